@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#include "LoginController.h"
+#include "Providers/ProviderManager.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/VelloLogger.h"
+#include "Vello/VelloPoster.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Settings.h"
@@ -9,27 +14,24 @@
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
 #include "device/UserNotificationCenter.h"
-#include "LoginController.h"
-#include "services/ServiceSignInController.h"
 #include "net/URL.h"
-#include "Providers/ProviderManager.h"
 #include "services/ConnectivityManager.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/VelloLogger.h"
+#include "services/ServiceSignInController.h"
 #include "shell/FingerWindow.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/MainStoryboard.h"
 #include "shell/NotificationManager.h"
-#include "Vello/VelloPoster.h"
 #include "views/Application.h"
-#include "views/NavigationItem.h"
 #include "views/Control.h"
+#include "views/NavigationItem.h"
 #include "views/Screen.h"
 #include "views/Window.h"
 
 namespace murvel {
 
-AppDelegate::AppDelegate() { MainStoryboard::registerScenes(); }
+AppDelegate::AppDelegate() {
+    MainStoryboard::registerScenes();
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -60,7 +62,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     step("notifications");
 
     // 2. Bar-button titles of every bar: HelveticaNeue 14 in white.
-    views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()}, views::ControlState::Normal);
+    views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()},
+                                           views::ControlState::Normal);
     step("appearance");
 
     // 3. The connectivity flags drive the connectivity and backend banners.
@@ -76,7 +79,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     // 4. Analytics, with the project token of the build.
     auto& analytics = device::AnalyticsClient::sharedInstance();
     analytics.start(base::Settings::shared().string("analyticsToken"));
-    for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"}) analytics.unregisterSuperProperty(property);
+    for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"})
+        analytics.unregisterSuperProperty(property);
     step("analytics");
 
     // 5. The login controller: follows activation and "InvalidSession", fetches the sign-in clients' ids.
@@ -85,8 +89,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     ServiceSignInController::shared().reload();
     step("login");
 
-    // 6. The provider manager on the device stores the settings name; the connectivity manager asks it whether
-    // an active provider needs the network.
+    // 6. The provider manager on the device stores the settings name; the connectivity manager asks it
+    // whether an active provider needs the network.
     providerManager = ProviderManager::make(ProviderManager::storesFromSettings());
     providerManager->answerConnectivityQuestions();
     providerManager->answerPermissionQuestions();
@@ -95,7 +99,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     // 7. View controllers posted for showing.
     observers_.push_back(center.addObserver(ErrorReporter::PresentErrorViewController, nullptr,
                                             [weak](const base::Notification& n) {
-                                                if (auto self = weak.lock()) self->presentErrorViewController(n);
+                                                if (auto self = weak.lock())
+                                                    self->presentErrorViewController(n);
                                             }));
     step("presentation");
 
@@ -111,7 +116,8 @@ void AppDelegate::applicationDidBecomeActive() {
     auto outer = std::dynamic_pointer_cast<KpRevealViewController>(windows.front()->rootViewController());
     if (!outer) return;
     auto inner = std::dynamic_pointer_cast<KpRevealViewController>(outer->frontViewController());
-    // A negative width counts back from the container's width: the rear view opens to the width less the overdraw.
+    // A negative width counts back from the container's width: the rear view opens to the width less the
+    // overdraw.
     for (KpRevealViewController* c : {outer.get(), inner.get()}) {
         if (c) c->rearViewRevealWidth = -c->rearViewRevealOverdraw;
     }
@@ -136,7 +142,8 @@ std::shared_ptr<views::ViewController> AppDelegate::rootViewController() const {
     }
     auto key = app.keyWindow();
     auto controller = key ? key->rootViewController() : nullptr;
-    while (controller && controller->presentedViewController()) controller = controller->presentedViewController();
+    while (controller && controller->presentedViewController())
+        controller = controller->presentedViewController();
     return controller;
 }
 
@@ -150,8 +157,10 @@ void AppDelegate::presentErrorViewController(const base::Notification& notificat
         if (!self || !composer || !self->rootViewController()) return;
         auto path = composer->present();
         if (!path) {
-            device::AlertPresenter::shared().present(device::Alert{
-                "Error report", "The report could not be saved.", {{"OK", device::AlertAction::Cancel, nullptr}}});
+            device::AlertPresenter::shared().present(
+                device::Alert{"Error report",
+                              "The report could not be saved.",
+                              {{"OK", device::AlertAction::Cancel, nullptr}}});
             return;
         }
         std::fprintf(stderr, "Error report written to %s\n", path->c_str());
@@ -167,12 +176,13 @@ void AppDelegate::presentErrorViewController(const base::Notification& notificat
 
 void AppDelegate::registerForUserNotifications() {
     if (!LoginController::controller().hasOnboarded()) return;
-    device::RemoteNotifications::shared().registerUserNotificationSettings(device::UserNotificationType::Badge |
-                                                                           device::UserNotificationType::Alert);
+    device::RemoteNotifications::shared().registerUserNotificationSettings(
+        device::UserNotificationType::Badge | device::UserNotificationType::Alert);
 }
 
 void AppDelegate::didRegisterUserNotificationSettings(unsigned types) {
-    if (types != device::UserNotificationType::None) device::RemoteNotifications::shared().registerForRemoteNotifications();
+    if (types != device::UserNotificationType::None)
+        device::RemoteNotifications::shared().registerForRemoteNotifications();
 }
 
 std::string AppDelegate::tokenText(const base::Data& token) {
@@ -218,17 +228,19 @@ void AppDelegate::sendPushNotificationToken() {
                               {"credential_type", 7},
                               {"deviceToken", *pushNotificationTokenString},
                               {"deviceUUID", *deviceUser}};
-        auto poster = VelloPoster::make({"credentials"}, base::Data(base::Json::write(base::Value(body)).value_or("{}")));
+        auto poster = VelloPoster::make({"credentials"},
+                                        base::Data(base::Json::write(base::Value(body)).value_or("{}")));
         posters_.push_back(poster);
         std::string masked = VelloLogger::maskedId(*pushNotificationTokenString);
         std::weak_ptr<AppDelegate> weak = weak_from_this();
-        poster->postWithCompletion([masked, weak, raw = poster.get()](bool, const std::optional<base::Data>&) {
-            std::fprintf(stderr, "Push notification token: %s\n", masked.c_str());
-            base::DispatchQueue::main()->async([weak, raw] {
-                if (auto self = weak.lock())
-                    std::erase_if(self->posters_, [raw](const auto& p) { return p.get() == raw; });
+        poster->postWithCompletion(
+            [masked, weak, raw = poster.get()](bool, const std::optional<base::Data>&) {
+                std::fprintf(stderr, "Push notification token: %s\n", masked.c_str());
+                base::DispatchQueue::main()->async([weak, raw] {
+                    if (auto self = weak.lock())
+                        std::erase_if(self->posters_, [raw](const auto& p) { return p.get() == raw; });
+                });
             });
-        });
     }
     // After the first attempt "UpdatedSession" no longer sends; every "UpdatedCredentials" still does.
     updatedSessionObserver_ = {};
@@ -238,8 +250,8 @@ void AppDelegate::didReceiveRemoteNotification(const base::Dictionary& payload) 
     if (remoteNotificationHandler) remoteNotificationHandler(payload);
 }
 
-void AppDelegate::didReceiveRemoteNotification(const base::Dictionary& payload,
-                                               std::function<void(device::BackgroundFetchResult)> completion) {
+void AppDelegate::didReceiveRemoteNotification(
+    const base::Dictionary& payload, std::function<void(device::BackgroundFetchResult)> completion) {
     didReceiveRemoteNotification(payload);
     if (completion) completion(device::BackgroundFetchResult::NoData);
 }

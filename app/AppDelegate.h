@@ -79,9 +79,9 @@ private:
     void animateConnectivityViewOut();
     void animateBackendViewOut();
     // Brings the banner of `scene` with `resource` in; returns its controller (null without a container).
-    std::shared_ptr<views::ViewController> animateBannerIn(const char* scene, const char* resource,
-                                                           const std::shared_ptr<views::ViewController>& other,
-                                                           double fadeAfter, std::function<bool()> stillDue);
+    std::shared_ptr<views::ViewController> animateBannerIn(
+        const char* scene, const char* resource, const std::shared_ptr<views::ViewController>& other,
+        double fadeAfter, std::function<bool()> stillDue);
     static void animateBannerOut(const std::shared_ptr<views::ViewController>& banner);
 
     std::shared_ptr<views::Window> window_;

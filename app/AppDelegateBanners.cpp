@@ -22,7 +22,9 @@ struct BannerState {
     std::shared_ptr<StatusConstraints> constraints;
 };
 
-gfx::Rect pointAtTopMiddle(const views::View& container) { return {container.bounds().midX(), 0, 0, 0}; }
+gfx::Rect pointAtTopMiddle(const views::View& container) {
+    return {container.bounds().midX(), 0, 0, 0};
+}
 
 }  // namespace
 
@@ -60,9 +62,9 @@ void AppDelegate::showBackendCancelStatus() {
 }
 
 void AppDelegate::animateConnectivityViewIn() {
-    connectivityViewController = animateBannerIn(StatusBannerViewController::ConnectivityScene, "NetworkUnreachable",
-                                                 backendViewController, 15,
-                                                 [] { return !ConnectivityManager::manager().canReachVello(); });
+    connectivityViewController = animateBannerIn(
+        StatusBannerViewController::ConnectivityScene, "NetworkUnreachable", backendViewController, 15,
+        [] { return !ConnectivityManager::manager().canReachVello(); });
 }
 
 void AppDelegate::animateBackendCancelViewIn() {
@@ -70,13 +72,17 @@ void AppDelegate::animateBackendCancelViewIn() {
                                             connectivityViewController, 2, [] { return true; });
 }
 
-void AppDelegate::animateConnectivityViewOut() { animateBannerOut(std::exchange(connectivityViewController, nullptr)); }
+void AppDelegate::animateConnectivityViewOut() {
+    animateBannerOut(std::exchange(connectivityViewController, nullptr));
+}
 
-void AppDelegate::animateBackendViewOut() { animateBannerOut(std::exchange(backendViewController, nullptr)); }
+void AppDelegate::animateBackendViewOut() {
+    animateBannerOut(std::exchange(backendViewController, nullptr));
+}
 
-std::shared_ptr<views::ViewController> AppDelegate::animateBannerIn(const char* scene, const char* resource,
-                                                                    const std::shared_ptr<views::ViewController>& other,
-                                                                    double fadeAfter, std::function<bool()> stillDue) {
+std::shared_ptr<views::ViewController> AppDelegate::animateBannerIn(
+    const char* scene, const char* resource, const std::shared_ptr<views::ViewController>& other,
+    double fadeAfter, std::function<bool()> stillDue) {
     auto root = rootViewController();
     if (!root) return nullptr;
     auto container = root->view();
@@ -86,13 +92,15 @@ std::shared_ptr<views::ViewController> AppDelegate::animateBannerIn(const char* 
     view->layer()->setCornerRadius(4);
     view->setFrame(pointAtTopMiddle(*container));
     view->setAlpha(0);
-    if (auto label = std::dynamic_pointer_cast<views::Label>(view->viewWithTag(StatusBannerViewController::TextTag))) {
+    if (auto label =
+            std::dynamic_pointer_cast<views::Label>(view->viewWithTag(StatusBannerViewController::TextTag))) {
         label->setText(StatusBannerViewController::textResource(resource));
     }
     view->layoutIfNeeded();
     container->addSubview(view);
     auto state = std::make_shared<BannerState>();
-    state->constraints = std::make_shared<StatusConstraints>(view, container, StatusBannerViewController::Height);
+    state->constraints =
+        std::make_shared<StatusConstraints>(view, container, StatusBannerViewController::Height);
     std::weak_ptr<views::View> otherView;
     if (other && other->isViewLoaded()) otherView = other->view();
     std::weak_ptr<views::View> weakView = view;

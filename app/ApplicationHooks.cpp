@@ -3,14 +3,37 @@
 #include <map>
 #include <mutex>
 
-#include "device/AlertPresenter.h"
-#include "device/URLOpener.h"
 #include "LoginController.h"
-#include "model/WheelActionItemBase.h"
-#include "services/ProviderLogger.h"
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
 #include "RootContainerHooks.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/Session.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/account/AccountSetup.h"
+#include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/older/OlderSetup.h"
+#include "ViewControllers/onboarding/OnboardingSetup.h"
+#include "ViewControllers/people/PeopleSetup.h"
+#include "ViewControllers/pinmarks/PinmarksSetup.h"
+#include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/places/PlacesSetup.h"
+#include "ViewControllers/places/PlacesViewController.h"
+#include "ViewControllers/settings/SettingsSetup.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "ViewControllers/tags/TagViewController.h"
+#include "ViewControllers/tags/TagsSetup.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "ViewControllers/topics/TopicsSetup.h"
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/viewers/ViewerSetup.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ViewControllers/wheel/WheelSetup.h"
+#include "device/AlertPresenter.h"
+#include "device/URLOpener.h"
+#include "model/WheelActionItemBase.h"
+#include "services/ProviderLogger.h"
 #include "shell/DemoController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "shell/WindowController.h"
@@ -19,32 +42,9 @@
 #include "ui/FacebookConnectFailedViewController.h"
 #include "ui/HintBoxView.h"
 #include "ui/ICloudCredentialsViewController.h"
+#include "ui/UIImageEffects.h"
 #include "views/Application.h"
 #include "views/Window.h"
-#include "ui/UIImageEffects.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/Session.h"
-#include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/account/AccountSetup.h"
-#include "ViewControllers/settings/SettingsSetup.h"
-#include "ViewControllers/onboarding/OnboardingSetup.h"
-#include "ViewControllers/feed/FeedSetup.h"
-#include "ViewControllers/places/DentMapController.h"
-#include "ViewControllers/places/PlacesSetup.h"
-#include "ViewControllers/places/PlacesViewController.h"
-#include "ViewControllers/people/PeopleSetup.h"
-#include "ViewControllers/tags/TagResultView.h"
-#include "ViewControllers/tags/TagsSetup.h"
-#include "ViewControllers/tags/TagViewController.h"
-#include "ViewControllers/older/OlderSetup.h"
-#include "ViewControllers/pinmarks/PinmarksSetup.h"
-#include "ViewControllers/timeline/TimelineSetup.h"
-#include "ViewControllers/timeline/TimelineV2ViewController.h"
-#include "ViewControllers/topics/TopicsSetup.h"
-#include "ViewControllers/viewers/DentViewerBaseViewController.h"
-#include "ViewControllers/viewers/ViewerSetup.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "ViewControllers/wheel/WheelSetup.h"
 
 namespace murvel {
 
@@ -67,17 +67,19 @@ ProvidersManager::Screens attachScreens() {
     screens.presentAlert = presentErrorAlert;
     screens.presentMailCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
                                         ProvidersManager::MailCompletion completion) {
-        if (presenter) EMailCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+        if (presenter)
+            EMailCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
     };
     screens.presentICloudCredentials = [](const std::shared_ptr<views::ViewController>& presenter,
                                           ProvidersManager::ICloudCompletion completion) {
-        if (presenter) ICloudCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
+        if (presenter)
+            ICloudCredentialsViewController::presentCredentialsViewFrom(presenter, std::move(completion));
     };
     screens.showFacebookFailure = [](const std::shared_ptr<views::ViewController>& presenter) {
         FacebookConnectFailedViewController::presentFrom(presenter);
     };
-    screens.askPermission = [](const std::shared_ptr<views::ViewController>& presenter, const std::string& question,
-                               std::function<void(bool)> answer) {
+    screens.askPermission = [](const std::shared_ptr<views::ViewController>& presenter,
+                               const std::string& question, std::function<void(bool)> answer) {
         if (!presenter) return answer(false);
         auto hint = HintBoxView::hintBoxView(question, {"No", "Yes"});
         hint->allowTouchAnywhereToCancel(false);
@@ -101,11 +103,13 @@ void installApplicationHooks() {
         Session::current().setOwner(&LoginController::controller());
         ErrorReporter::setAlertPresenter(presentErrorAlert);
         ErrorReporter::addLogSource([] { return ProviderLogger::currentLog(); });
-        StringVelloRetriever::setDemoModeQuery([] { return DemoController::getSingletonInstance().isDemoMode(); });
+        StringVelloRetriever::setDemoModeQuery(
+            [] { return DemoController::getSingletonInstance().isDemoMode(); });
         StringVelloRetriever::setSimulatedCommandObserver(
             [](const std::string&) { DemoController::getSingletonInstance().commandSimulated(); });
         ProviderManager::setDemoModeCheck([] { return DemoController::getSingletonInstance().isDemoMode(); });
-        WheelActionItemBase::setDefaultSnapshotter([](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
+        WheelActionItemBase::setDefaultSnapshotter(
+            [](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         ProvidersManager::setScreens(attachScreens());
         // Addresses that leave the application pass the opener's allow-list.
         views::Application::shared().setCanOpenURLHandler(device::URLOpener::canOpenURL);
@@ -120,10 +124,11 @@ void installApplicationHooks() {
         installPeople();
         installTags();
         installTopics();
-        // A long press on a disc or a band of the timeline, on a tag of the tags view (from the tag popup when
-        // it is in one), or on a cluster or the range button of the places map opens the wheel on it.
+        // A long press on a disc or a band of the timeline, on a tag of the tags view (from the tag popup
+        // when it is in one), or on a cluster or the range button of the places map opens the wheel on it.
         auto openWheel = [](WheelActionItemPtr item, views::ViewController& presenter) {
-            WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
+            WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item),
+                                                                          presenter.shared_from_this());
         };
         TimelineV2ViewController::setWheelPresenter(openWheel);
         TagViewController::setWheelPresenter(openWheel);
@@ -136,8 +141,14 @@ void installApplicationHooks() {
         PlacesViewController::setWheelPresenter(openWheel);
         // The map panel hides the root container's tab bar while it shows.
         DentMapController::setTabBarHandlers(
-            [] { if (auto root = WheelsMenuViewController::getSingletonInstance()) root->hideTabBar(true, nullptr); },
-            [] { if (auto root = WheelsMenuViewController::getSingletonInstance()) root->showTabBar(true, nullptr); });
+            [] {
+                if (auto root = WheelsMenuViewController::getSingletonInstance())
+                    root->hideTabBar(true, nullptr);
+            },
+            [] {
+                if (auto root = WheelsMenuViewController::getSingletonInstance())
+                    root->showTabBar(true, nullptr);
+            });
         WindowControllerHooks::installed().runLoginOperation = [](const std::string& operation) {
             auto& login = LoginController::controller();
             if (operation == "proceedWithExistingCredentials") login.proceedWithExistingCredentials();

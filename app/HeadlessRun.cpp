@@ -39,10 +39,14 @@ constexpr double StepTimeout = 60;  // seconds for the sign-in, and again for th
 
 const char* stateText(int state) {
     switch (state) {
-        case LoginController::AccountAttached: return "signed in, account attached";
-        case LoginController::NoAccountAttached: return "signed in, no account attached";
-        case LoginController::SignInFailed: return "sign-in failed";
-        default: return "no sign-in answer";
+        case LoginController::AccountAttached:
+            return "signed in, account attached";
+        case LoginController::NoAccountAttached:
+            return "signed in, no account attached";
+        case LoginController::SignInFailed:
+            return "sign-in failed";
+        default:
+            return "no sign-in answer";
     }
 }
 // Runs the main loop until `done` holds or the time-out passes; false on time-out.
@@ -71,17 +75,22 @@ int runHeadless() {
     auto& center = base::NotificationCenter::defaultCenter();
     std::vector<base::ObserverToken> observers;
     // What the application delegate and the shell will do: present report mails, answer the handshake.
-    observers.push_back(center.addObserver(ErrorReporter::PresentErrorViewController, nullptr, [](const base::Notification& n) {
-        if (auto composer = n.senderAs<device::MailComposer>())
-            if (auto path = composer->present()) std::fprintf(stderr, "Error report written to %s\n", path->c_str());
-    }));
-    observers.push_back(center.addObserver(LoginController::ExistingCredentialsNotification, nullptr, [](const base::Notification&) {
-        if (!LoginController::controller().isSettingUp())
-            base::DispatchQueue::main()->async([] { LoginController::controller().proceedWithExistingCredentials(); });
-    }));
-    observers.push_back(center.addObserver(LoginController::FailedCredentialsNotification, nullptr, [&](const base::Notification&) {
-        base::DispatchQueue::main()->async([&] { failure = failure.value_or("Registration failed"); });
-    }));
+    observers.push_back(center.addObserver(
+        ErrorReporter::PresentErrorViewController, nullptr, [](const base::Notification& n) {
+            if (auto composer = n.senderAs<device::MailComposer>())
+                if (auto path = composer->present())
+                    std::fprintf(stderr, "Error report written to %s\n", path->c_str());
+        }));
+    observers.push_back(center.addObserver(
+        LoginController::ExistingCredentialsNotification, nullptr, [](const base::Notification&) {
+            if (!LoginController::controller().isSettingUp())
+                base::DispatchQueue::main()->async(
+                    [] { LoginController::controller().proceedWithExistingCredentials(); });
+        }));
+    observers.push_back(center.addObserver(
+        LoginController::FailedCredentialsNotification, nullptr, [&](const base::Notification&) {
+            base::DispatchQueue::main()->async([&] { failure = failure.value_or("Registration failed"); });
+        }));
     for (const char* name : {Session::UpdatedSessionNotification, Session::UpdatedCredentialsNotification}) {
         observers.push_back(center.addObserver(name, nullptr, [&](const base::Notification&) {
             base::DispatchQueue::main()->async([&] {
@@ -97,11 +106,12 @@ int runHeadless() {
     // The analytics client, with the project token of the build (empty: nothing leaves the process).
     auto& analytics = device::AnalyticsClient::sharedInstance();
     analytics.start(base::Settings::shared().string("analyticsToken"));
-    for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"}) analytics.unregisterSuperProperty(property);
+    for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"})
+        analytics.unregisterSuperProperty(property);
 
-    // Data collection: the providers on the device stores the settings name. The connectivity manager asks the
-    // provider manager whether an active provider needs the network.
-    // The location track comes as one update.
+    // Data collection: the providers on the device stores the settings name. The connectivity manager asks
+    // the provider manager whether an active provider needs the network. The location track comes as one
+    // update.
     auto providerManager = ProviderManager::make(ProviderManager::storesFromSettings(0));
     providerManager->answerConnectivityQuestions();
     providerManager->answerPermissionQuestions();
@@ -115,11 +125,11 @@ int runHeadless() {
         return base::Shutdown::finish(1);
     }
 
-    auto query = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, 40, std::nullopt, 0);
+    auto query =
+        QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, 40, std::nullopt, 0);
     bool paged = false;
-    auto subscription = query->observe("items", [&] {
-        base::DispatchQueue::main()->async([&] { paged = true; });
-    });
+    auto subscription =
+        query->observe("items", [&] { base::DispatchQueue::main()->async([&] { paged = true; }); });
     query->fetch();
     if (!waitFor([&] { return paged || failure.has_value(); }, StepTimeout) || failure || !query->items()) {
         std::fprintf(stderr, "murvel: the first page failed: %s\n", failure.value_or("no records").c_str());
@@ -131,7 +141,8 @@ int runHeadless() {
         const auto* category = dent->values().getString("category");
         ++byCategory[category ? *category : "document"];
     }
-    say("Login state: %d (%s)\n", login.getLoginControllerState(), stateText(login.getLoginControllerState()));
+    say("Login state: %d (%s)\n", login.getLoginControllerState(),
+        stateText(login.getLoginControllerState()));
     say("Session: %s\n", VelloLogger::maskedId(*login.sessionId()).c_str());
     say("Records: %zu", query->items()->size());
     const char* separator = " (";
@@ -146,7 +157,8 @@ int runHeadless() {
                                            [&](const base::Notification&) { preferencesLoaded = true; }));
     auto& preferences = PreferencesManager::manager();
     if (!waitFor([&] { return preferencesLoaded || failure.has_value(); }, StepTimeout) || failure) {
-        std::fprintf(stderr, "murvel: the preferences failed: %s\n", failure.value_or("no answer in time").c_str());
+        std::fprintf(stderr, "murvel: the preferences failed: %s\n",
+                     failure.value_or("no answer in time").c_str());
         return base::Shutdown::finish(1);
     }
     const auto groups = preferences.groups();
@@ -157,7 +169,7 @@ int runHeadless() {
         for (const auto& item : group.preferences()) {
             auto value = item.value();
             say("%s%s=%s", separator, item.name().c_str(),
-                        value ? PreferencesManager::textValue(*value).c_str() : "");
+                value ? PreferencesManager::textValue(*value).c_str() : "");
             separator = ", ";
         }
         say("\n");
@@ -181,18 +193,21 @@ int runHeadless() {
         collecting.push_back(provider);
     }
     providerManager->startProviders();
-    waitFor([&] {
-        return std::all_of(collecting.begin(), collecting.end(), [&](const auto& p) {
-            // A run ends with its counter report answered, so that nothing is in flight at exit.
-            return !providerManager->checkIfProvierIsActive(*p) ||
-                   (p->finishedRunCount() > 0 && !p->isRunning() && p->pendingReportCount() == 0);
-        });
-    }, 300);
+    waitFor(
+        [&] {
+            return std::all_of(collecting.begin(), collecting.end(), [&](const auto& p) {
+                // A run ends with its counter report answered, so that nothing is in flight at exit.
+                return !providerManager->checkIfProvierIsActive(*p) ||
+                       (p->finishedRunCount() > 0 && !p->isRunning() && p->pendingReportCount() == 0);
+            });
+        },
+        300);
     for (const auto& provider : providerManager->providers())
         say("Collected by %s: %lld records\n", provider->className().c_str(),
             static_cast<long long>(provider->totalSentCount()));
-    say("Request log: %s\n", (VelloLogger::logger().logsURL() / VelloLogger::logger().file().fileNameForDate(
-                                                                            base::Clock::current().now())).c_str());
+    say("Request log: %s\n", (VelloLogger::logger().logsURL() /
+                              VelloLogger::logger().file().fileNameForDate(base::Clock::current().now()))
+                                 .c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines
     std::fflush(stdout);
     return base::Shutdown::finish(0);

@@ -1,6 +1,6 @@
 // The headless run of the application (`murvel --headless`): signs in against the backend, pages the first
-// 40 records of the empty filter, loads the preferences, runs each provider whose store the settings name once,
-// and prints a short summary; scripts read its lines, so their wording stays as it is.
+// 40 records of the empty filter, loads the preferences, runs each provider whose store the settings name
+// once, and prints a short summary; scripts read its lines, so their wording stays as it is.
 #pragma once
 
 namespace murvel {

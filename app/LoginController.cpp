@@ -6,6 +6,14 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/ContentManager.h"
+#include "Vello/CredentialsHelper.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/SigninVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/Bundle.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
@@ -16,28 +24,20 @@
 #include "device/AlertPresenter.h"
 #include "device/Device.h"
 #include "device/Keychain.h"
+#include "model/BackendCommands.h"
+#include "model/CheckPointSupervisor.h"
 #include "services/ConnectivityManager.h"
+#include "services/DeepLinkManager.h"
 #include "services/MurvelMixpanel.h"
 #include "services/NoticesManager.h"
 #include "services/PersistentDataCacheManager.h"
 #include "services/PinCodeInformationManager.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/ContentManager.h"
-#include "Vello/JSONVelloRetrieverCache.h"
-#include "ui/EMailCredentialsViewController.h"
-#include "ui/ICloudCredentialsViewController.h"
 #include "services/ProviderLogger.h"
 #include "services/ServiceSignInController.h"
 #include "services/SpotifyMusicPlayer.h"
-#include "model/BackendCommands.h"
-#include "model/CheckPointSupervisor.h"
-#include "Vello/CredentialsHelper.h"
-#include "services/DeepLinkManager.h"
-#include "Vello/ErrorReporter.h"
 #include "shell/DemoController.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/SigninVelloRetriever.h"
-#include "Vello/StringVelloRetriever.h"
+#include "ui/EMailCredentialsViewController.h"
+#include "ui/ICloudCredentialsViewController.h"
 
 namespace murvel {
 
@@ -54,8 +54,8 @@ std::optional<std::string> sessionText(const base::Value& value) {
     const auto* text = value.getString();
     if (!text || text->empty() || text->size() > 256) return std::nullopt;
     for (unsigned char c : std::string_view(*text)) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~';
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
         if (!allowed) return std::nullopt;
     }
     return std::string(*text);
@@ -63,7 +63,9 @@ std::optional<std::string> sessionText(const base::Value& value) {
 
 }  // namespace
 
-LoginController::LoginController() { Session::current().setOwner(this); }
+LoginController::LoginController() {
+    Session::current().setOwner(this);
+}
 
 LoginController& LoginController::controller() {
     static LoginController* shared = new LoginController();  // lives for the whole process
@@ -76,18 +78,23 @@ void LoginController::launch() {
     onboarded_ = base::UserDefaults::standard().boolForKey(HasOnboardedKey);
     auto& center = base::NotificationCenter::defaultCenter();
     std::lock_guard guard(lock_);
-    observers_.push_back(
-        center.addObserver(ApplicationDidBecomeActive, nullptr, [this](const base::Notification&) { loginOnActivation(); }));
-    observers_.push_back(center.addObserver(Session::InvalidSessionNotification, nullptr, [this](const base::Notification&) { refreshSession(); }));
+    observers_.push_back(center.addObserver(ApplicationDidBecomeActive, nullptr,
+                                            [this](const base::Notification&) { loginOnActivation(); }));
+    observers_.push_back(center.addObserver(Session::InvalidSessionNotification, nullptr,
+                                            [this](const base::Notification&) { refreshSession(); }));
 }
 
-std::optional<std::string> LoginController::sessionId() const { return Session::current().sessionId(); }
+std::optional<std::string> LoginController::sessionId() const {
+    return Session::current().sessionId();
+}
 
 void LoginController::setSessionId(std::optional<std::string> sessionId) {
     Session::current().setSessionId(std::move(sessionId));
 }
 
-std::optional<std::string> LoginController::mixpanelId() const { return Session::current().mixpanelId(); }
+std::optional<std::string> LoginController::mixpanelId() const {
+    return Session::current().mixpanelId();
+}
 
 void LoginController::registerMixpanelId(std::optional<std::string> identity) {
     Session::current().setMixpanelId(std::move(identity));
@@ -142,11 +149,17 @@ std::optional<std::string> LoginController::deviceIdentity() {
     return device::Device::identifierForVendor();
 }
 
-std::optional<base::Dictionary> LoginController::credentials() const { return Session::current().credentials(); }
+std::optional<base::Dictionary> LoginController::credentials() const {
+    return Session::current().credentials();
+}
 
-std::optional<std::string> LoginController::userUuid() const { return Session::current().userUuid(); }
+std::optional<std::string> LoginController::userUuid() const {
+    return Session::current().userUuid();
+}
 
-std::optional<std::string> LoginController::username() const { return Session::current().username(); }
+std::optional<std::string> LoginController::username() const {
+    return Session::current().username();
+}
 
 // --- Signing in ---
 
@@ -185,10 +198,11 @@ void LoginController::signIn(LoginReason reason, const base::Dictionary& credent
     const base::String* account = credentials.getString("accountid");
     const std::string& id = account ? *account : *credentials.getString("userid");
     const auto& bundle = base::Bundle::main();
-    std::vector<std::string> path = {"signin", stringByAddingPercentEscapesForNonASCIICharacters(id),
-                                     stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("CFBundleName")),
-                                     stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("MurvelVersion")),
-                                     stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("CFBundleVersion"))};
+    std::vector<std::string> path = {
+        "signin", stringByAddingPercentEscapesForNonASCIICharacters(id),
+        stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("CFBundleName")),
+        stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("MurvelVersion")),
+        stringByAddingPercentEscapesForNonASCIICharacters(bundle.infoString("CFBundleVersion"))};
     std::shared_ptr<SigninVelloRetriever> request;
     base::Subscription replaced;
     {
@@ -198,9 +212,10 @@ void LoginController::signIn(LoginReason reason, const base::Dictionary& credent
         if (reason == LoginReason::EndpointSwitch) Session::current().setSessionId(std::nullopt);
         request = SigninVelloRetriever::withQuery(std::move(path));
         std::weak_ptr<SigninVelloRetriever> weak = request;
-        signinObservation_ = deliverOnAnswerQueue(request, this, [reason](LoginController& self, const std::shared_ptr<SigninVelloRetriever>& r) {
-            self.handleSigninAnswer(r, reason);
-        });
+        signinObservation_ = deliverOnAnswerQueue(
+            request, this, [reason](LoginController& self, const std::shared_ptr<SigninVelloRetriever>& r) {
+                self.handleSigninAnswer(r, reason);
+            });
         request->setErrorHandler([this, weak](long status, const std::string& body) {
             auto r = weak.lock();
             return r ? handleSigninError(r, status, body) : false;
@@ -240,7 +255,8 @@ void LoginController::retrySigninLater(double seconds, bool onlyWithoutSession) 
     });
 }
 
-void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, LoginReason reason) {
+void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request,
+                                         LoginReason reason) {
     bool usable = false;
     bool accountAttached = false;
     {
@@ -266,7 +282,8 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
         }
     }
     dropSignin(request);
-    if (DemoController::getSingletonInstance().isDemoMode()) DemoController::getSingletonInstance().loginDone(usable);
+    if (DemoController::getSingletonInstance().isDemoMode())
+        DemoController::getSingletonInstance().loginDone(usable);
     if (!usable) {
         // No usable answer: reported, no session notification; tried again after the back-off (5 s at first)
         // unless a session arrived meanwhile.
@@ -276,8 +293,10 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
         return;
     }
     signinFailures_ = 0;
-    if (accountAttached) later(0, [] { CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginDone"); });
-    post(reason == LoginReason::Activation ? Session::UpdatedSessionNotification : Session::UpdatedCredentialsNotification);
+    if (accountAttached)
+        later(0, [] { CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginDone"); });
+    post(reason == LoginReason::Activation ? Session::UpdatedSessionNotification
+                                           : Session::UpdatedCredentialsNotification);
 }
 
 bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status,
@@ -287,7 +306,8 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
         if (signinRetriever_ != request) return status == 404;
     }
     Session::current().setLoginState(SignInFailed);
-    if (DemoController::getSingletonInstance().isDemoMode()) DemoController::getSingletonInstance().loginDone(false);
+    if (DemoController::getSingletonInstance().isDemoMode())
+        DemoController::getSingletonInstance().loginDone(false);
     if (status == 404) {
         if (body == "no such account") {
             if (DemoController::getSingletonInstance().isDemoMode()) {
@@ -329,9 +349,10 @@ void LoginController::startHandshake(const std::string& identity) {
             {"handshake", "validate", stringByAddingPercentEscapesForNonASCIICharacters(identity)});
         request->setUserInfo(base::Dictionary{{"userid", identity}});
         std::weak_ptr<StringVelloRetriever> weak = request;
-        validateObservation_ = deliverOnAnswerQueue(request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
-            self.handleValidateAnswer(r, r->response());
-        });
+        validateObservation_ = deliverOnAnswerQueue(
+            request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                self.handleValidateAnswer(r, r->response());
+            });
         request->setErrorHandler([this, weak](long status, const base::Data&) {
             if (auto r = weak.lock()) handleValidateAnswer(r, std::nullopt);
             return status == 404;  // other failures are reported by the request
@@ -377,7 +398,7 @@ void LoginController::handleValidate(const std::optional<std::string>& answer, c
             existingCredentialsUserid_ = userid;
         }
         post(ExistingCredentialsNotification, base::Dictionary{{"proceed", "proceedWithExistingCredentials"},
-                                                     {"abort", "abortExistingCredentials"}});
+                                                               {"abort", "abortExistingCredentials"}});
         return;
     }
     post(FailedCredentialsNotification);
@@ -410,7 +431,8 @@ void LoginController::acknowledgeRegistrationForUserid(const std::string& userid
             {"handshake", "acknowledge", stringByAddingPercentEscapesForNonASCIICharacters(userid)});
         request->setUserInfo(base::Dictionary{{"userid", userid}});
         std::weak_ptr<StringVelloRetriever> weak = request;
-        acknowledgeObservation_ = deliverOnAnswerQueue(request, this, &LoginController::handleAcknowledgeAnswer);
+        acknowledgeObservation_ =
+            deliverOnAnswerQueue(request, this, &LoginController::handleAcknowledgeAnswer);
         request->setErrorHandler([this, weak](long status, const base::Data&) {
             if (auto r = weak.lock()) handleAcknowledgeAnswer(r);
             return status == 404;
@@ -438,14 +460,15 @@ void LoginController::handleAcknowledgeAnswer(const std::shared_ptr<StringVelloR
 void LoginController::loginWithRegisteredId(const base::Data& accountId, const std::string& name,
                                             const std::optional<std::string>& email) {
     later(0, [this, accountId, name, email] {
-        CredentialsHelper::updateOrAddCredentialsWithUuid(accountId, name, email, [this] { loginWithReason(LoginReason::Retry); },
-                                                          reportKeychainFailure);
+        CredentialsHelper::updateOrAddCredentialsWithUuid(
+            accountId, name, email, [this] { loginWithReason(LoginReason::Retry); }, reportKeychainFailure);
     });
 }
 
 void LoginController::loginAsUnregistered() {
     later(0, [this] {
-        CredentialsHelper::setUnregisteredCredentials([this] { loginWithReason(LoginReason::Retry); }, reportKeychainFailure);
+        CredentialsHelper::setUnregisteredCredentials([this] { loginWithReason(LoginReason::Retry); },
+                                                      reportKeychainFailure);
     });
 }
 
@@ -454,7 +477,8 @@ void LoginController::removeCredentials() {
         CredentialsHelper::retrieveCredentials(
             [this](const CredentialsHelper::Item& item) {
                 CredentialsHelper::deleteCredentialsForItem(
-                    item, [this](std::optional<std::string>) { credentialsRemoved(); }, reportKeychainFailure);
+                    item, [this](std::optional<std::string>) { credentialsRemoved(); },
+                    reportKeychainFailure);
             },
             [this] { credentialsRemoved(); },  // no item: already removed
             reportKeychainFailure);
@@ -486,7 +510,8 @@ void LoginController::setOnboarded(bool onboarded) {
 }
 
 void LoginController::reportEvent(const std::string& event) {
-    auto request = StringVelloRetriever::withCommand("reportevent", {stringByAddingPercentEscapesForNonASCIICharacters(event)});
+    auto request = StringVelloRetriever::withCommand(
+        "reportevent", {stringByAddingPercentEscapesForNonASCIICharacters(event)});
     std::weak_ptr<StringVelloRetriever> weak = request;
     request->setSuccessHandler([this, weak](const std::string&) {
         std::lock_guard guard(lock_);
@@ -499,7 +524,9 @@ void LoginController::reportEvent(const std::string& event) {
     request->fetch();
 }
 
-void LoginController::disableAllLocalProviders() { post(ResetProvidersNotification); }
+void LoginController::disableAllLocalProviders() {
+    post(ResetProvidersNotification);
+}
 
 void LoginController::reset() {
     std::vector<base::ObserverToken> observers;
@@ -555,11 +582,11 @@ bool LoginController::handleURL(const net::URL& url, const std::optional<std::st
         // "accept" turns analytics off with a true value, "mixpanel" turns it on.
         confirmAnalyticsSwitch(mixpanelHost ? value : !value, mixpanelHost);
     } else if (host == "newdeviceid") {
-        device::AlertPresenter::shared().present(device::Alert{
-            "Create new identity",
-            "Replace this device's identity? The application will end and register anew.",
-            {{"Abort", device::AlertAction::Cancel, nullptr},
-             {"Replace", device::AlertAction::Destructive, [this] { createNewDeviceId(); }}}});
+        device::AlertPresenter::shared().present(
+            device::Alert{"Create new identity",
+                          "Replace this device's identity? The application will end and register anew.",
+                          {{"Abort", device::AlertAction::Cancel, nullptr},
+                           {"Replace", device::AlertAction::Destructive, [this] { createNewDeviceId(); }}}});
     } else if (host == "dl") {
         auto components = url.pathComponents();
         if (!components.empty() && !components.front().empty())
@@ -598,9 +625,10 @@ void LoginController::createNewDeviceId() {
     later(5.0, [this, aborted] {
         if (!*aborted) regenerateDeviceId();
     });
-    device::AlertPresenter::shared().present(device::Alert{
-        "Create new identity", "This device will selfdestruct in five seconds!",
-        {{"Abort", device::AlertAction::Cancel, [aborted] { *aborted = true; }}}});
+    device::AlertPresenter::shared().present(
+        device::Alert{"Create new identity",
+                      "This device will selfdestruct in five seconds!",
+                      {{"Abort", device::AlertAction::Cancel, [aborted] { *aborted = true; }}}});
 }
 
 void LoginController::regenerateDeviceId() {
@@ -608,7 +636,8 @@ void LoginController::regenerateDeviceId() {
     CredentialsHelper::retrieveCredentials(
         [this, failed](const CredentialsHelper::Item& item) {
             CredentialsHelper::deleteCredentialsForItem(
-                item, [this](std::optional<std::string>) { updateUserDefaultsForRegeneratedDevice(); }, failed);
+                item, [this](std::optional<std::string>) { updateUserDefaultsForRegeneratedDevice(); },
+                failed);
         },
         [this] { updateUserDefaultsForRegeneratedDevice(); }, failed);
 }
@@ -618,8 +647,9 @@ void LoginController::updateUserDefaultsForRegeneratedDevice() {
     std::string identity = base::Crypto::uuidV4();
     defaults.setString(RegeneratedDeviceIdKey, identity);
     for (const char* key : ConnectivityManager::ProviderSwitchKeys) defaults.removeObjectForKey(key);
-    for (const char* key : {EMailCredentialsViewController::kFailedAccountKey, ICloudCredentialsViewController::kFailedAppleIdKey,
-                            NoticesManager::ObservedUnregisteredDateKey})
+    for (const char* key :
+         {EMailCredentialsViewController::kFailedAccountKey,
+          ICloudCredentialsViewController::kFailedAppleIdKey, NoticesManager::ObservedUnregisteredDateKey})
         defaults.removeObjectForKey(key);
     defaults.synchronize();
     later(0.25, [this, identity] {
@@ -629,8 +659,10 @@ void LoginController::updateUserDefaultsForRegeneratedDevice() {
             std::lock_guard guard(lock_);
             handler = exitHandler_;
         }
-        if (handler) handler(0);
-        else std::exit(0);
+        if (handler)
+            handler(0);
+        else
+            std::exit(0);
     });
 }
 

@@ -12,7 +12,6 @@
 // timers, retries, keychain writes and handshake decisions run on the main queue.
 #pragma once
 
-#include "views/AppNotification.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -21,12 +20,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "views/AppNotification.h"
 
+#include "Vello/Session.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/URL.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -114,9 +114,9 @@ public:
 
     // --- Application URLs ---
     // Every URL that opens the application: first the sign-in clients and controllers, then, with the
-    // application's scheme, the host: "accept…"/"mixpanel…" (the analytics switch, after the person confirms),
-    // "newdeviceid" (after the person confirms) and "dl" (the pending deep link of DeepLinkManager). True
-    // when handled.
+    // application's scheme, the host: "accept…"/"mixpanel…" (the analytics switch, after the person
+    // confirms), "newdeviceid" (after the person confirms) and "dl" (the pending deep link of
+    // DeepLinkManager). True when handled.
     bool handleURL(const net::URL& url, const std::optional<std::string>& sourceApplication = std::nullopt,
                    const base::Value& annotation = base::Value());
     // The platform's truth value of a text: after spaces, a sign and zeros, it begins with Y, y, T, t or 1-9.
@@ -140,17 +140,21 @@ private:
     void signIn(LoginReason reason, const base::Dictionary& credentials);
     void startHandshake(const std::string& identity);
     void handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, LoginReason reason);
-    bool handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status, const std::string& body);
-    void handleValidateAnswer(const std::shared_ptr<StringVelloRetriever>& request, std::optional<std::string> answer);
+    bool handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status,
+                           const std::string& body);
+    void handleValidateAnswer(const std::shared_ptr<StringVelloRetriever>& request,
+                              std::optional<std::string> answer);
     void handleValidate(const std::optional<std::string>& answer, const std::string& userid);
     void acknowledgeRegistrationForUserid(const std::string& userid);
     void handleAcknowledgeAnswer(const std::shared_ptr<StringVelloRetriever>& request);
     // Drops the pending sign-in if it is `request` (any pending one when null); true when it dropped one.
     bool dropSignin(const std::shared_ptr<SigninVelloRetriever>& request);
     void retrySigninLater(double seconds, bool onlyWithoutSession);
+
 public:
     // The session id of a sign-in answer (its second element), when it has the session id's form.
     static std::optional<std::string> sessionIdFromAnswer(const base::Value& answer);
+
 private:
     // After a sign-in that got no usable answer: 5 s, doubling with each failure in a row up to 5 minutes.
     double nextSigninRetryDelay();

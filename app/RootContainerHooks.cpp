@@ -32,7 +32,10 @@ void installRootContainerHooks() {
     });
     hooks.hintRangeButton = [](bool longPress) {
         auto& hints = ApplicationHints::getSingletonInstance();
-        if (longPress) hints.didLongPressRangeButton(); else hints.didShortPressRangeButton();
+        if (longPress)
+            hints.didLongPressRangeButton();
+        else
+            hints.didShortPressRangeButton();
     };
 }
 

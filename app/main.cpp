@@ -49,7 +49,10 @@ struct Options {
 };
 
 int usage(const char* message) {
-    std::fprintf(stderr, "murvel: %s\nusage: murvel [--headless|--window] [--backend BASE_URLS] [--ca-file FILE] [--first-frame PNG]\n       murvel --open-url URL\n", message);
+    std::fprintf(stderr,
+                 "murvel: %s\nusage: murvel [--headless|--window] [--backend BASE_URLS] [--ca-file FILE] "
+                 "[--first-frame PNG]\n       murvel --open-url URL\n",
+                 message);
     return 2;
 }
 
@@ -93,9 +96,9 @@ int runApplication(const Options& options) {
     device::VideoPlayer::setNetworkLoadingEnabled(true);
     // Calls, messages and mails from the action wheel go to the desktop's opener.
     device::URLOpener::setDesktopOpenerEnabled(true);
-    auto urlEntry = device::URLEntry::listen(device::URLEntry::defaultSocketPath(), [](const std::string& url) {
-        views::ApplicationOpenURLFromOutside(url);
-    });
+    auto urlEntry =
+        device::URLEntry::listen(device::URLEntry::defaultSocketPath(),
+                                 [](const std::string& url) { views::ApplicationOpenURLFromOutside(url); });
     if (!urlEntry)
         std::fprintf(stderr, "murvel: URLs from the browser cannot reach this application (%s)\n",
                      device::URLEntry::defaultSocketPath().empty() ? "no runtime folder of this user's own"
@@ -111,8 +114,8 @@ int runApplication(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A peer that hangs up early (a URL sender, a backend connection, a pipe) makes the write fail with EPIPE,
-    // which its caller handles; it never ends the process.
+    // A peer that hangs up early (a URL sender, a backend connection, a pipe) makes the write fail with
+    // EPIPE, which its caller handles; it never ends the process.
     std::signal(SIGPIPE, SIG_IGN);
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -135,7 +138,8 @@ int main(int argc, char** argv) {
             return usage((std::string("unknown argument ") + argv[i]).c_str());
         }
     }
-    if (options.headless && (options.window || options.firstFrame)) return usage("--headless runs without a window");
+    if (options.headless && (options.window || options.firstFrame))
+        return usage("--headless runs without a window");
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();

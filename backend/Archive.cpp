@@ -87,15 +87,18 @@ CREATE TABLE IF NOT EXISTS password_resets(
 )SQL");
     // Columns added after the first archives were made.
     auto addColumn = [this](const char* table, const char* column, const char* definition) {
-        auto info = db_.prepare(std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?1");
+        auto info =
+            db_.prepare(std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?1");
         info.bind(1, std::string(column));
-        if (!info.step()) db_.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + definition);
+        if (!info.step())
+            db_.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + definition);
     };
     addColumn("accounts", "pin_failures", "INTEGER NOT NULL DEFAULT 0");
     addColumn("devices", "detached", "INTEGER NOT NULL DEFAULT 0");
     // The account (or, without one, the installation) that connected a provider; only it may remove it.
     addColumn("providers", "owner", "TEXT");
-    // When the account last proved it holds its PIN or its password: an existing PIN changes only shortly after.
+    // When the account last proved it holds its PIN or its password: an existing PIN changes only shortly
+    // after.
     addColumn("accounts", "pin_verified", "INTEGER NOT NULL DEFAULT 0");
     // When the record reached the archive (seconds since 1970); 0 in archives made before it was kept.
     addColumn("records", "uploaded", "INTEGER NOT NULL DEFAULT 0");
@@ -114,7 +117,8 @@ void Archive::load() {
     auto st = db_.prepare("SELECT dent_id, json, body_text, uploaded FROM records ORDER BY dent_id");
     std::unique_lock lock(mutex_);
     while (st.step()) {
-        if (auto r = makeRecord(st.integer(0), st.text(1), st.text(2), st.integer(3))) records_[r->dentId] = r;
+        if (auto r = makeRecord(st.integer(0), st.text(1), st.text(2), st.integer(3)))
+            records_[r->dentId] = r;
     }
 }
 
@@ -128,8 +132,10 @@ void Archive::publish(std::vector<std::pair<std::int64_t, RecordPtr>> records) {
 }
 
 void Archive::changed(std::int64_t dentId, RecordPtr record) {
-    if (inBatch_) pending_.emplace_back(dentId, std::move(record));
-    else publish({{dentId, std::move(record)}});
+    if (inBatch_)
+        pending_.emplace_back(dentId, std::move(record));
+    else
+        publish({{dentId, std::move(record)}});
 }
 
 std::int64_t Archive::addRecord(NewRecord nr) {
@@ -142,7 +148,8 @@ std::int64_t Archive::addRecord(NewRecord nr) {
     }
     std::int64_t dentId = 0;
     if (!nr.externalId.empty()) {
-        auto st = db_.prepare("SELECT dent_id FROM records WHERE provider = ?1 AND content_type = ?2 AND external_id = ?3");
+        auto st = db_.prepare(
+            "SELECT dent_id FROM records WHERE provider = ?1 AND content_type = ?2 AND external_id = ?3");
         st.bind(1, nr.provider).bind(2, nr.contentType).bind(3, nr.externalId);
         if (st.step()) dentId = st.integer(0);
     }
@@ -156,7 +163,8 @@ std::int64_t Archive::addRecord(NewRecord nr) {
     std::string json = Json::write(nr.dictionary);
     if (beforeRecordWrite_) beforeRecordWrite_(dentId);
     auto st = db_.prepare(
-        "INSERT OR REPLACE INTO records(dent_id, json, body_text, provider, content_type, external_id, originator, "
+        "INSERT OR REPLACE INTO records(dent_id, json, body_text, provider, content_type, external_id, "
+        "originator, "
         "uploaded) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     st.bind(1, dentId).bind(2, json).bind(3, nr.bodyText).bind(4, nr.provider).bind(5, nr.contentType);
     st.bind(6, nr.externalId).bind(7, nr.originator).bind(8, nr.uploaded).run();
@@ -214,9 +222,10 @@ std::size_t Archive::recordCount() const {
 std::set<std::string> Archive::externalIds(const std::string& provider, const std::string& contentType,
                                            bool anyImageType) {
     std::set<std::string> out;
-    auto st = db_.prepare(anyImageType
-                              ? "SELECT external_id FROM records WHERE provider = ?1 AND substr(content_type, 1, 6) = 'image/'"
-                              : "SELECT external_id FROM records WHERE provider = ?1 AND content_type = ?2");
+    auto st = db_.prepare(
+        anyImageType
+            ? "SELECT external_id FROM records WHERE provider = ?1 AND substr(content_type, 1, 6) = 'image/'"
+            : "SELECT external_id FROM records WHERE provider = ?1 AND content_type = ?2");
     st.bind(1, provider);
     if (!anyImageType) st.bind(2, contentType);
     while (st.step()) out.insert(st.text(0));
@@ -227,8 +236,12 @@ std::string Archive::storeContent(const std::string& plain, const std::string& c
     std::string digest = cipher_.digestFor(plain);
     auto encrypted = ContentCipher::encrypt(plain, digest);
     if (!encrypted) throw std::runtime_error("encryption failed");
-    auto st = db_.prepare("INSERT OR IGNORE INTO content(digest, content_type, size, data) VALUES(?1, ?2, ?3, ?4)");
-    st.bind(1, digest).bind(2, contentType).bind(3, static_cast<std::int64_t>(plain.size())).bindBlob(4, *encrypted);
+    auto st =
+        db_.prepare("INSERT OR IGNORE INTO content(digest, content_type, size, data) VALUES(?1, ?2, ?3, ?4)");
+    st.bind(1, digest)
+        .bind(2, contentType)
+        .bind(3, static_cast<std::int64_t>(plain.size()))
+        .bindBlob(4, *encrypted);
     st.run();
     return digest;
 }
@@ -249,12 +262,14 @@ std::optional<std::string> Archive::plainContent(const std::string& digest) {
 void Archive::addSubContent(std::int64_t dentId, const std::string& contentId, const std::string& digest,
                             const std::string& contentType) {
     auto st = db_.prepare(
-        "INSERT OR REPLACE INTO subcontent(dent_id, content_id, digest, content_type) VALUES(?1, ?2, ?3, ?4)");
+        "INSERT OR REPLACE INTO subcontent(dent_id, content_id, digest, content_type) VALUES(?1, ?2, ?3, "
+        "?4)");
     st.bind(1, dentId).bind(2, contentId).bind(3, digest).bind(4, contentType).run();
 }
 
 std::optional<Archive::SubContent> Archive::subContent(std::int64_t dentId, const std::string& contentId) {
-    auto st = db_.prepare("SELECT digest, content_type FROM subcontent WHERE dent_id = ?1 AND content_id = ?2");
+    auto st =
+        db_.prepare("SELECT digest, content_type FROM subcontent WHERE dent_id = ?1 AND content_id = ?2");
     st.bind(1, dentId).bind(2, contentId);
     if (!st.step()) return std::nullopt;
     return SubContent{st.text(0), st.text(1)};

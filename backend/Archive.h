@@ -34,7 +34,7 @@ public:
         std::string externalId;              // the uploader's own id of the record
         std::string originator;
         bool imageDigestFromContent = false;  // the content is the record's picture
-        std::int64_t uploaded = 0;           // when it reached the archive; 0: when it happened
+        std::int64_t uploaded = 0;            // when it reached the archive; 0: when it happened
     };
 
     // Adds a record; an upload with the same provider and external id replaces the earlier one (same
@@ -45,7 +45,8 @@ public:
     RecordPtr record(std::int64_t dentId) const;
     std::vector<RecordPtr> select(const Filter& filter) const;  // in record-number order
     std::size_t recordCount() const;
-    // External ids already held for a provider and content type (with `anyImageType`, for every "image/" type).
+    // External ids already held for a provider and content type (with `anyImageType`, for every "image/"
+    // type).
     std::set<std::string> externalIds(const std::string& provider, const std::string& contentType,
                                       bool anyImageType = false);
 
@@ -82,7 +83,9 @@ public:
 
     // Test hook: called with the record number before each change of a record is written; what it throws
     // ends the change (and the batch around it).
-    void setBeforeRecordWrite(std::function<void(std::int64_t)> hook) { beforeRecordWrite_ = std::move(hook); }
+    void setBeforeRecordWrite(std::function<void(std::int64_t)> hook) {
+        beforeRecordWrite_ = std::move(hook);
+    }
 
     Sqlite& db() { return db_; }
     const ContentCipher& cipher() const { return cipher_; }

@@ -24,6 +24,8 @@ std::optional<double> parseDecimal(const std::string& text) {
     return v;
 }
 
-bool looksLikeFilter(const std::string& text) { return !text.empty() && text.front() == '{'; }
+bool looksLikeFilter(const std::string& text) {
+    return !text.empty() && text.front() == '{';
+}
 
 }  // namespace backend

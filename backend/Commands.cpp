@@ -100,9 +100,9 @@ void Commands::registerCommands() {
     o["info"] = [](Call& c) { c.json(R"({"defaultProfile":"standard"})"); };
     o["reportregistration"] = [](Call& c) { c.ok(); };
     o["clientidsandscopes"] = [](Call& c) {
-        // The scopes each connected type asks for (types 7 Google, 4 Google Drive, 50 Google Photos, 11 Microsoft
-        // and 37 OneDrive of the provider types). No application of this stand-in is registered with Facebook or
-        // Instagram: their ids stay unset.
+        // The scopes each connected type asks for (types 7 Google, 4 Google Drive, 50 Google Photos, 11
+        // Microsoft and 37 OneDrive of the provider types). No application of this stand-in is registered
+        // with Facebook or Instagram: their ids stay unset.
         c.json(R"({"google":{"applicationId":"","scope":"","scopeByType":)"
                R"({"7":["https://www.googleapis.com/auth/gmail.readonly"],)"
                R"("4":["https://www.googleapis.com/auth/drive.photos.readonly"],)"
@@ -154,8 +154,10 @@ void Commands::setBeforeCommand(std::function<void(const std::string&)> hook) {
 
 void Commands::setForcedFailure(const std::string& command, int status) {
     std::lock_guard lock(mutex_);
-    if (status == 0) forced_.erase(command);
-    else forced_[command] = status;
+    if (status == 0)
+        forced_.erase(command);
+    else
+        forced_[command] = status;
 }
 
 std::string Commands::sessionUser(const std::string& sessionId) {
@@ -167,10 +169,13 @@ std::string Commands::sessionUser(const std::string& sessionId) {
 void Commands::handle(Exchange& ex) {
     if (ex.components.empty()) return ex.reply(404, "Unknown command");
     const std::string command = ex.components.front();
-    bool open = openCommands_.count(command) && (command != "getallprovidertypes" || ex.components.size() == 1);
+    bool open =
+        openCommands_.count(command) && (command != "getallprovidertypes" || ex.components.size() == 1);
     Handler* handler = nullptr;
-    if (open) handler = &openCommands_[command];
-    else if (auto it = sessionCommands_.find(command); it != sessionCommands_.end()) handler = &it->second;
+    if (open)
+        handler = &openCommands_[command];
+    else if (auto it = sessionCommands_.find(command); it != sessionCommands_.end())
+        handler = &it->second;
     if (!handler) return ex.reply(404, "Unknown command");
 
     if (command == "dent") {
@@ -228,13 +233,19 @@ void Commands::handshake(Call& c) {
     if (!base::Crypto::isUUID(id) || c.args.size() != 2) return c.fail(400, "Bad device identity");
     if (step == "validate") {
         // "INSERT OR IGNORE": two first handshakes of one device at once both hear "OK".
-        if (archive_.db().prepare("INSERT OR IGNORE INTO devices(device_id, created) VALUES(?1, ?2)")
-                .bind(1, id).bind(2, now_()).run() == 0)
+        if (archive_.db()
+                .prepare("INSERT OR IGNORE INTO devices(device_id, created) VALUES(?1, ?2)")
+                .bind(1, id)
+                .bind(2, now_())
+                .run() == 0)
             return c.ok("OK-UNREGISTERED");
         return c.ok("OK");
     }
     if (step == "acknowledge") {
-        if (archive_.db().prepare("UPDATE devices SET acknowledged = 1 WHERE device_id = ?1").bind(1, id).run() == 0) {
+        if (archive_.db()
+                .prepare("UPDATE devices SET acknowledged = 1 WHERE device_id = ?1")
+                .bind(1, id)
+                .run() == 0) {
             return c.fail(404, "no such device");
         }
         return c.ok("OK");
@@ -242,7 +253,9 @@ void Commands::handshake(Call& c) {
     c.fail(400, "Unknown handshake step");
 }
 
-Commands::Principal Commands::principal(const std::string& user) { return Principal{user, accountOf(user)}; }
+Commands::Principal Commands::principal(const std::string& user) {
+    return Principal{user, accountOf(user)};
+}
 
 bool Commands::speaksForDevice(const Principal& who, const std::string& device) {
     if (device.empty()) return false;
@@ -270,7 +283,8 @@ std::optional<std::string> Commands::accountOf(const std::string& user) {
     auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE account_id = ?1");
     st.bind(1, user);
     if (st.step()) return st.text(0);
-    auto dev = archive_.db().prepare("SELECT account_id FROM devices WHERE device_id = ?1 AND account_id IS NOT NULL");
+    auto dev = archive_.db().prepare(
+        "SELECT account_id FROM devices WHERE device_id = ?1 AND account_id IS NOT NULL");
     dev.bind(1, user);
     if (dev.step()) return dev.text(0);
     return std::nullopt;
@@ -304,9 +318,13 @@ void Commands::signin(Call& c) {
             // The sample account is attached to the installation (until it logs out): its name marks the
             // answer as attached.
             std::string sample = sampleAccountId();
-            archive_.db().prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2 AND account_id IS NULL "
-                                  "AND detached = 0")
-                .bind(1, sample).bind(2, id).run();
+            archive_.db()
+                .prepare(
+                    "UPDATE devices SET account_id = ?1 WHERE device_id = ?2 AND account_id IS NULL "
+                    "AND detached = 0")
+                .bind(1, sample)
+                .bind(2, id)
+                .run();
             auto attached = archive_.db().prepare(
                 "SELECT a.name, a.mixpanel_id FROM devices d JOIN accounts a ON a.account_id = d.account_id "
                 "WHERE d.device_id = ?1 AND a.account_id = ?2");
@@ -319,8 +337,12 @@ void Commands::signin(Call& c) {
         }
     }
     std::string session = ContentCipher::hex(ContentCipher::randomBytes(16));
-    archive_.db().prepare("INSERT INTO sessions(session_id, user_id, created) VALUES(?1, ?2, ?3)")
-        .bind(1, session).bind(2, id).bind(3, now_()).run();
+    archive_.db()
+        .prepare("INSERT INTO sessions(session_id, user_id, created) VALUES(?1, ?2, ?3)")
+        .bind(1, session)
+        .bind(2, id)
+        .bind(3, now_())
+        .run();
     JsonDocument d;
     d.SetArray();
     auto& a = d.GetAllocator();
@@ -348,21 +370,30 @@ bool connectedAccountBodyComplete(int kind, const JsonValue& body, std::string& 
         return !secret.empty();
     };
     switch (static_cast<CredentialType>(kind)) {
-        case CredentialType::Google: return ids() && take("auth_code");
-        case CredentialType::Dropbox: return has("account_name") && take("access_token");
+        case CredentialType::Google:
+            return ids() && take("auth_code");
+        case CredentialType::Dropbox:
+            return has("account_name") && take("access_token");
         case CredentialType::Mail: {
             const std::string store(Json::text(body, "store"));
-            return has("mail_address") && has("host") && (store == "imaps" || store == "pop3") && take("password");
+            return has("mail_address") && has("host") && (store == "imaps" || store == "pop3") &&
+                   take("password");
         }
         case CredentialType::ICloud:
-        case CredentialType::ICloudOther: return has("apple_id") && take("password");
-        case CredentialType::Evernote: return take("access_token");
-        case CredentialType::Twitter: return has("oauth_token_secret") && take("oauth_token");
-        case CredentialType::Microsoft: return ids() && has("redirectUrl") && take("code");
+        case CredentialType::ICloudOther:
+            return has("apple_id") && take("password");
+        case CredentialType::Evernote:
+            return take("access_token");
+        case CredentialType::Twitter:
+            return has("oauth_token_secret") && take("oauth_token");
+        case CredentialType::Microsoft:
+            return ids() && has("redirectUrl") && take("code");
         case CredentialType::Spotify:
         case CredentialType::Facebook:
-        case CredentialType::Instagram: return has("redirect_uri") && take("code");
-        default: return false;
+        case CredentialType::Instagram:
+            return has("redirect_uri") && take("code");
+        default:
+            return false;
     }
 }
 
@@ -389,12 +420,13 @@ void Commands::credentials(Call& c) {
     switch (static_cast<CredentialType>(kind)) {
         case CredentialType::PinRegistration: {  // PIN digest, or null to remove it
             if (!account) return c.fail(403, "No account");
-            // A PIN in place changes or goes only shortly after the account proved it knows it (a right answer
-            // to a challenge) or its password (a log-in): knowing the account's id is not enough, and a
-            // lock-out is not lifted this way.
+            // A PIN in place changes or goes only shortly after the account proved it knows it (a right
+            // answer to a challenge) or its password (a log-in): knowing the account's id is not enough, and
+            // a lock-out is not lifted this way.
             bool pinInPlace = false, proved = false;
             {
-                auto st = db.prepare("SELECT pin_hash IS NOT NULL, pin_verified FROM accounts WHERE account_id = ?1");
+                auto st = db.prepare(
+                    "SELECT pin_hash IS NOT NULL, pin_verified FROM accounts WHERE account_id = ?1");
                 st.bind(1, *account);
                 if (st.step()) {
                     pinInPlace = st.integer(0) != 0;
@@ -405,14 +437,17 @@ void Commands::credentials(Call& c) {
             const JsonValue* secret = Json::member(*body, "secret");
             if (!secret || secret->IsNull()) {
                 db.prepare("UPDATE accounts SET pin_hash = NULL, pin_failures = 0 WHERE account_id = ?1")
-                    .bind(1, *account).run();
+                    .bind(1, *account)
+                    .run();
                 return c.ok("ok");  // the client takes exactly "ok" as attached
             }
             auto text = secret->IsString() ? base::percentDecodeBytes(secret->GetString()) : std::nullopt;
             auto digest = text ? ContentCipher::fromBase64(*text) : std::nullopt;
             if (!digest || digest->size() != 32) return c.fail(400, "Bad secret");
             db.prepare("UPDATE accounts SET pin_hash = ?1, pin_failures = 0 WHERE account_id = ?2")
-                .bindBlob(1, *digest).bind(2, *account).run();
+                .bindBlob(1, *digest)
+                .bind(2, *account)
+                .run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case CredentialType::RemoveCredentials: {
@@ -430,7 +465,9 @@ void Commands::credentials(Call& c) {
             const std::string device(Json::text(*body, "deviceUUID"));
             if (!speaksForDevice(who, device)) return c.fail(403, "Not this user's device");
             db.prepare("INSERT OR REPLACE INTO push_tokens(device_uuid, token_hash) VALUES(?1, ?2)")
-                .bind(1, device).bind(2, ContentCipher::hex(ContentCipher::sha256(token))).run();
+                .bind(1, device)
+                .bind(2, ContentCipher::hex(ContentCipher::sha256(token)))
+                .run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case CredentialType::OnDeviceProvider: {  // an on-device provider switched on
@@ -442,13 +479,19 @@ void Commands::credentials(Call& c) {
             if (!t.step()) return c.fail(400, "Unknown provider type");
             auto doc = Json::parse(t.text(0));
             t.reset();  // each read ends before the write
-            auto exists = db.prepare("SELECT 1 FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2");
+            auto exists =
+                db.prepare("SELECT 1 FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2");
             exists.bind(1, typeUuid).bind(2, device);
             if (!exists.step()) {
-                db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name, device_uuid, owner) "
-                           "VALUES(?1, 17, ?2, ?3, ?4)")
-                    .bind(1, typeUuid).bind(2, std::string(doc ? Json::text(*doc, "displayName") : "")).bind(3, device)
-                    .bind(4, who.owner()).run();
+                db.prepare(
+                      "INSERT INTO providers(provider_type_uuid, credential_type, display_name, device_uuid, "
+                      "owner) "
+                      "VALUES(?1, 17, ?2, ?3, ?4)")
+                    .bind(1, typeUuid)
+                    .bind(2, std::string(doc ? Json::text(*doc, "displayName") : ""))
+                    .bind(3, device)
+                    .bind(4, who.owner())
+                    .run();
             }
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
@@ -461,18 +504,22 @@ void Commands::credentials(Call& c) {
                 exchange = codeExchange_;
             }
             const ExchangeOutcome outcome = exchange ? exchange(kind, secret) : ExchangeOutcome::Attached;
-            if (outcome == ExchangeOutcome::Unavailable && kind == static_cast<int>(CredentialType::Facebook)) return c.ok("temporaryFailure");
+            if (outcome == ExchangeOutcome::Unavailable && kind == static_cast<int>(CredentialType::Facebook))
+                return c.ok("temporaryFailure");
             if (outcome != ExchangeOutcome::Attached) return c.ok("failed");
-            // Google and Microsoft sign in for the types they name (several types share each); the others, and a
-            // named type this catalogue does not hold, attach to the first type of their credential type.
+            // Google and Microsoft sign in for the types they name (several types share each); the others,
+            // and a named type this catalogue does not hold, attach to the first type of their credential
+            // type.
             std::optional<std::int64_t> named;
-            if (const JsonValue* ids = Json::member(*body, "provider_type_ids"); ids && ids->IsArray() && !ids->Empty()) {
+            if (const JsonValue* ids = Json::member(*body, "provider_type_ids");
+                ids && ids->IsArray() && !ids->Empty()) {
                 const JsonValue& first = (*ids)[0];
                 auto text = Json::scalarText(first);
                 named = text ? parseInteger(*text) : std::nullopt;
             }
-            auto t = db.prepare("SELECT uuid, json FROM provider_types WHERE credential_type = ?1 "
-                                "ORDER BY id = ?2 DESC, id LIMIT 1");
+            auto t = db.prepare(
+                "SELECT uuid, json FROM provider_types WHERE credential_type = ?1 "
+                "ORDER BY id = ?2 DESC, id LIMIT 1");
             t.bind(1, kind);
             if (named) t.bind(2, *named);
             if (!t.step()) return c.fail(400, "Unknown credential type");
@@ -492,8 +539,14 @@ void Commands::credentials(Call& c) {
             if (name.empty()) name = typed("apple_id");
             if (malformed) return c.fail(400, "Bad credentials: an escaped text that is not UTF-8");
             if (name.empty() && doc) name = Json::text(*doc, "displayName");
-            db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name, owner) VALUES(?1, ?2, ?3, ?4)")
-                .bind(1, typeUuid).bind(2, kind).bind(3, name).bind(4, who.owner()).run();
+            db.prepare(
+                  "INSERT INTO providers(provider_type_uuid, credential_type, display_name, owner) "
+                  "VALUES(?1, ?2, ?3, ?4)")
+                .bind(1, typeUuid)
+                .bind(2, kind)
+                .bind(3, name)
+                .bind(4, who.owner())
+                .run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
     }
@@ -511,16 +564,22 @@ std::optional<std::string> Commands::createAccount(const std::string& name, cons
     std::string id = base::Crypto::uuidV4();
     std::string salt = ContentCipher::randomBytes(16);
     // The name's uniqueness decides in the one insert, so that creations of one name at once hear "exists".
-    if (archive_.db().prepare(
-            "INSERT INTO accounts(account_id, name, email, salt, password_hash, mixpanel_id) VALUES(?1, ?2, ?2, ?3, ?4, ?5) "
-            "ON CONFLICT(name) DO NOTHING")
-            .bind(1, id).bind(2, name).bindBlob(3, salt).bindBlob(4, hashPassword(password, salt))
-            .bind(5, ContentCipher::hex(ContentCipher::randomBytes(8))).run() == 0)
+    if (archive_.db()
+            .prepare("INSERT INTO accounts(account_id, name, email, salt, password_hash, mixpanel_id) "
+                     "VALUES(?1, ?2, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT(name) DO NOTHING")
+            .bind(1, id)
+            .bind(2, name)
+            .bindBlob(3, salt)
+            .bindBlob(4, hashPassword(password, salt))
+            .bind(5, ContentCipher::hex(ContentCipher::randomBytes(8)))
+            .run() == 0)
         return std::nullopt;
     return id;
 }
 
-bool Commands::passwordMatches(const std::string& password, const std::string& salt, const std::string& hash) {
+bool Commands::passwordMatches(const std::string& password, const std::string& salt,
+                               const std::string& hash) {
     const std::string given = hashPassword(password, salt);
     return given.size() == hash.size() && CRYPTO_memcmp(given.data(), hash.data(), hash.size()) == 0;
 }
@@ -573,8 +632,11 @@ bool Commands::acceptablePassword(const std::string& password) {
 }
 
 void Commands::attachDevice(const std::string& user, const std::string& accountId) {
-    archive_.db().prepare("UPDATE devices SET account_id = ?1, detached = 0 WHERE device_id = ?2")
-        .bind(1, accountId).bind(2, user).run();
+    archive_.db()
+        .prepare("UPDATE devices SET account_id = ?1, detached = 0 WHERE device_id = ?2")
+        .bind(1, accountId)
+        .bind(2, user)
+        .run();
 }
 
 void Commands::attachAccount(Call& c) {
@@ -595,7 +657,8 @@ void Commands::attachAccount(Call& c) {
     }  // the read ends before the write
     const std::string key = id.empty() ? lowerCase(identity) : id;
     if (!attempts_.allowed(key, c.exchange.peer, now_())) return c.fail(403, "too many attempts");
-    // An unknown name costs the same hash as a known one, so that the time of the answer does not tell them apart.
+    // An unknown name costs the same hash as a known one, so that the time of the answer does not tell them
+    // apart.
     const bool matches = passwordMatches(*password, salt, hash);
     if (id.empty() || !matches) {
         attempts_.failed(key, c.exchange.peer, now_());
@@ -604,8 +667,11 @@ void Commands::attachAccount(Call& c) {
     attempts_.succeeded(key);
     attachDevice(c.user, id);
     // A log-in with the password lifts a PIN lock-out and counts as proof for changing the PIN.
-    archive_.db().prepare("UPDATE accounts SET pin_failures = 0, pin_verified = ?2 WHERE account_id = ?1")
-        .bind(1, id).bind(2, now_()).run();
+    archive_.db()
+        .prepare("UPDATE accounts SET pin_failures = 0, pin_verified = ?2 WHERE account_id = ?1")
+        .bind(1, id)
+        .bind(2, now_())
+        .run();
     c.json(accountAnswer(id));
 }
 
@@ -614,10 +680,13 @@ void Commands::detachAccount(Call& c) {
     // A session of the device leaves its account; a session signed in with an account id cannot name its
     // device, so every device of that account leaves it, and the session ends.
     db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE device_id = ?1 OR account_id = ?1")
-        .bind(1, c.user).run();
+        .bind(1, c.user)
+        .run();
     if (c.exchange.components.size() > 1) {
-        db.prepare("DELETE FROM sessions WHERE session_id = ?1 AND user_id IN (SELECT account_id FROM accounts)")
-            .bind(1, c.exchange.components[1]).run();
+        db.prepare(
+              "DELETE FROM sessions WHERE session_id = ?1 AND user_id IN (SELECT account_id FROM accounts)")
+            .bind(1, c.exchange.components[1])
+            .run();
     }
     c.ok("ok");
 }
@@ -636,17 +705,24 @@ void Commands::resetPassword(Call& c) {
     if (!account.empty()) {
         const std::string token = ContentCipher::hex(ContentCipher::randomBytes(32));
         const std::int64_t expires = now_() + PasswordResetLifetime;
-        archive_.db().prepare("INSERT OR REPLACE INTO password_resets(account_id, token_hash, expires) VALUES(?1, ?2, ?3)")
-            .bind(1, account).bindBlob(2, ContentCipher::sha256(token)).bind(3, expires).run();
+        archive_.db()
+            .prepare(
+                "INSERT OR REPLACE INTO password_resets(account_id, token_hash, expires) VALUES(?1, ?2, ?3)")
+            .bind(1, account)
+            .bindBlob(2, ContentCipher::sha256(token))
+            .bind(3, expires)
+            .run();
         deliverResetToken(account, email, token, expires, c.exchange.origin);
     }
     c.ok("true");
 }
 
-std::string Commands::resetMailFolder() const { return archive_.dataDir() + "/password-resets"; }
+std::string Commands::resetMailFolder() const {
+    return archive_.dataDir() + "/password-resets";
+}
 
-void Commands::deliverResetToken(const std::string& account, const std::string& email, const std::string& token,
-                                 std::int64_t expires, const std::string& origin) {
+void Commands::deliverResetToken(const std::string& account, const std::string& email,
+                                 const std::string& token, std::int64_t expires, const std::string& origin) {
     // The stand-in sends no mail: the message goes to a file of the data folder that only its owner reads,
     // one per account (a later reset replaces it, as it replaces the token).
     const std::string folder = resetMailFolder();
@@ -654,10 +730,13 @@ void Commands::deliverResetToken(const std::string& account, const std::string& 
     const std::string file = folder + "/" + account + ".txt";
     const std::string temporary = file + ".part";
     const std::string text =
-        "To: " + email + "\nSubject: Password reset\n\nToken: " + token + "\nExpires: " + std::to_string(expires) +
-        " (seconds since 1970)\n\nTo choose a new password (at least six characters), post it once with the token:\n"
+        "To: " + email + "\nSubject: Password reset\n\nToken: " + token +
+        "\nExpires: " + std::to_string(expires) +
+        " (seconds since 1970)\n\nTo choose a new password (at least six characters), post it once with the "
+        "token:\n"
         "curl --cacert <the service's ca.pem> -H 'X-Tarvik-Version: 13' -H 'Content-Type: application/json' "
-        "--data '{\"token\":\"" + token + "\",\"password\":\"NEW PASSWORD\"}' " + origin + "/Vello/passwordreset\n";
+        "--data '{\"token\":\"" +
+        token + "\",\"password\":\"NEW PASSWORD\"}' " + origin + "/Vello/passwordreset\n";
     ::unlink(temporary.c_str());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -696,7 +775,10 @@ void Commands::completePasswordReset(Call& c) {
         if (now_() > expires) return;
         const std::string salt = ContentCipher::randomBytes(16);
         db.prepare("UPDATE accounts SET salt = ?2, password_hash = ?3 WHERE account_id = ?1")
-            .bind(1, account).bindBlob(2, salt).bindBlob(3, hashPassword(password, salt)).run();
+            .bind(1, account)
+            .bindBlob(2, salt)
+            .bindBlob(3, hashPassword(password, salt))
+            .run();
         attempts_.succeeded(account);
         done = true;
     });
@@ -729,12 +811,18 @@ void Commands::deleteAccount(Call& c) {
     db.transaction([&] {
         const char* devicesOf = "(SELECT device_id FROM devices WHERE account_id = ?1)";
         db.prepare(std::string("DELETE FROM sessions WHERE user_id = ?1 OR user_id IN ") + devicesOf)
-            .bind(1, *account).run();
+            .bind(1, *account)
+            .run();
         db.prepare(std::string("DELETE FROM providers WHERE owner = ?1 OR owner IN ") + devicesOf +
                    " OR device_uuid IN " + devicesOf)
-            .bind(1, *account).run();
-        db.prepare(std::string("DELETE FROM push_tokens WHERE device_uuid IN ") + devicesOf).bind(1, *account).run();
-        db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE account_id = ?1").bind(1, *account).run();
+            .bind(1, *account)
+            .run();
+        db.prepare(std::string("DELETE FROM push_tokens WHERE device_uuid IN ") + devicesOf)
+            .bind(1, *account)
+            .run();
+        db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE account_id = ?1")
+            .bind(1, *account)
+            .run();
         db.prepare("DELETE FROM password_resets WHERE account_id = ?1").bind(1, *account).run();
         db.prepare("DELETE FROM accounts WHERE account_id = ?1").bind(1, *account).run();
     });
@@ -787,12 +875,18 @@ void Commands::authenticate(Call& c) {
         correct = CRYPTO_memcmp(expected.data(), answer->data(), 32) == 0;
     }
     if (correct) {
-        archive_.db().prepare("UPDATE accounts SET pin_failures = 0, pin_verified = ?2 WHERE account_id = ?1")
-            .bind(1, *account).bind(2, now_()).run();
+        archive_.db()
+            .prepare("UPDATE accounts SET pin_failures = 0, pin_verified = ?2 WHERE account_id = ?1")
+            .bind(1, *account)
+            .bind(2, now_())
+            .run();
     } else {
         // A wrong answer also ends a proof given before it.
-        archive_.db().prepare("UPDATE accounts SET pin_failures = pin_failures + 1, pin_verified = 0 WHERE account_id = ?1")
-            .bind(1, *account).run();
+        archive_.db()
+            .prepare(
+                "UPDATE accounts SET pin_failures = pin_failures + 1, pin_verified = 0 WHERE account_id = ?1")
+            .bind(1, *account)
+            .run();
     }
     c.ok(correct ? "true" : "false");
 }
@@ -831,23 +925,29 @@ void Commands::preferences(Call& c) {
             const JsonValue* value = Json::member(item, "value");
             std::string_view name = Json::text(item, "name");
             std::optional<std::string> text;
-            if (value && value->IsBool()) text = value->GetBool() ? "true" : "false";
-            else if (value) text = Json::scalarText(*value);
+            if (value && value->IsBool())
+                text = value->GetBool() ? "true" : "false";
+            else if (value)
+                text = Json::scalarText(*value);
             if (name.empty() || !text) return c.fail(400, "Bad preference item");
         }
         db.transaction([&] {
             for (const auto& item : body->GetArray()) {
                 const JsonValue* value = Json::member(item, "value");
-                std::string text = value->IsBool() ? (value->GetBool() ? "true" : "false") : *Json::scalarText(*value);
+                std::string text =
+                    value->IsBool() ? (value->GetBool() ? "true" : "false") : *Json::scalarText(*value);
                 db.prepare("UPDATE preferences SET value = ?1 WHERE name = ?2")
-                    .bind(1, text).bind(2, std::string(Json::text(item, "name"))).run();
+                    .bind(1, text)
+                    .bind(2, std::string(Json::text(item, "name")))
+                    .run();
             }
         });
         return c.ok();
     }
     if (!c.args.empty()) return c.fail(400, "Bad preferences request");
     auto st = db.prepare(
-        "SELECT name, value, type, display_name, group_id, group_name, hidden FROM preferences ORDER BY position");
+        "SELECT name, value, type, display_name, group_id, group_name, hidden FROM preferences ORDER BY "
+        "position");
     JsonDocument d;
     d.SetArray();
     auto& a = d.GetAllocator();
@@ -871,7 +971,9 @@ void Commands::messages(Call& c) {
         auto id = parseInteger(c.arg(1));
         if (!id) return c.fail(400, "Bad message id");
         if (db.prepare("UPDATE messages SET read_at = COALESCE(read_at, ?1) WHERE message_id = ?2")
-                .bind(1, now_()).bind(2, *id).run() == 0) {
+                .bind(1, now_())
+                .bind(2, *id)
+                .run() == 0) {
             return c.fail(404, "No such message");
         }
         return c.ok();
@@ -879,14 +981,19 @@ void Commands::messages(Call& c) {
     if (!c.args.empty()) return c.fail(400, "Bad messages request");
     if (c.exchange.method == "POST") {
         auto body = Json::parse(c.exchange.body);
-        if (!body || !body->IsObject() || Json::text(*body, "message_type").empty()) return c.fail(400, "Bad message");
+        if (!body || !body->IsObject() || Json::text(*body, "message_type").empty())
+            return c.fail(400, "Bad message");
         const JsonValue* params = Json::member(*body, "parameters");
         db.prepare("INSERT INTO messages(message_type, created, parameters) VALUES(?1, ?2, ?3)")
-            .bind(1, std::string(Json::text(*body, "message_type"))).bind(2, now_())
-            .bind(3, params && params->IsObject() ? Json::write(*params) : std::string("{}")).run();
+            .bind(1, std::string(Json::text(*body, "message_type")))
+            .bind(2, now_())
+            .bind(3, params && params->IsObject() ? Json::write(*params) : std::string("{}"))
+            .run();
         return c.ok(std::to_string(db.lastInsertId()));
     }
-    auto st = db.prepare("SELECT message_id, message_type, created, read_at, parameters, username FROM messages ORDER BY created DESC");
+    auto st = db.prepare(
+        "SELECT message_id, message_type, created, read_at, parameters, username FROM messages ORDER BY "
+        "created DESC");
     JsonDocument d;
     d.SetArray();
     auto& a = d.GetAllocator();
@@ -897,7 +1004,9 @@ void Commands::messages(Call& c) {
         m.AddMember("created_timestamp", JsonValue(static_cast<int64_t>(st.integer(2))), a);
         if (!st.isNull(3)) m.AddMember("read_timestamp", JsonValue(static_cast<int64_t>(st.integer(3))), a);
         auto params = Json::parse(st.text(4));
-        m.AddMember("parameters", params && params->IsObject() ? JsonValue(*params, a) : JsonValue(rapidjson::kObjectType), a);
+        m.AddMember("parameters",
+                    params && params->IsObject() ? JsonValue(*params, a) : JsonValue(rapidjson::kObjectType),
+                    a);
         if (!st.isNull(5)) m.AddMember("username", Json::string(st.text(5), a), a);
         d.PushBack(m, a);
     }
@@ -926,7 +1035,9 @@ void Commands::removeProvider(Call& c, bool byType) {
     if (byType) {
         if (!speaksForDevice(who, c.arg(1))) return c.fail(404, "No such provider");
         removed = db.prepare("DELETE FROM providers WHERE provider_type_uuid = ?1 AND device_uuid = ?2")
-                      .bind(1, c.arg(0)).bind(2, c.arg(1)).run();
+                      .bind(1, c.arg(0))
+                      .bind(2, c.arg(1))
+                      .run();
     } else {
         auto id = parseInteger(c.arg(0));
         if (!id) return c.fail(400, "Bad provider id");
@@ -937,7 +1048,9 @@ void Commands::removeProvider(Call& c, bool byType) {
     c.ok();
 }
 
-void Commands::setAttachSampleAccount(bool attach) { attachSampleAccount_.store(attach); }
+void Commands::setAttachSampleAccount(bool attach) {
+    attachSampleAccount_.store(attach);
+}
 
 std::string Commands::sampleAccountId() {
     std::lock_guard lock(mutex_);
@@ -946,7 +1059,8 @@ std::string Commands::sampleAccountId() {
     if (st.step()) return st.text(0);
     st.reset();
     // Nobody signs in to it with a password: a random one is set and forgotten.
-    if (auto id = createAccount(SampleAccountName, ContentCipher::hex(ContentCipher::randomBytes(16)))) return *id;
+    if (auto id = createAccount(SampleAccountName, ContentCipher::hex(ContentCipher::randomBytes(16))))
+        return *id;
     return st.step() ? st.text(0) : std::string();
 }
 
@@ -956,10 +1070,12 @@ void Commands::reportEvent(Call& c) {
         if (c.args.size() != 2) return c.fail(400, "Bad event");
         auto text = base::percentDecodeBytes(c.arg(1));
         auto event = text ? Json::parse(*text) : std::nullopt;
-        if (!event || !event->IsObject() || Json::text(*event, "originator_token").empty()) return c.fail(400, "Bad event");
-        if (c.arg(0) == "mobileuploadfailure" && !Json::number(*event, "count")) return c.fail(400, "Bad event");
-        std::cerr << "event " << c.arg(0) << " from provider type \"" << Json::text(*event, "provider_type") << "\""
-                  << std::endl;
+        if (!event || !event->IsObject() || Json::text(*event, "originator_token").empty())
+            return c.fail(400, "Bad event");
+        if (c.arg(0) == "mobileuploadfailure" && !Json::number(*event, "count"))
+            return c.fail(400, "Bad event");
+        std::cerr << "event " << c.arg(0) << " from provider type \"" << Json::text(*event, "provider_type")
+                  << "\"" << std::endl;
     }
     c.ok();
 }
@@ -967,8 +1083,11 @@ void Commands::reportEvent(Call& c) {
 void Commands::providerParameters(Call& c) {
     auto body = Json::parse(c.exchange.body);
     if (!body || !body->IsObject() || c.arg(0).empty()) return c.fail(400, "Bad provider parameters");
-    archive_.db().prepare("UPDATE providers SET parameters = ?1 WHERE provider_type_uuid = ?2")
-        .bind(1, Json::write(*body)).bind(2, c.arg(0)).run();
+    archive_.db()
+        .prepare("UPDATE providers SET parameters = ?1 WHERE provider_type_uuid = ?2")
+        .bind(1, Json::write(*body))
+        .bind(2, c.arg(0))
+        .run();
     c.ok();
 }
 

@@ -17,8 +17,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace backend {
@@ -67,10 +67,11 @@ public:
     static bool isEmailAddress(const std::string& text);
     static bool acceptablePassword(const std::string& password);
     static constexpr std::size_t MinimumPasswordLength = 6;
-    static constexpr std::int64_t PinFailureLimit = 10;      // wrong PIN answers in a row before lock-out
-    static constexpr std::int64_t ChallengeLifetime = 300;   // seconds a PIN challenge can be answered
+    static constexpr std::int64_t PinFailureLimit = 10;     // wrong PIN answers in a row before lock-out
+    static constexpr std::int64_t ChallengeLifetime = 300;  // seconds a PIN challenge can be answered
     static constexpr std::int64_t PasswordResetLifetime = 86400;
-    static constexpr std::int64_t PinChangeWindow = 600;     // seconds after a proof that an existing PIN may change
+    static constexpr std::int64_t PinChangeWindow =
+        600;  // seconds after a proof that an existing PIN may change
     // Where a password reset's message goes: one file per account, "<account id>.txt", read by the developer.
     std::string resetMailFolder() const;
 
@@ -114,7 +115,8 @@ private:
     void providerParameters(Call& c);
     std::string accountAnswer(const std::string& accountId);
     std::optional<std::string> accountOf(const std::string& user);
-    static bool passwordMatches(const std::string& password, const std::string& salt, const std::string& hash);
+    static bool passwordMatches(const std::string& password, const std::string& salt,
+                                const std::string& hash);
     void deliverResetToken(const std::string& account, const std::string& email, const std::string& token,
                            std::int64_t expires, const std::string& origin);
     void completePasswordReset(Call& c);
@@ -136,8 +138,8 @@ private:
     Edits edits_;
     std::map<std::string, Handler> sessionCommands_;
     std::map<std::string, Handler> openCommands_;
-    std::mutex mutex_;                       // guards the two tables below
-    std::map<std::string, int> forced_;      // command -> status
+    std::mutex mutex_;                   // guards the two tables below
+    std::map<std::string, int> forced_;  // command -> status
     std::function<void(const std::string&)> beforeCommand_;
     CodeExchange codeExchange_;
     std::string applicationScheme_ = "com.murvel.murvel";

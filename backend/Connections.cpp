@@ -28,8 +28,8 @@ public:
         std::lock_guard lock(mutex_);
         for (int i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
         workers_ = count;
-        // Starting a thread can take milliseconds on a loaded machine: done beside the accepting thread, which
-        // only queues, so that a burst of connections never slows the accepting of the next.
+        // Starting a thread can take milliseconds on a loaded machine: done beside the accepting thread,
+        // which only queues, so that a burst of connections never slows the accepting of the next.
         threads_.emplace_back([this] { grow(); });
     }
     ~Workers() override { shutdown(); }
@@ -37,8 +37,9 @@ public:
     void enqueue(std::function<void()> fn) override {
         {
             std::lock_guard lock(mutex_);
-            // Past the cap the connection that has waited longest gives way (it is still taken from the queue,
-            // but closed as soon as it speaks): the newest, which is served first, is never the one refused.
+            // Past the cap the connection that has waited longest gives way (it is still taken from the
+            // queue, but closed as soon as it speaks): the newest, which is served first, is never the one
+            // refused.
             if (live_ + owner_.served() >= owner_.limits_.maxConnections) {
                 for (auto& waiting : tasks_) {
                     if (waiting.refuse) continue;
@@ -97,8 +98,10 @@ private:
                 // No thread to be had: the connections wait for a worker that ends its current one.
             }
             lock.lock();
-            if (worker.joinable()) threads_.push_back(std::move(worker));
-            else --workers_, more_.wait_for(lock, std::chrono::milliseconds(100));
+            if (worker.joinable())
+                threads_.push_back(std::move(worker));
+            else
+                --workers_, more_.wait_for(lock, std::chrono::milliseconds(100));
         }
     }
 
@@ -134,7 +137,8 @@ private:
         }
         current = {};
         std::lock_guard lock(owner_.mutex_);
-        owner_.slots_.erase(std::remove(owner_.slots_.begin(), owner_.slots_.end(), &slot), owner_.slots_.end());
+        owner_.slots_.erase(std::remove(owner_.slots_.begin(), owner_.slots_.end(), &slot),
+                            owner_.slots_.end());
     }
 
     Connections& owner_;
@@ -166,7 +170,9 @@ httplib::TaskQueue* Connections::newWorkers() {
     return new Workers(*this, std::max(1, limits_.workers), limits_.maxWorkers);
 }
 
-void Connections::watch(SSL_CTX* context) { SSL_CTX_set_info_callback(context, &Connections::onInfo); }
+void Connections::watch(SSL_CTX* context) {
+    SSL_CTX_set_info_callback(context, &Connections::onInfo);
+}
 
 void Connections::onInfo(const SSL* ssl, int where, int) {
     // The handshake starts on the worker that took the connection: from here on it has a deadline.
@@ -224,7 +230,8 @@ void Connections::readyForNext() {
 
 int Connections::served() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const Slot* s) { return s->fd >= 0; }));
+    return static_cast<int>(
+        std::count_if(slots_.begin(), slots_.end(), [](const Slot* s) { return s->fd >= 0; }));
 }
 
 void Connections::endConnections() {

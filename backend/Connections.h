@@ -24,8 +24,8 @@
 namespace backend {
 
 struct ServiceLimits {
-    int workers = 8;        // started with the service
-    int maxWorkers = 512;   // started while all are busy, up to this many
+    int workers = 8;       // started with the service
+    int maxWorkers = 512;  // started while all are busy, up to this many
     int maxConnections = 512;
     int maxRequestsPerConnection = 100;
     std::chrono::milliseconds headerTimeout{10000};
@@ -49,9 +49,9 @@ public:
     void watch(SSL_CTX* context);
 
     // Called on the worker thread while it serves a request.
-    void headersRead();    // the body may follow, within the request's time
-    void handling();       // our own work: no deadline
-    void readyForNext();   // the answer is out or on its way; the next request's headers are due
+    void headersRead();   // the body may follow, within the request's time
+    void handling();      // our own work: no deadline
+    void readyForNext();  // the answer is out or on its way; the next request's headers are due
 
     int served() const;  // connections being served now
 

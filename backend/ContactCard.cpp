@@ -24,8 +24,8 @@ std::string valueText(const JsonValue& v) {
 
 std::optional<std::string> ContactCard::text(std::string_view jcard) {
     auto doc = Json::parse(jcard);
-    if (!doc || !doc->IsArray() || doc->Size() != 2 || !(*doc)[0].IsString() || std::string_view((*doc)[0].GetString()) != "vcard" ||
-        !(*doc)[1].IsArray()) {
+    if (!doc || !doc->IsArray() || doc->Size() != 2 || !(*doc)[0].IsString() ||
+        std::string_view((*doc)[0].GetString()) != "vcard" || !(*doc)[1].IsArray()) {
         return std::nullopt;
     }
     std::string name, details;

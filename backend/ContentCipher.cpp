@@ -48,28 +48,38 @@ bool ContentCipher::isDigest(std::string_view digest) {
     return raw && raw->size() == 64;
 }
 
-std::string ContentCipher::base64(std::string_view bytes) { return base::Crypto::base64Encode(bytes); }
+std::string ContentCipher::base64(std::string_view bytes) {
+    return base::Crypto::base64Encode(bytes);
+}
 
 std::optional<std::string> ContentCipher::fromBase64(std::string_view text) {
     // Line breaks and missing padding are tolerated; any other character outside the alphabet is not.
     return backend::text(base::Crypto::base64DecodeLenient(text));
 }
 
-std::string ContentCipher::base64Url(std::string_view bytes) { return base::Crypto::base64UrlEncode(bytes); }
+std::string ContentCipher::base64Url(std::string_view bytes) {
+    return base::Crypto::base64UrlEncode(bytes);
+}
 
 std::optional<std::string> ContentCipher::fromBase64Url(std::string_view text) {
     while (!text.empty() && text.back() == '=') text.remove_suffix(1);
     return backend::text(base::Crypto::base64UrlDecode(text));
 }
 
-std::string ContentCipher::sha256(std::string_view bytes) { return base::Crypto::sha256(bytes).toString(); }
+std::string ContentCipher::sha256(std::string_view bytes) {
+    return base::Crypto::sha256(bytes).toString();
+}
 
 std::string ContentCipher::hmacSha256(std::string_view key, std::string_view bytes) {
     return base::Crypto::hmacSha256(key, bytes).toString();
 }
 
-std::string ContentCipher::randomBytes(std::size_t n) { return base::Crypto::secureRandomBytes(n).toString(); }
+std::string ContentCipher::randomBytes(std::size_t n) {
+    return base::Crypto::secureRandomBytes(n).toString();
+}
 
-std::string ContentCipher::hex(std::string_view bytes) { return base::Crypto::hexEncode(bytes); }
+std::string ContentCipher::hex(std::string_view bytes) {
+    return base::Crypto::hexEncode(bytes);
+}
 
 }  // namespace backend

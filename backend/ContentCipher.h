@@ -19,8 +19,9 @@ public:
     static bool isDigest(std::string_view digest);
 
     static std::string base64(std::string_view bytes);
-    static std::optional<std::string> fromBase64(std::string_view text);  // standard alphabet, padding optional
-    static std::string base64Url(std::string_view bytes);                 // URL-safe, no padding
+    static std::optional<std::string> fromBase64(
+        std::string_view text);                            // standard alphabet, padding optional
+    static std::string base64Url(std::string_view bytes);  // URL-safe, no padding
     static std::optional<std::string> fromBase64Url(std::string_view text);
     static std::string sha256(std::string_view bytes);
     static std::string hmacSha256(std::string_view key, std::string_view bytes);

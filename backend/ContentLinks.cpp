@@ -7,7 +7,10 @@
 namespace backend {
 
 ContentLinks::ContentLinks(Archive& archive, std::function<std::int64_t()> now, std::int64_t lifetimeSeconds)
-    : archive_(archive), now_(std::move(now)), lifetime_(lifetimeSeconds), key_(ContentCipher::randomBytes(32)) {}
+    : archive_(archive),
+      now_(std::move(now)),
+      lifetime_(lifetimeSeconds),
+      key_(ContentCipher::randomBytes(32)) {}
 
 std::string ContentLinks::sign(const std::string& payload) const {
     return ContentCipher::hex(ContentCipher::hmacSha256(key_, payload).substr(0, 16));

@@ -78,7 +78,8 @@ void Edits::upload(Call& c) {
     auto take = [&](const JsonValue& v) {
         const JsonValue* content = Json::member(v, "content");
         if (!content || !content->IsString() || Json::text(v, "contentType").empty()) return false;
-        auto bytes = ContentCipher::fromBase64(std::string_view(content->GetString(), content->GetStringLength()));
+        auto bytes =
+            ContentCipher::fromBase64(std::string_view(content->GetString(), content->GetStringLength()));
         if (!bytes) return false;
         items.push_back({&v, std::move(*bytes)});
         return true;
@@ -115,12 +116,14 @@ void Edits::upload(Call& c) {
     nr.dictionary.AddMember("date", JsonValue(date), a);
     nr.dictionary.AddMember("lastUpdated", JsonValue(static_cast<double>(now_())), a);
     // A contact and an event carry their readable lines inline (the card itself is the stored content).
-    std::optional<std::string> readableLines = category == "contact" ? ContactCard::text(items.front().content)
-                                              : category == "event"  ? EventCard::text(items.front().content)
+    std::optional<std::string> readableLines = category == "contact"
+                                                   ? ContactCard::text(items.front().content)
+                                               : category == "event" ? EventCard::text(items.front().content)
                                                                      : std::nullopt;
     nr.dictionary.AddMember("contentType", Json::string(readableLines ? "text/plain" : contentType, a), a);
     nr.dictionary.AddMember("dentContentType", Json::string(contentType, a), a);
-    if (readableLines) nr.dictionary.AddMember("content", Json::string(ContentCipher::base64(*readableLines), a), a);
+    if (readableLines)
+        nr.dictionary.AddMember("content", Json::string(ContentCipher::base64(*readableLines), a), a);
     nr.dictionary.AddMember("providerTypeUuid", Json::string(provider, a), a);
 
     std::string title;
@@ -130,7 +133,8 @@ void Edits::upload(Call& c) {
     if (title.empty()) {
         if (const JsonValue* n = deet(main, "name"); n && n->IsString()) title = n->GetString();
     }
-    if (title.empty()) title = category == "image" ? "Photo" : contentType == "application/gpx+xml" ? "Stay" : "Record";
+    if (title.empty())
+        title = category == "image" ? "Photo" : contentType == "application/gpx+xml" ? "Stay" : "Record";
     nr.dictionary.AddMember("title", Json::string(title, a), a);
 
     if (const JsonValue* loc = deet(main, "location"); loc && loc->IsObject()) {
@@ -199,7 +203,8 @@ bool Edits::changeTag(std::int64_t dentId, const std::string& type, const std::s
                 JsonValue* tokens = const_cast<JsonValue*>(Json::member(doc, "searchTokens"));
                 bool hasOrigin = false;
                 if (tokens && tokens->IsArray()) {
-                    for (const auto& t : tokens->GetArray()) hasOrigin |= Json::text(t, "name") == "locationOrigin";
+                    for (const auto& t : tokens->GetArray())
+                        hasOrigin |= Json::text(t, "name") == "locationOrigin";
                 }
                 if (!hasOrigin) {
                     if (!tokens || !tokens->IsArray()) {
@@ -225,7 +230,8 @@ bool Edits::changeTag(std::int64_t dentId, const std::string& type, const std::s
         }
         auto same = [&](const JsonValue& t) {
             const JsonValue* v = Json::member(t, "value");
-            return Json::text(t, "name") == type && v && lowerCase(Json::scalarText(*v).value_or("")) == lowerCase(value);
+            return Json::text(t, "name") == type && v &&
+                   lowerCase(Json::scalarText(*v).value_or("")) == lowerCase(value);
         };
         auto& arr = *tokens;
         if (add) {
@@ -312,7 +318,8 @@ std::string Edits::pinmarkJson(std::int64_t id, const std::string& name, const s
     auto args = Json::parse(arguments);
     d.AddMember("arguments", args ? JsonValue(*args, a) : JsonValue(rapidjson::kObjectType), a);
     auto types = Json::parse(providerTypes);
-    d.AddMember("providerTypes", types && types->IsArray() ? JsonValue(*types, a) : JsonValue(rapidjson::kArrayType), a);
+    d.AddMember("providerTypes",
+                types && types->IsArray() ? JsonValue(*types, a) : JsonValue(rapidjson::kArrayType), a);
     if (auto picture = pinmarkImage(id)) {
         d.AddMember("imageType", Json::string(picture->first, a), a);
         d.AddMember("image", Json::string(picture->second, a), a);
@@ -328,7 +335,8 @@ std::optional<std::pair<std::string, std::string>> Edits::pinmarkImage(std::int6
 }
 
 void Edits::pinmarks(Call& c) {
-    auto st = archive_.db().prepare("SELECT id, name, stream_type, arguments, provider_types FROM pinmarks ORDER BY id");
+    auto st = archive_.db().prepare(
+        "SELECT id, name, stream_type, arguments, provider_types FROM pinmarks ORDER BY id");
     std::string out = "[";
     while (st.step()) {
         if (out.size() > 1) out += ',';
@@ -340,7 +348,8 @@ void Edits::pinmarks(Call& c) {
 void Edits::pinmarkInfo(Call& c) {
     auto id = parseInteger(c.arg(0));
     if (!id) return c.fail(400, "Bad pinmark id");
-    auto st = archive_.db().prepare("SELECT id, name, stream_type, arguments, provider_types FROM pinmarks WHERE id = ?1");
+    auto st = archive_.db().prepare(
+        "SELECT id, name, stream_type, arguments, provider_types FROM pinmarks WHERE id = ?1");
     st.bind(1, *id);
     if (!st.step()) return c.fail(404, "No such pinmark");
     c.json(pinmarkJson(st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4)));
@@ -359,7 +368,9 @@ void Edits::applyPinmark(const std::string& name, const JsonValue& arguments) {
     }
     if (words.empty()) return;
     for (const auto& r : archive_.select(Filter())) {
-        bool hit = std::any_of(words.begin(), words.end(), [&](const std::string& w) { return r->searchText.find(w) != std::string::npos; });
+        bool hit = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+            return r->searchText.find(w) != std::string::npos;
+        });
         if (hit && !r->hasToken("tag", name)) changeTag(r->dentId, "tag", name, true);
     }
 }
@@ -371,7 +382,8 @@ void Edits::createPinmark(Call& c) {
     if (name.empty() || type.empty() || !args || !args->IsObject()) return c.fail(400, "Bad pinmark");
     std::int64_t id = 0;
     archive_.batch([&] {
-        auto st = archive_.db().prepare("INSERT INTO pinmarks(name, stream_type, arguments) VALUES(?1, ?2, ?3)");
+        auto st =
+            archive_.db().prepare("INSERT INTO pinmarks(name, stream_type, arguments) VALUES(?1, ?2, ?3)");
         st.bind(1, name).bind(2, type).bind(3, Json::write(*args)).run();
         id = archive_.db().lastInsertId();
         applyPinmark(name, *args);
@@ -383,7 +395,8 @@ void Edits::updatePinmark(Call& c) {
     auto id = parseInteger(c.arg(0));
     auto change = Json::parse(c.exchange.body);
     if (!id || !change || !change->IsObject()) return c.fail(400, "Bad pinmark change");
-    auto st = archive_.db().prepare("SELECT name, stream_type, arguments, provider_types FROM pinmarks WHERE id = ?1");
+    auto st = archive_.db().prepare(
+        "SELECT name, stream_type, arguments, provider_types FROM pinmarks WHERE id = ?1");
     st.bind(1, *id);
     if (!st.step()) return c.fail(404, "No such pinmark");
     std::string name = st.text(0), type = st.text(1), arguments = st.text(2), types = st.text(3);
@@ -391,7 +404,8 @@ void Edits::updatePinmark(Call& c) {
     if (auto n = Json::text(*change, "name"); !n.empty()) name = n;
     if (auto t = Json::text(*change, "streamType"); !t.empty()) type = t;
     if (const JsonValue* a = Json::member(*change, "arguments")) {
-        if (a->IsObject()) arguments = Json::write(*a);
+        if (a->IsObject())
+            arguments = Json::write(*a);
         else if (a->IsString()) {
             auto parsed = Json::parse(a->GetString());
             if (!parsed || !parsed->IsObject()) return c.fail(400, "Bad pinmark arguments");
@@ -401,28 +415,38 @@ void Edits::updatePinmark(Call& c) {
     // The client sends the category's fields at the top level of the change; they replace those kept.
     if (auto kept = Json::parse(arguments); kept && kept->IsObject()) {
         bool changed = false;
-        for (const char* key : {"phrases", "countryCode", "registrationNumber", "thoroughfare", "locality", "postalCode"}) {
+        for (const char* key :
+             {"phrases", "countryCode", "registrationNumber", "thoroughfare", "locality", "postalCode"}) {
             const JsonValue* v = Json::member(*change, key);
             if (!v) continue;
             JsonValue copy(*v, kept->GetAllocator());
-            if (kept->HasMember(key)) (*kept)[key] = copy;
-            else kept->AddMember(JsonValue(key, kept->GetAllocator()), copy, kept->GetAllocator());
+            if (kept->HasMember(key))
+                (*kept)[key] = copy;
+            else
+                kept->AddMember(JsonValue(key, kept->GetAllocator()), copy, kept->GetAllocator());
             changed = true;
         }
         if (changed) arguments = Json::write(*kept);
     }
     std::string imageType = std::string(Json::text(*change, "imageType"));
     std::string image = std::string(Json::text(*change, "image"));
-    if (!imageType.empty() && (imageType.rfind("image/", 0) != 0 || image.empty() || image.size() > 4 * 1024 * 1024))
+    if (!imageType.empty() &&
+        (imageType.rfind("image/", 0) != 0 || image.empty() || image.size() > 4 * 1024 * 1024))
         return c.fail(400, "Bad pinmark picture");
-    if (const JsonValue* p = Json::member(*change, "providerTypes"); p && p->IsArray()) types = Json::write(*p);
+    if (const JsonValue* p = Json::member(*change, "providerTypes"); p && p->IsArray())
+        types = Json::write(*p);
     archive_.batch([&] {
         auto up = archive_.db().prepare(
-            "UPDATE pinmarks SET name = ?1, stream_type = ?2, arguments = ?3, provider_types = ?4 WHERE id = ?5");
+            "UPDATE pinmarks SET name = ?1, stream_type = ?2, arguments = ?3, provider_types = ?4 WHERE id = "
+            "?5");
         up.bind(1, name).bind(2, type).bind(3, arguments).bind(4, types).bind(5, *id).run();
         if (!imageType.empty()) {
-            archive_.db().prepare("INSERT OR REPLACE INTO pinmark_images(id, image_type, image) VALUES(?1, ?2, ?3)")
-                .bind(1, *id).bind(2, imageType).bind(3, image).run();
+            archive_.db()
+                .prepare("INSERT OR REPLACE INTO pinmark_images(id, image_type, image) VALUES(?1, ?2, ?3)")
+                .bind(1, *id)
+                .bind(2, imageType)
+                .bind(3, image)
+                .run();
         }
         if (auto args = Json::parse(arguments)) applyPinmark(name, *args);
     });
@@ -460,8 +484,12 @@ void Edits::createTopic(Call& c) {
     std::string digest = c.arg(2) == "-" ? "" : c.arg(2);
     auto st = archive_.db().prepare(
         "INSERT INTO topics(uuid, category, topic_type, display_name, filter, image_digest, state, position) "
-        "VALUES(?1, ?2, 'user', ?3, ?4, NULLIF(?5, ''), 'new', (SELECT COALESCE(MAX(position), 0) + 1 FROM topics))");
-    st.bind(1, uuid).bind(2, category).bind(3, c.arg(1).empty() ? "(no title)" : c.arg(1)).bind(4, filter->jsonText());
+        "VALUES(?1, ?2, 'user', ?3, ?4, NULLIF(?5, ''), 'new', (SELECT COALESCE(MAX(position), 0) + 1 FROM "
+        "topics))");
+    st.bind(1, uuid)
+        .bind(2, category)
+        .bind(3, c.arg(1).empty() ? "(no title)" : c.arg(1))
+        .bind(4, filter->jsonText());
     st.bind(5, digest).run();
     c.ok(uuid);
 }
@@ -476,7 +504,12 @@ void Edits::updateTopic(Call& c) {
     auto st = archive_.db().prepare(
         "UPDATE topics SET topic_type = ?2, filter = ?3, display_name = ?4, image_digest = NULLIF(?5, ''), "
         "category = ?6, state = 'explored' WHERE uuid = ?1");
-    st.bind(1, c.arg(0)).bind(2, c.arg(1)).bind(3, filter->jsonText()).bind(4, c.arg(3)).bind(5, digest).bind(6, category);
+    st.bind(1, c.arg(0))
+        .bind(2, c.arg(1))
+        .bind(3, filter->jsonText())
+        .bind(4, c.arg(3))
+        .bind(5, digest)
+        .bind(6, category);
     if (st.run() == 0) return c.fail(404, "No such topic");
     c.ok();
 }
@@ -513,19 +546,28 @@ void Edits::mergeContacts(Call& c) {
     c.ok("ok");
 }
 
-void Edits::mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep, const std::string& picture) {
+void Edits::mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep,
+                              const std::string& picture) {
     auto pic = archive_.db().prepare("SELECT image_digest FROM persons WHERE id = ?1");
     pic.bind(1, picture);
     pic.step();
     std::string digest = pic.text(0);
-    archive_.db().prepare("UPDATE persons SET image_digest = NULLIF(?1, '') WHERE id = ?2").bind(1, digest).bind(2, keep).run();
+    archive_.db()
+        .prepare("UPDATE persons SET image_digest = NULLIF(?1, '') WHERE id = ?2")
+        .bind(1, digest)
+        .bind(2, keep)
+        .run();
     auto nameSt = archive_.db().prepare("SELECT display_name FROM persons WHERE id = ?1");
     nameSt.bind(1, keep);
     nameSt.step();
     std::string keepName = nameSt.text(0);
     for (const auto& id : ids) {
         if (id == keep) continue;
-        archive_.db().prepare("UPDATE persons SET merged_into = ?1 WHERE id = ?2").bind(1, keep).bind(2, id).run();
+        archive_.db()
+            .prepare("UPDATE persons SET merged_into = ?1 WHERE id = ?2")
+            .bind(1, keep)
+            .bind(2, id)
+            .run();
         for (const auto& r : archive_.select(Filter())) {
             if (!r->hasToken("person", id)) continue;
             changeTag(r->dentId, "person", id, false);

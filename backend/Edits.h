@@ -13,7 +13,7 @@ class Edits {
 public:
     Edits(Archive& archive, std::function<std::int64_t()> now);
 
-    void upload(Call& c);           // "dent"
+    void upload(Call& c);  // "dent"
     void dentsAvailable(Call& c);
     void addTag(Call& c);
     void addTagToMany(Call& c);
@@ -27,7 +27,8 @@ public:
     void updateTopic(Call& c);
     void removeTopic(Call& c);
     void mergeContacts(Call& c);
-    void mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep, const std::string& picture);
+    void mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep,
+                           const std::string& picture);
 
     // Tags every record that mentions one of the phrases with the pinmark's name.
     void applyPinmark(const std::string& name, const JsonValue& arguments);

@@ -21,12 +21,14 @@ std::string formatted(const std::tm& parts, const char* pattern) {
     return std::string(text, n);
 }
 
-// "2019-05-14T09:30:00.000Z", "2019-05-14T09:30:00" or an all-day "2019-05-14": seconds since 1970, read as UTC.
+// "2019-05-14T09:30:00.000Z", "2019-05-14T09:30:00" or an all-day "2019-05-14": seconds since 1970, read as
+// UTC.
 std::optional<std::int64_t> dateTime(std::string_view text) {
     std::tm parts{};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     std::string copy(text.substr(0, 32));
-    int read = std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second);
+    int read =
+        std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second);
     if (read != 3 && read < 5) return std::nullopt;
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;

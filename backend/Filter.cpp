@@ -6,12 +6,24 @@
 namespace backend {
 
 struct Filter::Node {
-    enum class Op { And, Or, Not, Categories, SearchTokens, TextTokens, DentIds, Period, Area, ProviderTypes, Nothing };
+    enum class Op {
+        And,
+        Or,
+        Not,
+        Categories,
+        SearchTokens,
+        TextTokens,
+        DentIds,
+        Period,
+        Area,
+        ProviderTypes,
+        Nothing
+    };
     Op op = Op::And;
     std::vector<Node> children;
-    std::set<std::string> categories;                       // filter or record categories, as named
+    std::set<std::string> categories;                         // filter or record categories, as named
     std::vector<std::pair<std::string, std::string>> tokens;  // name, value
-    std::vector<std::string> words;                         // lower case
+    std::vector<std::string> words;                           // lower case
     std::set<std::int64_t> ids;
     double from = 0, to = 0;
     double minLat = 0, minLon = 0, latSpan = 0, lonSpan = 0;
@@ -20,9 +32,11 @@ struct Filter::Node {
     bool matches(const Record& r) const {
         switch (op) {
             case Op::And:
-                return std::all_of(children.begin(), children.end(), [&](const Node& n) { return n.matches(r); });
+                return std::all_of(children.begin(), children.end(),
+                                   [&](const Node& n) { return n.matches(r); });
             case Op::Or:
-                return std::any_of(children.begin(), children.end(), [&](const Node& n) { return n.matches(r); });
+                return std::any_of(children.begin(), children.end(),
+                                   [&](const Node& n) { return n.matches(r); });
             case Op::Not:
                 return !children.front().matches(r);
             case Op::Categories:
@@ -32,8 +46,9 @@ struct Filter::Node {
                 return std::all_of(tokens.begin(), tokens.end(),
                                    [&](const auto& t) { return r.hasToken(t.first, t.second); });
             case Op::TextTokens:
-                return std::all_of(words.begin(), words.end(),
-                                   [&](const std::string& w) { return r.searchText.find(w) != std::string::npos; });
+                return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+                    return r.searchText.find(w) != std::string::npos;
+                });
             case Op::DentIds:
                 return ids.count(r.dentId) > 0;
             case Op::Period:
@@ -178,8 +193,12 @@ std::optional<Filter> Filter::fromJson(const JsonValue& tree, std::string* error
     return f;
 }
 
-bool Filter::matches(const Record& record) const { return root_->matches(record); }
+bool Filter::matches(const Record& record) const {
+    return root_->matches(record);
+}
 
-bool Filter::isEmpty() const { return root_->op == Node::Op::And && root_->children.empty(); }
+bool Filter::isEmpty() const {
+    return root_->op == Node::Op::And && root_->children.empty();
+}
 
 }  // namespace backend

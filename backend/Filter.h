@@ -26,7 +26,7 @@ public:
     static std::optional<Filter> fromJson(const JsonValue& tree, std::string* error = nullptr);
 
     bool matches(const Record& record) const;
-    bool isEmpty() const;      // an "and" without conjuncts
+    bool isEmpty() const;  // an "and" without conjuncts
     const std::string& jsonText() const { return text_; }
 
     struct Node;

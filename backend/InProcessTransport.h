@@ -28,7 +28,8 @@ public:
     // Serves the archive in `dataDir` (an empty archive is made there when there is none); with
     // Sqlite::Storage::MemoryCopy, a copy of it in memory that each process forked later changes on its own.
     explicit InProcessTransport(const std::string& dataDir, Sqlite::Storage storage = Sqlite::Storage::File)
-        : archive_(std::make_unique<Archive>(dataDir, storage)), commands_(std::make_unique<Commands>(*archive_)) {}
+        : archive_(std::make_unique<Archive>(dataDir, storage)),
+          commands_(std::make_unique<Commands>(*archive_)) {}
     ~InProcessTransport() override { close(); }
     InProcessTransport(const InProcessTransport&) = delete;
     InProcessTransport& operator=(const InProcessTransport&) = delete;
@@ -57,7 +58,8 @@ public:
         response.url = request.url;
         response.status = exchange.status;
         response.body = base::Data(exchange.answer);
-        base::DispatchQueue::main()->async([completion, response] { completion(net::Result::success(response)); });
+        base::DispatchQueue::main()->async(
+            [completion, response] { completion(net::Result::success(response)); });
         return nextTaskId();
     }
     void cancel(TaskId) override {}
@@ -66,7 +68,9 @@ public:
     Exchange call(std::vector<std::string> components) {
         Exchange exchange;
         exchange.components = std::move(components);
-        exchange.header = [](const std::string& name) { return name == "X-Tarvik-Version" ? std::string("13") : std::string(); };
+        exchange.header = [](const std::string& name) {
+            return name == "X-Tarvik-Version" ? std::string("13") : std::string();
+        };
         exchange.origin = Origin;
         commands_->handle(exchange);
         return exchange;

@@ -17,19 +17,28 @@ struct Colour {
 };
 
 Colour hex(std::uint32_t v) {
-    return {static_cast<float>((v >> 16) & 0xFF), static_cast<float>((v >> 8) & 0xFF), static_cast<float>(v & 0xFF)};
+    return {static_cast<float>((v >> 16) & 0xFF), static_cast<float>((v >> 8) & 0xFF),
+            static_cast<float>(v & 0xFF)};
 }
 Colour mix(const Colour& a, const Colour& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-Colour scaled(const Colour& c, float k) { return {c.r * k, c.g * k, c.b * k}; }
-Colour plus(const Colour& a, const Colour& b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+Colour scaled(const Colour& c, float k) {
+    return {c.r * k, c.g * k, c.b * k};
+}
+Colour plus(const Colour& a, const Colour& b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 float smoothstep(float e0, float e1, float x) {
     float t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);
 }
-std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255)); }
+std::uint8_t channel(float v) {
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255));
+}
 
 // The draws of one picture: the same seed, the same picture.
 class Draws {
@@ -55,7 +64,8 @@ public:
     explicit Noise(Draws& draws) {
         for (auto& v : values_) v = draws.unit();
         for (std::size_t i = 0; i < 256; ++i) order_[i] = static_cast<std::uint8_t>(i);
-        for (std::size_t i = 255; i > 0; --i) std::swap(order_[i], order_[static_cast<std::size_t>(draws.below(static_cast<int>(i + 1)))]);
+        for (std::size_t i = 255; i > 0; --i)
+            std::swap(order_[i], order_[static_cast<std::size_t>(draws.below(static_cast<int>(i + 1)))]);
     }
     float at(float x) const {
         float f = std::floor(x);
@@ -94,14 +104,17 @@ public:
 
 private:
     float value(int i) const { return values_[static_cast<std::size_t>(i & 255)]; }
-    float value(int x, int y) const { return values_[(order_[static_cast<std::size_t>(x & 255)] + static_cast<std::size_t>(y & 255)) & 255]; }
+    float value(int x, int y) const {
+        return values_[(order_[static_cast<std::size_t>(x & 255)] + static_cast<std::size_t>(y & 255)) & 255];
+    }
     std::array<float, 256> values_{};
     std::array<std::uint8_t, 256> order_{};
 };
 
 // A fine grain in [-0.5, 0.5) per pixel, as a camera's sensor leaves it.
 float grain(int x, int y, unsigned seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ seed * 83492791u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                      seed * 83492791u;
     h ^= h >> 15;
     h *= 2246822519u;
     h ^= h >> 13;
@@ -111,8 +124,8 @@ float grain(int x, int y, unsigned seed) {
 enum class Scene { Lake, Shore, Town, Meadow, Snow };
 
 // A range of hills or mountains along the picture: the height of its upper edge over each column.
-std::vector<float> ridge(const Noise& noise, int width, float base, float amplitude, float scale, float offset, int octaves,
-                         bool peaks) {
+std::vector<float> ridge(const Noise& noise, int width, float base, float amplitude, float scale,
+                         float offset, int octaves, bool peaks) {
     std::vector<float> top(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
         float n = noise.fractal(offset + static_cast<float>(x) * scale, octaves);
@@ -125,7 +138,12 @@ std::vector<float> ridge(const Noise& noise, int width, float base, float amplit
 class PhotoPainter {
 public:
     PhotoPainter(int width, int height, unsigned seed, int variant)
-        : w_(width), h_(height), seed_(seed), draws_(seed), noise_(draws_), rgb_(static_cast<std::size_t>(width * height * 3)) {
+        : w_(width),
+          h_(height),
+          seed_(seed),
+          draws_(seed),
+          noise_(draws_),
+          rgb_(static_cast<std::size_t>(width * height * 3)) {
         scene_ = static_cast<Scene>(draws_.below(5));
         float s = static_cast<float>(h_);
         horizon_ = s * draws_.range(0.50f, 0.62f);
@@ -188,17 +206,20 @@ public:
         std::vector<std::uint8_t> out(static_cast<std::size_t>(width * height * 3));
         const float cx = static_cast<float>(width) / 2, cy = static_cast<float>(height) / 2;
         const float radius = cx * cx + cy * cy;
-        const float kx = static_cast<float>(w_) / static_cast<float>(width), ky = static_cast<float>(h_) / static_cast<float>(height);
+        const float kx = static_cast<float>(w_) / static_cast<float>(width),
+                    ky = static_cast<float>(h_) / static_cast<float>(height);
         auto* p = out.data();
         for (int y = 0; y < height; ++y) {
-            float sy = std::clamp((static_cast<float>(y) + 0.5f) * ky - 0.5f, 0.0f, static_cast<float>(h_ - 1));
+            float sy =
+                std::clamp((static_cast<float>(y) + 0.5f) * ky - 0.5f, 0.0f, static_cast<float>(h_ - 1));
             int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, h_ - 1);
             float ty = sy - static_cast<float>(y0);
             const auto* row0 = &rgb_[static_cast<std::size_t>(y0 * w_ * 3)];
             const auto* row1 = &rgb_[static_cast<std::size_t>(y1 * w_ * 3)];
             float dy = static_cast<float>(y) - cy;
             for (int x = 0; x < width; ++x, p += 3) {
-                float sx = std::clamp((static_cast<float>(x) + 0.5f) * kx - 0.5f, 0.0f, static_cast<float>(w_ - 1));
+                float sx =
+                    std::clamp((static_cast<float>(x) + 0.5f) * kx - 0.5f, 0.0f, static_cast<float>(w_ - 1));
                 int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, w_ - 1);
                 float tx = sx - static_cast<float>(x0);
                 float dx = static_cast<float>(x) - cx;
@@ -268,7 +289,8 @@ private:
         }
     }
 
-    // Paints a land layer whose upper edge is `top`: colour from `colour(x, y, depthBelowEdge)`, edges softened.
+    // Paints a land layer whose upper edge is `top`: colour from `colour(x, y, depthBelowEdge)`, edges
+    // softened.
     template <class Fill>
     void layer(const std::vector<float>& top, int bottom, Fill colour) {
         for (int x = 0; x < w_; ++x) {
@@ -288,13 +310,15 @@ private:
         for (int range = 0; range < 2; ++range) {
             float amplitude = hs * height * (range == 0 ? 1.0f : 0.55f);
             float base = horizon_ + 1;
-            auto top = ridge(noise_, w_, base, amplitude, (range == 0 ? 2.4f : 4.0f) / s, 40.0f + 60.0f * range, 5, true);
+            auto top = ridge(noise_, w_, base, amplitude, (range == 0 ? 2.4f : 4.0f) / s,
+                             40.0f + 60.0f * range, 5, true);
             // The light falls by the broad shape of the range, not by every crag: the slope of the crest
             // averaged over a stretch.
             std::vector<float> slopes(top.size());
             const std::size_t k = std::max<std::size_t>(2, top.size() / 40);
             for (std::size_t i = 0; i < top.size(); ++i) {
-                slopes[i] = (top[std::min(i + k, top.size() - 1)] - top[i >= k ? i - k : 0]) / static_cast<float>(k);
+                slopes[i] =
+                    (top[std::min(i + k, top.size() - 1)] - top[i >= k ? i - k : 0]) / static_cast<float>(k);
             }
             Colour rock = range == 0 ? hex(snowy ? 0x6C7890 : 0x59657A) : hex(snowy ? 0x4E5A6E : 0x3E4D45);
             float distance = range == 0 ? 0.55f : 0.25f;
@@ -307,7 +331,8 @@ private:
                 if (snowy || range == 0) {
                     // Snow on the upper slopes, torn by the rock.
                     float snowLine = (snowy ? 0.75f : 0.25f) * amplitude;
-                    float snow = smoothstep(snowLine, snowLine * 0.6f, below + amplitude * 0.3f * (texture - 0.5f));
+                    float snow =
+                        smoothstep(snowLine, snowLine * 0.6f, below + amplitude * 0.3f * (texture - 0.5f));
                     c = mix(c, mix(hex(0xB8C6DC), hex(0xF4F6FA), clamp01(0.5f + slope)), snow);
                 }
                 float fade = clamp01(below / (amplitude + 1));
@@ -319,7 +344,8 @@ private:
 
     void hills(const Colour& green, float height) {
         const float s = size();
-        auto top = ridge(noise_, w_, horizon_ + 1, static_cast<float>(h_) * height, 3.0f / s, 90.0f, 4, false);
+        auto top =
+            ridge(noise_, w_, horizon_ + 1, static_cast<float>(h_) * height, 3.0f / s, 90.0f, 4, false);
         layer(top, static_cast<int>(std::ceil(horizon_)) + 1, [&](int x, int y, float) {
             float texture = noise_.at(static_cast<float>(x) / s * 40.0f, static_cast<float>(y) / s * 40.0f);
             return mix(scaled(green, 0.85f + 0.25f * texture), skyLow_, 0.45f);
@@ -330,11 +356,13 @@ private:
         const float s = size(), hs = static_cast<float>(h_);
         auto top = ridge(noise_, w_, horizon_ + hs * 0.06f, hs * 0.10f, 5.0f / s, 150.0f, 3, false);
         for (int x = 0; x < w_; ++x) {  // the crowns: a finer ragged edge
-            top[static_cast<std::size_t>(x)] -= hs * 0.035f * noise_.fractal(static_cast<float>(x) / s * 90.0f + 300.0f, 2);
+            top[static_cast<std::size_t>(x)] -=
+                hs * 0.035f * noise_.fractal(static_cast<float>(x) / s * 90.0f + 300.0f, 2);
         }
         layer(top, h_, [&](int x, int y, float below) {
             float texture = noise_.at(static_cast<float>(x) / s * 140.0f, static_cast<float>(y) / s * 90.0f);
-            return scaled(hex(0x2C4A26), (0.7f + 0.5f * texture) * (1.0f - clamp01(below / (hs * 0.2f)) * 0.35f));
+            return scaled(hex(0x2C4A26),
+                          (0.7f + 0.5f * texture) * (1.0f - clamp01(below / (hs * 0.2f)) * 0.35f));
         });
     }
 
@@ -370,10 +398,14 @@ private:
             int b = building[static_cast<std::size_t>(px)];
             Colour wall = scaled(hex(0x2A2A3C), 0.8f + 0.4f * static_cast<float>(b * 37 % 10) / 10.0f);
             // Rows of windows, some lit.
-            int col = static_cast<int>(static_cast<float>(px) / s * 160.0f), row = static_cast<int>(below / hs * 110.0f);
-            bool pane = static_cast<int>(static_cast<float>(px) / s * 320.0f) % 2 == 0 && static_cast<int>(below / hs * 220.0f) % 2 == 1;
-            std::uint32_t h = static_cast<std::uint32_t>(col * 7919 + row * 104729 + b * 15485863) * 2654435761u;
-            if (b != 0 && pane && below > 4 && (h >> 28) < 6) return mix(hex(0xFFD88A), hex(0xFFF1C9), static_cast<float>((h >> 20) & 15) / 15.0f);
+            int col = static_cast<int>(static_cast<float>(px) / s * 160.0f),
+                row = static_cast<int>(below / hs * 110.0f);
+            bool pane = static_cast<int>(static_cast<float>(px) / s * 320.0f) % 2 == 0 &&
+                        static_cast<int>(below / hs * 220.0f) % 2 == 1;
+            std::uint32_t h =
+                static_cast<std::uint32_t>(col * 7919 + row * 104729 + b * 15485863) * 2654435761u;
+            if (b != 0 && pane && below > 4 && (h >> 28) < 6)
+                return mix(hex(0xFFD88A), hex(0xFFF1C9), static_cast<float>((h >> 20) & 15) / 15.0f);
             return mix(wall, skyLow_, 0.12f);
         });
     }
@@ -387,10 +419,12 @@ private:
             float depth = clamp01((fy - horizon_) / (hs - horizon_));
             for (int x = 0; x < w_; ++x) {
                 float fx = static_cast<float>(x);
-                float wave = noise_.at(fx / s * (14.0f - 8.0f * depth), fy / hs * (260.0f - 200.0f * depth) * (1.0f - 0.4f * depth));
+                float wave = noise_.at(fx / s * (14.0f - 8.0f * depth),
+                                       fy / hs * (260.0f - 200.0f * depth) * (1.0f - 0.4f * depth));
                 float sway = (wave - 0.5f) * (3.0f + 26.0f * depth);
                 int mx = std::clamp(static_cast<int>(fx + sway), 0, w_ - 1);
-                int my = std::clamp(static_cast<int>(2 * horizon_ - fy + (wave - 0.5f) * 10.0f * depth), 0, from - 1);
+                int my = std::clamp(static_cast<int>(2 * horizon_ - fy + (wave - 0.5f) * 10.0f * depth), 0,
+                                    from - 1);
                 Colour c = mix(get(mx, my), scaled(deep, 0.9f + 0.3f * wave), own + (1 - own) * depth * 0.5f);
                 // Glitter on the wave crests below the sun.
                 float underSun = std::exp(-std::pow((fx - sunX_) / (s * (0.05f + 0.12f * depth)), 2.0f));
@@ -404,7 +438,8 @@ private:
         const float s = size(), hs = static_cast<float>(h_);
         auto top = ridge(noise_, w_, hs * draws_.range(0.90f, 0.97f), hs * 0.09f, 2.2f / s, 260.0f, 5, false);
         layer(top, h_, [&](int x, int y, float below) {
-            float texture = noise_.fractal(static_cast<float>(x) / s * 22.0f, static_cast<float>(y) / s * 30.0f, 3);
+            float texture =
+                noise_.fractal(static_cast<float>(x) / s * 22.0f, static_cast<float>(y) / s * 30.0f, 3);
             Colour c = mix(stone, grass, smoothstep(0.4f, 0.6f, texture));
             return scaled(c, (0.75f + 0.4f * texture) * (0.75f + 0.25f * clamp01(below / (hs * 0.05f))));
         });
@@ -416,8 +451,10 @@ private:
         layer(top, h_, [&](int x, int y, float below) {
             float fx = static_cast<float>(x), fy = static_cast<float>(y);
             float texture = noise_.at(fx / s * 50.0f, fy / s * 140.0f);
-            Colour c = scaled(mix(hex(0xE9D3A8), hex(0xC9AD7E), clamp01(below / (hs * 0.2f))), 0.92f + 0.16f * texture);
-            float foam = smoothstep(5.0f, 0.0f, below) * (0.6f + 0.4f * texture);  // the edge of the last wave
+            Colour c = scaled(mix(hex(0xE9D3A8), hex(0xC9AD7E), clamp01(below / (hs * 0.2f))),
+                              0.92f + 0.16f * texture);
+            float foam =
+                smoothstep(5.0f, 0.0f, below) * (0.6f + 0.4f * texture);  // the edge of the last wave
             float wet = smoothstep(hs * 0.03f, 0.0f, below);
             return mix(scaled(c, 1.0f - 0.22f * wet), hex(0xF6F8F8), foam);
         });
@@ -454,8 +491,8 @@ std::string JpegWriter::encodeRgb(int width, int height, const std::vector<std::
     if (!tj) throw std::runtime_error("JpegWriter: no JPEG compressor");
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    int rc = tjCompress2(tj.get(), rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size, TJSAMP_420, quality,
-                         TJFLAG_FASTDCT);
+    int rc = tjCompress2(tj.get(), rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size, TJSAMP_420,
+                         quality, TJFLAG_FASTDCT);
     if (rc != 0) {
         tjFree(out);
         throw std::runtime_error(std::string("JpegWriter: ") + tjGetErrorStr2(tj.get()));
@@ -465,7 +502,8 @@ std::string JpegWriter::encodeRgb(int width, int height, const std::vector<std::
     return bytes;
 }
 
-std::string JpegWriter::encode(int width, int height, const std::function<Rgb(int, int)>& pixel, int quality) {
+std::string JpegWriter::encode(int width, int height, const std::function<Rgb(int, int)>& pixel,
+                               int quality) {
     width = std::max(1, width);
     height = std::max(1, height);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
@@ -490,7 +528,9 @@ std::string JpegWriter::gradient(int width, int height, unsigned seed, int varia
     double w = std::max(1, width), h = std::max(1, height);
     return encode(width, height, [&](int x, int y) {
         double t = (x / w + y / h) / 2;
-        auto blend = [t](std::uint8_t p, std::uint8_t q) { return static_cast<std::uint8_t>(p + (q - p) * t); };
+        auto blend = [t](std::uint8_t p, std::uint8_t q) {
+            return static_cast<std::uint8_t>(p + (q - p) * t);
+        };
         Rgb c{blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b)};
         if (variant != 0 && x < 8 && y < 8) c.r = static_cast<std::uint8_t>(c.r ^ 0x10);
         return c;
@@ -503,7 +543,8 @@ std::string JpegWriter::portrait(int side, unsigned seed) {
         return static_cast<int>((seed >> 16) & 0xFF);
     };
     // Muted background, a skin-like or light figure.
-    Colour back{static_cast<float>(60 + next() % 140), static_cast<float>(70 + next() % 130), static_cast<float>(80 + next() % 140)};
+    Colour back{static_cast<float>(60 + next() % 140), static_cast<float>(70 + next() % 130),
+                static_cast<float>(80 + next() % 140)};
     static const std::uint32_t tones[] = {0xF1D6BE, 0xE0B896, 0xBE8C69, 0x8D6246, 0xECE0D2};
     Colour skin = hex(tones[next() % 5]);
     Colour shirt{static_cast<float>(next()), static_cast<float>(next()), static_cast<float>(next())};
@@ -515,8 +556,10 @@ std::string JpegWriter::portrait(int side, unsigned seed) {
         float edge = 2.5f / n * 8;  // a couple of pixels of soft edge at any size
         float t = cy * 0.35f;
         Colour c = mix(back, hex(0xFFFFFF), t * 0.3f);
-        c = mix(c, scaled(shirt, 1.0f - 0.25f * cy), smoothstep(1 + edge, 1 - edge, body) * (cy > 0.6f ? 1.0f : 0.0f));
-        c = mix(c, scaled(skin, 1.0f - 0.12f * smoothstep(0.2f, 1.0f, head)), smoothstep(1 + edge, 1 - edge, head));
+        c = mix(c, scaled(shirt, 1.0f - 0.25f * cy),
+                smoothstep(1 + edge, 1 - edge, body) * (cy > 0.6f ? 1.0f : 0.0f));
+        c = mix(c, scaled(skin, 1.0f - 0.12f * smoothstep(0.2f, 1.0f, head)),
+                smoothstep(1 + edge, 1 - edge, head));
         return Rgb{channel(c.r), channel(c.g), channel(c.b)};
     });
 }

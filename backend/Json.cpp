@@ -6,8 +6,8 @@
 #include "base/Text.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace backend {
@@ -15,7 +15,8 @@ namespace backend {
 std::optional<JsonDocument> Json::parse(std::string_view text, int maxDepth) {
     JsonDocument doc;
     // Without the stop-when-done flag the parser refuses anything but white space after the value.
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(),
+                                                                                      text.size());
     if (doc.HasParseError()) return std::nullopt;
     if (depth(doc) > maxDepth || !writable(doc)) return std::nullopt;
     return doc;
@@ -24,7 +25,9 @@ std::optional<JsonDocument> Json::parse(std::string_view text, int maxDepth) {
 bool Json::writable(const JsonValue& root) {
     // Escapes can spell what the bytes could not ("\udc80" is a lone surrogate, which is no UTF-8), and a
     // number can overflow a double: both are refused here, so that every text stored can be written back.
-    auto utf8 = [](const JsonValue& v) { return base::isValidUTF8(std::string_view(v.GetString(), v.GetStringLength())); };
+    auto utf8 = [](const JsonValue& v) {
+        return base::isValidUTF8(std::string_view(v.GetString(), v.GetStringLength()));
+    };
     std::vector<const JsonValue*> stack{&root};
     while (!stack.empty()) {
         const JsonValue* v = stack.back();
@@ -72,13 +75,16 @@ std::string Json::write(const JsonValue& value) {
     // Text that is not UTF-8 (or a number JSON cannot spell) would make the answer invalid JSON for every
     // reader: refused instead.
     if (!value.Accept(writer))
-        throw std::invalid_argument(writable(value) ? "JSON that cannot be written" : "JSON text that is not UTF-8 or a number that is not finite");
+        throw std::invalid_argument(writable(value)
+                                        ? "JSON that cannot be written"
+                                        : "JSON text that is not UTF-8 or a number that is not finite");
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 const JsonValue* Json::member(const JsonValue& v, std::string_view key) {
     if (!v.IsObject()) return nullptr;
-    auto it = v.FindMember(JsonValue(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size()))));
+    auto it = v.FindMember(
+        JsonValue(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size()))));
     return it == v.MemberEnd() ? nullptr : &it->value;
 }
 
@@ -102,7 +108,8 @@ std::optional<std::string> Json::scalarText(const JsonValue& v) {
     if (v.IsUint64()) return std::to_string(v.GetUint64());
     if (v.IsDouble()) {
         double d = v.GetDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return std::to_string(static_cast<std::int64_t>(d));
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15)
+            return std::to_string(static_cast<std::int64_t>(d));
         return Json::write(v);
     }
     return std::nullopt;

@@ -13,7 +13,8 @@ namespace {
 
 std::string lower(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -58,7 +59,8 @@ Entity parseEntity(std::string_view bytes) {
     std::size_t at = 0;
     while (at < head.size()) {
         std::size_t lineEnd = head.find("\r\n", at);
-        std::string_view line = head.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at);
+        std::string_view line =
+            head.substr(at, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - at);
         at = lineEnd == std::string_view::npos ? head.size() : lineEnd + 2;
         if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
             if (!e.headers.empty()) {
@@ -80,7 +82,8 @@ std::string decodeQuotedPrintable(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '=' && text.substr(i + 1, 2) == "\r\n") {  // a soft line break
             i += 2;
-        } else if (text[i] == '=' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        } else if (text[i] == '=' && i + 2 < text.size() &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                    std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
             i += 2;
@@ -118,7 +121,8 @@ std::optional<std::string> findPart(const Entity& e, std::string_view type, int 
             if (start == std::string_view::npos) break;
             start += 2;
             std::size_t next = e.body.find("\r\n" + delimiter, start);
-            std::string_view part = e.body.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+            std::string_view part =
+                e.body.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
             if (auto found = findPart(parseEntity(part), type, depth + 1)) return found;
             at = next == std::string_view::npos ? next : next + 2;
         }
@@ -132,11 +136,20 @@ std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -153,7 +166,8 @@ std::optional<MailBody> MailBody::prepare(std::string_view message) {
     }
     if (auto html = findPart(mail, "text/html")) {
         std::string block = "<x-murvel-headers>";
-        for (const auto& [name, value] : shown) block += "<div><b>" + name + ":</b> " + escaped(value) + "</div>";
+        for (const auto& [name, value] : shown)
+            block += "<div><b>" + name + ":</b> " + escaped(value) + "</div>";
         block += "</x-murvel-headers>";
         // At the start of the body, else of the document.
         std::string folded = lower(*html);

@@ -12,8 +12,8 @@ namespace backend {
 
 class PasswordAttempts {
 public:
-    static constexpr int AccountLimit = 5;    // wrong passwords of one account in a window
-    static constexpr int AddressLimit = 20;   // wrong passwords from one address in a window
+    static constexpr int AccountLimit = 5;       // wrong passwords of one account in a window
+    static constexpr int AddressLimit = 20;      // wrong passwords from one address in a window
     static constexpr std::int64_t Window = 300;  // seconds
 
     // Whether an attempt for `account` from `address` may be checked at `now`. An empty account counts only
@@ -27,7 +27,8 @@ private:
         int failures = 0;
         std::int64_t since = 0;
     };
-    static bool under(std::map<std::string, Count>& counts, const std::string& key, int limit, std::int64_t now);
+    static bool under(std::map<std::string, Count>& counts, const std::string& key, int limit,
+                      std::int64_t now);
     static void add(std::map<std::string, Count>& counts, const std::string& key, std::int64_t now);
 
     std::mutex mutex_;

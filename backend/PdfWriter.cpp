@@ -47,15 +47,19 @@ std::string PdfWriter::write(const std::string& title, const std::vector<Page>& 
         std::string stream = "BT\n";
         double y = 780;
         if (!page.heading.empty()) {
-            stream += "/F1 20 Tf 1 0 0 1 60 " + std::to_string(static_cast<int>(y)) + " Tm " + literal(page.heading) + " Tj\n";
+            stream += "/F1 20 Tf 1 0 0 1 60 " + std::to_string(static_cast<int>(y)) + " Tm " +
+                      literal(page.heading) + " Tj\n";
             y -= 40;
         }
         stream += "/F1 12 Tf 16 TL 1 0 0 1 60 " + std::to_string(static_cast<int>(y)) + " Tm\n";
         for (const auto& line : page.lines) stream += literal(line) + " Tj T*\n";
         stream += "ET\n";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(first + 2 * i + 1) + " 0 R >>");
-        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents " +
+            std::to_string(first + 2 * i + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+                          "endstream");
     }
     std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     std::vector<std::size_t> offsets;
@@ -70,8 +74,8 @@ std::string PdfWriter::write(const std::string& title, const std::vector<Page>& 
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
         pdf += entry;
     }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 

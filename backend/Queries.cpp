@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <functional>
-#include <tuple>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace backend {
@@ -25,12 +25,18 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-void key(Writer& w, const char* k) { w.Key(k); }
-void str(Writer& w, std::string_view s) { w.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
+void key(Writer& w, const char* k) {
+    w.Key(k);
+}
+void str(Writer& w, std::string_view s) {
+    w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+}
 void raw(Writer& w, const std::string& json) {
     w.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
-std::string done(rapidjson::StringBuffer& b) { return std::string(b.GetString(), b.GetSize()); }
+std::string done(rapidjson::StringBuffer& b) {
+    return std::string(b.GetString(), b.GetSize());
+}
 // Whole numbers without a fraction, others in their shortest exact form.
 void writeNumber(Writer& w, double v) {
     if (v == std::floor(v) && std::fabs(v) < 9e15)
@@ -47,13 +53,13 @@ std::string partitionOf(const std::string& name) {
     return "#";
 }
 
-// The section a person falls in, in the order of the list: the initial ("alphabetic"), how recently the person
-// occurred ("time": this week, this month, this year, else the year), or how often ("count": a band).
-std::string personPartition(const std::string& order, const std::string& displayName, std::int64_t count, double last,
-                            double now) {
+// The section a person falls in, in the order of the list: the initial ("alphabetic"), how recently the
+// person occurred ("time": this week, this month, this year, else the year), or how often ("count": a band).
+std::string personPartition(const std::string& order, const std::string& displayName, std::int64_t count,
+                            double last, double now) {
     if (order == "count") {
-        static const std::pair<std::int64_t, const char*> bands[] = {{100, "100+"}, {50, "50+"}, {20, "20+"}, {10, "10+"},
-                                                                     {5, "5+"},     {2, "2+"}};
+        static const std::pair<std::int64_t, const char*> bands[] = {{100, "100+"}, {50, "50+"}, {20, "20+"},
+                                                                     {10, "10+"},   {5, "5+"},   {2, "2+"}};
         for (const auto& [floor, name] : bands)
             if (count >= floor) return name;
         return "1";
@@ -81,7 +87,8 @@ std::string abbreviation(const std::string& name) {
         if (ch == ' ') {
             start = true;
         } else if (start) {
-            if (std::isalpha(static_cast<unsigned char>(ch))) out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (std::isalpha(static_cast<unsigned char>(ch)))
+                out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             start = false;
             if (out.size() == 2) break;
         }
@@ -228,7 +235,8 @@ std::string Queries::recordJsonWithLinks(const Record& record, const std::string
     Writer w(b);
     w.StartObject();  // a scratch object: only its members are spliced into the record
     bool any = false;
-    for (auto [name, digest] : {std::pair{"contentURL", &record.digest}, std::pair{"imageURL", &record.imageDigest}}) {
+    for (auto [name, digest] :
+         {std::pair{"contentURL", &record.digest}, std::pair{"imageURL", &record.imageDigest}}) {
         if (digest->empty()) continue;
         if (auto url = links_.url(origin, *digest)) {
             key(w, name), str(w, *url);
@@ -283,7 +291,8 @@ void Queries::query(Call& c) {
         std::erase_if(records, [](const RecordPtr& r) { return r->category != "image"; });
     }
     sortRecords(records, order);
-    c.json(recordsJson(records, static_cast<std::size_t>(*offset), static_cast<std::size_t>(*chunk), c.exchange.origin));
+    c.json(recordsJson(records, static_cast<std::size_t>(*offset), static_cast<std::size_t>(*chunk),
+                       c.exchange.origin));
 }
 
 void Queries::rawRecord(Call& c) {
@@ -299,9 +308,11 @@ void Queries::rawRecord(Call& c) {
             // A mail travels as its prepared body: HTML with the header block, else text after its headers.
             auto body = r->contentType == "message/rfc822" ? MailBody::prepare(*plain) : std::nullopt;
             if (body) {
-                Json::set(*doc, "contentType", Json::string(body->contentType, doc->GetAllocator()), doc->GetAllocator());
+                Json::set(*doc, "contentType", Json::string(body->contentType, doc->GetAllocator()),
+                          doc->GetAllocator());
             }
-            Json::set(*doc, "content", Json::string(ContentCipher::base64(body ? body->text : *plain), doc->GetAllocator()),
+            Json::set(*doc, "content",
+                      Json::string(ContentCipher::base64(body ? body->text : *plain), doc->GetAllocator()),
                       doc->GetAllocator());
         }
     }
@@ -319,7 +330,8 @@ void Queries::queryNow(Call& c) {
     if (!f) return;
     double now = static_cast<double>(now_());
     auto records = archive_.select(*f);
-    c.ok(std::to_string(std::count_if(records.begin(), records.end(), [&](const RecordPtr& r) { return r->date > now; })));
+    c.ok(std::to_string(
+        std::count_if(records.begin(), records.end(), [&](const RecordPtr& r) { return r->date > now; })));
 }
 
 void Queries::queryTime(Call& c) {
@@ -333,7 +345,8 @@ void Queries::queryTime(Call& c) {
     double start = dates.empty() ? now : dates.front();
     double end = dates.empty() ? now : dates.back();
     double median = dates.empty() ? now : dates[dates.size() / 2];
-    c.json(R"({"start":)" + number(start) + R"(,"end":)" + number(end) + R"(,"median":)" + number(median) + "}");
+    c.json(R"({"start":)" + number(start) + R"(,"end":)" + number(end) + R"(,"median":)" + number(median) +
+           "}");
 }
 
 void Queries::queryArea(Call& c) {
@@ -394,7 +407,8 @@ void Queries::queryGroups(Call& c) {
     if (!f) return;
     auto records = archive_.select(*f);
     std::erase_if(records, [](const RecordPtr& r) { return r->category != "music"; });
-    std::sort(records.begin(), records.end(), [](const RecordPtr& a, const RecordPtr& b) { return a->date < b->date; });
+    std::sort(records.begin(), records.end(),
+              [](const RecordPtr& a, const RecordPtr& b) { return a->date < b->date; });
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
@@ -407,20 +421,22 @@ void Queries::queryGroups(Call& c) {
             auto doc = Json::parse(records[k]->json);
             if (const JsonValue* a = doc ? Json::member(*doc, "artists") : nullptr; a && a->IsArray()) {
                 for (const auto& e : a->GetArray()) {
-                    if (e.IsString() && std::find(artists.begin(), artists.end(), e.GetString()) == artists.end()) {
+                    if (e.IsString() &&
+                        std::find(artists.begin(), artists.end(), e.GetString()) == artists.end()) {
                         artists.emplace_back(e.GetString());
                     }
                 }
             }
             const auto& cover = records[k]->imageDigest;
-            if (!cover.empty() && covers.size() < 4 && std::find(covers.begin(), covers.end(), cover) == covers.end()) {
+            if (!cover.empty() && covers.size() < 4 &&
+                std::find(covers.begin(), covers.end(), cover) == covers.end()) {
                 covers.push_back(cover);
             }
         }
         w.StartObject();
         key(w, "start"), w.Int64(static_cast<std::int64_t>(records[i]->date));
-        // A period ends before its "to": the session's end lies just past its last play, so that the session's
-        // period holds every play of it.
+        // A period ends before its "to": the session's end lies just past its last play, so that the
+        // session's period holds every play of it.
         key(w, "stop"), w.Int64(static_cast<std::int64_t>(std::floor(records[j - 1]->date)) + 1);
         key(w, "count"), w.Int64(static_cast<std::int64_t>(j - i));
         key(w, "artists"), w.StartArray();
@@ -451,20 +467,29 @@ void Queries::queryTimeClusters(Call& c) {
     }
     UCalendarDateFields unit;
     int slots;
-    if (period == "decade") unit = UCAL_YEAR, slots = 10;
-    else if (period == "year") unit = UCAL_MONTH, slots = 12;
-    else if (period == "month") unit = UCAL_DATE, slots = 31;
-    else if (period == "day") unit = UCAL_HOUR_OF_DAY, slots = 24;
-    else return c.fail(400, "Unknown period");
+    if (period == "decade")
+        unit = UCAL_YEAR, slots = 10;
+    else if (period == "year")
+        unit = UCAL_MONTH, slots = 12;
+    else if (period == "month")
+        unit = UCAL_DATE, slots = 31;
+    else if (period == "day")
+        unit = UCAL_HOUR_OF_DAY, slots = 24;
+    else
+        return c.fail(400, "Unknown period");
     if (!start || std::fabs(*start) > 1e11) return c.fail(400, "Bad start time");
 
     icu::UnicodeString zoneName = icu::UnicodeString::fromUTF8(zone);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(icu::TimeZone::createTimeZone(zoneName), status));
+    std::unique_ptr<icu::Calendar> cal(
+        icu::Calendar::createInstance(icu::TimeZone::createTimeZone(zoneName), status));
     if (U_FAILURE(status)) return c.fail(500, "No calendar");
     cal->setTime(*start * 1000.0, status);
     std::unique_ptr<icu::Calendar> end(cal->clone());
-    end->add(period == "decade" ? UCAL_YEAR : unit == UCAL_MONTH ? UCAL_YEAR : unit == UCAL_DATE ? UCAL_MONTH : UCAL_DATE,
+    end->add(period == "decade"   ? UCAL_YEAR
+             : unit == UCAL_MONTH ? UCAL_YEAR
+             : unit == UCAL_DATE  ? UCAL_MONTH
+                                  : UCAL_DATE,
              period == "decade" ? 10 : 1, status);
     double periodEnd = end->getTime(status) / 1000.0;
 
@@ -480,7 +505,9 @@ void Queries::queryTimeClusters(Call& c) {
     std::map<std::size_t, std::map<std::string, std::vector<RecordPtr>>> groups;
     for (const auto& r : records) {
         if (r->date < bounds.front() || r->date >= bounds.back()) continue;
-        std::size_t slot = static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), r->date) - bounds.begin()) - 1;
+        std::size_t slot = static_cast<std::size_t>(std::upper_bound(bounds.begin(), bounds.end(), r->date) -
+                                                    bounds.begin()) -
+                           1;
         if (r->filterCategory.empty()) continue;  // a stay belongs to no cluster's category
         groups[slot][r->filterCategory].push_back(r);
     }
@@ -498,8 +525,10 @@ void Queries::queryTimeClusters(Call& c) {
             key(w, "time"), w.Int64(static_cast<std::int64_t>(bounds[slot]));
             key(w, "category"), str(w, category);
             key(w, "count"), w.Int64(static_cast<std::int64_t>(members.size()));
-            key(w, "filter"), conjunction(&*filter, {periodNode(bounds[slot], bounds[slot + 1]), categoryNode(category)})(w);
-            auto photo = std::find_if(members.begin(), members.end(), [](const RecordPtr& r) { return !r->imageDigest.empty(); });
+            key(w, "filter"), conjunction(&*filter, {periodNode(bounds[slot], bounds[slot + 1]),
+                                                     categoryNode(category)})(w);
+            auto photo = std::find_if(members.begin(), members.end(),
+                                      [](const RecordPtr& r) { return !r->imageDigest.empty(); });
             if (photo != members.end()) {
                 key(w, "imageDigest"), str(w, (*photo)->imageDigest);
                 key(w, "imageURL"), str(w, imageUrl(c.exchange.origin, (*photo)->imageDigest));
@@ -555,20 +584,23 @@ void Queries::queryGeoClusters(Call& c) {
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartObject();
-    key(w, "northeast"), w.StartObject(), key(w, "latitude"), w.Double(*minLat + *latSpan), key(w, "longitude"),
-        w.Double(*minLon + *lonSpan), w.EndObject();
-    key(w, "southwest"), w.StartObject(), key(w, "latitude"), w.Double(*minLat), key(w, "longitude"), w.Double(*minLon),
-        w.EndObject();
+    key(w, "northeast"), w.StartObject(), key(w, "latitude"), w.Double(*minLat + *latSpan),
+        key(w, "longitude"), w.Double(*minLon + *lonSpan), w.EndObject();
+    key(w, "southwest"), w.StartObject(), key(w, "latitude"), w.Double(*minLat), key(w, "longitude"),
+        w.Double(*minLon), w.EndObject();
     key(w, "dentClusters"), w.StartArray();
     for (const auto& [cell, cl] : cells) {
         auto [row, col, category] = cell;
         w.StartObject();
         key(w, "category"), str(w, category);
         key(w, "count"), w.Int64(cl.count);
-        key(w, "location"), w.StartObject(), key(w, "latitude"), w.Double(cl.lat / static_cast<double>(cl.count)),
-            key(w, "longitude"), w.Double(cl.lon / static_cast<double>(cl.count)), w.EndObject();
-        key(w, "filter"), conjunction(&*filter, {areaNode(*minLat + row * latStep, *minLon + col * lonStep, latStep, lonStep),
-                                                 categoryNode(category)})(w);
+        key(w, "location"), w.StartObject(), key(w, "latitude"),
+            w.Double(cl.lat / static_cast<double>(cl.count)), key(w, "longitude"),
+            w.Double(cl.lon / static_cast<double>(cl.count)), w.EndObject();
+        key(w, "filter"),
+            conjunction(&*filter,
+                        {areaNode(*minLat + row * latStep, *minLon + col * lonStep, latStep, lonStep),
+                         categoryNode(category)})(w);
         if (!cl.digest.empty()) {
             key(w, "imageDigest"), str(w, cl.digest);
             key(w, "imageURL"), str(w, imageUrl(c.exchange.origin, cl.digest));
@@ -608,9 +640,13 @@ std::vector<Queries::Person> Queries::personsFor(const Filter& filter, const std
         return lowerCase(a.displayName) < lowerCase(b.displayName);
     };
     if (order == "count") {
-        std::sort(out.begin(), out.end(), [&](const Person& a, const Person& b) { return a.count != b.count ? a.count > b.count : alphabetic(a, b); });
+        std::sort(out.begin(), out.end(), [&](const Person& a, const Person& b) {
+            return a.count != b.count ? a.count > b.count : alphabetic(a, b);
+        });
     } else if (order == "time") {
-        std::sort(out.begin(), out.end(), [&](const Person& a, const Person& b) { return a.last != b.last ? a.last > b.last : alphabetic(a, b); });
+        std::sort(out.begin(), out.end(), [&](const Person& a, const Person& b) {
+            return a.last != b.last ? a.last > b.last : alphabetic(a, b);
+        });
     } else {
         std::sort(out.begin(), out.end(), alphabetic);
     }
@@ -643,9 +679,13 @@ std::vector<Queries::TagEntry> Queries::tagsFor(const Filter& filter, const std:
         return lowerCase(a.displayValue) < lowerCase(b.displayValue);
     };
     if (order == "count") {
-        std::sort(out.begin(), out.end(), [&](const TagEntry& a, const TagEntry& b) { return a.count != b.count ? a.count > b.count : alphabetic(a, b); });
+        std::sort(out.begin(), out.end(), [&](const TagEntry& a, const TagEntry& b) {
+            return a.count != b.count ? a.count > b.count : alphabetic(a, b);
+        });
     } else if (order == "time") {
-        std::sort(out.begin(), out.end(), [&](const TagEntry& a, const TagEntry& b) { return a.last != b.last ? a.last > b.last : alphabetic(a, b); });
+        std::sort(out.begin(), out.end(), [&](const TagEntry& a, const TagEntry& b) {
+            return a.last != b.last ? a.last > b.last : alphabetic(a, b);
+        });
     } else {
         std::sort(out.begin(), out.end(), alphabetic);
     }
@@ -710,14 +750,16 @@ void Queries::people(Call& c, std::size_t first) {
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
-    for (std::size_t i = static_cast<std::size_t>(a->offset); i < persons.size() && i < static_cast<std::size_t>(a->offset + a->count); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(a->offset);
+         i < persons.size() && i < static_cast<std::size_t>(a->offset + a->count); ++i) {
         const Person& p = persons[i];
         w.StartObject();
         key(w, "id"), str(w, p.id);
         key(w, "fullName"), str(w, p.fullName);
         key(w, "displayName"), str(w, p.displayName);
         key(w, "abbreviatedName"), str(w, abbreviation(p.displayName));
-        key(w, "partition"), str(w, personPartition(a->order, p.displayName, p.count, p.last, static_cast<double>(now_())));
+        key(w, "partition"),
+            str(w, personPartition(a->order, p.displayName, p.count, p.last, static_cast<double>(now_())));
         key(w, "count"), w.Int64(p.count);
         if (!p.imageDigest.empty()) {
             key(w, "imageDigest"), str(w, p.imageDigest);
@@ -745,8 +787,9 @@ std::string tagPartition(const std::string& order, const std::string& name, std:
         std::time_t t = static_cast<std::time_t>(last);
         std::tm tm{};
         gmtime_r(&t, &tm);
-        static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                             "July",    "August",   "September", "October", "November", "December"};
+        static const char* const months[] = {"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
         return std::string(months[tm.tm_mon]) + " " + std::to_string(1900 + tm.tm_year);
     }
     if (order == "count") {
@@ -765,7 +808,8 @@ void Queries::tags(Call& c, std::size_t first) {
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
-    for (std::size_t i = static_cast<std::size_t>(a->offset); i < entries.size() && i < static_cast<std::size_t>(a->offset + a->count); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(a->offset);
+         i < entries.size() && i < static_cast<std::size_t>(a->offset + a->count); ++i) {
         const TagEntry& t = entries[i];
         w.StartObject();
         // The id is the token's value: a filter on {"name": deetName, "value": id} finds the tag's records.
@@ -847,7 +891,8 @@ void Queries::topics(Call& c) {
         return c.fail(400, "Bad topics query");
     }
     auto st = archive_.db().prepare(
-        "SELECT uuid, topic_type, display_name, filter, COALESCE(image_digest, ''), state, category FROM topics "
+        "SELECT uuid, topic_type, display_name, filter, COALESCE(image_digest, ''), state, category FROM "
+        "topics "
         "WHERE category = ?1 ORDER BY position LIMIT ?2 OFFSET ?3");
     st.bind(1, c.arg(0)).bind(2, *count).bind(3, *offset);
     rapidjson::StringBuffer b;
@@ -857,7 +902,8 @@ void Queries::topics(Call& c) {
         auto filter = Filter::parse(st.text(3));
         if (!filter) continue;
         auto records = archive_.select(*filter);
-        std::sort(records.begin(), records.end(), [](const RecordPtr& x, const RecordPtr& y) { return x->date > y->date; });
+        std::sort(records.begin(), records.end(),
+                  [](const RecordPtr& x, const RecordPtr& y) { return x->date > y->date; });
         std::vector<std::string> covers;
         if (!st.text(4).empty()) covers.push_back(st.text(4));
         for (const auto& r : records) {
@@ -876,8 +922,10 @@ void Queries::topics(Call& c) {
         key(w, "queryFilter"), raw(w, filter->jsonText());
         // A topic of one map area carries that area, so that the client can name the place.
         key(w, "areaFilter");
-        if (auto areaNode = topicArea(st.text(3))) raw(w, *areaNode);
-        else w.Null();
+        if (auto areaNode = topicArea(st.text(3)))
+            raw(w, *areaNode);
+        else
+            w.Null();
         key(w, "state"), str(w, st.text(5));
         // The topic's own category ("Discover" or "Saved").
         key(w, "categoryNames"), w.StartArray();
@@ -930,8 +978,8 @@ void Queries::statistics(Call& c) {
             key(w, "imageDigest"), str(w, digest);
             key(w, "imageURL"), str(w, imageUrl(c.exchange.origin, digest));
         }
-        key(w, "statistics"), w.StartArray(), w.Int64(it->second[0]), w.Int64(it->second[1]), w.Int64(it->second[2]),
-            w.EndArray();
+        key(w, "statistics"), w.StartArray(), w.Int64(it->second[0]), w.Int64(it->second[1]),
+            w.Int64(it->second[2]), w.EndArray();
         w.EndObject();
     }
     w.EndArray();

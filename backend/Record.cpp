@@ -21,7 +21,8 @@ std::string filterCategoryOf(const std::string& recordCategory, const std::strin
     return recordCategory;
 }
 
-std::optional<Record> Record::fromJson(std::int64_t dentId, const std::string& json, const std::string& bodyText) {
+std::optional<Record> Record::fromJson(std::int64_t dentId, const std::string& json,
+                                       const std::string& bodyText) {
     auto doc = Json::parse(json);
     if (!doc || !doc->IsObject()) return std::nullopt;
     Record r;

@@ -11,18 +11,18 @@
 namespace backend {
 
 struct Token {
-    std::string name;          // deet type: "tag", "person", "location", "tagfenro", "artist", ...
+    std::string name;  // deet type: "tag", "person", "location", "tagfenro", "artist", ...
     std::string value;
     std::string displayValue;
-    int category = 1;          // 2 marks an automatic tag
+    int category = 1;  // 2 marks an automatic tag
 };
 
 struct Record {
     std::int64_t dentId = 0;
-    std::string category;      // record category: mail, sms, call, note, document, image, contact, event, music
+    std::string category;  // record category: mail, sms, call, note, document, image, contact, event, music
     std::string filterCategory;  // the one of the six filter categories it belongs to; empty for a stay
     double date = 0;
-    double uploaded = 0;       // when it reached the archive (its date when that was not kept)
+    double uploaded = 0;  // when it reached the archive (its date when that was not kept)
     bool hasLocation = false;
     double latitude = 0, longitude = 0;
     std::string contentType;
@@ -31,12 +31,13 @@ struct Record {
     std::string digest;
     std::string imageDigest;
     std::vector<Token> tokens;
-    std::string searchText;    // lower-case text that word searches look in
-    std::string json;          // the dictionary as the client receives it
+    std::string searchText;  // lower-case text that word searches look in
+    std::string json;        // the dictionary as the client receives it
 
     // Builds the evaluated fields from the dictionary text; nothing when it is not a record object.
     // bodyText is searchable text of the content that the dictionary does not carry.
-    static std::optional<Record> fromJson(std::int64_t dentId, const std::string& json, const std::string& bodyText);
+    static std::optional<Record> fromJson(std::int64_t dentId, const std::string& json,
+                                          const std::string& bodyText);
 
     bool hasToken(const std::string& name, const std::string& value) const;
 };

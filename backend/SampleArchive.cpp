@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -33,47 +33,269 @@ constexpr std::int64_t kDay = 86400;
 // The size of the photos: about what a phone's screen shows of a picture.
 constexpr int kPhotoWidth = 1024, kPhotoHeight = 768;
 
-const char* const kFirst[] = {"Anna", "Erik", "Maja", "Lars", "Sofia", "Johan", "Elin", "Oskar", "Ida", "Nils",
-                              "Karin", "Anders", "Linnea", "Per", "Emma", "Gustav", "Sara", "Henrik", "Frida", "Olof"};
-const char* const kLast[] = {"Berg", "Lindqvist", "Holm", "Sandberg", "Ek", "Nyström", "Falk", "Wallin", "Lund", "Strand"};
+const char* const kFirst[] = {"Anna",  "Erik",   "Maja", "Lars",   "Sofia",  "Johan",  "Elin",
+                              "Oskar", "Ida",    "Nils", "Karin",  "Anders", "Linnea", "Per",
+                              "Emma",  "Gustav", "Sara", "Henrik", "Frida",  "Olof"};
+const char* const kLast[] = {"Berg",    "Lindqvist", "Holm",   "Sandberg", "Ek",
+                             "Nyström", "Falk",      "Wallin", "Lund",     "Strand"};
 struct Place {
     const char* name;
     double lat, lon;
 };
-const Place kPlaces[] = {{"Stockholm", 59.3293, 18.0686}, {"Gothenburg", 57.7089, 11.9746}, {"Uppsala", 59.8586, 17.6389},
-                         {"Barcelona", 41.3874, 2.1686},  {"New York", 40.7128, -74.0060}, {"Tokyo", 35.6762, 139.6503},
+const Place kPlaces[] = {{"Stockholm", 59.3293, 18.0686}, {"Gothenburg", 57.7089, 11.9746},
+                         {"Uppsala", 59.8586, 17.6389},   {"Barcelona", 41.3874, 2.1686},
+                         {"New York", 40.7128, -74.0060}, {"Tokyo", 35.6762, 139.6503},
                          {"Åre", 63.3990, 13.0815}};
 const char* const kTags[] = {"family", "work", "travel", "receipts", "hiking", "school", "house"};
 const char* const kAutoTags[] = {"beach", "city", "food", "snow", "party"};
 // The long tail of the person's own tags: a few uses each, across the alphabet.
-const char* const kMoreTags[] = {
-    "acorn", "airport", "album", "allotment", "anniversary", "apples", "aquarium", "archery", "attic", "autumn", "avocado", "Amsterdam",
-    "backyard", "badminton", "bakery", "balcony", "baptism", "barbecue", "bicycle", "birthday", "blueberries", "boat", "bonfire", "Berlin",
-    "cabin", "cake", "camping", "canoe", "car wash", "cats", "cello", "chess", "choir", "christmas", "climbing", "coffee", "concert", "Copenhagen",
-    "dentist", "desert", "diary", "dinner", "diving", "dogs", "dolls", "drawings", "driving lessons", "ducks", "Dublin",
-    "easter", "election", "electrician", "elk", "embroidery", "exams", "exhibition", "expenses",
-    "fabric", "farm", "ferry", "festival", "fika", "fireworks", "fishing", "flowers", "football", "forest", "friends", "furniture",
-    "garage", "garden", "geocaching", "gifts", "glacier", "golf", "graduation", "grandma", "grandpa", "guitar", "gear",
-    "haircut", "halloween", "harbour", "harvest", "health", "hedgehog", "helsinki trip", "herbs", "hockey", "holiday", "horses", "hospital",
-    "ice cream", "ice skating", "interview", "invoices", "island", "Italy",
-    "jam", "jazz", "jeans", "jigsaw", "jogging", "journal", "juice", "july", "jungle gym", "Japan",
-    "kayak", "keys", "kindergarten", "kitchen", "kites", "knitting", "kittens",
-    "lake", "lamps", "laundry", "lego", "library", "lighthouse", "lilacs", "lunch", "London",
-    "marathon", "market", "meadow", "medicine", "midsummer", "mittens", "moose", "moving day", "mushrooms", "museum", "Madrid",
-    "names day", "nature", "neighbours", "new year", "newborn", "night sky", "north", "notebook", "nursery",
-    "oak tree", "ocean", "office", "opera", "orchard", "orchestra", "outdoors", "oven", "Oslo",
-    "painting", "paperwork", "parking", "passport", "pets", "piano", "picnic", "playground", "plumber", "poetry", "Paris",
-    "quarry", "queue", "quiet days", "quilt", "quiz night",
-    "rabbits", "rain", "recycling", "renovation", "river", "road trip", "roses", "rowing", "running", "Rome",
-    "sailing", "sauna", "scarf", "sculpture", "seaside", "sewing", "skiing", "sledging", "soup", "spring", "stamps", "summer", "sunset", "swimming",
-    "tea", "tennis", "theatre", "tickets", "tools", "train", "trampoline", "treehouse", "tulips", "Tallinn",
-    "umbrella", "uncle", "university", "upholstery", "usual walk",
-    "vacation", "valentines", "vegetables", "vet", "village", "vinyl", "violin", "volunteering", "Vienna",
-    "walks", "warranty", "waterfall", "wedding", "weekend", "whales", "wildflowers", "windsurfing", "winter", "wool", "workshop",
-    "x-ray", "xmas market", "xylophone",
-    "yacht", "yard sale", "yarn", "yoga", "yoghurt", "youth club",
-    "zebra crossing", "zinnias", "zip line", "zoo", "zucchini", "Zurich",
-    "1970s", "2nd hand", "4th of july", "90s music"};
+const char* const kMoreTags[] = {"acorn",
+                                 "airport",
+                                 "album",
+                                 "allotment",
+                                 "anniversary",
+                                 "apples",
+                                 "aquarium",
+                                 "archery",
+                                 "attic",
+                                 "autumn",
+                                 "avocado",
+                                 "Amsterdam",
+                                 "backyard",
+                                 "badminton",
+                                 "bakery",
+                                 "balcony",
+                                 "baptism",
+                                 "barbecue",
+                                 "bicycle",
+                                 "birthday",
+                                 "blueberries",
+                                 "boat",
+                                 "bonfire",
+                                 "Berlin",
+                                 "cabin",
+                                 "cake",
+                                 "camping",
+                                 "canoe",
+                                 "car wash",
+                                 "cats",
+                                 "cello",
+                                 "chess",
+                                 "choir",
+                                 "christmas",
+                                 "climbing",
+                                 "coffee",
+                                 "concert",
+                                 "Copenhagen",
+                                 "dentist",
+                                 "desert",
+                                 "diary",
+                                 "dinner",
+                                 "diving",
+                                 "dogs",
+                                 "dolls",
+                                 "drawings",
+                                 "driving lessons",
+                                 "ducks",
+                                 "Dublin",
+                                 "easter",
+                                 "election",
+                                 "electrician",
+                                 "elk",
+                                 "embroidery",
+                                 "exams",
+                                 "exhibition",
+                                 "expenses",
+                                 "fabric",
+                                 "farm",
+                                 "ferry",
+                                 "festival",
+                                 "fika",
+                                 "fireworks",
+                                 "fishing",
+                                 "flowers",
+                                 "football",
+                                 "forest",
+                                 "friends",
+                                 "furniture",
+                                 "garage",
+                                 "garden",
+                                 "geocaching",
+                                 "gifts",
+                                 "glacier",
+                                 "golf",
+                                 "graduation",
+                                 "grandma",
+                                 "grandpa",
+                                 "guitar",
+                                 "gear",
+                                 "haircut",
+                                 "halloween",
+                                 "harbour",
+                                 "harvest",
+                                 "health",
+                                 "hedgehog",
+                                 "helsinki trip",
+                                 "herbs",
+                                 "hockey",
+                                 "holiday",
+                                 "horses",
+                                 "hospital",
+                                 "ice cream",
+                                 "ice skating",
+                                 "interview",
+                                 "invoices",
+                                 "island",
+                                 "Italy",
+                                 "jam",
+                                 "jazz",
+                                 "jeans",
+                                 "jigsaw",
+                                 "jogging",
+                                 "journal",
+                                 "juice",
+                                 "july",
+                                 "jungle gym",
+                                 "Japan",
+                                 "kayak",
+                                 "keys",
+                                 "kindergarten",
+                                 "kitchen",
+                                 "kites",
+                                 "knitting",
+                                 "kittens",
+                                 "lake",
+                                 "lamps",
+                                 "laundry",
+                                 "lego",
+                                 "library",
+                                 "lighthouse",
+                                 "lilacs",
+                                 "lunch",
+                                 "London",
+                                 "marathon",
+                                 "market",
+                                 "meadow",
+                                 "medicine",
+                                 "midsummer",
+                                 "mittens",
+                                 "moose",
+                                 "moving day",
+                                 "mushrooms",
+                                 "museum",
+                                 "Madrid",
+                                 "names day",
+                                 "nature",
+                                 "neighbours",
+                                 "new year",
+                                 "newborn",
+                                 "night sky",
+                                 "north",
+                                 "notebook",
+                                 "nursery",
+                                 "oak tree",
+                                 "ocean",
+                                 "office",
+                                 "opera",
+                                 "orchard",
+                                 "orchestra",
+                                 "outdoors",
+                                 "oven",
+                                 "Oslo",
+                                 "painting",
+                                 "paperwork",
+                                 "parking",
+                                 "passport",
+                                 "pets",
+                                 "piano",
+                                 "picnic",
+                                 "playground",
+                                 "plumber",
+                                 "poetry",
+                                 "Paris",
+                                 "quarry",
+                                 "queue",
+                                 "quiet days",
+                                 "quilt",
+                                 "quiz night",
+                                 "rabbits",
+                                 "rain",
+                                 "recycling",
+                                 "renovation",
+                                 "river",
+                                 "road trip",
+                                 "roses",
+                                 "rowing",
+                                 "running",
+                                 "Rome",
+                                 "sailing",
+                                 "sauna",
+                                 "scarf",
+                                 "sculpture",
+                                 "seaside",
+                                 "sewing",
+                                 "skiing",
+                                 "sledging",
+                                 "soup",
+                                 "spring",
+                                 "stamps",
+                                 "summer",
+                                 "sunset",
+                                 "swimming",
+                                 "tea",
+                                 "tennis",
+                                 "theatre",
+                                 "tickets",
+                                 "tools",
+                                 "train",
+                                 "trampoline",
+                                 "treehouse",
+                                 "tulips",
+                                 "Tallinn",
+                                 "umbrella",
+                                 "uncle",
+                                 "university",
+                                 "upholstery",
+                                 "usual walk",
+                                 "vacation",
+                                 "valentines",
+                                 "vegetables",
+                                 "vet",
+                                 "village",
+                                 "vinyl",
+                                 "violin",
+                                 "volunteering",
+                                 "Vienna",
+                                 "walks",
+                                 "warranty",
+                                 "waterfall",
+                                 "wedding",
+                                 "weekend",
+                                 "whales",
+                                 "wildflowers",
+                                 "windsurfing",
+                                 "winter",
+                                 "wool",
+                                 "workshop",
+                                 "x-ray",
+                                 "xmas market",
+                                 "xylophone",
+                                 "yacht",
+                                 "yard sale",
+                                 "yarn",
+                                 "yoga",
+                                 "yoghurt",
+                                 "youth club",
+                                 "zebra crossing",
+                                 "zinnias",
+                                 "zip line",
+                                 "zoo",
+                                 "zucchini",
+                                 "Zurich",
+                                 "1970s",
+                                 "2nd hand",
+                                 "4th of july",
+                                 "90s music"};
 // A photo of the archive. Drawing one takes a while, so the pictures are kept for the life of the process:
 // the same archive made again (the tests, the look-book's pages) draws none of them again.
 std::string samplePhoto(unsigned seed, int variant) {
@@ -92,10 +314,12 @@ std::string samplePhoto(unsigned seed, int variant) {
     return it->second;
 }
 
-const char* const kArtists[] = {"The Northern Lights", "Kite Harbour", "Mira Sol", "Paper Oranges", "Velvet Ferry"};
-const char* const kAlbums[] = {"Polar Nights", "Harbour Lights", "Sol y Sombra", "Orange Peel", "Ferry Tales"};
-const char* const kTracks[] = {"Morning Tide", "Glass City", "Long Road Home", "Paper Boats", "Slow Orbit", "Midnight Bus",
-                               "Copper Sky", "Open Window"};
+const char* const kArtists[] = {"The Northern Lights", "Kite Harbour", "Mira Sol", "Paper Oranges",
+                                "Velvet Ferry"};
+const char* const kAlbums[] = {"Polar Nights", "Harbour Lights", "Sol y Sombra", "Orange Peel",
+                               "Ferry Tales"};
+const char* const kTracks[] = {"Morning Tide", "Glass City",   "Long Road Home", "Paper Boats",
+                               "Slow Orbit",   "Midnight Bus", "Copper Sky",     "Open Window"};
 
 class Generator {
 public:
@@ -116,7 +340,8 @@ public:
                 notes();
                 stays();
                 // The plays once only: the feed's query names the period of every listening session it leaves
-                // out, and with ten times the sessions its target passes the 8 KB the service's HTTP library takes.
+                // out, and with ten times the sessions its target passes the 8 KB the service's HTTP library
+                // takes.
                 if (round == 0) music();
                 serviceMade();
             }
@@ -132,7 +357,10 @@ public:
 private:
     std::uint32_t next() { return static_cast<std::uint32_t>(rng_()); }
     int pick(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
-    std::int64_t when() { return shift_ + kStart + static_cast<std::int64_t>(next() % static_cast<std::uint32_t>(kEnd - kStart)); }
+    std::int64_t when() {
+        return shift_ + kStart +
+               static_cast<std::int64_t>(next() % static_cast<std::uint32_t>(kEnd - kStart));
+    }
     // A time of the drawn span moved onto the archive's own.
     std::int64_t moved(std::int64_t drawn) const { return drawn + shift_; }
     static std::tm utc(std::int64_t at) {
@@ -153,8 +381,8 @@ private:
         std::string id, name, email, phone;
     };
 
-    JsonDocument base(const char* category, std::int64_t date, const std::string& title, const std::string& contentType,
-                      int providerId) {
+    JsonDocument base(const char* category, std::int64_t date, const std::string& title,
+                      const std::string& contentType, int providerId) {
         JsonDocument d;
         d.SetObject();
         auto& a = d.GetAllocator();
@@ -173,7 +401,8 @@ private:
         return d;
     }
 
-    static void token(JsonDocument& d, const char* name, const std::string& value, const std::string& display, int category = 1) {
+    static void token(JsonDocument& d, const char* name, const std::string& value, const std::string& display,
+                      int category = 1) {
         auto& a = d.GetAllocator();
         JsonValue t(rapidjson::kObjectType);
         t.AddMember("name", Json::string(name, a), a);
@@ -191,8 +420,12 @@ private:
         d.AddMember("location", l, a);
     }
 
-    static void set(JsonDocument& d, const char* key, JsonValue v) { Json::set(d, key, std::move(v), d.GetAllocator()); }
-    static void setText(JsonDocument& d, const char* key, const std::string& v) { set(d, key, Json::string(v, d.GetAllocator())); }
+    static void set(JsonDocument& d, const char* key, JsonValue v) {
+        Json::set(d, key, std::move(v), d.GetAllocator());
+    }
+    static void setText(JsonDocument& d, const char* key, const std::string& v) {
+        set(d, key, Json::string(v, d.GetAllocator()));
+    }
 
     std::int64_t add(JsonDocument d, std::optional<std::string> content, const std::string& contentType,
                      const std::string& bodyText, bool inline_ = false, bool isPicture = false) {
@@ -207,7 +440,9 @@ private:
         return archive_.addRecord(std::move(nr));
     }
 
-    const Person& somebody() { return people_[static_cast<std::size_t>(pick(static_cast<int>(people_.size())))]; }
+    const Person& somebody() {
+        return people_[static_cast<std::size_t>(pick(static_cast<int>(people_.size())))];
+    }
     void tagSome(JsonDocument& d) {
         if (pick(3) == 0) {
             std::string t = kTags[pick(7)];
@@ -230,15 +465,22 @@ private:
             p.name = std::string(kFirst[i % 20]) + " " + kLast[(i / 20 * 3 + i) % 10];
             if (i >= 55) p.name = people_[static_cast<std::size_t>(i - 55)].name;  // duplicates to merge
             std::string mailName = p.name;
-            for (char& c : mailName) c = c == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : mailName)
+                c = c == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             p.email = mailName + (i >= 55 ? "@work.example" : "@example.com");
             p.phone = "+46 70 " + std::to_string(1000000 + i * 7919 % 8999999);
             std::string picture = JpegWriter::portrait(256, 7000u + static_cast<unsigned>(i));
             std::string digest = archive_.storeContent(picture, "image/jpeg");
-            archive_.db().prepare("INSERT INTO persons(id, full_name, display_name, image_digest, phones, emails) "
-                                  "VALUES(?1, ?2, ?2, ?3, ?4, ?5)")
-                .bind(1, p.id).bind(2, p.name).bind(3, digest)
-                .bind(4, "[\"" + p.phone + "\"]").bind(5, "[\"" + p.email + "\"]").run();
+            archive_.db()
+                .prepare(
+                    "INSERT INTO persons(id, full_name, display_name, image_digest, phones, emails) "
+                    "VALUES(?1, ?2, ?2, ?3, ?4, ?5)")
+                .bind(1, p.id)
+                .bind(2, p.name)
+                .bind(3, digest)
+                .bind(4, "[\"" + p.phone + "\"]")
+                .bind(5, "[\"" + p.email + "\"]")
+                .run();
             pictures_.push_back(picture);
             people_.push_back(p);
         }
@@ -253,12 +495,13 @@ private:
     // A contact card: the jCard as the contacts provider writes it (name, phone, e-mail, a postal address for
     // most), stored as the record's content; the record carries its readable lines inline.
     void addContact(const Person& p, std::int64_t date, const std::string& picture, int n) {
-        static const char* const streets[] = {"Storgatan", "Drottninggatan", "Kungsgatan", "Vasagatan", "Sveavägen",
-                                              "Linnégatan", "Hamngatan", "Skolgatan"};
+        static const char* const streets[] = {"Storgatan", "Drottninggatan", "Kungsgatan", "Vasagatan",
+                                              "Sveavägen", "Linnégatan",     "Hamngatan",  "Skolgatan"};
         static const Place* const towns[] = {&kPlaces[0], &kPlaces[1], &kPlaces[2]};
         static const char* const postcodes[] = {"111 22", "411 05", "753 10"};
-        std::string properties = R"(["version",{},"text","4.0"],["fn",{},"text",)" + quoted(p.name) + R"(],["tel",{"type":"cell"},"uri",)" +
-                                 quoted("tel:" + p.phone) + R"(],["email",{},"text",)" + quoted(p.email) + "]";
+        std::string properties = R"(["version",{},"text","4.0"],["fn",{},"text",)" + quoted(p.name) +
+                                 R"(],["tel",{"type":"cell"},"uri",)" + quoted("tel:" + p.phone) +
+                                 R"(],["email",{},"text",)" + quoted(p.email) + "]";
         if (n % 4 != 3) {
             int town = n % 3;
             properties += R"(,["adr",{"type":"home"},"text",["","",)" +
@@ -287,8 +530,9 @@ private:
     }
 
     void mail() {
-        const char* subjects[] = {"Dinner on Friday?", "Invoice attached", "Photos from the trip", "Meeting notes",
-                                  "Your order has shipped", "Weekend plans", "Re: the car service", "Welcome to the club"};
+        const char* subjects[] = {"Dinner on Friday?",   "Invoice attached",       "Photos from the trip",
+                                  "Meeting notes",       "Your order has shipped", "Weekend plans",
+                                  "Re: the car service", "Welcome to the club"};
         for (int i = 0; i < 400; ++i) {
             const Person& p = somebody();
             bool outbound = pick(4) == 0;
@@ -297,34 +541,44 @@ private:
             std::string cid = "img-" + std::to_string(i) + "@murvel.local";
             std::string att = "att-" + std::to_string(i) + "@murvel.local";
             std::string text = "Hi " + p.name.substr(0, p.name.find(' ')) + ",\r\nthis is message number " +
-                               std::to_string(i) + ".\r\n" + (i % 6 == 0 ? "The Volvo ABC123 needs a service soon.\r\n" : "") + "Best regards";
+                               std::to_string(i) + ".\r\n" +
+                               (i % 6 == 0 ? "The Volvo ABC123 needs a service soon.\r\n" : "") +
+                               "Best regards";
             if (i % 7 == 0) text += "\r\nSee you at Storgatan 12 later.";
-            std::string headers = std::string(outbound ? "" : "Delivered-To: sam@murvel.local\r\n") + "From: " +
-                                  (outbound ? "Sam Lindqvist <sam@murvel.local>" : p.name + " <" + p.email + ">") + "\r\nTo: " +
-                                  (outbound ? p.name + " <" + p.email + ">" : "Sam Lindqvist <sam@murvel.local>") +
-                                  "\r\nSubject: " + subject + "\r\nMIME-Version: 1.0\r\n";
+            std::string headers =
+                std::string(outbound ? "" : "Delivered-To: sam@murvel.local\r\n") +
+                "From: " + (outbound ? "Sam Lindqvist <sam@murvel.local>" : p.name + " <" + p.email + ">") +
+                "\r\nTo: " + (outbound ? p.name + " <" + p.email + ">" : "Sam Lindqvist <sam@murvel.local>") +
+                "\r\nSubject: " + subject + "\r\nMIME-Version: 1.0\r\n";
             std::string html = "<html><body><p>" + text.substr(0, text.find("\r\n")) + "</p><p>Message " +
-                               std::to_string(i) + "</p>" + (picture ? "<img src=\"cid:" + cid + "\">" : "") + "</body></html>";
+                               std::to_string(i) + "</p>" + (picture ? "<img src=\"cid:" + cid + "\">" : "") +
+                               "</body></html>";
             std::string b = "mixed-" + std::to_string(i);
-            std::string full = headers + "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n--" + b +
-                               "\r\nContent-Type: multipart/related; boundary=\"r" + b + "\"\r\n\r\n--r" + b +
-                               "\r\nContent-Type: multipart/alternative; boundary=\"a" + b + "\"\r\n\r\n--a" + b +
-                               "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n--a" + b +
-                               "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n--a" + b + "--\r\n";
+            std::string full = headers + "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n--" +
+                               b + "\r\nContent-Type: multipart/related; boundary=\"r" + b + "\"\r\n\r\n--r" +
+                               b + "\r\nContent-Type: multipart/alternative; boundary=\"a" + b +
+                               "\"\r\n\r\n--a" + b + "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+                               text + "\r\n--a" + b + "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+                               html + "\r\n--a" + b + "--\r\n";
             std::string image = JpegWriter::gradient(48, 32, 9000u + static_cast<unsigned>(i));
             std::string pdf = attachment ? receipt(i) : std::string();
             if (picture) {
                 full += "--r" + b + "\r\nContent-Type: image/jpeg\r\nContent-ID: <" + cid +
-                        ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" + ContentCipher::base64(image) + "\r\n";
+                        ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" + ContentCipher::base64(image) +
+                        "\r\n";
             }
             full += "--r" + b + "--\r\n";
             if (attachment) {
-                full += "--" + b + "\r\nContent-Type: application/pdf; name=\"receipt.pdf\"\r\nContent-Disposition: attachment; "
-                        "filename=\"receipt.pdf\"\r\nContent-ID: <" + att + ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                        ContentCipher::base64(pdf) + "\r\n";
+                full += "--" + b +
+                        "\r\nContent-Type: application/pdf; name=\"receipt.pdf\"\r\nContent-Disposition: "
+                        "attachment; "
+                        "filename=\"receipt.pdf\"\r\nContent-ID: <" +
+                        att + ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" + ContentCipher::base64(pdf) +
+                        "\r\n";
             }
             full += "--" + b + "--\r\n";
-            std::string summaryPart = headers + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n";
+            std::string summaryPart =
+                headers + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n";
 
             JsonDocument d = base("mail", when(), subject, "message/rfc822", i % 2 ? 5 : 7);
             set(d, "outbound", JsonValue(outbound));
@@ -333,8 +587,11 @@ private:
             if (attachment) token(d, "tag", "receipts", "receipts");
             setText(d, "content", ContentCipher::base64(summaryPart));
             std::int64_t id = add(std::move(d), full, "message/rfc822", subject + " " + text);
-            if (picture) archive_.addSubContent(id, cid, archive_.storeContent(image, "image/jpeg"), "image/jpeg");
-            if (attachment) archive_.addSubContent(id, att, archive_.storeContent(pdf, "application/pdf"), "application/pdf");
+            if (picture)
+                archive_.addSubContent(id, cid, archive_.storeContent(image, "image/jpeg"), "image/jpeg");
+            if (attachment)
+                archive_.addSubContent(id, att, archive_.storeContent(pdf, "application/pdf"),
+                                       "application/pdf");
         }
     }
 
@@ -343,9 +600,11 @@ private:
     static bool keepsStructuredForm(int i) { return i % 5 == 0; }
 
     void sms() {
-        const char* lines[] = {"On my way!", "Can you buy milk?", "Happy birthday!!", "Running 10 min late",
-                               "Where are the keys?", "See you at the station", "Great game yesterday"};
-        const char* followUps[] = {"Call me when you are free.", "The train is delayed again, so start without me.",
+        const char* lines[] = {"On my way!",          "Can you buy milk?",   "Happy birthday!!",
+                               "Running 10 min late", "Where are the keys?", "See you at the station",
+                               "Great game yesterday"};
+        const char* followUps[] = {"Call me when you are free.",
+                                   "The train is delayed again, so start without me.",
                                    "Don't forget the tickets for Saturday, they are on the kitchen table.",
                                    "Thanks for yesterday, it was lovely to see everyone."};
         for (int i = 0; i < 350; ++i) {
@@ -354,9 +613,9 @@ private:
             std::string text = lines[pick(7)];
             if (i % 4 == 1) text += std::string(" ") + followUps[(i / 4) % 4];
             std::string contentType = keepsStructuredForm(i) ? "application/x.sms" : "text/plain";
-            std::string content = keepsStructuredForm(i)
-                                      ? R"({"content":")" + text + R"(","inbound":)" + (inbound ? "true" : "false") + "}"
-                                      : text;
+            std::string content = keepsStructuredForm(i) ? R"({"content":")" + text + R"(","inbound":)" +
+                                                               (inbound ? "true" : "false") + "}"
+                                                         : text;
             JsonDocument d = base("sms", when(), (inbound ? "From: " : "To: ") + p.phone, contentType, 15);
             set(d, "outbound", JsonValue(!inbound));
             token(d, "person", p.id, p.name);
@@ -366,7 +625,8 @@ private:
 
     static std::string callText(int type, const std::string& peer, int seconds) {
         if (type == 3) return "Missed call from " + peer;
-        std::string length = seconds < 60 ? std::to_string(seconds) + " s" : std::to_string(seconds / 60) + " min";
+        std::string length =
+            seconds < 60 ? std::to_string(seconds) + " s" : std::to_string(seconds / 60) + " min";
         return (type == 2 ? "Outgoing call to " : "Incoming call from ") + peer + ", " + length;
     }
 
@@ -376,9 +636,10 @@ private:
             int type = 1 + pick(3);
             int seconds = type == 3 ? 0 : 20 + pick(900);
             std::string contentType = keepsStructuredForm(i) ? "application/x.call-log" : "text/plain";
-            std::string content = keepsStructuredForm(i) ? R"({"type":)" + std::to_string(type) + R"(,"peer":")" + p.phone +
-                                                               R"(","duration":)" + std::to_string(seconds) + "}"
-                                                         : callText(type, p.name, seconds);
+            std::string content = keepsStructuredForm(i)
+                                      ? R"({"type":)" + std::to_string(type) + R"(,"peer":")" + p.phone +
+                                            R"(","duration":)" + std::to_string(seconds) + "}"
+                                      : callText(type, p.name, seconds);
             JsonDocument d = base("call", when(), (type == 2 ? "To: " : "From: ") + p.phone, contentType, 15);
             set(d, "outbound", JsonValue(type == 2));
             token(d, "person", p.id, p.name);
@@ -387,10 +648,14 @@ private:
     }
 
     void events() {
-        const char* names[] = {"Dentist", "Team meeting", "Birthday party", "Flight", "Parents' evening", "Football"};
-        const char* notes[] = {"Check-up at the clinic. Bring the insurance card.", "Quarterly planning in room 4B.",
-                               "Bring a present and the cake.", "Check-in opens two hours before departure.",
-                               "Ask about the school trip in the spring.", "Kick-off on the north pitch, bring water."};
+        const char* names[] = {"Dentist", "Team meeting",     "Birthday party",
+                               "Flight",  "Parents' evening", "Football"};
+        const char* notes[] = {"Check-up at the clinic. Bring the insurance card.",
+                               "Quarterly planning in room 4B.",
+                               "Bring a present and the cake.",
+                               "Check-in opens two hours before departure.",
+                               "Ask about the school trip in the spring.",
+                               "Kick-off on the north pitch, bring water."};
         for (int i = 0; i < 150; ++i) {
             int kind = pick(6);
             std::string summary = names[kind];
@@ -398,7 +663,8 @@ private:
             std::int64_t start = when();
             int minutes = 30 * (1 + i % 4);
             // Some calendars leave the notes empty.
-            std::string text = EventCard::when(start, start + minutes * 60) + "\n" + place.name + (i % 5 == 4 ? "" : std::string("\n") + notes[kind]);
+            std::string text = EventCard::when(start, start + minutes * 60) + "\n" + place.name +
+                               (i % 5 == 4 ? "" : std::string("\n") + notes[kind]);
             JsonDocument d = base("event", start, summary, "text/plain", 3);
             token(d, "location", place.name, place.name);
             const Person& who = somebody();
@@ -412,16 +678,19 @@ private:
         int made = 0;
         for (int i = 0; made < 300; ++i) {
             const Place& place = kPlaces[pick(7)];
-            double lat = place.lat + (pick(2000) - 1000) / 50000.0, lon = place.lon + (pick(2000) - 1000) / 50000.0;
+            double lat = place.lat + (pick(2000) - 1000) / 50000.0,
+                   lon = place.lon + (pick(2000) - 1000) / 50000.0;
             std::int64_t date = when();
             std::uint64_t hash = (static_cast<std::uint64_t>(next()) << 32) | next();
-            int copies = i % 10 == 0 ? 2 : 1;  // every tenth picture has a near-duplicate taken a moment later
+            int copies =
+                i % 10 == 0 ? 2 : 1;  // every tenth picture has a near-duplicate taken a moment later
             for (int k = 0; k < copies && made < 300; ++k, ++made) {
                 std::uint64_t h = k == 0 ? hash : hash ^ 0x0000000000000005ULL;  // two bits apart
                 std::string hashBytes;
                 for (int b = 7; b >= 0; --b) hashBytes += static_cast<char>((h >> (b * 8)) & 0xFF);
                 std::string jpeg = samplePhoto(100u + static_cast<unsigned>(i), k);
-                JsonDocument d = base("image", date + k * 3, "Photo in " + std::string(place.name), "image/jpeg", 2);
+                JsonDocument d =
+                    base("image", date + k * 3, "Photo in " + std::string(place.name), "image/jpeg", 2);
                 location(d, lat, lon);
                 token(d, "location", place.name, place.name);
                 if (pick(3) == 0) {
@@ -433,7 +702,8 @@ private:
                     token(d, "tagfenro", t, t, 2);
                 }
                 tagSome(d);
-                setText(d, "perceptualHash", ContentCipher::base64Url(hashBytes));  // URL-safe, as the feed reads it
+                setText(d, "perceptualHash",
+                        ContentCipher::base64Url(hashBytes));  // URL-safe, as the feed reads it
                 set(d, "aspectRatio", JsonValue(static_cast<double>(kPhotoWidth) / kPhotoHeight));
                 add(std::move(d), jpeg, "image/jpeg", place.name, false, true);
             }
@@ -441,7 +711,8 @@ private:
     }
 
     void documents() {
-        const char* names[] = {"Lease agreement", "Tax return", "Insurance policy", "Travel itinerary", "Car registration"};
+        const char* names[] = {"Lease agreement", "Tax return", "Insurance policy", "Travel itinerary",
+                               "Car registration"};
         for (int i = 0; i < 80; ++i) {
             int kind = pick(5);
             int year = 2019 + pick(6);
@@ -462,38 +733,54 @@ private:
         std::vector<PdfWriter::Page> pages;
         switch (kind) {
             case 0:
-                pages.push_back({title, {"Between Sam Lindqvist (tenant) and Stadsholm Fastigheter AB (landlord).",
-                                         "Flat 1204, Storgatan 12, 111 22 Stockholm. Three rooms and a kitchen, 74 square metres.",
-                                         "The lease runs from 1 October " + y + " until further notice.", "",
-                                         "Monthly rent: 12 450 SEK, due on the last weekday of the month before."}});
-                pages.push_back({"Terms", {"1. Notice of termination is three months, to the end of a month.",
-                                           "2. The tenant keeps the flat in good order and reports damage without delay.",
-                                           "3. Subletting needs the landlord's written consent.", "",
-                                           "Signed in Stockholm, " + y + "."}});
+                pages.push_back({title,
+                                 {"Between Sam Lindqvist (tenant) and Stadsholm Fastigheter AB (landlord).",
+                                  "Flat 1204, Storgatan 12, 111 22 Stockholm. Three rooms and a kitchen, 74 "
+                                  "square metres.",
+                                  "The lease runs from 1 October " + y + " until further notice.", "",
+                                  "Monthly rent: 12 450 SEK, due on the last weekday of the month before."}});
+                pages.push_back(
+                    {"Terms",
+                     {"1. Notice of termination is three months, to the end of a month.",
+                      "2. The tenant keeps the flat in good order and reports damage without delay.",
+                      "3. Subletting needs the landlord's written consent.", "",
+                      "Signed in Stockholm, " + y + "."}});
                 break;
             case 1:
-                pages.push_back({title, {"Income tax return for the year " + y + ", reference " + number + ".",
-                                         "Income from employment: 512 300 SEK", "Interest income: 1 240 SEK",
-                                         "Deductions for travel to work: 8 400 SEK", "", "Tax to pay: 2 115 SEK"}});
+                pages.push_back({title,
+                                 {"Income tax return for the year " + y + ", reference " + number + ".",
+                                  "Income from employment: 512 300 SEK", "Interest income: 1 240 SEK",
+                                  "Deductions for travel to work: 8 400 SEK", "", "Tax to pay: 2 115 SEK"}});
                 break;
             case 2:
-                pages.push_back({title, {"Home insurance, policy number " + number + ".", "Insured: Sam Lindqvist, Storgatan 12, Stockholm.",
-                                         "Cover: contents up to 1 000 000 SEK, liability and legal protection.",
-                                         "Excess: 1 500 SEK. Period: 1 January to 31 December " + y + "."}});
-                pages.push_back({"What is covered", {"Fire, water damage, theft and burglary at home.",
-                                                     "Belongings while travelling, up to 45 days.", "Assault and legal costs."}});
-                pages.push_back({"How to claim", {"Report a claim online or by phone within a year of the event.",
-                                                  "Keep receipts and photos of what was damaged."}});
+                pages.push_back({title,
+                                 {"Home insurance, policy number " + number + ".",
+                                  "Insured: Sam Lindqvist, Storgatan 12, Stockholm.",
+                                  "Cover: contents up to 1 000 000 SEK, liability and legal protection.",
+                                  "Excess: 1 500 SEK. Period: 1 January to 31 December " + y + "."}});
+                pages.push_back(
+                    {"What is covered",
+                     {"Fire, water damage, theft and burglary at home.",
+                      "Belongings while travelling, up to 45 days.", "Assault and legal costs."}});
+                pages.push_back({"How to claim",
+                                 {"Report a claim online or by phone within a year of the event.",
+                                  "Keep receipts and photos of what was damaged."}});
                 break;
             case 3:
-                pages.push_back({title, {"Booking reference " + number + ".", "Outbound: Stockholm Arlanda 07:05 - Barcelona 10:45.",
-                                         "Return: Barcelona 18:20 - Stockholm Arlanda 22:10.", "Hotel: Casa Mar, four nights, breakfast included.", "",
-                                         "Check-in opens two hours before departure."}});
+                pages.push_back({title,
+                                 {"Booking reference " + number + ".",
+                                  "Outbound: Stockholm Arlanda 07:05 - Barcelona 10:45.",
+                                  "Return: Barcelona 18:20 - Stockholm Arlanda 22:10.",
+                                  "Hotel: Casa Mar, four nights, breakfast included.", "",
+                                  "Check-in opens two hours before departure."}});
                 break;
             default:
-                pages.push_back({title, {"Vehicle: Volvo V60, registration number ABC123.", "Owner: Sam Lindqvist, Storgatan 12, 111 22 Stockholm.",
-                                         "First registered: 12 March 2017.", "Vehicle tax for " + y + ": 1 620 SEK, paid.", "",
-                                         "Next inspection due before 31 July."}});
+                pages.push_back(
+                    {title,
+                     {"Vehicle: Volvo V60, registration number ABC123.",
+                      "Owner: Sam Lindqvist, Storgatan 12, 111 22 Stockholm.",
+                      "First registered: 12 March 2017.", "Vehicle tax for " + y + ": 1 620 SEK, paid.", "",
+                      "Next inspection due before 31 July."}});
                 break;
         }
         return PdfWriter::write(title, pages);
@@ -502,18 +789,22 @@ private:
     // The receipt attached to a mail.
     static std::string receipt(int n) {
         std::string amount = std::to_string(120 + n * 17 % 900);
-        return PdfWriter::write("Receipt", {{"Receipt", {"Order " + std::to_string(5000 + n) + ".", "1 x item: " + amount + " SEK",
-                                                         "VAT included: 25 %", "", "Paid by card. Thank you for your order."}}});
+        return PdfWriter::write("Receipt",
+                                {{"Receipt",
+                                  {"Order " + std::to_string(5000 + n) + ".", "1 x item: " + amount + " SEK",
+                                   "VAT included: 25 %", "", "Paid by card. Thank you for your order."}}});
     }
 
     void notes() {
-        const char* titles[] = {"Shopping list", "Gift ideas", "Recipe: pancakes", "Packing list", "Book notes"};
+        const char* titles[] = {"Shopping list", "Gift ideas", "Recipe: pancakes", "Packing list",
+                                "Book notes"};
         for (int i = 0; i < 80; ++i) {
             std::string title = titles[pick(5)];
             // Notes keep their lines in divisions, as note services write them.
-            std::string html = "<html><body><div><b>" + title + "</b></div><div>Note " + std::to_string(i) +
-                               (i % 9 == 0 ? ": the gym card is in the blue wallet" : ": remember the details") +
-                               "</div></body></html>";
+            std::string html =
+                "<html><body><div><b>" + title + "</b></div><div>Note " + std::to_string(i) +
+                (i % 9 == 0 ? ": the gym card is in the blue wallet" : ": remember the details") +
+                "</div></body></html>";
             JsonDocument d = base("note", when(), title, "text/html", 9);
             tagSome(d);
             add(std::move(d), html, "text/html", title + " " + html, true);
@@ -524,7 +815,8 @@ private:
     void stays() {
         for (int i = 0; i < 200; ++i) {
             const Place& place = kPlaces[pick(7)];
-            double lat = place.lat + (pick(200) - 100) / 20000.0, lon = place.lon + (pick(200) - 100) / 20000.0;
+            double lat = place.lat + (pick(200) - 100) / 20000.0,
+                   lon = place.lon + (pick(200) - 100) / 20000.0;
             std::int64_t start = when(), end = start + 1800 + pick(20000);
             auto iso = [](std::int64_t at) {
                 std::tm parts = utc(at);
@@ -534,11 +826,14 @@ private:
             };
             char gpx[1024];
             std::snprintf(gpx, sizeof gpx,
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
-                          "creator=\"Murvel\" version=\"1.0\">    <wpt lat=\"%.9f\" lon=\"%.9f\">        <time>%s</time>    </wpt>"
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><gpx "
+                          "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                          "creator=\"Murvel\" version=\"1.0\">    <wpt lat=\"%.9f\" lon=\"%.9f\">        "
+                          "<time>%s</time>    </wpt>"
                           "    <wpt lat=\"%.9f\" lon=\"%.9f\">        <time>%s</time>    </wpt></gpx>",
                           lat, lon, iso(start).c_str(), lat, lon, iso(end).c_str());
-            JsonDocument d = base("document", start, "Stay in " + std::string(place.name), "application/gpx+xml", 4);
+            JsonDocument d =
+                base("document", start, "Stay in " + std::string(place.name), "application/gpx+xml", 4);
             location(d, lat, lon);
             set(d, "duration", JsonValue(static_cast<int64_t>(end - start)));
             token(d, "location", place.name, place.name);
@@ -548,7 +843,8 @@ private:
 
     void music() {
         std::vector<std::string> covers;
-        for (unsigned i = 0; i < 5; ++i) covers.push_back(archive_.storeContent(JpegWriter::gradient(64, 64, 500u + i), "image/jpeg"));
+        for (unsigned i = 0; i < 5; ++i)
+            covers.push_back(archive_.storeContent(JpegWriter::gradient(64, 64, 500u + i), "image/jpeg"));
         int plays = 0;
         while (plays < 300) {
             std::int64_t t = when();
@@ -573,10 +869,11 @@ private:
         std::tm played = utc(t);
         char playedAt[32];
         std::strftime(playedAt, sizeof playedAt, "%Y-%m-%dT%H:%M:%SZ", &played);
-        std::string json = R"({"track":{"name":)" + quoted(track) + R"(,"uri":")" + uri + R"(","duration_ms":)" +
-                           std::to_string(milliseconds) + R"(,"external_urls":{"spotify":"https://open.spotify.com/track/)" + id +
-                           R"("},"artists":[{"name":)" + quoted(artist) + R"(}],"album":{"name":)" + quoted(album) +
-                           R"(}},"played_at":")" + playedAt + R"("})";
+        std::string json = R"({"track":{"name":)" + quoted(track) + R"(,"uri":")" + uri +
+                           R"(","duration_ms":)" + std::to_string(milliseconds) +
+                           R"(,"external_urls":{"spotify":"https://open.spotify.com/track/)" + id +
+                           R"("},"artists":[{"name":)" + quoted(artist) + R"(}],"album":{"name":)" +
+                           quoted(album) + R"(}},"played_at":")" + playedAt + R"("})";
         JsonDocument d = base("music", t, track, "application/x.spotify.play-history-object", 12);
         auto& a = d.GetAllocator();
         JsonValue artists(rapidjson::kArrayType);
@@ -596,7 +893,9 @@ private:
         std::string cover = archive_.storeContent(JpegWriter::gradient(64, 64, 777u), "image/jpeg");
         const char* const tracks[] = {"Harbour at Dusk", "Lanterns", "Last Ferry"};
         std::int64_t t = moved(1686427200);  // an evening a year and a half before the end
-        for (int k = 0; k < 3; ++k, t += 215) play(t, artist, "Evening Pieces", tracks[k], "evening" + std::to_string(k), "Quiet Evenings", cover);
+        for (int k = 0; k < 3; ++k, t += 215)
+            play(t, artist, "Evening Pieces", tracks[k], "evening" + std::to_string(k), "Quiet Evenings",
+                 cover);
     }
 
     void serviceMade() {
@@ -614,25 +913,33 @@ private:
     // the same person twice (another address, a nickname) to merge. Its own random sequence, so that the
     // records above stay as they are.
     void crowd() {
-        static const char* const first[] = {"Agnes", "Bruno", "Cecilia", "David", "Ebba", "Felix", "Greta", "Hugo",
-                                            "Ingrid", "Jonas", "Klara", "Leo", "Moa", "Noah", "Olivia", "Paula",
-                                            "Quentin", "Rut", "Simon", "Tove", "Ulf", "Vera", "William", "Xavier",
-                                            "Yasmin", "Zoe", "Alice", "Björn", "Clara", "Dennis", "Elsa", "Fredrik",
-                                            "Hanna", "Isak", "Julia", "Kevin", "Lova", "Magnus", "Nora", "Otto"};
-        static const char* const last[] = {"Andersson", "Bergman", "Carlsson", "Dahl", "Engström", "Forsberg",
-                                           "Granlund", "Hedlund", "Isaksson", "Jansson", "Karlsson", "Lindberg",
-                                           "Mattsson", "Nordin", "Olsson", "Persson", "Rask", "Sjöberg", "Törnqvist",
-                                           "Vik", "Wikström", "Åkesson", "Zetterlund", "Quist", "Yngve", "Ulander",
-                                           "Blom", "Ekman", "Sundin", "Holmberg"};
+        static const char* const first[] = {
+            "Agnes",   "Bruno", "Cecilia", "David", "Ebba",  "Felix",  "Greta",   "Hugo",
+            "Ingrid",  "Jonas", "Klara",   "Leo",   "Moa",   "Noah",   "Olivia",  "Paula",
+            "Quentin", "Rut",   "Simon",   "Tove",  "Ulf",   "Vera",   "William", "Xavier",
+            "Yasmin",  "Zoe",   "Alice",   "Björn", "Clara", "Dennis", "Elsa",    "Fredrik",
+            "Hanna",   "Isak",  "Julia",   "Kevin", "Lova",  "Magnus", "Nora",    "Otto"};
+        static const char* const last[] = {
+            "Andersson", "Bergman", "Carlsson",  "Dahl",     "Engström", "Forsberg", "Granlund",   "Hedlund",
+            "Isaksson",  "Jansson", "Karlsson",  "Lindberg", "Mattsson", "Nordin",   "Olsson",     "Persson",
+            "Rask",      "Sjöberg", "Törnqvist", "Vik",      "Wikström", "Åkesson",  "Zetterlund", "Quist",
+            "Yngve",     "Ulander", "Blom",      "Ekman",    "Sundin",   "Holmberg"};
         std::mt19937 rng(4242);
-        auto draw = [&rng](int n) { return static_cast<int>(static_cast<std::uint32_t>(rng()) % static_cast<std::uint32_t>(n)); };
-        auto at = [&] { return shift_ + kStart + static_cast<std::int64_t>(static_cast<std::uint32_t>(rng()) % static_cast<std::uint32_t>(kEnd - kStart)); };
+        auto draw = [&rng](int n) {
+            return static_cast<int>(static_cast<std::uint32_t>(rng()) % static_cast<std::uint32_t>(n));
+        };
+        auto at = [&] {
+            return shift_ + kStart +
+                   static_cast<std::int64_t>(static_cast<std::uint32_t>(rng()) %
+                                             static_cast<std::uint32_t>(kEnd - kStart));
+        };
         struct Twin {
             int of;
             const char* name;  // nullptr: the same name
         };
         // Duplicates of crowd members: index of the original (in the crowd), and the name this card carries.
-        const Twin twins[] = {{3, nullptr}, {17, nullptr}, {42, "Ebba F."}, {88, nullptr}, {120, nullptr}, {151, nullptr}, {205, nullptr}};
+        const Twin twins[] = {{3, nullptr},   {17, nullptr},  {42, "Ebba F."}, {88, nullptr},
+                              {120, nullptr}, {151, nullptr}, {205, nullptr}};
         std::vector<Person> crowdPeople;
         const int total = 260;
         for (int i = 0; i < total + static_cast<int>(std::size(twins)) + 2; ++i) {
@@ -643,24 +950,35 @@ private:
                 const Twin& t = twins[i - total];
                 p.name = t.name ? t.name : crowdPeople[static_cast<std::size_t>(t.of)].name;
             } else if (i >= total) {
-                p.name = i == total + static_cast<int>(std::size(twins)) ? "+46 70 555 01 01" : "112 Emergency";
+                p.name =
+                    i == total + static_cast<int>(std::size(twins)) ? "+46 70 555 01 01" : "112 Emergency";
             } else {
                 p.name = std::string(first[i % 40]) + " " + last[(i * 7 + i / 40) % 30];
             }
             std::string mailName;
             for (char c : p.name) {
-                if (std::isalnum(static_cast<unsigned char>(c))) mailName += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                else if (c == ' ') mailName += '.';
+                if (std::isalnum(static_cast<unsigned char>(c)))
+                    mailName += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                else if (c == ' ')
+                    mailName += '.';
             }
             p.email = (mailName.empty() ? "someone" : mailName) + (twin ? "@work.example" : "@example.org");
             p.phone = "+46 73 " + std::to_string(2000000 + (i * 104729) % 7999999);
             std::string picture;
-            if (!twin && i < total && draw(10) < 7) picture = JpegWriter::portrait(256, 7919u * static_cast<unsigned>(i + 1));
-            std::string digest = picture.empty() ? std::string() : archive_.storeContent(picture, "image/jpeg");
-            archive_.db().prepare("INSERT INTO persons(id, full_name, display_name, image_digest, phones, emails) "
-                                  "VALUES(?1, ?2, ?2, NULLIF(?3, ''), ?4, ?5)")
-                .bind(1, p.id).bind(2, p.name).bind(3, digest)
-                .bind(4, "[\"" + p.phone + "\"]").bind(5, "[\"" + p.email + "\"]").run();
+            if (!twin && i < total && draw(10) < 7)
+                picture = JpegWriter::portrait(256, 7919u * static_cast<unsigned>(i + 1));
+            std::string digest =
+                picture.empty() ? std::string() : archive_.storeContent(picture, "image/jpeg");
+            archive_.db()
+                .prepare(
+                    "INSERT INTO persons(id, full_name, display_name, image_digest, phones, emails) "
+                    "VALUES(?1, ?2, ?2, NULLIF(?3, ''), ?4, ?5)")
+                .bind(1, p.id)
+                .bind(2, p.name)
+                .bind(3, digest)
+                .bind(4, "[\"" + p.phone + "\"]")
+                .bind(5, "[\"" + p.email + "\"]")
+                .run();
 
             addContact(p, at(), picture, 100 + i);
 
@@ -671,13 +989,14 @@ private:
                 if (m % 3 == 2) {
                     const int type = 1 + draw(2);
                     std::string text = callText(type, p.name, 30 + draw(600));
-                    JsonDocument c = base("call", date, (type == 2 ? "To: " : "From: ") + p.phone, "text/plain", 15);
+                    JsonDocument c =
+                        base("call", date, (type == 2 ? "To: " : "From: ") + p.phone, "text/plain", 15);
                     set(c, "outbound", JsonValue(type == 2));
                     token(c, "person", p.id, p.name);
                     add(std::move(c), text, "text/plain", p.name, true);
                 } else {
-                    static const char* const lines[] = {"See you tomorrow!", "Thanks, got it.", "Lunch on Friday?",
-                                                        "Call you later", "Nice photos!"};
+                    static const char* const lines[] = {"See you tomorrow!", "Thanks, got it.",
+                                                        "Lunch on Friday?", "Call you later", "Nice photos!"};
                     std::string text = lines[draw(5)];
                     JsonDocument c = base("sms", date, "From: " + p.phone, "text/plain", 15);
                     set(c, "outbound", JsonValue(false));
@@ -696,22 +1015,34 @@ private:
             const char *name, *type, *args;
         };
         const Pin pins[] = {
-            {"Volvo", "vehicle", R"({"phrases":["Volvo","ABC123"],"registrationNumber":"ABC123","countryCode":"SE"})"},
+            {"Volvo", "vehicle",
+             R"({"phrases":["Volvo","ABC123"],"registrationNumber":"ABC123","countryCode":"SE"})"},
             {"Home", "residence",
              R"({"phrases":["Storgatan 12"],"thoroughfare":"Storgatan 12","locality":"Stockholm","postalCode":"11122","countryCode":"SE"})"},
             {"Gym", "other", R"({"phrases":["gym"]})"},
         };
         for (const auto& p : pins) {
-            db.prepare("INSERT INTO pinmarks(name, stream_type, arguments, provider_types) VALUES(?1, ?2, ?3, '[5,7]')")
-                .bind(1, p.name).bind(2, p.type).bind(3, p.args).run();
+            db.prepare(
+                  "INSERT INTO pinmarks(name, stream_type, arguments, provider_types) VALUES(?1, ?2, ?3, "
+                  "'[5,7]')")
+                .bind(1, p.name)
+                .bind(2, p.type)
+                .bind(3, p.args)
+                .run();
             if (auto args = Json::parse(p.args)) commands_.edits().applyPinmark(p.name, *args);
         }
         topics();
         // Two connected accounts.
-        db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 4, 'sam@mail.example')")
-            .bind(1, ServiceDefaults::providerKinds()[4].uuid).run();
-        db.prepare("INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 12, 'Spotify')")
-            .bind(1, ServiceDefaults::providerKinds()[11].uuid).run();
+        db.prepare(
+              "INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 4, "
+              "'sam@mail.example')")
+            .bind(1, ServiceDefaults::providerKinds()[4].uuid)
+            .run();
+        db.prepare(
+              "INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 12, "
+              "'Spotify')")
+            .bind(1, ServiceDefaults::providerKinds()[11].uuid)
+            .run();
         // Messages: three unread, one read.
         struct Message {
             const char* type;
@@ -725,53 +1056,76 @@ private:
             {"welcome", 1546300800, 1546400000, "{}"},
         };
         for (const auto& m : messages) {
-            db.prepare("INSERT INTO messages(message_type, created, read_at, parameters) VALUES(?1, ?2, NULLIF(?3, 0), ?4)")
-                .bind(1, m.type).bind(2, moved(m.created)).bind(3, m.readAt ? moved(m.readAt) : 0).bind(4, m.parameters).run();
+            db.prepare(
+                  "INSERT INTO messages(message_type, created, read_at, parameters) VALUES(?1, ?2, "
+                  "NULLIF(?3, 0), ?4)")
+                .bind(1, m.type)
+                .bind(2, moved(m.created))
+                .bind(3, m.readAt ? moved(m.readAt) : 0)
+                .bind(4, m.parameters)
+                .run();
         }
     }
 
     // Topics: hand-named suggestions in "Discover" and a few saved ones, then generated suggestions of every
-    // topic type (each with a cover from the photos) so that "Discover" holds more than the 200 one page shows.
+    // topic type (each with a cover from the photos) so that "Discover" holds more than the 200 one page
+    // shows.
     void topics() {
         auto& db = archive_.db();
         std::vector<std::string> covers;
-        for (auto st = db.prepare("SELECT digest FROM content WHERE content_type = 'image/jpeg' ORDER BY rowid"); st.step();)
+        for (auto st =
+                 db.prepare("SELECT digest FROM content WHERE content_type = 'image/jpeg' ORDER BY rowid");
+             st.step();)
             covers.push_back(st.text(0));
         int position = 0;
-        auto add = [&](const char* category, const std::string& type, const std::string& title, const std::string& filter,
-                       const char* state) {
+        auto add = [&](const char* category, const std::string& type, const std::string& title,
+                       const std::string& filter, const char* state) {
             ++position;
-            std::string cover = covers.empty() ? "" : covers[static_cast<std::size_t>(position * 7) % covers.size()];
-            db.prepare("INSERT INTO topics(uuid, category, topic_type, display_name, filter, image_digest, state, position) "
-                       "VALUES(?1, ?2, ?3, ?4, ?5, NULLIF(?6, ''), ?7, ?8)")
-                .bind(1, "topic-" + std::to_string(position)).bind(2, category).bind(3, type).bind(4, title).bind(5, filter)
-                .bind(6, cover).bind(7, state).bind(8, position).run();
+            std::string cover =
+                covers.empty() ? "" : covers[static_cast<std::size_t>(position * 7) % covers.size()];
+            db.prepare(
+                  "INSERT INTO topics(uuid, category, topic_type, display_name, filter, image_digest, state, "
+                  "position) "
+                  "VALUES(?1, ?2, ?3, ?4, ?5, NULLIF(?6, ''), ?7, ?8)")
+                .bind(1, "topic-" + std::to_string(position))
+                .bind(2, category)
+                .bind(3, type)
+                .bind(4, title)
+                .bind(5, filter)
+                .bind(6, cover)
+                .bind(7, state)
+                .bind(8, position)
+                .run();
         };
         auto tokens = [](const char* name, const std::string& value) {
-            return R"({"operation":"inSearchTokens","tokens":[{"name":")" + std::string(name) + R"(","value":")" + value +
-                   R"(","displayValue":")" + value + R"("}],"fromSearchField":false})";
+            return R"({"operation":"inSearchTokens","tokens":[{"name":")" + std::string(name) +
+                   R"(","value":")" + value + R"(","displayValue":")" + value +
+                   R"("}],"fromSearchField":false})";
         };
         auto area = [](double lat, double lon, double latSpan, double lonSpan) {
             char text[200];
-            std::snprintf(text, sizeof text,
-                          R"({"operation":"inArea","minLatitude":%g,"minLongitude":%g,"latitudeSpan":%g,"longitudeSpan":%g})",
-                          lat, lon, latSpan, lonSpan);
+            std::snprintf(
+                text, sizeof text,
+                R"({"operation":"inArea","minLatitude":%g,"minLongitude":%g,"latitudeSpan":%g,"longitudeSpan":%g})",
+                lat, lon, latSpan, lonSpan);
             return std::string(text);
         };
         auto period = [](const std::string& categories, std::int64_t from, std::int64_t to) {
-            return R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":[)" + categories +
-                   R"(]},{"operation":"inPeriod","from":)" + std::to_string(from) + R"(,"to":)" + std::to_string(to) + "}]}";
+            return R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":[)" +
+                   categories + R"(]},{"operation":"inPeriod","from":)" + std::to_string(from) + R"(,"to":)" +
+                   std::to_string(to) + "}]}";
         };
         add("Discover", "location", "Trips to Barcelona", tokens("location", "Barcelona"), "new");
         add("Discover", "holiday", "Winter in Åre", tokens("location", "Åre"), "explored");
         add("Discover", "tag", "Receipts", tokens("tag", "receipts"), "explored");
-        add("Discover", "music", "Music evenings", R"({"operation":"inCategories","categories":["music"]})", "new");
+        add("Discover", "music", "Music evenings", R"({"operation":"inCategories","categories":["music"]})",
+            "new");
         add("Discover", "commonContact", "Family", tokens("tag", "family"), "displayed");
         {
             // The last whole year before the archive's final one.
             int year = yearOf(moved(kEnd) - 1) - 1;
-            add("Discover", "media", "Photos of " + std::to_string(year), period(R"("media")", yearStart(year), yearStart(year + 1)),
-                "explored");
+            add("Discover", "media", "Photos of " + std::to_string(year),
+                period(R"("media")", yearStart(year), yearStart(year + 1)), "explored");
         }
         add("Saved", "location", "Tokyo", tokens("location", "Tokyo"), "explored");
         add("Saved", "pinmark", "The Volvo", tokens("tag", "Volvo"), "explored");
@@ -786,22 +1140,34 @@ private:
             const char* title;  // "%s" takes the period's name
         };
         const Kind kinds[] = {
-            {"autotag", R"("media")", "Sunny days, %s"},          {"commonContact", R"("contact","message")", "Friends in %s"},
-            {"contact", R"("message","contact")", "Calls of %s"}, {"document", R"("document")", "Paperwork of %s"},
-            {"event", R"("event")", "Calendar of %s"},            {"holiday", R"("media","event")", "Holiday, %s"},
-            {"location", R"("document")", "Places of %s"},        {"media", R"("media")", "Photos of %s"},
-            {"message", R"("message")", "Conversations, %s"}, {"music", R"("music")", "Music of %s"},
-            {"providertype", R"("message")", "Mail of %s"},       {"tag", R"("document")", "Notes of %s"},
-            {"tbt", R"("media")", "Throwback to %s"},             {"unknown", R"("document")", "Odds and ends, %s"},
-            {"user", R"("media","document")", "Your picks of %s"}, {"pinmark", R"("event","document")", "Home life, %s"},
-            {"artist", R"("music")", "Favourite artists, %s"},    {"genre", R"("music")", "Moods of %s"},
-            {"intenseday", R"("media","message")", "A busy day in %s"}, {"intenseweek", R"("event","message")", "A busy week in %s"},
-            {"intenseweekend", R"("media","event")", "Weekend away, %s"}, {"intenseperiods", R"("message","event")", "Busy times, %s"},
-            {"oldphotos", R"("media")", "Old photos from %s"},    {"playlist", R"("music")", "Playlist of %s"},
+            {"autotag", R"("media")", "Sunny days, %s"},
+            {"commonContact", R"("contact","message")", "Friends in %s"},
+            {"contact", R"("message","contact")", "Calls of %s"},
+            {"document", R"("document")", "Paperwork of %s"},
+            {"event", R"("event")", "Calendar of %s"},
+            {"holiday", R"("media","event")", "Holiday, %s"},
+            {"location", R"("document")", "Places of %s"},
+            {"media", R"("media")", "Photos of %s"},
+            {"message", R"("message")", "Conversations, %s"},
+            {"music", R"("music")", "Music of %s"},
+            {"providertype", R"("message")", "Mail of %s"},
+            {"tag", R"("document")", "Notes of %s"},
+            {"tbt", R"("media")", "Throwback to %s"},
+            {"unknown", R"("document")", "Odds and ends, %s"},
+            {"user", R"("media","document")", "Your picks of %s"},
+            {"pinmark", R"("event","document")", "Home life, %s"},
+            {"artist", R"("music")", "Favourite artists, %s"},
+            {"genre", R"("music")", "Moods of %s"},
+            {"intenseday", R"("media","message")", "A busy day in %s"},
+            {"intenseweek", R"("event","message")", "A busy week in %s"},
+            {"intenseweekend", R"("media","event")", "Weekend away, %s"},
+            {"intenseperiods", R"("message","event")", "Busy times, %s"},
+            {"oldphotos", R"("media")", "Old photos from %s"},
+            {"playlist", R"("music")", "Playlist of %s"},
             {"taggroup", R"("document","media")", "Collections of %s"},
         };
-        const char* const months[] = {"January", "February", "March", "April", "May", "June",
-                                      "July", "August", "September", "October", "November", "December"};
+        const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                      "July",    "August",   "September", "October", "November", "December"};
         const int kinds_ = static_cast<int>(std::size(kinds));
         for (int i = 0; i < 205; ++i) {
             const Kind& kind = kinds[i % kinds_];
@@ -816,7 +1182,8 @@ private:
             char title[120];
             std::snprintf(title, sizeof title, kind.title, when.c_str());
             const char* state = i % 10 == 0 ? "new" : i % 10 < 3 ? "displayed" : "explored";
-            add(i % 23 == 5 ? "Saved" : "Discover", kind.type, title, period(kind.categories, from, to), state);
+            add(i % 23 == 5 ? "Saved" : "Discover", kind.type, title, period(kind.categories, from, to),
+                state);
         }
     }
 

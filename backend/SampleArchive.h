@@ -14,8 +14,8 @@ namespace backend {
 class SampleArchive {
 public:
     // `times`: how many rounds of the person's own records (mail, messages, calls, events, photos, documents,
-    // notes, stays, service-made pages) to make; later rounds continue the random sequence, so their records are
-    // new ones. People, the wider circle, music plays, tags, topics and accounts are made once.
+    // notes, stays, service-made pages) to make; later rounds continue the random sequence, so their records
+    // are new ones. People, the wider circle, music plays, tags, topics and accounts are made once.
     //
     // The records span six years ending at the start of the reference day (UTC) of `reference` (seconds since
     // 1970; 0: now), so that the archive reaches the present; the same reference day gives the same archive.

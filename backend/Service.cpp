@@ -26,8 +26,8 @@ struct Service::Server {
 };
 
 // The library compresses an answer with brotli, at its best and slowest setting, whenever the client accepts
-// it: that costs many times what making the answer does. The stand-in backend offers gzip (or nothing) instead,
-// by taking brotli out of the request's accepted encodings before the library reads them.
+// it: that costs many times what making the answer does. The stand-in backend offers gzip (or nothing)
+// instead, by taking brotli out of the request's accepted encodings before the library reads them.
 static void acceptWithoutBrotli(const httplib::Request& request) {
     // The request the handlers see is the library's own changeable one, passed on as const.
     auto& headers = const_cast<httplib::Request&>(request).headers;
@@ -45,8 +45,8 @@ static void acceptWithoutBrotli(const httplib::Request& request) {
 
 // The sample videos of the resources ("/video/NAME.mp4"): a plain file name, nothing else.
 static void serveVideo(const std::string& name, Exchange& ex) {
-    const bool plain = name.size() > 4 && name.size() <= 100 && name.ends_with(".mp4") && name.front() != '.' &&
-                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    const bool plain = name.size() > 4 && name.size() <= 100 && name.ends_with(".mp4") &&
+                       name.front() != '.' && std::all_of(name.begin(), name.end(), [](unsigned char c) {
                            return std::isalnum(c) || c == '-' || c == '_' || c == '.';
                        });
     std::ifstream file;
@@ -60,9 +60,13 @@ static void serveVideo(const std::string& name, Exchange& ex) {
 Service::Service(const std::string& dataDir, ServiceLimits limits)
     : archive_(dataDir), commands_(archive_), certificates_(Certificates::ensure(dataDir)), limits_(limits) {}
 
-Service::~Service() { stop(); }
+Service::~Service() {
+    stop();
+}
 
-std::string Service::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_) + "/Vello/"; }
+std::string Service::baseUrl() const {
+    return "https://127.0.0.1:" + std::to_string(port_) + "/Vello/";
+}
 
 bool Service::splitPath(const std::string& target, std::vector<std::string>& components) {
     components.clear();
@@ -92,7 +96,8 @@ void Service::start(int port) {
     https.set_payload_max_length(kMaxBody);
     https.set_tcp_nodelay(true);
     https.set_keep_alive_max_count(static_cast<std::size_t>(limits_.maxRequestsPerConnection));
-    https.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits_.keepAliveTimeout).count());
+    https.set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(limits_.keepAliveTimeout).count());
     https.set_read_timeout(limits_.readTimeout);
     https.set_write_timeout(limits_.readTimeout);
     https.set_pre_routing_handler([&connections](const httplib::Request& req, httplib::Response&) {
@@ -100,7 +105,8 @@ void Service::start(int port) {
         acceptWithoutBrotli(req);
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    https.set_logger([&connections](const httplib::Request&, const httplib::Response&) { connections.readyForNext(); });
+    https.set_logger(
+        [&connections](const httplib::Request&, const httplib::Response&) { connections.readyForNext(); });
     auto handler = [this, &connections](const httplib::Request& req, httplib::Response& res) {
         connections.handling();
         Exchange ex;
@@ -109,7 +115,8 @@ void Service::start(int port) {
         ex.header = [&req](const std::string& name) { return req.get_header_value(name); };
         ex.origin = "https://127.0.0.1:" + std::to_string(port_);
         ex.peer = req.remote_addr;
-        if (auto mark = req.target.find('?'); mark != std::string::npos) ex.query = req.target.substr(mark + 1);
+        if (auto mark = req.target.find('?'); mark != std::string::npos)
+            ex.query = req.target.substr(mark + 1);
         std::vector<std::string> parts;
         if (!splitPath(req.target, parts)) {
             ex.reply(400, "Malformed path: a bad escape or text that is not UTF-8");

@@ -6,7 +6,8 @@ namespace backend {
 
 const std::vector<ServiceDefaults::ProviderKind>& ServiceDefaults::providerKinds() {
     // The first fifteen are in the order the sample archive names them (its records give a kind by position);
-    // the ids are the catalogue's own: the onboarding's photo page asks for 50, 4 and 37, its music page for 46.
+    // the ids are the catalogue's own: the onboarding's photo page asks for 50, 4 and 37, its music page
+    // for 46.
     static const std::vector<ProviderKind> kinds = {
         {1, "23d3e99b-3603-5759-a476-0ac01e88c484", "contacts", "Contacts", 17},
         {2, "d79bb92f-e3d2-5e26-859b-2146b144d8be", "photos", "Photos", 17},
@@ -53,8 +54,13 @@ void ServiceDefaults::ensure(Archive& archive) {
                 d.AddMember("imageType", "image/jpeg", a);
                 d.AddMember("image", Json::string(ContentCipher::base64(icon), a), a);
                 d.AddMember("imageDigest", Json::string(digest, a), a);
-                db.prepare("INSERT INTO provider_types(id, uuid, credential_type, json) VALUES(?1, ?2, ?3, ?4)")
-                    .bind(1, k.id).bind(2, k.uuid).bind(3, k.credentialType).bind(4, Json::write(d)).run();
+                db.prepare(
+                      "INSERT INTO provider_types(id, uuid, credential_type, json) VALUES(?1, ?2, ?3, ?4)")
+                    .bind(1, k.id)
+                    .bind(2, k.uuid)
+                    .bind(3, k.credentialType)
+                    .bind(4, Json::write(d))
+                    .run();
             }
         });
     }
@@ -78,7 +84,8 @@ void ServiceDefaults::ensure(Archive& archive) {
             {"email", "", "string", "E-mail", 1, "General", true},
             {"mobiledata", "false", "boolean", "Upload over mobile data", 2, "Data", false},
             {"thumbnail", "false", "boolean", "Square photos in lists", 2, "Data", false},
-            {"distinctdeetviewfilters", "true", "boolean", "Separate person and tag filters", 2, "Data", false},
+            {"distinctdeetviewfilters", "true", "boolean", "Separate person and tag filters", 2, "Data",
+             false},
             {"category-message", "true", "boolean", "Messages", 3, "Categories", true},
             {"category-document", "true", "boolean", "Documents", 3, "Categories", true},
             {"category-media", "true", "boolean", "Photos", 3, "Categories", true},
@@ -89,10 +96,19 @@ void ServiceDefaults::ensure(Archive& archive) {
         db.transaction([&] {
             int position = 0;
             for (const auto& p : defaults) {
-                db.prepare("INSERT INTO preferences(name, value, type, display_name, group_id, group_name, hidden, position) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-                    .bind(1, p.name).bind(2, p.value).bind(3, p.type).bind(4, p.displayName).bind(5, p.group)
-                    .bind(6, p.groupName).bind(7, p.hidden ? 1 : 0).bind(8, ++position).run();
+                db.prepare(
+                      "INSERT INTO preferences(name, value, type, display_name, group_id, group_name, "
+                      "hidden, position) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+                    .bind(1, p.name)
+                    .bind(2, p.value)
+                    .bind(3, p.type)
+                    .bind(4, p.displayName)
+                    .bind(5, p.group)
+                    .bind(6, p.groupName)
+                    .bind(7, p.hidden ? 1 : 0)
+                    .bind(8, ++position)
+                    .run();
             }
         });
     }

@@ -48,14 +48,16 @@ Sqlite::Statement& Sqlite::Statement::bind(int index, double value) {
 }
 
 Sqlite::Statement& Sqlite::Statement::bind(int index, std::string_view text) {
-    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
         fail(db_, "bind");
     }
     return *this;
 }
 
 Sqlite::Statement& Sqlite::Statement::bindBlob(int index, std::string_view bytes) {
-    if (sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
         fail(db_, "bind");
     }
     return *this;
@@ -83,7 +85,8 @@ bool Sqlite::Statement::step() {
 void Sqlite::checkNoOpenRead(sqlite3* db, sqlite3_stmt* except) {
     for (sqlite3_stmt* other = sqlite3_next_stmt(db, nullptr); other; other = sqlite3_next_stmt(db, other))
         if (other != except && sqlite3_stmt_busy(other))
-            throw SqliteError("a write while a read statement is still open: " + std::string(sqlite3_sql(other)));
+            throw SqliteError("a write while a read statement is still open: " +
+                              std::string(sqlite3_sql(other)));
 }
 
 void Sqlite::begin() {
@@ -106,9 +109,15 @@ void Sqlite::Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-std::int64_t Sqlite::Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-double Sqlite::Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
-bool Sqlite::Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+std::int64_t Sqlite::Statement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+double Sqlite::Statement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+bool Sqlite::Statement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 std::string Sqlite::Statement::text(int column) const {
     const void* p = sqlite3_column_blob(stmt_, column);
@@ -209,8 +218,14 @@ void Sqlite::exec(std::string_view sql) {
     }
 }
 
-Sqlite::Statement Sqlite::prepare(std::string_view sql) { return Statement(connection(), &writeLock_, sql); }
-std::int64_t Sqlite::lastInsertId() { return sqlite3_last_insert_rowid(connection()); }
-int Sqlite::changes() { return sqlite3_changes(connection()); }
+Sqlite::Statement Sqlite::prepare(std::string_view sql) {
+    return Statement(connection(), &writeLock_, sql);
+}
+std::int64_t Sqlite::lastInsertId() {
+    return sqlite3_last_insert_rowid(connection());
+}
+int Sqlite::changes() {
+    return sqlite3_changes(connection());
+}
 
 }  // namespace backend

@@ -17,17 +17,18 @@ namespace {
 
 int usage(const char* message) {
     if (message) std::cerr << message << "\n";
-    std::cerr << "Usage: murvel-backend --data DIR [--port N] [--seed] [--ca-out FILE] [--fail COMMAND=STATUS]...\n"
-                 "\n"
-                 "  --data DIR     folder of the archive (SQLite) and the certificates\n"
-                 "  --port N       port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
-                 "  --seed         fill an empty archive with the sample archive, and attach its sample account\n"
-                 "                 to every installation that signs in without one (login state 2, so that the\n"
-                 "                 on-device providers upload); without --seed such installations stay without\n"
-                 "                 an account (login state 3); also makes the demo account that demo mode\n"
-                 "                 signs in to and writes its id to DIR/demo-account-id\n"
-                 "  --ca-out FILE  also write the CA certificate to FILE\n"
-                 "  --fail C=S     make every call of command C fail with status S (503 or 429; tests)\n";
+    std::cerr
+        << "Usage: murvel-backend --data DIR [--port N] [--seed] [--ca-out FILE] [--fail COMMAND=STATUS]...\n"
+           "\n"
+           "  --data DIR     folder of the archive (SQLite) and the certificates\n"
+           "  --port N       port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
+           "  --seed         fill an empty archive with the sample archive, and attach its sample account\n"
+           "                 to every installation that signs in without one (login state 2, so that the\n"
+           "                 on-device providers upload); without --seed such installations stay without\n"
+           "                 an account (login state 3); also makes the demo account that demo mode\n"
+           "                 signs in to and writes its id to DIR/demo-account-id\n"
+           "  --ca-out FILE  also write the CA certificate to FILE\n"
+           "  --fail C=S     make every call of command C fail with status S (503 or 429; tests)\n";
     return message ? 2 : 0;
 }
 
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
             const char* v = value();
             char* end = nullptr;
             long p = v ? std::strtol(v, &end, 10) : -1;
-            if (!v || *end != '\0' || p < 0 || p > 65535) return usage("--port needs a number from 0 to 65535");
+            if (!v || *end != '\0' || p < 0 || p > 65535)
+                return usage("--port needs a number from 0 to 65535");
             port = static_cast<int>(p);
         } else if (arg == "--seed") {
             seed = true;

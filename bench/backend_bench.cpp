@@ -12,11 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
-#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -81,7 +81,8 @@ void BM_QueryPageOf40(benchmark::State& state) {
     Backend& backend = sharedBackend();
     // The feed's filter: everything up to a moment, no sort order.
     const std::string filter =
-        "%7B%22operation%22%3A%22and%22%2C%22conjuncts%22%3A%5B%7B%22operation%22%3A%22inPeriod%22%2C%22from%22%3A0%2C"
+        "%7B%22operation%22%3A%22and%22%2C%22conjuncts%22%3A%5B%7B%22operation%22%3A%22inPeriod%22%2C%22from%"
+        "22%3A0%2C"
         "%22to%22%3A1735689600%7D%5D%7D";
     const std::string path = "query/" + backend.session + "/" + filter + "/0/40";
     std::size_t bytes = 0;
@@ -106,7 +107,8 @@ void BM_ConcurrentClients(benchmark::State& state) {
     Backend& backend = sharedBackend();
     const int clients = static_cast<int>(state.range(0));
     constexpr int kRequests = 200;
-    const std::string page = "query/" + backend.session + "/%7B%22operation%22%3A%22and%22%2C%22conjuncts%22%3A%5B%5D%7D/";
+    const std::string page =
+        "query/" + backend.session + "/%7B%22operation%22%3A%22and%22%2C%22conjuncts%22%3A%5B%5D%7D/";
     std::vector<CURL*> handles;
     for (int i = 0; i < clients; ++i) handles.push_back(backend.newClient());
     std::vector<double> latencies;
@@ -122,8 +124,9 @@ void BM_ConcurrentClients(benchmark::State& state) {
                 for (int i = 0; i < kRequests; ++i) {
                     std::string url = backend.origin;
                     if (i % 4 == 3) {
-                        url += "addtagtodent/" + backend.session + "/" + std::to_string(1001 + (t * kRequests + i) % 500) +
-                               "/tag/bench" + std::to_string(t);
+                        url += "addtagtodent/" + backend.session + "/" +
+                               std::to_string(1001 + (t * kRequests + i) % 500) + "/tag/bench" +
+                               std::to_string(t);
                     } else {
                         url += page + std::to_string((t * 7 + i) % 50 * 40) + "/40";
                     }
@@ -132,10 +135,13 @@ void BM_ConcurrentClients(benchmark::State& state) {
                     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
                     auto sent = std::chrono::steady_clock::now();
                     long status = 0;
-                    if (curl_easy_perform(c) != CURLE_OK) ++errors;
-                    else if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status); status != 200) ++errors;
+                    if (curl_easy_perform(c) != CURLE_OK)
+                        ++errors;
+                    else if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status); status != 200)
+                        ++errors;
                     each[static_cast<std::size_t>(t)].push_back(
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                            .count());
                 }
             });
         }
@@ -147,7 +153,9 @@ void BM_ConcurrentClients(benchmark::State& state) {
     }
     for (CURL* c : handles) curl_easy_cleanup(c);
     std::sort(latencies.begin(), latencies.end());
-    auto at = [&](double q) { return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(q * (latencies.size() - 1))]; };
+    auto at = [&](double q) {
+        return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(q * (latencies.size() - 1))];
+    };
     state.counters["requests_per_s"] = static_cast<double>(latencies.size()) / seconds;
     state.counters["p50_ms"] = at(0.5);
     state.counters["p99_ms"] = at(0.99);
@@ -155,7 +163,12 @@ void BM_ConcurrentClients(benchmark::State& state) {
     state.counters["errors"] = errors.load();
     if (errors.load() > 0) state.SkipWithError("requests failed");
 }
-BENCHMARK(BM_ConcurrentClients)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_ConcurrentClients)
+    ->Arg(1)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseManualTime();
 
 }  // namespace
 

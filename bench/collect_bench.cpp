@@ -8,17 +8,17 @@
 #include <memory>
 #include <stdexcept>
 
+#include "LoginController.h"
+#include "Providers/ContactsProvider.h"
+#include "Service.h"
+#include "Vello/BackendURL.h"
+#include "Vello/CredentialsHelper.h"
+#include "Vello/RequestHelpers.h"
 #include "base/AppPaths.h"
 #include "base/Json.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
-#include "LoginController.h"
 #include "net/HttpSession.h"
-#include "Providers/ContactsProvider.h"
-#include "Service.h"
-#include "Vello/CredentialsHelper.h"
-#include "Vello/BackendURL.h"
-#include "Vello/RequestHelpers.h"
 
 namespace {
 
@@ -28,7 +28,9 @@ constexpr int kContacts = 500;
 
 class OneContactStore : public device::ContactStore {
 public:
-    device::AuthorizationStatus authorizationStatus() const override { return device::AuthorizationStatus::Authorized; }
+    device::AuthorizationStatus authorizationStatus() const override {
+        return device::AuthorizationStatus::Authorized;
+    }
     void requestAccess(device::AccessCompletion completion) override { completion(true); }
     void revert() override {}
     std::vector<device::Contact> people() const override { return {}; }
@@ -133,7 +135,8 @@ void BM_BarePosts500Contacts(benchmark::State& state) {
             r.headers = net::HttpHeaders{{"Content-Type", "application/json"}, {"X-Wirp-Version", "3"}};
             r.body = body;
             r.timeout = 300;
-            if (w.session->sendSynchronously(std::move(r), 300).status() != 200) state.SkipWithError("a post failed");
+            if (w.session->sendSynchronously(std::move(r), 300).status() != 200)
+                state.SkipWithError("a post failed");
         }
     }
     state.SetItemsProcessed(state.iterations() * kContacts);

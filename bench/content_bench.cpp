@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "base/Crypto.h"
 #include "Vello/ContentRetriever.h"
+#include "base/Crypto.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ std::size_t bareDecrypt(const Object& o, std::string& out) {
     EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(o.key.data()),
                        reinterpret_cast<const unsigned char*>(o.iv.data()));
     EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
-                      reinterpret_cast<const unsigned char*>(o.cipher.data()), static_cast<int>(o.cipher.size()));
+                      reinterpret_cast<const unsigned char*>(o.cipher.data()),
+                      static_cast<int>(o.cipher.size()));
     EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n1, &n2);
     EVP_CIPHER_CTX_free(ctx);
     return static_cast<std::size_t>(n1 + n2);
@@ -55,7 +56,8 @@ void BM_BareEvpDecrypt(benchmark::State& state) {
 
 void BM_ContentStoreDecrypt(benchmark::State& state) {
     const auto& o = object();
-    for (auto _ : state) benchmark::DoNotOptimize(murvel::ContentRetriever::decryptedData(o.cipher, o.digest));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(murvel::ContentRetriever::decryptedData(o.cipher, o.digest));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * o.cipher.size()));
 }
 

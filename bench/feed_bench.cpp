@@ -1,6 +1,6 @@
 // Feed/5000: 125 pages of 40 records, parsed and turned into cards, deduplicated (digests and perceptual
-// hashes) and grouped into day sections, against FeedJsonParse/5000, the bare JSON parse of the same pages. The
-// feed's letting go of its 5,000 records afterwards is timed apart (the counter "teardown_ms").
+// hashes) and grouped into day sections, against FeedJsonParse/5000, the bare JSON parse of the same pages.
+// The feed's letting go of its 5,000 records afterwards is timed apart (the counter "teardown_ms").
 // FeedOverParse/5000: the two of them back to back in every iteration, so that both meet the same load on a
 // shared machine; the median of the iterations' ratios of feed to parse is the counter "ratio" (with the
 // medians "parse_ms" and "feed_ms").
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "ManualTime.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
@@ -23,8 +25,6 @@
 #include "model/QueryVelloRetriever.h"
 #include "views/AnimationEngine.h"
 #include "views/Renderer.h"
-#include "ViewControllers/feed/CollectionDataSource.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
 
 namespace {
 
@@ -60,11 +60,13 @@ std::vector<std::string> makePages(int records, bool photos = true) {
         double date = 1735600000.0 - i * 1800.0;
         std::string digest = "d" + std::to_string(i % 50 == 49 ? i - 7 : i) + "Xq3v9ZkPw0aB7cLmN2oQ";
         if (inPage) page += ",";
-        page += R"({"dentId":)" + std::to_string(i) + R"(,"id":)" + std::to_string(i) + R"(,"date":)" + std::to_string(date) +
-                R"(,"category":")" + (photo ? "image" : kinds[i % 6]) + R"(","title":"Record number )" + std::to_string(i) +
+        page += R"({"dentId":)" + std::to_string(i) + R"(,"id":)" + std::to_string(i) + R"(,"date":)" +
+                std::to_string(date) + R"(,"category":")" + (photo ? "image" : kinds[i % 6]) +
+                R"(","title":"Record number )" + std::to_string(i) +
                 R"(","providerTypeName":"Photos","contentType":"text/plain","digest":")" + digest + "\"";
         if (photo) page += R"(,"perceptualHash":")" + hashText(next()) + "\"";
-        page += R"(,"searchTokens":[{"name":"tagfenro","value":"beach","displayValue":"beach","category":2}]})";
+        page +=
+            R"(,"searchTokens":[{"name":"tagfenro","value":"beach","displayValue":"beach","category":2}]})";
         if (++inPage == 40) {
             pages.push_back(page + "]");
             page = "[";
@@ -115,11 +117,13 @@ void Feed5000(benchmark::State& state) {
         state.PauseTiming();
         auto start = std::chrono::steady_clock::now();
         source.reset();
-        teardown += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        teardown +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 5000);
-    state.counters["teardown_ms"] = state.iterations() ? teardown / static_cast<double>(state.iterations()) : 0;
+    state.counters["teardown_ms"] =
+        state.iterations() ? teardown / static_cast<double>(state.iterations()) : 0;
 }
 BENCHMARK(Feed5000)->Name("Feed/5000")->Unit(benchmark::kMillisecond);
 
@@ -164,10 +168,12 @@ void Scroll(benchmark::State& state) {
     struct Delegate : murvel::CollectionDataSourceDelegate, views::CollectionViewDelegateFlowLayout {
         void prepareForNewData(bool) override {}
         void dataLoaded(bool) override {}
-        void tagButtonPressed(murvel::FeedRegularCell&, const std::shared_ptr<murvel::SearchToken>&) override {}
+        void tagButtonPressed(murvel::FeedRegularCell&,
+                              const std::shared_ptr<murvel::SearchToken>&) override {}
         void sizeChanged(murvel::FeedRegularCell&) override {}
         double queryFullWidth() const override { return 390; }
-        std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&, views::CollectionViewLayout& layout,
+        std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&,
+                                                        views::CollectionViewLayout& layout,
                                                         views::IndexPath path) override {
             return view->sizeForItemAtIndexPath(layout, path, source);
         }
@@ -196,7 +202,8 @@ void Scroll(benchmark::State& state) {
         feed->setContentOffset({0, y});
         feed->layoutIfNeeded();
         views::Renderer::render(*root->layer(), bitmap);
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["median_ms"] = medianOf(std::move(frames));
     state.counters["cells_made"] = static_cast<double>(feed->cellsCreated());

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/Crypto.h"
-#include "gfx/HtmlRenderer.h"
-#include "gfx/Image.h"
 #include "ViewControllers/viewers/DentWebViewerViewController.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/MailMessageParser.h"
+#include "base/Crypto.h"
+#include "gfx/HtmlRenderer.h"
+#include "gfx/Image.h"
 
 namespace {
 
@@ -40,10 +40,14 @@ void renderMail(benchmark::State& state, double zoom, gfx::Size size) {
     }
 }
 
-void BM_RenderMailCard(benchmark::State& state) { renderMail(state, 0.5, gfx::Size{380, 200}); }
+void BM_RenderMailCard(benchmark::State& state) {
+    renderMail(state, 0.5, gfx::Size{380, 200});
+}
 BENCHMARK(BM_RenderMailCard)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_RenderMailScreen(benchmark::State& state) { renderMail(state, 1, gfx::Size{390, 844}); }
+void BM_RenderMailScreen(benchmark::State& state) {
+    renderMail(state, 1, gfx::Size{390, 844});
+}
 BENCHMARK(BM_RenderMailScreen)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_DecodeMailImages(benchmark::State& state) {

@@ -1,5 +1,6 @@
-// HTTPS over keep-alive on loopback: requests per second through HttpSession (libcurl multi thread, completions
-// on each session's callback queue), with one session, and with eight sessions sending at the same time.
+// HTTPS over keep-alive on loopback: requests per second through HttpSession (libcurl multi thread,
+// completions on each session's callback queue), with one session, and with eight sessions sending at the
+// same time.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -33,7 +34,9 @@ bool fetch(net::HttpSession& session, const net::Request& request) {
     session.dataTask(request, [&](net::Result result) {
         std::lock_guard lock(mutex);
         ok = result.ok() && result.response->status == 200;
-        if (!ok) std::fprintf(stderr, "%s (status %ld)\n", result.error ? result.error->toString().c_str() : "", result.status());
+        if (!ok)
+            std::fprintf(stderr, "%s (status %ld)\n", result.error ? result.error->toString().c_str() : "",
+                         result.status());
         done = true;
         cv.notify_one();
     });

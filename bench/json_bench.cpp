@@ -1,8 +1,8 @@
 // JSON: our parse-and-build of base::Value against RapidJSON's own Document parse of the same bytes,
 // for a ~20 MB array of record-like objects and for a 40-record page; and compact write throughput.
 // Each timed round reads the document and frees it again, on both sides.
-// Targets, in the build the programs ship with: the 20 MB document no slower than the Document (at least 1.0x),
-// the 40-record page at least 1.1x faster.
+// Targets, in the build the programs ship with: the 20 MB document no slower than the Document (at
+// least 1.0x), the 40-record page at least 1.1x faster.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -31,11 +31,13 @@ base::Value makeRecord(std::mt19937& random, int index) {
     base::Array deets;
     int n = deetCount(random);
     for (int i = 0; i < n; ++i)
-        deets.push_back(base::Dictionary{{"type", i % 2 ? "tag" : "person"},
-                                         {"value", randomWord(random, 4, 24)},
-                                         {"weight", 0.125 * i}});
+        deets.push_back(base::Dictionary{
+            {"type", i % 2 ? "tag" : "person"}, {"value", randomWord(random, 4, 24)}, {"weight", 0.125 * i}});
     return base::Dictionary{
-        {"dentId", std::to_string(1000000000 + index).insert(0, 1, 'D').append(1, '-').append(randomWord(random, 12, 12))},
+        {"dentId", std::to_string(1000000000 + index)
+                       .insert(0, 1, 'D')
+                       .append(1, '-')
+                       .append(randomWord(random, 12, 12))},
         {"uuid", "6F9619FF-8B86-D011-B42D-00C04FC9" + std::to_string(1000 + index % 9000)},
         {"created", std::int64_t(1600000000000) + index * 3217},
         {"modified", 1600000000.5 + index * 1.75},
@@ -93,16 +95,24 @@ void parseDocument(benchmark::State& state, const std::string& text) {
 
 constexpr unsigned kStrict = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
 
-void BM_Large_Ours(benchmark::State& state) { parseOurs(state, largeDocument()); }
+void BM_Large_Ours(benchmark::State& state) {
+    parseOurs(state, largeDocument());
+}
 void BM_Large_RapidJsonDocument(benchmark::State& state) {
     parseDocument<rapidjson::kParseDefaultFlags>(state, largeDocument());
 }
-void BM_Large_RapidJsonDocumentStrict(benchmark::State& state) { parseDocument<kStrict>(state, largeDocument()); }
-void BM_Page_Ours(benchmark::State& state) { parseOurs(state, pageDocument()); }
+void BM_Large_RapidJsonDocumentStrict(benchmark::State& state) {
+    parseDocument<kStrict>(state, largeDocument());
+}
+void BM_Page_Ours(benchmark::State& state) {
+    parseOurs(state, pageDocument());
+}
 void BM_Page_RapidJsonDocument(benchmark::State& state) {
     parseDocument<rapidjson::kParseDefaultFlags>(state, pageDocument());
 }
-void BM_Page_RapidJsonDocumentStrict(benchmark::State& state) { parseDocument<kStrict>(state, pageDocument()); }
+void BM_Page_RapidJsonDocumentStrict(benchmark::State& state) {
+    parseDocument<kStrict>(state, pageDocument());
+}
 
 void writeOurs(benchmark::State& state, const std::string& text) {
     base::Value value = base::Json::parse(text).value();
@@ -115,8 +125,12 @@ void writeOurs(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-void BM_Large_WriteCompact(benchmark::State& state) { writeOurs(state, largeDocument()); }
-void BM_Page_WriteCompact(benchmark::State& state) { writeOurs(state, pageDocument()); }
+void BM_Large_WriteCompact(benchmark::State& state) {
+    writeOurs(state, largeDocument());
+}
+void BM_Page_WriteCompact(benchmark::State& state) {
+    writeOurs(state, pageDocument());
+}
 
 }  // namespace
 

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "ManualTime.h"
 #include "MailBody.h"
+#include "ManualTime.h"
+#include "ViewControllers/feed/FeedContentAreaMailView.h"
+#include "ViewControllers/viewers/WebViewRenderer.h"
 #include "base/AppPaths.h"
 #include "base/Crypto.h"
 #include "base/Json.h"
@@ -20,8 +22,6 @@
 #include "services/PersistentDataCacheManager.h"
 #include "views/ImageView.h"
 #include "views/Screen.h"
-#include "ViewControllers/feed/FeedContentAreaMailView.h"
-#include "ViewControllers/viewers/WebViewRenderer.h"
 
 namespace {
 
@@ -40,9 +40,12 @@ std::string rawAnswer() {
 }
 
 FeedItemData::Ptr mailCard() {
-    return FeedItemData::recordCard(murvel::Dent::withDictionary(
-        base::Dictionary{{"dentId", std::int64_t(41)}, {"category", "mail"}, {"title", "Newsletter"}, {"date", 1000.0},
-                         {"contentType", "message/rfc822"}}));
+    return FeedItemData::recordCard(
+        murvel::Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(41)},
+                                                      {"category", "mail"},
+                                                      {"title", "Newsletter"},
+                                                      {"date", 1000.0},
+                                                      {"contentType", "message/rfc822"}}));
 }
 
 std::shared_ptr<FeedContentAreaMailView> makeArea() {
@@ -62,7 +65,8 @@ void renderForNewCard(bench::ManualTime& time, const base::Data& body, benchmark
 
 struct Setup {
     bench::ManualTime time;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("murvel-mail-bench-" + std::to_string(::getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("murvel-mail-bench-" + std::to_string(::getpid()));
     Setup() {
         views::Screen::main().setScale(3);
         base::AppPaths::setRoot(folder);

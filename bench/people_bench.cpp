@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "ManualTime.h"
+#include "ViewControllers/people/PeopleViewController.h"
 #include "base/Json.h"
 #include "gfx/Context.h"
 #include "model/IndexSections.h"
 #include "model/PeopleCellData.h"
 #include "ui/AnimatedPeopleLoadingView.h"
-#include "ViewControllers/people/PeopleViewController.h"
 #include "views/Renderer.h"
 
 namespace {
@@ -30,8 +30,8 @@ std::string personJson(int i) {
     char letter = static_cast<char>('A' + i * kLetters / kPeople);
     std::string name = std::string(1, letter) + "person " + std::to_string(i);
     return R"({"id":"p)" + std::to_string(i) + R"(","fullName":")" + name + R"(","displayName":")" + name +
-           R"(","abbreviatedName":")" + std::string(1, letter) + R"(P","partition":")" + std::string(1, letter) +
-           R"(","phones":["tel:+46 70 )" + std::to_string(i) + R"("],"emails":[]})";
+           R"(","abbreviatedName":")" + std::string(1, letter) + R"(P","partition":")" +
+           std::string(1, letter) + R"(","phones":["tel:+46 70 )" + std::to_string(i) + R"("],"emails":[]})";
 }
 
 base::Array pageAt(int offset, int count) {
@@ -63,7 +63,8 @@ void PageIntoIndex(benchmark::State& state) {
                                                        &murvel::PeopleCellData::PeopleCellDataWithData);
     for (const auto& entry : indexJson()) {
         const auto& d = *entry.getDictionary();
-        data.updateDataWithPlaceHolderInfoInPartition(d.getString("partition")->str(), static_cast<std::int64_t>(d.get("count").doubleValue()));
+        data.updateDataWithPlaceHolderInfoInPartition(
+            d.getString("partition")->str(), static_cast<std::int64_t>(d.get("count").doubleValue()));
     }
     std::vector<base::Array> pages;
     for (int offset = 0; offset < kPeople; offset += 64 * 7) pages.push_back(pageAt(offset, 64));
@@ -122,15 +123,20 @@ void scrollFrames(benchmark::State& state, bool seen) {
         grid->setContentOffset({0, y});
         grid->layoutIfNeeded();
         views::Renderer::render(*root->layer(), bitmap);
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         time.clock->advance(1.0 / 60);
     }
     std::sort(frames.begin(), frames.end());
     state.counters["median_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
     state.counters["cells_made"] = static_cast<double>(grid->cellsCreated());
 }
-void Scroll(benchmark::State& state) { scrollFrames(state, false); }
-void ScrollSeen(benchmark::State& state) { scrollFrames(state, true); }
+void Scroll(benchmark::State& state) {
+    scrollFrames(state, false);
+}
+void ScrollSeen(benchmark::State& state) {
+    scrollFrames(state, true);
+}
 BENCHMARK(Scroll)->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScrollSeen)->Iterations(300)->Unit(benchmark::kMillisecond);
 

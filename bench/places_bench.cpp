@@ -1,7 +1,7 @@
 // The places map's hot paths: a whole frame of the map while a finger pans it over Europe with 200 cluster
-// discs (camera, annotation placement, drawn tiles and city names, composited render at 390 x 844 at scale 3),
-// as the median of 50 frames; and one region change whose answer holds 500 new clusters against 500 on the
-// map (decoding, the diff, adding and removing the annotations, the disc pictures of the new ones).
+// discs (camera, annotation placement, drawn tiles and city names, composited render at 390 x 844 at scale
+// 3), as the median of 50 frames; and one region change whose answer holds 500 new clusters against 500 on
+// the map (decoding, the diff, adding and removing the annotations, the disc pictures of the new ones).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ManualTime.h"
+#include "ViewControllers/places/ClusterAnnotationView.h"
+#include "ViewControllers/places/PlacesViewController.h"
 #include "gfx/Context.h"
 #include "views/Compositor.h"
 #include "views/Screen.h"
 #include "views/Window.h"
-#include "ViewControllers/places/ClusterAnnotationView.h"
-#include "ViewControllers/places/PlacesViewController.h"
 
 namespace {
 
@@ -29,20 +29,23 @@ base::Value clusters(int count, int seed) {
     base::Array::Storage items;
     for (int i = 0; i < count; ++i) {
         double latitude = 40 + (random() % 2000) / 100.0, longitude = -5 + (random() % 3000) / 100.0;
-        items.push_back(base::Value(base::Dictionary{
-            {"category", kPlaceCategories[i % 6]},
-            {"count", std::int64_t(1 + random() % 400)},
-            {"location", base::Dictionary{{"latitude", latitude}, {"longitude", longitude}}},
-            {"filter", base::Dictionary{{"operation", "inArea"}, {"minLatitude", latitude}, {"minLongitude", longitude},
-                                        {"latitudeSpan", 1.0}, {"longitudeSpan", 1.0}}}}));
+        items.push_back(base::Value(
+            base::Dictionary{{"category", kPlaceCategories[i % 6]},
+                             {"count", std::int64_t(1 + random() % 400)},
+                             {"location", base::Dictionary{{"latitude", latitude}, {"longitude", longitude}}},
+                             {"filter", base::Dictionary{{"operation", "inArea"},
+                                                         {"minLatitude", latitude},
+                                                         {"minLongitude", longitude},
+                                                         {"latitudeSpan", 1.0},
+                                                         {"longitudeSpan", 1.0}}}}));
     }
     return base::Value(base::Dictionary{{"dentClusters", base::Array(std::move(items))}});
 }
 
 class ClusterViews : public views::MapViewDelegate {
 public:
-    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(views::MapView& map,
-                                                                const std::shared_ptr<views::MapAnnotation>& a) override {
+    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(
+        views::MapView& map, const std::shared_ptr<views::MapAnnotation>& a) override {
         if (auto reused = map.dequeueReusableAnnotationView(ClusterAnnotationView::ReuseIdentifier)) {
             reused->setAnnotation(a);
             return reused;

@@ -12,19 +12,21 @@
 #include <fstream>
 
 #include "ManualTime.h"
+#include "ViewControllers/viewers/PhotoSlideViewController.h"
 #include "device/PreviewController.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "views/Renderer.h"
-#include "ViewControllers/viewers/PhotoSlideViewController.h"
 
 namespace {
 
 std::filesystem::path benchFile(const char* name) {
-    return std::filesystem::temp_directory_path() / ("murvel-bench-" + std::to_string(::getpid()) + "-" + name);
+    return std::filesystem::temp_directory_path() /
+           ("murvel-bench-" + std::to_string(::getpid()) + "-" + name);
 }
 
-// A photo-like 4000 x 3000 picture: smooth light with fine texture, so that the JPEG is of a real photo's size.
+// A photo-like 4000 x 3000 picture: smooth light with fine texture, so that the JPEG is of a real photo's
+// size.
 std::filesystem::path twelveMegapixelJpeg() {
     static const std::filesystem::path path = [] {
         auto image = gfx::Image::create(4000, 3000);
@@ -44,7 +46,8 @@ std::filesystem::path twelveMegapixelJpeg() {
         cairo_surface_mark_dirty(image->surface());
         auto jpeg = image->jpegData(0.9);
         auto file = benchFile("photo.jpeg");
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
         return file;
     }();
     return path;
@@ -54,7 +57,8 @@ class OnePhoto : public murvel::PhotoSlideViewControllerDataDelegate {
 public:
     std::shared_ptr<gfx::Image> photo;
     std::int64_t loadedNumberOfPhotos() const override { return 1; }
-    std::shared_ptr<gfx::Image> photoForIndex(std::int64_t, std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)>) override {
+    std::shared_ptr<gfx::Image> photoForIndex(
+        std::int64_t, std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)>) override {
         return photo;
     }
     std::optional<std::string> titleForIndex(std::int64_t) const override { return std::nullopt; }
@@ -71,9 +75,9 @@ void PagerShows12MegapixelJpeg(benchmark::State& state) {
         std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         auto photos = std::make_shared<OnePhoto>();
-        // Decoded at the size the screen shows it (aspect fit: 1170 x 877 pixels), with up to half as much again
-        // for zooming in: the decoder's own scaling (3/8 here, 1500 x 1125) gives that in one pass, without
-        // decoding the whole picture or resampling it after.
+        // Decoded at the size the screen shows it (aspect fit: 1170 x 877 pixels), with up to half as much
+        // again for zooming in: the decoder's own scaling (3/8 here, 1500 x 1125) gives that in one pass,
+        // without decoding the whole picture or resampling it after.
         double fit = std::min(390.0 * 3 / 4000, 844.0 * 3 / 3000);
         photos->photo = gfx::Image::thumbnailFromData(bytes, static_cast<int>(4000 * fit * 1.5));
         auto pager = std::make_shared<murvel::PhotoSlideViewController>();
@@ -101,7 +105,8 @@ std::filesystem::path a4Pdf() {
         cairo_set_font_size(cr, 11);
         for (int line = 0; line < 50; ++line) {
             cairo_move_to(cr, 48, 150 + line * 13);
-            cairo_show_text(cr, "A full line of running text on the page, with words, numbers 12 345 and signs.");
+            cairo_show_text(cr,
+                            "A full line of running text on the page, with words, numbers 12 345 and signs.");
         }
         for (int i = 0; i < 6; ++i) {
             cairo_set_source_rgb(cr, 0.8, 0.2 + i * 0.1, 0.3);

@@ -16,14 +16,22 @@ std::string recordPage(int count) {
     for (int i = 0; i < count; ++i) {
         if (i) body += ",";
         auto n = std::to_string(i);
-        body += R"({"id":)" + n + R"(,"dentId":)" + n + R"(,"date":1700000000.5,"lastUpdated":1700000100,)"
-                R"("category":"mail","outbound":false,"contentType":"text/html","dentContentType":"message/rfc822",)"
-                R"("title":"Re: the plans for the weekend )" + n + R"(","name":null,"displayName":null,)"
-                R"("digest":"3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w==",)"
-                R"("imageURL":"https://store.example/objects/)" + n + R"(","aspectRatio":1.333,)"
-                R"("location":{"latitude":59.3293,"longitude":18.0686},)"
-                R"("searchTokens":[{"name":"person","value":"p)" + n + R"(","displayValue":"Ann Andersson","category":1},)"
-                R"({"name":"tag","value":"t1","displayValue":"holiday","category":2}],"subdents":[1,2,3],"mentioned":true})";
+        body +=
+            R"({"id":)" + n + R"(,"dentId":)" + n +
+            R"(,"date":1700000000.5,"lastUpdated":1700000100,)"
+            R"("category":"mail","outbound":false,"contentType":"text/html","dentContentType":"message/rfc822",)"
+            R"("title":"Re: the plans for the weekend )" +
+            n +
+            R"(","name":null,"displayName":null,)"
+            R"("digest":"3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w3q2+7w==",)"
+            R"("imageURL":"https://store.example/objects/)" +
+            n +
+            R"(","aspectRatio":1.333,)"
+            R"("location":{"latitude":59.3293,"longitude":18.0686},)"
+            R"("searchTokens":[{"name":"person","value":"p)" +
+            n +
+            R"(","displayValue":"Ann Andersson","category":1},)"
+            R"({"name":"tag","value":"t1","displayValue":"holiday","category":2}],"subdents":[1,2,3],"mentioned":true})";
     }
     return body + "]";
 }
@@ -36,7 +44,8 @@ std::size_t buildRecords(const std::string& body) {
     base::JsonStreamParser parser(
         options,
         [&](base::Value root) {
-            if (const auto* array = root.getArray()) built = murvel::QueryVelloRetriever::dentsFromArray(*array).size();
+            if (const auto* array = root.getArray())
+                built = murvel::QueryVelloRetriever::dentsFromArray(*array).size();
         },
         [](const base::JsonError&) {});
     parser.feed(body);
@@ -65,20 +74,35 @@ murvel::DentFilterPtr fiftyNodeFilter() {
     for (int i = 0; i < 49; ++i) {
         auto n = std::to_string(i);
         switch (i % 5) {
-            case 0: conjuncts.push_back(base::Dictionary{{"operation", "inCategories"},
-                                                         {"categories", base::Array{"event", "message"}}}); break;
-            case 1: conjuncts.push_back(base::Dictionary{{"operation", "inPeriod"}, {"from", 1.5e9 + i}, {"to", 1.7e9}}); break;
-            case 2: conjuncts.push_back(base::Dictionary{
-                        {"operation", "inSearchTokens"},
-                        {"tokens", base::Array{base::Dictionary{{"name", "person"}, {"value", "p" + n},
-                                                                {"displayValue", "Åsa Öberg " + n}, {"category", 1}}}},
-                        {"fromSearchField", false}}); break;
-            case 3: conjuncts.push_back(base::Dictionary{{"operation", "inTextTokens"},
-                                                         {"tokens", base::Array{"beach house " + n}},
-                                                         {"fromSearchField", false}}); break;
-            default: conjuncts.push_back(base::Dictionary{{"operation", "inArea"}, {"minLatitude", 59.1},
-                                                          {"minLongitude", 17.9}, {"latitudeSpan", 0.5},
-                                                          {"longitudeSpan", 0.75}}); break;
+            case 0:
+                conjuncts.push_back(base::Dictionary{{"operation", "inCategories"},
+                                                     {"categories", base::Array{"event", "message"}}});
+                break;
+            case 1:
+                conjuncts.push_back(
+                    base::Dictionary{{"operation", "inPeriod"}, {"from", 1.5e9 + i}, {"to", 1.7e9}});
+                break;
+            case 2:
+                conjuncts.push_back(base::Dictionary{
+                    {"operation", "inSearchTokens"},
+                    {"tokens", base::Array{base::Dictionary{{"name", "person"},
+                                                            {"value", "p" + n},
+                                                            {"displayValue", "Åsa Öberg " + n},
+                                                            {"category", 1}}}},
+                    {"fromSearchField", false}});
+                break;
+            case 3:
+                conjuncts.push_back(base::Dictionary{{"operation", "inTextTokens"},
+                                                     {"tokens", base::Array{"beach house " + n}},
+                                                     {"fromSearchField", false}});
+                break;
+            default:
+                conjuncts.push_back(base::Dictionary{{"operation", "inArea"},
+                                                     {"minLatitude", 59.1},
+                                                     {"minLongitude", 17.9},
+                                                     {"latitudeSpan", 0.5},
+                                                     {"longitudeSpan", 0.75}});
+                break;
         }
     }
     return murvel::DentFilter::withAndConjuncts(std::move(conjuncts));

@@ -2,15 +2,15 @@
 //
 // The application's resident memory over a long session. A child process serves a sample archive N times the
 // usual size (default 10) on loopback; this process signs in as the application does and shows the root
-// container in a 390 x 844 window at scale 3, drawing every step as the display would. One pass visits the six
-// primary views (each paged ten screens down and back where it scrolls), scrolls the feed down through the
-// first 2,000 cards and back to the top, opening and closing 50 viewers (mail, notes, contacts, music, the
-// photo pager) from cards along the way, and opens and closes the editors of a record's tags, of a selection's
-// tags and of a record's place. Two identical passes run (--passes); the resident size is read after every
-// step, and the program prints it at the start, the peak and the end of each pass (and at the end once the
-// allocator has returned the memory it holds free), with what the caches held at the peak, and the highest in
-// each part with the bitmaps alive then (and, with --allocator, the allocator's own figures). Run by hand (it
-// takes minutes), not by ctest.
+// container in a 390 x 844 window at scale 3, drawing every step as the display would. One pass visits the
+// six primary views (each paged ten screens down and back where it scrolls), scrolls the feed down through
+// the first 2,000 cards and back to the top, opening and closing 50 viewers (mail, notes, contacts, music,
+// the photo pager) from cards along the way, and opens and closes the editors of a record's tags, of a
+// selection's tags and of a record's place. Two identical passes run (--passes); the resident size is read
+// after every step, and the program prints it at the start, the peak and the end of each pass (and at the end
+// once the allocator has returned the memory it holds free), with what the caches held at the peak, and the
+// highest in each part with the bitmaps alive then (and, with --allocator, the allocator's own figures). Run
+// by hand (it takes minutes), not by ctest.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +33,12 @@
 #include "LoginController.h"
 #include "SampleArchive.h"
 #include "Service.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "base/AppPaths.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
@@ -49,12 +55,6 @@
 #include "views/ScrollView.h"
 #include "views/Storyboard.h"
 #include "views/Window.h"
-#include "Vello/BackendURL.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
-#include "ViewControllers/feed/FeedV2ViewController.h"
-#include "ViewControllers/tags/EditMultiTagsViewController.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ double heapMegabytes() {
         backend::SampleArchive::fill(service.commands(), times);
         service.commands().setAttachSampleAccount(true);
         service.start(0);
-        std::string line = service.baseUrl() + " " + std::filesystem::absolute(service.caFile()).string() + "\n";
+        std::string line =
+            service.baseUrl() + " " + std::filesystem::absolute(service.caFile()).string() + "\n";
         if (::write(report, line.data(), line.size()) < 0) std::_Exit(1);
         ::close(report);
         char byte;
@@ -106,10 +107,14 @@ double heapMegabytes() {
     std::_Exit(0);
 }
 
-bool runUntil(const std::function<bool()>& done, double seconds) { return base::RunLoop::main().runUntil(done, seconds); }
+bool runUntil(const std::function<bool()>& done, double seconds) {
+    return base::RunLoop::main().runUntil(done, seconds);
+}
 
 // Lets the answers, content and animations that are under way arrive for `seconds` of real time.
-void settle(double seconds) { base::RunLoop::main().runUntil([] { return false; }, seconds); }
+void settle(double seconds) {
+    base::RunLoop::main().runUntil([] { return false; }, seconds);
+}
 
 bool signIn() {
     const std::string device = "0F8C7A6B-3333-4444-8555-966677778888";
@@ -135,7 +140,8 @@ public:
         window_->setRootViewController(root_);
         window_->makeKeyAndVisible();
         root_->wheelsMenu()->showPrimaryViewWithId("feed");
-        feed_ = std::dynamic_pointer_cast<murvel::FeedV2ViewController>(root_->wheelsMenu()->primaryViewController("feed"));
+        feed_ = std::dynamic_pointer_cast<murvel::FeedV2ViewController>(
+            root_->wheelsMenu()->primaryViewController("feed"));
         // The whole archive, as the application's start asks once signed in.
         if (feed_) feed_->updateWithFilter(nullptr, false);
     }
@@ -179,8 +185,12 @@ public:
         return figures;
     }
 
-    int viewersOpened() const { return viewersOpened_; }
-    std::size_t cards() const { return feed_->dataSource()->dataItems() ? feed_->dataSource()->dataItems()->size() : 0; }
+    int viewersOpened() const {
+        return viewersOpened_;
+    }
+    std::size_t cards() const {
+        return feed_->dataSource()->dataItems() ? feed_->dataSource()->dataItems()->size() : 0;
+    }
 
 private:
     // Each primary view: shown, loaded and drawn, and where it scrolls, paged ten screens down and back.
@@ -252,7 +262,8 @@ private:
         }
         using Editor = murvel::EditMultiTagsViewController;
         showAndClose(figures, [&] {
-            auto editor = std::dynamic_pointer_cast<Editor>(views::Storyboard(Editor::kStoryboard).instantiate(Editor::kSceneIdentifier));
+            auto editor = std::dynamic_pointer_cast<Editor>(
+                views::Storyboard(Editor::kStoryboard).instantiate(Editor::kSceneIdentifier));
             if (!editor) return;
             editor->setSelection(dents);
             feed_->present(editor, true);
@@ -303,12 +314,16 @@ private:
         double now = residentMegabytes();
         constexpr double mb = 1 << 20;
         auto& highest = figures.highest[where_];
-        if (now > highest.resident) highest = {now, double(gfx::BitmapMemory::liveBytes()) / mb, heapMegabytes()};
+        if (now > highest.resident)
+            highest = {now, double(gfx::BitmapMemory::liveBytes()) / mb, heapMegabytes()};
         if (now <= figures.peak) return;
         figures.peak = now;
         figures.peakAt = where_;
         auto kept = compositor_.keptBytes();
-        figures.atPeak = {double(kept.shown) / mb, double(kept.unshown) / mb, double(gfx::BitmapMemory::keptBytes()) / mb, {}};
+        figures.atPeak = {double(kept.shown) / mb,
+                          double(kept.unshown) / mb,
+                          double(gfx::BitmapMemory::keptBytes()) / mb,
+                          {}};
         for (const auto& [name, bytes] : gfx::ImageBudget::shared().held())
             figures.atPeak.pictures.emplace_back(name, double(bytes) / mb);
     }
@@ -344,7 +359,12 @@ private:
             sameRoute_ = 0;
             lastRoute_ = route;
             gfx::Rect frame = cell->frame();
-            return showAndClose(figures, [&] { feed_->onShortPress({frame.midX(), frame.midY()}); }, 0.6);
+            return showAndClose(
+                figures,
+                [&] {
+                    feed_->onShortPress({frame.midX(), frame.midY()});
+                },
+                0.6);
         }
         return false;
     }
@@ -364,7 +384,8 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--allocator]\n");
+    std::fprintf(stderr,
+                 "usage: session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--allocator]\n");
     return 2;
 }
 
@@ -382,11 +403,16 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         long value = std::strtol(argv[++i], nullptr, 10);
         if (value < 1) return usage();
-        if (arg == "--times") options.times = static_cast<int>(value);
-        else if (arg == "--cards") options.cards = static_cast<std::size_t>(value);
-        else if (arg == "--viewers") options.viewers = static_cast<int>(value);
-        else if (arg == "--passes") options.passes = static_cast<int>(value);
-        else return usage();
+        if (arg == "--times")
+            options.times = static_cast<int>(value);
+        else if (arg == "--cards")
+            options.cards = static_cast<std::size_t>(value);
+        else if (arg == "--viewers")
+            options.viewers = static_cast<int>(value);
+        else if (arg == "--passes")
+            options.passes = static_cast<int>(value);
+        else
+            return usage();
     }
 
     char pattern[] = "/tmp/murvel-session-memory-XXXXXX";
@@ -440,17 +466,22 @@ int main(int argc, char** argv) {
             double firstEnd = 0, firstPeak = 0;
             for (int pass = 1; pass <= options.passes; ++pass) {
                 auto figures = session.pass();
-                std::printf("pass %d: start %.1f  peak %.1f  end %.1f, %.1f once the allocator has returned what it "
-                            "holds free  (%zu cards in the feed, %d viewers)\n", pass, figures.start, figures.peak,
-                            figures.end, figures.endCollected, session.cards(), session.viewersOpened());
+                std::printf(
+                    "pass %d: start %.1f  peak %.1f  end %.1f, %.1f once the allocator has returned what it "
+                    "holds free  (%zu cards in the feed, %d viewers)\n",
+                    pass, figures.start, figures.peak, figures.end, figures.endCollected, session.cards(),
+                    session.viewersOpened());
                 const auto& c = figures.atPeak;
-                std::printf("  at the peak (%s): layer bitmaps %.1f shown + %.1f unshown, kept bitmap memory %.1f; "
-                            "pictures:", figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.keptBitmaps);
+                std::printf(
+                    "  at the peak (%s): layer bitmaps %.1f shown + %.1f unshown, kept bitmap memory %.1f; "
+                    "pictures:",
+                    figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.keptBitmaps);
                 for (const auto& [name, mb] : c.pictures) std::printf(" %s %.1f;", name.c_str(), mb);
                 std::printf("\n");
                 std::printf("  highest in each part (bitmaps alive, allocator's committed memory):\n");
                 for (const auto& [part, at] : figures.highest)
-                    std::printf("    %-24s %6.1f  (%.1f, %.1f)\n", part.c_str(), at.resident, at.bitmaps, at.heap);
+                    std::printf("    %-24s %6.1f  (%.1f, %.1f)\n", part.c_str(), at.resident, at.bitmaps,
+                                at.heap);
                 if (details) {
 #if MURVEL_USES_MIMALLOC
                     mi_stats_print_out(nullptr, nullptr);
@@ -462,7 +493,8 @@ int main(int argc, char** argv) {
                     firstPeak = figures.peak;
                 } else {
                     std::printf("second pass: end %+.1f%%, peak %+.1f%% of the first\n",
-                                100 * (figures.end - firstEnd) / firstEnd, 100 * (figures.peak - firstPeak) / firstPeak);
+                                100 * (figures.end - firstEnd) / firstEnd,
+                                100 * (figures.peak - firstPeak) / firstPeak);
                 }
             }
         }

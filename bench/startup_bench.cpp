@@ -5,9 +5,9 @@
 #include "Service.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,9 +47,12 @@ Backend& localBackend() {
 
 // Runs the program to its end; false unless it exited with 0.
 bool run(const std::vector<std::string>& args, const std::string& home) {
-    std::vector<std::string> env{"HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
-                                 "XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
-                                 std::string("MURVEL_SETTINGS=") + MURVEL_SETTINGS_PATH, "SDL_VIDEODRIVER=dummy"};
+    std::vector<std::string> env{"HOME=" + home,
+                                 "XDG_CACHE_HOME=" + home + "/cache",
+                                 "XDG_DATA_HOME=" + home + "/data",
+                                 "XDG_CONFIG_HOME=" + home + "/config",
+                                 std::string("MURVEL_SETTINGS=") + MURVEL_SETTINGS_PATH,
+                                 "SDL_VIDEODRIVER=dummy"};
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -87,7 +90,11 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_ColdStartToFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(3);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// Index: the placeholders of a 10,000-tag index (26 letters) and a page of 64 placed into them at position 5,000,
-// data only. Scroll: one frame of the tags view's grid (layout, cell reuse, render) at 390 x 844 at scale 3
-// while scrolling through 2,000 loaded tags in the alphabetic order.
+// Index: the placeholders of a 10,000-tag index (26 letters) and a page of 64 placed into them at position
+// 5,000, data only. Scroll: one frame of the tags view's grid (layout, cell reuse, render) at 390 x 844 at
+// scale 3 while scrolling through 2,000 loaded tags in the alphabetic order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "ManualTime.h"
+#include "ViewControllers/tags/TagViewController.h"
 #include "base/Value.h"
 #include "gfx/Context.h"
 #include "model/IndexSections.h"
 #include "model/TagCellData.h"
 #include "views/CollectionView.h"
 #include "views/Renderer.h"
-#include "ViewControllers/tags/TagViewController.h"
 
 namespace {
 
@@ -36,9 +36,12 @@ base::Array page(int offset, int count, int total) {
     int per = (total + 25) / 26;
     for (int i = offset; i < offset + count && i < total; ++i) {
         std::string name = std::string(1, char('a' + i / per)) + "tag " + std::to_string(i);
-        entries.push_back(base::Dictionary{{"id", name}, {"displayName", name}, {"fullName", name},
+        entries.push_back(base::Dictionary{{"id", name},
+                                           {"displayName", name},
+                                           {"fullName", name},
                                            {"abbreviatedName", std::string(1, char('A' + i / per))},
-                                           {"deetName", i % 7 == 0 ? "tagfenro" : "tag"}, {"deetCategory", 1},
+                                           {"deetName", i % 7 == 0 ? "tagfenro" : "tag"},
+                                           {"deetCategory", 1},
                                            {"partition", std::string(1, char('A' + i / per))}});
     }
     return entries;
@@ -80,7 +83,8 @@ void Scroll(benchmark::State& state) {
         collection->setContentOffset({0, y});
         collection->layoutIfNeeded();
         views::Renderer::render(*root->layer(), bitmap);
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(frames.begin(), frames.end());
     state.counters["median_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];

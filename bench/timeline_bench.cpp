@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "ManualTime.h"
+#include "ViewControllers/timeline/TimelineDiscItem.h"
+#include "ViewControllers/timeline/TimelinePhysics.h"
+#include "ViewControllers/timeline/TimelineRulersLayer.h"
+#include "ViewControllers/timeline/TimelineView.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "views/Compositor.h"
 #include "views/Screen.h"
 #include "views/Window.h"
-#include "ViewControllers/timeline/TimelineDiscItem.h"
-#include "ViewControllers/timeline/TimelinePhysics.h"
-#include "ViewControllers/timeline/TimelineRulersLayer.h"
-#include "ViewControllers/timeline/TimelineView.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ std::vector<TimelineDiscItemPtr> monthOfDiscs(std::size_t count) {
     double top = TimelineRulersLayer::positionFromDate(base::Date(1'425'168'000));  // 2015-03-01
     for (std::size_t i = 0; i < count; ++i) {
         double position = top + 2'678'400.0 * double(count - i) / double(count);
-        auto disc = TimelineDiscItem::newDiscItemWithCategory(kCategories[i % 6], 1 + random() % 300, position, 2, 0);
+        auto disc =
+            TimelineDiscItem::newDiscItemWithCategory(kCategories[i % 6], 1 + random() % 300, position, 2, 0);
         disc->setAnchorX(i % 2 ? 95 : 295);
         disc->setAnchorY(position);
         disc->setX(disc->anchorX() + double(random() % 11) - 5);
@@ -93,7 +94,8 @@ void TimelineDiscPictures200(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& disc : discs) {
             double side = 2 * disc->wantedRadius();
-            auto image = disc->photoImage ? disc->finalizeDiscImageWithSize({side, side}) : disc->finalizeIconWithSize({side, side});
+            auto image = disc->photoImage ? disc->finalizeDiscImageWithSize({side, side})
+                                          : disc->finalizeIconWithSize({side, side});
             made += TimelineDiscItem::finalizeLayer(image) ? 1 : 0;
         }
     }
@@ -121,9 +123,9 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
     std::vector<TimelineDiscItemPtr> discs;
     for (int i = 0; i < 2000; ++i) {
         double t = month.timeIntervalSince1970() + 86'400.0 * 30 * i / 2000;
-        discs.push_back(TimelineDiscItem::newDiscItemWithCategory(kCategories[i % 6], 1 + random() % 500,
-                                                                  TimelineRulersLayer::positionFromDate(base::Date(t)), 2,
-                                                                  static_cast<std::int64_t>(t)));
+        discs.push_back(TimelineDiscItem::newDiscItemWithCategory(
+            kCategories[i % 6], 1 + random() % 500, TimelineRulersLayer::positionFromDate(base::Date(t)), 2,
+            static_cast<std::int64_t>(t)));
     }
     view->updateData(discs, 2, month);
     for (int i = 0; i < 60; ++i) time.clock->advance(1.0 / 60);  // grown in

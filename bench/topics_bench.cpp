@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "ManualTime.h"
+#include "ViewControllers/topics/TopicsScrollView.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "views/Compositor.h"
 #include "views/Screen.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
-#include "ViewControllers/topics/TopicsScrollView.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ const char* const kTypes[] = {"media", "location", "event", "music", "message", 
 
 std::shared_ptr<gfx::Image> cover(int seed) {
     gfx::BitmapContext context({64, 48}, 1, true);
-    context.setFillColor(gfx::Color::fromRGB255(40 + seed * 37 % 180, 80 + seed * 53 % 150, 120 + seed * 29 % 120));
+    context.setFillColor(
+        gfx::Color::fromRGB255(40 + seed * 37 % 180, 80 + seed * 53 % 150, 120 + seed * 29 % 120));
     context.fillRect({0, 0, 64, 48});
     context.setFillColor(gfx::Color::fromWhite(1, 0.3));
     context.fillEllipse({10, 8, 30, 30});

@@ -104,7 +104,8 @@ std::vector<std::shared_ptr<gfx::Image>> samplePhotos() {
     for (int i = 0; i < 8; ++i) {
         gfx::BitmapContext bitmap({96, 96}, 1, true);
         gfx::Gradient gradient;
-        gradient.colors = {gfx::Color(0.1 * i, 0.4, 0.8 - 0.08 * i, 1), gfx::Color(0.9, 0.7 - 0.05 * i, 0.2, 1)};
+        gradient.colors = {gfx::Color(0.1 * i, 0.4, 0.8 - 0.08 * i, 1),
+                           gfx::Color(0.9, 0.7 - 0.05 * i, 0.2, 1)};
         gradient.locations = {0, 1};
         bitmap.drawLinearGradient(gradient, {0, 0}, {96, 96});
         bitmap.setFillColor(gfx::Color(1, 1, 1, 0.6));
@@ -228,7 +229,10 @@ void Collection210CellsPageJumpLayoutOnly(benchmark::State& state) {
         scene.root->layoutIfNeeded();
     });
 }
-BENCHMARK(Collection210CellsPageJumpLayoutOnly)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Collection210CellsPageJumpLayoutOnly)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A new collection view and renderer each frame: no backing store, no reused cell (text layout caches of
 // the font library stay warm).
@@ -247,14 +251,30 @@ void collectionFirstFrame(benchmark::State& state, bool old) {
     }
 }
 
-void Collection210CellsUnchangedFrame(benchmark::State& s) { collectionUnchanged(s, false); }
-void Collection210CellsUnchangedFrameOld(benchmark::State& s) { collectionUnchanged(s, true); }
-void Collection210CellsScroll3Points(benchmark::State& s) { collectionScroll(s, false); }
-void Collection210CellsScroll3PointsOld(benchmark::State& s) { collectionScroll(s, true); }
-void Collection210CellsPageJump(benchmark::State& s) { collectionPageJump(s, false); }
-void Collection210CellsPageJumpOld(benchmark::State& s) { collectionPageJump(s, true); }
-void Collection210CellsFirstFrame(benchmark::State& s) { collectionFirstFrame(s, false); }
-void Collection210CellsFirstFrameOld(benchmark::State& s) { collectionFirstFrame(s, true); }
+void Collection210CellsUnchangedFrame(benchmark::State& s) {
+    collectionUnchanged(s, false);
+}
+void Collection210CellsUnchangedFrameOld(benchmark::State& s) {
+    collectionUnchanged(s, true);
+}
+void Collection210CellsScroll3Points(benchmark::State& s) {
+    collectionScroll(s, false);
+}
+void Collection210CellsScroll3PointsOld(benchmark::State& s) {
+    collectionScroll(s, true);
+}
+void Collection210CellsPageJump(benchmark::State& s) {
+    collectionPageJump(s, false);
+}
+void Collection210CellsPageJumpOld(benchmark::State& s) {
+    collectionPageJump(s, true);
+}
+void Collection210CellsFirstFrame(benchmark::State& s) {
+    collectionFirstFrame(s, false);
+}
+void Collection210CellsFirstFrameOld(benchmark::State& s) {
+    collectionFirstFrame(s, true);
+}
 BENCHMARK(Collection210CellsUnchangedFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Collection210CellsUnchangedFrameOld)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Collection210CellsScroll3Points)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -311,8 +331,12 @@ void discs(benchmark::State& state, bool old) {
         draw();
     });
 }
-void Discs2000Animated(benchmark::State& s) { discs(s, false); }
-void Discs2000AnimatedOld(benchmark::State& s) { discs(s, true); }
+void Discs2000Animated(benchmark::State& s) {
+    discs(s, false);
+}
+void Discs2000AnimatedOld(benchmark::State& s) {
+    discs(s, true);
+}
 BENCHMARK(Discs2000Animated)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Discs2000AnimatedOld)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -14,15 +14,16 @@
 //     tap on the front); the time from the click's release to the first frame that redraws at least half the
 //     window (the content sliding away): median and largest; and the longest frame interval of each slide.
 //     The first click is the menu's first opening: run the bench several times to see it more than once.
-//   - Views: each primary view opened by its bottom bar item or its link: from its first frame to the last before it rests (the
+//   - Views: each primary view opened by its bottom bar item or its link: from its first frame to the last
+//   before it rests (the
 //     topics' force layout among them), then the processor time the application takes over 10 s at rest
 //     there, in per cent of a core (a window at rest should take next to none). Last, the same for the tag
 //     editor of a record selected in the feed.
 //   - Years: the timeline's sub-menu jumps to years: frame intervals over 33 ms, and the time from the tap to
 //     the last frame before the window rests (the discs settled).
 //   - Zooms: the timeline pinched (Ctrl + wheel, three notches out and three in), the places view zoomed a
-//     step (Ctrl + wheel, one notch) N times and double tapped: from the input to rest, the longest wait for a
-//     frame (the first counted from the input), how many over 33 ms, and the time to rest; then, for each
+//     step (Ctrl + wheel, one notch) N times and double tapped: from the input to rest, the longest wait for
+//     a frame (the first counted from the input), how many over 33 ms, and the time to rest; then, for each
 //     wait over 25 ms, the host's account.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
@@ -107,7 +108,8 @@ bool showsCards(const xtest::Picture& picture, int scale) {
     for (int y = 200 * scale; y < std::min(740 * scale, picture.height); y += 2 * scale) {
         for (int x = 0; x < std::min((Width - 80) * scale, picture.width); x += 2 * scale) {
             std::uint32_t p = picture.at(x, y);
-            int channels[] = {static_cast<int>(p >> 16) & 0xFF, static_cast<int>(p >> 8) & 0xFF, static_cast<int>(p) & 0xFF};
+            int channels[] = {static_cast<int>(p >> 16) & 0xFF, static_cast<int>(p >> 8) & 0xFF,
+                              static_cast<int>(p) & 0xFF};
             auto [low, high] = std::minmax_element(std::begin(channels), std::end(channels));
             if (*high > 160 && *high - *low > 100) return true;
         }
@@ -136,13 +138,16 @@ double processorSeconds(const std::string& pid) {
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-double processorSeconds(pid_t pid) { return processorSeconds(std::to_string(pid)); }
+double processorSeconds(pid_t pid) {
+    return processorSeconds(std::to_string(pid));
+}
 
 // Each thread's processor time, by "name tid".
 std::map<std::string, double> threadSeconds(pid_t pid) {
     std::map<std::string, double> seconds;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::string tid = entry.path().filename().string();
         std::ifstream comm(entry.path() / "comm");
         std::string name;
@@ -225,30 +230,37 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(folder);
             return 1;
         }
-        std::printf("window_bench: %d x %d points at scale %d, %d rounds; load average at start %s\n", Width, Height,
-                    scale, rounds, loadAverage().c_str());
+        std::printf("window_bench: %d x %d points at scale %d, %d rounds; load average at start %s\n", Width,
+                    Height, scale, rounds, loadAverage().c_str());
         auto& log = session->frameLog();
         status = [&]() -> int {
             if (!session->waitForWindow(120s)) return fail("no window", *session);
             if (session->openURL(FeedLink) != 0) return fail("the feed's link was refused", *session);
-            if (!session->waitUntil([&] { return session->commandCount(FeedQuery) > 0; }, 180s) || !session->quiet(0, 180s))
+            if (!session->waitUntil([&] { return session->commandCount(FeedQuery) > 0; }, 180s) ||
+                !session->quiet(0, 180s))
                 return fail("the feed did not open", *session);
             // The first click comes once the feed shows its cards, so that it times the menu's first opening
             // and not the drawing of cards still coming in.
             // (Where the sample archive's first day shows none, it goes on after a while.)
             size_t shown = 0;
-            bool cards = session->waitUntil([&] {
-                shown = log.lines().size();
-                return showsCards(session->display().capture(), scale);
-            }, 30s);
-            if (!cards) std::printf("the feed showed no cards within 30 s: the first click may meet cards still coming in\n");
-            if (cards && !session->quiet(shown ? shown - 1 : 0, 180s)) return fail("the feed did not fall quiet", *session);
+            bool cards = session->waitUntil(
+                [&] {
+                    shown = log.lines().size();
+                    return showsCards(session->display().capture(), scale);
+                },
+                30s);
+            if (!cards)
+                std::printf(
+                    "the feed showed no cards within 30 s: the first click may meet cards still coming in\n");
+            if (cards && !session->quiet(shown ? shown - 1 : 0, 180s))
+                return fail("the feed did not fall quiet", *session);
 
             std::vector<double> latencies, slideLongest;
             const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
             for (int round = 0; round < rounds; ++round) {
                 session->tap(BurgerX, BurgerY);
-                if (!session->quiet()) return fail("the window did not fall quiet after the burger", *session);
+                if (!session->quiet())
+                    return fail("the window did not fall quiet after the burger", *session);
                 size_t up = session->lastUpLine();
                 const auto& lines = log.lines();
                 for (size_t i = up + 1; i < lines.size(); ++i) {
@@ -264,7 +276,8 @@ int main(int argc, char** argv) {
                     }
                 }
                 session->tap(Width - 30, Height / 2);
-                if (!session->quiet()) return fail("the window did not fall quiet after closing the menu", *session);
+                if (!session->quiet())
+                    return fail("the window did not fall quiet after closing the menu", *session);
             }
 
             std::vector<double> intervals;
@@ -274,7 +287,8 @@ int main(int argc, char** argv) {
                 bool up = round % 2 == 0;
                 size_t before = log.lines().size();
                 session->drag(FeedX, up ? 700 : 250, up ? 250 : 700, 2000ms, 120);
-                if (!session->quiet(before)) return fail("the window did not fall quiet after a drag", *session);
+                if (!session->quiet(before))
+                    return fail("the window did not fall quiet after a drag", *session);
                 size_t down = log.indexOfInput("down", log.inputs("down"));
                 auto frames = framesBetween(log, down, session->lastUpLine());
                 for (size_t i = 1; i < frames.size(); ++i) {
@@ -285,29 +299,37 @@ int main(int argc, char** argv) {
             }
 
             if (intervals.empty() || latencies.empty()) return fail("no frames were shown", *session);
-            size_t over = static_cast<size_t>(std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
-            // Of those over 33 ms, the ones where the host took several turns: it had the frame's work done in time
-            // and was waiting for the finger's next move (late from the X server, as on a loaded machine).
+            size_t over = static_cast<size_t>(
+                std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
+            // Of those over 33 ms, the ones where the host took several turns: it had the frame's work done
+            // in time and was waiting for the finger's next move (late from the X server, as on a loaded
+            // machine).
             auto accounts = slowFrames(log.path());
             size_t overWaiting = 0;
             for (auto [frame, interval] : longFrames) {
                 auto it = accounts.find(frame);
                 if (it == accounts.end()) continue;
                 auto turns = it->second.find(" turns ");
-                if (interval > 33 && turns != std::string::npos && std::atoi(it->second.c_str() + turns + 7) > 1) ++overWaiting;
+                if (interval > 33 && turns != std::string::npos &&
+                    std::atoi(it->second.c_str() + turns + 7) > 1)
+                    ++overWaiting;
             }
             // An older build of the application keeps no account of its slow frames.
-            std::string waiting = accounts.empty() ? "" : ", " + std::to_string(overWaiting) + " waiting for a move";
-            std::printf("drag: %zu frame intervals, median %.1f ms, p99 %.1f ms, largest %.1f ms, %zu over 33 ms (%zu of "
-                        "them among a drag's first three%s)\n",
-                        intervals.size(), median(intervals), percentile(intervals, 0.99),
-                        *std::max_element(intervals.begin(), intervals.end()), over, overAtStart, waiting.c_str());
+            std::string waiting =
+                accounts.empty() ? "" : ", " + std::to_string(overWaiting) + " waiting for a move";
+            std::printf(
+                "drag: %zu frame intervals, median %.1f ms, p99 %.1f ms, largest %.1f ms, %zu over 33 ms "
+                "(%zu of "
+                "them among a drag's first three%s)\n",
+                intervals.size(), median(intervals), percentile(intervals, 0.99),
+                *std::max_element(intervals.begin(), intervals.end()), over, overAtStart, waiting.c_str());
             for (auto [frame, interval] : longFrames) {
                 auto it = accounts.find(frame);
                 if (it != accounts.end()) std::printf("  %s\n", it->second.c_str());
             }
-            std::printf("burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:", median(latencies),
-                        *std::max_element(latencies.begin(), latencies.end()), latencies.size());
+            std::printf(
+                "burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:", median(latencies),
+                *std::max_element(latencies.begin(), latencies.end()), latencies.size());
             for (double latency : latencies) std::printf(" %.0f", latency);
             std::printf(")\n");
             std::printf("the menu's slide, longest frame interval:");
@@ -332,8 +354,10 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(10s);
                 double rest = (processorSeconds(session->applicationPid()) - cpu) / 10 * 100;
                 size_t drawn = framesBetween(log, last, log.lines().size()).size();
-                std::printf("%s: first frame to rest %.2f s (%zu frames); at rest %.2f %% of a core over 10 s, %zu frames",
-                            name.c_str(), settle, frames.size(), rest, drawn);
+                std::printf(
+                    "%s: first frame to rest %.2f s (%zu frames); at rest %.2f %% of a core over 10 s, %zu "
+                    "frames",
+                    name.c_str(), settle, frames.size(), rest, drawn);
                 // The threads that took any of it.
                 for (const auto& [thread, seconds] : threadSeconds(session->applicationPid())) {
                     double used = seconds - (threads.count(thread) ? threads[thread] : 0);
@@ -342,8 +366,8 @@ int main(int argc, char** argv) {
                 std::printf("\n");
                 return true;
             };
-            for (const View& view : {View{"timeline", 292}, View{"feed", 162}, View{"places", 227}, View{"topics", 97},
-                                     View{"people", 0}, View{"tags", 0}}) {
+            for (const View& view : {View{"timeline", 292}, View{"feed", 162}, View{"places", 227},
+                                     View{"topics", 97}, View{"people", 0}, View{"tags", 0}}) {
                 size_t before = log.lines().size();
                 if (view.barX)
                     session->tap(view.barX, 782);
@@ -359,17 +383,19 @@ int main(int argc, char** argv) {
             lastFrameOnceStill(log, before, 1500ms);
             before = log.lines().size();
             session->tap(55, 116);
-            if (!session->quiet(before, 180s)) return fail("the timeline did not fall quiet after the jump", *session);
+            if (!session->quiet(before, 180s))
+                return fail("the timeline did not fall quiet after the jump", *session);
             size_t last = lastFrameOnceStill(log, before, 1500ms);
             size_t up = session->lastUpLine();
             auto jump = framesBetween(log, up, last + 1);
             size_t slow = 0;
-            for (size_t f = 1; f < jump.size(); ++f) slow += (jump[f]->time - jump[f - 1]->time) * 1000 > 33 ? 1 : 0;
-            std::printf("years jump: %zu frames, %zu intervals over 33 ms, tap to rest %.2f s\n", jump.size(), slow,
-                        jump.empty() ? 0 : jump.back()->time - log.lines()[up].time);
+            for (size_t f = 1; f < jump.size(); ++f)
+                slow += (jump[f]->time - jump[f - 1]->time) * 1000 > 33 ? 1 : 0;
+            std::printf("years jump: %zu frames, %zu intervals over 33 ms, tap to rest %.2f s\n", jump.size(),
+                        slow, jump.empty() ? 0 : jump.back()->time - log.lines()[up].time);
 
-            // From the first input after line `before` to rest: the waits for each frame, in ms (the first from
-            // the input), and the time to the last frame; false when the window did not fall quiet.
+            // From the first input after line `before` to rest: the waits for each frame, in ms (the first
+            // from the input), and the time to the last frame; false when the window did not fall quiet.
             struct Motion {
                 std::vector<double> waits;
                 double toRest = 0;
@@ -401,10 +427,12 @@ int main(int argc, char** argv) {
             };
             before = log.lines().size();
             pinch(PinchX, TimelinePinchY, -3);
-            if (!measure("timeline pinch in", before)) return fail("the timeline did not rest after a pinch", *session);
+            if (!measure("timeline pinch in", before))
+                return fail("the timeline did not rest after a pinch", *session);
             before = log.lines().size();
             pinch(PinchX, TimelinePinchY, 3);
-            if (!measure("timeline pinch out", before)) return fail("the timeline did not rest after a pinch", *session);
+            if (!measure("timeline pinch out", before))
+                return fail("the timeline did not rest after a pinch", *session);
 
             before = log.lines().size();
             session->tap(227, 782);
@@ -414,18 +442,20 @@ int main(int argc, char** argv) {
             for (int round = 0; round < rounds; ++round) {
                 before = log.lines().size();
                 pinch(PinchX, MapY, round % 2 ? -1 : 1);
-                if (!measure("places zoom step", before)) return fail("the places did not rest after a zoom step", *session);
+                if (!measure("places zoom step", before))
+                    return fail("the places did not rest after a zoom step", *session);
                 keepPicture(*session, "places-zoom-step-" + std::to_string(round + 1));
             }
             for (int round = 0; round < 2; ++round) {
                 before = log.lines().size();
                 session->tap(PinchX, MapY);
                 session->tap(PinchX, MapY);
-                if (!measure("places double tap", before)) return fail("the places did not rest after a double tap", *session);
+                if (!measure("places double tap", before))
+                    return fail("the places did not rest after a double tap", *session);
                 keepPicture(*session, "places-double-tap-" + std::to_string(round + 1));
             }
-            // The tag editor of the records selected in the feed (select, a card, the bar's tag button), at rest;
-            // last, as nothing here closes it.
+            // The tag editor of the records selected in the feed (select, a card, the bar's tag button), at
+            // rest; last, as nothing here closes it.
             auto tapToRest = [&](int x, int y) {
                 size_t from = log.lines().size();
                 session->tap(x, y);
@@ -448,12 +478,15 @@ int main(int argc, char** argv) {
                 }
                 size_t over = static_cast<size_t>(
                     std::count_if(motion.waits.begin(), motion.waits.end(), [](double w) { return w > 33; }));
-                std::printf("%s: %zu frames, first %.0f ms after the input, longest wait %.0f ms, %zu over 33 ms, input to rest "
-                            "%.2f s\n",
-                            name.c_str(), motion.waits.size(), motion.waits.front(),
-                            *std::max_element(motion.waits.begin(), motion.waits.end()), over, motion.toRest);
+                std::printf(
+                    "%s: %zu frames, first %.0f ms after the input, longest wait %.0f ms, %zu over 33 ms, "
+                    "input to rest "
+                    "%.2f s\n",
+                    name.c_str(), motion.waits.size(), motion.waits.front(),
+                    *std::max_element(motion.waits.begin(), motion.waits.end()), over, motion.toRest);
                 for (auto frame : motion.slowFrames)
-                    if (auto it = zoomAccounts.find(frame); it != zoomAccounts.end()) std::printf("  %s\n", it->second.c_str());
+                    if (auto it = zoomAccounts.find(frame); it != zoomAccounts.end())
+                        std::printf("  %s\n", it->second.c_str());
             }
             std::printf("load average at the end %s\n", loadAverage().c_str());
             return 0;

@@ -44,21 +44,18 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(arg, ec)) {
             std::vector<std::filesystem::path> files;
             for (const auto& entry : std::filesystem::directory_iterator(arg, ec))
-                if (entry.is_regular_file())
-                    files.push_back(entry.path());
+                if (entry.is_regular_file()) files.push_back(entry.path());
             if (ec) {
                 std::fprintf(stderr, "cannot list %s: %s\n", arg.c_str(), ec.message().c_str());
                 return 1;
             }
             std::sort(files.begin(), files.end());
             for (const auto& file : files) {
-                if (!replay(file))
-                    return 1;
+                if (!replay(file)) return 1;
                 ++count;
             }
         } else {
-            if (!replay(arg))
-                return 1;
+            if (!replay(arg)) return 1;
             ++count;
         }
     }

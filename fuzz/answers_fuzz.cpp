@@ -5,20 +5,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "LoginController.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
-#include "LoginController.h"
 #include "model/DeetSearchToken.h"
 #include "model/Dent.h"
 #include "model/PeopleCellData.h"
 #include "model/Pinmark.h"
-#include "model/TagCellData.h"
 #include "model/PreferencesManager.h"
-#include "model/ReverseGeolocationLookup.h"
 #include "model/QueryVelloRetriever.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "model/TagCellData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = (base::DispatchQueue::setDeterministicForTesting(true), true);  // nothing runs behind
+    static const bool quiet =
+        (base::DispatchQueue::setDeterministicForTesting(true), true);  // nothing runs behind
     (void)quiet;
     if (size < 1) return 0;
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 4:
             if (const auto* object = answer->getDictionary()) {
-                (void)murvel::ReverseGeolocationLookup::pickTopicLocationName(object->getDictionary("address"));
+                (void)murvel::ReverseGeolocationLookup::pickTopicLocationName(
+                    object->getDictionary("address"));
             }
             break;
     }

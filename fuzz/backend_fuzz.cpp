@@ -1,17 +1,17 @@
 // What the stand-in backend reads from a request: the request target split into decoded path components, a
-// filter argument, and an upload body (JSON, or JSON percent-escaped). Every component that is accepted must be
-// UTF-8, and every text that reads must write back.
+// filter argument, and an upload body (JSON, or JSON percent-escaped). Every component that is accepted must
+// be UTF-8, and every text that reads must write back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "base/Text.h"
 #include "Call.h"
 #include "Filter.h"
 #include "Json.h"
 #include "Service.h"
+#include "base/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     base::Data bytes(data, size);
     device::FolderPhotoLibrary::mimeTypeOfBytes(bytes);
     auto exif = device::FolderPhotoLibrary::readExif(bytes);
-    if (exif.location && !(std::abs(exif.location->latitude) <= 90 && std::abs(exif.location->longitude) <= 180))
+    if (exif.location &&
+        !(std::abs(exif.location->latitude) <= 90 && std::abs(exif.location->longitude) <= 180))
         std::abort();
     if (exif.dateTimeOriginal && !std::isfinite(*exif.dateTimeOriginal)) std::abort();
     return 0;

@@ -1,5 +1,6 @@
 // JSON text: any bytes through the reader, whole and in two pieces through the stream parser. A document that
-// reads must write back to text that reads to an equal value; its containers must copy, change and outlive it.
+// reads must write back to text that reads to an equal value; its containers must copy, change and outlive
+// it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<base::Value> streamed;
     bool failed = false;
     base::JsonStreamParser parser(
-        options, [&](base::Value v) { streamed = std::move(v); }, [&](const base::JsonError&) { failed = true; });
+        options, [&](base::Value v) { streamed = std::move(v); },
+        [&](const base::JsonError&) { failed = true; });
     parser.feed(text.substr(0, size / 2));
     parser.feed(text.substr(size / 2));
     parser.finish();

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "gfx/HtmlRenderer.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
+#include "gfx/HtmlRenderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string page = murvel::MailDentViewController::pageForMessage(base::Data(data, size));

@@ -11,12 +11,13 @@ namespace {
 class Listener : public base::XmlParserDelegate {
 public:
     explicit Listener(std::size_t abortAfter) : abortAfter_(abortAfter) {}
-    void didStartElement(base::XmlParser& parser, const std::string& name, const std::string&, const std::string&,
-                         const base::XmlAttributes&) override {
+    void didStartElement(base::XmlParser& parser, const std::string& name, const std::string&,
+                         const std::string&, const base::XmlAttributes&) override {
         depth_ += name.size() > 0;
         count(parser);
     }
-    void didEndElement(base::XmlParser& parser, const std::string&, const std::string&, const std::string&) override {
+    void didEndElement(base::XmlParser& parser, const std::string&, const std::string&,
+                       const std::string&) override {
         count(parser);
     }
     void foundCharacters(base::XmlParser& parser, const std::string& text) override {

@@ -21,9 +21,13 @@ CalendarProvider::CalendarProvider(std::shared_ptr<device::CalendarStore> eventS
     : eventStore_(std::move(eventStore)),
       dateFormatter_("yyyy-MM-dd", base::Locale::posix(), base::TimeZone::current()) {}
 
-bool CalendarProvider::isActive() const { return base::UserDefaults::standard().boolForKey(switchKey()); }
+bool CalendarProvider::isActive() const {
+    return base::UserDefaults::standard().boolForKey(switchKey());
+}
 
-bool CalendarProvider::canUpload() const { return environment().canReachVello(); }
+bool CalendarProvider::canUpload() const {
+    return environment().canReachVello();
+}
 
 std::optional<base::Data> CalendarProvider::availabilityBody() {
     if (!eventStore_) return std::nullopt;
@@ -33,7 +37,8 @@ std::optional<base::Data> CalendarProvider::availabilityBody() {
     }
     double now = base::Date::now().timeIntervalSince1970();
     base::Array ids;
-    for (const auto& event : eventStore_->events(now - Window, now + Window)) ids.push_back(event.externalIdentifier);
+    for (const auto& event : eventStore_->events(now - Window, now + Window))
+        ids.push_back(event.externalIdentifier);
     return availabilityQuestion("application/calendar+json", ids);
 }
 
@@ -52,34 +57,59 @@ std::vector<device::Event> CalendarProvider::eventsForList(const base::Array& id
     return out;
 }
 
-std::optional<std::vector<Provider::Item>> CalendarProvider::updatesForList(const base::Array& ids, int listType,
-                                                                            const std::shared_ptr<base::DispatchQueue>&) {
+std::optional<std::vector<Provider::Item>> CalendarProvider::updatesForList(
+    const base::Array& ids, int listType, const std::shared_ptr<base::DispatchQueue>&) {
     std::vector<Item> items;
     for (auto& event : eventsForList(ids, listType)) items.emplace_back(std::move(event));
     return items;
 }
 
-base::Array CalendarProvider::participantInfo(const device::Participant& participant, const std::string& identifier) {
+base::Array CalendarProvider::participantInfo(const device::Participant& participant,
+                                              const std::string& identifier) {
     base::Dictionary parameters;
     if (participant.name) parameters.set("cn", *participant.name);
     using Role = device::Participant::Role;
     switch (participant.role) {
-        case Role::Required: parameters.set("role", "REQ-PARTICIPANT"); break;
-        case Role::Optional: parameters.set("role", "OPT-PARTICIPANT"); break;
-        case Role::Chair: parameters.set("role", "CHAIR"); break;
-        case Role::NonParticipant: parameters.set("role", "NON-PARTICIPANT"); break;
-        default: break;
+        case Role::Required:
+            parameters.set("role", "REQ-PARTICIPANT");
+            break;
+        case Role::Optional:
+            parameters.set("role", "OPT-PARTICIPANT");
+            break;
+        case Role::Chair:
+            parameters.set("role", "CHAIR");
+            break;
+        case Role::NonParticipant:
+            parameters.set("role", "NON-PARTICIPANT");
+            break;
+        default:
+            break;
     }
     using Status = device::Participant::Status;
     switch (participant.status) {
-        case Status::Pending: parameters.set("partstat", "NEEDS-ACTION"); break;
-        case Status::Accepted: parameters.set("partstat", "ACCEPTED"); break;
-        case Status::Declined: parameters.set("partstat", "DECLINED"); break;
-        case Status::Tentative: parameters.set("partstat", "TENTATIVE"); break;
-        case Status::Delegated: parameters.set("partstat", "DELEGATED"); break;
-        case Status::Completed: parameters.set("partstat", "COMPLETED"); break;
-        case Status::InProcess: parameters.set("partstat", "IN-PROCESS"); break;
-        default: break;
+        case Status::Pending:
+            parameters.set("partstat", "NEEDS-ACTION");
+            break;
+        case Status::Accepted:
+            parameters.set("partstat", "ACCEPTED");
+            break;
+        case Status::Declined:
+            parameters.set("partstat", "DECLINED");
+            break;
+        case Status::Tentative:
+            parameters.set("partstat", "TENTATIVE");
+            break;
+        case Status::Delegated:
+            parameters.set("partstat", "DELEGATED");
+            break;
+        case Status::Completed:
+            parameters.set("partstat", "COMPLETED");
+            break;
+        case Status::InProcess:
+            parameters.set("partstat", "IN-PROCESS");
+            break;
+        default:
+            break;
     }
     std::string address;
     if (participant.url) {
@@ -111,7 +141,8 @@ base::Array CalendarProvider::jCal(const device::Event& event, const base::DateF
         properties.push_back(base::Array{name, base::Dictionary(), type, std::move(value)});
     };
     auto date = [&](double seconds) {
-        return event.allDay ? dateFormatter.string(base::Date(seconds)) : JSONDate::jsonDateString(base::Date(seconds));
+        return event.allDay ? dateFormatter.string(base::Date(seconds))
+                            : JSONDate::jsonDateString(base::Date(seconds));
     };
     property("uid", "text", event.externalIdentifier);
     if (event.location) property("location", "text", *event.location);
@@ -122,18 +153,27 @@ base::Array CalendarProvider::jCal(const device::Event& event, const base::DateF
     if (event.title) property("summary", "text", *event.title);
     if (event.notes) property("description", "text", *event.notes);
     switch (event.status) {
-        case device::Event::Status::Confirmed: property("status", "text", "confirmed"); break;
-        case device::Event::Status::Tentative: property("status", "text", "tentative"); break;
-        case device::Event::Status::Canceled: property("status", "text", "canceled"); break;
-        default: break;
+        case device::Event::Status::Confirmed:
+            property("status", "text", "confirmed");
+            break;
+        case device::Event::Status::Tentative:
+            property("status", "text", "tentative");
+            break;
+        case device::Event::Status::Canceled:
+            property("status", "text", "canceled");
+            break;
+        default:
+            break;
     }
     if (!event.url.empty()) property("url", "uri", event.url);
-    if (event.creationDate) property("created", "date-time", JSONDate::jsonDateString(base::Date(*event.creationDate)));
+    if (event.creationDate)
+        property("created", "date-time", JSONDate::jsonDateString(base::Date(*event.creationDate)));
     if (event.lastModifiedDate)
         property("dtstamp", "date-time", JSONDate::jsonDateString(base::Date(*event.lastModifiedDate)));
     const auto& bundle = base::Bundle::main();
-    std::string productId = base::format("-//Murvel AB//%@ %@ (%@)//EN", bundle.infoString("CFBundleName"),
-                                         bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
+    std::string productId =
+        base::format("-//Murvel AB//%@ %@ (%@)//EN", bundle.infoString("CFBundleName"),
+                     bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
     base::Array calendar{base::Array{"version", base::Dictionary(), "text", "2.0"},
                          base::Array{"prodid", base::Dictionary(), "text", productId}};
     // The components: a list of one event. Built from a value, since compilers differ on whether a braced
@@ -142,7 +182,8 @@ base::Array CalendarProvider::jCal(const device::Event& event, const base::DateF
     return base::Array{"vcalendar", calendar, components};
 }
 
-base::Dictionary CalendarProvider::eventRecord(const device::Event& event, const std::string& jCalText) const {
+base::Dictionary CalendarProvider::eventRecord(const device::Event& event,
+                                               const std::string& jCalText) const {
     base::Array deets;
     deets.push_back(deet("id", event.externalIdentifier));
     if (event.location) deets.push_back(deet("location", *event.location));
@@ -150,7 +191,8 @@ base::Dictionary CalendarProvider::eventRecord(const device::Event& event, const
     deets.push_back(deet("duration", base::format("%0.0f", event.endDate - event.startDate)));
     for (const auto& attendee : event.attendees)
         if (auto address = attendeeAddress(attendee)) deets.push_back(deet("attendee", *address));
-    return record(base::Crypto::base64Encode(jCalText), "application/calendar+json", deets, event.externalIdentifier);
+    return record(base::Crypto::base64Encode(jCalText), "application/calendar+json", deets,
+                  event.externalIdentifier);
 }
 
 std::optional<base::Date> CalendarProvider::sendUpdate(const Item& item) {

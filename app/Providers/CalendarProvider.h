@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "Providers/Provider.h"
 #include "base/DateFormatter.h"
 #include "device/CalendarStore.h"
-#include "Providers/Provider.h"
 
 namespace murvel {
 
@@ -21,8 +21,8 @@ public:
     std::string className() const override { return "CalendarProvider"; }
     bool isActive() const override;
     std::optional<base::Data> availabilityBody() override;
-    std::optional<std::vector<Item>> updatesForList(const base::Array& ids, int listType,
-                                                    const std::shared_ptr<base::DispatchQueue>& queue) override;
+    std::optional<std::vector<Item>> updatesForList(
+        const base::Array& ids, int listType, const std::shared_ptr<base::DispatchQueue>& queue) override;
     std::optional<base::Date> sendUpdate(const Item& item) override;
     bool canUpload() const override;
     std::string providerTypeUuid() const override { return "910eae5b-93ca-5dae-ad36-e8bda557383f"; }

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <set>
 
+#include "Vello/ErrorReporter.h"
 #include "base/Crypto.h"
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/Regex.h"
 #include "base/UserDefaults.h"
 #include "gfx/Image.h"
-#include "Vello/ErrorReporter.h"
 #include "services/JSONDate.h"
 
 namespace murvel {
@@ -45,11 +45,17 @@ std::shared_ptr<ContactsProvider> ContactsProvider::make(std::shared_ptr<device:
     return provider;
 }
 
-bool ContactsProvider::isActive() const { return base::UserDefaults::standard().boolForKey(switchKey()); }
+bool ContactsProvider::isActive() const {
+    return base::UserDefaults::standard().boolForKey(switchKey());
+}
 
-bool ContactsProvider::canUpload() const { return environment().canProviderReachVello(); }
+bool ContactsProvider::canUpload() const {
+    return environment().canProviderReachVello();
+}
 
-void ContactsProvider::resetProvider() { Provider::resetProvider(); }
+void ContactsProvider::resetProvider() {
+    Provider::resetProvider();
+}
 
 std::optional<base::Data> ContactsProvider::availabilityBody() {
     if (!addressBook_) return std::nullopt;
@@ -81,14 +87,16 @@ std::vector<device::Contact> ContactsProvider::contactsForList(const base::Array
     return out;
 }
 
-std::optional<std::vector<Provider::Item>> ContactsProvider::updatesForList(const base::Array& ids, int listType,
-                                                                            const std::shared_ptr<base::DispatchQueue>&) {
+std::optional<std::vector<Provider::Item>> ContactsProvider::updatesForList(
+    const base::Array& ids, int listType, const std::shared_ptr<base::DispatchQueue>&) {
     std::vector<Item> items;
     for (auto& contact : contactsForList(ids, listType)) items.emplace_back(std::move(contact));
     return items;
 }
 
-std::string ContactsProvider::contentHash(const base::Data& data) { return base::Crypto::sha256Hex(data.view()); }
+std::string ContactsProvider::contentHash(const base::Data& data) {
+    return base::Crypto::sha256Hex(data.view());
+}
 
 std::optional<std::string> ContactsProvider::typeFromLabel(const std::optional<std::string>& label) {
     if (!label) return std::nullopt;
@@ -119,7 +127,8 @@ std::optional<base::Data> ContactsProvider::pictureJPEG(const device::Contact& c
     return base::Data(std::move(*jpeg));
 }
 
-base::Array ContactsProvider::jCard(const device::Contact& contact, const std::optional<base::Data>& picture) {
+base::Array ContactsProvider::jCard(const device::Contact& contact,
+                                    const std::optional<base::Data>& picture) {
     base::Array properties;
     auto property = [&](const char* name, base::Dictionary parameters, const char* type, std::string value) {
         properties.push_back(base::Array{name, std::move(parameters), type, std::move(value)});
@@ -131,18 +140,22 @@ base::Array ContactsProvider::jCard(const device::Contact& contact, const std::o
     property("version", {}, "text", "4.0");
     if (contact.compositeName) property("fn", {}, "text", *contact.compositeName);
     for (const auto& phone : contact.phones)
-        if (!phone.value.empty()) property("tel", typeParameter(phone.label), "uri", telephonyURIForNumber(phone.value));
+        if (!phone.value.empty())
+            property("tel", typeParameter(phone.label), "uri", telephonyURIForNumber(phone.value));
     for (const auto& mail : contact.emails)
         if (!mail.value.empty()) property("email", typeParameter(mail.label), "uri", mail.value);
     if (contact.modificationDate)
         property("rev", {}, "timestamp", JSONDate::jsonDateString(base::Date(*contact.modificationDate)));
-    if (picture) property("photo", {}, "uri", "data:image/jpeg;base64," + base::Crypto::base64Encode(picture->view()));
+    if (picture)
+        property("photo", {}, "uri", "data:image/jpeg;base64," + base::Crypto::base64Encode(picture->view()));
     return base::Array{"vcard", properties};
 }
 
-base::Array ContactsProvider::uploadBody(const device::Contact& contact, const std::optional<base::Data>& picture,
+base::Array ContactsProvider::uploadBody(const device::Contact& contact,
+                                         const std::optional<base::Data>& picture,
                                          const std::string& jCardText) const {
-    std::string date = contact.modificationDate ? base::format("%0.0f", *contact.modificationDate) : std::string("0");
+    std::string date =
+        contact.modificationDate ? base::format("%0.0f", *contact.modificationDate) : std::string("0");
     base::Array deets;
     deets.push_back(deet("id", base::Value(contact.recordId)));
     if (contact.compositeName) deets.push_back(deet("name", *contact.compositeName));
@@ -165,11 +178,13 @@ std::optional<base::Date> ContactsProvider::sendUpdate(const Item& item) {
     std::string error;
     auto text = base::Json::write(base::Value(card), &error);
     if (!text) {
-        ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr,
-                                             base::Array{base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(card)))},
-                                                                          {"mimeType", "application/x-plist"},
-                                                                          {"filename", "vcard.plist"}}},
-                                             base::format("Failed to serialize vcard data: %@", error));
+        ErrorReporter::reportErrorInFunction(
+            __func__, __FILE__, __LINE__, nullptr,
+            base::Array{
+                base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(card)))},
+                                 {"mimeType", "application/x-plist"},
+                                 {"filename", "vcard.plist"}}},
+            base::format("Failed to serialize vcard data: %@", error));
         return std::nullopt;
     }
     if (!originator()) return std::nullopt;

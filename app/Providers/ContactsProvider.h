@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "device/ContactStore.h"
 #include "Providers/Provider.h"
+#include "device/ContactStore.h"
 
 namespace murvel {
 
@@ -19,8 +19,8 @@ public:
     std::string className() const override { return "ContactsProvider"; }
     bool isActive() const override;
     std::optional<base::Data> availabilityBody() override;
-    std::optional<std::vector<Item>> updatesForList(const base::Array& ids, int listType,
-                                                    const std::shared_ptr<base::DispatchQueue>& queue) override;
+    std::optional<std::vector<Item>> updatesForList(
+        const base::Array& ids, int listType, const std::shared_ptr<base::DispatchQueue>& queue) override;
     std::optional<base::Date> sendUpdate(const Item& item) override;
     void resetProvider() override;
     bool canUpload() const override;
@@ -41,7 +41,8 @@ public:
     // The thumbnail decoded and encoded again as JPEG (quality 0.85); nothing when it does not decode.
     static std::optional<base::Data> pictureJPEG(const device::Contact& contact);
 
-    explicit ContactsProvider(std::shared_ptr<device::ContactStore> addressBook) : addressBook_(std::move(addressBook)) {}
+    explicit ContactsProvider(std::shared_ptr<device::ContactStore> addressBook)
+        : addressBook_(std::move(addressBook)) {}
 
 private:
     std::shared_ptr<device::ContactStore> addressBook_;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "Vello/ErrorReporter.h"
 #include "base/AppPaths.h"
 #include "base/Bundle.h"
 #include "base/Crypto.h"
@@ -12,15 +13,16 @@
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "Vello/ErrorReporter.h"
 
 namespace murvel {
 
 namespace {
 
 constexpr const char* kPrologue =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
-    "creator=\"${creator}\" version=\"${version}\"     xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"     "
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><gpx "
+    "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+    "creator=\"${creator}\" version=\"${version}\"     "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"     "
     "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">";
 constexpr const char* kWaypoint =
     "    <wpt lat=\"${latitude}\" lon=\"${longitude}\">        <time>${timestamp}</time>    </wpt>";
@@ -28,12 +30,14 @@ constexpr const char* kEndWaypoint =
     "    <wpt lat=\"${endlatitude}\" lon=\"${endlongitude}\">        <time>${endtimestamp}</time>    </wpt>";
 
 void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
-    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+    for (auto at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
         text.replace(at, placeholder.size(), value);
 }
 
 const base::DateFormatter& gpxTimeFormatter() {
-    static const base::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss'Z'", base::Locale::posix(), base::TimeZone::utc());
+    static const base::DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss'Z'", base::Locale::posix(),
+                                               base::TimeZone::utc());
     return formatter;
 }
 
@@ -57,7 +61,8 @@ std::optional<device::LocationFix> fixFrom(const base::Value& value) {
 
 RecordedLocation::RecordedLocation(device::LocationFix location)
     : location_(location),
-      locationId_(base::format("%0.9f-%0.9f-%0f", location.latitude, location.longitude, location.timestamp)) {}
+      locationId_(
+          base::format("%0.9f-%0.9f-%0f", location.latitude, location.longitude, location.timestamp)) {}
 
 bool RecordedLocation::hasChangedSignificantlyFromLocation(const RecordedLocation* other) const {
     if (!other) return true;
@@ -73,7 +78,8 @@ base::Data RecordedLocation::gpxRepresentation() const {
         std::runtime_error missing("The bundle name or version for the GPX document is missing");
         ErrorReporter::reportErrorInFunction(
             __func__, __FILE__, __LINE__, &missing, std::nullopt,
-            base::format("Cannot write the GPX document of RecordedLocation (creator %@, version %@, %0.9f, %0.9f, %0.0f)",
+            base::format("Cannot write the GPX document of RecordedLocation (creator %@, version %@, %0.9f, "
+                         "%0.9f, %0.0f)",
                          creator, version, location_.latitude, location_.longitude, location_.timestamp));
         throw missing;
     }
@@ -106,8 +112,8 @@ std::optional<RecordedLocation> RecordedLocation::fromDictionary(const base::Dic
 }
 
 std::shared_ptr<LocationProvider> LocationProvider::make(std::optional<std::filesystem::path> storage) {
-    auto provider = std::make_shared<LocationProvider>(storage ? *storage
-                                                               : base::AppPaths::appData() / "recorded-locations.json");
+    auto provider = std::make_shared<LocationProvider>(
+        storage ? *storage : base::AppPaths::appData() / "recorded-locations.json");
     provider->start();
     return provider;
 }
@@ -118,12 +124,17 @@ LocationProvider::LocationProvider(std::filesystem::path storage) : storage_(std
         if (auto json = base::Json::parse(*bytes); json && json->getArray())
             for (const auto& entry : *json->getArray())
                 if (const auto* d = entry.getDictionary())
-                    if (auto stay = RecordedLocation::fromDictionary(*d)) recordedLocations_.push_back(std::move(*stay));
+                    if (auto stay = RecordedLocation::fromDictionary(*d))
+                        recordedLocations_.push_back(std::move(*stay));
 }
 
-bool LocationProvider::isActive() const { return base::UserDefaults::standard().boolForKey(switchKey()); }
+bool LocationProvider::isActive() const {
+    return base::UserDefaults::standard().boolForKey(switchKey());
+}
 
-bool LocationProvider::canUpload() const { return environment().canReachVello(); }
+bool LocationProvider::canUpload() const {
+    return environment().canReachVello();
+}
 
 std::vector<RecordedLocation> LocationProvider::recordedLocations() const {
     std::lock_guard guard(lock_);
@@ -151,16 +162,19 @@ void LocationProvider::registerLocations(const std::vector<device::LocationFix>&
         newest = std::max(last.timestamp(), last.endLocation() ? last.endLocation()->timestamp : newest);
     }
     std::vector<device::LocationFix> inOrder(fixes);
-    std::stable_sort(inOrder.begin(), inOrder.end(),
-                     [](const device::LocationFix& a, const device::LocationFix& b) { return a.timestamp < b.timestamp; });
+    std::stable_sort(
+        inOrder.begin(), inOrder.end(),
+        [](const device::LocationFix& a, const device::LocationFix& b) { return a.timestamp < b.timestamp; });
     for (const auto& fix : inOrder) {
         if (fix.horizontalAccuracy < 0 || fix.horizontalAccuracy > MaximumAccuracy) continue;
         if (!(fix.timestamp > newest)) continue;
         newest = fix.timestamp;
         RecordedLocation stay(fix);
         const RecordedLocation* last = recordedLocations_.empty() ? nullptr : &recordedLocations_.back();
-        if (stay.hasChangedSignificantlyFromLocation(last)) recordedLocations_.push_back(std::move(stay));
-        else recordedLocations_.back().setEndLocation(fix);
+        if (stay.hasChangedSignificantlyFromLocation(last))
+            recordedLocations_.push_back(std::move(stay));
+        else
+            recordedLocations_.back().setEndLocation(fix);
         changed = true;
     }
     if (changed) save();
@@ -189,7 +203,8 @@ base::Dictionary LocationProvider::stayRecord(const RecordedLocation& stay) cons
                                                       {"longitude", stay.location().longitude}}));
     deets.push_back(deet("date", base::format("%0.0f", stay.timestamp())));
     if (stay.endLocation())
-        deets.push_back(deet("duration", base::format("%0.0f", stay.endLocation()->timestamp - stay.timestamp())));
+        deets.push_back(
+            deet("duration", base::format("%0.0f", stay.endLocation()->timestamp - stay.timestamp())));
     auto gpx = stay.gpxRepresentation();
     return record(base::Crypto::base64Encode(gpx.view()), "application/gpx+xml", deets, stay.locationId());
 }

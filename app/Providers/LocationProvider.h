@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "device/LocationManager.h"
 #include "Providers/Provider.h"
+#include "device/LocationManager.h"
 
 namespace murvel {
 
@@ -50,7 +50,8 @@ public:
     static constexpr double StayRadius = 100;       // metres
 
     // `storage` defaults to "recorded-locations.json" in the application's data folder.
-    static std::shared_ptr<LocationProvider> make(std::optional<std::filesystem::path> storage = std::nullopt);
+    static std::shared_ptr<LocationProvider> make(
+        std::optional<std::filesystem::path> storage = std::nullopt);
 
     std::string className() const override { return "LocationProvider"; }
     bool isActive() const override;

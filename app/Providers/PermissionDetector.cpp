@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "base/NotificationCenter.h"
 #include "Providers/ProvidersManager.h"
+#include "base/NotificationCenter.h"
 
 namespace murvel {
 
@@ -45,8 +45,9 @@ unsigned PermissionDetector::allProblemsDetected() {
 unsigned PermissionDetector::allProblemsDetected(const Authorizations& a) {
     if (ProvidersManager::numberOfActiveProvidersEnabled() == 0) return 0;
     // Type indexes of the on-device table: 0 photos, 1 contacts, 2 calendars, 3 locations.
-    unsigned problems = ProvidersManager::isActiveProviderWithTypeEnabled(3) ? bitsFor(a.location, 1, 16, true)
-                                                                              : bitsFor(a.location, 256, 512, true);
+    unsigned problems = ProvidersManager::isActiveProviderWithTypeEnabled(3)
+                            ? bitsFor(a.location, 1, 16, true)
+                            : bitsFor(a.location, 256, 512, true);
     if (ProvidersManager::isActiveProviderWithTypeEnabled(2)) problems |= bitsFor(a.calendars, 8, 128);
     if (ProvidersManager::isActiveProviderWithTypeEnabled(0)) problems |= bitsFor(a.photos, 4, 64);
     if (ProvidersManager::isActiveProviderWithTypeEnabled(1)) problems |= bitsFor(a.contacts, 2, 32);
@@ -56,23 +57,30 @@ unsigned PermissionDetector::allProblemsDetected(const Authorizations& a) {
 std::string PermissionDetector::warningText(unsigned p) {
     auto restricted = [](const char* app) {
         return std::string("You have turned on the ") + app +
-               " app, but Murvel does not have permission to access this data. Please have this restriction removed "
-               "or turn off the " + app + " apps to resolve this problem.";
+               " app, but Murvel does not have permission to access this data. Please have this restriction "
+               "removed "
+               "or turn off the " +
+               app + " apps to resolve this problem.";
     };
     auto refused = [](const char* app, const char* setting) {
         return std::string("You have turned on the ") + app +
-               " app, but Murvel does not have permission to access this data.\n\nIn Murvel's system settings "
-               "choose:\n" + setting + ".\n\nYou can also turn off the " + app + " app to resolve this problem.";
+               " app, but Murvel does not have permission to access this data.\n\nIn Murvel's system "
+               "settings "
+               "choose:\n" +
+               setting + ".\n\nYou can also turn off the " + app + " app to resolve this problem.";
     };
     const std::string schedule =
-        "Murvel collects your data in the background, scheduled by the system location service. For this to work "
+        "Murvel collects your data in the background, scheduled by the system location service. For this to "
+        "work "
         "properly you need to allow access to it when Murvel is in the background. ";
     if ((p & 256) && (p & 512))
-        return schedule + "Unfortunately your location service is restricted. Please have this restriction removed or "
-                          "turn off all apps in the first section to resolve this problem.";
+        return schedule +
+               "Unfortunately your location service is restricted. Please have this restriction removed or "
+               "turn off all apps in the first section to resolve this problem.";
     if (p & 256)
-        return schedule + "\n\nIn Murvel's system settings choose:\nLocation > ALWAYS.\n\nYou can also turn off all "
-                          "apps in the first section to resolve this problem.";
+        return schedule +
+               "\n\nIn Murvel's system settings choose:\nLocation > ALWAYS.\n\nYou can also turn off all "
+               "apps in the first section to resolve this problem.";
     struct Kind {
         unsigned low, high;
         const char* app;
@@ -91,7 +99,8 @@ std::string PermissionDetector::warningText(unsigned p) {
 
 std::string PermissionDetector::badgeName(unsigned watchProblems) {
     char name[48];
-    std::snprintf(name, sizeof name, "PermissionDetectorBadge-%lx", static_cast<unsigned long>(watchProblems));
+    std::snprintf(name, sizeof name, "PermissionDetectorBadge-%lx",
+                  static_cast<unsigned long>(watchProblems));
     return name;
 }
 

@@ -5,13 +5,13 @@
 #include <set>
 #include <utility>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/Session.h"
 #include "base/Crypto.h"
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
-#include "Vello/JSONVelloRetriever.h"
 
 namespace murvel {
 
@@ -36,7 +36,9 @@ std::shared_ptr<PhotosProvider> PhotosProvider::make(std::shared_ptr<device::Pho
     return provider;
 }
 
-bool PhotosProvider::isActive() const { return base::UserDefaults::standard().boolForKey(switchKey()); }
+bool PhotosProvider::isActive() const {
+    return base::UserDefaults::standard().boolForKey(switchKey());
+}
 
 std::optional<std::int64_t> PhotosProvider::allowance() {
     auto value = base::UserDefaults::standard().objectForKey(AllowanceKey);
@@ -71,7 +73,9 @@ std::optional<base::Data> PhotosProvider::question() {
     return body;
 }
 
-std::optional<base::Data> PhotosProvider::availabilityBody() { return question(); }
+std::optional<base::Data> PhotosProvider::availabilityBody() {
+    return question();
+}
 
 std::vector<device::PhotoAsset> PhotosProvider::photosForList(const base::Array& ids, int listType) {
     std::vector<device::PhotoAsset> out;
@@ -95,8 +99,8 @@ std::int64_t PhotosProvider::numberOfPhotosForList(const base::Array& ids, int l
     return count;
 }
 
-std::optional<std::vector<Provider::Item>> PhotosProvider::updatesForList(const base::Array& ids, int listType,
-                                                                          const std::shared_ptr<base::DispatchQueue>&) {
+std::optional<std::vector<Provider::Item>> PhotosProvider::updatesForList(
+    const base::Array& ids, int listType, const std::shared_ptr<base::DispatchQueue>&) {
     std::vector<Item> items;
     for (auto& asset : photosForList(ids, listType)) items.emplace_back(std::move(asset));
     return items;
@@ -109,8 +113,9 @@ std::optional<base::Date> PhotosProvider::sendUpdate(const Item& item) {
     std::string error;
     auto image = library_ ? library_->requestImageData(asset, &error) : std::nullopt;
     if (!image || image->data.empty() || image->mimeType.empty()) {
-        log("requestImageData", base::format("Failed to retrieve image data for %@: %@", asset.localIdentifier,
-                                             error.empty() ? std::string("(null)") : error));
+        log("requestImageData",
+            base::format("Failed to retrieve image data for %@: %@", asset.localIdentifier,
+                         error.empty() ? std::string("(null)") : error));
         return std::nullopt;
     }
     base::Array deets;
@@ -119,17 +124,20 @@ std::optional<base::Date> PhotosProvider::sendUpdate(const Item& item) {
         deets.push_back(deet("location", base::Dictionary{{"latitude", asset.location->latitude},
                                                           {"longitude", asset.location->longitude}}));
     if (asset.creationDate)
-        deets.push_back(deet("date", base::Value(static_cast<std::int64_t>(std::trunc(*asset.creationDate)))));
+        deets.push_back(
+            deet("date", base::Value(static_cast<std::int64_t>(std::trunc(*asset.creationDate)))));
     else if (asset.modificationDate)
         deets.push_back(deet("date", base::format("%0.0f", *asset.modificationDate)));
-    if (asset.modificationDate) deets.push_back(deet("dateUpdated", base::format("%0.0f", *asset.modificationDate)));
+    if (asset.modificationDate)
+        deets.push_back(deet("dateUpdated", base::format("%0.0f", *asset.modificationDate)));
     base::Data bytes = image->data;
     std::string mimeType = image->mimeType;
     if (!sentAsIs(mimeType)) {
         auto jpeg = library_->jpegRepresentation(bytes);
         if (!jpeg) {
-            log("requestImageData", base::format("Failed to retrieve image data for %@: %@", asset.localIdentifier,
-                                                 "the picture cannot be encoded as JPEG"));
+            log("requestImageData",
+                base::format("Failed to retrieve image data for %@: %@", asset.localIdentifier,
+                             "the picture cannot be encoded as JPEG"));
             return std::nullopt;
         }
         bytes = *jpeg;
@@ -146,19 +154,24 @@ std::optional<base::Date> PhotosProvider::sendUpdate(const Item& item) {
     }
     std::int64_t sent = 0;
     switch (sendDent(base::Value(body), &sent, limit)) {
-        case TooLarge: return base::Date::now();
-        case SessionLost: return base::Date::distantPast();
+        case TooLarge:
+            return base::Date::now();
+        case SessionLost:
+            return base::Date::distantPast();
         case Uploaded: {
             if (auto left = allowance(); left && *left > 0) {
                 std::int64_t remaining = *left - sent;
                 base::UserDefaults::standard().setInteger(AllowanceKey, remaining);
                 if (sent >= 1)
-                    log("sendUpdate", base::format("Sent %lu bytes as mobile data (%lu left to use)",
-                                                   static_cast<unsigned long>(sent), static_cast<unsigned long>(std::max<std::int64_t>(remaining, 0))));
+                    log("sendUpdate",
+                        base::format("Sent %lu bytes as mobile data (%lu left to use)",
+                                     static_cast<unsigned long>(sent),
+                                     static_cast<unsigned long>(std::max<std::int64_t>(remaining, 0))));
             }
             return asset.modificationDate ? base::Date(*asset.modificationDate) : base::Date::now();
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -206,26 +219,28 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
         dropped.cancel();
         if (unanswered) unanswered(std::nullopt);
     };
-    auto observation = deliverOnAnswerQueue(request, weak, [drop](PhotosProvider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
-        auto* self = &provider;
-        auto answer = r->response();
-        self->log("determineNumberOfRemainingItems",
-                  base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
-        const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
-        if (!object) return;  // the request stays until the next count replaces it
-        const base::Value& type = object->get("type");
-        if (type.isNumber() && (type.doubleValue() == 0 || type.doubleValue() == 1)) {
-            std::function<void(std::optional<std::int64_t>)> completion;
-            {
-                std::lock_guard guard(self->lock_);
-                if (self->remainingDentsRetriever_ == r) completion = std::exchange(self->remainingDentsCompletion_, nullptr);
+    auto observation = deliverOnAnswerQueue(
+        request, weak, [drop](PhotosProvider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
+            auto* self = &provider;
+            auto answer = r->response();
+            self->log("determineNumberOfRemainingItems",
+                      base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
+            const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
+            if (!object) return;  // the request stays until the next count replaces it
+            const base::Value& type = object->get("type");
+            if (type.isNumber() && (type.doubleValue() == 0 || type.doubleValue() == 1)) {
+                std::function<void(std::optional<std::int64_t>)> completion;
+                {
+                    std::lock_guard guard(self->lock_);
+                    if (self->remainingDentsRetriever_ == r)
+                        completion = std::exchange(self->remainingDentsCompletion_, nullptr);
+                }
+                if (completion)
+                    completion(self->numberOfPhotosForList(object->getArray("ids").value_or(base::Array()),
+                                                           type.doubleValue() == 0 ? 0 : 1));
             }
-            if (completion)
-                completion(self->numberOfPhotosForList(object->getArray("ids").value_or(base::Array()),
-                                                       type.doubleValue() == 0 ? 0 : 1));
-        }
-        base::DispatchQueue::main()->async(drop);
-    });
+            base::DispatchQueue::main()->async(drop);
+        });
     request->setErrorHandler([drop](long, const std::string&) {
         drop();
         return true;

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "device/PhotoLibrary.h"
 #include "Providers/Provider.h"
+#include "device/PhotoLibrary.h"
 
 namespace murvel {
 
@@ -23,8 +23,8 @@ public:
     std::string className() const override { return "PhotosProvider"; }
     bool isActive() const override;
     std::optional<base::Data> availabilityBody() override;
-    std::optional<std::vector<Item>> updatesForList(const base::Array& ids, int listType,
-                                                    const std::shared_ptr<base::DispatchQueue>& queue) override;
+    std::optional<std::vector<Item>> updatesForList(
+        const base::Array& ids, int listType, const std::shared_ptr<base::DispatchQueue>& queue) override;
     std::optional<base::Date> sendUpdate(const Item& item) override;
     bool sendUpdates(const std::vector<Item>& items) override;
     void determineNumberOfRemainingItems(std::function<void(std::optional<std::int64_t>)> block) override;

@@ -2,20 +2,20 @@
 
 #include <exception>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/BackendURL.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
+#include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloLogger.h"
 #include "base/Format.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
 #include "services/ConnectivityManager.h"
-#include "Vello/ErrorReporter.h"
 #include "services/ProviderLogger.h"
-#include "Vello/VelloLogger.h"
-#include "Vello/BackendURL.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/StringVelloRetriever.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 
@@ -32,7 +32,8 @@ Provider::Environment& installedEnvironment() {
 // The value of the first deet of a record (or of the first record of an array), as the log quotes it.
 std::string logText(const base::Value& body) {
     const base::Dictionary* record = body.getDictionary();
-    if (const base::Array* list = body.getArray(); list && !list->empty()) record = (*list)[0].getDictionary();
+    if (const base::Array* list = body.getArray(); list && !list->empty())
+        record = (*list)[0].getDictionary();
     if (!record) return "?";
     auto deets = record->getArray("deets");
     if (!deets || deets->empty() || !(*deets)[0].getDictionary()) return "?";
@@ -65,8 +66,10 @@ const Provider::Environment& Provider::environment() {
     merged.canReachVello = installed.canReachVello ? installed.canReachVello : fallback.canReachVello;
     merged.canProviderReachVello =
         installed.canProviderReachVello ? installed.canProviderReachVello : fallback.canProviderReachVello;
-    merged.isApplicationActive = installed.isApplicationActive ? installed.isApplicationActive : fallback.isApplicationActive;
-    merged.identifierForVendor = installed.identifierForVendor ? installed.identifierForVendor : fallback.identifierForVendor;
+    merged.isApplicationActive =
+        installed.isApplicationActive ? installed.isApplicationActive : fallback.isApplicationActive;
+    merged.identifierForVendor =
+        installed.identifierForVendor ? installed.identifierForVendor : fallback.identifierForVendor;
     return merged;
 }
 
@@ -85,8 +88,9 @@ void Provider::start() {
     adjustRunInterval();
     auto& center = base::NotificationCenter::defaultCenter();
     std::weak_ptr<Provider> weak = weak_from_this();
-    for (const char* name : {views::AppNotification::DidBecomeActive, views::AppNotification::DidEnterBackground,
-                             views::AppNotification::WillResignActive}) {
+    for (const char* name :
+         {views::AppNotification::DidBecomeActive, views::AppNotification::DidEnterBackground,
+          views::AppNotification::WillResignActive}) {
         observers_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification&) {
             if (auto self = weak.lock()) self->adjustRunInterval();
         }));
@@ -117,11 +121,16 @@ void Provider::resetProvider() {
     base::UserDefaults::standard().removeObjectForKey(switchKey());
 }
 
-std::optional<std::string> Provider::originator() const { return Session::current().userUuid(); }
+std::optional<std::string> Provider::originator() const {
+    return Session::current().userUuid();
+}
 
-std::optional<net::URL> Provider::backendURL() const { return BackendURL::currentURL(); }
+std::optional<net::URL> Provider::backendURL() const {
+    return BackendURL::currentURL();
+}
 
-void Provider::log(const std::string& action, const std::string& comment, const std::optional<net::URL>& url) const {
+void Provider::log(const std::string& action, const std::string& comment,
+                   const std::optional<net::URL>& url) const {
     ProviderLogger::logAction(action, className(), url, comment);
 }
 
@@ -202,8 +211,10 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
     }
     auto body = availabilityBody();
     if (!body) {
-        if (queuesOwnLoop_) running_.store(false);
-        else endRun();
+        if (queuesOwnLoop_)
+            running_.store(false);
+        else
+            endRun();
         return;
     }
     auto request = JSONVelloRetriever::withCommand("dentsavailable");
@@ -242,37 +253,39 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
 void Provider::observeAvailabilityAnswer(const std::shared_ptr<JSONVelloRetriever>& request) {
     std::weak_ptr<Provider> weak = weak_from_this();
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    auto subscription = deliverOnAnswerQueue(request, weak, [weak, weakRequest](Provider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
-        auto* self = &provider;
-        {
-            std::lock_guard guard(self->lock_);
-            if (self->availableDentsRetriever_ != r) return;  // dropped meanwhile (time-out, 409)
-        }
-        auto answer = r->response();
-        self->log("dentsavailable", base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
-        const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
-        if (object) {
-            const base::Value& type = object->get("type");
-            auto ids = object->getArray("ids").value_or(base::Array());
-            bool isZero = type.isNumber() && type.doubleValue() == 0;
-            bool isOne = type.isNumber() && type.doubleValue() == 1;
-            // Handed back to the provider queue: the request is dropped when it is still the current one.
-            auto queue = self->providerQueue();
-            auto finish = [weak, weakRequest] {
-                if (auto s = weak.lock()) s->dropAvailabilityRequest(weakRequest.lock());
-            };
-            if (isZero || isOne) {
-                if (queue) queue->async(finish);
-                self->collectUpdatesForList(ids, isZero ? 0 : 1);
-            } else {
-                self->endRun();
-                if (queue) queue->async(finish);
+    auto subscription = deliverOnAnswerQueue(
+        request, weak, [weak, weakRequest](Provider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
+            auto* self = &provider;
+            {
+                std::lock_guard guard(self->lock_);
+                if (self->availableDentsRetriever_ != r) return;  // dropped meanwhile (time-out, 409)
             }
-        } else {
-            self->dropAvailabilityRequest(r);
-            self->endRun();
-        }
-    });
+            auto answer = r->response();
+            self->log("dentsavailable",
+                      base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
+            const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
+            if (object) {
+                const base::Value& type = object->get("type");
+                auto ids = object->getArray("ids").value_or(base::Array());
+                bool isZero = type.isNumber() && type.doubleValue() == 0;
+                bool isOne = type.isNumber() && type.doubleValue() == 1;
+                // Handed back to the provider queue: the request is dropped when it is still the current one.
+                auto queue = self->providerQueue();
+                auto finish = [weak, weakRequest] {
+                    if (auto s = weak.lock()) s->dropAvailabilityRequest(weakRequest.lock());
+                };
+                if (isZero || isOne) {
+                    if (queue) queue->async(finish);
+                    self->collectUpdatesForList(ids, isZero ? 0 : 1);
+                } else {
+                    self->endRun();
+                    if (queue) queue->async(finish);
+                }
+            } else {
+                self->dropAvailabilityRequest(r);
+                self->endRun();
+            }
+        });
     std::lock_guard guard(lock_);
     availabilityObservation_ = std::move(subscription);
 }
@@ -307,8 +320,10 @@ bool Provider::sendUpdates(const std::vector<Item>& items) {
             log("sendUpdates", base::format("Provider failed with %@", e.what()));
         }
     }
-    if (!stopped) sendProviderCounters();
-    else setHiatusDate(timeOfNextRun());
+    if (!stopped)
+        sendProviderCounters();
+    else
+        setHiatusDate(timeOfNextRun());
     endRun();
     return !stopped;
 }
@@ -331,7 +346,8 @@ int Provider::sendDent(const base::Value& body, std::int64_t* sentBytes, std::in
     auto session = login.sessionId();
     auto base = backendURL();
     if (!session || !base) {
-        log("sendDent", "Missing session id", base ? std::optional<net::URL>(base->appendingPathComponent("dent")) : std::nullopt);
+        log("sendDent", "Missing session id",
+            base ? std::optional<net::URL>(base->appendingPathComponent("dent")) : std::nullopt);
         return NotUploaded;
     }
     if (login.loginState() != Session::AccountAttached) {
@@ -349,7 +365,8 @@ int Provider::sendDent(const base::Value& body, std::int64_t* sentBytes, std::in
     std::string text = logText(body);
     auto size = static_cast<unsigned long>(data.size());
     auto chargeBytes = [&] {
-        if (sentBytes) *sentBytes = environment().canProviderReachVello() ? 0 : static_cast<std::int64_t>(data.size());
+        if (sentBytes)
+            *sentBytes = environment().canProviderReachVello() ? 0 : static_cast<std::int64_t>(data.size());
     };
     log("sendDent", base::format("Will send %lu bytes: %@", size, text), url);
     double sentAt = 0;
@@ -365,8 +382,9 @@ int Provider::sendDent(const base::Value& body, std::int64_t* sentBytes, std::in
         net::Request logged;
         logged.method = "POST";
         logged.url = url;
-        VelloLogger::logResponse(result.response, result.response ? result.response->body : base::Data(), logged,
-                                 base::Data::fromString(base::format("(%lu bytes)", size)), sentAt, result.error);
+        VelloLogger::logResponse(result.response, result.response ? result.response->body : base::Data(),
+                                 logged, base::Data::fromString(base::format("(%lu bytes)", size)), sentAt,
+                                 result.error);
         // Wait for the new session that "InvalidSession" asks for.
         struct Waiter {
             std::mutex lock;
@@ -398,21 +416,26 @@ int Provider::sendDent(const base::Value& body, std::int64_t* sentBytes, std::in
         result = postDent(url, data, sentAt);
         if (result.status() == 200) {
             log("sendDent",
-                base::format("Successful with new session: %@ %@", text, VelloLogger::maskedId(renewed.value_or(""))),
+                base::format("Successful with new session: %@ %@", text,
+                             VelloLogger::maskedId(renewed.value_or(""))),
                 url);
             chargeBytes();
             countSuccessfulDent();
             return Uploaded;
         }
         if (result.status() == 404) {
-            log("sendDent", base::format("Session %@ expired again", VelloLogger::maskedId(renewed.value_or(*session))), url);
-            VelloLogger::logResponse(result.response, result.response ? result.response->body : base::Data(), logged,
-                                     base::Data::fromString(base::format("(%lu bytes)", size)), sentAt, result.error);
+            log("sendDent",
+                base::format("Session %@ expired again", VelloLogger::maskedId(renewed.value_or(*session))),
+                url);
+            VelloLogger::logResponse(result.response, result.response ? result.response->body : base::Data(),
+                                     logged, base::Data::fromString(base::format("(%lu bytes)", size)),
+                                     sentAt, result.error);
             return SessionLost;
         }
     }
     log("sendDent",
-        base::format("Connection error %@", result.error ? result.error->description : std::string("(null)")), url);
+        base::format("Connection error %@", result.error ? result.error->description : std::string("(null)")),
+        url);
     countFailedDent();
     return NotUploaded;
 }
@@ -435,27 +458,29 @@ std::int64_t Provider::countFailedDent() {
 
 void Provider::sendReport(const std::shared_ptr<StringVelloRetriever>& request, bool mobile) {
     std::weak_ptr<Provider> weak = weak_from_this();
-    auto observation = deliverOnAnswerQueue(request, weak, [mobile](Provider& provider, const std::shared_ptr<StringVelloRetriever>& r) {
-        auto* self = &provider;
-        base::Subscription finished;
-        {
-            std::lock_guard guard(self->lock_);
-            auto& list = mobile ? self->noMobileUploadRetrivers_ : self->providerparameterRetrivers_;
-            for (auto it = list.begin(); it != list.end(); ++it)
-                if (it->request == r) {
-                    finished = std::move(it->observation);
-                    list.erase(it);
-                    break;
-                }
-            if (mobile && r->userInfo())
-                base::UserDefaults::standard().setInteger(self->noMobileUploadKey(),
-                                                          r->userInfo()->get("count").intValue());
-        }
-        finished.cancel();
-    });
+    auto observation = deliverOnAnswerQueue(
+        request, weak, [mobile](Provider& provider, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto* self = &provider;
+            base::Subscription finished;
+            {
+                std::lock_guard guard(self->lock_);
+                auto& list = mobile ? self->noMobileUploadRetrivers_ : self->providerparameterRetrivers_;
+                for (auto it = list.begin(); it != list.end(); ++it)
+                    if (it->request == r) {
+                        finished = std::move(it->observation);
+                        list.erase(it);
+                        break;
+                    }
+                if (mobile && r->userInfo())
+                    base::UserDefaults::standard().setInteger(self->noMobileUploadKey(),
+                                                              r->userInfo()->get("count").intValue());
+            }
+            finished.cancel();
+        });
     {
         std::lock_guard guard(lock_);
-        (mobile ? noMobileUploadRetrivers_ : providerparameterRetrivers_).push_back({request, std::move(observation)});
+        (mobile ? noMobileUploadRetrivers_ : providerparameterRetrivers_)
+            .push_back({request, std::move(observation)});
     }
     request->fetch();
 }
@@ -499,7 +524,8 @@ void Provider::reportNoMobileuploadWithCount(std::int64_t count) {
 
 // --- Shared record forms ---
 
-std::optional<base::Data> Provider::availabilityQuestion(const std::string& contentType, const base::Array& ids) const {
+std::optional<base::Data> Provider::availabilityQuestion(const std::string& contentType,
+                                                         const base::Array& ids) const {
     base::Dictionary question{{"originator", originator().value_or("")},
                               {"provider", providerTypeUuid()},
                               {"contentType", stringByAddingPercentEscapesForNonASCIICharacters(contentType)},
@@ -509,9 +535,10 @@ std::optional<base::Data> Provider::availabilityQuestion(const std::string& cont
     if (!text) {
         ErrorReporter::reportErrorInFunction(
             __func__, __FILE__, __LINE__, nullptr,
-            base::Array{base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(ids)))},
-                                         {"mimeType", "text/plain"},
-                                         {"filename", "ids.description"}}},
+            base::Array{
+                base::Dictionary{{"data", base::Data::fromString(base::Json::describe(base::Value(ids)))},
+                                 {"mimeType", "text/plain"},
+                                 {"filename", "ids.description"}}},
             base::format("Error creating body with error: %@", error));
         return std::nullopt;
     }
@@ -522,8 +549,8 @@ base::Dictionary Provider::deet(const std::string& key, base::Value value) {
     return base::Dictionary{{"deetType", "1"}, {"key", key}, {"value", std::move(value)}};
 }
 
-base::Dictionary Provider::record(const std::string& content, const std::string& contentType, const base::Array& deets,
-                                  const std::optional<std::string>& id) const {
+base::Dictionary Provider::record(const std::string& content, const std::string& contentType,
+                                  const base::Array& deets, const std::optional<std::string>& id) const {
     base::Dictionary r{{"content", content},
                        {"contentType", contentType},
                        {"originator", originator().value_or("")},

@@ -65,8 +65,8 @@ public:
     virtual std::string className() const = 0;
     virtual bool isActive() const = 0;
     virtual std::optional<base::Data> availabilityBody() = 0;
-    virtual std::optional<std::vector<Item>> updatesForList(const base::Array& ids, int listType,
-                                                            const std::shared_ptr<base::DispatchQueue>& queue) = 0;
+    virtual std::optional<std::vector<Item>> updatesForList(
+        const base::Array& ids, int listType, const std::shared_ptr<base::DispatchQueue>& queue) = 0;
     // The date steers the loop: distantPast stops the run.
     virtual std::optional<base::Date> sendUpdate(const Item& item) = 0;
     virtual bool canUpload() const = 0;
@@ -103,9 +103,11 @@ public:
     void reportMissingPermissions();
     void reportNoMobileuploadWithCount(std::int64_t count);
     // The availability question of every provider: {"originator", "provider", "contentType", "ids"}.
-    std::optional<base::Data> availabilityQuestion(const std::string& contentType, const base::Array& ids) const;
+    std::optional<base::Data> availabilityQuestion(const std::string& contentType,
+                                                   const base::Array& ids) const;
     // The record envelope with its deets (each {"deetType": "1", "key", "value"}).
-    base::Dictionary record(const std::string& content, const std::string& contentType, const base::Array& deets,
+    base::Dictionary record(const std::string& content, const std::string& contentType,
+                            const base::Array& deets,
                             const std::optional<std::string>& id = std::nullopt) const;
     static base::Dictionary deet(const std::string& key, base::Value value);
 
@@ -128,7 +130,8 @@ public:
     std::int64_t totalSentCount() const { return totalSent_.load(); }
 
     // One provider-log entry under this provider's class name.
-    void log(const std::string& action, const std::string& comment, const std::optional<net::URL>& url = std::nullopt) const;
+    void log(const std::string& action, const std::string& comment,
+             const std::optional<net::URL>& url = std::nullopt) const;
 
 protected:
     Provider();

@@ -1,14 +1,14 @@
 #include "Providers/ProviderManager.h"
 
-#include "base/Format.h"
-#include "device/DesktopFolders.h"
-#include "Vello/Session.h"
 #include "Providers/CalendarProvider.h"
-#include "Providers/PermissionDetector.h"
 #include "Providers/ContactsProvider.h"
 #include "Providers/LocationProvider.h"
+#include "Providers/PermissionDetector.h"
 #include "Providers/PhotosProvider.h"
 #include "Providers/ProvidersManager.h"
+#include "Vello/Session.h"
+#include "base/Format.h"
+#include "device/DesktopFolders.h"
 #include "services/ConnectivityManager.h"
 #include "services/ProviderLogger.h"
 #include "views/AppNotification.h"
@@ -35,15 +35,16 @@ ProviderRunningStatus::ProviderRunningStatus(std::string className)
 
 void ProviderRunningStatus::tick() {
     if (base::Date::now() - lastLogTime_ <= ProviderManager::StillRunningInterval) return;
-    ProviderLogger::logAction("Still running", providerName_, std::nullopt,
-                              base::format("Provider is still running after %.0f seconds.",
-                                           base::Date::now() - startTime_));
+    ProviderLogger::logAction(
+        "Still running", providerName_, std::nullopt,
+        base::format("Provider is still running after %.0f seconds.", base::Date::now() - startTime_));
     lastLogTime_ = base::Date::now();
 }
 
 void ProviderRunningStatus::finish() {
-    ProviderLogger::logAction("Provider finished", providerName_, std::nullopt,
-                              base::format("Provider finished after %.0f seconds.", base::Date::now() - startTime_));
+    ProviderLogger::logAction(
+        "Provider finished", providerName_, std::nullopt,
+        base::format("Provider finished after %.0f seconds.", base::Date::now() - startTime_));
 }
 
 // --- ProviderManager ---
@@ -56,10 +57,13 @@ void ProviderManager::setDemoModeCheck(std::function<bool()> isDemoMode) {
 ProviderManager::Stores ProviderManager::storesFromSettings(double locationReplaySpeed) {
     using device::DesktopFolders;
     Stores stores;
-    stores.contacts = std::make_shared<device::FolderContactStore>(DesktopFolders::storeFor("contactsFolder"));
+    stores.contacts =
+        std::make_shared<device::FolderContactStore>(DesktopFolders::storeFor("contactsFolder"));
     stores.photos = std::make_shared<device::FolderPhotoLibrary>(DesktopFolders::storeFor("photosFolder"));
-    stores.calendars = std::make_shared<device::FolderCalendarStore>(DesktopFolders::storeFor("calendarsFolder"));
-    stores.location = device::GpxLocationManager::make(DesktopFolders::storeFor("locationTrack"), locationReplaySpeed);
+    stores.calendars =
+        std::make_shared<device::FolderCalendarStore>(DesktopFolders::storeFor("calendarsFolder"));
+    stores.location =
+        device::GpxLocationManager::make(DesktopFolders::storeFor("locationTrack"), locationReplaySpeed);
     return stores;
 }
 
@@ -74,7 +78,9 @@ ProviderManager::ProviderManager(Stores stores)
       statusQueue_(base::DispatchQueue::serial("com.murvel.providers.status")),
       stores_(std::move(stores)) {}
 
-ProviderManager::~ProviderManager() { observers_.clear(); }
+ProviderManager::~ProviderManager() {
+    observers_.clear();
+}
 
 void ProviderManager::setUp() {
     providers_.push_back(ContactsProvider::make(stores_.contacts));
@@ -111,9 +117,10 @@ void ProviderManager::setUp() {
         tickCounter_ = backgroundCounter_ = 0;
     }
     isInBackground_.store(views::Application::shared().applicationState() != views::ApplicationState::Active);
-    for (const char* name : {views::AppNotification::DidBecomeActive, views::AppNotification::DidEnterBackground,
-                             views::AppNotification::WillResignActive, views::AppNotification::WillTerminate,
-                             "UIApplicationDidReceiveMemoryWarningNotification"})
+    for (const char* name :
+         {views::AppNotification::DidBecomeActive, views::AppNotification::DidEnterBackground,
+          views::AppNotification::WillResignActive, views::AppNotification::WillTerminate,
+          "UIApplicationDidReceiveMemoryWarningNotification"})
         observers_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification& n) {
             if (auto self = weak.lock()) self->tickAction(n.name);
         }));
@@ -157,7 +164,9 @@ void ProviderManager::switchesChanged() {
 }
 
 void ProviderManager::startUpdatingLocation() {
-    if (!locationManager_ || locationManager_->authorizationStatus() != device::AuthorizationStatus::Authorized) return;
+    if (!locationManager_ ||
+        locationManager_->authorizationStatus() != device::AuthorizationStatus::Authorized)
+        return;
     locationManager_->allowsBackgroundLocationUpdates = true;
     locationManager_->pausesLocationUpdatesAutomatically = false;
     locationManager_->startUpdatingLocation();
@@ -170,7 +179,9 @@ void ProviderManager::stopUpdatingLocation() {
     locationManager_->pausesLocationUpdatesAutomatically = false;
 }
 
-void ProviderManager::didChangeAuthorizationStatus(device::AuthorizationStatus) { startProviders(); }
+void ProviderManager::didChangeAuthorizationStatus(device::AuthorizationStatus) {
+    startProviders();
+}
 
 void ProviderManager::didUpdateLocations(const std::vector<device::LocationFix>& fixes) {
     tick();
@@ -190,7 +201,8 @@ void ProviderManager::didUpdateLocations(const std::vector<device::LocationFix>&
                 auto self = weak.lock();
                 if (!self) return;
                 provider->registerLocations(fixes);
-                if (provider->collectUpdatesOnQueue(self->providerQueue_)) self->registerRunningProviderWithClassName(name);
+                if (provider->collectUpdatesOnQueue(self->providerQueue_))
+                    self->registerRunningProviderWithClassName(name);
             });
         }
     }
@@ -240,18 +252,20 @@ void ProviderManager::tick() {
     if (isInBackground_.load()) ++backgroundCounter_;
     double seconds = base::Date::now() - tickTimer_;
     if (seconds > RatePeriod) {
-        ProviderLogger::logAction("didUpdateLocation", "ProviderManager", std::nullopt,
-                                  base::format("%d locations (%d of those in background) in %.1f seconds",
-                                               static_cast<int>(tickCounter_), static_cast<int>(backgroundCounter_),
-                                               seconds));
+        ProviderLogger::logAction(
+            "didUpdateLocation", "ProviderManager", std::nullopt,
+            base::format("%d locations (%d of those in background) in %.1f seconds",
+                         static_cast<int>(tickCounter_), static_cast<int>(backgroundCounter_), seconds));
         tickCounter_ = backgroundCounter_ = 0;
         tickTimer_ = base::Date::now();
     }
 }
 
 void ProviderManager::tickAction(const std::string& notificationName) {
-    if (notificationName == views::AppNotification::DidBecomeActive) isInBackground_.store(false);
-    else if (notificationName != "UIApplicationDidReceiveMemoryWarningNotification") isInBackground_.store(true);
+    if (notificationName == views::AppNotification::DidBecomeActive)
+        isInBackground_.store(false);
+    else if (notificationName != "UIApplicationDidReceiveMemoryWarningNotification")
+        isInBackground_.store(true);
     ProviderLogger::logAction(notificationName, "ProviderManager", std::nullopt, "");
 }
 

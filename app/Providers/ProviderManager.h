@@ -1,8 +1,8 @@
 // Owns the four on-device providers and decides when each may run. Every location update gives each active,
-// idle provider its chance to pass its run gate; start-up, "UpdatedSession", "UpdatedCredentials" and a change
-// of location permission give the same chance without a location. It keeps a table of running providers on
-// its status queue, from which it writes progress lines to the provider log, and answers whether an active
-// provider needs the network that the mobile-data preference may forbid.
+// idle provider its chance to pass its run gate; start-up, "UpdatedSession", "UpdatedCredentials" and a
+// change of location permission give the same chance without a location. It keeps a table of running
+// providers on its status queue, from which it writes progress lines to the provider log, and answers whether
+// an active provider needs the network that the mobile-data preference may forbid.
 #pragma once
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Providers/Provider.h"
 #include "base/Date.h"
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
@@ -21,7 +22,6 @@
 #include "device/ContactStore.h"
 #include "device/LocationManager.h"
 #include "device/PhotoLibrary.h"
-#include "Providers/Provider.h"
 
 namespace murvel {
 
@@ -40,7 +40,8 @@ private:
     base::Date lastLogTime_;
 };
 
-class ProviderManager : public device::LocationManagerDelegate, public std::enable_shared_from_this<ProviderManager> {
+class ProviderManager : public device::LocationManagerDelegate,
+                        public std::enable_shared_from_this<ProviderManager> {
 public:
     static constexpr double StillRunningInterval = 600;
     static constexpr double RatePeriod = 300;
@@ -50,10 +51,11 @@ public:
         std::shared_ptr<device::PhotoLibrary> photos;
         std::shared_ptr<device::CalendarStore> calendars;
         std::shared_ptr<device::LocationManager> location;
-        std::optional<std::filesystem::path> locationStorage;  // the recorded stays (default: app data folder)
+        std::optional<std::filesystem::path>
+            locationStorage;  // the recorded stays (default: app data folder)
     };
-    // The stores the settings name ("contactsFolder", "photosFolder", "calendarsFolder", "locationTrack"); the
-    // track is replayed at `locationReplaySpeed` (0: the whole track as one update).
+    // The stores the settings name ("contactsFolder", "photosFolder", "calendarsFolder", "locationTrack");
+    // the track is replayed at `locationReplaySpeed` (0: the whole track as one update).
     static Stores storesFromSettings(double locationReplaySpeed = 60);
     // Whether demo mode is on; the shell installs it at start (off when unset).
     static void setDemoModeCheck(std::function<bool()> isDemoMode);

@@ -3,16 +3,16 @@
 #include <charconv>
 #include <mutex>
 
+#include "Providers/ProviderManager.h"
+#include "Vello/AnswerDelivery.h"
+#include "Vello/Session.h"
+#include "Vello/VelloPoster.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
 #include "model/BackendCommands.h"
-#include "Providers/ProviderManager.h"
 #include "services/MurvelMixpanel.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
-#include "Vello/VelloPoster.h"
 #include "views/AppNotification.h"
 
 namespace murvel {
@@ -36,7 +36,8 @@ std::optional<std::string> userUuid() {
 
 std::optional<std::string> deviceUuid() {
     auto environment = currentEnvironment();
-    return environment.identifierForVendor ? environment.identifierForVendor() : device::Device::identifierForVendor();
+    return environment.identifierForVendor ? environment.identifierForVendor()
+                                           : device::Device::identifierForVendor();
 }
 
 }  // namespace
@@ -68,18 +69,19 @@ std::optional<std::int64_t> integerOf(const base::Value& value) {
 }
 
 void postUpdated(const char* object) {
-    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification,
-                                                   base::NotificationSender(std::make_shared<std::string>(object)));
+    base::NotificationCenter::defaultCenter().post(
+        ProvidersManager::UpdatedProvidersNotification,
+        base::NotificationSender(std::make_shared<std::string>(object)));
 }
 
 }  // namespace
 
 const std::vector<ProvidersManager::ActiveProvider>& ProvidersManager::activeProviderTable() {
     static const std::vector<ActiveProvider> table = {
-        {"photos", "PhotoIcon", "Photos", "ActivatePhotosProvider", 68, "d79bb92f-e3d2-5e26-859b-2146b144d8be",
-         "ios photos", false},
-        {"contacts", "ContactIcon", "Contacts", "ActivateContactsProvider", 34, "23d3e99b-3603-5759-a476-0ac01e88c484",
-         "ios contacts", false},
+        {"photos", "PhotoIcon", "Photos", "ActivatePhotosProvider", 68,
+         "d79bb92f-e3d2-5e26-859b-2146b144d8be", "ios photos", false},
+        {"contacts", "ContactIcon", "Contacts", "ActivateContactsProvider", 34,
+         "23d3e99b-3603-5759-a476-0ac01e88c484", "ios contacts", false},
         {"calendars", "calendar_ios", "Calendars", "ActivateCalendarProvider", 136,
          "910eae5b-93ca-5dae-ad36-e8bda557383f", "ios calendars", false},
         {"locations", "locations_provider", "Locations", "ActivateLocationProvider", 17,
@@ -110,15 +112,17 @@ ProvidersManager::~ProvidersManager() = default;
 void ProvidersManager::start() {
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     auto& center = base::NotificationCenter::defaultCenter();
-    observers_.push_back(center.addObserver(GoogleSigninCompletedNotification, nullptr, [weak](const base::Notification&) {
-        base::DispatchQueue::main()->async([weak] {
-            if (auto self = weak.lock()) self->reloadProviders();
-        });
-    }));
+    observers_.push_back(
+        center.addObserver(GoogleSigninCompletedNotification, nullptr, [weak](const base::Notification&) {
+            base::DispatchQueue::main()->async([weak] {
+                if (auto self = weak.lock()) self->reloadProviders();
+            });
+        }));
     observers_.push_back(center.addObserver(views::AppNotification::DidEnterBackground, nullptr,
                                             [weak](const base::Notification&) {
                                                 base::DispatchQueue::main()->async([weak] {
-                                                    if (auto self = weak.lock()) self->isInForeground_ = false;
+                                                    if (auto self = weak.lock())
+                                                        self->isInForeground_ = false;
                                                 });
                                             }));
     observers_.push_back(center.addObserver(views::AppNotification::DidBecomeActive, nullptr,
@@ -149,7 +153,9 @@ void ProvidersManager::fetchProviders() {
     activeProviders_ = activeProviderTable();
 }
 
-void ProvidersManager::reloadProviders() { fetchList(List::Providers); }
+void ProvidersManager::reloadProviders() {
+    fetchList(List::Providers);
+}
 
 void ProvidersManager::fetchList(List list) {
     JSONVelloRetriever::Ptr request;
@@ -177,10 +183,11 @@ void ProvidersManager::fetchList(List list) {
     if (!request) return;
     // handleAnswer() drops the answer of a request a later fetch replaced.
     const JSONVelloRetriever* identity = request.get();
-    *observation = deliverOnMain(request, weak_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
-                                 [list, identity](ProvidersManager& self, const std::optional<base::Value>& answer) {
-                                     self.handleAnswer(list, identity, answer);
-                                 });
+    *observation =
+        deliverOnMain(request, weak_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
+                      [list, identity](ProvidersManager& self, const std::optional<base::Value>& answer) {
+                          self.handleAnswer(list, identity, answer);
+                      });
     request->fetch();
 }
 
@@ -230,7 +237,8 @@ void ProvidersManager::handleAnswer(List list, const JSONVelloRetriever* request
             if (answer && answer->isDictionary())
                 multiServices_ = answer->dictionary();
             else
-                base::Log::warning("ProvidersManager: client ids and scopes failed; keeping the previous ones");
+                base::Log::warning(
+                    "ProvidersManager: client ids and scopes failed; keeping the previous ones");
             break;
     }
     checkForCompletion();
@@ -305,7 +313,8 @@ bool ProvidersManager::isActiveProviderWithTypeEnabled(int typeIndex) {
 
 int ProvidersManager::numberOfActiveProvidersEnabled() {
     int count = 0;
-    for (int i = 0; i < static_cast<int>(activeProviderTable().size()); ++i) count += isActiveProviderWithTypeEnabled(i);
+    for (int i = 0; i < static_cast<int>(activeProviderTable().size()); ++i)
+        count += isActiveProviderWithTypeEnabled(i);
     return count;
 }
 
@@ -324,7 +333,8 @@ void ProvidersManager::notifyBackendOfActiveProviderChange(const ActiveProvider&
         auto user = userUuid();
         if (!user || user->empty()) {
             // Without an account id the backend could not tell whose source this is: nothing is sent.
-            base::Log::warning("ProvidersManager: no account id; the backend is not told of %s", row.id.c_str());
+            base::Log::warning("ProvidersManager: no account id; the backend is not told of %s",
+                               row.id.c_str());
             return;
         }
         activePoster_ = CredentialsPost::onDeviceProvider(*user, row.providerTypeUuid, device);

@@ -1,7 +1,7 @@
-// The process-wide registry of where the person's records come from: the provider types the backend knows, the
-// person's connected accounts and switched-on device sources, and the client ids and scopes of the web services.
-// The three lists are fetched 10 s after creation and then every 600 s while the application is in the
-// foreground; "UpdatedProvidersNotification" with the object "all" tells the screens when all three have
+// The process-wide registry of where the person's records come from: the provider types the backend knows,
+// the person's connected accounts and switched-on device sources, and the client ids and scopes of the web
+// services. The three lists are fetched 10 s after creation and then every 600 s while the application is in
+// the foreground; "UpdatedProvidersNotification" with the object "all" tells the screens when all three have
 // arrived. A list whose request fails keeps what it held before, and still counts as arrived.
 //
 // It also keeps the table of the four on-device providers with their switches (user-defaults flags), and
@@ -16,18 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
-#include "model/ProviderType.h"
-#include "model/UserProvider.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "Vello/StringVelloRetriever.h"
 #include "device/AlertPresenter.h"
 #include "device/CalendarStore.h"
 #include "device/ContactStore.h"
 #include "device/LocationManager.h"
 #include "device/PhotoLibrary.h"
+#include "model/ProviderType.h"
+#include "model/UserProvider.h"
 #include "views/ViewController.h"
 
 namespace murvel {
@@ -39,7 +39,8 @@ class ProvidersManager;
 class ProvidersManagerDelegate {
 public:
     virtual ~ProvidersManagerDelegate() = default;
-    virtual std::shared_ptr<views::ViewController> getPresenterForProvidersManager(ProvidersManager& manager) = 0;
+    virtual std::shared_ptr<views::ViewController> getPresenterForProvidersManager(
+        ProvidersManager& manager) = 0;
 };
 
 class ProvidersManager : public std::enable_shared_from_this<ProvidersManager> {
@@ -53,8 +54,8 @@ public:
 
     // One row of the on-device provider table.
     struct ActiveProvider {
-        std::string id;                // "photos", "contacts", "calendars", "locations"
-        std::string icon;              // image name
+        std::string id;    // "photos", "contacts", "calendars", "locations"
+        std::string icon;  // image name
         std::string title;
         std::string settingsKey;       // user-defaults key of the switch
         int monitor = 0;               // permission problem bits
@@ -81,20 +82,23 @@ public:
     };
     static void setEnvironment(Environment environment);
 
-    // The screens an attach opens, which live above this layer; installed at start. An unset alert goes to the
-    // device's alert presenter; an unset dialog or scene is not shown (the attach ends without a result).
+    // The screens an attach opens, which live above this layer; installed at start. An unset alert goes to
+    // the device's alert presenter; an unset dialog or scene is not shown (the attach ends without a result).
     using MailCompletion = std::function<void(const std::string& account, const std::string& password,
                                               const std::string& host, const std::string& store)>;
     using ICloudCompletion = std::function<void(const std::string& appleId, const std::string& password)>;
     struct Screens {
         std::function<void(device::Alert)> presentAlert;
-        std::function<void(const std::shared_ptr<views::ViewController>&, MailCompletion)> presentMailCredentials;
-        std::function<void(const std::shared_ptr<views::ViewController>&, ICloudCompletion)> presentICloudCredentials;
+        std::function<void(const std::shared_ptr<views::ViewController>&, MailCompletion)>
+            presentMailCredentials;
+        std::function<void(const std::shared_ptr<views::ViewController>&, ICloudCompletion)>
+            presentICloudCredentials;
         std::function<void(const std::shared_ptr<views::ViewController>&)> showFacebookFailure;
         // The hint box with the question and the buttons "No" and "Yes"; the answer is true for "Yes". Unset:
         // the answer is no.
         std::function<void(const std::shared_ptr<views::ViewController>&, const std::string& question,
-                           std::function<void(bool yes)>)> askPermission;
+                           std::function<void(bool yes)>)>
+            askPermission;
         // The presenter when no delegate gives one (the application's root screen).
         std::function<std::shared_ptr<views::ViewController>()> defaultPresenter;
     };
@@ -109,13 +113,17 @@ public:
     void fetchProviders();
     // Sends the user-provider list request again.
     void reloadProviders();
-    bool providersLoaded() const { return providersReceived_ && providerTypesReceived_ && clientAndScopeReceived_; }
+    bool providersLoaded() const {
+        return providersReceived_ && providerTypesReceived_ && clientAndScopeReceived_;
+    }
     // Runs `block` at once when the lists are loaded, otherwise right after they next are.
     void notifyWhenProvidersLoaded(std::function<void()> block);
 
     // The type whose "id" has the integer value of `identity` (a number or decimal text), or nothing.
     ProviderTypePtr passiveProviderForId(const base::Value& identity) const;
-    ProviderTypePtr providerForProviderId(const base::Value& identity) const { return passiveProviderForId(identity); }
+    ProviderTypePtr providerForProviderId(const base::Value& identity) const {
+        return passiveProviderForId(identity);
+    }
     ProviderTypePtr providerForProviderUuid(const std::string& uuid) const;
     std::vector<base::Value> allPassiveProviders() const;
     bool anyFailedProvider() const;
@@ -132,12 +140,14 @@ public:
     bool isActiveProviderEnabled(const std::string& id) const;
     static bool isActiveProviderWithTypeEnabled(int typeIndex);
     static int numberOfActiveProvidersEnabled();
-    void changeActiveProvider(const ActiveProvider& row, bool newState, bool logging, bool notifyBackend = true);
+    void changeActiveProvider(const ActiveProvider& row, bool newState, bool logging,
+                              bool notifyBackend = true);
     void notifyBackendOfActiveProviderChange(const ActiveProvider& row, bool newState);
     void turnOffAllActiveProviders();
     // The screen's switch: off at once (completion YES); on after the row's permission flow, the completion
     // telling whether it was allowed. An unknown row does nothing and never completes.
-    void changeActiveProvider(const std::string& id, bool newState, bool logging, std::function<void(bool)> allowed);
+    void changeActiveProvider(const std::string& id, bool newState, bool logging,
+                              std::function<void(bool)> allowed);
     // The permission flow of one kind (type index 0 photos, 1 contacts, 2 calendars, 3 locations): an already
     // decided permission completes YES at once; otherwise the person is asked, then the system.
     void confirmPermission(int typeIndex, std::function<void(bool allowed)> completion);
@@ -155,11 +165,13 @@ public:
     // A Google or Microsoft type signed in with exactly these sub-services (type identity as text -> scope);
     // any other type gets the "Can’t add provider" alert.
     void addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services);
-    // The sub-services (type identity as text -> scope) of the service that a Google or Microsoft type belongs
-    // to, from "scopeByType"; nothing for other types or before the client ids and scopes have arrived.
+    // The sub-services (type identity as text -> scope) of the service that a Google or Microsoft type
+    // belongs to, from "scopeByType"; nothing for other types or before the client ids and scopes have
+    // arrived.
     std::optional<base::Dictionary> subServicesOf(const ProviderType& type) const;
     // The type's scopes from "scopeByType" of the service's entry ("google" or "microsoft").
-    std::optional<base::Array> credentialsForProvider(const std::string& service, const ProviderType& type) const;
+    std::optional<base::Array> credentialsForProvider(const std::string& service,
+                                                      const ProviderType& type) const;
     // Asks, then sends "removeprovider" for the account id; the answer reloads the connected accounts.
     void removeCredentialsWithId(const base::Value& credentialsId);
     void showFacebookFailureMessage();
@@ -169,12 +181,14 @@ public:
 private:
     void attachWebService(const std::string& name, bool facebook);
     void attachMultiService(const std::string& service, const ProviderType& type);
-    void attachMultiService(const std::string& service, const ProviderType& type, const base::Dictionary& services);
+    void attachMultiService(const std::string& service, const ProviderType& type,
+                            const base::Dictionary& services);
     void showCannotAddAlert(const base::Value& credentialType);
     void showNoClientAlert(const ProviderType& type, const std::string& setting);
     void attachMail();
     void attachICloud();
-    void finishAttach(const std::string& name, bool facebook, bool success, const std::optional<base::Data>& answer);
+    void finishAttach(const std::string& name, bool facebook, bool success,
+                      const std::optional<base::Data>& answer);
     void sendRemoval(const std::string& credentialsId);
 
     enum class List { Types, Providers, ClientAndScope };

@@ -2,6 +2,8 @@
 // notices, alerts and analytics of the outcome, and the removal of an account.
 #include <mutex>
 
+#include "Providers/ProvidersManager.h"
+#include "Vello/AnswerDelivery.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -9,11 +11,9 @@
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
 #include "model/Notice.h"
-#include "Providers/ProvidersManager.h"
 #include "services/MurvelMixpanel.h"
 #include "services/NoticesManager.h"
 #include "services/ServiceSignInController.h"
-#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
@@ -32,7 +32,9 @@ ProvidersManager::Screens currentScreens() {
     return screensSlot();
 }
 
-std::string localized(const std::string& key) { return base::Bundle::main().localizedString(key); }
+std::string localized(const std::string& key) {
+    return base::Bundle::main().localizedString(key);
+}
 
 void presentAlert(device::Alert alert) {
     auto screens = currentScreens();
@@ -43,7 +45,8 @@ void presentAlert(device::Alert alert) {
 }
 
 void showOkAlert(const std::string& title, const std::string& message) {
-    presentAlert({localized(title), localized(message), {{localized("OK"), device::AlertAction::Default, nullptr}}});
+    presentAlert(
+        {localized(title), localized(message), {{localized("OK"), device::AlertAction::Default, nullptr}}});
 }
 
 void postNotice(const std::string& key, bool success) {
@@ -69,9 +72,13 @@ std::string lowerCase(std::string text) {
 
 }  // namespace
 
-void showProvidersOkAlert(const std::string& title, const std::string& message) { showOkAlert(title, message); }
+void showProvidersOkAlert(const std::string& title, const std::string& message) {
+    showOkAlert(title, message);
+}
 
-ProvidersManager::Screens currentAttachScreens() { return currentScreens(); }
+ProvidersManager::Screens currentAttachScreens() {
+    return currentScreens();
+}
 
 void ProvidersManager::setScreens(Screens screens) {
     std::lock_guard guard(screensLock);
@@ -88,13 +95,26 @@ std::optional<std::string> ProvidersManager::missingClientSetting(const Provider
     const base::Value credentialType = type.credentialType();
     const char* setting = nullptr;
     switch (credentialType.isNumber() ? credentialType.intValue() : -1) {
-        case CredentialsPost::Google: setting = "googleClientId"; break;
-        case CredentialsPost::Dropbox: setting = "dropboxAppKey"; break;
-        case CredentialsPost::Evernote: setting = "evernoteConsumerKey"; break;
-        case CredentialsPost::Twitter: setting = "twitterConsumerKey"; break;
-        case CredentialsPost::Microsoft: setting = "microsoftClientId"; break;
-        case CredentialsPost::Spotify: setting = "spotifyClientId"; break;
-        default: return std::nullopt;
+        case CredentialsPost::Google:
+            setting = "googleClientId";
+            break;
+        case CredentialsPost::Dropbox:
+            setting = "dropboxAppKey";
+            break;
+        case CredentialsPost::Evernote:
+            setting = "evernoteConsumerKey";
+            break;
+        case CredentialsPost::Twitter:
+            setting = "twitterConsumerKey";
+            break;
+        case CredentialsPost::Microsoft:
+            setting = "microsoftClientId";
+            break;
+        case CredentialsPost::Spotify:
+            setting = "spotifyClientId";
+            break;
+        default:
+            return std::nullopt;
     }
     if (!base::Settings::shared().string(setting).empty()) return std::nullopt;
     return std::string(setting);
@@ -113,28 +133,43 @@ void ProvidersManager::addCredentialsForProviderType(const ProviderType& type) {
     const base::Value credentialType = type.credentialType();
     const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
     switch (kind) {
-        case CredentialsPost::Google: return attachMultiService("google", type);
-        case CredentialsPost::Dropbox: return attachWebService("dropbox", false);
-        case CredentialsPost::Mail: return attachMail();
+        case CredentialsPost::Google:
+            return attachMultiService("google", type);
+        case CredentialsPost::Dropbox:
+            return attachWebService("dropbox", false);
+        case CredentialsPost::Mail:
+            return attachMail();
         case CredentialsPost::ICloud:
-        case CredentialsPost::ICloudOther: return attachICloud();
-        case CredentialsPost::Evernote: return attachWebService("evernote", false);
-        case CredentialsPost::Twitter: return attachWebService("twitter", false);
-        case CredentialsPost::Microsoft: return attachMultiService("microsoft", type);
-        case CredentialsPost::Spotify: return attachWebService("spotify", false);
-        case CredentialsPost::Facebook: return attachWebService("facebook", true);
-        case CredentialsPost::Instagram: return attachWebService("instagram", false);
-        default: break;
+        case CredentialsPost::ICloudOther:
+            return attachICloud();
+        case CredentialsPost::Evernote:
+            return attachWebService("evernote", false);
+        case CredentialsPost::Twitter:
+            return attachWebService("twitter", false);
+        case CredentialsPost::Microsoft:
+            return attachMultiService("microsoft", type);
+        case CredentialsPost::Spotify:
+            return attachWebService("spotify", false);
+        case CredentialsPost::Facebook:
+            return attachWebService("facebook", true);
+        case CredentialsPost::Instagram:
+            return attachWebService("instagram", false);
+        default:
+            break;
     }
     showCannotAddAlert(credentialType);
 }
 
 void ProvidersManager::showCannotAddAlert(const base::Value& credentialType) {
     char message[256];
-    std::snprintf(message, sizeof message, localized("This app cannot currently handle credentials of type %s.\n\n"
-                                                     "Please try another kind of provider.").c_str(),
+    std::snprintf(message, sizeof message,
+                  localized("This app cannot currently handle credentials of type %s.\n\n"
+                            "Please try another kind of provider.")
+                      .c_str(),
                   credentialType.stringValue().c_str());
-    presentAlert({localized("Can’t add provider"), message, {{localized("OK"), device::AlertAction::Default, nullptr}}});
+    presentAlert({localized("Can’t add provider"),
+                  message,
+                  {{localized("OK"), device::AlertAction::Default, nullptr}}});
 }
 
 std::optional<base::Array> ProvidersManager::credentialsForProvider(const std::string& service,
@@ -153,12 +188,18 @@ void ProvidersManager::attachWebService(const std::string& name, bool facebook) 
         });
     };
     auto& signIn = ServiceSignInController::shared();
-    if (name == "dropbox") signIn.dropboxSignInWithCompletion(completion);
-    else if (name == "evernote") signIn.evernoteSignInWithCompletion(completion);
-    else if (name == "twitter") signIn.twitterSignInWithCompletion(completion);
-    else if (name == "spotify") signIn.spotifySignInWithCompletion(completion);
-    else if (name == "facebook") signIn.facebookSignInWithCompletion(completion);
-    else if (name == "instagram") signIn.instagramSignInWithCompletion(completion);
+    if (name == "dropbox")
+        signIn.dropboxSignInWithCompletion(completion);
+    else if (name == "evernote")
+        signIn.evernoteSignInWithCompletion(completion);
+    else if (name == "twitter")
+        signIn.twitterSignInWithCompletion(completion);
+    else if (name == "spotify")
+        signIn.spotifySignInWithCompletion(completion);
+    else if (name == "facebook")
+        signIn.facebookSignInWithCompletion(completion);
+    else if (name == "instagram")
+        signIn.instagramSignInWithCompletion(completion);
 }
 
 void ProvidersManager::finishAttach(const std::string& name, bool facebook, bool success,
@@ -215,7 +256,8 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
         ServiceSignInController::shared().microsoftSignInWithServices(services, completion);
 }
 
-void ProvidersManager::addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services) {
+void ProvidersManager::addCredentialsForProviderType(const ProviderType& type,
+                                                     const base::Dictionary& services) {
     if (auto setting = missingClientSetting(type)) return showNoClientAlert(type, *setting);
     const base::Value credentialType = type.credentialType();
     const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
@@ -238,17 +280,17 @@ namespace {
 
 // The outcome of a typed-credentials attach (mail, iCloud).
 struct TypedAttach {
-    const char* name;        // analytics name
-    const char* noticeKey;   // attached notice
-    const char* failedKey;   // user-defaults key of the refused account text
+    const char* name;       // analytics name
+    const char* noticeKey;  // attached notice
+    const char* failedKey;  // user-defaults key of the refused account text
     const char* alertTitle;
     const char* alertMessage;
 };
-constexpr TypedAttach MailAttach{"javamail", "notice-provider-email-attached", "FailedEMailAccount",
-                                 "Can’t add mail provider",
-                                 "Please make sure that you enter the correct email account, password, and mail "
-                                 "server address (for incoming mail), and that the correct choice is selected for "
-                                 "IMAP or POP."};
+constexpr TypedAttach MailAttach{
+    "javamail", "notice-provider-email-attached", "FailedEMailAccount", "Can’t add mail provider",
+    "Please make sure that you enter the correct email account, password, and mail "
+    "server address (for incoming mail), and that the correct choice is selected for "
+    "IMAP or POP."};
 constexpr TypedAttach ICloudAttach{"icloud", "notice-provider-icloud-attached", "FailedAppleId",
                                    "Can’t add iCloud provider",
                                    "Please make sure that you enter the correct Apple ID and password."};
@@ -282,8 +324,8 @@ void ProvidersManager::attachMail() {
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     show(presenter(), [weak](const std::string& account, const std::string& password, const std::string& host,
                              const std::string& store) {
-        ServiceSignInController::shared().emailSignInWithAccount(account, password, host, store,
-                                                                 typedAttachCompletion(weak, MailAttach, account));
+        ServiceSignInController::shared().emailSignInWithAccount(
+            account, password, host, store, typedAttachCompletion(weak, MailAttach, account));
     });
 }
 
@@ -293,8 +335,8 @@ void ProvidersManager::attachICloud() {
     if (!show) return;
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     show(presenter(), [weak](const std::string& appleId, const std::string& password) {
-        ServiceSignInController::shared().iCloudSignInWithAccount(appleId, password,
-                                                                  typedAttachCompletion(weak, ICloudAttach, appleId));
+        ServiceSignInController::shared().iCloudSignInWithAccount(
+            appleId, password, typedAttachCompletion(weak, ICloudAttach, appleId));
     });
 }
 
@@ -315,7 +357,8 @@ void ProvidersManager::removeCredentialsWithId(const base::Value& credentialsId)
                                            if (auto self = weak.lock()) self->sendRemoval(id);
                                        });
                                    }};
-    presentAlert({"", localized("Are you sure you want to disconnect this account for this provider?"),
+    presentAlert({"",
+                  localized("Are you sure you want to disconnect this account for this provider?"),
                   {{localized("Cancel"), device::AlertAction::Default, nullptr}, std::move(disconnect)}});
 }
 
@@ -324,10 +367,9 @@ void ProvidersManager::sendRemoval(const std::string& credentialsId) {
     removeRetriever_ = BackendCommands::removeProvider(credentialsId);
     if (!removeRetriever_) return;
     // Whatever the answer, the list is asked for again.
-    removeObservation_ = deliverOnMain(removeRetriever_, weak_from_this(), anyAnswer,
-                                       [](ProvidersManager& self, const std::shared_ptr<StringVelloRetriever>&) {
-                                           self.reloadProviders();
-                                       });
+    removeObservation_ = deliverOnMain(
+        removeRetriever_, weak_from_this(), anyAnswer,
+        [](ProvidersManager& self, const std::shared_ptr<StringVelloRetriever>&) { self.reloadProviders(); });
     removeRetriever_->fetch();
 }
 

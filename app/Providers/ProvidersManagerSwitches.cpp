@@ -1,8 +1,8 @@
 // The on-device switches as the screens change them, and the permission prompts that come first.
+#include "Providers/ProvidersManager.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
-#include "Providers/ProvidersManager.h"
 #include "services/MurvelMixpanel.h"
 
 namespace murvel {
@@ -29,17 +29,26 @@ const char* const NoSourceMessages[] = {
     "(~/Pictures) is missing, and the settings name no \"photosFolder\".",
     "There is no contacts folder on this computer: put vCard files in ~/.local/share/contacts, or name a "
     "\"contactsFolder\" in the settings.",
-    "There is no calendars folder on this computer: put iCalendar files in ~/.local/share/calendars, or name a "
+    "There is no calendars folder on this computer: put iCalendar files in ~/.local/share/calendars, or name "
+    "a "
     "\"calendarsFolder\" in the settings.",
-    "There is no location track on this computer: put a GPX file at ~/.local/share/location-track.gpx, or name a "
+    "There is no location track on this computer: put a GPX file at ~/.local/share/location-track.gpx, or "
+    "name a "
     "\"locationTrack\" in the settings."};
 
 AuthorizationStatus statusOf(const ProvidersManager::PermissionStores& stores, int typeIndex) {
     switch (typeIndex) {
-        case 0: return stores.photos ? stores.photos->authorizationStatus() : AuthorizationStatus::NotDetermined;
-        case 1: return stores.contacts ? stores.contacts->authorizationStatus() : AuthorizationStatus::NotDetermined;
-        case 2: return stores.calendars ? stores.calendars->authorizationStatus() : AuthorizationStatus::NotDetermined;
-        default: return stores.location ? stores.location->authorizationStatus() : AuthorizationStatus::NotDetermined;
+        case 0:
+            return stores.photos ? stores.photos->authorizationStatus() : AuthorizationStatus::NotDetermined;
+        case 1:
+            return stores.contacts ? stores.contacts->authorizationStatus()
+                                   : AuthorizationStatus::NotDetermined;
+        case 2:
+            return stores.calendars ? stores.calendars->authorizationStatus()
+                                    : AuthorizationStatus::NotDetermined;
+        default:
+            return stores.location ? stores.location->authorizationStatus()
+                                   : AuthorizationStatus::NotDetermined;
     }
 }
 
@@ -102,7 +111,8 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
     MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, "initiated");
     auto stores = permissionStores();
     if (statusOf(stores, typeIndex) != AuthorizationStatus::NotDetermined) return completion(true);
-    if (typeIndex == 0 || typeIndex == 3) MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, "alertbox");
+    if (typeIndex == 0 || typeIndex == 3)
+        MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, "alertbox");
 
     // The system's answer, on the main queue, tracked and handed on.
     auto finish = [name, typeIndex, completion](bool granted) {
@@ -112,10 +122,13 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
             showProvidersOkAlert("Nothing to read", NoSourceMessages[typeIndex]);
         completion(granted);
         if (granted && typeIndex == 0)
-            base::UserDefaults::standard().setObject("PhotosProviderMobiledataAllowance",
-                                                     base::Value(static_cast<std::int64_t>(PhotosMobiledataAllowance)));
+            base::UserDefaults::standard().setObject(
+                "PhotosProviderMobiledataAllowance",
+                base::Value(static_cast<std::int64_t>(PhotosMobiledataAllowance)));
     };
-    auto onMain = [finish](bool granted) { base::DispatchQueue::main()->async([finish, granted] { finish(granted); }); };
+    auto onMain = [finish](bool granted) {
+        base::DispatchQueue::main()->async([finish, granted] { finish(granted); });
+    };
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     if (typeIndex == 3) {
         // Stored before the question, so the prompt's manager can answer whatever the person does next.

@@ -24,9 +24,10 @@
 // deliverOnAnswerQueue() is the same without the hop, for owners that do their own locking (model and service
 // objects): the handler runs on the session's callback queue, where the answer arrives.
 //
-// The handler may be a member function (`&Owner::answered`) or any callable taking the owner first. The returned
-// subscription ends the delivery: drop it (or give up the request) and no later answer is handed over. An answer
-// already on its way to the main queue is still checked there, so dropping the owner's current request is enough.
+// The handler may be a member function (`&Owner::answered`) or any callable taking the owner first. The
+// returned subscription ends the delivery: drop it (or give up the request) and no later answer is handed
+// over. An answer already on its way to the main queue is still checked there, so dropping the owner's
+// current request is enough.
 #pragma once
 
 #include <atomic>
@@ -44,14 +45,14 @@ namespace murvel {
 struct AnyAnswer {};
 inline constexpr AnyAnswer anyAnswer{};
 
-// Only the first answer is wanted (a request that is sent again after a change of session answers again), while
-// the owner exists.
+// Only the first answer is wanted (a request that is sent again after a change of session answers again),
+// while the owner exists.
 struct FirstAnswer {};
 inline constexpr FirstAnswer firstAnswer{};
 
 // An answer turned into a value where it arrives, before it crosses to the main queue.
-// Parsed where the answer arrives, or on `queue` when one is given (for work too long to hold up the session's
-// other answers).
+// Parsed where the answer arrives, or on `queue` when one is given (for work too long to hold up the
+// session's other answers).
 template <class Parse>
 struct ParseOff {
     Parse parse;
@@ -150,58 +151,62 @@ base::Subscription toMain(const std::shared_ptr<Request>& request, const OwnerPt
 }
 
 template <class Request, class OwnerPtr, class Wanted, class Parse, class Handler>
-base::Subscription parsedToMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
-                                ParseOff<Parse> parser, Handler handler) {
+base::Subscription parsedToMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr,
+                                Wanted wanted, ParseOff<Parse> parser, Handler handler) {
     std::weak_ptr<OwnerOf<OwnerPtr>> owner = ownerPtr;
     std::weak_ptr<Request> weakRequest = request;
     auto answeredOnce = std::make_shared<std::atomic<bool>>(false);
-    return request->observe(answerKey<Request>(), [owner, weakRequest, wanted, parser, handler, answeredOnce] {
-        if (!passes<Wanted>(answeredOnce)) return;
-        auto parseAndHandOver = [owner, weakRequest, wanted, parse = parser.parse, handler] {
-            auto answered = weakRequest.lock();
-            if (!answered) return;
-            auto value = std::invoke(parse, std::as_const(*answered));
-            answered.reset();
-            base::DispatchQueue::main()->async([owner, weakRequest, wanted, handler, value = std::move(value)]() mutable {
-                auto self = owner.lock();
-                if (!self) return;
+    return request->observe(
+        answerKey<Request>(), [owner, weakRequest, wanted, parser, handler, answeredOnce] {
+            if (!passes<Wanted>(answeredOnce)) return;
+            auto parseAndHandOver = [owner, weakRequest, wanted, parse = parser.parse, handler] {
                 auto answered = weakRequest.lock();
-                if (!stillWanted(*self, answered, wanted)) return;
-                using Value = decltype(value);
-                if constexpr (std::is_invocable_v<Handler&, decltype(*self), Value&&, const std::shared_ptr<Request>&>) {
-                    if (answered) std::invoke(handler, *self, std::move(value), answered);
-                } else {
-                    std::invoke(handler, *self, std::move(value));
-                }
-            });
-        };
-        if (parser.queue) {
-            parser.queue->async(std::move(parseAndHandOver));
-        } else {
-            parseAndHandOver();
-        }
-    });
+                if (!answered) return;
+                auto value = std::invoke(parse, std::as_const(*answered));
+                answered.reset();
+                base::DispatchQueue::main()->async(
+                    [owner, weakRequest, wanted, handler, value = std::move(value)]() mutable {
+                        auto self = owner.lock();
+                        if (!self) return;
+                        auto answered = weakRequest.lock();
+                        if (!stillWanted(*self, answered, wanted)) return;
+                        using Value = decltype(value);
+                        if constexpr (std::is_invocable_v<Handler&, decltype(*self), Value&&,
+                                                          const std::shared_ptr<Request>&>) {
+                            if (answered) std::invoke(handler, *self, std::move(value), answered);
+                        } else {
+                            std::invoke(handler, *self, std::move(value));
+                        }
+                    });
+            };
+            if (parser.queue) {
+                parser.queue->async(std::move(parseAndHandOver));
+            } else {
+                parseAndHandOver();
+            }
+        });
 }
 
 }  // namespace answer_delivery
 
 // The answer on the main queue, given the request (its response() is read there).
 template <class Request, class OwnerPtr, class Wanted, class Handler>
-base::Subscription deliverOnMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
-                                 Handler handler) {
+base::Subscription deliverOnMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr,
+                                 Wanted wanted, Handler handler) {
     return answer_delivery::toMain(request, ownerPtr, std::move(wanted), std::move(handler));
 }
 
 // The answer parsed where it arrives, and the parsed value handed over on the main queue.
 template <class Request, class OwnerPtr, class Wanted, class Parse, class Handler>
-base::Subscription deliverOnMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
-                                 ParseOff<Parse> parser, Handler handler) {
-    return answer_delivery::parsedToMain(request, ownerPtr, std::move(wanted), std::move(parser), std::move(handler));
+base::Subscription deliverOnMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr,
+                                 Wanted wanted, ParseOff<Parse> parser, Handler handler) {
+    return answer_delivery::parsedToMain(request, ownerPtr, std::move(wanted), std::move(parser),
+                                         std::move(handler));
 }
 
 // The answer where it arrives (the session's callback queue), for owners that take their own locks. The owner
-// may be given by its address (`this`) when it ends the delivery in its destructor: the subscription waits for a
-// delivery under way.
+// may be given by its address (`this`) when it ends the delivery in its destructor: the subscription waits
+// for a delivery under way.
 template <class Request, class OwnerPtr, class Handler>
 base::Subscription deliverOnAnswerQueue(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr,
                                         Handler handler) {

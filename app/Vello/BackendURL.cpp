@@ -34,12 +34,15 @@ std::shared_ptr<BackendURL> BackendURL::withURL(std::string_view text) {
 bool BackendURL::countConnectionError() {
     ++errorCount_;
     // A line of the standard output, as the switch line below.
-    base::Log::info("Backend %s has failed %ld times.", url_.absoluteString().c_str(), static_cast<long>(errorCount_));
+    base::Log::info("Backend %s has failed %ld times.", url_.absoluteString().c_str(),
+                    static_cast<long>(errorCount_));
     std::fflush(stdout);
     return errorCount_ > 3;
 }
 
-std::string BackendURL::description() const { return "<BackendURL> " + url_.absoluteString(); }
+std::string BackendURL::description() const {
+    return "<BackendURL> " + url_.absoluteString();
+}
 
 void BackendURL::load(std::string_view compiledList) {
     std::vector<std::shared_ptr<BackendURL>> list;
@@ -93,7 +96,8 @@ bool BackendURL::countConnectionErrorWithURL(const net::URL& url) {
         if (!shared.current->countConnectionError()) return false;
         if (shared.list.size() < 2) return false;
         auto at = std::find(shared.list.begin(), shared.list.end(), shared.current);
-        auto next = (at == shared.list.end() || std::next(at) == shared.list.end()) ? shared.list.begin() : std::next(at);
+        auto next = (at == shared.list.end() || std::next(at) == shared.list.end()) ? shared.list.begin()
+                                                                                    : std::next(at);
         shared.current = *next;
         shared.current->errorCount_ = 0;
         base::Log::info("Switching to backend %s.", shared.current->url_.absoluteString().c_str());

@@ -20,7 +20,9 @@ std::shared_ptr<ContentManager> ContentManager::make() {
 
 ContentManager::~ContentManager() = default;
 
-std::filesystem::path ContentManager::cacheURL() { return base::AppPaths::caches() / "content"; }
+std::filesystem::path ContentManager::cacheURL() {
+    return base::AppPaths::caches() / "content";
+}
 
 void ContentManager::schedulePurge() {
     base::DispatchQueue::global()->asyncAfter(PurgeDelay, [] { purgeCache(); });
@@ -42,7 +44,8 @@ void ContentManager::removeAllCachedContent() {
     }
 }
 
-void ContentManager::requestContentWithURL(const net::URL& url, const std::string& digest, Completion completion) {
+void ContentManager::requestContentWithURL(const net::URL& url, const std::string& digest,
+                                           Completion completion) {
     request(url, digest, std::move(completion));
 }
 
@@ -50,8 +53,8 @@ void ContentManager::requestContentWithDigest(const std::string& digest, Complet
     request(std::nullopt, digest, std::move(completion));
 }
 
-void ContentManager::requestContentWithEitherURL(const std::optional<net::URL>& url, const std::string& digest,
-                                                 Completion completion) {
+void ContentManager::requestContentWithEitherURL(const std::optional<net::URL>& url,
+                                                 const std::string& digest, Completion completion) {
     request(url, digest, std::move(completion));
 }
 
@@ -61,22 +64,26 @@ void ContentManager::request(std::optional<net::URL> url, const std::string& dig
     if (url && !ContentRetriever::isFetchableLink(*url)) url.reset();
     // The digest names a file: anything but a well-formed digest is refused before any file is touched.
     if (!ContentRetriever::isValidDigest(digest)) {
-        base::DispatchQueue::global()->async([completion = std::move(completion)] { completion(std::nullopt); });
+        base::DispatchQueue::global()->async(
+            [completion = std::move(completion)] { completion(std::nullopt); });
         return;
     }
     const auto file = cacheURL() / digest;
     if (base::Files::fileExists(file) && !base::Files::isDirectory(file)) {
         std::weak_ptr<ContentManager> weak = weak_from_this();
-        base::DispatchQueue::global()->async([weak, file, url, digest, completion = std::move(completion)]() mutable {
-            if (auto data = base::Files::readFile(file)) {
-                base::Files::setAccessTime(file, base::Clock::current().now());
-                completion(data);
-                return;
-            }
-            // Removed (purged) or unreadable since it was seen: fetch it again.
-            if (auto self = weak.lock()) self->startOrJoin(url, digest, std::move(completion));
-            else completion(std::nullopt);
-        });
+        base::DispatchQueue::global()->async(
+            [weak, file, url, digest, completion = std::move(completion)]() mutable {
+                if (auto data = base::Files::readFile(file)) {
+                    base::Files::setAccessTime(file, base::Clock::current().now());
+                    completion(data);
+                    return;
+                }
+                // Removed (purged) or unreadable since it was seen: fetch it again.
+                if (auto self = weak.lock())
+                    self->startOrJoin(url, digest, std::move(completion));
+                else
+                    completion(std::nullopt);
+            });
         return;
     }
     startOrJoin(url, digest, std::move(completion));
@@ -100,8 +107,10 @@ void ContentManager::startOrJoin(const std::optional<net::URL>& url, const std::
     });
     if (!started) return;
     // Started outside the lock: a fetch that ends at once (a refused URL) takes the lock to end.
-    if (url && !url->absoluteString().empty()) started->fetch();
-    else started->fetchWithDigest();
+    if (url && !url->absoluteString().empty())
+        started->fetch();
+    else
+        started->fetchWithDigest();
 }
 
 void ContentManager::fetchEnded(const std::shared_ptr<ContentRetriever>& retriever) {
@@ -125,7 +134,8 @@ void ContentManager::fetchEnded(const std::shared_ptr<ContentRetriever>& retriev
             fetches.observations.erase(o);
         }
         std::vector<ContentCompletion> waiting;
-        for (auto& c : fetches.completions) (c.digest == retriever->digest() ? ready : waiting).push_back(std::move(c));
+        for (auto& c : fetches.completions)
+            (c.digest == retriever->digest() ? ready : waiting).push_back(std::move(c));
         fetches.completions = std::move(waiting);
         return true;
     });

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "Vello/ContentRetriever.h"
 #include "base/Subscription.h"
 #include "base/Synchronized.h"
 #include "base/Value.h"
 #include "net/URL.h"
-#include "Vello/ContentRetriever.h"
 
 namespace murvel {
 

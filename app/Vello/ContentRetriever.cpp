@@ -1,16 +1,17 @@
-#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentRetriever.h"
+#include "Vello/AnswerDelivery.h"
 
+#include "Vello/DataRetriever.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/Text.h"
-#include "Vello/DataRetriever.h"
-#include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
 
-ContentRetriever::ContentRetriever(net::URL url, std::string digest) : url_(std::move(url)), digest_(std::move(digest)) {}
+ContentRetriever::ContentRetriever(net::URL url, std::string digest)
+    : url_(std::move(url)), digest_(std::move(digest)) {}
 
 std::optional<base::Data> ContentRetriever::decodedDigest(std::string_view digest) {
     std::string text(digest);
@@ -22,9 +23,12 @@ std::optional<base::Data> ContentRetriever::decodedDigest(std::string_view diges
     if (text.empty()) return std::nullopt;
     for (char& c : text) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
-        else if (!plain) return std::nullopt;
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
+        else if (!plain)
+            return std::nullopt;
     }
     while (text.size() % 4) text += '=';
     auto bytes = base::Crypto::base64Decode(text);
@@ -32,7 +36,8 @@ std::optional<base::Data> ContentRetriever::decodedDigest(std::string_view diges
     return bytes;
 }
 
-std::optional<base::Data> ContentRetriever::decryptedData(std::string_view encrypted, std::string_view digest) {
+std::optional<base::Data> ContentRetriever::decryptedData(std::string_view encrypted,
+                                                          std::string_view digest) {
     auto raw = decodedDigest(digest);
     if (!raw) return std::nullopt;
     const std::string_view bytes = raw->view();
@@ -109,13 +114,14 @@ void ContentRetriever::fetchWithDigest() {
 
 void ContentRetriever::requestTemporaryUrl() {
     auto request = StringVelloRetriever::withCommand("gettemporaryurl", {digest_});
-    auto observation = deliverOnAnswerQueue(request, weak_from_this(), [](ContentRetriever& self, const StringVelloRetriever::Ptr& request) {
-        {
-            std::lock_guard guard(self.lock_);
-            if (self.urlRetriever_ != request) return;  // an answer for a request given up meanwhile
-        }
-        self.urlAnswered(request->response());
-    });
+    auto observation = deliverOnAnswerQueue(
+        request, weak_from_this(), [](ContentRetriever& self, const StringVelloRetriever::Ptr& request) {
+            {
+                std::lock_guard guard(self.lock_);
+                if (self.urlRetriever_ != request) return;  // an answer for a request given up meanwhile
+            }
+            self.urlAnswered(request->response());
+        });
     base::Subscription previous;
     {
         std::lock_guard guard(lock_);

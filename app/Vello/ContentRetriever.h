@@ -24,7 +24,8 @@ namespace murvel {
 class DataRetriever;
 class StringVelloRetriever;
 
-class ContentRetriever : public base::KeyValueObservable, public std::enable_shared_from_this<ContentRetriever> {
+class ContentRetriever : public base::KeyValueObservable,
+                         public std::enable_shared_from_this<ContentRetriever> {
 public:
     static constexpr int MaxUrlRetries = 3;
     // A fetch that has not ended after this long (a URL request waiting for a session that never comes)
@@ -33,7 +34,7 @@ public:
 
     ContentRetriever(net::URL url, std::string digest);
 
-    void fetch();           // downloads `url`
+    void fetch();            // downloads `url`
     void fetchWithDigest();  // asks for a download URL first
 
     // The 64 bytes a digest stands for: URL-safe base64 ("-", "_"), "=" padding optional. Nothing for any
@@ -41,7 +42,9 @@ public:
     static std::optional<base::Data> decodedDigest(std::string_view digest);
     static bool isValidDigest(std::string_view digest) { return decodedDigest(digest).has_value(); }
     // Objects are downloaded only over https, from a named host.
-    static bool isFetchableLink(const net::URL& url) { return url.scheme() == "https" && !url.host().empty(); }
+    static bool isFetchableLink(const net::URL& url) {
+        return url.scheme() == "https" && !url.host().empty();
+    }
     // AES-256-CBC with PKCS#7 padding; key = digest bytes 32-63, IV = bytes 16-31. Nothing when the digest is
     // not valid or the bytes do not decrypt.
     static std::optional<base::Data> decryptedData(std::string_view encrypted, std::string_view digest);

@@ -54,18 +54,18 @@ void CredentialsHelper::retrieveCredentials(const ItemSuccess& success, const No
 }
 
 void CredentialsHelper::retrieveCredentials(const ItemSuccess& success, const Failure& error) {
-    retrieveCredentials(success,
-                        [&error] {
-                            if (error)
-                                error(base::format("Failed to retrieve credentials (not found): %d",
-                                                   static_cast<int>(Keychain::ItemNotFound)));
-                        },
-                        error);
+    retrieveCredentials(
+        success,
+        [&error] {
+            if (error)
+                error(base::format("Failed to retrieve credentials (not found): %d",
+                                   static_cast<int>(Keychain::ItemNotFound)));
+        },
+        error);
 }
 
-void CredentialsHelper::deleteCredentialsForItem(const Item& item,
-                                                 const std::function<void(std::optional<std::string>)>& success,
-                                                 const Failure& error) {
+void CredentialsHelper::deleteCredentialsForItem(
+    const Item& item, const std::function<void(std::optional<std::string>)>& success, const Failure& error) {
     int status = Keychain::shared().deleteItem(itemQuery(item));
     if (status != Keychain::Success) {
         if (error) error(base::format("Failed to delete credentials: %d", status));
@@ -77,29 +77,31 @@ void CredentialsHelper::deleteCredentialsForItem(const Item& item,
 
 void CredentialsHelper::clearCredentialsForAccount(const std::string& userid, const Success& success,
                                                    const Failure& error) {
-    int status = Keychain::shared().add(base::Dictionary{{Keychain::Class, Keychain::ClassInternetPassword},
-                                                         {Keychain::Account, userid},
-                                                         {Keychain::Accessible, Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
+    int status = Keychain::shared().add(
+        base::Dictionary{{Keychain::Class, Keychain::ClassInternetPassword},
+                         {Keychain::Account, userid},
+                         {Keychain::Accessible, Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
     finish(status, "Failed to update credentials with account: %d", success, error);
 }
 
-void CredentialsHelper::updateCredentialsForItem(const Item& item, const base::Data& uuid, const std::string& name,
-                                                 const std::optional<std::string>& email, const Success& success,
-                                                 const Failure& error) {
+void CredentialsHelper::updateCredentialsForItem(const Item& item, const base::Data& uuid,
+                                                 const std::string& name,
+                                                 const std::optional<std::string>& email,
+                                                 const Success& success, const Failure& error) {
     base::Dictionary changes{{Keychain::Data, uuid},
                              {Keychain::Description, name},
                              {Keychain::Accessible, Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}};
     if (email) changes.set(Keychain::Comment, *email);
-    finish(Keychain::shared().update(itemQuery(item), changes), "Failed to update credentials with item: %d", success,
-           error);
+    finish(Keychain::shared().update(itemQuery(item), changes), "Failed to update credentials with item: %d",
+           success, error);
 }
 
 void CredentialsHelper::updateCredentialsForItemWithUserid(const Item& item, const std::string& userid,
                                                            const Success& success, const Failure& error) {
     base::Dictionary changes{{Keychain::Account, userid},
                              {Keychain::Accessible, Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}};
-    finish(Keychain::shared().update(itemQuery(item), changes), "Failed to update credentials with item for userid: %d",
-           success, error);
+    finish(Keychain::shared().update(itemQuery(item), changes),
+           "Failed to update credentials with item for userid: %d", success, error);
 }
 
 void CredentialsHelper::addCredentialForUuid(const base::Data& uuid, const std::string& name,
@@ -139,23 +141,25 @@ void CredentialsHelper::setUnregisteredCredentials(const Success& success, const
 }
 
 void CredentialsHelper::updateCredentialsWithUuid(const base::Data& uuid, const std::string& name,
-                                                  const std::optional<std::string>& email, const Success& success,
-                                                  const Failure& error) {
-    retrieveCredentials([&](const Item& item) { updateCredentialsForItem(item, uuid, name, email, success, error); },
-                        error);
+                                                  const std::optional<std::string>& email,
+                                                  const Success& success, const Failure& error) {
+    retrieveCredentials(
+        [&](const Item& item) { updateCredentialsForItem(item, uuid, name, email, success, error); }, error);
 }
 
 void CredentialsHelper::updateOrAddCredentialsWithUuid(const base::Data& uuid, const std::string& name,
-                                                       const std::optional<std::string>& email, const Success& success,
-                                                       const Failure& error) {
-    retrieveCredentials([&](const Item& item) { updateCredentialsForItem(item, uuid, name, email, success, error); },
-                        [&] { addCredentialForUuid(uuid, name, email, success, error); }, error);
+                                                       const std::optional<std::string>& email,
+                                                       const Success& success, const Failure& error) {
+    retrieveCredentials(
+        [&](const Item& item) { updateCredentialsForItem(item, uuid, name, email, success, error); },
+        [&] { addCredentialForUuid(uuid, name, email, success, error); }, error);
 }
 
 void CredentialsHelper::updateOrAddCredentialsWithUserid(const std::string& userid, const Success& success,
                                                          const Failure& error) {
-    retrieveCredentials([&](const Item& item) { updateCredentialsForItemWithUserid(item, userid, success, error); },
-                        [&] { addCredentialForUserid(userid, success, error); }, error);
+    retrieveCredentials(
+        [&](const Item& item) { updateCredentialsForItemWithUserid(item, userid, success, error); },
+        [&] { addCredentialForUserid(userid, success, error); }, error);
 }
 
 }  // namespace murvel

@@ -28,7 +28,8 @@ base::Dictionary logAnswer(const base::Data& data, const std::string& name) {
 
 }  // namespace
 
-DailyLogFile::DailyLogFile(std::string folderName, std::string prefix, std::optional<std::filesystem::path> caches)
+DailyLogFile::DailyLogFile(std::string folderName, std::string prefix,
+                           std::optional<std::filesystem::path> caches)
     : folderName_(std::move(folderName)), prefix_(std::move(prefix)), caches_(std::move(caches)) {}
 
 std::filesystem::path DailyLogFile::logsURL() const {
@@ -43,10 +44,12 @@ std::string DailyLogFile::fileNameForDate(double seconds) const {
 }
 
 std::optional<double> DailyLogFile::dateForFileName(const std::string& name) const {
-    if (name.size() != prefix_.size() + 12 || name.compare(0, prefix_.size(), prefix_) != 0 || !name.ends_with(".log"))
+    if (name.size() != prefix_.size() + 12 || name.compare(0, prefix_.size(), prefix_) != 0 ||
+        !name.ends_with(".log"))
         return std::nullopt;
     std::string digits = name.substr(prefix_.size(), 8);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     std::tm tm{};
     tm.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
     tm.tm_mon = std::stoi(digits.substr(4, 2)) - 1;

@@ -18,7 +18,8 @@ public:
     static constexpr double MaximumAge = 604800;  // 7 days
 
     // `caches` fixes the Caches folder (tests); by default it is AppPaths::caches() at each use.
-    DailyLogFile(std::string folderName, std::string prefix, std::optional<std::filesystem::path> caches = std::nullopt);
+    DailyLogFile(std::string folderName, std::string prefix,
+                 std::optional<std::filesystem::path> caches = std::nullopt);
 
     std::filesystem::path logsURL() const;
     std::string fileNameForDate(double seconds) const;

@@ -1,16 +1,17 @@
 #include "Vello/DataRetriever.h"
 
+#include "Vello/ErrorReporter.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/VelloLogger.h"
+#include "Vello/VelloRetriever.h"
 #include "base/Clock.h"
 #include "base/Text.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/VelloLogger.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/VelloRetriever.h"
 
 namespace murvel {
 
 bool DataRetriever::isInvalidSession(long status, std::string_view responseData) {
-    return status == 404 && base::isValidUTF8(responseData) && base::toLower(responseData) == "invalid session";
+    return status == 404 && base::isValidUTF8(responseData) &&
+           base::toLower(responseData) == "invalid session";
 }
 
 std::shared_ptr<net::HttpSession> DataRetriever::downloadSession() {
@@ -56,8 +57,9 @@ void DataRetriever::fetch() {
     });
 }
 
-bool DataRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                                const net::URL& url, const base::Data& data, base::SourceLocation where) {
+bool DataRetriever::handleError(const std::optional<base::Error>& error,
+                                const std::optional<net::Response>& response, const net::URL& url,
+                                const base::Data& data, base::SourceLocation where) {
     std::optional<base::Array> attachments;
     if (!data.empty())
         attachments = base::Array{base::Dictionary{
@@ -68,11 +70,12 @@ bool DataRetriever::handleError(const std::optional<base::Error>& error, const s
     if (error && !response)
         message = "Failed to retrieve data from " + masked + " with error " + error->toString();
     else if (error)
-        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
-                  ", error " + error->toString() + "\n" + headerListFromResponse(*response);
+        message = "Failed to retrieve data from " + masked + " with status " +
+                  std::to_string(response->status) + ", error " + error->toString() + "\n" +
+                  headerListFromResponse(*response);
     else if (response)
-        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
-                  "\n" + headerListFromResponse(*response);
+        message = "Failed to retrieve data from " + masked + " with status " +
+                  std::to_string(response->status) + "\n" + headerListFromResponse(*response);
     else
         message = "Failed to retrieve data from " + masked;
     ErrorReporter::reportError(nullptr, std::move(attachments), std::move(message), where);

@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include "base/SourceLocation.h"
 #include <string>
+#include "base/SourceLocation.h"
 
 #include "base/Error.h"
 #include "base/KeyValueObservable.h"
@@ -28,7 +28,9 @@ public:
     using ErrorHandler = std::function<bool(long status)>;
 
     explicit DataRetriever(net::URL url) : url_(std::move(url)) {}
-    static std::shared_ptr<DataRetriever> make(net::URL url) { return std::make_shared<DataRetriever>(std::move(url)); }
+    static std::shared_ptr<DataRetriever> make(net::URL url) {
+        return std::make_shared<DataRetriever>(std::move(url));
+    }
 
     // True when the status is 404 and the body, lower-cased, is "invalid session".
     static bool isInvalidSession(long status, std::string_view responseData);

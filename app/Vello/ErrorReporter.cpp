@@ -6,17 +6,17 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "Vello/Session.h"
+#include "Vello/VelloLogger.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
-#include "base/NavigationFaults.h"
 #include "base/Log.h"
+#include "base/NavigationFaults.h"
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
 #include "device/AlertPresenter.h"
 #include "device/MailComposer.h"
-#include "Vello/Session.h"
-#include "Vello/VelloLogger.h"
 
 namespace murvel {
 
@@ -38,7 +38,9 @@ std::vector<ErrorReporter::LogSource>& logSources() {
     return sources;
 }
 
-std::string localized(const char* key) { return base::Bundle::main().localizedString(key); }
+std::string localized(const char* key) {
+    return base::Bundle::main().localizedString(key);
+}
 
 std::string demangled(const char* name) {
     int status = 0;
@@ -71,8 +73,8 @@ ErrorReporter::ExceptionInfo ErrorReporter::ExceptionInfo::from(const std::excep
     return ExceptionInfo{demangled(typeid(exception).name()), exception.what(), {}};
 }
 
-void ErrorReporter::reportError(const std::exception* exception, std::optional<base::Array> datas, std::string message,
-                                base::SourceLocation where) {
+void ErrorReporter::reportError(const std::exception* exception, std::optional<base::Array> datas,
+                                std::string message, base::SourceLocation where) {
     reportErrorInFunction(where.function_name(), where.file_name(), static_cast<int>(where.line()), exception,
                           std::move(datas), std::move(message));
 }
@@ -90,7 +92,7 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
     report.datas = datas;
     report.message = message;
     base::Log::error("[ErrorReporter]: %s (%s:%d): %s", report.function.c_str(), report.file.c_str(), line,
-                 report.message.c_str());
+                     report.message.c_str());
     std::function<void(const Report&)> observer;
     {
         std::lock_guard lock(observerLock);
@@ -102,19 +104,21 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
     if (exception) info = ExceptionInfo::from(*exception);
     std::optional<std::string> functionName = function ? std::optional<std::string>(function) : std::nullopt;
     std::optional<std::string> fileName = file ? std::optional<std::string>(file) : std::nullopt;
-    std::optional<std::string> formatted = message.empty() ? std::nullopt : std::optional<std::string>(message);
+    std::optional<std::string> formatted =
+        message.empty() ? std::nullopt : std::optional<std::string>(message);
     base::DispatchQueue::main()->async([functionName, fileName, line, info, datas, formatted] {
         device::Alert alert;
         alert.title = localized("Unexpected error");
         if (device::MailComposer::canSendMail()) {
             alert.message = localized(
-                "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?");
+                "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an "
+                "error report?");
             alert.actions.push_back({localized("Ignore"), device::AlertAction::Cancel, nullptr});
             alert.actions.push_back({localized("Report"), device::AlertAction::Default,
                                      [functionName, fileName, line, info, datas, formatted] {
                                          sendReportForFunction(functionName ? functionName->c_str() : nullptr,
-                                                               fileName ? fileName->c_str() : nullptr, line, info,
-                                                               datas, formatted);
+                                                               fileName ? fileName->c_str() : nullptr, line,
+                                                               info, datas, formatted);
                                      }});
         } else {
             alert.message = localized("An unexpected error has occurred.\n\nPress OK to continue.");
@@ -128,7 +132,8 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
         if (presenter)
             presenter(std::move(alert));
         else
-            base::NavigationFaults::report("[ErrorReporter]: no alert presenter installed: %s", alert.message.c_str());
+            base::NavigationFaults::report("[ErrorReporter]: no alert presenter installed: %s",
+                                           alert.message.c_str());
     });
 }
 
@@ -144,8 +149,8 @@ void ErrorReporter::addLogSource(LogSource source) {
 
 std::string ErrorReporter::reportSubject() {
     const auto& bundle = base::Bundle::main();
-    return base::format("Error in %@ %@ (%@)", bundle.infoString("CFBundleName"), bundle.infoString("MurvelVersion"),
-                        bundle.infoString("CFBundleVersion"));
+    return base::format("Error in %@ %@ (%@)", bundle.infoString("CFBundleName"),
+                        bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
 }
 
 std::string ErrorReporter::reportBody(const char* function, const char* file, int line,
@@ -207,9 +212,11 @@ std::shared_ptr<device::MailComposer> ErrorReporter::sendReportForFunction(
     for (const auto& log : logs) {
         if (!log) continue;
         const auto* data = log->find("data");
-        if (data && data->isData()) composer->addAttachmentData(data->data(), "text/plain", textOf(*log, "filename"));
+        if (data && data->isData())
+            composer->addAttachmentData(data->data(), "text/plain", textOf(*log, "filename"));
     }
-    composer->setFinishHandler([](device::MailComposer& mail, device::MailComposer::Result) { mail.dismiss(); });
+    composer->setFinishHandler(
+        [](device::MailComposer& mail, device::MailComposer::Result) { mail.dismiss(); });
     base::NotificationCenter::defaultCenter().post(PresentErrorViewController, composer);
     return composer;
 }

@@ -5,24 +5,25 @@
 // installs at start (its own AlertController). When the
 // device can send mail, its "Report" action composes the report mail to support: subject "Error in <name>
 // <version> (<build>)", the message, the place of the error and the masked session id, the exception, the
-// attachments and the current request log and the logs of the installed log sources (the provider log). The composer (a device::MailComposer) is posted as
-// the object of "PresentErrorViewController"; whoever presents view controllers presents it.
+// attachments and the current request log and the logs of the installed log sources (the provider log). The
+// composer (a device::MailComposer) is posted as the object of "PresentErrorViewController"; whoever presents
+// view controllers presents it.
 #pragma once
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
-#include "base/SourceLocation.h"
 #include <string>
 #include <vector>
+#include "base/SourceLocation.h"
 
 #include "base/Value.h"
 
 namespace device {
 class MailComposer;
 struct Alert;
-}
+}  // namespace device
 
 namespace murvel {
 
@@ -48,7 +49,8 @@ public:
     static constexpr const char* PresentErrorViewController = "PresentErrorViewController";
 
     // Shows the alert; returns at once. Callable from any thread. The report names the place of the call.
-    static void reportError(const std::exception* exception, std::optional<base::Array> datas, std::string message,
+    static void reportError(const std::exception* exception, std::optional<base::Array> datas,
+                            std::string message,
                             base::SourceLocation where = base::SourceLocation::current());
     // The same, naming the function as given (where the report's function name is fixed).
     static void reportErrorInFunction(const char* function, const char* file, int line,
@@ -56,11 +58,9 @@ public:
                                       std::string message);
     // Composes the report mail at once, without the alert, and posts it for presentation. An empty message
     // stands for "An unexpected error has occurred.".
-    static std::shared_ptr<device::MailComposer> sendReportForFunction(const char* function, const char* file,
-                                                                       int line,
-                                                                       const std::optional<ExceptionInfo>& exception,
-                                                                       const std::optional<base::Array>& datas,
-                                                                       const std::optional<std::string>& message);
+    static std::shared_ptr<device::MailComposer> sendReportForFunction(
+        const char* function, const char* file, int line, const std::optional<ExceptionInfo>& exception,
+        const std::optional<base::Array>& datas, const std::optional<std::string>& message);
 
     static std::string reportSubject();
     static std::string reportBody(const char* function, const char* file, int line,
@@ -69,7 +69,8 @@ public:
     // Shows the "Unexpected error" alert; installed at start. nullptr removes it.
     using AlertPresenter = std::function<void(device::Alert alert)>;
     static void setAlertPresenter(AlertPresenter presenter);
-    // A further log that report mails attach after the request log ({"data", "filename"}); installed at start.
+    // A further log that report mails attach after the request log ({"data", "filename"}); installed at
+    // start.
     using LogSource = std::function<std::optional<base::Dictionary>()>;
     static void addLogSource(LogSource source);
 

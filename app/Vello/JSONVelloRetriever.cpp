@@ -1,8 +1,8 @@
 #include "Vello/JSONVelloRetriever.h"
 
-#include "base/Json.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/RequestHelpers.h"
+#include "base/Json.h"
 
 namespace murvel {
 
@@ -95,8 +95,7 @@ void JSONVelloRetriever::retrieveData(const base::Data& data, const std::optiona
         filterNulls_ ? nonNullJSONObjectWithData(data.view()) : base::Json::parse(data.view());
     if (value && command_ == "gettopics") {
         if (auto message = topicsShapeError(*value)) {
-            ErrorReporter::reportError(nullptr, std::nullopt,
-                                                 "Backend response format error: " + *message);
+            ErrorReporter::reportError(nullptr, std::nullopt, "Backend response format error: " + *message);
             value.reset();
         }
     }
@@ -117,6 +116,8 @@ void JSONVelloRetriever::failWithoutAnswer() {
     setResponse(std::nullopt);
 }
 
-void JSONVelloRetriever::requestDisabled() { failWithoutAnswer(); }
+void JSONVelloRetriever::requestDisabled() {
+    failWithoutAnswer();
+}
 
 }  // namespace murvel

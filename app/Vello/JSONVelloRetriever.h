@@ -7,8 +7,8 @@
 #include <mutex>
 #include "base/SourceLocation.h"
 
-#include "base/Value.h"
 #include "Vello/VelloRetriever.h"
+#include "base/Value.h"
 
 namespace murvel {
 
@@ -18,7 +18,8 @@ public:
     // HTTP status (0 without a response) and the body as text; true when the caller handled the failure.
     using ErrorHandler = std::function<bool(long status, const std::string& body)>;
 
-    JSONVelloRetriever(Token t, std::optional<std::string> command, std::optional<std::vector<std::string>> query);
+    JSONVelloRetriever(Token t, std::optional<std::string> command,
+                       std::optional<std::vector<std::string>> query);
     static Ptr withQuery(std::vector<std::string> query);
     static Ptr withCommand(std::string command);
     static Ptr withCommand(std::string command, std::vector<std::string> query);

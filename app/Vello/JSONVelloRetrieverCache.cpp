@@ -14,7 +14,8 @@ JSONVelloRetrieverCache& JSONVelloRetrieverCache::getSingletonInstance() {
     return *cache;
 }
 
-std::string JSONVelloRetrieverCache::cacheKey(const std::string& command, const std::vector<std::string>& query) {
+std::string JSONVelloRetrieverCache::cacheKey(const std::string& command,
+                                              const std::vector<std::string>& query) {
     return command + "=" + base::join(query, "/");
 }
 
@@ -60,8 +61,9 @@ void JSONVelloRetrieverCache::cleanCache(double now) {
 }
 
 void JSONVelloRetrieverCache::notifyForObject(const JSONVelloRetriever* retriever) {
-    auto found = std::find_if(data_.begin(), data_.end(),
-                              [retriever](const auto& item) { return item.second->retriever.get() == retriever; });
+    auto found = std::find_if(data_.begin(), data_.end(), [retriever](const auto& item) {
+        return item.second->retriever.get() == retriever;
+    });
     if (found == data_.end()) return;  // cleared meanwhile
     auto entry = found->second;
     if (entry->responseTime) return;  // already answered

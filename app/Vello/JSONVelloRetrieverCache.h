@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Subscription.h"
 #include "Vello/JSONVelloRetriever.h"
+#include "base/Subscription.h"
 
 namespace murvel {
 
@@ -48,7 +48,9 @@ public:
     void clearCache();
 
     static std::string cacheKey(const std::string& command, const std::vector<std::string>& query);
-    const std::map<std::string, std::shared_ptr<JSONVelloRetrieverCacheObject>>& data() const { return data_; }
+    const std::map<std::string, std::shared_ptr<JSONVelloRetrieverCacheObject>>& data() const {
+        return data_;
+    }
 
 private:
     JSONVelloRetrieverCache() = default;

@@ -1,8 +1,8 @@
 #include "Vello/Session.h"
 
+#include "Vello/CredentialsHelper.h"
 #include "base/Log.h"
 #include "device/Keychain.h"
-#include "Vello/CredentialsHelper.h"
 
 namespace murvel {
 
@@ -53,7 +53,8 @@ void Session::clear() {
 
 std::optional<base::Dictionary> Session::credentials() const {
     base::Dictionary item;
-    if (CredentialsHelper::retrieveCredentialsForItem(&item) != device::Keychain::Success) return std::nullopt;
+    if (CredentialsHelper::retrieveCredentialsForItem(&item) != device::Keychain::Success)
+        return std::nullopt;
     const auto* userid = item.getString(device::Keychain::Account);
     if (!userid) {
         base::Log::warning("[LoginController]:Get credential failure. (keychainInformation = nil)");
@@ -64,11 +65,13 @@ std::optional<base::Dictionary> Session::credentials() const {
     if (const auto* email = item.getString(device::Keychain::Comment)) credentials.set("email", *email);
     if (const auto* data = item.find(device::Keychain::Data); data && data->isData() && !data->data().empty())
         credentials.set("accountid", data->data().toString());
-    if (item[device::Keychain::Accessible] != base::Value(device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly)) {
+    if (item[device::Keychain::Accessible] !=
+        base::Value(device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly)) {
         base::Dictionary query = item.copy();
         query.set(device::Keychain::Class, device::Keychain::ClassInternetPassword);
         device::Keychain::shared().update(
-            query, base::Dictionary{{device::Keychain::Accessible, device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
+            query, base::Dictionary{{device::Keychain::Accessible,
+                                     device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
     }
     return credentials;
 }

@@ -9,7 +9,8 @@ class SigninVelloRetriever : public JSONVelloRetriever {
 public:
     using Ptr = std::shared_ptr<SigninVelloRetriever>;
 
-    SigninVelloRetriever(Token t, std::vector<std::string> query) : JSONVelloRetriever(t, std::nullopt, std::move(query)) {}
+    SigninVelloRetriever(Token t, std::vector<std::string> query)
+        : JSONVelloRetriever(t, std::nullopt, std::move(query)) {}
     static Ptr withQuery(std::vector<std::string> query) {
         return adopt(std::make_shared<SigninVelloRetriever>(Token{}, std::move(query)));
     }

@@ -16,7 +16,8 @@ StringVelloRetriever::Ptr StringVelloRetriever::withQuery(std::vector<std::strin
     return adopt(std::make_shared<StringVelloRetriever>(Token{}, std::nullopt, std::move(query)));
 }
 
-StringVelloRetriever::Ptr StringVelloRetriever::withCommand(std::string commandName, std::vector<std::string> query) {
+StringVelloRetriever::Ptr StringVelloRetriever::withCommand(std::string commandName,
+                                                            std::vector<std::string> query) {
     return adopt(std::make_shared<StringVelloRetriever>(Token{}, std::move(commandName), std::move(query)));
 }
 
@@ -46,18 +47,21 @@ std::optional<std::string> StringVelloRetriever::requestPath() {
 bool StringVelloRetriever::isSimulatedInDemoMode(const std::string& commandName) {
     // Every write: the demo account never changes, and neither does anything the person owns.
     static constexpr std::array<std::string_view, 17> commands = {
-        "addtagtodent",   "addtagtodents",  "mergecontacts", "preferences",    "createpinmark", "updatepinmark",
-        "deletepinmark",  "removetagfromdent", "attachaccount", "detachaccount", "deleteaccount", "createtopic",
-        "updatetopic",    "removetopic",    "removeprovider", "removeproviderbytype", "markread"};
+        "addtagtodent",         "addtagtodents", "mergecontacts",     "preferences",   "createpinmark",
+        "updatepinmark",        "deletepinmark", "removetagfromdent", "attachaccount", "detachaccount",
+        "deleteaccount",        "createtopic",   "updatetopic",       "removetopic",   "removeprovider",
+        "removeproviderbytype", "markread"};
     return std::find(commands.begin(), commands.end(), commandName) != commands.end();
 }
 
 namespace {
 std::atomic<StringVelloRetriever::DemoModeQuery*> demoModeQuery{nullptr};
 std::atomic<StringVelloRetriever::SimulatedCommandObserver*> simulatedCommandObserver{nullptr};
-}
+}  // namespace
 
-void StringVelloRetriever::setDemoModeQuery(DemoModeQuery* query) { demoModeQuery.store(query); }
+void StringVelloRetriever::setDemoModeQuery(DemoModeQuery* query) {
+    demoModeQuery.store(query);
+}
 bool StringVelloRetriever::isDemoMode() {
     auto* demo = demoModeQuery.load();
     return demo && demo();
@@ -97,7 +101,9 @@ bool StringVelloRetriever::handleError(const std::optional<base::Error>& error,
     return false;
 }
 
-void StringVelloRetriever::requestDisabled() { failWithoutAnswer(); }
+void StringVelloRetriever::requestDisabled() {
+    failWithoutAnswer();
+}
 
 void StringVelloRetriever::failWithoutAnswer() {
     if (errorHandler_ && errorHandler_(0, base::Data())) return;

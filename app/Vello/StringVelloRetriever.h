@@ -7,8 +7,8 @@
 #include <mutex>
 #include "base/SourceLocation.h"
 
-#include "base/Value.h"
 #include "Vello/VelloRetriever.h"
+#include "base/Value.h"
 
 namespace murvel {
 

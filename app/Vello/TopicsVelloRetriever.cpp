@@ -8,8 +8,8 @@ TopicsVelloRetriever::Ptr TopicsVelloRetriever::withDataOffset(std::int64_t offs
                                                                const std::string& category) {
     return adopt(std::make_shared<TopicsVelloRetriever>(
         Token{},
-        std::vector<std::string>{stringByAddingPercentEscapesForNonASCIICharacters(category), std::to_string(offset),
-                                 std::to_string(count)},
+        std::vector<std::string>{stringByAddingPercentEscapesForNonASCIICharacters(category),
+                                 std::to_string(offset), std::to_string(count)},
         offset, count));
 }
 

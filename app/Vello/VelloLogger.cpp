@@ -4,10 +4,10 @@
 #include <array>
 #include <cctype>
 
+#include "Vello/BackendURL.h"
 #include "base/Clock.h"
 #include "base/Format.h"
 #include "base/Text.h"
-#include "Vello/BackendURL.h"
 
 namespace murvel {
 
@@ -38,7 +38,8 @@ VelloLogger& VelloLogger::logger() {
 }
 
 VelloLogger::VelloLogger(std::optional<std::filesystem::path> caches)
-    : file_("vellologs", "vellolog-", std::move(caches)), logQueue_(base::DispatchQueue::serial("VelloLogger logging")) {}
+    : file_("vellologs", "vellolog-", std::move(caches)),
+      logQueue_(base::DispatchQueue::serial("VelloLogger logging")) {}
 
 void VelloLogger::logResponse(const std::optional<net::Response>& response, const base::Data& responseData,
                               const net::Request& request, const base::Data&, double requestDate,
@@ -56,7 +57,9 @@ void VelloLogger::logLines(const std::vector<std::string>& lines) {
     logger().file_.writeNow(text);
 }
 
-std::optional<base::Dictionary> VelloLogger::currentLog() { return logger().readCurrentLog(); }
+std::optional<base::Dictionary> VelloLogger::currentLog() {
+    return logger().readCurrentLog();
+}
 
 std::string VelloLogger::sizeStringForData(std::uint64_t n) {
     if (n < 1024) return base::format("%ld bytes", static_cast<long>(n));
@@ -81,8 +84,8 @@ std::string VelloLogger::maskedText(std::string_view text, const std::vector<std
         }
         out.append(text.substr(at, start - at));
         std::size_t end = start;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '"' &&
-               text[end] != '\'' && text[end] != '<' && text[end] != '>')
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) &&
+               text[end] != '"' && text[end] != '\'' && text[end] != '<' && text[end] != '>')
             ++end;
         std::string_view found = text.substr(start, end - start);
         auto parsed = net::URL::parse(found);
@@ -100,8 +103,10 @@ std::string VelloLogger::maskedText(std::string_view text, const std::vector<std
 
 std::string VelloLogger::maskedHeaderValue(std::string_view name, std::string_view value) {
     auto is = [&](std::string_view other) {
-        return name.size() == other.size() && std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        return name.size() == other.size() &&
+               std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
                });
     };
     if (is("Authorization") || is("Proxy-Authorization") || is("Cookie") || is("Set-Cookie")) return Stars;
@@ -136,7 +141,8 @@ std::string VelloLogger::maskedURLString(const net::URL& url) {
         suffix = rest.substr(q);
         rest.resize(q);
     }
-    std::vector<std::string> c = splitPath(rest);  // c[0] is the command, c[1] the session id or first argument
+    std::vector<std::string> c =
+        splitPath(rest);  // c[0] is the command, c[1] the session id or first argument
     if (c.empty()) return base + suffix;
     auto maskId = [&](std::size_t i) {
         if (i < c.size()) c[i] = maskedId(c[i]);
@@ -145,27 +151,28 @@ std::string VelloLogger::maskedURLString(const net::URL& url) {
         if (i < c.size()) c[i] = Stars;
     };
     const std::string& command = c[0];
-    static const std::array<const char*, 7> sessionless = {"signin", "handshake",          "version",    "clientidsandscopes",
-                                                          "info",   "reportregistration", "credentials"};
+    static const std::array<const char*, 7> sessionless = {
+        "signin", "handshake", "version", "clientidsandscopes", "info", "reportregistration", "credentials"};
     if (std::find(sessionless.begin(), sessionless.end(), command) == sessionless.end()) maskId(1);
-    if (command == "signin") maskId(1);                  // the account or user id
-    if (command == "handshake") maskId(2);               // the user id, or the device identity
-    if (command == "upgradeaccount") maskSecret(3);      // the password
+    if (command == "signin") maskId(1);              // the account or user id
+    if (command == "handshake") maskId(2);           // the user id, or the device identity
+    if (command == "upgradeaccount") maskSecret(3);  // the password
     if (command == "attachaccount") {
         maskSecret(3);  // the password
         maskId(4);      // the device uuid
     }
     if (command == "deleteaccount") maskSecret(2);
     if (command == "authenticate" && c.size() > 2 && c[2] == "response") maskSecret(4);
-    if (command == "removeproviderbytype") maskId(3);    // the device uuid
-    if (command == "gettemporaryurl") maskId(2);         // the content digest holds the content key
-    if (command == "providerparameters") maskId(3);      // the originator: the device's user id signs in
+    if (command == "removeproviderbytype") maskId(3);  // the device uuid
+    if (command == "gettemporaryurl") maskId(2);       // the content digest holds the content key
+    if (command == "providerparameters") maskId(3);    // the originator: the device's user id signs in
     if (command == "reportevent" && c.size() > 3) {
         // The event's JSON names the installation ("originator_token"), which is enough to sign in.
         if (auto event = base::percentDecodeBytes(c[3])) {
             static const std::string key = "\"originator_token\":\"";
             bool masked = false;
-            for (auto at = event->find(key); at != std::string::npos; at = event->find(key, at + key.size())) {
+            for (auto at = event->find(key); at != std::string::npos;
+                 at = event->find(key, at + key.size())) {
                 auto start = at + key.size(), end = event->find('"', start);
                 if (end == std::string::npos) break;
                 event->replace(start, end - start, maskedId(event->substr(start, end - start)));
@@ -183,7 +190,8 @@ std::string VelloLogger::maskedURLString(const net::URL& url) {
 }
 
 void VelloLogger::writeResponse(const std::optional<net::Response>& response, const base::Data& responseData,
-                                const net::URL& requestURL, double requestDate, const std::optional<base::Error>& error) {
+                                const net::URL& requestURL, double requestDate,
+                                const std::optional<base::Error>& error) {
     std::string urlText = "(null)";
     if (response && !response->url.empty())
         urlText = maskedURLString(response->url);
@@ -192,22 +200,26 @@ void VelloLogger::writeResponse(const std::optional<net::Response>& response, co
     long status = response ? response->status : 0;
     double elapsed = base::Clock::current().now() - requestDate;
     std::vector<std::string> lines;
-    lines.push_back(base::format("%@: %@ (%ld, %@, %.3fs)", DailyLogFile::timestamp(requestDate), urlText, status,
-                                 sizeStringForData(responseData.size()), elapsed));
+    lines.push_back(base::format("%@: %@ (%ld, %@, %.3fs)", DailyLogFile::timestamp(requestDate), urlText,
+                                 status, sizeStringForData(responseData.size()), elapsed));
     if (error) lines.push_back(base::format("\tError: %@", maskedText(error->toString())));
     if (!responseData.empty() && (error || status != 200))
         lines.push_back(base::format("\tResponse: %@", maskedText(responseData.toString())));
-    logQueue_->async([this, lines = std::move(lines), error]() mutable { fold(std::move(lines), std::move(error)); });
+    logQueue_->async(
+        [this, lines = std::move(lines), error]() mutable { fold(std::move(lines), std::move(error)); });
 }
 
 void VelloLogger::fold(std::vector<std::string> lines, std::optional<base::Error> error) {
     const std::size_t n = previousErrors_.size();
-    if (error && n > 0 && previousErrors_.back().domain == error->domain && previousErrors_.back().code == error->code) {
+    if (error && n > 0 && previousErrors_.back().domain == error->domain &&
+        previousErrors_.back().code == error->code) {
         if (n <= 2) appendLog(lines);
         previousErrors_.push_back(std::move(*error));
         return;
     }
-    if (n > 3) lines.insert(lines.begin(), base::format("\tPrevious error repeated %lu times", static_cast<unsigned long>(n - 1)));
+    if (n > 3)
+        lines.insert(lines.begin(),
+                     base::format("\tPrevious error repeated %lu times", static_cast<unsigned long>(n - 1)));
     appendLog(lines);
     previousErrors_.clear();
     if (error) previousErrors_.push_back(std::move(*error));

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "Vello/DailyLogFile.h"
 #include "base/DispatchQueue.h"
 #include "base/Error.h"
 #include "base/Value.h"
 #include "net/Transport.h"
-#include "Vello/DailyLogFile.h"
 
 namespace murvel {
 
@@ -42,8 +42,9 @@ public:
     static std::string maskedURLString(const net::URL& url);
     // "********" and the last four characters; "********" alone for four characters or fewer.
     static std::string maskedId(std::string_view id);
-    // Free text (a message, an error, an answer's body) with every http(s) URL in it masked as above and every
-    // occurrence of the given identifiers (the session id, the user and account ids) masked with maskedId.
+    // Free text (a message, an error, an answer's body) with every http(s) URL in it masked as above and
+    // every occurrence of the given identifiers (the session id, the user and account ids) masked with
+    // maskedId.
     static std::string maskedText(std::string_view text, const std::vector<std::string>& identifiers = {});
     // A header's value for a log line or report: URL-valued headers ("Location", "Content-Location",
     // "Referer", "Link") masked like URLs, credentials and cookies as "********", others as maskedText.
@@ -54,7 +55,8 @@ public:
     explicit VelloLogger(std::optional<std::filesystem::path> caches = std::nullopt);
 
     void writeResponse(const std::optional<net::Response>& response, const base::Data& responseData,
-                       const net::URL& requestURL, double requestDate, const std::optional<base::Error>& error);
+                       const net::URL& requestURL, double requestDate,
+                       const std::optional<base::Error>& error);
     void writeMessage(const std::string& message, const std::optional<std::string>& info);
     void appendLog(const std::vector<std::string>& lines) const { file_.appendLog(lines); }
     std::optional<base::Dictionary> readCurrentLog() const { return file_.currentLog(); }

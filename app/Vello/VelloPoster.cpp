@@ -1,14 +1,14 @@
 #include "Vello/VelloPoster.h"
 
+#include "Vello/BackendURL.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
+#include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloLogger.h"
+#include "Vello/VelloRetriever.h"
 #include "base/Clock.h"
 #include "base/NotificationCenter.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/Session.h"
-#include "Vello/VelloLogger.h"
-#include "Vello/BackendURL.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/StringVelloRetriever.h"
-#include "Vello/VelloRetriever.h"
 
 namespace murvel {
 
@@ -17,7 +17,9 @@ VelloPoster::VelloPoster(std::vector<std::string> query, base::Data content)
       queryComponents_(std::move(query)),
       content_(std::move(content)) {}
 
-std::optional<net::URL> VelloPoster::backendURL() const { return BackendURL::currentURL(); }
+std::optional<net::URL> VelloPoster::backendURL() const {
+    return BackendURL::currentURL();
+}
 
 std::optional<net::URL> VelloPoster::postURL() const {
     auto base = backendURL();
@@ -36,7 +38,8 @@ std::string VelloPoster::headerListFromResponse(const net::Response& response) {
 
 void VelloPoster::postWithCompletion(Completion completion) {
     if (StringVelloRetriever::isDemoMode()) {
-        // Demo mode writes nothing: no credential (a push token either) reaches the demo account or the own one.
+        // Demo mode writes nothing: no credential (a push token either) reaches the demo account or the own
+        // one.
         urlSession_->callbackQueue()->async([completion = std::move(completion)] {
             if (completion) completion(false, std::nullopt);
         });
@@ -56,26 +59,29 @@ void VelloPoster::postWithCompletion(Completion completion) {
     const double sent = base::Clock::current().now();
     // The task holds the poster until its answer has been handled.
     auto self = shared_from_this();
-    urlSession_->dataTask(request, [self, request, sent, completion = std::move(completion)](net::Result result) {
-        base::Data body = result.response ? result.response->body : base::Data();
-        VelloLogger::logResponse(result.response, body, request, request.body, sent, result.error);
-        if (!result.error && result.response && result.response->status == 200) {
-            self->sessionFailureCount_ = 0;
-            if (completion) completion(true, body);
-            return;
-        }
-        if (!(result.error && isInternetConnectivityError(&*result.error)))
-            self->handleError(result.error, result.response, body, request.url);
-        if (completion) completion(false, std::nullopt);
-    });
+    urlSession_->dataTask(
+        request, [self, request, sent, completion = std::move(completion)](net::Result result) {
+            base::Data body = result.response ? result.response->body : base::Data();
+            VelloLogger::logResponse(result.response, body, request, request.body, sent, result.error);
+            if (!result.error && result.response && result.response->status == 200) {
+                self->sessionFailureCount_ = 0;
+                if (completion) completion(true, body);
+                return;
+            }
+            if (!(result.error && isInternetConnectivityError(&*result.error)))
+                self->handleError(result.error, result.response, body, request.url);
+            if (completion) completion(false, std::nullopt);
+        });
 }
 
-void VelloPoster::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                              const base::Data& data, const net::URL& url, base::SourceLocation where) {
+void VelloPoster::handleError(const std::optional<base::Error>& error,
+                              const std::optional<net::Response>& response, const base::Data& data,
+                              const net::URL& url, base::SourceLocation where) {
     if (!error && response && response->status == 404 && sessionFailureCount_ <= 5) {
         ++sessionFailureCount_;
         base::NotificationCenter::defaultCenter().post(
-            Session::InvalidSessionNotification, base::NotificationSender(std::shared_ptr<const VelloPoster>(shared_from_this())));
+            Session::InvalidSessionNotification,
+            base::NotificationSender(std::shared_ptr<const VelloPoster>(shared_from_this())));
         return;
     }
     std::optional<base::Array> attachments;
@@ -89,8 +95,8 @@ void VelloPoster::handleError(const std::optional<base::Error>& error, const std
     const std::string masked = VelloLogger::maskedURLString(url);
     std::string message;
     if (!error && response)
-        message = "HTTP POST to " + masked + " failed with status " + std::to_string(response->status) + "\n" +
-                  headerListFromResponse(*response);
+        message = "HTTP POST to " + masked + " failed with status " + std::to_string(response->status) +
+                  "\n" + headerListFromResponse(*response);
     else if (error && response)
         message = "HTTP POST to " + masked + " failed with status " + std::to_string(response->status) +
                   ", error " + error->toString() + "\n" + headerListFromResponse(*response);

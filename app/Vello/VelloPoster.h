@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include "base/SourceLocation.h"
 #include <string>
 #include <vector>
+#include "base/SourceLocation.h"
 
 #include "base/Error.h"
 #include "base/Value.h"

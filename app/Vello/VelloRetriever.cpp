@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "Vello/BackendURL.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
+#include "Vello/VelloLogger.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "Vello/Session.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/VelloLogger.h"
-#include "Vello/BackendURL.h"
-#include "Vello/RequestHelpers.h"
 
 namespace murvel {
 
@@ -48,7 +48,9 @@ std::string VelloRetriever::truncatedTraceData(const base::Data& data) {
            " more characters)";
 }
 
-std::optional<net::URL> VelloRetriever::backendURL() const { return BackendURL::currentURL(); }
+std::optional<net::URL> VelloRetriever::backendURL() const {
+    return BackendURL::currentURL();
+}
 
 std::optional<net::URL> VelloRetriever::requestUrl() {
     auto path = requestPath();
@@ -67,7 +69,8 @@ std::string VelloRetriever::headerListFromResponse(const net::Response& response
 }
 
 void VelloRetriever::postInvalidSession() {
-    base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification, senderOf(shared_from_this()));
+    base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification,
+                                                   senderOf(shared_from_this()));
 }
 
 std::string VelloRetriever::joined(const std::vector<std::string>& components) {
@@ -165,8 +168,8 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
     } else if (result.error && isInternetConnectivityError(&*result.error)) {
         if (!BackendURL::countConnectionErrorWithURL(request.url)) {
             if (self) {
-                // Every kind of transport failure (no route, a cut-off answer, a malformed one) is tried again
-                // after a delay that doubles each time: 1 s, 2 s, 4 s ... up to a minute.
+                // Every kind of transport failure (no route, a cut-off answer, a malformed one) is tried
+                // again after a delay that doubles each time: 1 s, 2 s, 4 s ... up to a minute.
                 const int retries = self->connectionRetries_++;
                 const double delay = std::min(MaxConnectionRetryDelay, double(1 << std::min(retries, 6)));
                 std::weak_ptr<VelloRetriever> retry = self;
@@ -183,8 +186,9 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
     if (self) self->handleError(result.error, result.response, request.url, body);
 }
 
-bool VelloRetriever::handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                                 const net::URL& url, const base::Data& data, base::SourceLocation where) {
+bool VelloRetriever::handleError(const std::optional<base::Error>& error,
+                                 const std::optional<net::Response>& response, const net::URL& url,
+                                 const base::Data& data, base::SourceLocation where) {
     auto& center = base::NotificationCenter::defaultCenter();
     if (!error && response && response->status == 404) {
         if (sessionFailureCount_ <= 5) {
@@ -195,7 +199,8 @@ bool VelloRetriever::handleError(const std::optional<base::Error>& error, const 
             center.post(BackendUnresponsiveNotification, senderOf(shared_from_this()));
             std::weak_ptr<VelloRetriever> weak = weak_from_this();
             base::DispatchQueue::main()->asyncAfter(5.0, [weak] {
-                base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification, senderOf(weak.lock()));
+                base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification,
+                                                               senderOf(weak.lock()));
             });
         }
         return true;
@@ -213,11 +218,12 @@ bool VelloRetriever::handleError(const std::optional<base::Error>& error, const 
     const std::string masked = VelloLogger::maskedURLString(url);
     std::string message;
     if (!error && response) {
-        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
-                  "\n" + headerListFromResponse(*response);
+        message = "Failed to retrieve data from " + masked + " with status " +
+                  std::to_string(response->status) + "\n" + headerListFromResponse(*response);
     } else if (error && response) {
-        message = "Failed to retrieve data from " + masked + " with status " + std::to_string(response->status) +
-                  ", error " + error->toString() + "\n" + headerListFromResponse(*response);
+        message = "Failed to retrieve data from " + masked + " with status " +
+                  std::to_string(response->status) + ", error " + error->toString() + "\n" +
+                  headerListFromResponse(*response);
     } else if (error) {
         message = "Failed to retrieve data from " + masked + " with error " + error->toString();
     } else {

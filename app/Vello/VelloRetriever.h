@@ -4,10 +4,10 @@
 // own, sorts the answer (success, cancelled by the backend, superseded, connectivity failure, error), counts
 // failures against the endpoint, and sends itself again when the session changes.
 //
-// Answers, handlers and observer calls run on the session's serial callback queue; the retry after a transport
-// failure (1 s, doubling up to MaxConnectionRetryDelay, until an answer comes) and the
-// delayed "InvalidSession" run on the main queue. The completion holds the object weakly: an object released
-// before its answer never hears of it.
+// Answers, handlers and observer calls run on the session's serial callback queue; the retry after a
+// transport failure (1 s, doubling up to MaxConnectionRetryDelay, until an answer comes) and the delayed
+// "InvalidSession" run on the main queue. The completion holds the object weakly: an object released before
+// its answer never hears of it.
 //
 // Subclasses give the path (requestPath) and the meaning of a 200 answer (retrieveData). Objects are made
 // through the subclasses' factories, which register them for the session notifications.
@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include "base/SourceLocation.h"
 #include <string>
 #include <vector>
+#include "base/SourceLocation.h"
 
 #include "base/Error.h"
 #include "base/KeyValueObservable.h"
@@ -52,8 +52,9 @@ public:
     virtual void retrieveData(const base::Data& data, const std::optional<std::string>& contentType) = 0;
     virtual std::optional<net::URL> backendURL() const;
     // True when the failure is handled (nothing reported), false when it was reported.
-    virtual bool handleError(const std::optional<base::Error>& error, const std::optional<net::Response>& response,
-                             const net::URL& url, const base::Data& data,
+    virtual bool handleError(const std::optional<base::Error>& error,
+                             const std::optional<net::Response>& response, const net::URL& url,
+                             const base::Data& data,
                              base::SourceLocation where = base::SourceLocation::current());
     // "UpdatedCredentials" and "UpdatedSession".
     virtual void updatedCredentials(const std::string& notificationName);
@@ -97,8 +98,8 @@ protected:
     std::vector<base::ObserverToken> observerTokens_;
 
 private:
-    static void handleAnswer(const std::weak_ptr<VelloRetriever>& weak, const net::Request& request, double sent,
-                             net::Result result);
+    static void handleAnswer(const std::weak_ptr<VelloRetriever>& weak, const net::Request& request,
+                             double sent, net::Result result);
 
     std::atomic<bool> didReceiveData_{false};
     std::atomic<bool> disabled_{false};

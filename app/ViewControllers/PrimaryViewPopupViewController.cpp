@@ -13,11 +13,17 @@ PrimaryViewPopupViewController::DrilldownTarget& popupDrilldownTarget() {
 
 }  // namespace
 
-void PrimaryViewPopupViewController::setDrilldownTarget(DrilldownTarget target) { popupDrilldownTarget() = std::move(target); }
+void PrimaryViewPopupViewController::setDrilldownTarget(DrilldownTarget target) {
+    popupDrilldownTarget() = std::move(target);
+}
 
-void PrimaryViewPopupViewController::closeButtonPressed() { dismiss(true); }
+void PrimaryViewPopupViewController::closeButtonPressed() {
+    dismiss(true);
+}
 
-void PrimaryViewPopupViewController::didTeardownWheelActionView() { dismiss(false); }
+void PrimaryViewPopupViewController::didTeardownWheelActionView() {
+    dismiss(false);
+}
 
 void PrimaryViewPopupViewController::pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter) {
     dismiss(true, [viewId, newFilter] {
@@ -29,7 +35,8 @@ void PrimaryViewPopupViewController::pushNewPrimaryView(const std::string& viewI
     });
 }
 
-void PrimaryViewPopupViewController::connectSubMenu(SubMenuView& menu, const std::shared_ptr<MainViewBaseViewController>& embedded) {
+void PrimaryViewPopupViewController::connectSubMenu(
+    SubMenuView& menu, const std::shared_ptr<MainViewBaseViewController>& embedded) {
     auto items = embedded->querySubMenuItems();
     if (!items || items->empty()) return;
     menu.configureMenu(*items);

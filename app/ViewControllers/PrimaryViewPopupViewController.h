@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "shell/MainViewBaseViewController.h"
 #include "ui/ModalPopupViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
 
@@ -48,7 +48,8 @@ protected:
         return std::dynamic_pointer_cast<PrimaryViewControllerDelegate>(shared_from_this());
     }
     // The sub-menu offers the embedded view's orders, shows its current one and passes a tap on.
-    static void connectSubMenu(SubMenuView& menu, const std::shared_ptr<MainViewBaseViewController>& embedded);
+    static void connectSubMenu(SubMenuView& menu,
+                               const std::shared_ptr<MainViewBaseViewController>& embedded);
 };
 
 }  // namespace murvel

@@ -4,18 +4,20 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Vello/BackendURL.h"
+#include "Vello/RequestHelpers.h"
 #include "base/Crypto.h"
 #include "base/Json.h"
 #include "base/Text.h"
-#include "Vello/BackendURL.h"
 #include "model/FilterListVelloRetriever.h"
-#include "Vello/RequestHelpers.h"
 
 namespace murvel {
 
 namespace {
 
-std::string esc(std::string_view text) { return stringByAddingPercentEscapesForNonASCIICharacters(text); }
+std::string esc(std::string_view text) {
+    return stringByAddingPercentEscapesForNonASCIICharacters(text);
+}
 
 // The filter's path form, the empty filter's when there is none; nothing when it cannot be written.
 std::optional<std::string> filterOrEmpty(const DentFilterPtr& filter) {
@@ -28,9 +30,13 @@ bool anyEmpty(std::initializer_list<std::string_view> arguments) {
     return false;
 }
 
-std::optional<std::string> compactJSON(const base::Value& value) { return base::Json::write(value); }
+std::optional<std::string> compactJSON(const base::Value& value) {
+    return base::Json::write(value);
+}
 
-base::Data body(const base::Value& value) { return base::Data(compactJSON(value).value_or("")); }
+base::Data body(const base::Value& value) {
+    return base::Data(compactJSON(value).value_or(""));
+}
 
 BackendCommands::JSON json(std::string command, std::vector<std::string> query = {}) {
     if (query.empty()) return JSONVelloRetriever::withCommand(std::move(command));
@@ -64,7 +70,9 @@ std::string BackendCommands::number(double value) {
     return std::string(text, result.ptr);
 }
 
-std::string BackendCommands::secretParameter(const std::string& secret) { return base::Crypto::base64Encode(secret); }
+std::string BackendCommands::secretParameter(const std::string& secret) {
+    return base::Crypto::base64Encode(secret);
+}
 
 std::string BackendCommands::locationJSON(double latitude, double longitude) {
     return compactJSON(base::Dictionary{{"latitude", latitude}, {"longitude", longitude}}).value_or("{}");
@@ -85,14 +93,15 @@ BackendCommands::JSON BackendCommands::queryRawDent(const std::string& dentId) {
 }
 
 QueryVelloRetriever::Ptr BackendCommands::queryDents(const DentFilterPtr& filter, std::uint64_t chunkSize,
-                                                     std::optional<std::string> sortOrder, std::int64_t offset,
-                                                     bool photoGrid) {
+                                                     std::optional<std::string> sortOrder,
+                                                     std::int64_t offset, bool photoGrid) {
     auto component = filterOrEmpty(filter);
     if (!component) return nullptr;
     std::vector<std::string> parameters{*component};
     if (photoGrid) parameters.push_back("1");
     if (sortOrder) sortOrder = esc(*sortOrder);
-    auto request = QueryVelloRetriever::withCommand("query", std::move(parameters), chunkSize, std::move(sortOrder));
+    auto request =
+        QueryVelloRetriever::withCommand("query", std::move(parameters), chunkSize, std::move(sortOrder));
     if (offset) request->setInitialOffset(offset);
     return request;
 }
@@ -117,7 +126,8 @@ BackendCommands::JSON BackendCommands::queryTime(const DentFilterPtr& filter) {
     return component ? json("querytime", {*component}) : nullptr;
 }
 
-std::vector<std::string> BackendCommands::queryTimeClustersParameters(double startTime, const std::string& period,
+std::vector<std::string> BackendCommands::queryTimeClustersParameters(double startTime,
+                                                                      const std::string& period,
                                                                       const DentFilterPtr& filter,
                                                                       const std::string& timeZoneName) {
     if (period.empty() || timeZoneName.empty()) return {};
@@ -133,13 +143,14 @@ std::vector<std::string> BackendCommands::queryTimeClustersParameters(double sta
     return parameters;
 }
 
-bool BackendCommands::queryTimeClusters(double startTime, const std::string& period, const DentFilterPtr& filter,
-                                        const std::string& timeZoneName, std::weak_ptr<const void> owner,
+bool BackendCommands::queryTimeClusters(double startTime, const std::string& period,
+                                        const DentFilterPtr& filter, const std::string& timeZoneName,
+                                        std::weak_ptr<const void> owner,
                                         JSONVelloRetrieverCache::ResultBlock onResult) {
     auto parameters = queryTimeClustersParameters(startTime, period, filter, timeZoneName);
     if (parameters.empty()) return false;
-    JSONVelloRetrieverCache::getSingletonInstance().doCommand("querytimeclusters", parameters, std::move(owner),
-                                                              std::move(onResult));
+    JSONVelloRetrieverCache::getSingletonInstance().doCommand("querytimeclusters", parameters,
+                                                              std::move(owner), std::move(onResult));
     return true;
 }
 
@@ -158,9 +169,10 @@ BackendCommands::JSON BackendCommands::queryArea(const DentFilterPtr& filter) {
     return component ? json("queryarea", {*component}) : nullptr;
 }
 
-BackendCommands::JSON BackendCommands::queryGeoClusters(double minLatitude, double minLongitude, double latitudeSpan,
-                                                        double longitudeSpan, const DentFilterPtr& filter,
-                                                        double mapWidth, double mapHeight) {
+BackendCommands::JSON BackendCommands::queryGeoClusters(double minLatitude, double minLongitude,
+                                                        double latitudeSpan, double longitudeSpan,
+                                                        const DentFilterPtr& filter, double mapWidth,
+                                                        double mapHeight) {
     std::vector<std::string> parameters{number(minLatitude), number(minLongitude), number(latitudeSpan),
                                         number(longitudeSpan)};
     if (filter) {
@@ -174,7 +186,9 @@ BackendCommands::JSON BackendCommands::queryGeoClusters(double minLatitude, doub
 
 // --- Tags, locations, pinmarks and contacts ---
 
-BackendCommands::JSON BackendCommands::getCommonTags() { return json("getcommontags"); }
+BackendCommands::JSON BackendCommands::getCommonTags() {
+    return json("getcommontags");
+}
 
 BackendCommands::JSON BackendCommands::getPrefixedTags(const std::string& prefix) {
     if (base::utf16Length(prefix) <= 2) return nullptr;
@@ -210,14 +224,16 @@ BackendCommands::Text BackendCommands::addLocationToDents(const DentFilterPtr& s
     return addTagToDents(selection, excludedIds, "location", locationJSON(latitude, longitude));
 }
 
-BackendCommands::Text BackendCommands::hideDents(const DentFilterPtr& recordIdFilter, const std::string& tagName) {
+BackendCommands::Text BackendCommands::hideDents(const DentFilterPtr& recordIdFilter,
+                                                 const std::string& tagName) {
     if (!recordIdFilter || tagName.empty()) return nullptr;
     auto filter = recordIdFilter->urlRepresentation();
     if (!filter) return nullptr;
     return text("addtagtodents", {*filter, "-1", "tag", esc(tagName)});
 }
 
-BackendCommands::Text BackendCommands::removeTagFromDent(const std::string& dentId, const std::string& deetType,
+BackendCommands::Text BackendCommands::removeTagFromDent(const std::string& dentId,
+                                                         const std::string& deetType,
                                                          const std::string& value) {
     if (anyEmpty({dentId, deetType, value})) return nullptr;
     return text("removetagfromdent", {esc(dentId), esc(deetType), esc(value)});
@@ -228,7 +244,9 @@ BackendCommands::Text BackendCommands::removeLocationFromDent(const std::string&
     return removeTagFromDent(dentId, "location", locationJSON(latitude, longitude));
 }
 
-BackendCommands::JSON BackendCommands::getPinmarks() { return json("getpinmarks", {"0", "9999"}); }
+BackendCommands::JSON BackendCommands::getPinmarks() {
+    return json("getpinmarks", {"0", "9999"});
+}
 
 BackendCommands::JSON BackendCommands::getPinmarkInfo(const std::string& identity) {
     if (identity.empty()) return nullptr;
@@ -242,7 +260,8 @@ BackendCommands::Text BackendCommands::createPinmark(const std::string& name, co
     return text("createpinmark", {esc(name), esc(category), esc(*argumentsText)});
 }
 
-BackendCommands::Text BackendCommands::updatePinmark(const std::string& identity, const base::Dictionary& changes) {
+BackendCommands::Text BackendCommands::updatePinmark(const std::string& identity,
+                                                     const base::Dictionary& changes) {
     if (identity.empty()) return nullptr;
     auto request = text("updatepinmark", {esc(identity)});
     request->setPostBody(body(changes));
@@ -255,14 +274,16 @@ BackendCommands::Text BackendCommands::deletePinmark(const std::string& identity
 }
 
 BackendCommands::Text BackendCommands::mergeContacts(const std::vector<std::string>& contactIds,
-                                                     const std::string& nameId, const std::string& pictureId) {
+                                                     const std::string& nameId,
+                                                     const std::string& pictureId) {
     if (contactIds.empty() || anyEmpty({nameId, pictureId})) return nullptr;
     return text("mergecontacts", {esc(base::join(contactIds, ",")), esc(nameId), esc(pictureId)});
 }
 
 // --- Topics ---
 
-BackendCommands::Text BackendCommands::createTopic(const DentFilterPtr& filter, const std::optional<std::string>& title,
+BackendCommands::Text BackendCommands::createTopic(const DentFilterPtr& filter,
+                                                   const std::optional<std::string>& title,
                                                    const std::optional<std::string>& imageDigest) {
     if (!filter) return nullptr;
     auto component = filter->urlRepresentation();
@@ -279,8 +300,8 @@ BackendCommands::Text BackendCommands::updateTopic(const std::string& uuid, cons
     if (anyEmpty({uuid, type, filterLink, title})) return nullptr;
     std::string digest = imageDigest && !imageDigest->empty() ? *imageDigest : "-";
     std::string categoryName = category && !category->empty() ? *category : "Discover";
-    return textWithEmptyBody("updatetopic",
-                             {esc(uuid), esc(type), esc(filterLink), esc(title), esc(digest), esc(categoryName)});
+    return textWithEmptyBody(
+        "updatetopic", {esc(uuid), esc(type), esc(filterLink), esc(title), esc(digest), esc(categoryName)});
 }
 
 BackendCommands::Text BackendCommands::removeTopic(const std::string& uuid) {
@@ -294,13 +315,17 @@ BackendCommands::JSON BackendCommands::clientIdsAndScopes() {
     return JSONVelloRetriever::withQuery({"clientidsandscopes"});
 }
 
-BackendCommands::JSON BackendCommands::getAllProviderTypes() { return json("getallprovidertypes"); }
+BackendCommands::JSON BackendCommands::getAllProviderTypes() {
+    return json("getallprovidertypes");
+}
 
 BackendCommands::JSON BackendCommands::getAllProviderTypesWithoutSession() {
     return JSONVelloRetriever::withQuery({"getallprovidertypes"});
 }
 
-BackendCommands::JSON BackendCommands::getProviders() { return json("getproviders"); }
+BackendCommands::JSON BackendCommands::getProviders() {
+    return json("getproviders");
+}
 
 BackendCommands::Text BackendCommands::removeProviderByType(const std::string& providerTypeUuid,
                                                             const std::string& deviceUuid) {
@@ -320,8 +345,9 @@ BackendCommands::JSON BackendCommands::dentsAvailable(const base::Value& candida
 }
 
 BackendCommands::Text BackendCommands::providerParameters(const std::string& providerTypeUuid,
-                                                          const std::string& originator, std::int64_t successCount,
-                                                          std::int64_t errorCount, std::int64_t candidateCount) {
+                                                          const std::string& originator,
+                                                          std::int64_t successCount, std::int64_t errorCount,
+                                                          std::int64_t candidateCount) {
     if (anyEmpty({providerTypeUuid, originator})) return nullptr;
     auto request = text("providerparameters", {esc(providerTypeUuid), esc(originator)});
     request->setPostBody(body(base::Dictionary{
@@ -331,12 +357,14 @@ BackendCommands::Text BackendCommands::providerParameters(const std::string& pro
 
 BackendCommands::Text BackendCommands::reportProviderFailure(const std::string& originatorToken,
                                                              const std::string& providerType) {
-    auto details = compactJSON(base::Dictionary{{"originator_token", originatorToken}, {"provider_type", providerType}});
+    auto details =
+        compactJSON(base::Dictionary{{"originator_token", originatorToken}, {"provider_type", providerType}});
     return text("reportevent", {"providerfailure", esc(details.value_or("{}"))});
 }
 
 BackendCommands::Text BackendCommands::reportMobileUploadFailure(const std::string& originatorToken,
-                                                                 const std::string& providerType, std::int64_t count) {
+                                                                 const std::string& providerType,
+                                                                 std::int64_t count) {
     auto details = compactJSON(base::Dictionary{
         {"originator_token", originatorToken}, {"provider_type", providerType}, {"count", count}});
     return text("reportevent", {"mobileuploadfailure", esc(details.value_or("{}"))});
@@ -367,20 +395,23 @@ BackendCommands::Text BackendCommands::handshakeAcknowledge(const std::string& u
     return withoutSession({"handshake", "acknowledge", esc(userId)});
 }
 
-BackendCommands::Text BackendCommands::upgradeAccount(const std::string& accountName, const std::string& password,
-                                                      bool analyticsAllowed) {
+BackendCommands::Text BackendCommands::upgradeAccount(const std::string& accountName,
+                                                      const std::string& password, bool analyticsAllowed) {
     if (anyEmpty({accountName, password})) return nullptr;
     return text("upgradeaccount", {esc(accountName), esc(secretParameter(password)), esc(accountName),
                                    analyticsAllowed ? "true" : "false"});
 }
 
-BackendCommands::Text BackendCommands::attachAccount(const std::string& accountName, const std::string& password,
+BackendCommands::Text BackendCommands::attachAccount(const std::string& accountName,
+                                                     const std::string& password,
                                                      const std::string& deviceToken) {
     if (anyEmpty({accountName, password, deviceToken})) return nullptr;
     return text("attachaccount", {esc(accountName), esc(secretParameter(password)), esc(deviceToken)});
 }
 
-BackendCommands::Text BackendCommands::detachAccount() { return text("detachaccount"); }
+BackendCommands::Text BackendCommands::detachAccount() {
+    return text("detachaccount");
+}
 
 BackendCommands::Text BackendCommands::resetPassword(const std::string& email) {
     if (email.empty()) return nullptr;
@@ -392,16 +423,22 @@ BackendCommands::Text BackendCommands::deleteAccount(const std::string& password
     return text("deleteaccount", {esc(secretParameter(password))});
 }
 
-BackendCommands::Text BackendCommands::authenticateChallenge() { return text("authenticate", {"challenge", "-3"}); }
+BackendCommands::Text BackendCommands::authenticateChallenge() {
+    return text("authenticate", {"challenge", "-3"});
+}
 
 BackendCommands::Text BackendCommands::authenticateResponse(const std::string& pinAnswer) {
     if (pinAnswer.empty()) return nullptr;
     return text("authenticate", {"response", "-3", esc(secretParameter(pinAnswer))});
 }
 
-BackendCommands::Text BackendCommands::info() { return withoutSession({"info"}); }
+BackendCommands::Text BackendCommands::info() {
+    return withoutSession({"info"});
+}
 
-BackendCommands::Text BackendCommands::version() { return withoutSession({"version"}); }
+BackendCommands::Text BackendCommands::version() {
+    return withoutSession({"version"});
+}
 
 BackendCommands::Text BackendCommands::reportRegistration(const std::string& advertisingIdentifier) {
     if (advertisingIdentifier.empty()) return nullptr;
@@ -433,7 +470,9 @@ BackendCommands::Text BackendCommands::updatePreferences(const base::Array& chan
     return request;
 }
 
-BackendCommands::JSON BackendCommands::messages() { return json("messages"); }
+BackendCommands::JSON BackendCommands::messages() {
+    return json("messages");
+}
 
 BackendCommands::Text BackendCommands::markMessageRead(const std::string& messageId) {
     if (messageId.empty()) return nullptr;
@@ -446,11 +485,17 @@ BackendCommands::Text BackendCommands::postMessage(const base::Value& message) {
     return request;
 }
 
-BackendCommands::JSON BackendCommands::getStatistics() { return json("getstatistics"); }
+BackendCommands::JSON BackendCommands::getStatistics() {
+    return json("getstatistics");
+}
 
-BackendCommands::JSON BackendCommands::storage() { return json("storage"); }
+BackendCommands::JSON BackendCommands::storage() {
+    return json("storage");
+}
 
-BackendCommands::Text BackendCommands::spotifyAccessToken() { return text("accesstoken", {"12"}); }
+BackendCommands::Text BackendCommands::spotifyAccessToken() {
+    return text("accesstoken", {"12"});
+}
 
 std::optional<net::URL> BackendCommands::instagramRedirectURL() {
     auto base = BackendURL::currentURL();
@@ -460,14 +505,16 @@ std::optional<net::URL> BackendCommands::instagramRedirectURL() {
 
 // --- "credentials" ---
 
-std::optional<base::Dictionary> CredentialsPost::body(const std::string& userUuid, int type, base::Dictionary keys) {
+std::optional<base::Dictionary> CredentialsPost::body(const std::string& userUuid, int type,
+                                                      base::Dictionary keys) {
     if (userUuid.empty()) return std::nullopt;
     keys.set("uuid", userUuid);
     keys.set("credential_type", static_cast<std::int64_t>(type));
     return keys;
 }
 
-std::shared_ptr<VelloPoster> CredentialsPost::post(const std::string& userUuid, int type, base::Dictionary keys) {
+std::shared_ptr<VelloPoster> CredentialsPost::post(const std::string& userUuid, int type,
+                                                   base::Dictionary keys) {
     auto dictionary = body(userUuid, type, std::move(keys));
     if (!dictionary) return nullptr;
     auto content = base::Json::write(*dictionary);
@@ -475,7 +522,8 @@ std::shared_ptr<VelloPoster> CredentialsPost::post(const std::string& userUuid, 
     return VelloPoster::make({"credentials"}, base::Data(*content));
 }
 
-std::shared_ptr<VelloPoster> CredentialsPost::pinRegistration(const std::string& user, const std::string& secret) {
+std::shared_ptr<VelloPoster> CredentialsPost::pinRegistration(const std::string& user,
+                                                              const std::string& secret) {
     return post(user, PinRegistration, {{"secret", secret}});
 }
 
@@ -484,7 +532,8 @@ std::shared_ptr<VelloPoster> CredentialsPost::removeCredentials(const std::strin
     return post(user, RemoveCredentials, {{"credentials_id", credentialsId}});
 }
 
-std::shared_ptr<VelloPoster> CredentialsPost::google(const std::string& user, const base::Array& providerTypeIds,
+std::shared_ptr<VelloPoster> CredentialsPost::google(const std::string& user,
+                                                     const base::Array& providerTypeIds,
                                                      const std::string& authCode) {
     return post(user, Google, {{"provider_type_ids", providerTypeIds}, {"auth_code", authCode}});
 }
@@ -497,7 +546,8 @@ std::shared_ptr<VelloPoster> CredentialsPost::dropbox(const std::string& user, c
 std::shared_ptr<VelloPoster> CredentialsPost::mail(const std::string& user, const std::string& mailAddress,
                                                    const std::string& password, const std::string& host,
                                                    const std::string& store) {
-    return post(user, Mail, {{"mail_address", mailAddress}, {"password", password}, {"host", host}, {"store", store}});
+    return post(user, Mail,
+                {{"mail_address", mailAddress}, {"password", password}, {"host", host}, {"store", store}});
 }
 
 std::shared_ptr<VelloPoster> CredentialsPost::iCloud(const std::string& user, const std::string& appleId,
@@ -505,11 +555,13 @@ std::shared_ptr<VelloPoster> CredentialsPost::iCloud(const std::string& user, co
     return post(user, ICloud, {{"apple_id", appleId}, {"password", password}});
 }
 
-std::shared_ptr<VelloPoster> CredentialsPost::evernote(const std::string& user, const std::string& accessToken) {
+std::shared_ptr<VelloPoster> CredentialsPost::evernote(const std::string& user,
+                                                       const std::string& accessToken) {
     return post(user, Evernote, {{"access_token", accessToken}});
 }
 
-std::shared_ptr<VelloPoster> CredentialsPost::pushToken(const std::string& user, const std::string& deviceToken,
+std::shared_ptr<VelloPoster> CredentialsPost::pushToken(const std::string& user,
+                                                        const std::string& deviceToken,
                                                         const std::string& deviceUUID) {
     return post(user, PushToken, {{"deviceToken", deviceToken}, {"deviceUUID", deviceUUID}});
 }
@@ -519,12 +571,16 @@ std::shared_ptr<VelloPoster> CredentialsPost::twitter(const std::string& user, c
     return post(user, Twitter, {{"oauth_token", oauthToken}, {"oauth_token_secret", oauthTokenSecret}});
 }
 
-std::shared_ptr<VelloPoster> CredentialsPost::microsoft(const std::string& user, const base::Array& providerTypeIds,
-                                                        const std::string& code, const std::string& redirectUrl) {
-    return post(user, Microsoft, {{"provider_type_ids", providerTypeIds}, {"code", code}, {"redirectUrl", redirectUrl}});
+std::shared_ptr<VelloPoster> CredentialsPost::microsoft(const std::string& user,
+                                                        const base::Array& providerTypeIds,
+                                                        const std::string& code,
+                                                        const std::string& redirectUrl) {
+    return post(user, Microsoft,
+                {{"provider_type_ids", providerTypeIds}, {"code", code}, {"redirectUrl", redirectUrl}});
 }
 
-std::shared_ptr<VelloPoster> CredentialsPost::oauthCode(const std::string& user, Type type, const std::string& code,
+std::shared_ptr<VelloPoster> CredentialsPost::oauthCode(const std::string& user, Type type,
+                                                        const std::string& code,
                                                         const std::string& redirectUri) {
     return post(user, type, {{"code", code}, {"redirect_uri", redirectUri}});
 }
@@ -532,7 +588,8 @@ std::shared_ptr<VelloPoster> CredentialsPost::oauthCode(const std::string& user,
 std::shared_ptr<VelloPoster> CredentialsPost::onDeviceProvider(const std::string& user,
                                                                const std::string& providerTypeUuid,
                                                                const std::string& deviceUuid) {
-    return post(user, OnDeviceProvider, {{"provider_type_uuid", providerTypeUuid}, {"device_uuid", deviceUuid}});
+    return post(user, OnDeviceProvider,
+                {{"provider_type_uuid", providerTypeUuid}, {"device_uuid", deviceUuid}});
 }
 
 }  // namespace murvel

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "base/Value.h"
-#include "model/DentFilter.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/JSONVelloRetrieverCache.h"
-#include "model/QueryVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloPoster.h"
+#include "base/Value.h"
+#include "model/DentFilter.h"
+#include "model/QueryVelloRetriever.h"
 
 namespace murvel {
 
@@ -32,7 +32,7 @@ public:
 
     // --- Record queries and counts ---
     static JSON queryDent(const DentFilterPtr& recordIdFilter);  // "query" filter/0/1
-    static JSON queryRawDent(const std::string& dentId);          // "query" when/get/<id>/raw/0/1/time
+    static JSON queryRawDent(const std::string& dentId);         // "query" when/get/<id>/raw/0/1/time
     // "query" filter[/1]/offset/chunk[/order]; `photoGrid` adds the second component "1".
     static QueryVelloRetriever::Ptr queryDents(const DentFilterPtr& filter, std::uint64_t chunkSize,
                                                std::optional<std::string> sortOrder, std::int64_t offset = 0,
@@ -51,24 +51,29 @@ public:
     static Text queryNow(const DentFilterPtr& filter);
     static JSON queryGroupsListenings(const DentFilterPtr& filter);
     static JSON queryArea(const DentFilterPtr& filter);
-    static JSON queryGeoClusters(double minLatitude, double minLongitude, double latitudeSpan, double longitudeSpan,
-                                 const DentFilterPtr& filter, double mapWidth, double mapHeight);
+    static JSON queryGeoClusters(double minLatitude, double minLongitude, double latitudeSpan,
+                                 double longitudeSpan, const DentFilterPtr& filter, double mapWidth,
+                                 double mapHeight);
 
     // --- Tags, locations, pinmarks and contacts ---
     static JSON getCommonTags();
     static JSON getPrefixedTags(const std::string& prefix);  // nothing for 2 characters or fewer
-    static Text addTagToDent(const std::string& dentId, const std::string& deetType, const std::string& value);
+    static Text addTagToDent(const std::string& dentId, const std::string& deetType,
+                             const std::string& value);
     static Text addLocationToDent(const std::string& dentId, double latitude, double longitude);
     static Text addTagToDents(const DentFilterPtr& selection, const std::vector<std::string>& excludedIds,
                               const std::string& deetType, const std::string& value);
-    static Text addLocationToDents(const DentFilterPtr& selection, const std::vector<std::string>& excludedIds,
-                                   double latitude, double longitude);
+    static Text addLocationToDents(const DentFilterPtr& selection,
+                                   const std::vector<std::string>& excludedIds, double latitude,
+                                   double longitude);
     static Text hideDents(const DentFilterPtr& recordIdFilter, const std::string& tagName);
-    static Text removeTagFromDent(const std::string& dentId, const std::string& deetType, const std::string& value);
+    static Text removeTagFromDent(const std::string& dentId, const std::string& deetType,
+                                  const std::string& value);
     static Text removeLocationFromDent(const std::string& dentId, double latitude, double longitude);
     static JSON getPinmarks();
     static JSON getPinmarkInfo(const std::string& identity);
-    static Text createPinmark(const std::string& name, const std::string& category, const base::Value& arguments);
+    static Text createPinmark(const std::string& name, const std::string& category,
+                              const base::Value& arguments);
     static Text updatePinmark(const std::string& identity, const base::Dictionary& changes);
     static Text deletePinmark(const std::string& identity, bool flag);
     static Text mergeContacts(const std::vector<std::string>& contactIds, const std::string& nameId,
@@ -93,7 +98,8 @@ public:
     static Text removeProvider(const std::string& credentialsId);
     static JSON dentsAvailable(const base::Value& candidates);
     static Text providerParameters(const std::string& providerTypeUuid, const std::string& originator,
-                                   std::int64_t successCount, std::int64_t errorCount, std::int64_t candidateCount);
+                                   std::int64_t successCount, std::int64_t errorCount,
+                                   std::int64_t candidateCount);
     static Text reportProviderFailure(const std::string& originatorToken, const std::string& providerType);
     static Text reportMobileUploadFailure(const std::string& originatorToken, const std::string& providerType,
                                           std::int64_t count);
@@ -103,7 +109,8 @@ public:
     // --- Sign-in, account and device ---
     static Text handshakeValidate(const std::string& deviceId);
     static Text handshakeAcknowledge(const std::string& userId);
-    static Text upgradeAccount(const std::string& accountName, const std::string& password, bool analyticsAllowed);
+    static Text upgradeAccount(const std::string& accountName, const std::string& password,
+                               bool analyticsAllowed);
     static Text attachAccount(const std::string& accountName, const std::string& password,
                               const std::string& deviceToken);
     static Text detachAccount();
@@ -163,7 +170,8 @@ public:
     static std::shared_ptr<VelloPoster> post(const std::string& userUuid, int type, base::Dictionary keys);
 
     static std::shared_ptr<VelloPoster> pinRegistration(const std::string& user, const std::string& secret);
-    static std::shared_ptr<VelloPoster> removeCredentials(const std::string& user, const std::string& credentialsId);
+    static std::shared_ptr<VelloPoster> removeCredentials(const std::string& user,
+                                                          const std::string& credentialsId);
     static std::shared_ptr<VelloPoster> google(const std::string& user, const base::Array& providerTypeIds,
                                                const std::string& authCode);
     static std::shared_ptr<VelloPoster> dropbox(const std::string& user, const std::string& accessToken,
@@ -183,7 +191,8 @@ public:
     // Spotify, Facebook and Instagram: "code" and "redirect_uri".
     static std::shared_ptr<VelloPoster> oauthCode(const std::string& user, Type type, const std::string& code,
                                                   const std::string& redirectUri);
-    static std::shared_ptr<VelloPoster> onDeviceProvider(const std::string& user, const std::string& providerTypeUuid,
+    static std::shared_ptr<VelloPoster> onDeviceProvider(const std::string& user,
+                                                         const std::string& providerTypeUuid,
                                                          const std::string& deviceUuid);
 };
 

@@ -17,13 +17,15 @@ bool CheckPointSupervisor::allCheckPointsReached(const std::vector<std::string>&
 }
 
 void CheckPointSupervisor::onCheckPointsReached(const std::vector<std::string>& names,
-                                                std::shared_ptr<const void> owner, std::function<void()> block) {
+                                                std::shared_ptr<const void> owner,
+                                                std::function<void()> block) {
     MURVEL_ASSERT_MAIN_QUEUE("CheckPointSupervisor");
     if (allCheckPointsReached(names)) {
         if (block) block();
         return;
     }
-    checkPointItems_.push_back(std::make_shared<CheckPointItem>(CheckPointItem{std::move(owner), names, std::move(block)}));
+    checkPointItems_.push_back(
+        std::make_shared<CheckPointItem>(CheckPointItem{std::move(owner), names, std::move(block)}));
 }
 
 void CheckPointSupervisor::setCheckPointReached(const std::string& name) {

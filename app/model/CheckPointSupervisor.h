@@ -1,8 +1,8 @@
 // Named start-up checkpoints and the blocks that wait for sets of them.
 //
-// Parts of the application mark checkpoints as reached ("loginDone", "preferencesLoaded", ...); others register
-// a block to run once every checkpoint of a set is reached, whatever the order. A block whose set is already
-// complete runs at once, inside the registering call. Main thread only: there is no lock.
+// Parts of the application mark checkpoints as reached ("loginDone", "preferencesLoaded", ...); others
+// register a block to run once every checkpoint of a set is reached, whatever the order. A block whose set is
+// already complete runs at once, inside the registering call. Main thread only: there is no lock.
 #pragma once
 
 #include <functional>
@@ -29,7 +29,8 @@ public:
     void onCheckPointsReached(const std::vector<std::string>& names, std::function<void()> block) {
         onCheckPointsReached(names, nullptr, std::move(block));
     }
-    void onCheckPointReached(const std::string& name, std::shared_ptr<const void> owner, std::function<void()> block) {
+    void onCheckPointReached(const std::string& name, std::shared_ptr<const void> owner,
+                             std::function<void()> block) {
         onCheckPointsReached(std::vector<std::string>{name}, std::move(owner), std::move(block));
     }
     void onCheckPointReached(const std::string& name, std::function<void()> block) {

@@ -18,7 +18,9 @@ public:
     std::optional<device::Location> location() const override;
     bool hasLocation() const { return location().has_value(); }
     const std::shared_ptr<device::UserLocation>& userLocation() const { return userLocation_; }
-    void setUserLocation(std::shared_ptr<device::UserLocation> userLocation) { userLocation_ = std::move(userLocation); }
+    void setUserLocation(std::shared_ptr<device::UserLocation> userLocation) {
+        userLocation_ = std::move(userLocation);
+    }
 
 private:
     std::shared_ptr<device::UserLocation> userLocation_;

@@ -23,7 +23,8 @@ using IconRow = std::array<const char*, 4>;
 const std::map<std::string, IconRow, std::less<>>& iconTable() {
     static const std::map<std::string, IconRow, std::less<>> table = [] {
         std::map<std::string, IconRow, std::less<>> t;
-        t["person"] = {"persontagg_icon", "autog_contact", "white_peopletag_icon", "white_people_autotag_icon"};
+        t["person"] = {"persontagg_icon", "autog_contact", "white_peopletag_icon",
+                       "white_people_autotag_icon"};
         t["event"] = {"eventtag", "autog_event", "eventtag", "autog_event"};
         for (const char* tag : {"tag", "tagUuid", "tagfenro"})
             t[tag] = {"item_tag", "autotagg_icon", "white_tag_icon", "white_autotag_icon"};
@@ -46,12 +47,20 @@ DeetSearchToken::DeetSearchToken(const base::Dictionary& tokenObject) {
     imageDigest_ = textOf(tokenObject.find("imageDigest"));
 }
 
-DeetSearchToken::DeetSearchToken(std::string displayValue, int iconType) : displayValue_(std::move(displayValue)) {
+DeetSearchToken::DeetSearchToken(std::string displayValue, int iconType)
+    : displayValue_(std::move(displayValue)) {
     switch (iconType) {
-        case 0: deetType_ = "person"; break;
-        case 1: deetType_ = "event"; break;
-        case 2: deetType_ = "tag"; break;
-        default: break;
+        case 0:
+            deetType_ = "person";
+            break;
+        case 1:
+            deetType_ = "event";
+            break;
+        case 2:
+            deetType_ = "tag";
+            break;
+        default:
+            break;
     }
 }
 
@@ -59,7 +68,8 @@ std::shared_ptr<DeetSearchToken> DeetSearchToken::withDictionary(const base::Dic
     return std::make_shared<DeetSearchToken>(tokenObject);
 }
 
-std::vector<std::shared_ptr<DeetSearchToken>> DeetSearchToken::searchTokensForItems(const base::Array& tokenObjects) {
+std::vector<std::shared_ptr<DeetSearchToken>> DeetSearchToken::searchTokensForItems(
+    const base::Array& tokenObjects) {
     std::vector<std::shared_ptr<DeetSearchToken>> tokens;
     tokens.reserve(tokenObjects.size());
     for (const auto& item : tokenObjects)
@@ -88,11 +98,13 @@ std::string DeetSearchToken::instanceIconNameForDeetType(const std::optional<std
     return row->second[index];
 }
 
-std::string DeetSearchToken::classIconNameForDeetType(const std::optional<std::string>& deetType, bool lightIcon) {
+std::string DeetSearchToken::classIconNameForDeetType(const std::optional<std::string>& deetType,
+                                                      bool lightIcon) {
     return instanceIconNameForDeetType(deetType, 1, lightIcon);
 }
 
-bool DeetSearchToken::isValueEqualTo(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+bool DeetSearchToken::isValueEqualTo(const std::optional<std::string>& a,
+                                     const std::optional<std::string>& b) {
     return a == b;
 }
 
@@ -125,8 +137,8 @@ std::shared_ptr<DentFilter> DeetSearchToken::dentFilter() const {
     if (value_) token.set("value", *value_);
     if (displayValue_) token.set("displayValue", *displayValue_);
     if (!category_.isNull()) token.set("category", category_);
-    return DentFilter::withDictionary(base::Dictionary{{"operation", "inSearchTokens"},
-                                                       {"tokens", base::Array{token}}});
+    return DentFilter::withDictionary(
+        base::Dictionary{{"operation", "inSearchTokens"}, {"tokens", base::Array{token}}});
 }
 
 bool DeetSearchToken::isEqual(const SearchToken& other) const {

@@ -16,7 +16,8 @@ public:
     // `iconType`: 0 "person", 1 "event", 2 "tag", anything else no deet type.
     DeetSearchToken(std::string displayValue, int iconType);
     static std::shared_ptr<DeetSearchToken> withDictionary(const base::Dictionary& tokenObject);
-    static std::vector<std::shared_ptr<DeetSearchToken>> searchTokensForItems(const base::Array& tokenObjects);
+    static std::vector<std::shared_ptr<DeetSearchToken>> searchTokensForItems(
+        const base::Array& tokenObjects);
 
     // The deet types a record keeps as its tags: "tag", "person", "location", "tagfenro".
     static const std::vector<std::string>& keptDeetTypes();

@@ -6,24 +6,24 @@
 #include <ctime>
 #include <map>
 
+#include "Vello/ContentManager.h"
+#include "Vello/RequestHelpers.h"
 #include "base/BlockAllocator.h"
 #include "base/Bundle.h"
 #include "base/Clock.h"
 #include "base/Crypto.h"
 #include "base/DateFormatter.h"
+#include "base/DispatchQueue.h"
 #include "base/Format.h"
-#include "base/ThreadChecks.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/Text.h"
+#include "base/ThreadChecks.h"
 #include "gfx/Image.h"
-#include "model/MimeEncodedWord.h"
-#include "model/HTMLColor.h"
-#include "Vello/RequestHelpers.h"
-#include "base/DispatchQueue.h"
-#include "model/DentFilter.h"
-#include "Vello/ContentManager.h"
 #include "model/DentContentProvider.h"
+#include "model/DentFilter.h"
+#include "model/HTMLColor.h"
+#include "model/MimeEncodedWord.h"
 
 namespace murvel {
 
@@ -100,7 +100,9 @@ std::optional<std::string> Dent::text(std::string_view key) const {
     return v->string();
 }
 
-std::uint64_t Dent::hash() const { return static_cast<std::uint64_t>(dentId().intValue()); }
+std::uint64_t Dent::hash() const {
+    return static_cast<std::uint64_t>(dentId().intValue());
+}
 
 bool Dent::isEqual(const Dent& other) const {
     const auto* mine = values_.find("dentId");
@@ -122,8 +124,8 @@ std::string Dent::description() const {
     if (auto t = timestamp()) {
         std::tm tm = localTime(*t);
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                      tm.tm_hour, tm.tm_min);
+        std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday, tm.tm_hour, tm.tm_min);
         when = buffer;
     }
     auto id = dentId();
@@ -133,7 +135,9 @@ std::string Dent::description() const {
     return text;
 }
 
-std::optional<double> Dent::timestamp() const { return secondsOf(values_.get("date")); }
+std::optional<double> Dent::timestamp() const {
+    return secondsOf(values_.get("date"));
+}
 
 std::uint64_t Dent::rawTimestamp() const {
     auto t = timestamp();
@@ -152,7 +156,9 @@ std::optional<double> Dent::timestampDay() const {
     return startOf(*t, false);
 }
 
-std::optional<double> Dent::lastUpdated() const { return secondsOf(values_.get("lastUpdated")); }
+std::optional<double> Dent::lastUpdated() const {
+    return secondsOf(values_.get("lastUpdated"));
+}
 
 std::string Dent::ageString(std::optional<double> date) {
     if (!date) return "";
@@ -182,7 +188,8 @@ Coordinate Dent::coordinate() const {
 
 void Dent::setCoordinate(Coordinate coordinate) {
     auto changed = values_.copy();
-    changed.set("location", base::Dictionary{{"latitude", coordinate.latitude}, {"longitude", coordinate.longitude}});
+    changed.set("location",
+                base::Dictionary{{"latitude", coordinate.latitude}, {"longitude", coordinate.longitude}});
     setValues(std::move(changed));
 }
 
@@ -223,7 +230,9 @@ std::shared_ptr<Dent> Dent::sharedSelf() const {
     return std::static_pointer_cast<Dent>(item);
 }
 
-std::vector<DeetSearchTokenPtr> Dent::searchTokens() const { return keptSearchTokens(); }
+std::vector<DeetSearchTokenPtr> Dent::searchTokens() const {
+    return keptSearchTokens();
+}
 
 const std::vector<DeetSearchTokenPtr>& Dent::keptSearchTokens() const {
     if (!searchTokens_) {
@@ -258,14 +267,17 @@ void Dent::removeSearchTokenWithDeetType(const std::string& deetType, const std:
     keptSearchTokens();
     auto& list = *searchTokens_;
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const DeetSearchTokenPtr& t) { return t->deetType() == deetType && t->value() == value; }),
+                              [&](const DeetSearchTokenPtr& t) {
+                                  return t->deetType() == deetType && t->value() == value;
+                              }),
                list.end());
     didChange("searchTokens");
 }
 
 bool Dent::hasSearchToken(const SearchToken& token) const {
     const auto& list = keptSearchTokens();
-    return std::any_of(list.begin(), list.end(), [&](const DeetSearchTokenPtr& t) { return t->isEqual(token); });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const DeetSearchTokenPtr& t) { return t->isEqual(token); });
 }
 
 std::optional<std::string> Dent::fromPhoneNumber() const {
@@ -341,8 +353,8 @@ std::shared_ptr<gfx::Image> resourceImage(const std::string& folder, const std::
 bool isPlainTypeName(std::string_view name) {
     if (name.empty() || name.find_first_not_of('.') == std::string_view::npos) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
-               c == '-' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '+' || c == '-' || c == '_';
     });
 }
 
@@ -376,10 +388,11 @@ bool requestImage(const std::optional<std::string>& url, const std::optional<std
         base::DispatchQueue::main()->async([answer] { answer(nullptr); });
         return true;
     }
-    ContentManager::manager().requestContentWithURL(*parsed, *digest, [answer](const std::optional<base::Data>& data) {
-        auto image = data ? gfx::Image::decode(*data) : nullptr;
-        base::DispatchQueue::main()->async([answer, image] { answer(image); });
-    });
+    ContentManager::manager().requestContentWithURL(
+        *parsed, *digest, [answer](const std::optional<base::Data>& data) {
+            auto image = data ? gfx::Image::decode(*data) : nullptr;
+            base::DispatchQueue::main()->async([answer, image] { answer(image); });
+        });
     return true;
 }
 
@@ -388,8 +401,9 @@ std::string capitalized(std::string_view text) {
     bool start = true;
     for (char& c : out) {
         const bool letter = std::isalnum(static_cast<unsigned char>(c));
-        if (letter) c = static_cast<char>(start ? std::toupper(static_cast<unsigned char>(c))
-                                                : std::tolower(static_cast<unsigned char>(c)));
+        if (letter)
+            c = static_cast<char>(start ? std::toupper(static_cast<unsigned char>(c))
+                                        : std::tolower(static_cast<unsigned char>(c)));
         start = !letter;
     }
     return out;
@@ -419,7 +433,9 @@ std::optional<std::string> Dent::providerTypeName() const {
     return text("providerTypeName");
 }
 
-std::string Dent::extendedCategory() const { return feedFields().extendedCategory; }
+std::string Dent::extendedCategory() const {
+    return feedFields().extendedCategory;
+}
 
 Dent::FeedFields Dent::feedFields() const {
     // Keys are unique, so the first entry of a name is the one a look-up would find.
@@ -441,8 +457,10 @@ Dent::FeedFields Dent::feedFields() const {
                 if (name == "digest") fields.digest = value.getString();
                 break;
             case 8:
-                if (name == "category") category = value.getString();
-                else if (name == "outbound") outbound = &value;
+                if (name == "category")
+                    category = value.getString();
+                else if (name == "outbound")
+                    outbound = &value;
                 break;
             case 11:
                 if (name == "contentType") contentType = value.getString();
@@ -468,40 +486,33 @@ Dent::FeedFields Dent::feedFields() const {
     std::string_view plain = category ? std::string_view(*category) : std::string_view("document");
     std::string_view type = contentType ? std::string_view(*contentType) : std::string_view();
     auto& kind = fields.extendedCategory;
-    if (outbound && outbound->boolValue()) kind.append(plain).append("-outbound");
-    else if (isSystemContent(dentContentType, providerTypeName)) kind = "synthetic";
-    else if (contentType && type == "application/gpx+xml") kind = "location";
+    if (outbound && outbound->boolValue())
+        kind.append(plain).append("-outbound");
+    else if (isSystemContent(dentContentType, providerTypeName))
+        kind = "synthetic";
+    else if (contentType && type == "application/gpx+xml")
+        kind = "location";
     else if (contentType && (type == "application/x.spotify.play-history-object" ||
                              type == "application/x.listening.vnd.spotify.play-history-object"))
         kind = "music";
-    else kind.assign(plain);
+    else
+        kind.assign(plain);
     return fields;
 }
 
 std::shared_ptr<gfx::Image> Dent::dentIcon() const {
     static const std::map<std::string, std::string, std::less<>> files = {
-        {"call", "call"},
-        {"call-outbound", "call-outbound"},
-        {"contact", "contact"},
-        {"contact-outbound", "contact"},
-        {"document", "document"},
-        {"document-outbound", "document"},
-        {"event", "event"},
-        {"event-outbound", "event"},
-        {"image", "image"},
-        {"image-outbound", "image"},
-        {"location", "location"},
-        {"location-outbound", "location"},
-        {"mail", "mail"},
-        {"mail-outbound", "mail-outbound"},
-        {"note", "document"},
-        {"note-outbound", "document"},
-        {"sms", "sms"},
-        {"sms-outbound", "sms-outbound"},
-        {"synthetic", "mtab"},
-        {"synthetic-outbound", "mtab"},
-        {"music", "music_tab"},
-        {"music-outbound", "music_tab"},
+        {"call", "call"},         {"call-outbound", "call-outbound"},
+        {"contact", "contact"},   {"contact-outbound", "contact"},
+        {"document", "document"}, {"document-outbound", "document"},
+        {"event", "event"},       {"event-outbound", "event"},
+        {"image", "image"},       {"image-outbound", "image"},
+        {"location", "location"}, {"location-outbound", "location"},
+        {"mail", "mail"},         {"mail-outbound", "mail-outbound"},
+        {"note", "document"},     {"note-outbound", "document"},
+        {"sms", "sms"},           {"sms-outbound", "sms-outbound"},
+        {"synthetic", "mtab"},    {"synthetic-outbound", "mtab"},
+        {"music", "music_tab"},   {"music-outbound", "music_tab"},
     };
     // Only the main thread asks (list and feed cells, on every display).
     MURVEL_CHECK_MAIN_QUEUE("The record icons' cache");
@@ -533,7 +544,8 @@ std::shared_ptr<gfx::Image> Dent::documentIcon() const {
     std::erase_if(parts, [](std::string_view p) { return p.empty(); });
     // The content type comes from the backend: only plain type names become file names.
     if (parts.size() >= 2 && isPlainTypeName(parts[0]) && isPlainTypeName(parts[1])) {
-        if (auto image = resourceImage("DocumentIcons/" + std::string(parts[0]), std::string(parts[1]))) return image;
+        if (auto image = resourceImage("DocumentIcons/" + std::string(parts[0]), std::string(parts[1])))
+            return image;
     }
     return resourceImage("DocumentIcons/application", "octet-stream");
 }
@@ -555,7 +567,9 @@ std::vector<std::shared_ptr<gfx::Image>> Dent::subCategoriesIcons() const {
     return icons;
 }
 
-std::string Dent::kindString() const { return localized("kind-" + category(), "DOC"); }
+std::string Dent::kindString() const {
+    return localized("kind-" + category(), "DOC");
+}
 
 std::optional<std::string> Dent::itemTitle() const {
     return localized("single-kind-" + category(), "document");
@@ -563,8 +577,8 @@ std::optional<std::string> Dent::itemTitle() const {
 
 std::shared_ptr<gfx::Image> Dent::titleIcon() const {
     static const std::map<std::string, std::string, std::less<>> names = {
-        {"document", "topic_docs_icon"},     {"media", "topic_photos_icon"},  {"image", "topic_photos_icon"},
-        {"contact", "topic_contact_icon"},   {"message", "topic_commu_icon"}, {"event", "topic_event_icon"},
+        {"document", "topic_docs_icon"},   {"media", "topic_photos_icon"},  {"image", "topic_photos_icon"},
+        {"contact", "topic_contact_icon"}, {"message", "topic_commu_icon"}, {"event", "topic_event_icon"},
         {"music", "topics_music_icon"},
     };
     auto entry = names.find(category());
@@ -573,8 +587,9 @@ std::shared_ptr<gfx::Image> Dent::titleIcon() const {
 
 gfx::Color Dent::defaultColor() const {
     static const std::map<std::string, std::string, std::less<>> colors = {
-        {"message", "D53668"}, {"sms", "D53668"},   {"mail", "D53668"},  {"call", "D53668"}, {"document", "54BBB6"},
-        {"note", "54BBB6"},    {"media", "993B9B"}, {"image", "993B9B"}, {"event", "EA5B1D"}, {"contact", "7CB93C"},
+        {"message", "D53668"},  {"sms", "D53668"},     {"mail", "D53668"},  {"call", "D53668"},
+        {"document", "54BBB6"}, {"note", "54BBB6"},    {"media", "993B9B"}, {"image", "993B9B"},
+        {"event", "EA5B1D"},    {"contact", "7CB93C"},
     };
     auto entry = colors.find(category());
     if (entry == colors.end()) return gfx::Color::lightGray();
@@ -609,7 +624,8 @@ std::string Dent::headerValueFromLine(std::string_view line) {
         if (!first) joined += ' ';
         first = false;
         std::optional<std::string> decoded;
-        if (MimeEncodedWord::isMimeEncodedWord(word)) decoded = MimeEncodedWord::stringWithMimeEncodedWord(word);
+        if (MimeEncodedWord::isMimeEncodedWord(word))
+            decoded = MimeEncodedWord::stringWithMimeEncodedWord(word);
         // A word that does not decode is kept as written.
         joined += decoded ? *decoded : std::string(word);
     }
@@ -622,7 +638,8 @@ std::optional<std::string> Dent::parseQuotedPrintableString(std::string_view lin
     std::string bytes;
     bytes.reserve(line.size());
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '=' && i + 2 < line.size() && hexDigit(line[i + 1]) >= 0 && hexDigit(line[i + 2]) >= 0) {
+        if (line[i] == '=' && i + 2 < line.size() && hexDigit(line[i + 1]) >= 0 &&
+            hexDigit(line[i + 2]) >= 0) {
             bytes += static_cast<char>(hexDigit(line[i + 1]) * 16 + hexDigit(line[i + 2]));
             i += 2;
         } else {
@@ -673,10 +690,17 @@ std::optional<std::string> Dent::summary() const {
         auto call = callContent().value_or(base::Dictionary());
         const char* format = "Incoming with %@";
         switch (call.get("type").intValue()) {
-        case 3: format = "Missed from %@"; break;
-        case 2: format = "Outbound to %@"; break;
-        case 1: format = "Incoming from %@"; break;
-        default: break;
+            case 3:
+                format = "Missed from %@";
+                break;
+            case 2:
+                format = "Outbound to %@";
+                break;
+            case 1:
+                format = "Incoming from %@";
+                break;
+            default:
+                break;
         }
         const auto* peer = call.getString("peer");
         auto line = base::format(format, peer ? *peer : std::string());
@@ -699,7 +723,9 @@ std::optional<std::string> Dent::summary() const {
         }
         auto album = track->getDictionary("album");
         const base::String* albumName = album ? album->getString("name") : nullptr;
-        std::string byline = albumName && !albumName->empty() ? (artists.empty() ? *albumName : artists + " \u2022 " + *albumName) : artists;
+        std::string byline = albumName && !albumName->empty()
+                                 ? (artists.empty() ? *albumName : artists + " \u2022 " + *albumName)
+                                 : artists;
         const base::String* song = track->getString("name");
         std::string summary = song ? *song : std::string();
         if (!byline.empty()) summary += (summary.empty() ? "" : "\n") + byline;
@@ -719,7 +745,8 @@ bool Dent::isIncoming() const {
         auto sms = smsContent();
         return sms && sms->get("inbound").boolValue();
     }
-    if (type == "application/x.call-log") return callContent().value_or(base::Dictionary()).get("type").intValue() != 2;
+    if (type == "application/x.call-log")
+        return callContent().value_or(base::Dictionary()).get("type").intValue() != 2;
     return false;
 }
 
@@ -729,7 +756,9 @@ std::shared_ptr<gfx::Image> Dent::personImage() const {
     return imageFromBase64(values_.get("image"));
 }
 
-std::shared_ptr<gfx::Image> Dent::photo() const { return imageFromBase64(values_.get("content")); }
+std::shared_ptr<gfx::Image> Dent::photo() const {
+    return imageFromBase64(values_.get("content"));
+}
 
 std::optional<base::Data> Dent::textData() const {
     const base::Value type = values_.get("contentType");
@@ -791,9 +820,10 @@ void Dent::requestProviderTypeIconWithCompletion(DentImageCompletion completion)
 }
 
 void Dent::requestContentWithCompletion(ContentCompletion completion) {
-    requestContentWithCompletion(DentContentCompletion(
-        [completion = std::move(completion)](const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
-                                             const std::optional<std::string>& contentType) {
+    requestContentWithCompletion(
+        DentContentCompletion([completion = std::move(completion)](
+                                  const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
+                                  const std::optional<std::string>& contentType) {
             if (completion) completion(data, std::move(dent), contentType);
         }));
 }
@@ -857,7 +887,9 @@ std::shared_ptr<DentContentProvider> Dent::contentProvider() const {
     return std::make_shared<DentContentProvider>(self ? self : copy());
 }
 
-ActivityItemProviderPtr Dent::activityItemProvider() const { return contentProvider(); }
+ActivityItemProviderPtr Dent::activityItemProvider() const {
+    return contentProvider();
+}
 
 std::vector<Dent::DaySection> Dent::groupDentsByDays(const std::vector<std::shared_ptr<Dent>>& dents) {
     std::vector<DaySection> sections;

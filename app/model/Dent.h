@@ -63,10 +63,12 @@ public:
     // Content, pictures and sharing. Pictures and failures are answered on the main queue (an embedded
     // picture at once, on the caller's thread); content on the content store's thread, which also sets
     // contentData. Each request holds the record until it answers and hands it back to the caller.
-    using DentImageCompletion = std::function<void(std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent> dent)>;
+    using DentImageCompletion =
+        std::function<void(std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent> dent)>;
     using DentImageFailure = std::function<void(std::shared_ptr<Dent> dent)>;
-    using DentContentCompletion = std::function<void(const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
-                                                     const std::optional<std::string>& contentType)>;
+    using DentContentCompletion =
+        std::function<void(const std::optional<base::Data>& data, std::shared_ptr<Dent> dent,
+                           const std::optional<std::string>& contentType)>;
     // The picture carried in the record ("imageType" "image/..." with "image" in base64), or nothing.
     std::shared_ptr<gfx::Image> personImage() const;
     // values "content" read as a picture, or nothing.

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <charconv>
 
-#include "base/DispatchQueue.h"
-#include "model/QueryVelloRetriever.h"
 #include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
+#include "base/DispatchQueue.h"
+#include "model/QueryVelloRetriever.h"
 
 namespace murvel {
 
@@ -42,17 +42,20 @@ void DentBlockEnumerator::countWithCompletionHandler(CountHandler handler) {
     if (!path) {
         // The filter could not be written (already reported): no count, but still an answer.
         base::DispatchQueue::main()->async([weak, generation] {
-            if (auto self = weak.lock(); self && self->countGeneration_ == generation) self->finishCount(std::nullopt);
+            if (auto self = weak.lock(); self && self->countGeneration_ == generation)
+                self->finishCount(std::nullopt);
         });
         return;
     }
     countRetriever_ = StringVelloRetriever::withCommand("querycount", {*path});
     countObservation_ = deliverOnMain(
-        countRetriever_, weak, [generation](const DentBlockEnumerator& self) { return self.countGeneration_ == generation; },
+        countRetriever_, weak,
+        [generation](const DentBlockEnumerator& self) { return self.countGeneration_ == generation; },
         parseOff([](const StringVelloRetriever& request) { return countFromAnswer(request.response()); }),
         &DentBlockEnumerator::finishCount);
     base::DispatchQueue::main()->asyncAfter(AnswerTimeout, [weak, generation] {
-        if (auto self = weak.lock(); self && self->countGeneration_ == generation) self->finishCount(std::nullopt);
+        if (auto self = weak.lock(); self && self->countGeneration_ == generation)
+            self->finishCount(std::nullopt);
     });
     countRetriever_->fetch();
 }
@@ -68,7 +71,8 @@ void DentBlockEnumerator::finishCount(std::optional<std::int64_t> count) {
     releaseIfIdle();
 }
 
-void DentBlockEnumerator::enumerateDentsWithChunkSize(std::uint64_t chunkSize, NextObjectHandler nextObjectHandler,
+void DentBlockEnumerator::enumerateDentsWithChunkSize(std::uint64_t chunkSize,
+                                                      NextObjectHandler nextObjectHandler,
                                                       CompletionHandler completionHandler) {
     nextObjectHandler_ = std::move(nextObjectHandler);
     dataCompletionHandler_ = completionHandler ? std::move(completionHandler) : [] {};
@@ -85,7 +89,8 @@ void DentBlockEnumerator::fetchPage() {
     auto path = filterPath();
     if (!path) {
         base::DispatchQueue::main()->async([weak, generation] {
-            if (auto self = weak.lock(); self && self->pageGeneration_ == generation) self->finishEnumeration();
+            if (auto self = weak.lock(); self && self->pageGeneration_ == generation)
+                self->finishEnumeration();
         });
         return;
     }
@@ -93,17 +98,19 @@ void DentBlockEnumerator::fetchPage() {
     dataRetriever_ = QueryVelloRetriever::withCommand("query", {*path}, chunkSize_, std::nullopt);
     dataRetriever_->setInitialOffset(static_cast<std::int64_t>(received_));
     // handlePage() takes the page of the current generation only.
-    dataObservation_ = deliverOnMain(dataRetriever_, weak, anyAnswer, parseOff(&QueryVelloRetriever::items),
-                                     [generation](DentBlockEnumerator& self, QueryVelloRetriever::Items items) {
-                                         self.handlePage(generation, std::move(items));
-                                     });
+    dataObservation_ =
+        deliverOnMain(dataRetriever_, weak, anyAnswer, parseOff(&QueryVelloRetriever::items),
+                      [generation](DentBlockEnumerator& self, QueryVelloRetriever::Items items) {
+                          self.handlePage(generation, std::move(items));
+                      });
     base::DispatchQueue::main()->asyncAfter(AnswerTimeout, [weak, generation] {
         if (auto self = weak.lock(); self && self->pageGeneration_ == generation) self->finishEnumeration();
     });
     dataRetriever_->fetch();
 }
 
-void DentBlockEnumerator::handlePage(std::uint64_t generation, std::shared_ptr<const std::vector<DentPtr>> items) {
+void DentBlockEnumerator::handlePage(std::uint64_t generation,
+                                     std::shared_ptr<const std::vector<DentPtr>> items) {
     if (generation != pageGeneration_ || !dataCompletionHandler_) return;
     ++pageGeneration_;  // a second answer for this page is not handed over again
     if (!items) {

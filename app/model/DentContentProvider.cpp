@@ -31,7 +31,8 @@ bool isMusic(const Dent& dent) {
 }  // namespace
 
 DentContentProvider::DentContentProvider(std::shared_ptr<Dent> dent)
-    : murvel::ActivityItemProvider(std::move(dent)), device::ActivityItemProvider(base::Value(base::Data())) {}
+    : murvel::ActivityItemProvider(std::move(dent)),
+      device::ActivityItemProvider(base::Value(base::Data())) {}
 
 void DentContentProvider::setVCardConverter(VCardConverter converter) {
     std::lock_guard guard(converterLock);
@@ -48,7 +49,8 @@ std::optional<std::string> DentContentProvider::musicText(const std::optional<st
     if (auto list = track->getArray("artists"))
         for (const auto& artist : *list)
             if (const auto* entry = artist.getDictionary())
-                if (const auto* name = entry->getString("name")) artists += (artists.empty() ? "" : ", ") + *name;
+                if (const auto* name = entry->getString("name"))
+                    artists += (artists.empty() ? "" : ", ") + *name;
     std::string link;
     if (auto urls = track->getDictionary("external_urls"))
         if (const auto* spotify = urls->getString("spotify")) link = *spotify;
@@ -73,30 +75,33 @@ std::optional<base::Value> DentContentProvider::item() {
     // The time-out runs on the clock, so that it can be driven like every other delay.
     base::DispatchQueue::global()->asyncAfter(ItemTimeout, [finish] { finish(std::nullopt); });
     auto dent = this->dent();
-    dent->requestContentWithCompletion(
-        [finish, dent](const std::optional<base::Data>& data, const std::shared_ptr<Dent>&, const std::optional<std::string>&) {
-            if (!data) return finish(std::nullopt);
-            if (isMusic(*dent)) {
-                auto text = musicText(dent->title(), *data);
-                return finish(text ? std::optional<base::Value>(*text) : std::nullopt);
+    dent->requestContentWithCompletion([finish, dent](const std::optional<base::Data>& data,
+                                                      const std::shared_ptr<Dent>&,
+                                                      const std::optional<std::string>&) {
+        if (!data) return finish(std::nullopt);
+        if (isMusic(*dent)) {
+            auto text = musicText(dent->title(), *data);
+            return finish(text ? std::optional<base::Value>(*text) : std::nullopt);
+        }
+        if (isContact(*dent)) {
+            VCardConverter converter;
+            {
+                std::lock_guard guard(converterLock);
+                converter = installedConverter();
             }
-            if (isContact(*dent)) {
-                VCardConverter converter;
-                {
-                    std::lock_guard guard(converterLock);
-                    converter = installedConverter();
-                }
-                auto vcard = converter ? converter(*data) : std::nullopt;
-                return finish(vcard ? std::optional<base::Value>(base::Data(*vcard)) : std::nullopt);
-            }
-            finish(base::Value(*data));
-        });
+            auto vcard = converter ? converter(*data) : std::nullopt;
+            return finish(vcard ? std::optional<base::Value>(base::Data(*vcard)) : std::nullopt);
+        }
+        finish(base::Value(*data));
+    });
     std::unique_lock guard(wait->lock);
     wait->changed.wait(guard, [&] { return wait->done; });
     return wait->item;
 }
 
-std::string DentContentProvider::subject() const { return dent()->title().value_or(""); }
+std::string DentContentProvider::subject() const {
+    return dent()->title().value_or("");
+}
 
 std::string DentContentProvider::dataTypeIdentifier() const {
     if (isMusic(*dent())) return "public.plain-text";
@@ -105,6 +110,8 @@ std::string DentContentProvider::dataTypeIdentifier() const {
     return dent()->dentContentType().value_or("public.data");
 }
 
-std::shared_ptr<gfx::Image> DentContentProvider::thumbnailImage() const { return gfx::Image::imageNamed("AppIcon"); }
+std::shared_ptr<gfx::Image> DentContentProvider::thumbnailImage() const {
+    return gfx::Image::imageNamed("AppIcon");
+}
 
 }  // namespace murvel

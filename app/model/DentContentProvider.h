@@ -36,7 +36,8 @@ public:
     static void setVCardConverter(VCardConverter converter);
 
     // The share text of a music play from its play-history content; nothing when the content is not one.
-    static std::optional<std::string> musicText(const std::optional<std::string>& title, const base::Data& content);
+    static std::optional<std::string> musicText(const std::optional<std::string>& title,
+                                                const base::Data& content);
 };
 
 }  // namespace murvel

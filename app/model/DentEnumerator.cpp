@@ -1,21 +1,22 @@
 #include "model/DentEnumerator.h"
 
+#include "Vello/AnswerDelivery.h"
 #include "base/DispatchQueue.h"
 #include "model/QueryVelloRetriever.h"
-#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
 std::shared_ptr<DentEnumerator> DentEnumerator::withDentFilter(DentFilterPtr filter, std::int64_t) {
-    return std::make_shared<DentEnumerator>(Private{}, filter ? std::move(filter) : DentFilter::emptyFilter());
+    return std::make_shared<DentEnumerator>(Private{},
+                                            filter ? std::move(filter) : DentFilter::emptyFilter());
 }
 
 DentEnumerator::~DentEnumerator() = default;
 
 void DentEnumerator::observe() {
     // The enumerator keeps one request and takes each page it answers.
-    observation_ = deliverOnMain(dataRetriever_, weak_from_this(), anyAnswer, parseOff(&QueryVelloRetriever::items),
-                                 &DentEnumerator::pageArrived);
+    observation_ = deliverOnMain(dataRetriever_, weak_from_this(), anyAnswer,
+                                 parseOff(&QueryVelloRetriever::items), &DentEnumerator::pageArrived);
 }
 
 void DentEnumerator::nextObject(Handler handler) {
@@ -26,8 +27,8 @@ void DentEnumerator::nextObject(Handler handler) {
             handOverNext();
             return;
         }
-        dataRetriever_ = QueryVelloRetriever::withCommand("query", {*path}, static_cast<std::uint64_t>(chunkSize_),
-                                                          std::nullopt);
+        dataRetriever_ = QueryVelloRetriever::withCommand(
+            "query", {*path}, static_cast<std::uint64_t>(chunkSize_), std::nullopt);
         dataRetriever_->setInitialOffset(0);
         observe();
         dataRetriever_->fetch();

@@ -9,6 +9,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "Vello/ErrorReporter.h"
+#include "Vello/RequestHelpers.h"
 #include "base/Assert.h"
 #include "base/Bundle.h"
 #include "base/Calendar.h"
@@ -17,11 +19,9 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "model/DeetSearchToken.h"
-#include "model/TextSearchToken.h"
-#include "Vello/ErrorReporter.h"
-#include "model/ReverseGeolocationLookup.h"
 #include "model/HTMLColor.h"
-#include "Vello/RequestHelpers.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "model/TextSearchToken.h"
 
 namespace murvel {
 
@@ -32,8 +32,9 @@ base::Dictionary node(std::string_view operation, std::string_view key, base::Va
 }
 
 base::Dictionary tokensNode(std::string_view operation, base::Array tokens, bool fromSearchField) {
-    return base::Dictionary{
-        {"operation", std::string(operation)}, {"tokens", std::move(tokens)}, {"fromSearchField", fromSearchField}};
+    return base::Dictionary{{"operation", std::string(operation)},
+                            {"tokens", std::move(tokens)},
+                            {"fromSearchField", fromSearchField}};
 }
 
 template <class T>
@@ -58,7 +59,9 @@ DentFilterPtr DentFilter::withDictionary(std::optional<base::Dictionary> tree) {
     return std::make_shared<DentFilter>(Private{}, std::move(tree));
 }
 
-DentFilterPtr DentFilter::emptyFilter() { return withAndConjuncts(base::Array()); }
+DentFilterPtr DentFilter::emptyFilter() {
+    return withAndConjuncts(base::Array());
+}
 
 DentFilterPtr DentFilter::withAndConjuncts(base::Array conjuncts) {
     return withDictionary(node("and", "conjuncts", std::move(conjuncts)));
@@ -87,7 +90,8 @@ DentFilterPtr DentFilter::withNotFilter(const DentFilterPtr& filter) {
     return withDictionary(node("not", "operand", *filter->filter()));
 }
 
-std::optional<std::vector<std::string>> DentFilter::normalizeCategories(const std::vector<std::string>& categories) {
+std::optional<std::vector<std::string>> DentFilter::normalizeCategories(
+    const std::vector<std::string>& categories) {
     if (categories.empty() || categories.size() == 6) return std::nullopt;
     auto sorted = categories;
     std::stable_sort(sorted.begin(), sorted.end(), lessCaseInsensitive);
@@ -102,7 +106,9 @@ DentFilterPtr DentFilter::withCategories(const std::vector<std::string>& categor
     return withDictionary(node("inCategories", "categories", std::move(list)));
 }
 
-base::Array DentFilter::valueForToken(const SearchToken& token) { return base::Array{token.valueRepresentation()}; }
+base::Array DentFilter::valueForToken(const SearchToken& token) {
+    return base::Array{token.valueRepresentation()};
+}
 
 base::Array DentFilter::valuesForTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens) {
     base::Array values;
@@ -121,7 +127,7 @@ DentFilterPtr DentFilter::withSearchTokens(const std::vector<std::shared_ptr<Sea
             words.push_back(token);
         } else {
             base::Log::warning("Unknown SearchToken class: %s",
-                         token ? token->description().c_str() : "(null)");
+                               token ? token->description().c_str() : "(null)");
             MURVEL_ASSERT(false, "Unknown SearchToken class");
         }
     }
@@ -138,7 +144,8 @@ DentFilterPtr DentFilter::withSearchTokens(const std::vector<std::shared_ptr<Sea
         conjuncts.insert(0, typedNode);
         return withAndConjuncts(std::move(conjuncts));
     }
-    if (words.size() == 1) return withDictionary(tokensNode("inTextTokens", valuesForTokens(words), fromSearchField));
+    if (words.size() == 1)
+        return withDictionary(tokensNode("inTextTokens", valuesForTokens(words), fromSearchField));
     if (words.size() > 1) return withAndConjuncts(wordNodes());
     return withDictionary(std::nullopt);
 }
@@ -154,8 +161,8 @@ DentFilterPtr DentFilter::withTextSearchTokens(const std::vector<std::shared_ptr
 }
 
 DentFilterPtr DentFilter::withDentIds(base::Array ids, std::string displayValue) {
-    return withDictionary(
-        base::Dictionary{{"operation", "inDentIds"}, {"ids", std::move(ids)}, {"displayValue", std::move(displayValue)}});
+    return withDictionary(base::Dictionary{
+        {"operation", "inDentIds"}, {"ids", std::move(ids)}, {"displayValue", std::move(displayValue)}});
 }
 
 DentFilterPtr DentFilter::withPeriodFrom(double from, double to) {
@@ -167,7 +174,9 @@ DentFilterPtr DentFilter::dentFilterMatchingNothing() {
     return nothing;
 }
 
-bool DentFilter::filterMatchingNothing() const { return this == dentFilterMatchingNothing().get(); }
+bool DentFilter::filterMatchingNothing() const {
+    return this == dentFilterMatchingNothing().get();
+}
 
 const std::string& DentFilter::allCategoriesKey() {
     static const std::string key = "message,document,media,event,contact,music";
@@ -176,13 +185,17 @@ const std::string& DentFilter::allCategoriesKey() {
 
 // ---- copy, equality, path form
 
-DentFilterPtr DentFilter::copy() const { return withDictionary(filter_); }
+DentFilterPtr DentFilter::copy() const {
+    return withDictionary(filter_);
+}
 
 bool DentFilter::isEqual(const DentFilter& other) const {
     return filter_ && other.filter_ && *filter_ == *other.filter_;
 }
 
-std::size_t DentFilter::hash() const { return filter_ ? filter_->hash() : 0; }
+std::size_t DentFilter::hash() const {
+    return filter_ ? filter_->hash() : 0;
+}
 
 base::Dictionary DentFilter::filterWithJunkRemoval() const {
     if (filter_) return *filter_;
@@ -207,7 +220,9 @@ const std::string& DentFilter::emptyFilterURLRepresentation() {
 
 // ---- inspection
 
-const base::Value* DentFilter::key(std::string_view name) const { return filter_ ? filter_->find(name) : nullptr; }
+const base::Value* DentFilter::key(std::string_view name) const {
+    return filter_ ? filter_->find(name) : nullptr;
+}
 
 std::optional<base::Array> DentFilter::arrayKey(std::string_view name) const {
     const auto* v = key(name);
@@ -226,13 +241,27 @@ bool DentFilter::isOperation(std::string_view op) const {
     return v && v->isString() && v->string() == op;
 }
 
-std::optional<std::string> DentFilter::operation() const { return stringKey("operation"); }
-std::optional<base::Array> DentFilter::conjuncts() const { return arrayKey("conjuncts"); }
-std::optional<base::Array> DentFilter::disjuncts() const { return arrayKey("disjuncts"); }
-std::optional<base::Array> DentFilter::categories() const { return arrayKey("categories"); }
-std::optional<base::Array> DentFilter::providerTypes() const { return arrayKey("providerTypes"); }
-std::optional<std::string> DentFilter::displayName() const { return stringKey("displayName"); }
-bool DentFilter::isDeetSearchFilter() const { return isOperation("inSearchTokens"); }
+std::optional<std::string> DentFilter::operation() const {
+    return stringKey("operation");
+}
+std::optional<base::Array> DentFilter::conjuncts() const {
+    return arrayKey("conjuncts");
+}
+std::optional<base::Array> DentFilter::disjuncts() const {
+    return arrayKey("disjuncts");
+}
+std::optional<base::Array> DentFilter::categories() const {
+    return arrayKey("categories");
+}
+std::optional<base::Array> DentFilter::providerTypes() const {
+    return arrayKey("providerTypes");
+}
+std::optional<std::string> DentFilter::displayName() const {
+    return stringKey("displayName");
+}
+bool DentFilter::isDeetSearchFilter() const {
+    return isOperation("inSearchTokens");
+}
 
 std::optional<std::vector<base::Dictionary>> DentFilter::deetSearchTokens() const {
     auto tokens = arrayKey("tokens");
@@ -301,8 +330,12 @@ DentFilterPtr DentFilter::singleSubfilter(std::string_view op) const {
     return found;
 }
 
-DentFilterPtr DentFilter::regionFilter() const { return singleSubfilter("inArea"); }
-DentFilterPtr DentFilter::periodFilter() const { return singleSubfilter("inPeriod"); }
+DentFilterPtr DentFilter::regionFilter() const {
+    return singleSubfilter("inArea");
+}
+DentFilterPtr DentFilter::periodFilter() const {
+    return singleSubfilter("inPeriod");
+}
 
 bool DentFilter::includesCategory(std::string_view category) const {
     if (isOperation("inCategories")) {
@@ -358,12 +391,15 @@ std::string DentFilter::categoriesKey() const {
 bool DentFilter::isFeasibleForTagging() const {
     auto subs = subfilters();
     if (subs.empty()) return false;
-    return !std::all_of(subs.begin(), subs.end(), [](const DentFilterPtr& f) { return f->isOperation("inCategories"); });
+    return !std::all_of(subs.begin(), subs.end(),
+                        [](const DentFilterPtr& f) { return f->isOperation("inCategories"); });
 }
 
 // ---- side keys
 
-std::optional<std::string> DentFilter::filterOriginator() const { return stringKey("filterOriginator"); }
+std::optional<std::string> DentFilter::filterOriginator() const {
+    return stringKey("filterOriginator");
+}
 
 void DentFilter::setFilterOriginator(std::optional<std::string> originator) {
     base::Dictionary tree = filter_ ? filter_->copy() : base::Dictionary();
@@ -494,7 +530,9 @@ DentFilterPtr DentFilter::dentFilterByMergingFilter(const DentFilterPtr& f) cons
     const auto incoming = f->conjuncts().value_or(base::Array());
     if (receiverIsAnd && argumentIsAnd) return dentFilterByReplacingConjuncts(incoming);
     if (receiverIsAnd) return dentFilterByReplacingOperation(f);
-    if (argumentIsAnd) return withAndConjuncts(base::Array{filterWithJunkRemoval()})->dentFilterByReplacingConjuncts(incoming);
+    if (argumentIsAnd)
+        return withAndConjuncts(base::Array{filterWithJunkRemoval()})
+            ->dentFilterByReplacingConjuncts(incoming);
     if (operation() == f->operation()) return f;
     return andOf(filterWithJunkRemoval(), *f->filter_);
 }
@@ -515,7 +553,8 @@ DentFilterPtr DentFilter::dentFilterByRemovingOperation(std::string_view op) con
 DentFilterPtr DentFilter::dentFilterByRemovingOperation(std::string_view op, std::string_view tokenName,
                                                         std::string_view originator) const {
     if (isOperation(op)) {
-        const bool removable = hasTokenNamed(base::Value(*filter_), tokenName) && filterOriginator() == originator;
+        const bool removable =
+            hasTokenNamed(base::Value(*filter_), tokenName) && filterOriginator() == originator;
         return removable ? nullptr : self();
     }
     if (!isOperation("and")) return self();
@@ -611,17 +650,18 @@ DentFilterPtr DentFilter::dentFilterByNarrowingWithCategories(const std::vector<
 }
 
 DentFilterPtr DentFilter::dentFilterBySettingCategories(const std::vector<std::string>& categories) const {
-    if (auto normalized = normalizeCategories(categories)) return dentFilterByReplacingOperation(withCategories(*normalized));
+    if (auto normalized = normalizeCategories(categories))
+        return dentFilterByReplacingOperation(withCategories(*normalized));
     return dentFilterByRemovingOperation("inCategories");
 }
 
-DentFilterPtr DentFilter::dentFilterByAddingSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens,
-                                                         bool fromSearchField) const {
+DentFilterPtr DentFilter::dentFilterByAddingSearchTokens(
+    const std::vector<std::shared_ptr<SearchToken>>& tokens, bool fromSearchField) const {
     return dentFilterByAddingOperation(withSearchTokens(tokens, fromSearchField));
 }
 
-DentFilterPtr DentFilter::dentFilterBySettingSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens,
-                                                          bool fromSearchField) const {
+DentFilterPtr DentFilter::dentFilterBySettingSearchTokens(
+    const std::vector<std::shared_ptr<SearchToken>>& tokens, bool fromSearchField) const {
     if (!fromSearchField) return dentFilterByAddingOperation(withSearchTokens(tokens, false));
     DentFilterPtr marked;
     for (const auto& sub : subfilters())
@@ -657,7 +697,9 @@ std::string joinedCategoryTitles(const base::Array& names) {
     return text;
 }
 
-double numberIn(const base::Dictionary& n, std::string_view key) { return n.get(key).doubleValue(); }
+double numberIn(const base::Dictionary& n, std::string_view key) {
+    return n.get(key).doubleValue();
+}
 
 // Degrees and minutes of one coordinate, with the letter for its sign.
 std::string degreesAndMinutes(double value, const char* positive, const char* negative) {
@@ -727,7 +769,9 @@ std::optional<std::string> DentFilter::filterDescription() const {
     return std::nullopt;
 }
 
-std::string DentFilter::categoriesDescription() const { return joinedCategoryTitles(categories().value_or(base::Array())); }
+std::string DentFilter::categoriesDescription() const {
+    return joinedCategoryTitles(categories().value_or(base::Array()));
+}
 
 std::string DentFilter::filterCategoryTitle(std::string_view category) {
     const auto key = "category-title-" + std::string(category);
@@ -738,7 +782,8 @@ std::string DentFilter::filterCategoryTitle(std::string_view category) {
 std::string DentFilter::filterHTMLColor() const {
     if (isOperation("inCategories")) {
         static const std::map<std::string, std::string, std::less<>> table = {
-            {"message", "C91F55"}, {"document", "47B0A8"}, {"media", "86238A"}, {"event", "E44518"}, {"contact", "6BAF2E"},
+            {"message", "C91F55"}, {"document", "47B0A8"}, {"media", "86238A"},
+            {"event", "E44518"},   {"contact", "6BAF2E"},
         };
         auto entry = table.find(categoriesKey());
         return entry == table.end() ? "36314C" : entry->second;
@@ -783,11 +828,12 @@ void DentFilter::geoDescriptionWithCompletionHandler(NameCompletion completion) 
         return;
     }
     auto lookup = ReverseGeolocationLookup::withRegion(regionTopRightPoint(), regionBottomLeftPoint());
-    lookup->lookupWithCompletionHandler([filter = self(), completion = std::move(completion)](std::optional<std::string> name) {
-        // A failed lookup caches nothing, so the next request tries again.
-        if (name) filter->setGeoDescriptionString(name);
-        completion(name);
-    });
+    lookup->lookupWithCompletionHandler(
+        [filter = self(), completion = std::move(completion)](std::optional<std::string> name) {
+            // A failed lookup caches nothing, so the next request tries again.
+            if (name) filter->setGeoDescriptionString(name);
+            completion(name);
+        });
 }
 
 void DentFilter::geoTitleWithCompletionHandler(NameCompletion completion) {
@@ -796,16 +842,16 @@ void DentFilter::geoTitleWithCompletionHandler(NameCompletion completion) {
         return;
     }
     auto lookup = ReverseGeolocationLookup::withRegion(regionTopRightPoint(), regionBottomLeftPoint());
-    lookup->detailedLookupWithCompletionHandler(
-        [filter = self(), lookup, completion = std::move(completion)](std::optional<base::Dictionary> answer) {
-            if (!answer) {
-                completion(std::nullopt);
-                return;
-            }
-            auto name = lookup->selectedLocationName();
-            filter->setGeoTitleString(name);
-            completion(name);
-        });
+    lookup->detailedLookupWithCompletionHandler([filter = self(), lookup, completion = std::move(completion)](
+                                                    std::optional<base::Dictionary> answer) {
+        if (!answer) {
+            completion(std::nullopt);
+            return;
+        }
+        auto name = lookup->selectedLocationName();
+        filter->setGeoTitleString(name);
+        completion(name);
+    });
 }
 
 // A formatter made once for the process: with a template when one is given, else with the two styles.
@@ -832,7 +878,8 @@ const base::DateIntervalFormatter& DentFilter::dayDateFormatter() {
 }
 
 const base::DateIntervalFormatter& DentFilter::monthDateFormatter() {
-    static const auto* formatter = makeIntervalFormatter(base::DateStyle::None, base::DateStyle::None, "yyyyMMM");
+    static const auto* formatter =
+        makeIntervalFormatter(base::DateStyle::None, base::DateStyle::None, "yyyyMMM");
     return *formatter;
 }
 
@@ -842,15 +889,20 @@ std::string DentFilter::periodDescription() const {
     base::Date to(numberIn(n, "to"));
     const auto calendar = base::Calendar::current();
     // An end given as the last second of a minute, hour or day reads as the start of the next one.
-    if (calendar.component(base::CalendarUnit::Second, to) == 59) to = calendar.dateByAdding(base::CalendarUnit::Second, 1, to);
-    const auto span = calendar.components(
-        base::CalendarUnit::Day | base::CalendarUnit::Hour | base::CalendarUnit::Minute | base::CalendarUnit::Second, from, to);
-    const bool wholeDays = span.hour.value_or(0) == 0 && span.minute.value_or(0) == 0 && span.second.value_or(0) == 0;
+    if (calendar.component(base::CalendarUnit::Second, to) == 59)
+        to = calendar.dateByAdding(base::CalendarUnit::Second, 1, to);
+    const auto span = calendar.components(base::CalendarUnit::Day | base::CalendarUnit::Hour |
+                                              base::CalendarUnit::Minute | base::CalendarUnit::Second,
+                                          from, to);
+    const bool wholeDays =
+        span.hour.value_or(0) == 0 && span.minute.value_or(0) == 0 && span.second.value_or(0) == 0;
     const auto& formatter = span.day.value_or(0) > 4 || wholeDays ? dayDateFormatter() : hourDateFormatter();
     return formatter.string(from, to);
 }
 
-std::string DentFilter::description() const { return describeFilterDictionary(filterWithJunkRemoval()); }
+std::string DentFilter::description() const {
+    return describeFilterDictionary(filterWithJunkRemoval());
+}
 
 std::string DentFilter::describeFilterDictionary(const base::Dictionary& n) {
     const auto op = n.get("operation").stringValue();
@@ -867,11 +919,15 @@ std::string DentFilter::describeFilterDictionary(const base::Dictionary& n) {
         auto operand = n.getDictionary("operand");
         text = base::format("not: %@", operand ? describeFilterDictionary(*operand) : std::string("(null)"));
     } else if (op == "inCategories" || op == "inDentIds" || op == "inTextTokens" || op == "inProviderTypes") {
-        const char* head = op == "inCategories" ? "categories:" : op == "inDentIds" ? "Dent ID's:"
-                         : op == "inTextTokens" ? "Text Tokens:" : "providers:";
+        const char* head = op == "inCategories"   ? "categories:"
+                           : op == "inDentIds"    ? "Dent ID's:"
+                           : op == "inTextTokens" ? "Text Tokens:"
+                                                  : "providers:";
         const char* each = op == "inTextTokens" ? "%@ '%@'" : "%@ %@";
-        auto list = n.getArray(op == "inCategories" ? "categories" : op == "inDentIds" ? "ids"
-                                      : op == "inTextTokens" ? "tokens" : "providerTypes");
+        auto list = n.getArray(op == "inCategories"   ? "categories"
+                               : op == "inDentIds"    ? "ids"
+                               : op == "inTextTokens" ? "tokens"
+                                                      : "providerTypes");
         text = head;
         if (list)
             for (const auto& item : *list) text = base::format(each, text, item);
@@ -888,7 +944,8 @@ std::string DentFilter::describeFilterDictionary(const base::Dictionary& n) {
         text = base::format("inPeriod: %@ .. %@", filterDateText(n.get("from")), filterDateText(n.get("to")));
     } else if (op == "inArea") {
         text = base::format("inArea: SW(%f, %f) - span(%f, %f)", numberIn(n, "minLatitude"),
-                            numberIn(n, "minLongitude"), numberIn(n, "latitudeSpan"), numberIn(n, "longitudeSpan"));
+                            numberIn(n, "minLongitude"), numberIn(n, "latitudeSpan"),
+                            numberIn(n, "longitudeSpan"));
     } else {
         text = base::format("%@(?)", op);
     }

@@ -41,23 +41,27 @@ public:
 
     // Builders. A builder that "answers no object" returns nullptr.
     static Ptr withDictionary(std::optional<base::Dictionary> tree);  // keeps the very dictionary
-    static Ptr emptyFilter();                                         // a new {"operation":"and","conjuncts":[]}
+    static Ptr emptyFilter();  // a new {"operation":"and","conjuncts":[]}
     static Ptr withAndConjuncts(base::Array conjuncts);
     static Ptr withConjunctFilters(const std::vector<Ptr>& filters);
     static Ptr withDisjunctFilters(const std::vector<Ptr>& filters);
     static Ptr withNotFilter(const Ptr& filter);
     // nullptr for an empty list or one of exactly six names (all categories restrict nothing).
     static Ptr withCategories(const std::vector<std::string>& categories);
-    static Ptr withSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens, bool fromSearchField);
-    static Ptr withDeetSearchTokens(const std::vector<std::shared_ptr<DeetSearchToken>>& tokens, bool fromSearchField);
-    static Ptr withTextSearchTokens(const std::vector<std::shared_ptr<TextSearchToken>>& tokens, bool fromSearchField);
+    static Ptr withSearchTokens(const std::vector<std::shared_ptr<SearchToken>>& tokens,
+                                bool fromSearchField);
+    static Ptr withDeetSearchTokens(const std::vector<std::shared_ptr<DeetSearchToken>>& tokens,
+                                    bool fromSearchField);
+    static Ptr withTextSearchTokens(const std::vector<std::shared_ptr<TextSearchToken>>& tokens,
+                                    bool fromSearchField);
     static Ptr withDentIds(base::Array ids, std::string displayValue);
     static Ptr withPeriodFrom(double from, double to);
     // The one filter that matches nothing ({"operation":"or","disjuncts":[]}), the same object every time.
     static Ptr dentFilterMatchingNothing();
 
     // Category names sorted without regard to case; nothing for an empty list or exactly six names.
-    static std::optional<std::vector<std::string>> normalizeCategories(const std::vector<std::string>& categories);
+    static std::optional<std::vector<std::string>> normalizeCategories(
+        const std::vector<std::string>& categories);
     // "message,document,media,event,contact,music".
     static const std::string& allCategoriesKey();
 

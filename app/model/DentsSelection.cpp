@@ -22,14 +22,16 @@ bool DentsSelection::areDentsSelected(const std::vector<DentPtr>& dents) const {
             return dentsExcludedFromFilter_ && dentsExcludedFromFilter_->count(d);
         });
     }
-    return std::all_of(dents.begin(), dents.end(), [&](const DentPtr& d) { return selectedDents_.count(d) > 0; });
+    return std::all_of(dents.begin(), dents.end(),
+                       [&](const DentPtr& d) { return selectedDents_.count(d) > 0; });
 }
 
 std::uint64_t DentsSelection::count() {
     MURVEL_ASSERT_MAIN_QUEUE("DentsSelection");
     if (!isUsingFilter()) return selectedDents_.size();
     if (numberOfDentsForFilter_) {
-        auto excluded = dentsExcludedFromFilter_ ? static_cast<std::int64_t>(dentsExcludedFromFilter_->size()) : 0;
+        auto excluded =
+            dentsExcludedFromFilter_ ? static_cast<std::int64_t>(dentsExcludedFromFilter_->size()) : 0;
         return static_cast<std::uint64_t>(std::max<std::int64_t>(0, *numberOfDentsForFilter_ - excluded));
     }
     if (countRetriever_ || countFailed_) return UnknownCount;
@@ -102,7 +104,8 @@ void DentsSelection::toggleDents(const std::vector<DentPtr>& dents) {
     for (const auto& dent : dents)
         if (dent) given.insert(dent);
     DentSet updated = targetSet();
-    bool allIn = std::all_of(given.begin(), given.end(), [&](const DentPtr& d) { return updated.count(d) > 0; });
+    bool allIn =
+        std::all_of(given.begin(), given.end(), [&](const DentPtr& d) { return updated.count(d) > 0; });
     if (allIn)
         for (const auto& dent : given) updated.erase(dent);
     else

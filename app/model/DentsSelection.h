@@ -28,7 +28,9 @@ class DentBlockEnumerator;
 
 // Records in sets: hashed and compared by "dentId".
 struct DentHash {
-    std::size_t operator()(const DentPtr& dent) const { return dent ? static_cast<std::size_t>(dent->hash()) : 0; }
+    std::size_t operator()(const DentPtr& dent) const {
+        return dent ? static_cast<std::size_t>(dent->hash()) : 0;
+    }
 };
 struct DentEqual {
     bool operator()(const DentPtr& a, const DentPtr& b) const { return a == b || (a && b && a->isEqual(*b)); }
@@ -37,14 +39,17 @@ using DentSet = std::unordered_set<DentPtr, DentHash, DentEqual>;
 
 class DentsSelection : public base::KeyValueObservable {
 public:
-    static constexpr std::uint64_t UnknownCount = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    static constexpr std::uint64_t UnknownCount =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     using Block = std::function<void(const DentPtr& dent, bool& stop)>;
 
     DentsSelection() = default;
     ~DentsSelection();
 
     bool isUsingFilter() const { return static_cast<bool>(selectedFilter_); }
-    bool isAllSelected() const { return isUsingFilter() && dentsExcludedFromFilter_ && dentsExcludedFromFilter_->empty(); }
+    bool isAllSelected() const {
+        return isUsingFilter() && dentsExcludedFromFilter_ && dentsExcludedFromFilter_->empty();
+    }
     bool isDentSelected(const DentPtr& dent) const;
     bool areDentsSelected(const std::vector<DentPtr>& dents) const;
     std::uint64_t count();
@@ -64,7 +69,9 @@ public:
     const std::optional<std::int64_t>& numberOfDentsForFilter() const { return numberOfDentsForFilter_; }
     void setNumberOfDentsForFilter(std::optional<std::int64_t> number) { numberOfDentsForFilter_ = number; }
     const std::optional<DentSet>& dentsExcludedFromFilter() const { return dentsExcludedFromFilter_; }
-    void setDentsExcludedFromFilter(std::optional<DentSet> dents) { dentsExcludedFromFilter_ = std::move(dents); }
+    void setDentsExcludedFromFilter(std::optional<DentSet> dents) {
+        dentsExcludedFromFilter_ = std::move(dents);
+    }
     // The count under way (it owns the "querycount" request), or nullptr.
     const std::shared_ptr<DentBlockEnumerator>& countRetriever() const { return countRetriever_; }
 

@@ -9,9 +9,12 @@ std::optional<std::string> FilterListVelloRetriever::filterComponent(const DentF
 
 std::string FilterListVelloRetriever::sortOrderComponent(std::int32_t sortOrder) {
     switch (sortOrder) {
-        case 1: return "time";
-        case 2: return "count";
-        default: return "alphabetic";
+        case 1:
+            return "time";
+        case 2:
+            return "count";
+        default:
+            return "alphabetic";
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "model/DentFilter.h"
 #include "Vello/JSONVelloRetriever.h"
+#include "model/DentFilter.h"
 
 namespace murvel {
 
@@ -44,7 +44,8 @@ protected:
     template <class T>
     static std::shared_ptr<T> makeIndex(const char* command, DentFilterPtr filter) {
         auto component = filterComponent(filter);
-        auto retriever = std::make_shared<T>(Token{}, command, std::vector<std::string>{component.value_or("")});
+        auto retriever =
+            std::make_shared<T>(Token{}, command, std::vector<std::string>{component.value_or("")});
         retriever->finish(std::move(filter), component.has_value());
         return adopt(std::move(retriever));
     }

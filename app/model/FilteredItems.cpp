@@ -4,7 +4,9 @@
 
 namespace murvel {
 
-std::string FilteredItems::actionTitle() const { return base::Bundle::main().localizedString("Filtered items"); }
+std::string FilteredItems::actionTitle() const {
+    return base::Bundle::main().localizedString("Filtered items");
+}
 
 gfx::Color FilteredItems::defaultColor() const {
     return dentFilter_ ? dentFilter_->filterColor() : WheelActionItemBase::defaultColor();

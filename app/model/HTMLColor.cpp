@@ -32,13 +32,21 @@ double clampedFraction(float fraction) {
     return fraction > 1 ? 1 : fraction;
 }
 
-double mix(double first, double second, double fraction) { return first + (second - first) * fraction; }
+double mix(double first, double second, double fraction) {
+    return first + (second - first) * fraction;
+}
 
-double linearised(double v) { return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92; }
+double linearised(double v) {
+    return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+}
 
-double companded(double v) { return v > 0.0031308 ? 1.055 * std::pow(v, 1 / 2.4) - 0.055 : 12.92 * v; }
+double companded(double v) {
+    return v > 0.0031308 ? 1.055 * std::pow(v, 1 / 2.4) - 0.055 : 12.92 * v;
+}
 
-double labF(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; }
+double labF(double t) {
+    return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0;
+}
 
 double labInverse(double f) {
     double cube = f * f * f;
@@ -113,12 +121,18 @@ gfx::Color HTMLColor::colorWithHSV(const HSV& hsv) {
     double fr = sector - i;
     double p = v * (1 - s), q = v * (1 - s * fr), t = v * (1 - s * (1 - fr));
     switch (i) {
-        case 0: return {v, t, p, hsv.alpha};
-        case 1: return {q, v, p, hsv.alpha};
-        case 2: return {p, v, t, hsv.alpha};
-        case 3: return {p, q, v, hsv.alpha};
-        case 4: return {t, p, v, hsv.alpha};
-        default: return {v, p, q, hsv.alpha};
+        case 0:
+            return {v, t, p, hsv.alpha};
+        case 1:
+            return {q, v, p, hsv.alpha};
+        case 2:
+            return {p, v, t, hsv.alpha};
+        case 3:
+            return {p, q, v, hsv.alpha};
+        case 4:
+            return {t, p, v, hsv.alpha};
+        default:
+            return {v, p, q, hsv.alpha};
     }
 }
 

@@ -16,7 +16,8 @@ public:
     // Six hex digits, optionally after one "#". Each pair is read like a scanner reads a hex number:
     // leading white space skipped, reading stops at the first non-digit, no digit counts as 0. Nothing
     // unless exactly six characters remain. The alpha is taken as given.
-    static std::optional<gfx::Color> colorWithHTMLColor(std::optional<std::string_view> text, double alpha = 1.0);
+    static std::optional<gfx::Color> colorWithHTMLColor(std::optional<std::string_view> text,
+                                                        double alpha = 1.0);
     // A colour the code names by its hex digits; black when they are not a colour.
     static gfx::Color constant(std::string_view hex, double alpha = 1.0) {
         return colorWithHTMLColor(hex, alpha).value_or(gfx::Color::black());

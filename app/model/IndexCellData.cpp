@@ -1,9 +1,9 @@
 #include "model/IndexCellData.h"
 
+#include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
-#include "Vello/ContentManager.h"
 #include "model/PreferencesManager.h"
 
 namespace murvel {
@@ -16,7 +16,9 @@ gfx::ImageCache& indexPictures() {
     return *cache;
 }
 
-std::string indexPictureKey(const gfx::Image& image) { return std::to_string(image.identity()); }
+std::string indexPictureKey(const gfx::Image& image) {
+    return std::to_string(image.identity());
+}
 
 }  // namespace
 
@@ -76,7 +78,8 @@ DentFilterPtr IndexCellData::dentFilterMergedWith(const DentFilterPtr& filter) c
     return merged;
 }
 
-DentFilterPtr IndexCellData::filterWithoutViewNode(const DentFilterPtr& filter, const std::string& operation) const {
+DentFilterPtr IndexCellData::filterWithoutViewNode(const DentFilterPtr& filter,
+                                                   const std::string& operation) const {
     if (!filter || filter->filterOriginator() != originator()) return filter;
     if (!PreferencesManager::manager().booleanForKey(DistinctViewFiltersPreference)) return filter;
     return filter->dentFilterByRemovingOperation(operation);

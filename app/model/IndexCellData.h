@@ -1,5 +1,5 @@
-// One entry of the backend's tags or people index as a wheel item and as the cell data of the index views: the
-// common part of TagCellData and PeopleCellData. A placeholder stands in for an entry whose page has not
+// One entry of the backend's tags or people index as a wheel item and as the cell data of the index views:
+// the common part of TagCellData and PeopleCellData. A placeholder stands in for an entry whose page has not
 // arrived yet; the view fills it in place by setting its data.
 //
 // Its filter is an "inSearchTokens" filter with one token for the entry, marked with the view that made it
@@ -53,7 +53,8 @@ public:
     void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
 
 protected:
-    IndexCellData(std::optional<base::Dictionary> data, std::optional<std::string> partition, bool placeholder);
+    IndexCellData(std::optional<base::Dictionary> data, std::optional<std::string> partition,
+                  bool placeholder);
     // The entry's "partition" text.
     static std::optional<std::string> partitionOf(const base::Dictionary& entry);
     base::Value entry(std::string_view key) const { return data_ ? data_->get(key) : base::Value(); }

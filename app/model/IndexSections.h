@@ -1,16 +1,18 @@
 // The list behind the tags and people views: sections of index items (tags or people), addressed by index
 // path and by flat position (counted from 0 across all sections in order), filled in one of two ways:
 //
-// - alphabetic: the backend's index (one entry per partition, with its count) makes every section at once, full
-//   of placeholders, so that the flat position of every item is its position in the backend's alphabetic list;
-//   pages then replace placeholders by position (`receiveAlphaData`), and `placeholderSpan` says which
+// - alphabetic: the backend's index (one entry per partition, with its count) makes every section at once,
+// full
+//   of placeholders, so that the flat position of every item is its position in the backend's alphabetic
+//   list; pages then replace placeholders by position (`receiveAlphaData`), and `placeholderSpan` says which
 //   positions among those on screen still wait for their page;
 // - time or count: pages are appended (`mergePage`); an entry whose "partition" differs from the previous
-//   item's starts a new section, and an entry whose "id" is already listed replaces that item's data in place.
+//   item's starts a new section, and an entry whose "id" is already listed replaces that item's data in
+//   place.
 //
 // `data` is "none" after `clear` until the first answer. Sections made from the index are never empty
-// (partitions with a count below 1 are skipped), and the stepping over index paths passes over empty sections.
-// Data only, no views: the view controller applies what each change answers to its collection view.
+// (partitions with a count below 1 are skipped), and the stepping over index paths passes over empty
+// sections. Data only, no views: the view controller applies what each change answers to its collection view.
 #pragma once
 
 #include <algorithm>
@@ -37,7 +39,8 @@ public:
     using Maker = std::function<ItemPtr(base::Dictionary entry)>;
     using IndexPath = views::IndexPath;
 
-    IndexSections(Placeholder placeholder, Maker maker) : placeholder_(std::move(placeholder)), maker_(std::move(maker)) {}
+    IndexSections(Placeholder placeholder, Maker maker)
+        : placeholder_(std::move(placeholder)), maker_(std::move(maker)) {}
 
     // The list.
     bool hasData() const { return data_.has_value(); }
@@ -49,7 +52,8 @@ public:
     }
     int sectionCount() const { return data_ ? static_cast<int>(data_->size()) : 0; }
     int itemCount(int section) const {
-        return data_ && section >= 0 && section < sectionCount() ? static_cast<int>((*data_)[section].size()) : 0;
+        return data_ && section >= 0 && section < sectionCount() ? static_cast<int>((*data_)[section].size())
+                                                                 : 0;
     }
     bool isEmpty() const { return sumOfElements() == 0; }
     // The partition a section's header shows: the first item's of the section recorded when it was made.
@@ -60,7 +64,8 @@ public:
 
     // Index arithmetic.
     ItemPtr dataForIndexPath(IndexPath path) const {
-        if (path.section < 0 || path.section >= sectionCount() || path.row < 0 || path.row >= itemCount(path.section))
+        if (path.section < 0 || path.section >= sectionCount() || path.row < 0 ||
+            path.row >= itemCount(path.section))
             return nullptr;
         return (*data_)[path.section][path.row];
     }
@@ -117,7 +122,8 @@ public:
     }
     static bool shouldStartNewSection(const Item& previous, const base::Dictionary& entry) {
         const base::String* partition = entry.getString("partition");
-        std::optional<std::string> next = partition ? std::optional<std::string>(std::string(*partition)) : std::nullopt;
+        std::optional<std::string> next =
+            partition ? std::optional<std::string>(std::string(*partition)) : std::nullopt;
         return previous.partition() != next;
     }
 
@@ -146,8 +152,8 @@ public:
         std::vector<std::string> letters;  // the partitions, in the answer's order (for the scrubber)
         bool changed = false;              // some section was made or extended
     };
-    // The index answer: entries {"partition": text, "count": integer, "offset": integer}; entries that are not of
-    // that form are passed over.
+    // The index answer: entries {"partition": text, "count": integer, "offset": integer}; entries that are
+    // not of that form are passed over.
     IndexResult receiveIndexData(const base::Array& entries) {
         IndexResult result;
         for (const auto& element : entries) {
@@ -157,12 +163,13 @@ public:
             const base::Value& count = (*entry)["count"];
             if (!count.isNumber() || !(count.doubleValue() >= 1)) continue;
             result.letters.emplace_back(*partition);
-            result.changed |= updateDataWithPlaceHolderInfoInPartition(std::string(*partition),
-                                                                       static_cast<std::int64_t>(count.doubleValue()));
+            result.changed |= updateDataWithPlaceHolderInfoInPartition(
+                std::string(*partition), static_cast<std::int64_t>(count.doubleValue()));
         }
         return result;
     }
-    // A page placed by position from `offset` on; entries past the end are dropped. Answers the changed paths.
+    // A page placed by position from `offset` on; entries past the end are dropped. Answers the changed
+    // paths.
     std::vector<IndexPath> receiveAlphaData(const base::Array& entries, std::int64_t offset) {
         std::vector<IndexPath> changed;
         auto path = indexPathFromOffset(offset);
@@ -231,7 +238,8 @@ public:
 
     // The placeholders among the visible items, as a span of flat positions (first, count): from the first
     // visible placeholder to the last, trimmed of loaded items at both ends; none when nothing waits.
-    std::optional<std::pair<std::int64_t, std::int64_t>> placeholderSpan(const std::vector<IndexPath>& visible) const {
+    std::optional<std::pair<std::int64_t, std::int64_t>> placeholderSpan(
+        const std::vector<IndexPath>& visible) const {
         if (visible.empty()) return std::nullopt;
         auto [lo, hi] = std::minmax_element(visible.begin(), visible.end());
         std::int64_t first = offsetFromIndexPath(*lo), last = offsetFromIndexPath(*hi);

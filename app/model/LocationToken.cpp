@@ -2,7 +2,9 @@
 
 namespace murvel {
 
-LocationToken::LocationToken() { setDeetType("location"); }
+LocationToken::LocationToken() {
+    setDeetType("location");
+}
 
 LocationToken::LocationToken(const device::Placemark& placemark) : LocationToken() {
     // The postal form without the country, one line: every line break becomes ", ".

@@ -1,6 +1,7 @@
 // One short in-app message for the notice strip at the top of the screen: that a playlist was sent, that a
-// provider was attached, that the preferences were saved... Anybody makes one with noticeWithMessage(), adjusts
-// it and posts it to the notice queue (NoticesManager); the notice views show the most important queued notice.
+// provider was attached, that the preferences were saved... Anybody makes one with noticeWithMessage(),
+// adjusts it and posts it to the notice queue (NoticesManager); the notice views show the most important
+// queued notice.
 //
 // A notice is identified by itself: the queue and the views compare notices by identity, never by content.
 // Observable key: "message" (the notice views show a new text at once).

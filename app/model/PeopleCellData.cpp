@@ -5,8 +5,8 @@
 
 namespace murvel {
 
-PeopleCellData::PeopleCellData(Private, std::optional<base::Dictionary> data, std::optional<std::string> partition,
-                               bool placeholder)
+PeopleCellData::PeopleCellData(Private, std::optional<base::Dictionary> data,
+                               std::optional<std::string> partition, bool placeholder)
     : IndexCellData(std::move(data), std::move(partition), placeholder), imageDigest_(imageDigest()) {}
 
 std::shared_ptr<PeopleCellData> PeopleCellData::PeopleCellDataPlaceholder(std::string partition) {
@@ -50,10 +50,13 @@ gfx::Color PeopleCellData::defaultColor() const {
     return HTMLColor::colorWithHTMLColor("7cb93c").value_or(gfx::Color::black());
 }
 
-std::shared_ptr<gfx::Image> PeopleCellData::titleIcon() const { return gfx::Image::imageNamed("topic_contact_icon"); }
+std::shared_ptr<gfx::Image> PeopleCellData::titleIcon() const {
+    return gfx::Image::imageNamed("topic_contact_icon");
+}
 
 bool PeopleCellData::respondsTo(Optional operation) const {
-    return operation == Optional::Phones || operation == Optional::Emails || IndexCellData::respondsTo(operation);
+    return operation == Optional::Phones || operation == Optional::Emails ||
+           IndexCellData::respondsTo(operation);
 }
 
 std::optional<base::Dictionary> PeopleCellData::tokenObject() const {

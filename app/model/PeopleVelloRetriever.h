@@ -11,7 +11,8 @@ public:
     using Ptr = std::shared_ptr<PeopleVelloRetriever>;
     using FilterListVelloRetriever::FilterListVelloRetriever;
 
-    static Ptr withDataOffset(std::int64_t offset, std::int64_t count, std::int32_t sortOrder, DentFilterPtr filter) {
+    static Ptr withDataOffset(std::int64_t offset, std::int64_t count, std::int32_t sortOrder,
+                              DentFilterPtr filter) {
         return makeList<PeopleVelloRetriever>("who", offset, count, sortOrder, std::move(filter));
     }
     static Ptr withIndexFilter(DentFilterPtr filter) {

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "model/BackendCommands.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
 
@@ -66,7 +66,8 @@ const std::vector<DeetSearchTokenPtr>& Pinmark::phraseTokens() {
         if (auto phrases = args ? args->getArray("phrases") : std::nullopt)
             for (const auto& phrase : *phrases)
                 if (const auto* text = phrase.getString())
-                    tokens.push_back(DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", *text}}));
+                    tokens.push_back(
+                        DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", *text}}));
         phrases_ = std::move(tokens);
     }
     return *phrases_;
@@ -99,7 +100,9 @@ bool Pinmark::isProviderCountPending() const {
     return providerCount_.retriever != nullptr;
 }
 
-void Pinmark::requestDentCountWithCompletion(CountCompletion completion) { requestCount(Kind::Dents, std::move(completion)); }
+void Pinmark::requestDentCountWithCompletion(CountCompletion completion) {
+    requestCount(Kind::Dents, std::move(completion));
+}
 
 void Pinmark::requestProviderCountWithCompletion(CountCompletion completion) {
     requestCount(Kind::Providers, std::move(completion));
@@ -124,7 +127,8 @@ void Pinmark::requestCount(Kind kind, CountCompletion completion) {
     c.completions.push_back(std::move(completion));
     if (c.retriever) return;
 
-    auto request = kind == Kind::Dents ? BackendCommands::queryCount(filter) : BackendCommands::queryProvidersText(filter);
+    auto request = kind == Kind::Dents ? BackendCommands::queryCount(filter)
+                                       : BackendCommands::queryProvidersText(filter);
     if (!request) {
         // The filter could not be written: nothing can be asked.
         guard.unlock();
@@ -133,9 +137,10 @@ void Pinmark::requestCount(Kind kind, CountCompletion completion) {
     }
     std::weak_ptr<Pinmark> weak = self;
     std::weak_ptr<StringVelloRetriever> weakRequest = request;
-    c.observation = deliverOnAnswerQueue(request, weak, [kind](Pinmark& pinmark, const std::shared_ptr<StringVelloRetriever>& r) {
-        pinmark.completeCount(kind, r, integerAnswer(r->response()));
-    });
+    c.observation = deliverOnAnswerQueue(
+        request, weak, [kind](Pinmark& pinmark, const std::shared_ptr<StringVelloRetriever>& r) {
+            pinmark.completeCount(kind, r, integerAnswer(r->response()));
+        });
     if (kind == Kind::Providers) {
         // A failed source count is answered here (unknown), without an error alert.
         request->setErrorHandler([weak, weakRequest](long, const base::Data&) {
@@ -171,7 +176,8 @@ void Pinmark::completeCount(Kind kind, const std::shared_ptr<StringVelloRetrieve
     auto self = std::static_pointer_cast<Pinmark>(shared_from_this());
     for (auto& completion : waiting) {
         if (!completion) continue;
-        base::DispatchQueue::main()->async([completion = std::move(completion), value, self] { completion(value, self); });
+        base::DispatchQueue::main()->async(
+            [completion = std::move(completion), value, self] { completion(value, self); });
     }
 }
 

@@ -28,7 +28,8 @@ class StringVelloRetriever;
 
 class Pinmark : public Dent {
 public:
-    using CountCompletion = std::function<void(std::optional<std::int64_t> count, const std::shared_ptr<Pinmark>&)>;
+    using CountCompletion =
+        std::function<void(std::optional<std::int64_t> count, const std::shared_ptr<Pinmark>&)>;
 
     explicit Pinmark(const base::Dictionary& dictionary) : Dent(dictionary) {}
     ~Pinmark() override;
@@ -78,7 +79,8 @@ private:
     std::optional<std::string> argument(const char* key) const;
     Count& count(Kind kind) { return kind == Kind::Dents ? dentCount_ : providerCount_; }
     void requestCount(Kind kind, CountCompletion completion);
-    void completeCount(Kind kind, const std::shared_ptr<StringVelloRetriever>& request, std::optional<std::int64_t> value);
+    void completeCount(Kind kind, const std::shared_ptr<StringVelloRetriever>& request,
+                       std::optional<std::int64_t> value);
 
     mutable std::recursive_mutex lock_;
     Count dentCount_;

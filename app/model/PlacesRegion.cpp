@@ -8,17 +8,21 @@
 namespace murvel {
 
 PlacesRegion::PlacesRegion(const Region& region, const std::shared_ptr<views::View>& sourceView)
-    : dentFilter_(DentFilter::withDictionary(base::Dictionary{
-          {"operation", "inArea"},
-          {"minLatitude", region.centerLatitude - region.latitudeSpan / 2},
-          {"minLongitude", region.centerLongitude - region.longitudeSpan / 2},
-          {"latitudeSpan", region.latitudeSpan},
-          {"longitudeSpan", region.longitudeSpan}})),
+    : dentFilter_(DentFilter::withDictionary(
+          base::Dictionary{{"operation", "inArea"},
+                           {"minLatitude", region.centerLatitude - region.latitudeSpan / 2},
+                           {"minLongitude", region.centerLongitude - region.longitudeSpan / 2},
+                           {"latitudeSpan", region.latitudeSpan},
+                           {"longitudeSpan", region.longitudeSpan}})),
       sourceView_(sourceView) {}
 
-std::string PlacesRegion::actionTitle() const { return base::Bundle::main().localizedString("action-title-places"); }
+std::string PlacesRegion::actionTitle() const {
+    return base::Bundle::main().localizedString("action-title-places");
+}
 
-std::shared_ptr<gfx::Image> PlacesRegion::titleIcon() const { return gfx::Image::imageNamed("topic_places_icon"); }
+std::shared_ptr<gfx::Image> PlacesRegion::titleIcon() const {
+    return gfx::Image::imageNamed("topic_places_icon");
+}
 
 std::optional<std::string> PlacesRegion::itemInfo() const {
     auto area = dentFilter_ ? dentFilter_->regionFilter() : nullptr;
@@ -27,11 +31,12 @@ std::optional<std::string> PlacesRegion::itemInfo() const {
 }
 
 void PlacesRegion::requestExtendedItemInfo(InfoCompletion completion) {
-    lookupRegionName(dentFilter_, std::static_pointer_cast<WheelActionItem>(shared_from_this()), std::move(completion),
-                     geoName_);
+    lookupRegionName(dentFilter_, std::static_pointer_cast<WheelActionItem>(shared_from_this()),
+                     std::move(completion), geoName_);
 }
 
-void PlacesRegion::lookupRegionName(const DentFilterPtr& filter, WheelActionItemPtr item, InfoCompletion completion,
+void PlacesRegion::lookupRegionName(const DentFilterPtr& filter, WheelActionItemPtr item,
+                                    InfoCompletion completion,
                                     std::shared_ptr<ReverseGeolocationLookup>& lookup) {
     auto answer = [item, completion = std::move(completion)](std::optional<std::string> name) {
         base::DispatchQueue::main()->async([item, completion, name = std::move(name)] {

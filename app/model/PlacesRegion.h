@@ -37,7 +37,8 @@ public:
     bool respondsTo(Optional operation) const override;
     // The place name of a filter's region for `item`, on the main queue (nothing without a region or when the
     // lookup fails); `lookup` keeps the pending lookup.
-    static void lookupRegionName(const DentFilterPtr& filter, WheelActionItemPtr item, InfoCompletion completion,
+    static void lookupRegionName(const DentFilterPtr& filter, WheelActionItemPtr item,
+                                 InfoCompletion completion,
                                  std::shared_ptr<ReverseGeolocationLookup>& lookup);
 
 private:

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/DataRetriever.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/Session.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
-#include "model/CheckPointSupervisor.h"
 #include "model/BackendCommands.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/DataRetriever.h"
-#include "Vello/Session.h"
+#include "model/CheckPointSupervisor.h"
 
 namespace murvel {
 
@@ -207,7 +207,7 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
 }
 
 std::optional<std::string> PreferencesManager::savedValue(const base::Notification& notification,
-                                                         const std::string& name) {
+                                                          const std::string& name) {
     if (notification.name != ChangedNotification) return std::nullopt;
     auto values = notification.userInfo.getDictionary(SavedValuesKey);
     if (!values) return std::nullopt;
@@ -270,10 +270,11 @@ void PreferencesManager::updatePreferences(const std::map<std::string, std::stri
     {
         std::lock_guard guard(lock_);
         // Whether the update is still the current one is decided under the lock, in finishUpdate().
-        updaterObservation_ = deliverOnMain(request, weak, anyAnswer,
-                                            [](PreferencesManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
-                                                self.finishUpdate(r.get());
-                                            });
+        updaterObservation_ =
+            deliverOnMain(request, weak, anyAnswer,
+                          [](PreferencesManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                              self.finishUpdate(r.get());
+                          });
         updater_ = request;
     }
     request->fetch();
@@ -339,7 +340,8 @@ base::Dictionary PreferencesManager::overrideWithLocalSetting(base::Dictionary i
 }
 
 bool PreferencesManager::updateLocalSettingWithKey(const std::string& name, const base::Value& value) {
-    if (name == MobileData) base::UserDefaults::standard().setBool(MobileData, booleanValue(value).value_or(false));
+    if (name == MobileData)
+        base::UserDefaults::standard().setBool(MobileData, booleanValue(value).value_or(false));
     return false;
 }
 
@@ -365,7 +367,8 @@ std::vector<PreferenceGroup> PreferencesManager::preferenceGroupsFromJSON(const 
         const auto* item = element.getDictionary();
         if (!item || !item->getString("name")) continue;
         const std::int64_t id = integerValue(item->find("groupId")).value_or(0);
-        auto group = std::find_if(groups.begin(), groups.end(), [id](const auto& g) { return g.groupId() == id; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [id](const auto& g) { return g.groupId() == id; });
         if (group == groups.end()) group = groups.insert(groups.end(), PreferenceGroup(*item));
         const auto* hidden = item->find("hidden");
         if (!(hidden && booleanValue(*hidden).value_or(false)))

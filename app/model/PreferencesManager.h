@@ -13,7 +13,6 @@
 // and the retries run on the main queue. Readers may call from any thread.
 #pragma once
 
-#include "views/AppNotification.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,14 +20,15 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "views/AppNotification.h"
 
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/KeyValueObservable.h"
 #include "base/Locale.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
 
@@ -54,7 +54,9 @@ public:
     std::int64_t groupId() const { return groupId_; }
     const std::string& groupName() const { return groupName_; }
     const std::vector<PreferenceItem>& preferences() const { return preferences_; }
-    friend bool operator==(const PreferenceGroup& a, const PreferenceGroup& b) { return a.groupId_ == b.groupId_; }
+    friend bool operator==(const PreferenceGroup& a, const PreferenceGroup& b) {
+        return a.groupId_ == b.groupId_;
+    }
 
 private:
     std::int64_t groupId_ = 0;
@@ -62,7 +64,8 @@ private:
     std::vector<PreferenceItem> preferences_;
 };
 
-class PreferencesManager : public base::KeyValueObservable, public std::enable_shared_from_this<PreferencesManager> {
+class PreferencesManager : public base::KeyValueObservable,
+                           public std::enable_shared_from_this<PreferencesManager> {
 public:
     static constexpr const char* ChangedNotification = "PreferencesChangedNotification";
     // A save on the settings screen posts ChangedNotification with the names of the saved items under this
@@ -71,13 +74,13 @@ public:
     // ... and the saved values by name under this one.
     static constexpr const char* SavedValuesKey = "values";
     // The value a save notification gives the preference `name`; none when the save did not touch it.
-    static std::optional<std::string> savedValue(const base::Notification& notification, const std::string& name);
+    static std::optional<std::string> savedValue(const base::Notification& notification,
+                                                 const std::string& name);
     // Whether the notification tells of a save that touched a preference under which the backend makes the
     // archive's content (every one but the mobile-data switch and the start view), so the screens showing
     // that content load it again.
     static bool savedContentPreferences(const base::Notification& notification);
     static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
-
 
     // The shared instance, made (and fetching) on first use.
     static PreferencesManager& manager();
@@ -106,7 +109,8 @@ public:
 
     base::Dictionary rawPreferencesFromResponse(const base::Value& response) const;
     std::vector<PreferenceGroup> preferenceGroupsFromJSON(const base::Value& response) const;
-    static std::map<std::string, PreferenceItem> preferencesFromGroups(const std::vector<PreferenceGroup>& groups);
+    static std::map<std::string, PreferenceItem> preferencesFromGroups(
+        const std::vector<PreferenceGroup>& groups);
 
     std::vector<PreferenceGroup> groups() const;
     std::map<std::string, PreferenceItem> preferences() const;

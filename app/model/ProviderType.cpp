@@ -37,9 +37,11 @@ std::shared_ptr<gfx::Image> ProviderType::bundledImage() const {
     return picture;
 }
 
-void ProviderType::requestProviderImageWithCompletion(DentImageCompletion completion, DentImageFailure failure) {
+void ProviderType::requestProviderImageWithCompletion(DentImageCompletion completion,
+                                                      DentImageFailure failure) {
     if (auto picture = bundledImage()) {
-        auto self = std::static_pointer_cast<Dent>(std::const_pointer_cast<WheelActionItem>(weak_from_this().lock()));
+        auto self =
+            std::static_pointer_cast<Dent>(std::const_pointer_cast<WheelActionItem>(weak_from_this().lock()));
         if (completion) completion(picture, self);
         return;
     }

@@ -23,7 +23,8 @@ public:
     std::shared_ptr<gfx::Image> bundledImage() const;
     // The icon: the shipped picture or the carried one at once, else "imageURL" and "imageDigest" through the
     // content store (on the main queue); the failure (on the main queue) when there is none.
-    void requestProviderImageWithCompletion(DentImageCompletion completion, DentImageFailure failure = nullptr);
+    void requestProviderImageWithCompletion(DentImageCompletion completion,
+                                            DentImageFailure failure = nullptr);
 
     // The kind of credential the service's sign-in produces: values "credentialType" (null when absent).
     base::Value credentialType() const { return values().get("credentialType"); }

@@ -13,7 +13,9 @@ bool isBase64Letter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-bool isSkipped(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool isSkipped(unsigned char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 }  // namespace
 
@@ -53,12 +55,15 @@ std::optional<base::Data> QSStrings::decodeBase64WithString(std::string_view tex
     return base::Crypto::base64DecodeLenient(sextets);
 }
 
-std::optional<std::string> QSStrings::implodeArray(const std::vector<std::string>& pieces, std::string_view glue) {
+std::optional<std::string> QSStrings::implodeArray(const std::vector<std::string>& pieces,
+                                                   std::string_view glue) {
     if (pieces.empty()) return std::nullopt;
     return base::join(pieces, glue);
 }
 
-std::string QSStrings::trimString(std::string_view text) { return base::trim(text); }
+std::string QSStrings::trimString(std::string_view text) {
+    return base::trim(text);
+}
 
 std::string QSStrings::htmlEntities(const std::optional<std::string>& text) {
     if (!text) return {};
@@ -66,12 +71,23 @@ std::string QSStrings::htmlEntities(const std::optional<std::string>& text) {
     out.reserve(text->size());
     for (char c : *text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -88,7 +104,8 @@ std::string QSStrings::xmlDateStringForDate(const std::optional<base::Date>& dat
     bool midnight = calendar.component(base::CalendarUnit::Hour, *date) == 0 &&
                     calendar.component(base::CalendarUnit::Minute, *date) == 0 &&
                     calendar.component(base::CalendarUnit::Second, *date) == 0;
-    base::DateFormatter formatter(midnight ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss zzz", base::Locale::current());
+    base::DateFormatter formatter(midnight ? "yyyy-MM-dd" : "yyyy-MM-dd HH:mm:ss zzz",
+                                  base::Locale::current());
     return formatter.string(*date);
 }
 

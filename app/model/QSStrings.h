@@ -28,7 +28,8 @@ public:
     static std::optional<base::Data> decodeBase64WithString(std::string_view text);
 
     // The texts joined with the glue; nothing for an empty list.
-    static std::optional<std::string> implodeArray(const std::vector<std::string>& pieces, std::string_view glue);
+    static std::optional<std::string> implodeArray(const std::vector<std::string>& pieces,
+                                                   std::string_view glue);
     template <class T>
     static std::optional<std::string> implodeObjectArray(const std::vector<T>& objects,
                                                          const std::function<std::string(const T&)>& text,

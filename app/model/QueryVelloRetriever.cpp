@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "base/Json.h"
 #include "Vello/ErrorReporter.h"
+#include "base/Json.h"
 #include "base/Log.h"
 
 namespace murvel {
 
-QueryVelloRetriever::QueryVelloRetriever(Token t, std::string commandName, std::vector<std::string> queryComponents,
-                                         std::uint64_t chunksize, std::optional<std::string> sortorder,
-                                         std::int64_t startOffset)
+QueryVelloRetriever::QueryVelloRetriever(Token t, std::string commandName,
+                                         std::vector<std::string> queryComponents, std::uint64_t chunksize,
+                                         std::optional<std::string> sortorder, std::int64_t startOffset)
     : VelloRetriever(t),
       commandName_(std::move(commandName)),
       queryComponents_(std::move(queryComponents)),
@@ -20,10 +20,11 @@ QueryVelloRetriever::QueryVelloRetriever(Token t, std::string commandName, std::
       initialOffset_(startOffset) {}
 
 QueryVelloRetriever::Ptr QueryVelloRetriever::withQuery(std::vector<std::string> queryComponents,
-                                                        std::uint64_t chunksize, std::optional<std::string> sortorder,
+                                                        std::uint64_t chunksize,
+                                                        std::optional<std::string> sortorder,
                                                         std::int64_t startOffset) {
-    auto query = adopt(std::make_shared<QueryVelloRetriever>(Token{}, "query", std::move(queryComponents), chunksize,
-                                                             std::move(sortorder), startOffset));
+    auto query = adopt(std::make_shared<QueryVelloRetriever>(Token{}, "query", std::move(queryComponents),
+                                                             chunksize, std::move(sortorder), startOffset));
     std::weak_ptr<QueryVelloRetriever> weak = query;
     query->observerTokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         ApplicationDidBecomeActive, nullptr, [weak](const base::Notification&) {
@@ -32,8 +33,10 @@ QueryVelloRetriever::Ptr QueryVelloRetriever::withQuery(std::vector<std::string>
     return query;
 }
 
-QueryVelloRetriever::Ptr QueryVelloRetriever::withCommand(std::string commandName, std::vector<std::string> parameters,
-                                                          std::uint64_t chunksize, std::optional<std::string> sortorder) {
+QueryVelloRetriever::Ptr QueryVelloRetriever::withCommand(std::string commandName,
+                                                          std::vector<std::string> parameters,
+                                                          std::uint64_t chunksize,
+                                                          std::optional<std::string> sortorder) {
     return adopt(std::make_shared<QueryVelloRetriever>(Token{}, std::move(commandName), std::move(parameters),
                                                        chunksize, std::move(sortorder), 0));
 }
@@ -43,7 +46,9 @@ void QueryVelloRetriever::reload() {
     VelloRetriever::reload();
 }
 
-void QueryVelloRetriever::updatedCredentials(const std::string&) { fetch(); }
+void QueryVelloRetriever::updatedCredentials(const std::string&) {
+    fetch();
+}
 
 std::optional<std::string> QueryVelloRetriever::requestPath() {
     std::vector<std::string> rest = queryComponents_;
@@ -80,15 +85,16 @@ std::vector<DentPtr> QueryVelloRetriever::dentsFromArray(base::Array array) {
 
 void QueryVelloRetriever::failParse(const std::string& reason, const base::Data& data,
                                     const std::optional<std::string>& contentType) {
-    base::Array attachments{base::Dictionary{{"data", data},
-                                             {"contentType", contentType.value_or("application/octet-stream")},
-                                             {"filename", "response.data"}}};
-    ErrorReporter::reportError(nullptr, std::move(attachments),
-                                         "Failed to parse data: " + reason);
+    base::Array attachments{
+        base::Dictionary{{"data", data},
+                         {"contentType", contentType.value_or("application/octet-stream")},
+                         {"filename", "response.data"}}};
+    ErrorReporter::reportError(nullptr, std::move(attachments), "Failed to parse data: " + reason);
     setItems(nullptr);
 }
 
-void QueryVelloRetriever::retrieveData(const base::Data& data, const std::optional<std::string>& contentType) {
+void QueryVelloRetriever::retrieveData(const base::Data& data,
+                                       const std::optional<std::string>& contentType) {
     bool answered = false;
     base::JsonOptions options;
     options.maxDepth = 32;
@@ -123,8 +129,10 @@ void QueryVelloRetriever::retrieveData(const base::Data& data, const std::option
             std::vector<DentPtr> merged;
             std::size_t keep = current ? std::min<std::size_t>(current->size(), offset - initial) : 0;
             merged.reserve(keep + records.size());
-            if (current) merged.assign(current->begin(), current->begin() + static_cast<std::ptrdiff_t>(keep));
-            merged.insert(merged.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+            if (current)
+                merged.assign(current->begin(), current->begin() + static_cast<std::ptrdiff_t>(keep));
+            merged.insert(merged.end(), std::make_move_iterator(records.begin()),
+                          std::make_move_iterator(records.end()));
             setItems(std::make_shared<const std::vector<DentPtr>>(std::move(merged)));
         },
         [&](const base::JsonError& error) {
@@ -163,7 +171,8 @@ std::vector<DentPtr> QueryVelloRetriever::latestItems() const {
 
 void QueryVelloRetriever::setInitialOffset(std::int64_t initialOffset) {
     auto old = initialOffset_.exchange(initialOffset);
-    if (offset_.load() == static_cast<std::uint64_t>(old)) offset_ = static_cast<std::uint64_t>(initialOffset);
+    if (offset_.load() == static_cast<std::uint64_t>(old))
+        offset_ = static_cast<std::uint64_t>(initialOffset);
 }
 
 }  // namespace murvel

@@ -3,14 +3,14 @@
 // (nothing after a failure). requestMore() asks for the next chunk while a full chunk came back last time.
 #pragma once
 
-#include "views/AppNotification.h"
 #include <cstdint>
 #include <mutex>
-#include "base/SourceLocation.h"
 #include <vector>
+#include "base/SourceLocation.h"
+#include "views/AppNotification.h"
 
-#include "model/Dent.h"
 #include "Vello/VelloRetriever.h"
+#include "model/Dent.h"
 
 namespace murvel {
 
@@ -25,11 +25,12 @@ public:
     static constexpr const char* ApplicationDidBecomeActive = views::AppNotification::DidBecomeActive;
 
     QueryVelloRetriever(Token t, std::string commandName, std::vector<std::string> queryComponents,
-                        std::uint64_t chunksize, std::optional<std::string> sortorder, std::int64_t startOffset);
+                        std::uint64_t chunksize, std::optional<std::string> sortorder,
+                        std::int64_t startOffset);
     static Ptr withQuery(std::vector<std::string> queryComponents, std::uint64_t chunksize,
                          std::optional<std::string> sortorder, std::int64_t startOffset = 0);
-    static Ptr withCommand(std::string commandName, std::vector<std::string> parameters, std::uint64_t chunksize,
-                           std::optional<std::string> sortorder);
+    static Ptr withCommand(std::string commandName, std::vector<std::string> parameters,
+                           std::uint64_t chunksize, std::optional<std::string> sortorder);
 
     void reload() override;
     void updatedCredentials(const std::string& notificationName) override;
@@ -62,7 +63,8 @@ protected:
 
 private:
     void setItems(Items items);
-    void failParse(const std::string& reason, const base::Data& data, const std::optional<std::string>& contentType);
+    void failParse(const std::string& reason, const base::Data& data,
+                   const std::optional<std::string>& contentType);
 
     std::atomic<bool> moreIsPossible_{false};
     std::string commandName_;

@@ -7,9 +7,9 @@
 #include "base/Json.h"
 #include "base/Locale.h"
 #include "base/Settings.h"
+#include "model/PreferencesManager.h"
 #include "net/HttpSession.h"
 #include "net/URL.h"
-#include "model/PreferencesManager.h"
 #include "views/MapData.h"
 
 namespace murvel {
@@ -68,12 +68,14 @@ const std::vector<views::MapData::City>& gazetteer() {
 
 }  // namespace
 
-void ReverseGeolocationLookup::setGazetteerForTesting(std::optional<std::vector<views::MapData::City>> cities) {
+void ReverseGeolocationLookup::setGazetteerForTesting(
+    std::optional<std::vector<views::MapData::City>> cities) {
     std::lock_guard lock(gazetteerMutex());
     testingGazetteer() = std::move(cities);
 }
 
-std::shared_ptr<ReverseGeolocationLookup> ReverseGeolocationLookup::withRegion(Coordinate pt1, Coordinate pt2) {
+std::shared_ptr<ReverseGeolocationLookup> ReverseGeolocationLookup::withRegion(Coordinate pt1,
+                                                                               Coordinate pt2) {
     return std::make_shared<ReverseGeolocationLookup>(Private{}, pt1, pt2);
 }
 
@@ -138,34 +140,37 @@ void ReverseGeolocationLookup::detailedLookupWithCompletionHandler(DetailComplet
         return;
     }
     auto session = net::HttpSession::make("ReverseGeolocationLookup");
-    session->get(*parsed, {}, [self = shared_from_this(), key, completion = std::move(completion)](net::Result result) {
-        std::optional<base::Dictionary> answer;
-        if (result.ok() && result.status() == 200) {
-            auto json = base::Json::parse(result.response->body.view());
-            if (json && json->isDictionary()) answer = json->dictionary();
-        }
-        // A server that fails leaves the name to the gazetteer (not cached: the server may answer next time).
-        if (!answer) {
-            answer = gazetteerResult(self->pt1_, self->pt2_, gazetteer(), language());
-            if (answer) self->setSearchResult(answer);
-            completion(answer);
-            return;
-        }
-        if (answer) {
-            std::lock_guard lock(cacheMutex());
-            cache()[key] = *answer;
-        }
-        // Stored before the caller hears of it, so the getters are valid inside the completion.
-        if (answer) self->setSearchResult(answer);
-        completion(answer);
-    });
+    session->get(*parsed, {},
+                 [self = shared_from_this(), key, completion = std::move(completion)](net::Result result) {
+                     std::optional<base::Dictionary> answer;
+                     if (result.ok() && result.status() == 200) {
+                         auto json = base::Json::parse(result.response->body.view());
+                         if (json && json->isDictionary()) answer = json->dictionary();
+                     }
+                     // A server that fails leaves the name to the gazetteer (not cached: the server may
+                     // answer next time).
+                     if (!answer) {
+                         answer = gazetteerResult(self->pt1_, self->pt2_, gazetteer(), language());
+                         if (answer) self->setSearchResult(answer);
+                         completion(answer);
+                         return;
+                     }
+                     if (answer) {
+                         std::lock_guard lock(cacheMutex());
+                         cache()[key] = *answer;
+                     }
+                     // Stored before the caller hears of it, so the getters are valid inside the completion.
+                     if (answer) self->setSearchResult(answer);
+                     completion(answer);
+                 });
 }
 
 void ReverseGeolocationLookup::lookupRegionWithComponentCount(int count, NameCompletion completion) {
     auto self = shared_from_this();
-    detailedLookupWithCompletionHandler([self, count, completion = std::move(completion)](std::optional<base::Dictionary>) {
-        completion(self->resultWithComponents(count));
-    });
+    detailedLookupWithCompletionHandler(
+        [self, count, completion = std::move(completion)](std::optional<base::Dictionary>) {
+            completion(self->resultWithComponents(count));
+        });
 }
 
 double ReverseGeolocationLookup::distanceFromPt1(Coordinate pt1, Coordinate pt2) {
@@ -200,8 +205,8 @@ bool ReverseGeolocationLookup::checkIfBoundsEnclosed(const Bounds& bounds, Coord
            pt2.longitude >= bounds.centerLong + bounds.deltaLong / 2;
 }
 
-const ReverseGeolocationLookup::SpecialRegion* ReverseGeolocationLookup::lookupSpecialRegionsWithin(Coordinate pt1,
-                                                                                                  Coordinate pt2) {
+const ReverseGeolocationLookup::SpecialRegion* ReverseGeolocationLookup::lookupSpecialRegionsWithin(
+    Coordinate pt1, Coordinate pt2) {
     for (const auto& region : specialRegions())
         if (checkIfBoundsEnclosed(region.innerBounds, pt1, pt2)) return &region;
     return nullptr;
@@ -219,7 +224,9 @@ std::optional<base::Dictionary> ReverseGeolocationLookup::specialRegionResult(Co
                std::abs(a.centerLong - b.centerLong) * 2 >= a.deltaLong + b.deltaLong;
     };
     for (const auto& other : specialRegions()) {
-        if (!checkIfBoundsEnclosed(other.innerBounds, pt1, pt2) || !apart(region->innerBounds, other.innerBounds)) continue;
+        if (!checkIfBoundsEnclosed(other.innerBounds, pt1, pt2) ||
+            !apart(region->innerBounds, other.innerBounds))
+            continue;
         name += (language == "sv" ? " och " : " and ") + (language == "sv" ? other.sv : other.en);
         break;
     }
@@ -227,21 +234,22 @@ std::optional<base::Dictionary> ReverseGeolocationLookup::specialRegionResult(Co
 }
 
 int ReverseGeolocationLookup::zoomForDistance(double kilometres) {
-    static const std::pair<double, int> table[] = {{2000, 1}, {1000, 3}, {50, 5}, {5, 10}, {2, 12},
+    static const std::pair<double, int> table[] = {{2000, 1}, {1000, 3}, {50, 5},   {5, 10}, {2, 12},
                                                    {1, 13},   {0.5, 13}, {0.1, 13}, {-1, 13}};
     for (const auto& [threshold, zoom] : table)
         if (kilometres > threshold) return zoom;
     return 18;
 }
 
-std::optional<std::string> ReverseGeolocationLookup::formatResult(const std::optional<std::string>& displayName,
-                                                                  int count) {
+std::optional<std::string> ReverseGeolocationLookup::formatResult(
+    const std::optional<std::string>& displayName, int count) {
     if (!displayName) return std::nullopt;
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (;;) {
         auto comma = displayName->find(',', start);
-        parts.push_back(displayName->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        parts.push_back(
+            displayName->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -256,16 +264,17 @@ std::optional<std::string> ReverseGeolocationLookup::formatResult(const std::opt
 
 std::string ReverseGeolocationLookup::pickTopicLocationName(const std::optional<base::Dictionary>& address) {
     if (!address || address->empty()) return "...";
-    for (const char* key : {"town", "city", "county", "state_district", "city_district", "state", "address29", "country"})
+    for (const char* key :
+         {"town", "city", "county", "state_district", "city_district", "state", "address29", "country"})
         if (const auto* value = address->getString(key)) return *value;
     for (const auto& [key, value] : *address)
         if (value.isString()) return value.string();
     return "...";
 }
 
-std::optional<base::Dictionary> ReverseGeolocationLookup::gazetteerResult(Coordinate pt1, Coordinate pt2,
-                                                                          const std::vector<views::MapData::City>& gazetteer,
-                                                                          const std::string& language) {
+std::optional<base::Dictionary> ReverseGeolocationLookup::gazetteerResult(
+    Coordinate pt1, Coordinate pt2, const std::vector<views::MapData::City>& gazetteer,
+    const std::string& language) {
     const Coordinate centre{(pt1.latitude + pt2.latitude) / 2, (pt1.longitude + pt2.longitude) / 2};
     const views::MapData::City* nearest = nullptr;
     double best = 0;
@@ -277,16 +286,20 @@ std::optional<base::Dictionary> ReverseGeolocationLookup::gazetteerResult(Coordi
         }
     }
     if (!nearest) return std::nullopt;
-    auto country = base::Locale(language == "sv" ? "sv_SE" : "en_US").displayNameForCountryCode(nearest->country);
+    auto country =
+        base::Locale(language == "sv" ? "sv_SE" : "en_US").displayNameForCountryCode(nearest->country);
     base::Dictionary address;
     if (country) address.set("country", *country);
-    if (distanceFromPt1(pt1, pt2) > 1000 && country) return base::Dictionary{{"display_name", *country}, {"address", address}};
+    if (distanceFromPt1(pt1, pt2) > 1000 && country)
+        return base::Dictionary{{"display_name", *country}, {"address", address}};
     address.set("city", nearest->name);
-    return base::Dictionary{{"display_name", country ? nearest->name + ", " + *country : nearest->name}, {"address", address}};
+    return base::Dictionary{{"display_name", country ? nearest->name + ", " + *country : nearest->name},
+                            {"address", address}};
 }
 
 std::string ReverseGeolocationLookup::buildCacheKey(Coordinate pt1, Coordinate pt2) {
-    return base::format("(%1.5f, %1.5f)-(%1.5f, %1.5f)", pt1.latitude, pt1.longitude, pt2.latitude, pt2.longitude);
+    return base::format("(%1.5f, %1.5f)-(%1.5f, %1.5f)", pt1.latitude, pt1.longitude, pt2.latitude,
+                        pt2.longitude);
 }
 
 std::optional<base::Dictionary> ReverseGeolocationLookup::findInCache(Coordinate pt1, Coordinate pt2) {
@@ -303,9 +316,10 @@ std::optional<std::string> ReverseGeolocationLookup::requestURL(Coordinate pt1, 
     if (!parsed || parsed->scheme() != "https") return std::nullopt;
     const auto key = net::URL::percentEncode(base::Settings::shared().string("geocodingKey"));
     const int zoom = zoomForDistance(distanceFromPt1(pt1, pt2));
-    const double latitude = (pt1.latitude + pt2.latitude) / 2, longitude = (pt1.longitude + pt2.longitude) / 2;
-    return base::format("%@?format=json&key=%@&lat=%g&lon=%g&zoom=%d&accept-language=%@", endpoint, key, latitude,
-                        longitude, zoom, net::URL::percentEncode(language()));
+    const double latitude = (pt1.latitude + pt2.latitude) / 2,
+                 longitude = (pt1.longitude + pt2.longitude) / 2;
+    return base::format("%@?format=json&key=%@&lat=%g&lon=%g&zoom=%d&accept-language=%@", endpoint, key,
+                        latitude, longitude, zoom, net::URL::percentEncode(language()));
 }
 
 void ReverseGeolocationLookup::setLanguageSourceForTesting(std::function<std::string()> source) {

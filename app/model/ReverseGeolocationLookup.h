@@ -1,6 +1,7 @@
 // Names a rectangular map region: a rectangle that covers one of eleven built-in large regions (EMEA, the
 // continents, a few sub-regions) by that region's English or Swedish name, any other by reverse geocoding its
-// centre on a server that speaks the Nominatim "reverse" form. Answers stay in a process-wide cache keyed by the two corners, in the order given.
+// centre on a server that speaks the Nominatim "reverse" form. Answers stay in a process-wide cache keyed by
+// the two corners, in the order given.
 //
 // The endpoint ("geocodingURL", an https URL ending in "/reverse") and its key ("geocodingKey") are settings
 // of the build. Without an endpoint, or when the server gives no answer, the bundled gazetteer names the
@@ -47,7 +48,9 @@ public:
 
     void detailedLookupWithCompletionHandler(DetailCompletion completion);
     void lookupRegionWithComponentCount(int count, NameCompletion completion);
-    void lookupWithCompletionHandler(NameCompletion completion) { lookupRegionWithComponentCount(2, std::move(completion)); }
+    void lookupWithCompletionHandler(NameCompletion completion) {
+        lookupRegionWithComponentCount(2, std::move(completion));
+    }
 
     // Kilometres between two points (haversine on a sphere of radius 6372.8 km).
     static double distanceFromPt1(Coordinate pt1, Coordinate pt2);

@@ -1,9 +1,9 @@
 #include "model/SearchTokensController.h"
 
-#include "base/Text.h"
 #include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/RequestHelpers.h"
+#include "base/Text.h"
 
 namespace murvel {
 
@@ -27,22 +27,24 @@ void SearchTokensController::setDelegate(std::weak_ptr<SearchTokensDelegate> del
     delegate_ = std::move(delegate);
 }
 
-std::vector<DeetSearchTokenPtr> SearchTokensController::tokensFromAnswer(const std::optional<base::Value>& answer) {
+std::vector<DeetSearchTokenPtr> SearchTokensController::tokensFromAnswer(
+    const std::optional<base::Value>& answer) {
     std::vector<DeetSearchTokenPtr> tokens;
     if (!answer || !answer->isArray()) return tokens;
     for (const auto& entry : answer->array())
-        if (const auto* object = entry.getDictionary()) tokens.push_back(DeetSearchToken::withDictionary(*object));
+        if (const auto* object = entry.getDictionary())
+            tokens.push_back(DeetSearchToken::withDictionary(*object));
     return tokens;
 }
 
 void SearchTokensController::refreshCommonTokens() {
     if (!commonRetriever_) {
         commonRetriever_ = JSONVelloRetriever::withCommand("getcommontags");
-        commonObservation_ = deliverOnAnswerQueue(commonRetriever_, this,
-                                                  [](SearchTokensController& self, const JSONVelloRetriever::Ptr& request) {
-                                                      auto tokens = tokensFromAnswer(request->response());
-                                                      if (auto target = self.delegate()) target->receivedCommonTokens(std::move(tokens));
-                                                  });
+        commonObservation_ = deliverOnAnswerQueue(
+            commonRetriever_, this, [](SearchTokensController& self, const JSONVelloRetriever::Ptr& request) {
+                auto tokens = tokensFromAnswer(request->response());
+                if (auto target = self.delegate()) target->receivedCommonTokens(std::move(tokens));
+            });
     }
     commonRetriever_->fetch();
 }
@@ -58,9 +60,10 @@ void SearchTokensController::setPrefix(std::optional<std::string> prefix) {
             std::lock_guard guard(lock_);
             tokensRetriever_ = request;
         }
-        tokensObservation_ = deliverOnAnswerQueue(request, this, [](SearchTokensController& self, const JSONVelloRetriever::Ptr& r) {
-            self.tokensAnswered(r.get());
-        });
+        tokensObservation_ = deliverOnAnswerQueue(
+            request, this, [](SearchTokensController& self, const JSONVelloRetriever::Ptr& r) {
+                self.tokensAnswered(r.get());
+            });
         request->fetch();
         return;
     }

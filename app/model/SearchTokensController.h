@@ -1,4 +1,5 @@
-// Asks the backend for suggested typed tokens and hands them to its delegate (a token field): the common tokens
+// Asks the backend for suggested typed tokens and hands them to its delegate (a token field): the common
+// tokens
 // ("getcommontags"), and the tokens that begin with the typed prefix ("getprefixedtags") once the prefix is
 // 3 UTF-16 units or longer. Each new prefix supersedes the one before: only the answer for the latest prefix
 // reaches the delegate. A prefix too short to ask about is answered at once with nothing (not an empty list).

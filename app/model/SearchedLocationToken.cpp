@@ -8,15 +8,15 @@ SearchedLocationToken::SearchedLocationToken(device::LocalSearchCompletion compl
 }
 
 void SearchedLocationToken::requestLocationWithCompletion(LocationHandler handler) const {
-    device::PlaceSearch::search(localSearchCompletion_,
-                                [handler = std::move(handler)](std::vector<device::MapItem> items,
-                                                               std::optional<base::Error> error) {
-                                    if (!handler) return;
-                                    if (error || items.empty())
-                                        handler(std::nullopt);
-                                    else
-                                        handler(items.front().placemark.location);
-                                });
+    device::PlaceSearch::search(
+        localSearchCompletion_,
+        [handler = std::move(handler)](std::vector<device::MapItem> items, std::optional<base::Error> error) {
+            if (!handler) return;
+            if (error || items.empty())
+                handler(std::nullopt);
+            else
+                handler(items.front().placemark.location);
+        });
 }
 
 }  // namespace murvel

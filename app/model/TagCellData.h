@@ -12,7 +12,8 @@ class TagCellData : public IndexCellData {
 public:
     static constexpr const char* Originator = "tagsView";
 
-    TagCellData(Private, std::optional<base::Dictionary> data, std::optional<std::string> partition, bool placeholder)
+    TagCellData(Private, std::optional<base::Dictionary> data, std::optional<std::string> partition,
+                bool placeholder)
         : IndexCellData(std::move(data), std::move(partition), placeholder) {}
     static std::shared_ptr<TagCellData> TagCellDataPlaceholder(std::string partition);
     static std::shared_ptr<TagCellData> TagCellDataWithData(base::Dictionary tagData);

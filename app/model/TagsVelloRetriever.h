@@ -11,7 +11,8 @@ public:
     using Ptr = std::shared_ptr<TagsVelloRetriever>;
     using FilterListVelloRetriever::FilterListVelloRetriever;
 
-    static Ptr withDataOffset(std::int64_t offset, std::int64_t count, std::int32_t sortOrder, DentFilterPtr filter) {
+    static Ptr withDataOffset(std::int64_t offset, std::int64_t count, std::int32_t sortOrder,
+                              DentFilterPtr filter) {
         return makeList<TagsVelloRetriever>("which", offset, count, sortOrder, std::move(filter));
     }
     static Ptr withIndexFilter(DentFilterPtr filter) {

@@ -22,7 +22,9 @@ const std::string& TextSearchToken::lightIconName() {
     return name;
 }
 
-const std::string& TextSearchToken::darkIconName() { return lightIconName(); }
+const std::string& TextSearchToken::darkIconName() {
+    return lightIconName();
+}
 
 std::optional<std::string> TextSearchToken::instanceIconName(bool light) const {
     return light ? lightIconName() : darkIconName();
@@ -33,6 +35,8 @@ std::shared_ptr<DentFilter> TextSearchToken::dentFilter() const {
     return nullptr;
 }
 
-std::string TextSearchToken::description() const { return "<TextSearchToken \"" + token_.value_or("(null)") + "\">"; }
+std::string TextSearchToken::description() const {
+    return "<TextSearchToken \"" + token_.value_or("(null)") + "\">";
+}
 
 }  // namespace murvel

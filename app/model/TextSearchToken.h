@@ -10,7 +10,8 @@ namespace murvel {
 class TextSearchToken : public SearchToken {
 public:
     explicit TextSearchToken(std::optional<std::string> token) : token_(std::move(token)) {}
-    static std::vector<std::shared_ptr<TextSearchToken>> searchTokensForItems(const std::vector<std::string>& words);
+    static std::vector<std::shared_ptr<TextSearchToken>> searchTokensForItems(
+        const std::vector<std::string>& words);
 
     const std::optional<std::string>& token() const { return token_; }
     const std::optional<std::string>& stringRepresentation() const { return token_; }

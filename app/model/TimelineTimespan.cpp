@@ -14,6 +14,8 @@ std::string TimelineTimespan::actionTitle() const {
     return base::Bundle::main().localizedString("action-title-timespan");
 }
 
-std::shared_ptr<gfx::Image> TimelineTimespan::titleIcon() const { return gfx::Image::imageNamed("topic_tbt_icon"); }
+std::shared_ptr<gfx::Image> TimelineTimespan::titleIcon() const {
+    return gfx::Image::imageNamed("topic_tbt_icon");
+}
 
 }  // namespace murvel

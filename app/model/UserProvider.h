@@ -21,7 +21,8 @@ public:
     base::Value providerType() const { return values().get("providerType"); }
     bool hasFailed() const { return values().get("failed").boolValue(); }
 
-    // "total", "week" and "today" read the counts at 0, 1 and 2; anything else, or a missing count, is nothing.
+    // "total", "week" and "today" read the counts at 0, 1 and 2; anything else, or a missing count, is
+    // nothing.
     std::optional<base::Value> customerStatisticsForKey(std::string_view key) const;
 
     const std::optional<base::Array>& statistics() const { return statistics_; }

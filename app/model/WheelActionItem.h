@@ -1,5 +1,5 @@
-// What the action wheel acts on: a record, a person, a tag, a timeline disc or span, a topic, a map cluster or
-// region, a collection or a filtered set of records. The wheel knows none of these kinds; it talks to this
+// What the action wheel acts on: a record, a person, a tag, a timeline disc or span, a topic, a map cluster
+// or region, a collection or a filtered set of records. The wheel knows none of these kinds; it talks to this
 // interface only.
 //
 // The first group of operations every item answers. The second group is optional: an item answers an
@@ -15,8 +15,8 @@
 
 #include "base/Value.h"
 #include "gfx/Color.h"
-#include "model/DentFilter.h"
 #include "model/DeetSearchToken.h"
+#include "model/DentFilter.h"
 
 namespace gfx {
 class Image;
@@ -49,7 +49,8 @@ public:
 
     using ImageCompletion = std::function<void(std::shared_ptr<gfx::Image> image, WheelActionItemPtr item)>;
     using ImageFailure = std::function<void(WheelActionItemPtr item)>;
-    using ShareItemsCompletion = std::function<void(std::optional<std::vector<ActivityItemProviderPtr>> items)>;
+    using ShareItemsCompletion =
+        std::function<void(std::optional<std::vector<ActivityItemProviderPtr>> items)>;
     using InfoCompletion = std::function<void(std::optional<std::string> info, WheelActionItemPtr item)>;
     using ContentCompletion = std::function<void(std::optional<base::Data> data, WheelActionItemPtr item,
                                                  std::optional<std::string> contentType)>;

@@ -6,8 +6,8 @@
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
 #include "model/DentBlockEnumerator.h"
-#include "views/View.h"
 #include "model/DentContentProvider.h"
+#include "views/View.h"
 
 namespace murvel {
 
@@ -65,9 +65,13 @@ void WheelActionItemBase::setDefaultSnapshotter(Snapshotter snapshot) {
     defaultSnapshotter() = std::move(snapshot);
 }
 
-std::string WheelActionItemBase::actionTitle() const { return "(missing title)"; }
+std::string WheelActionItemBase::actionTitle() const {
+    return "(missing title)";
+}
 
-std::shared_ptr<gfx::Image> WheelActionItemBase::titleIcon() const { return gfx::Image::imageNamed("topic_docs_icon2"); }
+std::shared_ptr<gfx::Image> WheelActionItemBase::titleIcon() const {
+    return gfx::Image::imageNamed("topic_docs_icon2");
+}
 
 bool WheelActionItemBase::respondsTo(Optional operation) const {
     return operation == Optional::TitleIcon || operation == Optional::ActivityItemProviderWithCompletion;

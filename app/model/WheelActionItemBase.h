@@ -43,7 +43,8 @@ public:
     // The share items of every record of `filter` (nullptr: every record), in the backend's order, through
     // `completion` on the main queue: nothing when the filter has more than 99 records. The count is asked
     // first; when it is unknown the walk goes on and gives up at the 100th record.
-    static void activityItemProviderWithCompletion(ShareItemsCompletion completion, const DentFilterPtr& filter);
+    static void activityItemProviderWithCompletion(ShareItemsCompletion completion,
+                                                   const DentFilterPtr& filter);
 
     // How a record becomes its share item (by default the record's own, which the share sheet asks for its
     // content); nullptr restores the default.

@@ -1,13 +1,13 @@
 #include "services/AccountController.h"
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/Session.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
-#include "services/MurvelMixpanel.h"
 #include "model/BackendCommands.h"
+#include "services/MurvelMixpanel.h"
 
 namespace murvel {
 
@@ -38,7 +38,8 @@ void AccountController::setHooks(Hooks newHooks) {
     hooks() = std::move(newHooks);
 }
 
-std::shared_ptr<AccountController> AccountController::withDelegate(std::weak_ptr<AccountControllerDelegate> delegate) {
+std::shared_ptr<AccountController> AccountController::withDelegate(
+    std::weak_ptr<AccountControllerDelegate> delegate) {
     return std::make_shared<AccountController>(std::move(delegate));
 }
 
@@ -47,7 +48,9 @@ AccountController::~AccountController() {
     for (Pending* p : {&create_, &attach_, &detach_, &reset_}) p->observation.cancel();
 }
 
-std::string AccountController::deviceToken() { return device::Device::identifierForVendor().value_or(""); }
+std::string AccountController::deviceToken() {
+    return device::Device::identifierForVendor().value_or("");
+}
 
 bool AccountController::isAttached() const {
     auto credentials = Session::current().credentials();
@@ -71,10 +74,14 @@ std::string AccountController::checkForTarvikV11AccountInfo(const std::string& a
 
 AccountController::Pending& AccountController::slot(Command command) {
     switch (command) {
-        case Command::Create: return create_;
-        case Command::Attach: return attach_;
-        case Command::Detach: return detach_;
-        case Command::Reset: break;
+        case Command::Create:
+            return create_;
+        case Command::Attach:
+            return attach_;
+        case Command::Detach:
+            return detach_;
+        case Command::Reset:
+            break;
     }
     return reset_;
 }
@@ -91,10 +98,17 @@ void AccountController::tell(Command command, bool success) {
         auto delegate = self.delegate_.lock();
         if (!delegate) return;
         switch (command) {
-            case Command::Create: delegate->accountControllerCreatedAccount(success); break;
-            case Command::Attach: delegate->accountControllerAttachedAccount(success); break;
-            case Command::Detach: delegate->accountControllerDetachedAccount(success); break;
-            case Command::Reset: break;
+            case Command::Create:
+                delegate->accountControllerCreatedAccount(success);
+                break;
+            case Command::Attach:
+                delegate->accountControllerAttachedAccount(success);
+                break;
+            case Command::Detach:
+                delegate->accountControllerDetachedAccount(success);
+                break;
+            case Command::Reset:
+                break;
         }
     });
 }
@@ -113,9 +127,11 @@ void AccountController::start(Command command, std::shared_ptr<StringVelloRetrie
         Pending& pending = slot(command);
         replaced = std::move(pending.observation);  // a replaced request's answer is ignored
         pending.request = request;
-        pending.observation = deliverOnAnswerQueue(request, weak, [command](AccountController& self, const std::shared_ptr<StringVelloRetriever>& r) {
-            self.answered(command, r);
-        });
+        pending.observation = deliverOnAnswerQueue(
+            request, weak,
+            [command](AccountController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                self.answered(command, r);
+            });
     }
     replaced.cancel();
     if (command == Command::Create || command == Command::Attach) {
@@ -141,8 +157,8 @@ bool AccountController::finish(Command command, const std::shared_ptr<StringVell
     return true;
 }
 
-bool AccountController::failed(Command command, const std::shared_ptr<StringVelloRetriever>& request, long status,
-                               const std::string& body) {
+bool AccountController::failed(Command command, const std::shared_ptr<StringVelloRetriever>& request,
+                               long status, const std::string& body) {
     // The request ends here, so the answer it clears afterwards tells the delegate nothing more.
     if (!finish(command, request)) return true;
     tell(command, false);
@@ -171,8 +187,10 @@ void AccountController::answered(Command command, const std::shared_ptr<StringVe
             }
             onMain([](AccountController&) {
                 auto h = currentHooks();
-                if (h.turnOffAllActiveProviders) h.turnOffAllActiveProviders();
-                else Session::current().disableAllLocalProviders();
+                if (h.turnOffAllActiveProviders)
+                    h.turnOffAllActiveProviders();
+                else
+                    Session::current().disableAllLocalProviders();
             });
             tell(Command::Detach, success);
             break;
@@ -192,8 +210,8 @@ void AccountController::accountAnswer(Command command, const std::optional<std::
                 name = self.savedAccountName_;
             }
             bool created = command == Command::Create;
-            Session::current().loginWithRegisteredId(base::Data(accountId), name,
-                                                                created ? std::optional<std::string>(name) : std::nullopt);
+            Session::current().loginWithRegisteredId(
+                base::Data(accountId), name, created ? std::optional<std::string>(name) : std::nullopt);
             currentHooks().trackAccount(created ? "created" : "logged in");
         });
     }

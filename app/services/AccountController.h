@@ -41,7 +41,8 @@ public:
     static void setHooks(Hooks hooks);
 
     static std::shared_ptr<AccountController> withDelegate(std::weak_ptr<AccountControllerDelegate> delegate);
-    explicit AccountController(std::weak_ptr<AccountControllerDelegate> delegate) : delegate_(std::move(delegate)) {}
+    explicit AccountController(std::weak_ptr<AccountControllerDelegate> delegate)
+        : delegate_(std::move(delegate)) {}
     ~AccountController();
 
     // This vendor's identifier of the installation (not the device identity, which may be regenerated).

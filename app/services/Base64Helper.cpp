@@ -10,7 +10,9 @@ namespace murvel {
 
 namespace {
 
-bool isSkipped(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool isSkipped(unsigned char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 // Sextets of the characters of one variant's alphabet; -1 for any other byte.
 struct SextetTable {
@@ -18,7 +20,8 @@ struct SextetTable {
     constexpr explicit SextetTable(int variant) : values() {
         for (auto& v : values) v = -1;
         const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        for (int i = 0; i < 62; ++i) values[static_cast<unsigned char>(letters[i])] = static_cast<std::int8_t>(i);
+        for (int i = 0; i < 62; ++i)
+            values[static_cast<unsigned char>(letters[i])] = static_cast<std::int8_t>(i);
         values[static_cast<unsigned char>(variant == Base64Helper::UrlSafe ? '-' : '+')] = 62;
         values[static_cast<unsigned char>(variant == Base64Helper::UrlSafe ? '_' : '/')] = 63;
     }
@@ -37,8 +40,8 @@ std::optional<base::Data> Base64Helper::decodeBase64String(std::string_view text
     return base::Data(std::move(bytes));
 }
 
-std::optional<std::size_t> Base64Helper::decodeBase64String(std::string_view text, int variant, std::uint8_t* out,
-                                                            std::size_t capacity) {
+std::optional<std::size_t> Base64Helper::decodeBase64String(std::string_view text, int variant,
+                                                            std::uint8_t* out, std::size_t capacity) {
     std::size_t size = 0;
     std::uint32_t group = 0;
     std::size_t sextets = 0;
@@ -48,8 +51,8 @@ std::optional<std::size_t> Base64Helper::decodeBase64String(std::string_view tex
         out[size++] = static_cast<std::uint8_t>(byte);
         return true;
     };
-    // Whole groups of four letters of the alphabet, the usual case, go four at a time; white space, padding and
-    // anything else are left to the careful reading below, which starts on a group's border.
+    // Whole groups of four letters of the alphabet, the usual case, go four at a time; white space, padding
+    // and anything else are left to the careful reading below, which starts on a group's border.
     std::size_t i = 0;
     for (; i + 4 <= text.size() && size + 3 <= capacity; i += 4) {
         const int a = table.values[static_cast<unsigned char>(text[i])];
@@ -124,23 +127,31 @@ std::uint64_t Base64Helper::hammingDistanceData(std::string_view data1, std::str
     std::size_t common = std::min(data1.size(), data2.size());
     std::uint64_t distance = 8 * static_cast<std::uint64_t>(std::max(data1.size(), data2.size()) - common);
     for (std::size_t i = 0; i < common; ++i)
-        distance += hammingDistanceByte(static_cast<std::uint8_t>(data1[i]), static_cast<std::uint8_t>(data2[i]));
+        distance +=
+            hammingDistanceByte(static_cast<std::uint8_t>(data1[i]), static_cast<std::uint8_t>(data2[i]));
     return distance;
 }
 
 bool Base64Helper::validate() {
-    static constexpr std::string_view ascii = "0123456789 !#$%&/()=?" "?>>>-.,_:;'*^";
+    static constexpr std::string_view ascii =
+        "0123456789 !#$%&/()=?"
+        "?>>>-.,_:;'*^";
     struct Vector {
         std::string_view encoded;
         std::string_view plain;
     };
     static constexpr Vector standard[] = {
-        {"TWFuIGlzIGRpc3Rpbmd1aXNoZWQsIG5vdCBvbmx5IGJ5IGhpcyByZWFzb24sIGJ1dCBieSB0aGlzIHNpbmd1bGFyIHBhc3Npb24gZnJv"
-         "bSBvdGhlciBhbmltYWxzLCB3aGljaCBpcyBhIGx1c3Qgb2YgdGhlIG1pbmQsIHRoYXQgYnkgYSBwZXJzZXZlcmFuY2Ugb2YgZGVsaWdo"
-         "dCBpbiB0aGUgY29udGludWVkIGFuZCBpbmRlZmF0aWdhYmxlIGdlbmVyYXRpb24gb2Yga25vd2xlZGdlLCBleGNlZWRzIHRoZSBzaG9y"
+        {"TWFuIGlzIGRpc3Rpbmd1aXNoZWQsIG5vdCBvbmx5IGJ5IGhpcyByZWFzb24sIGJ1dCBieSB0aGlzIHNpbmd1bGFyIHBhc3Npb24"
+         "gZnJv"
+         "bSBvdGhlciBhbmltYWxzLCB3aGljaCBpcyBhIGx1c3Qgb2YgdGhlIG1pbmQsIHRoYXQgYnkgYSBwZXJzZXZlcmFuY2Ugb2YgZGV"
+         "saWdo"
+         "dCBpbiB0aGUgY29udGludWVkIGFuZCBpbmRlZmF0aWdhYmxlIGdlbmVyYXRpb24gb2Yga25vd2xlZGdlLCBleGNlZWRzIHRoZSB"
+         "zaG9y"
          "dCB2ZWhlbWVuY2Ugb2YgYW55IGNhcm5hbCBwbGVhc3VyZS4=",
-         "Man is distinguished, not only by his reason, but by this singular passion from other animals, which is a "
-         "lust of the mind, that by a perseverance of delight in the continued and indefatigable generation of "
+         "Man is distinguished, not only by his reason, but by this singular passion from other animals, "
+         "which is a "
+         "lust of the mind, that by a perseverance of delight in the continued and indefatigable generation "
+         "of "
          "knowledge, exceeds the short vehemence of any carnal pleasure."},
         {"YW55IGNhcm5hbCBwbGVhcw==", "any carnal pleas"},
         {"YW55IGNhcm5hbCBwbGVhcw", "any carnal pleas"},
@@ -151,8 +162,10 @@ bool Base64Helper::validate() {
         {"YW55IGNhcm5hbCBwbGVhc3VyZQ", "any carnal pleasure"},
         {"YW55IGNhcm5hbCBwbGVhc3VyZS4=", "any carnal pleasure."},
         {"YW55IGNhcm5hbCBwbGVhc3VyZS4", "any carnal pleasure."},
-        {"VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIGEgbGF6eSBkb2cu", "The quick brown fox jumps over a lazy dog."},
-        {"VEhFIFFVSUNLIEJST1dOIEZPWCBKVU1QUyBPVkVSIEEgTEFaWSBET0cu", "THE QUICK BROWN FOX JUMPS OVER A LAZY DOG."},
+        {"VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIGEgbGF6eSBkb2cu",
+         "The quick brown fox jumps over a lazy dog."},
+        {"VEhFIFFVSUNLIEJST1dOIEZPWCBKVU1QUyBPVkVSIEEgTEFaWSBET0cu",
+         "THE QUICK BROWN FOX JUMPS OVER A LAZY DOG."},
         {"MDEyMzQ1Njc4OSAhIyQlJi8oKT0/Pz4+Pi0uLF86OycqXg==", ascii},
     };
     for (std::size_t i = 0; i < std::size(standard); ++i) {

@@ -20,8 +20,8 @@ public:
     static std::optional<base::Data> decodeBase64String(std::string_view text, int variant);
     // The same into `out`, which holds `capacity` bytes: the number of bytes decoded, or nothing when the
     // text is not valid or decodes to more than `capacity` bytes.
-    static std::optional<std::size_t> decodeBase64String(std::string_view text, int variant, std::uint8_t* out,
-                                                         std::size_t capacity);
+    static std::optional<std::size_t> decodeBase64String(std::string_view text, int variant,
+                                                         std::uint8_t* out, std::size_t capacity);
     // The eight bytes a text decodes to as one number, the first byte highest; nothing when the text is not
     // valid or decodes to another length.
     static std::optional<std::uint64_t> decodeBase64Word(std::string_view text, int variant);

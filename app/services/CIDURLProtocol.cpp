@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "base/Settings.h"
-#include "base/Text.h"
 #include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
+#include "base/Settings.h"
+#include "base/Text.h"
 #include "model/BackendCommands.h"
 
 namespace murvel {
@@ -28,13 +28,15 @@ std::string resourceSpecifier(const net::URL& url) {
 }
 
 bool isRecordNumber(const std::string& text) {
-    return !text.empty() && text.size() <= 19 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && text.size() <= 19 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Gathers a web view's sub-resource from whatever thread the protocol answers on, and hands it on once.
 class WebViewPartClient : public net::URLProtocol::Client {
 public:
-    explicit WebViewPartClient(std::function<void(std::optional<base::Data>)> done) : done_(std::move(done)) {}
+    explicit WebViewPartClient(std::function<void(std::optional<base::Data>)> done)
+        : done_(std::move(done)) {}
     void didReceiveResponse(const net::URLProtocol::LoadResponse&) override {}
     void didLoadData(const base::Data& data) override {
         std::lock_guard guard(lock_);
@@ -66,11 +68,14 @@ private:
 
 }  // namespace
 
-std::function<void()> CIDURLProtocol::loadForWebView(const std::string& url, const std::string& mainDocumentURL,
+std::function<void()> CIDURLProtocol::loadForWebView(const std::string& url,
+                                                     const std::string& mainDocumentURL,
                                                      std::function<void(std::optional<base::Data>)> done) {
     auto link = net::URL::parse(url);
     auto client = std::make_shared<WebViewPartClient>(std::move(done));
-    auto protocol = link ? net::URLProtocol::protocolForRequest({*link, net::URL::parse(mainDocumentURL)}, client) : nullptr;
+    auto protocol =
+        link ? net::URLProtocol::protocolForRequest({*link, net::URL::parse(mainDocumentURL)}, client)
+             : nullptr;
     if (!protocol) {
         client->didFailWithError(base::Error{ErrorDomain, NoSuchFileError, "Nothing serves the link.", {}});
         return {};
@@ -79,11 +84,17 @@ std::function<void()> CIDURLProtocol::loadForWebView(const std::string& url, con
     return [protocol] { protocol->stopLoading(); };
 }
 
-CIDURLProtocol::~CIDURLProtocol() { observation_.cancel(); }
+CIDURLProtocol::~CIDURLProtocol() {
+    observation_.cancel();
+}
 
-std::string CIDURLProtocol::recordScheme() { return base::toLower(base::Settings::shared().string("recordURLScheme", "murvel-dent")); }
+std::string CIDURLProtocol::recordScheme() {
+    return base::toLower(base::Settings::shared().string("recordURLScheme", "murvel-dent"));
+}
 
-std::string CIDURLProtocol::baseURLForDent(const base::Value& dentId) { return recordScheme() + ":" + dentId.stringValue(); }
+std::string CIDURLProtocol::baseURLForDent(const base::Value& dentId) {
+    return recordScheme() + ":" + dentId.stringValue();
+}
 
 void CIDURLProtocol::setContentFetcher(ContentFetcher fetcher) {
     std::lock_guard guard(fetcherLock);
@@ -98,9 +109,10 @@ bool CIDURLProtocol::canInitWithRequest(const LoadRequest& request) {
 void CIDURLProtocol::registerProtocol() {
     static std::once_flag once;
     std::call_once(once, [] {
-        net::URLProtocol::registerClass("CIDURLProtocol", canInitWithRequest, [](LoadRequest request, std::shared_ptr<Client> client) {
-            return std::make_shared<CIDURLProtocol>(std::move(request), std::move(client));
-        });
+        net::URLProtocol::registerClass(
+            "CIDURLProtocol", canInitWithRequest, [](LoadRequest request, std::shared_ptr<Client> client) {
+                return std::make_shared<CIDURLProtocol>(std::move(request), std::move(client));
+            });
     });
 }
 
@@ -113,7 +125,9 @@ bool CIDURLProtocol::claimFinish() {
 
 void CIDURLProtocol::fail() {
     if (!claimFinish()) return;
-    if (client()) client()->didFailWithError(base::Error{ErrorDomain, NoSuchFileError, "The part of the mail was not found.", {}});
+    if (client())
+        client()->didFailWithError(
+            base::Error{ErrorDomain, NoSuchFileError, "The part of the mail was not found.", {}});
 }
 
 void CIDURLProtocol::startLoading() {
@@ -131,18 +145,19 @@ void CIDURLProtocol::startLoading() {
     std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
     {
         std::lock_guard guard(lock_);
-        observation_ = deliverOnAnswerQueue(retriever, weak, [](CIDURLProtocol& self, const std::shared_ptr<JSONVelloRetriever>&) {
-            std::shared_ptr<JSONVelloRetriever> request;
-            base::Subscription observation;
-            {
-                std::lock_guard guard(self.lock_);
-                request = std::exchange(self.temporaryURLRetriever_, nullptr);
-                observation = std::move(self.observation_);
-            }
-            if (!request) return;  // stopped meanwhile
-            observation.cancel();
-            self.answered(request->response());
-        });
+        observation_ = deliverOnAnswerQueue(
+            retriever, weak, [](CIDURLProtocol& self, const std::shared_ptr<JSONVelloRetriever>&) {
+                std::shared_ptr<JSONVelloRetriever> request;
+                base::Subscription observation;
+                {
+                    std::lock_guard guard(self.lock_);
+                    request = std::exchange(self.temporaryURLRetriever_, nullptr);
+                    observation = std::move(self.observation_);
+                }
+                if (!request) return;  // stopped meanwhile
+                observation.cancel();
+                self.answered(request->response());
+            });
         temporaryURLRetriever_ = retriever;
     }
     retriever->fetch();

@@ -27,7 +27,8 @@ public:
     using ContentCompletion = std::function<void(const std::optional<base::Data>& content)>;
     // Fetches and decrypts the object at `url` with `digest`; by default the content store's
     // requestContentWithURL.
-    using ContentFetcher = std::function<void(const net::URL& url, const std::string& digest, ContentCompletion completion)>;
+    using ContentFetcher =
+        std::function<void(const net::URL& url, const std::string& digest, ContentCompletion completion)>;
     static constexpr const char* ErrorDomain = "NSCocoaErrorDomain";
     static constexpr long NoSuchFileError = 4;
 

@@ -10,8 +10,9 @@ namespace murvel {
 namespace {
 
 std::uint64_t now() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
 
 std::string printed(const char* format, double value) {
@@ -22,7 +23,9 @@ std::string printed(const char* format, double value) {
 
 }  // namespace
 
-void CodeTimer::startTimer() { startTime_ = now(); }
+void CodeTimer::startTimer() {
+    startTime_ = now();
+}
 
 void CodeTimer::stopTimer() {
     endTime_ = now();

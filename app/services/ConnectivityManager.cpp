@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Vello/NoopRetriever.h"
+#include "Vello/Session.h"
+#include "Vello/VelloRetriever.h"
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
 #include "model/PreferencesManager.h"
 #include "services/ProviderLogger.h"
-#include "Vello/NoopRetriever.h"
-#include "Vello/Session.h"
-#include "Vello/VelloRetriever.h"
 
 namespace murvel {
 
@@ -46,7 +46,8 @@ ConnectivityManager& ConnectivityManager::manager() {
     return *shared;
 }
 
-std::shared_ptr<ConnectivityManager> ConnectivityManager::make(std::shared_ptr<PreferencesManager> preferences) {
+std::shared_ptr<ConnectivityManager> ConnectivityManager::make(
+    std::shared_ptr<PreferencesManager> preferences) {
     auto made = std::shared_ptr<ConnectivityManager>(new ConnectivityManager(preferences));
     made->start(*preferences);
     return made;
@@ -119,12 +120,15 @@ void ConnectivityManager::setReachabilityForTarget(const net::Reachability* targ
     if (auto log = currentEnvironment().logAction)
         log("canReachVelloThroughNonCellular", backendURL_, comment);
     else
-        ProviderLogger::logAction("canReachVelloThroughNonCellular", "ConnectivityManager", backendURL_, comment);
+        ProviderLogger::logAction("canReachVelloThroughNonCellular", "ConnectivityManager", backendURL_,
+                                  comment);
     const bool reachable = flags & net::Reachability::Reachable;
     if (canReachVello_.exchange(reachable) != reachable) didChange("canReachVello");
     bool providerMayUpload = reachable;
-    if (reachable && (flags & net::Reachability::IsWWAN)) providerMayUpload = preferences().booleanForKey("mobiledata");
-    if (canProviderReachVello_.exchange(providerMayUpload) != providerMayUpload) didChange("canProviderReachVello");
+    if (reachable && (flags & net::Reachability::IsWWAN))
+        providerMayUpload = preferences().booleanForKey("mobiledata");
+    if (canProviderReachVello_.exchange(providerMayUpload) != providerMayUpload)
+        didChange("canProviderReachVello");
     changeNetworkWillPreventProvider();
 }
 
@@ -136,8 +140,9 @@ void ConnectivityManager::changeNetworkWillPreventProvider() {
     }
     if (networkWillPreventProvider_.exchange(value) == value) return;
     didChange("networkWillPreventProvider");
-    base::NotificationCenter::defaultCenter().post(UpdatedProvidersNotification,
-                                                   base::NotificationSender(std::make_shared<std::string>("connectivity")));
+    base::NotificationCenter::defaultCenter().post(
+        UpdatedProvidersNotification,
+        base::NotificationSender(std::make_shared<std::string>("connectivity")));
 }
 
 void ConnectivityManager::backendUnresponsive() {

@@ -5,8 +5,8 @@
 // network), "doesBackendRespond" (NO after "ConnectivityBackendUnresponsive", YES after a session answer) and
 // "backendDidCancelRequest" (YES for 60 s after "ConnectivityBackendCancelled"). All start as NO.
 //
-// It follows the preferences (a new list rebuilds the monitor, so a changed "mobiledata" applies), the provider
-// switches in user defaults ("Activate...Provider") and the endpoint list ("auxillaryHosts").
+// It follows the preferences (a new list rebuilds the monitor, so a changed "mobiledata" applies), the
+// provider switches in user defaults ("Activate...Provider") and the endpoint list ("auxillaryHosts").
 //
 // Reachability reports arrive on the main queue; the notifications are handled on the posting thread, so
 // observers of the flags move to the main queue themselves.
@@ -30,12 +30,14 @@ namespace murvel {
 
 class PreferencesManager;
 
-class ConnectivityManager : public base::KeyValueObservable, public std::enable_shared_from_this<ConnectivityManager> {
+class ConnectivityManager : public base::KeyValueObservable,
+                            public std::enable_shared_from_this<ConnectivityManager> {
 public:
     static constexpr const char* UpdatedProvidersNotification = "UpdatedProvidersNotification";
     // The user-defaults switches of the on-device providers, and the endpoint list, that the manager follows.
     static constexpr const char* ProviderSwitchKeys[] = {"ActivateContactsProvider", "ActivatePhotosProvider",
-                                                         "ActivateCalendarProvider", "ActivateLocationProvider"};
+                                                         "ActivateCalendarProvider",
+                                                         "ActivateLocationProvider"};
     static constexpr const char* AuxillaryHostsKey = "auxillaryHosts";
 
     // What the manager asks of the rest of the application.
@@ -43,7 +45,8 @@ public:
         // Whether an active on-device provider needs the network (the provider manager); NO when unset.
         std::function<bool()> anyEnabledProviderNeedEnabledNetwork;
         // One provider-log entry: action, URL, comment; the provider log when unset.
-        std::function<void(const std::string& action, const std::optional<net::URL>& url, const std::string& comment)>
+        std::function<void(const std::string& action, const std::optional<net::URL>& url,
+                           const std::string& comment)>
             logAction;
     };
     static void setEnvironment(Environment environment);

@@ -1,7 +1,7 @@
 #include "services/CredentialsSignIn.h"
 
-#include "base/DispatchQueue.h"
 #include "Vello/VelloPoster.h"
+#include "base/DispatchQueue.h"
 
 namespace murvel {
 

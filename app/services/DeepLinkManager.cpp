@@ -12,8 +12,9 @@ DeepLinkManager& DeepLinkManager::getSingletonInstance() {
 }
 
 int DeepLinkManager::tokenNumberForToken(std::string_view token) {
-    static constexpr std::array<std::string_view, 10> tokens = {"feed",  "places",  "timeline", "people",   "tags",
-                                                                 "start", "connect", "account",  "settings", "statistics"};
+    static constexpr std::array<std::string_view, 10> tokens = {
+        "feed",  "places",  "timeline", "people",   "tags",
+        "start", "connect", "account",  "settings", "statistics"};
     for (std::size_t i = 0; i < tokens.size(); ++i)
         if (tokens[i] == token) return static_cast<int>(i);
     return -1;

@@ -13,8 +13,8 @@ class DeepLinkManager {
 public:
     static DeepLinkManager& getSingletonInstance();
 
-    // The position of the text among the known tokens ("feed" 0 ... "statistics" 9), -1 when it is none of them
-    // (exact, case-sensitive).
+    // The position of the text among the known tokens ("feed" 0 ... "statistics" 9), -1 when it is none of
+    // them (exact, case-sensitive).
     static int tokenNumberForToken(std::string_view token);
 
     // True for the tokens that name a screen the application can show now.
@@ -27,7 +27,9 @@ public:
     void resetDeepLink() { deepLinkRequestToken_.reset(); }
 
     const std::optional<std::string>& deepLinkRequestToken() const { return deepLinkRequestToken_; }
-    void setDeepLinkRequestToken(std::optional<std::string> token) { deepLinkRequestToken_ = std::move(token); }
+    void setDeepLinkRequestToken(std::optional<std::string> token) {
+        deepLinkRequestToken_ = std::move(token);
+    }
 
 private:
     std::optional<std::string> deepLinkRequestToken_;

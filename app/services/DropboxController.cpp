@@ -1,13 +1,13 @@
 #include "services/DropboxController.h"
 
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
 #include "base/Format.h"
 #include "base/Settings.h"
 #include "device/WebSignInPage.h"
 #include "model/BackendCommands.h"
 #include "services/DropboxSignInClient.h"
 #include "services/ProviderLogger.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -39,25 +39,29 @@ void DropboxController::start() {
 
 bool DropboxController::handleURL(const net::URL& url) {
     std::weak_ptr<DropboxController> weak = std::static_pointer_cast<DropboxController>(shared_from_this());
-    const bool taken = DropboxSignInClient::sharedInstance().handleRedirectURL(url, [weak, url](DropboxSignInClient::AuthResult result) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (result.kind == DropboxSignInClient::AuthResult::Cancel) {
-            ProviderLogger::logAction("handleURL", DropboxClassName, url, "User cancelled authentication");
-            return self->complete(false, std::nullopt);
-        }
-        if (result.kind == DropboxSignInClient::AuthResult::Error || !result.token) {
-            ProviderLogger::logAction("handleURL", DropboxClassName, url,
-                                      base::format("User authentication failed with %@", result.errorDescription));
-            return self->complete(false, std::nullopt);
-        }
-        const std::string token = result.token->accessToken;
-        const std::string uid = result.token->uid;
-        DropboxSignInClient::sharedInstance().getCurrentAccount([weak, token, uid](std::optional<DropboxSignInClient::Account> account) {
-            if (auto controller = weak.lock())
-                controller->postAccessToken(token, account && account->email ? *account->email : uid);
+    const bool taken = DropboxSignInClient::sharedInstance().handleRedirectURL(
+        url, [weak, url](DropboxSignInClient::AuthResult result) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (result.kind == DropboxSignInClient::AuthResult::Cancel) {
+                ProviderLogger::logAction("handleURL", DropboxClassName, url,
+                                          "User cancelled authentication");
+                return self->complete(false, std::nullopt);
+            }
+            if (result.kind == DropboxSignInClient::AuthResult::Error || !result.token) {
+                ProviderLogger::logAction(
+                    "handleURL", DropboxClassName, url,
+                    base::format("User authentication failed with %@", result.errorDescription));
+                return self->complete(false, std::nullopt);
+            }
+            const std::string token = result.token->accessToken;
+            const std::string uid = result.token->uid;
+            DropboxSignInClient::sharedInstance().getCurrentAccount(
+                [weak, token, uid](std::optional<DropboxSignInClient::Account> account) {
+                    if (auto controller = weak.lock())
+                        controller->postAccessToken(token, account && account->email ? *account->email : uid);
+                });
         });
-    });
     if (taken) {
         std::string page;
         {
@@ -71,9 +75,10 @@ bool DropboxController::handleURL(const net::URL& url) {
 
 void DropboxController::postAccessToken(const std::string& accessToken, const std::string& accountName) {
     auto user = Session::current().userUuid();
-    postCredentials(user ? CredentialsPost::dropbox(*user, accessToken,
-                                                    stringByAddingPercentEscapesForNonASCIICharacters(accountName))
-                         : nullptr);
+    postCredentials(
+        user ? CredentialsPost::dropbox(*user, accessToken,
+                                        stringByAddingPercentEscapesForNonASCIICharacters(accountName))
+             : nullptr);
 }
 
 }  // namespace murvel

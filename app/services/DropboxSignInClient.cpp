@@ -20,7 +20,9 @@ std::string dropboxAPIBase() {
     return base;
 }
 
-std::string formEncode(std::string_view text) { return net::URL::percentEncode(text); }
+std::string formEncode(std::string_view text) {
+    return net::URL::percentEncode(text);
+}
 
 // The "error_summary" or "error_description" of a Dropbox error answer, else its text.
 std::string dropboxErrorText(const net::Result& result) {
@@ -67,8 +69,9 @@ bool DropboxSignInClient::authorize(const OpenURL& openURL) {
         const std::string challenge = base::Crypto::base64UrlEncode(base::Crypto::sha256(verifier_).view());
         page = dropboxSetting("dropboxAuthorizeURL", "https://www.dropbox.com/oauth2/authorize") +
                "?client_id=" + formEncode(appKey_) + "&response_type=code" +
-               "&redirect_uri=" + formEncode("db-" + base::toLower(appKey_) + "://2/token") + "&state=" + state_ +
-               "&code_challenge=" + challenge + "&code_challenge_method=S256&token_access_type=online";
+               "&redirect_uri=" + formEncode("db-" + base::toLower(appKey_) + "://2/token") +
+               "&state=" + state_ + "&code_challenge=" + challenge +
+               "&code_challenge_method=S256&token_access_type=online";
     }
     openURL(page);
     return true;
@@ -77,16 +80,21 @@ bool DropboxSignInClient::authorize(const OpenURL& openURL) {
 bool DropboxSignInClient::handleRedirectURL(const net::URL& url, std::function<void(AuthResult)> done) {
     std::optional<std::string> state, code, error, description;
     for (const auto& item : url.queryItems()) {
-        if (item.name == "state") state = item.value.value_or("");
-        else if (item.name == "code") code = item.value.value_or("");
-        else if (item.name == "error") error = item.value.value_or("");
-        else if (item.name == "error_description") description = item.value.value_or("");
+        if (item.name == "state")
+            state = item.value.value_or("");
+        else if (item.name == "code")
+            code = item.value.value_or("");
+        else if (item.name == "error")
+            error = item.value.value_or("");
+        else if (item.name == "error_description")
+            description = item.value.value_or("");
     }
     std::string verifier, appKey, redirect;
     std::shared_ptr<net::HttpSession> session;
     {
         std::lock_guard guard(lock_);
-        if (appKey_.empty() || url.scheme() != "db-" + base::toLower(appKey_) || url.host() != "2") return false;
+        if (appKey_.empty() || url.scheme() != "db-" + base::toLower(appKey_) || url.host() != "2")
+            return false;
         if (state_.empty() || !state || !base::Crypto::constantTimeEqual(*state, state_)) return false;
         state_.clear();  // used once
         verifier = std::exchange(verifier_, std::string());
@@ -107,16 +115,18 @@ bool DropboxSignInClient::handleRedirectURL(const net::URL& url, std::function<v
     request.method = "POST";
     request.url = *net::URL::parse(dropboxAPIBase() + "oauth2/token");
     request.headers.set("Content-Type", "application/x-www-form-urlencoded");
-    request.body = base::Data::fromString("grant_type=authorization_code&code=" + formEncode(*code) +
-                                          "&client_id=" + formEncode(appKey) + "&redirect_uri=" + formEncode(redirect) +
-                                          "&code_verifier=" + formEncode(verifier));
+    request.body = base::Data::fromString(
+        "grant_type=authorization_code&code=" + formEncode(*code) + "&client_id=" + formEncode(appKey) +
+        "&redirect_uri=" + formEncode(redirect) + "&code_verifier=" + formEncode(verifier));
     request.timeout = 30;
     session->dataTask(std::move(request), [this, done = std::move(done)](net::Result result) {
         std::optional<base::Value> answer;
         if (result.ok() && result.status() == 200) answer = base::Json::parse(result.response->body);
-        const base::String* token = answer && answer->isDictionary() ? answer->dictionary().getString("access_token") : nullptr;
+        const base::String* token =
+            answer && answer->isDictionary() ? answer->dictionary().getString("access_token") : nullptr;
         if (!token || token->empty()) {
-            done(AuthResult{AuthResult::Error, std::nullopt, "Code exchange failed: " + dropboxErrorText(result)});
+            done(AuthResult{AuthResult::Error, std::nullopt,
+                            "Code exchange failed: " + dropboxErrorText(result)});
             return;
         }
         const base::String* uid = answer->dictionary().getString("account_id");
@@ -154,7 +164,8 @@ void DropboxSignInClient::getCurrentAccount(std::function<void(std::optional<Acc
         const auto& fields = answer->dictionary();
         Account account;
         if (const auto* id = fields.getString("account_id")) account.accountId = *id;
-        if (const auto* email = fields.getString("email"); email && !email->empty()) account.email = std::string(*email);
+        if (const auto* email = fields.getString("email"); email && !email->empty())
+            account.email = std::string(*email);
         done(account);
     });
 }

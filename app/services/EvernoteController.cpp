@@ -1,12 +1,12 @@
 #include "services/EvernoteController.h"
 
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
 #include "base/Bundle.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "services/ProviderLogger.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -41,9 +41,13 @@ std::shared_ptr<EvernoteController> EvernoteController::withCompletion(Completio
     return controller;
 }
 
-void EvernoteController::requestTemporaryToken() { flow_->requestTemporaryToken(); }
+void EvernoteController::requestTemporaryToken() {
+    flow_->requestTemporaryToken();
+}
 
-bool EvernoteController::handleURL(const net::URL& url) { return flow_->handleURL(url); }
+bool EvernoteController::handleURL(const net::URL& url) {
+    return flow_->handleURL(url);
+}
 
 base::Dictionary EvernoteController::resolveQuery(const net::URL& url) {
     base::Dictionary parameters;
@@ -64,7 +68,9 @@ void EvernoteController::finished(const OAuth1Flow::Outcome& outcome) {
 void EvernoteController::postAccessToken(const std::string& accessToken) {
     auto user = Session::current().userUuid();
     auto poster = user && !accessToken.empty() ? CredentialsPost::evernote(*user, accessToken) : nullptr;
-    if (!poster) ProviderLogger::logAction("postAccessToken", EvernoteClassName, std::nullopt, "No account to attach to");
+    if (!poster)
+        ProviderLogger::logAction("postAccessToken", EvernoteClassName, std::nullopt,
+                                  "No account to attach to");
     postCredentials(poster);
 }
 

@@ -15,14 +15,17 @@ GoogleSignInClient& GoogleSignInClient::sharedInstance() {
     return *shared;
 }
 
-void GoogleSignInClient::configure(std::optional<std::string> clientId, std::optional<std::string> serverClientId,
+void GoogleSignInClient::configure(std::optional<std::string> clientId,
+                                   std::optional<std::string> serverClientId,
                                    std::optional<std::vector<std::string>> scopes) {
     clientId_ = std::move(clientId);
     serverClientId_ = std::move(serverClientId);
     scopes_ = std::move(scopes);
 }
 
-void GoogleSignInClient::setScopes(std::optional<std::vector<std::string>> scopes) { scopes_ = std::move(scopes); }
+void GoogleSignInClient::setScopes(std::optional<std::vector<std::string>> scopes) {
+    scopes_ = std::move(scopes);
+}
 
 bool GoogleSignInClient::isConfigured() const {
     return clientId_ && !clientId_->empty() && serverClientId_ && !serverClientId_->empty();
@@ -46,12 +49,14 @@ std::string GoogleSignInClient::redirectScheme() const {
 
 void GoogleSignInClient::signIn() {
     if (!isConfigured()) {
-        if (didSignIn_) didSignIn_(std::nullopt, base::Error{ErrorDomain, -4, "Google sign-in is not configured", {}});
+        if (didSignIn_)
+            didSignIn_(std::nullopt, base::Error{ErrorDomain, -4, "Google sign-in is not configured", {}});
         return;
     }
     state_ = base::Crypto::hexEncode(base::Crypto::secureRandomBytes(16).view());
     std::string scope;
-    for (const auto& s : scopes_.value_or(std::vector<std::string>{})) scope += (scope.empty() ? "" : " ") + s;
+    for (const auto& s : scopes_.value_or(std::vector<std::string>{}))
+        scope += (scope.empty() ? "" : " ") + s;
     auto escape = [](const std::string& text) { return net::URL::percentEncode(text, "-._~"); };
     page_ = "https://accounts.google.com/o/oauth2/v2/auth?client_id=" + escape(*clientId_) +
             "&redirect_uri=" + escape(redirectScheme() + ":/oauth2redirect") + "&response_type=code" +
@@ -69,9 +74,12 @@ bool GoogleSignInClient::handleURL(const net::URL& url) {
     if (state_.empty() || !clientId_ || url.scheme() != redirectScheme()) return false;
     std::optional<std::string> state, code, error;
     for (const auto& item : url.queryItems()) {
-        if (item.name == "state") state = item.value;
-        else if (item.name == "code") code = item.value;
-        else if (item.name == "error") error = item.value.value_or("error");
+        if (item.name == "state")
+            state = item.value;
+        else if (item.name == "code")
+            code = item.value;
+        else if (item.name == "error")
+            error = item.value.value_or("error");
     }
     if (!state || !base::Crypto::constantTimeEqual(*state, state_)) return false;
     state_.clear();
@@ -84,6 +92,8 @@ bool GoogleSignInClient::handleURL(const net::URL& url) {
     return true;
 }
 
-void GoogleSignInClient::reset() { *this = GoogleSignInClient(); }
+void GoogleSignInClient::reset() {
+    *this = GoogleSignInClient();
+}
 
 }  // namespace murvel

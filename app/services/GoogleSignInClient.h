@@ -24,7 +24,8 @@ public:
     struct User {
         std::string serverAuthCode;
     };
-    using SignInCallback = std::function<void(const std::optional<User>& user, const std::optional<base::Error>& error)>;
+    using SignInCallback =
+        std::function<void(const std::optional<User>& user, const std::optional<base::Error>& error)>;
 
     static GoogleSignInClient& sharedInstance();
 

@@ -17,7 +17,8 @@ OAuthSignInController::Service InstagramController::service() {
     s.redirectURI = redirect ? redirect->absoluteString() : std::string();
     s.authorizePage = "https://api.instagram.com/oauth/authorize/";
     s.query = [](const std::string& c, const std::string& r, const std::string& sc, const std::string& t) {
-        return "client_id=" + c + "&redirect_uri=" + r + "&response_type=code&scope=" + sc + "&state=" + t + "&";
+        return "client_id=" + c + "&redirect_uri=" + r + "&response_type=code&scope=" + sc + "&state=" + t +
+               "&";
     };
     s.redirectScheme = base::toLower(bundle);
     s.redirectHost = "instagram";

@@ -30,8 +30,8 @@ OAuthSignInController::Service MicrosoftController::service(const std::optional<
     s.redirectURI = bundle + "://azure";
     s.authorizePage = "https://login.microsoftonline.com/common/oauth2/v2.0/authorize";
     s.query = [](const std::string& c, const std::string& r, const std::string& sc, const std::string& t) {
-        return "client_id=" + c + "&response_type=code&redirect_uri=" + r + "&response_mode=query&scope=" + sc +
-               "&state=" + t;
+        return "client_id=" + c + "&response_type=code&redirect_uri=" + r +
+               "&response_mode=query&scope=" + sc + "&state=" + t;
     };
     s.redirectScheme = base::toLower(bundle);
     s.redirectHost = "azure";
@@ -39,8 +39,8 @@ OAuthSignInController::Service MicrosoftController::service(const std::optional<
     return s;
 }
 
-std::shared_ptr<MicrosoftController> MicrosoftController::withServices(const std::optional<base::Dictionary>& services,
-                                                                       Completion completion) {
+std::shared_ptr<MicrosoftController> MicrosoftController::withServices(
+    const std::optional<base::Dictionary>& services, Completion completion) {
     auto controller = std::make_shared<MicrosoftController>(service(services), std::move(completion));
     controller->start();
     return controller;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "Vello/Session.h"
+#include "Vello/VelloLogger.h"
 #include "base/Crypto.h"
 #include "base/MainQueue.h"
 #include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
-#include "Vello/Session.h"
-#include "Vello/VelloLogger.h"
 
 namespace murvel {
 
@@ -28,7 +28,9 @@ State& state() {
     return s;
 }
 
-device::AnalyticsClient& client() { return device::AnalyticsClient::sharedInstance(); }
+device::AnalyticsClient& client() {
+    return device::AnalyticsClient::sharedInstance();
+}
 
 const std::string& anonymousId() {
     auto& s = state();
@@ -38,9 +40,13 @@ const std::string& anonymousId() {
 
 }  // namespace
 
-bool MurvelMixpanel::isDisabled() { return base::UserDefaults::standard().boolForKey(DisableKey); }
+bool MurvelMixpanel::isDisabled() {
+    return base::UserDefaults::standard().boolForKey(DisableKey);
+}
 
-void MurvelMixpanel::resetForTesting() { state() = State(); }
+void MurvelMixpanel::resetForTesting() {
+    state() = State();
+}
 
 device::AnalyticsClient* MurvelMixpanel::murvelInstance() {
     auto& defaults = base::UserDefaults::standard();
@@ -113,7 +119,9 @@ void MurvelMixpanel::addFilterData(const DentFilter::Ptr& filter, base::Dictiona
     properties.set("Filter Names", joined);
 }
 
-void MurvelMixpanel::trackData(const base::Dictionary& data) { track("Data", data); }
+void MurvelMixpanel::trackData(const base::Dictionary& data) {
+    track("Data", data);
+}
 
 void MurvelMixpanel::trackView(const std::string& view, const std::optional<std::string>& subview,
                                const DentFilter::Ptr& filter) {
@@ -129,8 +137,9 @@ void MurvelMixpanel::trackView(const std::string& view, const std::optional<std:
     track("View", properties);
 }
 
-void MurvelMixpanel::trackNotification(const std::string& name, const std::string& type, const std::string& details,
-                                       const std::string& status, const std::optional<std::string>& provider) {
+void MurvelMixpanel::trackNotification(const std::string& name, const std::string& type,
+                                       const std::string& details, const std::string& status,
+                                       const std::optional<std::string>& provider) {
     base::Dictionary properties{{"Name", name}, {"Type", type}, {"Details", details}, {"Status", status}};
     if (provider) properties.set("Provider", *provider);
     track("Notification", properties);
@@ -153,7 +162,9 @@ void MurvelMixpanel::trackFilter(const std::string& method, bool longPress, cons
     track("Filter", properties);
 }
 
-void MurvelMixpanel::trackOnboarding(const std::string& view) { track("Onboard", base::Dictionary{{"View", view}}); }
+void MurvelMixpanel::trackOnboarding(const std::string& view) {
+    track("Onboard", base::Dictionary{{"View", view}});
+}
 
 void MurvelMixpanel::trackAnonymousOnboarding(const std::string& view) {
     auto& defaults = base::UserDefaults::standard();
@@ -176,7 +187,8 @@ void MurvelMixpanel::trackProvider(const std::string& provider, const std::strin
     track("Connected Provider", base::Dictionary{{"Name", provider}, {"Source", source}});
 }
 
-void MurvelMixpanel::trackProvider(const std::string& provider, const std::string& source, const std::string& status) {
+void MurvelMixpanel::trackProvider(const std::string& provider, const std::string& source,
+                                   const std::string& status) {
     track("Connected Provider", base::Dictionary{{"Name", provider}, {"Source", source}, {"Status", status}});
 }
 
@@ -184,11 +196,14 @@ void MurvelMixpanel::trackActOnContent(const std::string& view, const std::strin
     track("Act On Content", base::Dictionary{{"View", view}, {"Type", type}});
 }
 
-void MurvelMixpanel::trackActOnContent(const std::string& view, const std::string& type, const std::string& status) {
+void MurvelMixpanel::trackActOnContent(const std::string& view, const std::string& type,
+                                       const std::string& status) {
     track("Act On Content", base::Dictionary{{"View", view}, {"Type", type}, {"Status", status}});
 }
 
-void MurvelMixpanel::trackAccount(const std::string& action) { track("Account", base::Dictionary{{"Action", action}}); }
+void MurvelMixpanel::trackAccount(const std::string& action) {
+    track("Account", base::Dictionary{{"Action", action}});
+}
 
 void MurvelMixpanel::trackAccount(const std::string& action, const base::Dictionary& additionalData) {
     base::Dictionary properties{{"Action", action}};

@@ -32,20 +32,25 @@ public:
     static void trackData(const base::Dictionary& data);
     static void trackView(const std::string& view, const std::optional<std::string>& subview,
                           const DentFilter::Ptr& filter);
-    static void trackNotification(const std::string& name, const std::string& type, const std::string& details,
-                                  const std::string& status, const std::optional<std::string>& provider);
-    static void trackNotification(const std::optional<std::string>& name, const std::optional<std::string>& provider,
-                                  const std::string& type, bool clicked);
+    static void trackNotification(const std::string& name, const std::string& type,
+                                  const std::string& details, const std::string& status,
+                                  const std::optional<std::string>& provider);
+    static void trackNotification(const std::optional<std::string>& name,
+                                  const std::optional<std::string>& provider, const std::string& type,
+                                  bool clicked);
     static void trackFilter(const std::string& method, bool longPress, const std::string& view,
-                            const DentFilter::Ptr& filter, const std::optional<std::string>& subMethod = std::nullopt);
+                            const DentFilter::Ptr& filter,
+                            const std::optional<std::string>& subMethod = std::nullopt);
     static void trackOnboarding(const std::string& view);
     static void trackAnonymousOnboarding(const std::string& view);
     static void trackOnboardingStatus(const std::string& status);
     static void trackTooltip(const std::string& hintName);
     static void trackProvider(const std::string& provider, const std::string& source);
-    static void trackProvider(const std::string& provider, const std::string& source, const std::string& status);
+    static void trackProvider(const std::string& provider, const std::string& source,
+                              const std::string& status);
     static void trackActOnContent(const std::string& view, const std::string& type);
-    static void trackActOnContent(const std::string& view, const std::string& type, const std::string& status);
+    static void trackActOnContent(const std::string& view, const std::string& type,
+                                  const std::string& status);
     static void trackAccount(const std::string& action);
     static void trackAccount(const std::string& action, const base::Dictionary& additionalData);
     static void setKey(const std::string& key, bool boolValue);

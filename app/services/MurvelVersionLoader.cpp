@@ -1,9 +1,9 @@
 #include "services/MurvelVersionLoader.h"
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
-#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
@@ -15,12 +15,15 @@ void MurvelVersionLoader::loadVersions(Completion completion) {
     const auto& bundle = base::Bundle::main();
     completion_ = std::move(completion);
     clientName_ = bundle.infoString("CFBundleName");
-    clientVersion_ = clientVersionText(bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
+    clientVersion_ =
+        clientVersionText(bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
     auto request = BackendCommands::version();
     // Any answer while a request is out ends the wait.
     observation_ = deliverOnMain(
-        request, weak_from_this(), [](const MurvelVersionLoader& self) { return self.versionRetriever_ != nullptr; },
-        parseOff(&StringVelloRetriever::response), [](MurvelVersionLoader& self, const std::optional<std::string>& answer) {
+        request, weak_from_this(),
+        [](const MurvelVersionLoader& self) { return self.versionRetriever_ != nullptr; },
+        parseOff(&StringVelloRetriever::response),
+        [](MurvelVersionLoader& self, const std::optional<std::string>& answer) {
             self.backendVersion_ = answer.value_or("(null)");
             self.observation_.cancel();
             self.versionRetriever_.reset();

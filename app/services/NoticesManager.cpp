@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "Vello/Session.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 

@@ -1,6 +1,6 @@
-// The process-wide queue of in-app notices. Anybody posts a notice and later suppresses it (usually 5 s later);
-// the notice views observe "notices", sort the queue with Notice::compare and show the last element, and
-// suppress the shown notice when the person closes it.
+// The process-wide queue of in-app notices. Anybody posts a notice and later suppresses it (usually 5 s
+// later); the notice views observe "notices", sort the queue with Notice::compare and show the last element,
+// and suppress the shown notice when the person closes it.
 //
 // The queue also notes when the installation was first seen without an account ("ObservedUnregisteredDate",
 // cleared once an account id is known), and keeps the kinds of push notification not to show.

@@ -57,14 +57,17 @@ void OAuth1Flow::finish(Outcome outcome) {
     if (completion) completion(outcome);
 }
 
-void OAuth1Flow::abandon(const std::string& reason) { finish({std::nullopt, "abandon", reason, std::nullopt}); }
+void OAuth1Flow::abandon(const std::string& reason) {
+    finish({std::nullopt, "abandon", reason, std::nullopt});
+}
 
 void OAuth1Flow::requestTemporaryToken() {
     if (service_.consumerKey.empty() || service_.consumerSecret.empty()) {
         std::weak_ptr<OAuth1Flow> weak = weak_from_this();
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock())
-                self->finish({std::nullopt, "requestTemporaryToken", "No consumer key and secret are set", std::nullopt});
+                self->finish({std::nullopt, "requestTemporaryToken", "No consumer key and secret are set",
+                              std::nullopt});
         });
         return;
     }
@@ -74,19 +77,21 @@ void OAuth1Flow::requestTemporaryToken() {
                                               {"oauth_signature_method", "HMAC-SHA1"},
                                               {"oauth_timestamp", timestamp()},
                                               {"oauth_version", "1.0"}};
-    const std::string url = oauth1::signedURL(service_.method, service_.requestTokenURL, std::move(parameters),
-                                              service_.consumerSecret, std::nullopt);
+    const std::string url = oauth1::signedURL(service_.method, service_.requestTokenURL,
+                                              std::move(parameters), service_.consumerSecret, std::nullopt);
     std::weak_ptr<OAuth1Flow> weak = weak_from_this();
     sendOAuth1TokenRequest(session_, service_.method, url, [weak, url](OAuth1TokenAnswer answer) {
         auto self = weak.lock();
         if (!self) return;
         if (!answer.fields)
-            return self->finish({std::nullopt, "requestTemporaryToken", answer.failure, net::URL::parse(url)});
+            return self->finish(
+                {std::nullopt, "requestTemporaryToken", answer.failure, net::URL::parse(url)});
         const base::String* token = answer.fields->getString("oauth_token");
         const base::String* secret = answer.fields->getString("oauth_token_secret");
         if (!token || token->empty())
             return self->finish({std::nullopt, "requestTemporaryToken",
-                                 base::format("Got no temporary token: %@", answer.body), net::URL::parse(url)});
+                                 base::format("Got no temporary token: %@", answer.body),
+                                 net::URL::parse(url)});
         {
             std::lock_guard guard(self->lock_);
             self->temporaryToken_ = *token;
@@ -115,12 +120,15 @@ bool OAuth1Flow::handleURL(const net::URL& url) {
     std::optional<std::string> token, verifier;
     for (const auto& item : url.queryItems()) {  // a repeated name keeps its last value
         // A refusal names the temporary token as "denied" instead.
-        if (item.name == "oauth_token" || item.name == "denied") token = item.value.value_or("");
-        else if (item.name == "oauth_verifier") verifier = item.value.value_or("");
+        if (item.name == "oauth_token" || item.name == "denied")
+            token = item.value.value_or("");
+        else if (item.name == "oauth_verifier")
+            verifier = item.value.value_or("");
     }
     {
         std::lock_guard guard(lock_);
-        if (!waitingForCallback_ || !token || !base::Crypto::constantTimeEqual(*token, temporaryToken_)) return false;
+        if (!waitingForCallback_ || !token || !base::Crypto::constantTimeEqual(*token, temporaryToken_))
+            return false;
         waitingForCallback_ = false;
     }
     device::WebSignInPage::dismiss(authorizationPage());

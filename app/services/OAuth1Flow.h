@@ -23,15 +23,15 @@ namespace murvel {
 class OAuth1Flow : public std::enable_shared_from_this<OAuth1Flow> {
 public:
     struct Service {
-        std::string method = "GET";        // of both token requests
-        std::string requestTokenURL;       // without query
-        std::string authorizeURL;          // without query; "oauth_token" is added
-        std::string accessTokenURL;        // without query
+        std::string method = "GET";   // of both token requests
+        std::string requestTokenURL;  // without query
+        std::string authorizeURL;     // without query; "oauth_token" is added
+        std::string accessTokenURL;   // without query
         std::string consumerKey;
         std::string consumerSecret;
         std::string callbackURL;
-        std::string callbackScheme;        // lower case
-        std::string callbackHost;          // lower case
+        std::string callbackScheme;  // lower case
+        std::string callbackHost;    // lower case
     };
     struct Outcome {
         std::optional<base::Dictionary> accessFields;  // "oauth_token", "oauth_token_secret", ... on success

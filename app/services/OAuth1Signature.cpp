@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/Crypto.h"
 #include "Vello/VelloLogger.h"
+#include "base/Crypto.h"
 
 namespace murvel {
 
 namespace {
 
-std::uint32_t rotateLeft(std::uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+std::uint32_t rotateLeft(std::uint32_t value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
 
 }  // namespace
 
@@ -83,12 +85,13 @@ void sha1Final(Sha1Context& context, std::uint8_t digest[20]) {
     sha1Update(context, lengthBytes, 8);
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = static_cast<std::uint8_t>(context.state[static_cast<std::size_t>(i)] >> (24 - 8 * j));
+            digest[4 * i + j] =
+                static_cast<std::uint8_t>(context.state[static_cast<std::size_t>(i)] >> (24 - 8 * j));
     sha1Init(context);  // nothing of the message stays behind
 }
 
-void hmacSha1(const std::uint8_t* message, std::size_t messageLength, const std::uint8_t* key, std::size_t keyLength,
-              std::uint8_t out[20]) {
+void hmacSha1(const std::uint8_t* message, std::size_t messageLength, const std::uint8_t* key,
+              std::size_t keyLength, std::uint8_t out[20]) {
     std::uint8_t block[64] = {};
     if (keyLength > 64) {
         Sha1Context context;
@@ -120,8 +123,8 @@ std::string percentEncode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -136,7 +139,8 @@ std::string signatureBaseString(std::string_view method, std::string_view urlWit
                                 const std::vector<Parameter>& parameters) {
     std::vector<std::pair<std::string, std::optional<std::string>>> encoded;
     for (const auto& p : parameters)
-        encoded.emplace_back(percentEncode(p.name), p.value ? std::optional(percentEncode(*p.value)) : std::nullopt);
+        encoded.emplace_back(percentEncode(p.name),
+                             p.value ? std::optional(percentEncode(*p.value)) : std::nullopt);
     std::sort(encoded.begin(), encoded.end());  // by name, then value; a missing value first
     std::string pairs;
     for (const auto& [name, value] : encoded) {
@@ -144,7 +148,8 @@ std::string signatureBaseString(std::string_view method, std::string_view urlWit
         pairs += name + "=" + value.value_or("");
     }
     std::string upper(method);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     return upper + "&" + percentEncode(urlWithoutQuery) + "&" + percentEncode(pairs);
 }
 
@@ -159,9 +164,11 @@ std::string signature(std::string_view method, std::string_view urlWithoutQuery,
     return base::Crypto::base64Encode(std::string_view(reinterpret_cast<const char*>(digest), 20));
 }
 
-std::string signedURL(std::string_view method, std::string_view urlWithoutQuery, std::vector<Parameter> parameters,
-                      std::string_view consumerSecret, const std::optional<std::string>& tokenSecret) {
-    parameters.push_back({"oauth_signature", signature(method, urlWithoutQuery, parameters, consumerSecret, tokenSecret)});
+std::string signedURL(std::string_view method, std::string_view urlWithoutQuery,
+                      std::vector<Parameter> parameters, std::string_view consumerSecret,
+                      const std::optional<std::string>& tokenSecret) {
+    parameters.push_back(
+        {"oauth_signature", signature(method, urlWithoutQuery, parameters, consumerSecret, tokenSecret)});
     std::string url(urlWithoutQuery);
     char separator = '?';
     for (const auto& p : parameters) {

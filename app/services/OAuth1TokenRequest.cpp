@@ -34,7 +34,8 @@ net::HttpSession::TaskId sendOAuth1TokenRequest(const std::shared_ptr<net::HttpS
                                                 std::function<void(OAuth1TokenAnswer)> completion) {
     auto url = net::URL::parse(signedURL);
     if (!url) {
-        // Cannot happen with a URL built from settings that parse; answer on the session's queue all the same.
+        // Cannot happen with a URL built from settings that parse; answer on the session's queue all the
+        // same.
         session->callbackQueue()->async([completion = std::move(completion)] {
             completion({std::nullopt, {}, "Failed with (null), 0, bad token URL"});
         });

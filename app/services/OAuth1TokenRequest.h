@@ -1,6 +1,6 @@
 // One token request of an OAuth 1.0a flow (temporary credential or access token): the signed URL is sent on
-// the flow's session and the answer's form-encoded body is read into its fields. A transport error or a status
-// other than 200 is a failure described as "Failed with <error>, <status>, <body>".
+// the flow's session and the answer's form-encoded body is read into its fields. A transport error or a
+// status other than 200 is a failure described as "Failed with <error>, <status>, <body>".
 #pragma once
 
 #include <functional>

@@ -1,13 +1,13 @@
 #include "services/OAuthSignInController.h"
 
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "device/WebSignInPage.h"
-#include "Vello/Session.h"
-#include "services/ProviderLogger.h"
 #include "model/BackendCommands.h"
-#include "Vello/RequestHelpers.h"
+#include "services/ProviderLogger.h"
 
 namespace murvel {
 
@@ -53,7 +53,8 @@ base::Dictionary OAuthSignInController::resolveQuery(const net::URL& url, bool s
         std::string part = query.substr(begin, end - begin);
         std::size_t equals = part.find('=');
         if (equals != std::string::npos && part.find('=', equals + 1) == std::string::npos)
-            parameters.set(net::URL::percentDecode(part.substr(0, equals)), net::URL::percentDecode(part.substr(equals + 1)));
+            parameters.set(net::URL::percentDecode(part.substr(0, equals)),
+                           net::URL::percentDecode(part.substr(equals + 1)));
         begin = end + 1;
     }
     return parameters;
@@ -76,16 +77,16 @@ bool OAuthSignInController::handleURL(const net::URL& url) {
     const base::String* code = parameters.getString("code");
     auto user = Session::current().userUuid();
     if (parameters.contains("error") || !code || code->empty() || !user) {
-        ProviderLogger::logAction("handleURL", service_.name, std::nullopt,
-                                  parameters.contains("error") ? "sign-in refused or failed" : "redirect without a code");
+        ProviderLogger::logAction(
+            "handleURL", service_.name, std::nullopt,
+            parameters.contains("error") ? "sign-in refused or failed" : "redirect without a code");
         complete(false, std::nullopt);
         return true;
     }
     std::shared_ptr<VelloPoster> poster =
         service_.providerTypeIds
             ? CredentialsPost::microsoft(*user, *service_.providerTypeIds, *code, escapedRedirect_)
-            : CredentialsPost::oauthCode(*user, service_.credentialType, *code,
-                                         escapedRedirect_);
+            : CredentialsPost::oauthCode(*user, service_.credentialType, *code, escapedRedirect_);
     postCredentials(poster);
     return true;
 }

@@ -26,17 +26,19 @@ namespace murvel {
 class OAuthSignInController : public CredentialsSignIn {
 public:
     struct Service {
-        std::string name;             // for the log: "spotify", "microsoft", ...
+        std::string name;  // for the log: "spotify", "microsoft", ...
         CredentialsPost::Type credentialType = CredentialsPost::RemoveCredentials;
         std::string clientId;
         std::string scope;
-        std::string redirectURI;      // unescaped
-        std::string authorizePage;    // absolute URL without query
+        std::string redirectURI;    // unescaped
+        std::string authorizePage;  // absolute URL without query
         // The query with the four placeholders filled: client id, escaped redirect, escaped scope, state.
-        std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)> query;
-        std::string redirectScheme;   // lower case
-        std::string redirectHost;     // lower case
-        bool splitQueryByHand = false;  // the Microsoft reading of the redirect's query
+        std::function<std::string(const std::string&, const std::string&, const std::string&,
+                                  const std::string&)>
+            query;
+        std::string redirectScheme;                  // lower case
+        std::string redirectHost;                    // lower case
+        bool splitQueryByHand = false;               // the Microsoft reading of the redirect's query
         std::optional<base::Array> providerTypeIds;  // Microsoft: added to the body
     };
 

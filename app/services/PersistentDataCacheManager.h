@@ -7,8 +7,8 @@
 // a missing one at once on the caller's thread. Everything kept is removed when the person signs out.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,10 +29,13 @@ public:
     explicit PersistentDataCacheManager(std::filesystem::path folder);
 
     std::filesystem::path urlByAddingAccountName(const std::optional<std::string>& accountName,
-                                                 const std::string& tarvikVersion, const std::string& dataKey) const;
-    void findDentDataForMail(const std::string& key, std::function<void(const std::optional<base::Data>&)> completion);
+                                                 const std::string& tarvikVersion,
+                                                 const std::string& dataKey) const;
+    void findDentDataForMail(const std::string& key,
+                             std::function<void(const std::optional<base::Data>&)> completion);
     // `done` (tests) runs on the writing queue once the entry is written or has failed.
-    void cacheDentData(const base::Data& data, const std::string& key, std::function<void(bool)> done = nullptr);
+    void cacheDentData(const base::Data& data, const std::string& key,
+                       std::function<void(bool)> done = nullptr);
 
     // Removes every kept entry, of every user. A write queued before the removal and not yet done is dropped
     // (its `done` says false), so nothing of the person signing out lands on disk after it.
@@ -41,8 +44,8 @@ public:
     std::filesystem::path urlPrefix() const;
 
 private:
-    // Shared with the writes in flight: the removal and each write hold `lock`; a write whose generation is no
-    // longer current was overtaken by a removal.
+    // Shared with the writes in flight: the removal and each write hold `lock`; a write whose generation is
+    // no longer current was overtaken by a removal.
     struct Writes {
         std::mutex lock;
         std::uint64_t generation = 0;

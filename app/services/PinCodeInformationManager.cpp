@@ -8,6 +8,10 @@
 #include <mutex>
 #include <optional>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/DataRetriever.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
 #include "base/Clock.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
@@ -16,10 +20,6 @@
 #include "base/Timer.h"
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/DataRetriever.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -37,11 +37,19 @@ MonotonicStamps& stamps() {
     return instance;
 }
 
-base::UserDefaults& pinDefaults() { return base::UserDefaults::standard(); }
-double wallNow() { return base::Clock::current().now(); }
-double monotonicNow() { return base::Clock::current().monotonic(); }
+base::UserDefaults& pinDefaults() {
+    return base::UserDefaults::standard();
+}
+double wallNow() {
+    return base::Clock::current().now();
+}
+double monotonicNow() {
+    return base::Clock::current().monotonic();
+}
 // Stored times are compared in whole seconds.
-double wholeSeconds(const char* key) { return std::trunc(pinDefaults().doubleForKey(key)); }
+double wholeSeconds(const char* key) {
+    return std::trunc(pinDefaults().doubleForKey(key));
+}
 
 // How long the application has been away: the wall-clock difference of the stored time, but never less than
 // the monotonic time this process measured. A wall clock that went back past the stored time tells nothing
@@ -121,8 +129,8 @@ void PinCodeInformationManager::registerHashedPinCode(const std::optional<std::s
     const bool enabled = escapedDigest.has_value();
     base::Dictionary keys;
     keys.set("secret", enabled ? base::Value(*escapedDigest) : base::Value());
-    auto poster = CredentialsPost::post(Session::current().userUuid().value_or(""), CredentialsPost::PinRegistration,
-                                        std::move(keys));
+    auto poster = CredentialsPost::post(Session::current().userUuid().value_or(""),
+                                        CredentialsPost::PinRegistration, std::move(keys));
     // A replaced registration is answered now: it is no longer followed.
     if (posterCompletion_) {
         auto replaced = std::move(posterCompletion_);
@@ -180,7 +188,8 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     const void* key = request.get();
     request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
+        if (DataRetriever::isInvalidSession(status, body.toString()))
+            return false;  // signed in again and resent
         base::DispatchQueue::main()->async([weak, key, status] {
             if (auto self = weak.lock()) self->finishChallenge(key, status == 404, std::nullopt);
         });
@@ -191,8 +200,9 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
         request, weak, anyAnswer, parseOff(&StringVelloRetriever::response),
         [key](PinCodeInformationManager& self, const std::optional<std::string>& text) {
             if (!text) {
-                base::Log::info("[PinCodeInformationManager]:sendChallengeWithCompletion: response is wrong class: %s",
-                                "(null)");
+                base::Log::info(
+                    "[PinCodeInformationManager]:sendChallengeWithCompletion: response is wrong class: %s",
+                    "(null)");
                 self.finishChallenge(key, false, std::nullopt);
                 return;
             }
@@ -208,7 +218,8 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
     request->fetch();
 }
 
-void PinCodeInformationManager::finishChallenge(const void* request, bool success, std::optional<base::Data> challenge) {
+void PinCodeInformationManager::finishChallenge(const void* request, bool success,
+                                                std::optional<base::Data> challenge) {
     if (challengeRetriever_.get() != request || !challengeRetrieverCompletion_) return;
     auto completion = std::move(challengeRetrieverCompletion_);
     challengeRetrieverCompletion_ = nullptr;
@@ -246,8 +257,9 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
         request, weak, anyAnswer, parseOff(&StringVelloRetriever::response),
         [key](PinCodeInformationManager& self, const std::optional<std::string>& text) {
             if (!text) {
-                base::Log::info("[PinCodeInformationManager]:sendResponse:withCompletion: response is wrong class: %s",
-                                "(null)");
+                base::Log::info(
+                    "[PinCodeInformationManager]:sendResponse:withCompletion: response is wrong class: %s",
+                    "(null)");
                 self.finishResponse(key, false, false, false);
                 return;
             }
@@ -256,7 +268,8 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     request->fetch();
 }
 
-void PinCodeInformationManager::finishResponse(const void* request, bool success, bool correct, bool countAnswer) {
+void PinCodeInformationManager::finishResponse(const void* request, bool success, bool correct,
+                                               bool countAnswer) {
     if (responseRetriever_.get() != request || !responseRetrieverCompletion_) return;
     auto completion = std::move(responseRetrieverCompletion_);
     responseRetrieverCompletion_ = nullptr;
@@ -284,8 +297,8 @@ void PinCodeInformationManager::updatePinCodeProtectionEnabled() {
     auto manager = create();
     manager->selfReference_ = manager;
     manager->sendChallengeWithCompletion([manager](bool success, const std::optional<base::Data>& challenge) {
-        // A challenge shows a PIN is registered. No challenge (404) turns nothing off: only a removal made from
-        // this device does, so a PIN removed behind its back leaves the lock on.
+        // A challenge shows a PIN is registered. No challenge (404) turns nothing off: only a removal made
+        // from this device does, so a PIN removed behind its back leaves the lock on.
         if (success && challenge) pinDefaults().setBool(ProtectionEnabledKey, true);
         manager->selfReference_.reset();
     });
@@ -326,9 +339,13 @@ void PinCodeInformationManager::activatePinCodeCheck() {
     if (launch || secondsAway(now) >= LockAfterSeconds) pinDefaults().setBool(ForcedKey, true);
 }
 
-std::int64_t PinCodeInformationManager::getPinCodeRetryCount() { return pinDefaults().integerForKey(RetryCountKey); }
+std::int64_t PinCodeInformationManager::getPinCodeRetryCount() {
+    return pinDefaults().integerForKey(RetryCountKey);
+}
 
-void PinCodeInformationManager::setPinCodeRetryCount(std::int64_t count) { pinDefaults().setInteger(RetryCountKey, count); }
+void PinCodeInformationManager::setPinCodeRetryCount(std::int64_t count) {
+    pinDefaults().setInteger(RetryCountKey, count);
+}
 
 void PinCodeInformationManager::forgetAccountLock() {
     pinDefaults().setBool(ProtectionEnabledKey, false);

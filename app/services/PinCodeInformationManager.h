@@ -6,16 +6,16 @@
 // ("authenticate" "challenge" / "response"): the answer is the challenge XOR the digest, byte by byte.
 //
 // The instance methods send the requests (one exchange of each kind at a time per instance; a new one
-// replaces the held one, whose answer is then ignored). Every completion runs exactly once, on the main queue.
-// The class methods read and write the lock's user-defaults flags and decide whether the lock is due.
+// replaces the held one, whose answer is then ignored). Every completion runs exactly once, on the main
+// queue. The class methods read and write the lock's user-defaults flags and decide whether the lock is due.
 //
 // The lock fails closed: a protection flag is written only after the backend accepted the change, an answer
 // that is not a 32-byte challenge is a failure (the flags stay), a registration that gets no answer fails
-// after RegistrationTimeout, and a lock that became due at an activation stays pending until a correct answer,
-// however long the sign-in takes. Whether the lock is due is measured on the monotonic clock while the
-// process lives (a wall clock set back cannot shorten the time away), and lock state that could not be read at
-// launch counts as protection on with a lock pending. Only a removal this device made turns protection off:
-// a challenge answered 404 does not.
+// after RegistrationTimeout, and a lock that became due at an activation stays pending until a correct
+// answer, however long the sign-in takes. Whether the lock is due is measured on the monotonic clock while
+// the process lives (a wall clock set back cannot shorten the time away), and lock state that could not be
+// read at launch counts as protection on with a lock pending. Only a removal this device made turns
+// protection off: a challenge answered 404 does not.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +56,8 @@ public:
 
     void hashAndRegisterPinCode(int pinCode, RegisterCompletion completion);
     // `escapedDigest`: the escaped base64 text of a digest, or nothing to remove the PIN.
-    void registerHashedPinCode(const std::optional<std::string>& escapedDigest, RegisterCompletion completion);
+    void registerHashedPinCode(const std::optional<std::string>& escapedDigest,
+                               RegisterCompletion completion);
     void deregisterPinCodeWithCompletion(RegisterCompletion completion);
     void sendChallengeWithCompletion(ChallengeCompletion completion);
     void sendResponse(const base::Data& answer, ResponseCompletion completion);
@@ -73,8 +74,8 @@ public:
     static bool pinCodeTimerExpired();
     static void resetPinCodeTimer(bool forced);
     // Notes the activation time; with protection on, a lock that is due now (300 s in the background, or the
-    // first activation of the process) becomes a pending lock. At the first activation, settings that could not
-    // be read turn protection on with a lock pending.
+    // first activation of the process) becomes a pending lock. At the first activation, settings that could
+    // not be read turn protection on with a lock pending.
     static void activatePinCodeCheck();
     static std::int64_t getPinCodeRetryCount();
     static void setPinCodeRetryCount(std::int64_t count);

@@ -3,10 +3,10 @@
 #include <sstream>
 #include <thread>
 
+#include "Vello/VelloLogger.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
-#include "Vello/VelloLogger.h"
 
 namespace murvel {
 
@@ -38,12 +38,15 @@ void ProviderLogger::logAction(const std::string& action, const std::string& cla
     logger().writeAction(action, className, url, comment);
 }
 
-std::optional<base::Dictionary> ProviderLogger::currentLog() { return logger().readCurrentLog(); }
+std::optional<base::Dictionary> ProviderLogger::currentLog() {
+    return logger().readCurrentLog();
+}
 
 void ProviderLogger::writeAction(const std::string& action, const std::string& className,
                                  const std::optional<net::URL>& url, const std::string& comment) const {
     std::vector<std::string> lines;
-    lines.push_back(base::format("%@: %@ %@", DailyLogFile::timestamp(base::Clock::current().now()), className, action));
+    lines.push_back(
+        base::format("%@: %@ %@", DailyLogFile::timestamp(base::Clock::current().now()), className, action));
     lines.push_back("\t" + comment);
     // Appended, not prepended to a temporary: GCC 12 warns falsely (-Wrestrict) on "..." + std::string&&.
     if (url) lines.push_back(std::string("\t").append(VelloLogger::maskedURLString(*url)));

@@ -21,7 +21,9 @@ bool QSFileManager::writeFile(const Path& path, const base::Data& data) {
     return base::Files::writeFileAtomically(path, data, 0600);
 }
 
-std::optional<base::Data> QSFileManager::readFile(const Path& path) { return base::Files::readFile(path); }
+std::optional<base::Data> QSFileManager::readFile(const Path& path) {
+    return base::Files::readFile(path);
+}
 
 bool QSFileManager::writeDocumentsFile(const std::string& name, const base::Data& data) {
     return writeFile(documentsFilePathForFile(name), data);

@@ -13,12 +13,17 @@ void QSHttpClient::tell(Call call) {
     if (auto delegate = delegate_.lock()) call(*delegate);
 }
 
-void QSHttpClient::sendString(const std::string& text) { sendWithData(base::Data(text)); }
+void QSHttpClient::sendString(const std::string& text) {
+    sendWithData(base::Data(text));
+}
 
 void QSHttpClient::sendFile(const std::filesystem::path& path) {
     auto bytes = base::Files::readFile(path);
     if (!bytes) {
-        tell([this](QSHttpClientDelegate& d) { d.httpClientErrorReceived(*this, base::Bundle::main().localizedString("Could not connect to the server.")); });
+        tell([this](QSHttpClientDelegate& d) {
+            d.httpClientErrorReceived(
+                *this, base::Bundle::main().localizedString("Could not connect to the server."));
+        });
         return;
     }
     sendWithData(*bytes);
@@ -29,7 +34,10 @@ void QSHttpClient::sendWithData(const base::Data& data) {
     responseData_ = base::Data();
     auto url = net::URL::parse(url_);
     if (!url) {
-        tell([this](QSHttpClientDelegate& d) { d.httpClientErrorReceived(*this, base::Bundle::main().localizedString("Could not connect to the server.")); });
+        tell([this](QSHttpClientDelegate& d) {
+            d.httpClientErrorReceived(
+                *this, base::Bundle::main().localizedString("Could not connect to the server."));
+        });
         return;
     }
     if (!session_) session_ = net::HttpSession::make("QSHttpClient");
@@ -49,10 +57,14 @@ void QSHttpClient::sendWithData(const base::Data& data) {
 
 void QSHttpClient::finished(const net::Result& result, std::int64_t bodySize) {
     if (!result.response) {
-        tell([this](QSHttpClientDelegate& d) { d.httpClientErrorReceived(*this, base::Bundle::main().localizedString("Could not connect to the server.")); });
+        tell([this](QSHttpClientDelegate& d) {
+            d.httpClientErrorReceived(
+                *this, base::Bundle::main().localizedString("Could not connect to the server."));
+        });
         return;
     }
-    if (bodySize > 0) tell([this](QSHttpClientDelegate& d) { d.httpClientRequestProgressPercentage(*this, 1.0); });
+    if (bodySize > 0)
+        tell([this](QSHttpClientDelegate& d) { d.httpClientRequestProgressPercentage(*this, 1.0); });
     const auto& response = *result.response;
     httpStatusCode_ = response.status;
     long long expected = -1;
@@ -60,13 +72,18 @@ void QSHttpClient::finished(const net::Result& result, std::int64_t bodySize) {
     tell([this](QSHttpClientDelegate& d) { d.httpClientResponseProgressPercentage(*this, 0.0); });
     responseData_ = response.body;
     if (!responseData_.empty()) {
-        double fraction = expected > 0 ? static_cast<double>(responseData_.size()) / static_cast<double>(expected) : 0.0;
-        tell([this, fraction](QSHttpClientDelegate& d) { d.httpClientResponseProgressPercentage(*this, fraction); });
+        double fraction =
+            expected > 0 ? static_cast<double>(responseData_.size()) / static_cast<double>(expected) : 0.0;
+        tell([this, fraction](QSHttpClientDelegate& d) {
+            d.httpClientResponseProgressPercentage(*this, fraction);
+        });
     }
     if (httpStatusCode_ < 200 || httpStatusCode_ > 299) {
         // The localized text is a resource: its "%d" is filled here, never used as a printf format.
-        std::string text = base::Bundle::main().localizedString("Received error status code '%d' from the server.");
-        if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(httpStatusCode_));
+        std::string text =
+            base::Bundle::main().localizedString("Received error status code '%d' from the server.");
+        if (auto at = text.find("%d"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(httpStatusCode_));
         tell([this, text](QSHttpClientDelegate& d) { d.httpClientErrorReceived(*this, text); });
         return;
     }

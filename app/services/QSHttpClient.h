@@ -30,7 +30,8 @@ public:
     static std::shared_ptr<QSHttpClient> withUrl(std::string url, std::string httpMethod) {
         return std::make_shared<QSHttpClient>(std::move(url), std::move(httpMethod));
     }
-    QSHttpClient(std::string url, std::string httpMethod) : url_(std::move(url)), httpMethod_(std::move(httpMethod)) {}
+    QSHttpClient(std::string url, std::string httpMethod)
+        : url_(std::move(url)), httpMethod_(std::move(httpMethod)) {}
 
     void sendString(const std::string& text);
     // The file's bytes; a file that cannot be read is reported as an error.

@@ -16,7 +16,8 @@ std::string RESTfulJSONService::urlForParameterString(const std::string& paramet
 
 void RESTfulJSONService::sendCommand(const std::string& method, const std::string& parameterString,
                                      const Headers& headerFields, const Body& body, Completion completion) {
-    auto finish = [completion](long status, std::optional<base::Value> value, std::optional<base::Error> error) {
+    auto finish = [completion](long status, std::optional<base::Value> value,
+                               std::optional<base::Error> error) {
         if (completion) completion(status, std::move(value), std::move(error));
     };
     auto url = net::URL::parse(urlForParameterString(parameterString));
@@ -43,7 +44,8 @@ void RESTfulJSONService::sendCommand(const std::string& method, const std::strin
     // The session is held by the task until it answers, so the service may be dropped meanwhile.
     session_->dataTask(std::move(request), [finish](net::Result result) {
         if (result.error || !result.response) {
-            finish(0, std::nullopt, result.error ? result.error : base::Error::url(base::Error::Unknown, "no answer"));
+            finish(0, std::nullopt,
+                   result.error ? result.error : base::Error::url(base::Error::Unknown, "no answer"));
             return;
         }
         long status = result.response->status;

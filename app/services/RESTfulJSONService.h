@@ -37,8 +37,8 @@ public:
     // The host alone for an empty parameter string; "/" is put between them when the string lacks it.
     std::string urlForParameterString(const std::string& parameterString) const;
 
-    void sendCommand(const std::string& method, const std::string& parameterString, const Headers& headerFields,
-                     const Body& body, Completion completion);
+    void sendCommand(const std::string& method, const std::string& parameterString,
+                     const Headers& headerFields, const Body& body, Completion completion);
 
 private:
     std::string hostUrl_;

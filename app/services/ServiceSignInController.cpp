@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -21,9 +24,6 @@
 #include "services/SpotifyController.h"
 #include "services/TwitterController.h"
 #include "services/TwitterSignInClient.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -48,7 +48,8 @@ std::vector<std::string> splitAtSpaces(const std::string& text) {
 
 void completeLater(ServiceSignInController::CredentialsCompletion completion) {
     if (!completion) return;
-    base::DispatchQueue::main()->async([completion = std::move(completion)] { completion(false, std::nullopt); });
+    base::DispatchQueue::main()->async(
+        [completion = std::move(completion)] { completion(false, std::nullopt); });
 }
 
 }  // namespace
@@ -114,10 +115,11 @@ void ServiceSignInController::reload() {
         replaced = std::move(clientAndScopeObservation_);
         // Read where it arrives; the clients are configured on the main thread, where sign-ins start (later()
         // drops it when the sign-ins were reset meanwhile).
-        clientAndScopeObservation_ = deliverOnAnswerQueue(request, this, [](ServiceSignInController& self, const JSONVelloRetriever::Ptr& r) {
-            auto answer = r->response();
-            self.later([&self, answer] { self.setupSignInFromClientAndScope(answer); });
-        });
+        clientAndScopeObservation_ = deliverOnAnswerQueue(
+            request, this, [](ServiceSignInController& self, const JSONVelloRetriever::Ptr& r) {
+                auto answer = r->response();
+                self.later([&self, answer] { self.setupSignInFromClientAndScope(answer); });
+            });
         clientAndScopeRetriever_ = request;
     }
     replaced.cancel();
@@ -131,7 +133,8 @@ void ServiceSignInController::setupSignInFromClientAndScope(const std::optional<
     auto googleServer = entryText(clients, "google", "applicationId");
     auto googleScope = entryText(clients, "google", "scope");
     if (googleServer && googleScope)
-        google.configure(base::Settings::shared().string("googleClientId"), *googleServer, splitAtSpaces(*googleScope));
+        google.configure(base::Settings::shared().string("googleClientId"), *googleServer,
+                         splitAtSpaces(*googleScope));
     else
         google.configure(std::nullopt, std::nullopt, std::nullopt);
 
@@ -183,23 +186,26 @@ void ServiceSignInController::googleSignInWithServices(const base::Dictionary& s
         std::lock_guard guard(lock_);
         googleSigninCompletion_ = std::move(completion);
     }
-    google.setDelegate([this](const std::optional<GoogleSignInClient::User>& user, const std::optional<base::Error>& error) {
-        if (error || !user) {
-            std::string failure = error ? error->description : std::string("no user");
+    google.setDelegate(
+        [this](const std::optional<GoogleSignInClient::User>& user, const std::optional<base::Error>& error) {
+            if (error || !user) {
+                std::string failure = error ? error->description : std::string("no user");
+                later([this] {
+                    base::NotificationCenter::defaultCenter().post(GoogleSigninFailedNotification,
+                                                                   static_cast<const void*>(this));
+                    if (auto completion = takeGoogleCompletion()) completion(false, std::nullopt);
+                });
+                ProviderLogger::logAction("signIn:didSignInForUser:withError", "LoginController",
+                                          std::nullopt, "User (null) failed with " + failure);
+                return;
+            }
+            sendGoogleAuthCode(user->serverAuthCode);
             later([this] {
-                base::NotificationCenter::defaultCenter().post(GoogleSigninFailedNotification, static_cast<const void*>(this));
-                if (auto completion = takeGoogleCompletion()) completion(false, std::nullopt);
+                base::NotificationCenter::defaultCenter().post(
+                    GoogleSigninCompletedNotification, static_cast<const void*>(this),
+                    base::Dictionary{{"user", base::Dictionary{{"service", "google"}}}});
             });
-            ProviderLogger::logAction("signIn:didSignInForUser:withError", "LoginController", std::nullopt,
-                                      "User (null) failed with " + failure);
-            return;
-        }
-        sendGoogleAuthCode(user->serverAuthCode);
-        later([this] {
-            base::NotificationCenter::defaultCenter().post(GoogleSigninCompletedNotification, static_cast<const void*>(this),
-                                                           base::Dictionary{{"user", base::Dictionary{{"service", "google"}}}});
         });
-    });
     google.signIn();
 }
 
@@ -227,9 +233,10 @@ void ServiceSignInController::postCredentials(const std::shared_ptr<VelloPoster>
         completeLater(std::move(completion));
         return;
     }
-    poster->postWithCompletion([poster, completion = std::move(completion)](bool success, const std::optional<base::Data>& answer) {
-        if (completion) completion(success, answer);
-    });
+    poster->postWithCompletion(
+        [poster, completion = std::move(completion)](bool success, const std::optional<base::Data>& answer) {
+            if (completion) completion(success, answer);
+        });
 }
 
 void ServiceSignInController::emailSignInWithAccount(const std::string& account, const std::string& password,

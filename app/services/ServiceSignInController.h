@@ -49,17 +49,21 @@ public:
     static base::Array stringKeysToNumberArray(const base::Dictionary& dictionary);
 
     // Typed credentials; the texts travel escaped with the path-component escaper.
-    void emailSignInWithAccount(const std::string& account, const std::string& password, const std::string& host,
-                                const std::string& store, CredentialsCompletion completion);
+    void emailSignInWithAccount(const std::string& account, const std::string& password,
+                                const std::string& host, const std::string& store,
+                                CredentialsCompletion completion);
     void iCloudSignInWithAccount(const std::string& account, const std::string& password,
                                  CredentialsCompletion completion);
-    void removeCredentialsWithId(const std::string& credentialsId, CredentialsCompletion completion = nullptr);
+    void removeCredentialsWithId(const std::string& credentialsId,
+                                 CredentialsCompletion completion = nullptr);
 
     void spotifySignInWithCompletion(CredentialsCompletion completion);
     void facebookSignInWithCompletion(CredentialsCompletion completion);
     void instagramSignInWithCompletion(CredentialsCompletion completion);
-    void microsoftSignInWithServices(const std::optional<base::Dictionary>& services, CredentialsCompletion completion);
-    // Dropbox (OAuth 2.0 code flow with PKCE), Evernote and Twitter (OAuth 1.0a) through their own controllers.
+    void microsoftSignInWithServices(const std::optional<base::Dictionary>& services,
+                                     CredentialsCompletion completion);
+    // Dropbox (OAuth 2.0 code flow with PKCE), Evernote and Twitter (OAuth 1.0a) through their own
+    // controllers.
     void dropboxSignInWithCompletion(CredentialsCompletion completion);
     void evernoteSignInWithCompletion(CredentialsCompletion completion);
     void twitterSignInWithCompletion(CredentialsCompletion completion);
@@ -75,7 +79,8 @@ private:
     ServiceSignInController() = default;
 
     void postCredentials(const std::shared_ptr<VelloPoster>& poster, CredentialsCompletion completion);
-    void keepController(std::shared_ptr<OAuthSignInController>& field, std::shared_ptr<OAuthSignInController> controller);
+    void keepController(std::shared_ptr<OAuthSignInController>& field,
+                        std::shared_ptr<OAuthSignInController> controller);
     // Runs `task` on the main queue unless the controller was reset meanwhile.
     void later(std::function<void()> task);
     CredentialsCompletion takeGoogleCompletion();

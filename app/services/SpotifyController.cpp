@@ -15,8 +15,8 @@ OAuthSignInController::Service SpotifyController::service() {
     s.redirectURI = bundle + "://spotify";
     s.authorizePage = "https://accounts.spotify.com/authorize";
     s.query = [](const std::string& c, const std::string& r, const std::string& sc, const std::string& t) {
-        return "client_id=" + c + "&response_type=code&redirect_uri=" + r + "&response_mode=query&scope=" + sc +
-               "&state=" + t + "&show_dialog=true";
+        return "client_id=" + c + "&response_type=code&redirect_uri=" + r +
+               "&response_mode=query&scope=" + sc + "&state=" + t + "&show_dialog=true";
     };
     s.redirectScheme = base::toLower(bundle);
     s.redirectHost = "spotify";

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "base/Log.h"
 #include <map>
 #include <mutex>
 #include <unordered_set>
+#include "base/Log.h"
 
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
@@ -24,10 +24,12 @@ SpotifyHelper::ContentLoader& installedLoader() {
     return loader;
 }
 
-void onMain(std::function<void()> task) { base::DispatchQueue::main()->async(std::move(task)); }
+void onMain(std::function<void()> task) {
+    base::DispatchQueue::main()->async(std::move(task));
+}
 
-void answerOnMain(const SpotifyHelper::PlaylistCompletion& completion, int code, std::optional<std::string> playlistId,
-                  bool complete) {
+void answerOnMain(const SpotifyHelper::PlaylistCompletion& completion, int code,
+                  std::optional<std::string> playlistId, bool complete) {
     onMain([=] { completion(code, playlistId, complete); });
 }
 
@@ -38,22 +40,23 @@ void withSignedInUser(const char* missingTokenLog, SpotifyHelper::PlaylistComple
                       std::function<void(const std::string& token, const std::string& userId)> next,
                       std::function<bool()> before = nullptr) {
     onMain([=] {
-        SpotifyMusicPlayer::getSingletonInstance().loadAccessTokenIfNeeded([=](std::optional<std::string> token) {
-            if (!token) {
-                base::Log::warning("%s", missingTokenLog);
-                answerOnMain(completion, -1, std::nullopt, false);
-                return;
-            }
-            if (before && before()) return;
-            SpotifyV1Endpoints::me(*token, [=](std::optional<base::Dictionary> user) {
-                auto userId = user ? SpotifyHelper::userIdFromUser(*user) : std::nullopt;
-                if (!userId) {
-                    answerOnMain(completion, 0, std::nullopt, false);
+        SpotifyMusicPlayer::getSingletonInstance().loadAccessTokenIfNeeded(
+            [=](std::optional<std::string> token) {
+                if (!token) {
+                    base::Log::warning("%s", missingTokenLog);
+                    answerOnMain(completion, -1, std::nullopt, false);
                     return;
                 }
-                next(*token, *userId);
+                if (before && before()) return;
+                SpotifyV1Endpoints::me(*token, [=](std::optional<base::Dictionary> user) {
+                    auto userId = user ? SpotifyHelper::userIdFromUser(*user) : std::nullopt;
+                    if (!userId) {
+                        answerOnMain(completion, 0, std::nullopt, false);
+                        return;
+                    }
+                    next(*token, *userId);
+                });
             });
-        });
     });
 }
 
@@ -82,7 +85,8 @@ std::optional<std::string> SpotifyHelper::userIdFromUser(const base::Dictionary&
 // ---- Records to URIs ----
 
 void SpotifyHelper::loadMusicDentsFromFilter(const DentFilterPtr& filter, DentsCompletion completion) {
-    auto narrowed = (filter ? filter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"music"});
+    auto narrowed =
+        (filter ? filter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"music"});
     auto dents = std::make_shared<std::vector<DentPtr>>();
     DentBlockEnumerator::withDentFilter(narrowed)->enumerateDentsWithChunkSize(
         1000,
@@ -141,8 +145,10 @@ void SpotifyHelper::loadTrackUrisFromDentList(const std::vector<DentPtr>& dents,
             std::vector<std::string> uris;
             {
                 std::lock_guard guard(collection->lock);
-                if (uri) collection->byPosition[position] = *uri;
-                else base::Log::warning("[Spotify Helper]: Unexpected dent received!");
+                if (uri)
+                    collection->byPosition[position] = *uri;
+                else
+                    base::Log::warning("[Spotify Helper]: Unexpected dent received!");
                 if (--collection->remaining > 0) return;
                 // Highest position first.
                 for (auto it = collection->byPosition.rbegin(); it != collection->byPosition.rend(); ++it)
@@ -154,15 +160,15 @@ void SpotifyHelper::loadTrackUrisFromDentList(const std::vector<DentPtr>& dents,
 }
 
 void SpotifyHelper::loadTrackUrisFromFilter(const DentFilterPtr& filter, UrisCompletion completion) {
-    loadMusicDentsFromFilter(filter, [completion](std::vector<DentPtr> dents) {
-        loadTrackUrisFromDentList(dents, completion);
-    });
+    loadMusicDentsFromFilter(
+        filter, [completion](std::vector<DentPtr> dents) { loadTrackUrisFromDentList(dents, completion); });
 }
 
 // ---- Playlists ----
 
 void SpotifyHelper::createPlaylistFromFilter(const std::string& name, const DentFilterPtr& filter,
-                                             std::shared_ptr<gfx::Image> image, FilterPlaylistCompletion completion) {
+                                             std::shared_ptr<gfx::Image> image,
+                                             FilterPlaylistCompletion completion) {
     struct Walk {
         std::vector<DentPtr> dents;
         std::unordered_set<std::string> digests;
@@ -188,7 +194,8 @@ void SpotifyHelper::createPlaylistFromFilter(const std::string& name, const Dent
                     onMain([completion] { completion(std::nullopt, false); });
                     return;
                 }
-                loadTrackUrisFromDentList(walk->dents, [name, image, completion](std::vector<std::string> uris) {
+                loadTrackUrisFromDentList(walk->dents, [name, image,
+                                                        completion](std::vector<std::string> uris) {
                     createPlaylist(name, GeneratedPlaylistDescription, image, std::move(uris),
                                    [completion](int, std::optional<std::string> playlistId, bool complete) {
                                        completion(std::move(playlistId), complete);
@@ -211,7 +218,8 @@ void SpotifyHelper::createPlaylist(const std::string& name, const std::string& d
                                      answerOnMain(completion, 0, std::nullopt, false);
                                      return;
                                  }
-                                 addTracksToPlaylist(id->str(), token, userId, std::move(*tracks), image, completion);
+                                 addTracksToPlaylist(id->str(), token, userId, std::move(*tracks), image,
+                                                     completion);
                              });
                      });
 }
@@ -227,17 +235,20 @@ void SpotifyHelper::addTracksToPlaylist(const std::string& playlistId, const std
             done(true);
             return;
         }
-        SpotifyV1Endpoints::addTracks(std::move(uris), accessToken, userId, playlistId,
-                                      [done](std::optional<base::Dictionary> answer) { done(answer.has_value()); });
+        SpotifyV1Endpoints::addTracks(
+            std::move(uris), accessToken, userId, playlistId,
+            [done](std::optional<base::Dictionary> answer) { done(answer.has_value()); });
     };
     if (!image) {
         addTracks(true);
         return;
     }
-    SpotifyV1Endpoints::uploadPlaylistCoverImage(image, accessToken, userId, playlistId, std::move(addTracks));
+    SpotifyV1Endpoints::uploadPlaylistCoverImage(image, accessToken, userId, playlistId,
+                                                 std::move(addTracks));
 }
 
-void SpotifyHelper::createTemporaryPlaylistWithUris(std::vector<std::string> uris, PlaylistCompletion completion) {
+void SpotifyHelper::createTemporaryPlaylistWithUris(std::vector<std::string> uris,
+                                                    PlaylistCompletion completion) {
     auto tracks = std::make_shared<std::vector<std::string>>(std::move(uris));
     auto saved = std::make_shared<std::optional<std::string>>();
     withSignedInUser(
@@ -261,7 +272,8 @@ void SpotifyHelper::createTemporaryPlaylistWithUris(std::vector<std::string> uri
         });
 }
 
-void SpotifyHelper::createNewTemporaryPlaylistWithUris(std::vector<std::string> uris, PlaylistCompletion completion) {
+void SpotifyHelper::createNewTemporaryPlaylistWithUris(std::vector<std::string> uris,
+                                                       PlaylistCompletion completion) {
     createPlaylist(TemporaryPlaylistName, TemporaryPlaylistDescription, nullptr, std::move(uris),
                    [completion](int code, std::optional<std::string> playlistId, bool complete) {
                        if (playlistId) saveTemporaryPlaylistId(*playlistId);

@@ -34,12 +34,15 @@ public:
     using DentsCompletion = std::function<void(std::vector<DentPtr> dents)>;
     using UriCompletion = std::function<void(std::optional<std::string> uri)>;
     using UrisCompletion = std::function<void(std::vector<std::string> uris)>;
-    using PlaylistCompletion = std::function<void(int code, std::optional<std::string> playlistId, bool complete)>;
-    using FilterPlaylistCompletion = std::function<void(std::optional<std::string> playlistId, bool complete)>;
+    using PlaylistCompletion =
+        std::function<void(int code, std::optional<std::string> playlistId, bool complete)>;
+    using FilterPlaylistCompletion =
+        std::function<void(std::optional<std::string> playlistId, bool complete)>;
 
     // The filter's music records, every one, in the order received (main queue).
     static void loadMusicDentsFromFilter(const DentFilterPtr& filter, DentsCompletion completion);
-    // From content the record holds: at once, on the caller's thread; else after fetching it, on the main queue.
+    // From content the record holds: at once, on the caller's thread; else after fetching it, on the main
+    // queue.
     static void loadTrackUriFromDent(const DentPtr& dent, UriCompletion completion);
     // The URIs in the reverse order of the list, whatever order the contents arrive in; records without a URI
     // are left out. An empty list is answered at once with no URIs.
@@ -48,7 +51,8 @@ public:
 
     // A playlist named `name` of the filter's music records (one per digest); no playlist when none remains.
     static void createPlaylistFromFilter(const std::string& name, const DentFilterPtr& filter,
-                                         std::shared_ptr<gfx::Image> image, FilterPlaylistCompletion completion);
+                                         std::shared_ptr<gfx::Image> image,
+                                         FilterPlaylistCompletion completion);
     static void createPlaylist(const std::string& name, const std::string& description,
                                std::shared_ptr<gfx::Image> image, std::vector<std::string> uris,
                                PlaylistCompletion completion);
@@ -57,7 +61,8 @@ public:
                                     const std::string& userId, std::vector<std::string> uris,
                                     std::shared_ptr<gfx::Image> image, PlaylistCompletion completion);
     static void createTemporaryPlaylistWithUris(std::vector<std::string> uris, PlaylistCompletion completion);
-    static void createNewTemporaryPlaylistWithUris(std::vector<std::string> uris, PlaylistCompletion completion);
+    static void createNewTemporaryPlaylistWithUris(std::vector<std::string> uris,
+                                                   PlaylistCompletion completion);
 
     static std::optional<std::string> getTemporaryPlaylistId();
     static void saveTemporaryPlaylistId(const std::string& playlistId);
@@ -67,7 +72,8 @@ public:
 
     // How a record's content is fetched (tests hold the answers back to choose their order). The completion
     // may run on any queue.
-    using ContentLoader = std::function<void(const DentPtr& dent, std::function<void(std::optional<base::Data>)>)>;
+    using ContentLoader =
+        std::function<void(const DentPtr& dent, std::function<void(std::optional<base::Data>)>)>;
     static void setContentLoader(ContentLoader loader);  // nullptr: the record's own request
 };
 

@@ -4,6 +4,8 @@
 
 #include "base/Log.h"
 
+#include "Vello/DataRetriever.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/Bundle.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -11,15 +13,15 @@
 #include "base/Text.h"
 #include "services/SpotifyHelper.h"
 #include "views/AppNotification.h"
-#include "Vello/DataRetriever.h"
-#include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
 namespace {
 
 constexpr long DisconnectedByRequest = -2001;
 
-double uptime() { return base::Clock::current().monotonic(); }
+double uptime() {
+    return base::Clock::current().monotonic();
+}
 
 }  // namespace
 
@@ -30,7 +32,8 @@ SpotifyMusicPlayer& SpotifyMusicPlayer::getSingletonInstance() {
 
 SpotifyMusicPlayer::SpotifyMusicPlayer() {
     activeObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-        views::AppNotification::DidBecomeActive, nullptr, [this](const base::Notification&) { applicationDidBecomeActive(); });
+        views::AppNotification::DidBecomeActive, nullptr,
+        [this](const base::Notification&) { applicationDidBecomeActive(); });
 }
 
 std::optional<std::string> SpotifyMusicPlayer::currentlyPlayingUri() const {
@@ -38,7 +41,8 @@ std::optional<std::string> SpotifyMusicPlayer::currentlyPlayingUri() const {
 }
 
 void SpotifyMusicPlayer::postNotification(const char* name, const std::string& trackUri) {
-    base::NotificationCenter::defaultCenter().post(name, this, base::Dictionary{{"trackUri", base::Value(trackUri)}});
+    base::NotificationCenter::defaultCenter().post(name, this,
+                                                   base::Dictionary{{"trackUri", base::Value(trackUri)}});
 }
 
 // ---- Playing ----
@@ -53,16 +57,17 @@ void SpotifyMusicPlayer::startPlay(const std::string& uri, BoolCompletion comple
 void SpotifyMusicPlayer::startPlaylist(const std::vector<std::string>& uris) {
     if (uris.empty()) return;
     auto first = uris.front();
-    SpotifyHelper::createTemporaryPlaylistWithUris(uris, [this, first](int, std::optional<std::string> playlistId, bool) {
-        if (!playlistId) return;
-        std::string uri = "spotify:playlist:" + *playlistId;
-        lastNotifiedUri_.reset();
-        tryingToStartUri_ = uri;
-        firstTrackToPlayUri_ = first;
-        internalStartPlay(uri, [](bool succeeded) {
-            if (!succeeded) base::Log::warning("[Spotify Music Player]: started playlist ERROR");
+    SpotifyHelper::createTemporaryPlaylistWithUris(
+        uris, [this, first](int, std::optional<std::string> playlistId, bool) {
+            if (!playlistId) return;
+            std::string uri = "spotify:playlist:" + *playlistId;
+            lastNotifiedUri_.reset();
+            tryingToStartUri_ = uri;
+            firstTrackToPlayUri_ = first;
+            internalStartPlay(uri, [](bool succeeded) {
+                if (!succeeded) base::Log::warning("[Spotify Music Player]: started playlist ERROR");
+            });
         });
-    });
 }
 
 void SpotifyMusicPlayer::internalStartPlay(const std::string& uri, BoolCompletion completion) {
@@ -95,8 +100,10 @@ void SpotifyMusicPlayer::authorizeAndPlay(const std::string& uri, BoolCompletion
         }
         beginAuthorization();
         remote->authorizeAndPlayURI(uri, [this, completion](bool succeeded) {
-            if (succeeded) playerState_ = Playing;
-            else authorizationPending_ = false;
+            if (succeeded)
+                playerState_ = Playing;
+            else
+                authorizationPending_ = false;
             if (completion) completion(succeeded);
         });
     });
@@ -115,9 +122,13 @@ void SpotifyMusicPlayer::pausePlayWithCompletion(BoolCompletion completion) {
 
 // ---- The app's redirect and the connection ----
 
-void SpotifyMusicPlayer::beginAuthorization() { authorizationPending_ = true; }
+void SpotifyMusicPlayer::beginAuthorization() {
+    authorizationPending_ = true;
+}
 
-std::optional<std::string> SpotifyMusicPlayer::connectionToken() const { return redirectToken_; }
+std::optional<std::string> SpotifyMusicPlayer::connectionToken() const {
+    return redirectToken_;
+}
 
 bool SpotifyMusicPlayer::handleURL(const net::URL& url) {
     if (base::toLower(url.host()) != "spotify") return false;
@@ -216,7 +227,8 @@ void SpotifyMusicPlayer::loadAccessToken(TokenCompletion completion) {
     retriever->setErrorHandler([this, generation](long status, const base::Data& body) {
         // An invalid session is left to the request's own renewal, which sends it again.
         if (DataRetriever::isInvalidSession(status, body.toString())) return false;
-        base::DispatchQueue::main()->async([this, generation] { finishTokenFetch(generation, std::nullopt); });
+        base::DispatchQueue::main()->async(
+            [this, generation] { finishTokenFetch(generation, std::nullopt); });
         return true;
     });
     retriever->fetch();

@@ -51,9 +51,9 @@ public:
     // The connection token the app's last redirect brought.
     std::optional<std::string> connectionToken() const;
 
-    // The Web API token: the held one while it is at most 3300 s old, else a new one from the backend. Callers
-    // that ask while a fetch runs share it; every caller is answered once, on the main queue (nothing on
-    // failure).
+    // The Web API token: the held one while it is at most 3300 s old, else a new one from the backend.
+    // Callers that ask while a fetch runs share it; every caller is answered once, on the main queue (nothing
+    // on failure).
     void loadAccessTokenIfNeeded(TokenCompletion completion);
     void loadAccessToken(TokenCompletion completion);
     void haveAccessToSpotify(BoolCompletion completion);

@@ -48,19 +48,22 @@ std::optional<std::string> SpotifyPlayHistoryObjectExtractor::extractTrackURI(co
     return text(track(root), "uri");
 }
 
-std::optional<std::string> SpotifyPlayHistoryObjectExtractor::extractExternalTrackURI(const base::Value& root) {
+std::optional<std::string> SpotifyPlayHistoryObjectExtractor::extractExternalTrackURI(
+    const base::Value& root) {
     auto t = track(root);
     return t ? text(t->getDictionary("external_urls"), "spotify") : std::nullopt;
 }
 
-std::optional<std::vector<std::string>> SpotifyPlayHistoryObjectExtractor::extractArtists(const base::Value& root) {
+std::optional<std::vector<std::string>> SpotifyPlayHistoryObjectExtractor::extractArtists(
+    const base::Value& root) {
     auto t = track(root);
     if (!t) return std::nullopt;
     auto artists = t->getArray("artists");
     if (!artists) return std::nullopt;
     std::vector<std::string> names;
     for (const auto& artist : *artists)
-        if (auto name = text(artist.getDictionary() ? std::optional(*artist.getDictionary()) : std::nullopt, "name"))
+        if (auto name =
+                text(artist.getDictionary() ? std::optional(*artist.getDictionary()) : std::nullopt, "name"))
             names.push_back(*name);
     return names;
 }
@@ -71,7 +74,8 @@ std::string SpotifyPlayHistoryObjectExtractor::durationText(std::int32_t millise
     std::int64_t minutes = rounded / 60000;
     std::int64_t seconds = rounded / 1000 - minutes * 60;
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(minutes),
+                  static_cast<long long>(seconds));
     return buffer;
 }
 

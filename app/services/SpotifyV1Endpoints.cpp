@@ -16,7 +16,9 @@
 namespace murvel {
 namespace {
 
-std::shared_ptr<RESTfulJSONService> service() { return RESTfulJSONService::withHost(SpotifyV1Endpoints::hostUrl()); }
+std::shared_ptr<RESTfulJSONService> service() {
+    return RESTfulJSONService::withHost(SpotifyV1Endpoints::hostUrl());
+}
 
 RESTfulJSONService::Headers headers(const std::string& accessToken, const char* contentType = nullptr) {
     RESTfulJSONService::Headers fields{{"Authorization", "Bearer " + accessToken}};
@@ -52,15 +54,16 @@ std::string SpotifyV1Endpoints::hostUrl() {
 }
 
 void SpotifyV1Endpoints::me(const std::string& accessToken, DictionaryCompletion completion) {
-    service()->sendCommand("GET", "/v1/me", headers(accessToken), {},
-                           [completion](long status, std::optional<base::Value> value, std::optional<base::Error> error) {
-                               auto answer = object(value);
-                               if (status != 200 || error || !answer) {
-                                   base::Log::warning("meWithAccessToken:Failed with %ld", status);
-                                   answer.reset();
-                               }
-                               completion(std::move(answer));
-                           });
+    service()->sendCommand(
+        "GET", "/v1/me", headers(accessToken), {},
+        [completion](long status, std::optional<base::Value> value, std::optional<base::Error> error) {
+            auto answer = object(value);
+            if (status != 200 || error || !answer) {
+                base::Log::warning("meWithAccessToken:Failed with %ld", status);
+                answer.reset();
+            }
+            completion(std::move(answer));
+        });
 }
 
 void SpotifyV1Endpoints::createPlaylist(const std::string& accessToken, const std::string& userId,
@@ -108,8 +111,9 @@ std::optional<SpotifyV1Endpoints::EncodedCover> SpotifyV1Endpoints::coverForUplo
     return encodeCover([picture](double quality) { return picture->jpegData(quality); });
 }
 
-void SpotifyV1Endpoints::uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> image, const std::string& accessToken,
-                                                  const std::string& userId, const std::string& playlistId,
+void SpotifyV1Endpoints::uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> image,
+                                                  const std::string& accessToken, const std::string& userId,
+                                                  const std::string& playlistId,
                                                   SuccessCompletion completion) {
     if (!image) {
         completion(false);
@@ -124,7 +128,8 @@ void SpotifyV1Endpoints::uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> im
     std::string text = base::Crypto::base64Encode(
         std::string_view(reinterpret_cast<const char*>(cover->jpeg.data()), cover->jpeg.size()));
     base::Log::info("uploadPlaylistCoverImage: %ld bytes, %ld KB payload (Q: %f)",
-                 static_cast<long>(cover->jpeg.size()), static_cast<long>(text.size() / 1024), cover->quality);
+                    static_cast<long>(cover->jpeg.size()), static_cast<long>(text.size() / 1024),
+                    cover->quality);
     service()->sendCommand(
         "PUT", playlistPath(userId, playlistId, "/images"), headers(accessToken, "image/jpeg"),
         base::Data::fromString(text),
@@ -138,8 +143,8 @@ void SpotifyV1Endpoints::uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> im
             if (failure) {
                 const auto* message = failure->getString("message");
                 base::Log::warning("uploadPlaylistCoverImage:Failed with %ld - %lld %s", status,
-                             static_cast<long long>(failure->get("status").intValue()),
-                             message ? message->str().c_str() : "");
+                                   static_cast<long long>(failure->get("status").intValue()),
+                                   message ? message->str().c_str() : "");
             } else {
                 base::Log::warning("uploadPlaylistCoverImage:Failed with %ld", status);
             }
@@ -174,16 +179,18 @@ void SpotifyV1Endpoints::addTracks(std::vector<std::string> uris, const std::str
 
 void SpotifyV1Endpoints::emptyPlaylist(const std::string& accessToken, const std::string& userId,
                                        const std::string& playlistId, SuccessCompletion completion) {
-    service()->sendCommand("PUT", playlistPath(userId, playlistId, "/tracks"), headers(accessToken, "application/json"),
-                           urisBody({}),
-                           [completion](long status, std::optional<base::Value>, std::optional<base::Error> error) {
-                               bool ok = status == 201 && !error;
-                               if (!ok)
-                                   base::Log::warning("emptyPlaylistWithAccessToken:userId:playlistId:completionHandler:"
-                                                "Failed with %ld",
-                                                status);
-                               completion(ok);
-                           });
+    service()->sendCommand(
+        "PUT", playlistPath(userId, playlistId, "/tracks"), headers(accessToken, "application/json"),
+        urisBody({}),
+        [completion](long status, std::optional<base::Value>, std::optional<base::Error> error) {
+            bool ok = status == 201 && !error;
+            if (!ok)
+                base::Log::warning(
+                    "emptyPlaylistWithAccessToken:userId:playlistId:completionHandler:"
+                    "Failed with %ld",
+                    status);
+            completion(ok);
+        });
 }
 
 std::shared_ptr<gfx::Image> SpotifyV1Endpoints::formatPlaylistImage(const gfx::Image& image) {

@@ -34,9 +34,9 @@ public:
     // GET "/v1/me": the user object on 200.
     static void me(const std::string& accessToken, DictionaryCompletion completion);
     // POST "/v1/users/<user>/playlists": the playlist object on 200 or 201.
-    static void createPlaylist(const std::string& accessToken, const std::string& userId, const std::string& name,
-                               bool isPublic, bool collaborative, const std::string& description,
-                               DictionaryCompletion completion);
+    static void createPlaylist(const std::string& accessToken, const std::string& userId,
+                               const std::string& name, bool isPublic, bool collaborative,
+                               const std::string& description, DictionaryCompletion completion);
     // PUT "/v1/users/<user>/playlists/<id>/images" with the Base64 text of the cover JPEG; true on 202.
     // Without an image nothing is sent and the answer is false.
     static void uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> image, const std::string& accessToken,
@@ -44,14 +44,15 @@ public:
                                          SuccessCompletion completion);
     // POST "/v1/users/<user>/playlists/<id>/tracks", 100 URIs per request, each batch after the previous one
     // answered 201: the last batch's answer, or nothing when a batch failed (later batches are not sent).
-    static void addTracks(std::vector<std::string> uris, const std::string& accessToken, const std::string& userId,
-                          const std::string& playlistId, DictionaryCompletion completion);
+    static void addTracks(std::vector<std::string> uris, const std::string& accessToken,
+                          const std::string& userId, const std::string& playlistId,
+                          DictionaryCompletion completion);
     // PUT "/v1/users/<user>/playlists/<id>/tracks" with no URIs; true on 201.
     static void emptyPlaylist(const std::string& accessToken, const std::string& userId,
                               const std::string& playlistId, SuccessCompletion completion);
 
-    // The 686 x 686 opaque cover: the picture scaled to fill (the middle kept across, a third of the excess cut
-    // from the top and two thirds from the bottom), with the watermark at (5, 5), 110 x 110.
+    // The 686 x 686 opaque cover: the picture scaled to fill (the middle kept across, a third of the excess
+    // cut from the top and two thirds from the bottom), with the watermark at (5, 5), 110 x 110.
     static std::shared_ptr<gfx::Image> formatPlaylistImage(const gfx::Image& image);
 
     // The JPEG encodings tried for a cover: quality 0.95 and down in steps of 0.05 while above 0.1; the first

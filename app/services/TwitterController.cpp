@@ -1,12 +1,12 @@
 #include "services/TwitterController.h"
 
+#include "Vello/RequestHelpers.h"
+#include "Vello/Session.h"
 #include "base/DispatchQueue.h"
 #include "base/Settings.h"
 #include "model/BackendCommands.h"
 #include "services/ProviderLogger.h"
 #include "services/TwitterSignInClient.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -15,15 +15,18 @@ std::shared_ptr<TwitterController> TwitterController::withCompletion(Completion 
     auto& client = TwitterSignInClient::sharedInstance();
     if (!client.isStarted()) {
         const auto& settings = base::Settings::shared();
-        client.startWithConsumerKey(settings.string("twitterConsumerKey"), settings.string("twitterConsumerSecret"));
+        client.startWithConsumerKey(settings.string("twitterConsumerKey"),
+                                    settings.string("twitterConsumerSecret"));
     }
-    client.logInWithCompletion([completion = std::move(completion)](const std::optional<TwitterSignInClient::Session>& session,
-                                                                    const std::optional<base::Error>& error) {
-        if (session) return sendTwitterAuthToken(session->authToken, session->authTokenSecret, completion);
-        ProviderLogger::logAction("-[Twitter logInWithCompletion:", "TwitterController", std::nullopt,
-                                  error ? error->description : std::string("no session"));
-        if (completion) completion(false, std::nullopt);
-    });
+    client.logInWithCompletion(
+        [completion = std::move(completion)](const std::optional<TwitterSignInClient::Session>& session,
+                                             const std::optional<base::Error>& error) {
+            if (session)
+                return sendTwitterAuthToken(session->authToken, session->authTokenSecret, completion);
+            ProviderLogger::logAction("-[Twitter logInWithCompletion:", "TwitterController", std::nullopt,
+                                      error ? error->description : std::string("no session"));
+            if (completion) completion(false, std::nullopt);
+        });
     return controller;
 }
 
@@ -31,9 +34,11 @@ bool TwitterController::handleURL(const net::URL& url, const base::Dictionary& o
     return TwitterSignInClient::sharedInstance().applicationOpenURL(url, options);
 }
 
-void TwitterController::sendTwitterAuthToken(const std::string& token, const std::string& secret, Completion completion) {
+void TwitterController::sendTwitterAuthToken(const std::string& token, const std::string& secret,
+                                             Completion completion) {
     auto user = Session::current().userUuid();
-    auto poster = (user && !token.empty() && !secret.empty()) ? CredentialsPost::twitter(*user, token, secret) : nullptr;
+    auto poster = (user && !token.empty() && !secret.empty()) ? CredentialsPost::twitter(*user, token, secret)
+                                                              : nullptr;
     if (!poster) {
         if (completion) base::DispatchQueue::main()->async([completion] { completion(false, std::nullopt); });
         return;

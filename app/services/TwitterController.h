@@ -24,7 +24,8 @@ public:
     bool handleURL(const net::URL& url, const base::Dictionary& options = {});
     // Posts the token and secret for the signed-in account; with one of them (or the account) missing nothing
     // is posted and the completion hears NO.
-    static void sendTwitterAuthToken(const std::string& token, const std::string& secret, Completion completion);
+    static void sendTwitterAuthToken(const std::string& token, const std::string& secret,
+                                     Completion completion);
 };
 
 }  // namespace murvel

@@ -60,18 +60,22 @@ void TwitterSignInClient::logInWithCompletion(LogInCompletion completion) {
         service.consumerKey = consumerKey_;
         service.consumerSecret = consumerSecret_;
     }
-    auto flow = std::make_shared<OAuth1Flow>(service, [completion = std::move(completion)](const OAuth1Flow::Outcome& outcome) {
+    auto flow = std::make_shared<OAuth1Flow>(service, [completion = std::move(completion)](
+                                                          const OAuth1Flow::Outcome& outcome) {
         if (!outcome.accessFields) {
-            completion(std::nullopt, base::Error{TwitterErrorDomain, 1, outcome.action + ": " + outcome.comment, {}});
+            completion(std::nullopt,
+                       base::Error{TwitterErrorDomain, 1, outcome.action + ": " + outcome.comment, {}});
             return;
         }
         auto field = [&](const char* name) {
             const base::String* text = outcome.accessFields->getString(name);
             return text ? std::string(*text) : std::string();
         };
-        Session session{field("oauth_token"), field("oauth_token_secret"), field("user_id"), field("screen_name")};
+        Session session{field("oauth_token"), field("oauth_token_secret"), field("user_id"),
+                        field("screen_name")};
         if (session.authTokenSecret.empty()) {
-            completion(std::nullopt, base::Error{TwitterErrorDomain, 1, "The access token came without its secret", {}});
+            completion(std::nullopt,
+                       base::Error{TwitterErrorDomain, 1, "The access token came without its secret", {}});
             return;
         }
         completion(session, std::nullopt);

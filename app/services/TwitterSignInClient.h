@@ -27,7 +27,8 @@ public:
         std::string userID;
         std::string userName;
     };
-    using LogInCompletion = std::function<void(const std::optional<Session>& session, const std::optional<base::Error>& error)>;
+    using LogInCompletion =
+        std::function<void(const std::optional<Session>& session, const std::optional<base::Error>& error)>;
 
     static TwitterSignInClient& sharedInstance();
 

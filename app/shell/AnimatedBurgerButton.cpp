@@ -2,8 +2,8 @@
 
 #include "base/DispatchQueue.h"
 #include "model/HTMLColor.h"
-#include "views/Application.h"
 #include "ui/Theme.h"
+#include "views/Application.h"
 
 namespace murvel {
 
@@ -41,7 +41,8 @@ void AnimatedBurgerButton::setupButton() {
         addSubview(bar);
     }
     currentStateOpen = wantedStateOpen = inAnimation = false;
-    std::weak_ptr<AnimatedBurgerButton> weak = std::static_pointer_cast<AnimatedBurgerButton>(shared_from_this());
+    std::weak_ptr<AnimatedBurgerButton> weak =
+        std::static_pointer_cast<AnimatedBurgerButton>(shared_from_this());
     sideMenuObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         "sideMenuAction", nullptr, base::DispatchQueue::main(), [weak](const base::Notification& n) {
             auto self = weak.lock();
@@ -65,14 +66,17 @@ void AnimatedBurgerButton::animateButton(bool open) {
     if (inAnimation || open == currentStateOpen) return;
     inAnimation = true;
     auto top = viewWithTag(TopBarTag), middle = viewWithTag(MiddleBarTag), bottom = viewWithTag(BottomBarTag);
-    std::weak_ptr<AnimatedBurgerButton> weak = std::static_pointer_cast<AnimatedBurgerButton>(shared_from_this());
+    std::weak_ptr<AnimatedBurgerButton> weak =
+        std::static_pointer_cast<AnimatedBurgerButton>(shared_from_this());
     views::View::animate(
         0.3,
         [=] {
             if (open) {
-                top->setTransform(gfx::AffineTransform::makeRotation(-QuarterTurn).translated(-5, 0.5).scaled(0.6, 1.2));
+                top->setTransform(
+                    gfx::AffineTransform::makeRotation(-QuarterTurn).translated(-5, 0.5).scaled(0.6, 1.2));
                 middle->setAlpha(0);
-                bottom->setTransform(gfx::AffineTransform::makeRotation(QuarterTurn).translated(-5, -0.5).scaled(0.6, 1.2));
+                bottom->setTransform(
+                    gfx::AffineTransform::makeRotation(QuarterTurn).translated(-5, -0.5).scaled(0.6, 1.2));
             } else {
                 top->setTransform(gfx::AffineTransform::identity());
                 middle->setAlpha(1);
@@ -90,7 +94,8 @@ void AnimatedBurgerButton::animateButton(bool open) {
 
 std::shared_ptr<views::View> AnimatedBurgerButton::hitTest(gfx::Point point, const views::Event* event) {
     // The whole button takes the touch, also where a bar lies.
-    if (isUserInteractionEnabled() && !isHidden() && alpha() >= 0.01 && pointInside(point, event)) return shared_from_this();
+    if (isUserInteractionEnabled() && !isHidden() && alpha() >= 0.01 && pointInside(point, event))
+        return shared_from_this();
     return views::Button::hitTest(point, event);
 }
 

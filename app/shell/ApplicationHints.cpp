@@ -15,8 +15,9 @@ namespace murvel {
 
 namespace {
 
-base::Dictionary centred(const char* text, const char* color, double top, double bottom, const char* animation) {
-    return base::Dictionary{{"description", text}, {"color", color},        {"center", 0.5},
+base::Dictionary centred(const char* text, const char* color, double top, double bottom,
+                         const char* animation) {
+    return base::Dictionary{{"description", text}, {"color", color},          {"center", 0.5},
                             {"topPointer", top},   {"bottomPointer", bottom}, {"animationImage", animation}};
 }
 
@@ -29,25 +30,28 @@ base::Dictionary pointing(const char* key, const char* target, const char* text,
 
 base::Dictionary hintTable() {
     return base::Dictionary{
-        {"LongPressHint", centred("**Long press** any content and see what happens!", "#D53668", 0, 1, "longpress")},
-        {"PinchZoomHint", centred("**Pinch and zoom** in the timeline to change your perspective.", "#147461", 0.5,
-                                  0.5, "pinch_zoom")},
-        {"RangeButtonHint",
-         pointing("elementPosition", "rangeButton",
-                  "**Press the range button** to explore the content you can see on the screen. (Try to long press "
-                  "as well.)",
-                  "#F2B845", "shortpress_longpress")},
-        {"FilterbarHint", pointing("elementPosition", "filters",
-                                   "The **filter bar** shows you what content you have selected to view.", "#D53668")},
+        {"LongPressHint",
+         centred("**Long press** any content and see what happens!", "#D53668", 0, 1, "longpress")},
+        {"PinchZoomHint", centred("**Pinch and zoom** in the timeline to change your perspective.", "#147461",
+                                  0.5, 0.5, "pinch_zoom")},
+        {"RangeButtonHint", pointing("elementPosition", "rangeButton",
+                                     "**Press the range button** to explore the content you can see on the "
+                                     "screen. (Try to long press "
+                                     "as well.)",
+                                     "#F2B845", "shortpress_longpress")},
+        {"FilterbarHint",
+         pointing("elementPosition", "filters",
+                  "The **filter bar** shows you what content you have selected to view.", "#D53668")},
         {"CategoryButtonHint",
          pointing("elementPosition", "categoryButton",
                   "**Press** this button to select what categories of content you want to see.", "#D53668")},
-        {"WhoIsThisHint", pointing("scrollviewPosition", "whoIsThisCell",
-                                   "We found some photos of people! Click here to let Murvel know who they are.",
-                                   "#347490")},
-        {"longpressstatushint", pointing("elementPosition", "filters",
-                                         "**Long press** the filter bar to share, create a Topic & more\u2026",
-                                         "#D53668", "longpress")},
+        {"WhoIsThisHint",
+         pointing("scrollviewPosition", "whoIsThisCell",
+                  "We found some photos of people! Click here to let Murvel know who they are.", "#347490")},
+        {"longpressstatushint",
+         pointing("elementPosition", "filters",
+                  "**Long press** the filter bar to share, create a Topic & more\u2026", "#D53668",
+                  "longpress")},
     };
 }
 
@@ -58,7 +62,9 @@ ApplicationHints& ApplicationHints::getSingletonInstance() {
     return *shared;
 }
 
-ApplicationHints::ApplicationHints() { resetForTesting(); }
+ApplicationHints::ApplicationHints() {
+    resetForTesting();
+}
 
 void ApplicationHints::resetForTesting() {
     firstShortPress_.reset();
@@ -110,7 +116,9 @@ void ApplicationHints::didShortPressInViewWithName(const std::string&) {
     if (!firstShortPress_) firstShortPress_ = base::Clock::current().monotonic();
 }
 
-void ApplicationHints::didLongPressInViewWithName(const std::string&) { markHintAsDone("LongPressHint"); }
+void ApplicationHints::didLongPressInViewWithName(const std::string&) {
+    markHintAsDone("LongPressHint");
+}
 
 void ApplicationHints::enteredView(const std::shared_ptr<views::View>&, const std::string& name) {
     if (checkLongPressHint(name)) return;
@@ -122,7 +130,8 @@ void ApplicationHints::enteredView(const std::shared_ptr<views::View>&, const st
 bool ApplicationHints::checkLongPressHint(const std::string& name) {
     static const std::string qualifying[] = {"Feed", "Contacts", "Timeline", "Tags", "Places"};
     bool qualifies = std::find(std::begin(qualifying), std::end(qualifying), name) != std::end(qualifying);
-    return markAndShowIf(!isHintDone("LongPressHint") && qualifies && sinceFirstShortPress() >= 180, "LongPressHint");
+    return markAndShowIf(!isHintDone("LongPressHint") && qualifies && sinceFirstShortPress() >= 180,
+                         "LongPressHint");
 }
 
 bool ApplicationHints::checkPinchZoomHint(const std::string& name) {
@@ -135,8 +144,9 @@ bool ApplicationHints::rangeButtonFullyVisible() const {
 }
 
 bool ApplicationHints::checkRangeButtonHint() {
-    return markAndShowIf(!isHintDone("RangeButtonHint") && sinceFirstShortPress() >= 240 && rangeButtonFullyVisible(),
-                         "RangeButtonHint");
+    return markAndShowIf(
+        !isHintDone("RangeButtonHint") && sinceFirstShortPress() >= 240 && rangeButtonFullyVisible(),
+        "RangeButtonHint");
 }
 
 bool ApplicationHints::checkCategoryHint() {
@@ -150,7 +160,9 @@ void ApplicationHints::didDrillDown() {
         markAndShowIf(!isHintDone("longpressstatushint"), "longpressstatushint");
 }
 
-void ApplicationHints::didTimelinePinchZoom() { markHintAsDone("PinchZoomHint"); }
+void ApplicationHints::didTimelinePinchZoom() {
+    markHintAsDone("PinchZoomHint");
+}
 
 void ApplicationHints::didShortPressRangeButton() {
     shortPressedRangeButton_ = true;
@@ -180,19 +192,19 @@ void ApplicationHints::showHint(const std::string& name) {
     if (!host) return;  // no host yet: the hint stays done, as it would if the person never looked
     double width = host->bounds().width();
     double s = width / 375;
-    auto box = HintBoxView::hintBoxView(hint->getString("description") ? std::string(*hint->getString("description")) : "",
-                                        {});
+    auto box = HintBoxView::hintBoxView(
+        hint->getString("description") ? std::string(*hint->getString("description")) : "", {});
     box->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.3));
-    if (auto color = HTMLColor::colorWithHTMLColor(hint->getString("color") ? std::optional<std::string_view>(
-                                                                                   *hint->getString("color"))
-                                                                             : std::nullopt)) {
+    if (auto color = HTMLColor::colorWithHTMLColor(
+            hint->getString("color") ? std::optional<std::string_view>(*hint->getString("color"))
+                                     : std::nullopt)) {
         box->setBoxColor(*color);
     }
     box->setSpacingLeft(0.05 / s, 0.05 / s);  // 18.75 points at any width
     box->setFontScale(s);
     if (hint->contains("center")) {
-        box->centerAt(host->bounds().height() * hint->get("center").doubleValue(), hint->get("topPointer").doubleValue(),
-                      hint->get("bottomPointer").doubleValue());
+        box->centerAt(host->bounds().height() * hint->get("center").doubleValue(),
+                      hint->get("topPointer").doubleValue(), hint->get("bottomPointer").doubleValue());
     } else if (const auto* element = hint->getString("elementPosition")) {
         std::optional<gfx::Rect> rect;
         if (container_.rectForElement) rect = container_.rectForElement(std::string(*element), *host);

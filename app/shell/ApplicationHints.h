@@ -24,7 +24,8 @@ public:
     // What the engine asks of the root container, installed by it: the bounds of a named control ("filters",
     // "categoryButton", "rangeButton") in the given view's coordinates, and the range button's alpha.
     struct Container {
-        std::function<std::optional<gfx::Rect>(const std::string& element, const views::View& view)> rectForElement;
+        std::function<std::optional<gfx::Rect>(const std::string& element, const views::View& view)>
+            rectForElement;
         std::function<double()> rangeButtonAlpha;
     };
     void setContainer(Container container) { container_ = std::move(container); }

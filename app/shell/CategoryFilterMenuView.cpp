@@ -10,8 +10,8 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/LetterDiscView.h"
-#include "views/Screen.h"
 #include "ui/Theme.h"
+#include "views/Screen.h"
 
 namespace murvel {
 
@@ -69,8 +69,9 @@ void CategoryFilterMenuView::configureAppearance() {
 
 void CategoryFilterMenuView::setMenuButtonImage(const char* name) {
     if (auto button = filterMenuButton_.lock()) {
-        button->setImage(gfx::Image::imageNamed(name, {kMenuButtonSide, kMenuButtonSide}, views::Screen::main().scale()),
-                         views::ControlState::Normal);
+        button->setImage(
+            gfx::Image::imageNamed(name, {kMenuButtonSide, kMenuButtonSide}, views::Screen::main().scale()),
+            views::ControlState::Normal);
     }
 }
 
@@ -85,7 +86,8 @@ void CategoryFilterMenuView::updateAppearance() {
     categoryCheckmarkViews_.clear();
     filterMenuAnimationData_.clear();
 
-    std::weak_ptr<CategoryFilterMenuView> weak = std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    std::weak_ptr<CategoryFilterMenuView> weak =
+        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
     for (std::size_t i = 0; i < filterProperties_.size(); ++i) {
         const auto& entry = filterProperties_[i];
         const gfx::Color color = HTMLColor::constant(entry.color);
@@ -96,9 +98,12 @@ void CategoryFilterMenuView::updateAppearance() {
         button->setBackgroundColor(color);
         button->layer()->setCornerRadius(kButtonSide / 2);
         button->setEnabled(true);
-        button->addTarget([weak](views::Control& sender) {
-            if (auto me = weak.lock()) me->categoryFilterButtonPressed(static_cast<views::Button&>(sender));
-        }, views::ControlEvent::TouchUpInside);
+        button->addTarget(
+            [weak](views::Control& sender) {
+                if (auto me = weak.lock())
+                    me->categoryFilterButtonPressed(static_cast<views::Button&>(sender));
+            },
+            views::ControlEvent::TouchUpInside);
 
         auto label = std::make_shared<views::Label>();
         label->setFont(Theme::font(Theme::Regular, 13));
@@ -131,8 +136,9 @@ void CategoryFilterMenuView::adjustCategoryFilterItemsToDeviceSize() {
         auto& button = categoryFilterButtons_[i];
         const auto& entry = filterProperties_[i];
         const double imageSide = kButtonSide * s * (entry.filter == "music" ? 0.5 : 1);
-        button->setImage(gfx::Image::imageNamed(entry.image, {imageSide, imageSide}, views::Screen::main().scale()),
-                         views::ControlState::Normal);
+        button->setImage(
+            gfx::Image::imageNamed(entry.image, {imageSide, imageSide}, views::Screen::main().scale()),
+            views::ControlState::Normal);
         button->setTransform(gfx::AffineTransform::identity());
         button->setBounds({0, 0, kButtonSide * s, kButtonSide * s});
         button->layer()->setCornerRadius(kButtonSide * s / 2);
@@ -213,18 +219,21 @@ DentFilterPtr CategoryFilterMenuView::calculateCommitFilter() const {
     for (std::size_t i = 0; i < filterProperties_.size(); ++i) {
         if (currentFilterFlags_ & (1u << i)) names.push_back(filterProperties_[i].filter);
     }
-    if (auto current = FilterManager::manager().dentFilter()) return current->dentFilterBySettingCategories(names);
+    if (auto current = FilterManager::manager().dentFilter())
+        return current->dentFilterBySettingCategories(names);
     return DentFilter::withCategories(names);
 }
 
 void CategoryFilterMenuView::updateButtonStatesWithFlags(std::uint32_t flags) {
-    for (std::size_t i = 0; i < categoryFilterButtons_.size(); ++i) categoryFilterButtons_[i]->setSelected(flags & (1u << i));
+    for (std::size_t i = 0; i < categoryFilterButtons_.size(); ++i)
+        categoryFilterButtons_[i]->setSelected(flags & (1u << i));
 }
 
 void CategoryFilterMenuView::updateCategoryButtonSizes() {
     for (std::size_t i = 0; i < categoryFilterButtons_.size(); ++i) {
         bool full = currentFilterFlags_ == 0 || (currentFilterFlags_ & (1u << i));
-        categoryFilterButtons_[i]->setTransform(full ? gfx::AffineTransform::identity() : gfx::AffineTransform::makeScale(0.8, 0.8));
+        categoryFilterButtons_[i]->setTransform(full ? gfx::AffineTransform::identity()
+                                                     : gfx::AffineTransform::makeScale(0.8, 0.8));
     }
 }
 
@@ -240,8 +249,10 @@ void CategoryFilterMenuView::hideFilterCheckmarks() {
 // --- Opening and closing ---
 
 void CategoryFilterMenuView::filterButtonPressed() {
-    if (filterMenuVisible_) hideFilterMenu();
-    else showFilterMenu();
+    if (filterMenuVisible_)
+        hideFilterMenu();
+    else
+        showFilterMenu();
 }
 
 void CategoryFilterMenuView::showFilterMenu() {
@@ -253,7 +264,8 @@ void CategoryFilterMenuView::showFilterMenu() {
     updateButtonStatesWithFlags(currentFilterFlags_);
     hideFilterCheckmarks();
     if (auto outside = tapOutsideView_.lock()) outside->setUserInteractionEnabled(true);
-    std::weak_ptr<CategoryFilterMenuView> weak = std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    std::weak_ptr<CategoryFilterMenuView> weak =
+        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
     animateWithComponents(
         filterMenuAnimationData_,
         [weak] {
@@ -266,7 +278,8 @@ void CategoryFilterMenuView::showFilterMenu() {
         [weak] {
             auto me = weak.lock();
             if (!me) return;
-            if (auto button = me->filterMenuButton_.lock()) button->setTransform(gfx::AffineTransform::makeScale(0.85, 0.85));
+            if (auto button = me->filterMenuButton_.lock())
+                button->setTransform(gfx::AffineTransform::makeScale(0.85, 0.85));
         });
 }
 
@@ -274,7 +287,8 @@ void CategoryFilterMenuView::hideFilterMenu() {
     if (!filterMenuVisible_) return;
     filterMenuVisible_ = false;
     if (auto outside = tapOutsideView_.lock()) outside->setUserInteractionEnabled(false);
-    std::weak_ptr<CategoryFilterMenuView> weak = std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    std::weak_ptr<CategoryFilterMenuView> weak =
+        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
     animateReverseWithComponents(
         filterMenuAnimationData_,
         [weak] {
@@ -287,7 +301,8 @@ void CategoryFilterMenuView::hideFilterMenu() {
         [weak] {
             auto me = weak.lock();
             if (!me) return;
-            if (auto button = me->filterMenuButton_.lock()) button->setTransform(gfx::AffineTransform::identity());
+            if (auto button = me->filterMenuButton_.lock())
+                button->setTransform(gfx::AffineTransform::identity());
         });
 
     auto root = WheelsMenuViewController::getSingletonInstance();
@@ -295,75 +310,87 @@ void CategoryFilterMenuView::hideFilterMenu() {
     auto commit = calculateCommitFilter();
     const std::string view = root->currentPrimaryViewId();
     MurvelMixpanel::trackFilter("category-type", false, view, commit);
-    if (view == "feed") root->pushNewPrimaryView("feed", commit, savedDentFilter_);
-    else root->pushCurrentPrimaryViewWithNewFilter(commit, savedDentFilter_);
+    if (view == "feed")
+        root->pushNewPrimaryView("feed", commit, savedDentFilter_);
+    else
+        root->pushCurrentPrimaryViewWithNewFilter(commit, savedDentFilter_);
 }
 
-void CategoryFilterMenuView::animateWithComponents(const std::vector<Component>& components, std::function<void()> extra,
+void CategoryFilterMenuView::animateWithComponents(const std::vector<Component>& components,
+                                                   std::function<void()> extra,
                                                    std::function<void()> springy) {
     for (const auto& component : components) {
         auto& element = *component.element;
-        element.setCenter({element.center().x + component.translateX, element.center().y + component.translateY});
+        element.setCenter(
+            {element.center().x + component.translateX, element.center().y + component.translateY});
         element.setTransform(smallAt(component));
         if (!component.keepAlpha) element.setAlpha(0.5);
     }
     setAlpha(0);
-    std::weak_ptr<CategoryFilterMenuView> weak = std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
-    views::View::animate(0.001, [] {}, [weak, components, extra = std::move(extra), springy = std::move(springy)](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        views::View::animateWithSpring(0.45, 0, 0.6, 0.7, views::AnimationOption::None, [weak, extra] {
+    std::weak_ptr<CategoryFilterMenuView> weak =
+        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    views::View::animate(
+        0.001, [] {},
+        [weak, components, extra = std::move(extra), springy = std::move(springy)](bool) {
             auto me = weak.lock();
             if (!me) return;
-            me->setAlpha(1);
-            if (auto outside = me->tapOutsideView_.lock()) outside->setAlpha(1);
-            if (extra) extra();
+            views::View::animateWithSpring(0.45, 0, 0.6, 0.7, views::AnimationOption::None, [weak, extra] {
+                auto me = weak.lock();
+                if (!me) return;
+                me->setAlpha(1);
+                if (auto outside = me->tapOutsideView_.lock()) outside->setAlpha(1);
+                if (extra) extra();
+            });
+            views::View::animateWithSpring(0.65, 0, 0.25, 0.7, views::AnimationOption::None, [springy] {
+                if (springy) springy();
+            });
+            for (const auto& component : components) {
+                views::View::animateWithSpring(
+                    0.45, component.delay * 0.5 + 0.1, 0.6, 0.7, views::AnimationOption::None,
+                    [weak, component] {
+                        auto me = weak.lock();
+                        if (!me) return;
+                        auto& element = *component.element;
+                        element.setTransform(gfx::AffineTransform::identity());
+                        auto* button = dynamic_cast<views::Button*>(&element);
+                        if (button && !button->isSelected() && me->currentFilterFlags_ != 0)
+                            element.setTransform(gfx::AffineTransform::makeScale(0.8, 0.8));
+                        if (!component.keepAlpha) element.setAlpha(1);
+                    });
+            }
         });
-        views::View::animateWithSpring(0.65, 0, 0.25, 0.7, views::AnimationOption::None, [springy] {
-            if (springy) springy();
-        });
-        for (const auto& component : components) {
-            views::View::animateWithSpring(0.45, component.delay * 0.5 + 0.1, 0.6, 0.7, views::AnimationOption::None,
-                                           [weak, component] {
-                                               auto me = weak.lock();
-                                               if (!me) return;
-                                               auto& element = *component.element;
-                                               element.setTransform(gfx::AffineTransform::identity());
-                                               auto* button = dynamic_cast<views::Button*>(&element);
-                                               if (button && !button->isSelected() && me->currentFilterFlags_ != 0)
-                                                   element.setTransform(gfx::AffineTransform::makeScale(0.8, 0.8));
-                                               if (!component.keepAlpha) element.setAlpha(1);
-                                           });
-        }
-    });
 }
 
-void CategoryFilterMenuView::animateReverseWithComponents(const std::vector<Component>& components, std::function<void()> extra,
+void CategoryFilterMenuView::animateReverseWithComponents(const std::vector<Component>& components,
+                                                          std::function<void()> extra,
                                                           std::function<void()> springy) {
     double longest = 0;
     for (const auto& component : components) longest = std::max(longest, component.delay);
-    std::weak_ptr<CategoryFilterMenuView> weak = std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
-    views::View::animate(0.001, [] {}, [weak, components, longest, extra = std::move(extra), springy = std::move(springy)](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        for (const auto& component : components) {
-            views::View::animateWithSpring(0.45, (longest - component.delay) * 0.5, 0.6, 0.7, views::AnimationOption::None,
-                                           [component] {
-                                               component.element->setTransform(smallAt(component));
-                                               if (!component.keepAlpha) component.element->setAlpha(0.5);
-                                           });
-        }
-        views::View::animateWithSpring(0.45, 0.1, 0.6, 0.7, views::AnimationOption::None, [weak, extra] {
+    std::weak_ptr<CategoryFilterMenuView> weak =
+        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    views::View::animate(
+        0.001, [] {},
+        [weak, components, longest, extra = std::move(extra), springy = std::move(springy)](bool) {
             auto me = weak.lock();
             if (!me) return;
-            me->setAlpha(0);
-            if (auto outside = me->tapOutsideView_.lock()) outside->setAlpha(0);
-            if (extra) extra();
+            for (const auto& component : components) {
+                views::View::animateWithSpring(0.45, (longest - component.delay) * 0.5, 0.6, 0.7,
+                                               views::AnimationOption::None, [component] {
+                                                   component.element->setTransform(smallAt(component));
+                                                   if (!component.keepAlpha) component.element->setAlpha(0.5);
+                                               });
+            }
+            views::View::animateWithSpring(0.45, 0.1, 0.6, 0.7, views::AnimationOption::None, [weak, extra] {
+                auto me = weak.lock();
+                if (!me) return;
+                me->setAlpha(0);
+                if (auto outside = me->tapOutsideView_.lock()) outside->setAlpha(0);
+                if (extra) extra();
+            });
+            views::View::animateWithSpring(0.65, 0.1, 0.25, 0.7, views::AnimationOption::None, [springy] {
+                if (springy) springy();
+            });
         });
-        views::View::animateWithSpring(0.65, 0.1, 0.25, 0.7, views::AnimationOption::None, [springy] {
-            if (springy) springy();
-        });
-    });
 }
 
 // --- Choosing ---
@@ -381,7 +408,8 @@ void CategoryFilterMenuView::toggleFilterCategory(std::size_t index) {
     auto& dot = categoryCheckmarkViews_[index];
     const bool selected = button->isSelected();
     dot->setTransform(selected ? dotSmall() : gfx::AffineTransform::identity());
-    std::weak_ptr<CategoryFilterMenuView> weak = std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    std::weak_ptr<CategoryFilterMenuView> weak =
+        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
     views::View::animate(0.15, [weak, dot, selected] {
         auto me = weak.lock();
         if (!me) return;
@@ -400,7 +428,8 @@ void CategoryFilterMenuView::toggleFilterCategory(std::size_t index) {
         auto button = me->filterMenuButton_.lock();
         if (!button) return;
         auto scale = gfx::AffineTransform::makeScale(0.85, 0.85);
-        button->setTransform(turn ? gfx::AffineTransform::makeRotation(-std::numbers::pi / 2).concat(scale) : scale);
+        button->setTransform(turn ? gfx::AffineTransform::makeRotation(-std::numbers::pi / 2).concat(scale)
+                                  : scale);
     });
 }
 

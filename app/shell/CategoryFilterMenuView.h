@@ -5,8 +5,8 @@
 // and a usage event is sent.
 //
 // Five or six categories: Music leads the table unless the account's profile is "legacy" without the
-// preference "music" set to "true". Bit i of a flags value stands for entry i of the table. Nothing chosen and
-// everything chosen count as the same choice. Main thread only.
+// preference "music" set to "true". Bit i of a flags value stands for entry i of the table. Nothing chosen
+// and everything chosen count as the same choice. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +67,15 @@ public:
 
     const std::vector<Entry>& filterProperties() const { return filterProperties_; }
     const std::vector<Component>& filterMenuAnimationData() const { return filterMenuAnimationData_; }
-    const std::vector<std::shared_ptr<views::Button>>& categoryFilterButtons() const { return categoryFilterButtons_; }
-    const std::vector<std::shared_ptr<views::Label>>& categoryFilterLabels() const { return categoryFilterLabels_; }
-    const std::vector<std::shared_ptr<LetterDiscView>>& categoryCheckmarkViews() const { return categoryCheckmarkViews_; }
+    const std::vector<std::shared_ptr<views::Button>>& categoryFilterButtons() const {
+        return categoryFilterButtons_;
+    }
+    const std::vector<std::shared_ptr<views::Label>>& categoryFilterLabels() const {
+        return categoryFilterLabels_;
+    }
+    const std::vector<std::shared_ptr<LetterDiscView>>& categoryCheckmarkViews() const {
+        return categoryCheckmarkViews_;
+    }
     std::uint32_t savedFilterFlags() const { return savedFilterFlags_; }
     std::uint32_t currentFilterFlags() const { return currentFilterFlags_; }
     const DentFilterPtr& savedDentFilter() const { return savedDentFilter_; }

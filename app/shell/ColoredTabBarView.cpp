@@ -4,14 +4,14 @@
 
 #include "gfx/TextLayout.h"
 #include "model/HTMLColor.h"
+#include "shell/MenuButtons.h"
+#include "ui/Theme.h"
 #include "views/Animation.h"
 #include "views/BasicAnimation.h"
 #include "views/KeyframeAnimation.h"
-#include "shell/MenuButtons.h"
 #include "views/Layer.h"
 #include "views/Screen.h"
 #include "views/TextLayer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -157,8 +157,10 @@ void ColoredTabBarView::configureMenu(const std::vector<TabBarItem>& items, doub
             badge->setOpacity(0);
             badgeLayer_->addSublayer(badge);
 
-            auto button = menus::itemButton(std::static_pointer_cast<ColoredTabBarView>(shared_from_this()), static_cast<int>(index),
-                                            &ColoredTabBarView::onButtonDown, &ColoredTabBarView::onButtonCancel, &ColoredTabBarView::onButtonUp);
+            auto button =
+                menus::itemButton(std::static_pointer_cast<ColoredTabBarView>(shared_from_this()),
+                                  static_cast<int>(index), &ColoredTabBarView::onButtonDown,
+                                  &ColoredTabBarView::onButtonCancel, &ColoredTabBarView::onButtonUp);
             addSubview(button);
             actions_.push_back(item.action ? item.action : [] {});
         }
@@ -190,16 +192,16 @@ void ColoredTabBarView::layoutSubviews() {
     double W = bounds().width(), H = bounds().height();
     long n = static_cast<long>(menuIdArray_.size());
     quietly([&] {
-        for (auto* holder : {colorLayer_.get(), bottomSelectionLayer_.get(), iconLayer_.get(), topSelectionLayer_.get(),
-                             badgeLayer_.get()})
+        for (auto* holder : {colorLayer_.get(), bottomSelectionLayer_.get(), iconLayer_.get(),
+                             topSelectionLayer_.get(), badgeLayer_.get()})
             holder->setFrame(bounds());
     });
     if (n == 0) return;
     unitWidth_ = (W - 2 * margins_) / static_cast<double>(n);
     double u = unitWidth_;
     quietly([&] {
-        for (auto* mask : {selectionLayerLeft_.get(), selectionLayerRight_.get(), selectionLayerTopLeft_.get(),
-                           selectionLayerTopRight_.get()})
+        for (auto* mask : {selectionLayerLeft_.get(), selectionLayerRight_.get(),
+                           selectionLayerTopLeft_.get(), selectionLayerTopRight_.get()})
             mask->setBounds({0, 0, MaskUnits * u, iconLayer_->bounds().height()});
         for (long i = 0; i < n; ++i) {
             gfx::Rect cell{margins_ + i * u, 0, u, H};
@@ -208,7 +210,8 @@ void ColoredTabBarView::layoutSubviews() {
         }
     });
     for (auto& subview : subviews())
-        if (subview->tag() >= TagBase) subview->setFrame({margins_ + (subview->tag() - TagBase) * u, 0, u, H});
+        if (subview->tag() >= TagBase)
+            subview->setFrame({margins_ + (subview->tag() - TagBase) * u, 0, u, H});
     refreshSelection(false);
 }
 
@@ -246,7 +249,8 @@ void ColoredTabBarView::refreshSelection(bool animated) {
     }
     quietly([&] {
         if (!animated) {
-            for (auto* left : {selectionLayerLeft_.get(), selectionLayerTopLeft_.get()}) left->setPosition({maskLeftX(s), 0});
+            for (auto* left : {selectionLayerLeft_.get(), selectionLayerTopLeft_.get()})
+                left->setPosition({maskLeftX(s), 0});
             for (auto* right : {selectionLayerRight_.get(), selectionLayerTopRight_.get()})
                 right->setPosition({static_cast<double>(s + 1) * unitWidth_ + margins_, 0});
         }
@@ -263,7 +267,8 @@ void ColoredTabBarView::refreshSelection(bool animated) {
 void ColoredTabBarView::slideAnimateTo(long t, views::Layer& left, views::Layer& right) {
     double xL = maskLeftX(t);
     double xR = static_cast<double>(t + 1) * unitWidth_ + margins_;
-    bool leftward = left.position().x > static_cast<double>(t) * unitWidth_ - MaskUnits * unitWidth_ + margins_;
+    bool leftward =
+        left.position().x > static_cast<double>(t) * unitWidth_ - MaskUnits * unitWidth_ + margins_;
     double now = left.localTime(views::currentMediaTime());
     auto slide = [&](views::Layer& mask, double x, bool trailing) {
         auto animation = views::BasicAnimation::withKeyPath("position");

@@ -22,7 +22,7 @@ class Image;
 namespace views {
 class Layer;
 class TextLayer;
-}
+}  // namespace views
 
 namespace murvel {
 
@@ -73,7 +73,10 @@ public:
     const std::shared_ptr<views::Layer>& selectionLayerTopRight() const { return selectionLayerTopRight_; }
 
     // The bottom safe-area inset under the bar (the items sit higher with one).
-    void setBottomSafeInset(double inset) { bottomSafeInset_ = inset; setNeedsLayout(); }
+    void setBottomSafeInset(double inset) {
+        bottomSafeInset_ = inset;
+        setNeedsLayout();
+    }
     void layoutSubviews() override;
 
     // Button events (also for tests).
@@ -91,8 +94,10 @@ private:
     void slideAnimateTo(long target, views::Layer& left, views::Layer& right);
     double maskLeftX(long target) const;
 
-    std::shared_ptr<views::Layer> colorLayer_, bottomSelectionLayer_, iconLayer_, topSelectionLayer_, badgeLayer_;
-    std::shared_ptr<views::Layer> selectionLayerLeft_, selectionLayerRight_, selectionLayerTopLeft_, selectionLayerTopRight_;
+    std::shared_ptr<views::Layer> colorLayer_, bottomSelectionLayer_, iconLayer_, topSelectionLayer_,
+        badgeLayer_;
+    std::shared_ptr<views::Layer> selectionLayerLeft_, selectionLayerRight_, selectionLayerTopLeft_,
+        selectionLayerTopRight_;
     double margins_ = 0;
     double unitWidth_ = 0;
     std::function<void(long)> onTap_, onSameTap_;

@@ -24,7 +24,8 @@ public:
                                          const std::shared_ptr<views::View>& container, const Width& width,
                                          std::optional<double> elementHeight);
     static void centerConstrainView(const std::shared_ptr<views::View>& view,
-                                    const std::shared_ptr<views::View>& container, double width, double height);
+                                    const std::shared_ptr<views::View>& container, double width,
+                                    double height);
     static void constrainView(const std::shared_ptr<views::View>& view, std::optional<double> width,
                               std::optional<double> height);
     static void verticallyConstrainView(const std::shared_ptr<views::View>& view, double height);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Vello/Session.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/NavigationFaults.h"
@@ -11,7 +12,6 @@
 #include "model/FilterManager.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
-#include "Vello/Session.h"
 
 namespace murvel {
 
@@ -70,8 +70,10 @@ void DemoController::clearFilterAndUpdateIndicator() {
         std::lock_guard guard(lock_);
         update = updateDemoIndicator_;
     }
-    if (update) update();
-    else base::NavigationFaults::report("The demo indicator's updater is not installed");
+    if (update)
+        update();
+    else
+        base::NavigationFaults::report("The demo indicator's updater is not installed");
 }
 
 base::Dictionary DemoController::demoCredentials() const {

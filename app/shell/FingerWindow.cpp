@@ -50,8 +50,9 @@ void FingerWindow::lazyInit() {
     fingerImage();
     auto& center = base::NotificationCenter::defaultCenter();
     std::weak_ptr<FingerWindow> weak = std::static_pointer_cast<FingerWindow>(shared_from_this());
-    for (const char* name : {views::AppNotification::ScreenCapturedDidChange, views::AppNotification::ScreenDidConnect,
-                             views::AppNotification::ScreenDidDisconnect}) {
+    for (const char* name :
+         {views::AppNotification::ScreenCapturedDidChange, views::AppNotification::ScreenDidConnect,
+          views::AppNotification::ScreenDidDisconnect}) {
         observers_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification&) {
             if (auto self = weak.lock()) self->screenCaptureOrMirrorChanged();
         }));
@@ -111,9 +112,11 @@ void FingerWindow::removeViewForKey(const views::Touch* key, bool instant) {
         return;
     }
     std::weak_ptr<views::View> weak = marker;
-    views::View::animate(0.3, [marker] { marker->setAlpha(0); }, [weak](bool) {
-        if (auto m = weak.lock()) m->removeFromSuperview();
-    });
+    views::View::animate(
+        0.3, [marker] { marker->setAlpha(0); },
+        [weak](bool) {
+            if (auto m = weak.lock()) m->removeFromSuperview();
+        });
 }
 
 }  // namespace murvel

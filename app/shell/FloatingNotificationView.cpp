@@ -2,8 +2,8 @@
 
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
-#include "views/Screen.h"
 #include "ui/Theme.h"
+#include "views/Screen.h"
 
 namespace murvel {
 
@@ -12,10 +12,12 @@ using views::LayoutConstraint;
 
 namespace {
 
-std::shared_ptr<LayoutConstraint> add(const std::shared_ptr<views::View>& container, std::shared_ptr<views::View> item,
-                                      LayoutAttribute attribute, std::shared_ptr<views::View> related,
-                                      LayoutAttribute relatedAttribute, double constant, double priority = 1000) {
-    auto constraint = LayoutConstraint::create(std::move(item), attribute, std::move(related), relatedAttribute, 1, constant);
+std::shared_ptr<LayoutConstraint> add(const std::shared_ptr<views::View>& container,
+                                      std::shared_ptr<views::View> item, LayoutAttribute attribute,
+                                      std::shared_ptr<views::View> related, LayoutAttribute relatedAttribute,
+                                      double constant, double priority = 1000) {
+    auto constraint = LayoutConstraint::create(std::move(item), attribute, std::move(related),
+                                               relatedAttribute, 1, constant);
     constraint->setPriority(priority);
     constraint->setActive(true);
     container->addConstraint(constraint);
@@ -35,11 +37,13 @@ FloatingNotificationView::FloatingNotificationView(const gfx::Rect& frame) : vie
 
 void FloatingNotificationView::build() {
     auto self = shared_from_this();
-    shadowView = views::View::create({CardInset, CardInset, bounds().width() - 2 * CardInset, Height - 2 * CardInset});
+    shadowView =
+        views::View::create({CardInset, CardInset, bounds().width() - 2 * CardInset, Height - 2 * CardInset});
     shadowView->setBackgroundColor(gfx::Color::white());
     shadowView->layer()->setCornerRadius(10);
     addSubview(shadowView);
-    widthConstraint = add(self, shadowView, LayoutAttribute::Width, nullptr, LayoutAttribute::Width, bounds().width() - 16);
+    widthConstraint =
+        add(self, shadowView, LayoutAttribute::Width, nullptr, LayoutAttribute::Width, bounds().width() - 16);
     add(self, shadowView, LayoutAttribute::CenterX, self, LayoutAttribute::CenterX, 0);
 
     emojiLabel = std::make_shared<views::Label>();
@@ -58,7 +62,8 @@ void FloatingNotificationView::build() {
     text->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     shadowView->addSubview(text);
     add(shadowView, text, LayoutAttribute::Left, shadowView, LayoutAttribute::Left, 64, 500);
-    noIconConstraint = add(shadowView, text, LayoutAttribute::Left, shadowView, LayoutAttribute::Left, 16, 750);
+    noIconConstraint =
+        add(shadowView, text, LayoutAttribute::Left, shadowView, LayoutAttribute::Left, 16, 750);
     auto ink = Theme::brand();
     titleLabel = std::make_shared<views::Label>();
     titleLabel->setFrame({0, 0, text->bounds().width(), 22});
@@ -97,6 +102,8 @@ void FloatingNotificationView::viewTapped(views::View*) {
     if (onTap) onTap(*this);
 }
 
-void FloatingNotificationView::touchesEnded(const views::TouchSet&, const views::Event&) { viewTapped(this); }
+void FloatingNotificationView::touchesEnded(const views::TouchSet&, const views::Event&) {
+    viewTapped(this);
+}
 
 }  // namespace murvel

@@ -1,6 +1,6 @@
 // The in-app banner for a backend message or a notification that arrives while the application is in front:
-// a title, a body and an optional icon on a shadowed card 8 points narrower than the screen on each side. A tap
-// runs `onTap`.
+// a title, a body and an optional icon on a shadowed card 8 points narrower than the screen on each side. A
+// tap runs `onTap`.
 #pragma once
 
 #include <cstdint>

@@ -12,9 +12,13 @@ JaxoNavigationBar::JaxoNavigationBar() {
     JaxoNavigationBar::applyLook();
 }
 
-void JaxoNavigationBar::applyLook() { setColors(Theme::brand(), gfx::Color::white()); }
+void JaxoNavigationBar::applyLook() {
+    setColors(Theme::brand(), gfx::Color::white());
+}
 
-void WhiteNavigationBar::applyLook() { setColors(gfx::Color::white(), Theme::brand()); }
+void WhiteNavigationBar::applyLook() {
+    setColors(gfx::Color::white(), Theme::brand());
+}
 
 void JaxoNavigationBar::setColors(gfx::Color bar, gfx::Color title) {
     barTint_ = bar;

@@ -15,7 +15,8 @@ class KpRevealViewController;
 class KpContextTransitionObject : public views::TransitionContext {
 public:
     KpContextTransitionObject(std::weak_ptr<KpRevealViewController> revealController,
-                              std::shared_ptr<views::View> containerView, std::shared_ptr<views::ViewController> from,
+                              std::shared_ptr<views::View> containerView,
+                              std::shared_ptr<views::ViewController> from,
                               std::shared_ptr<views::ViewController> to, std::function<void()> completion);
 
     std::shared_ptr<KpRevealViewController> revealController() const { return revealController_.lock(); }

@@ -16,8 +16,9 @@ void KpDefaultAnimationController::animateTransition(views::TransitionContext& c
         auto fromView = from->view();
         auto toView = to ? to->view() : nullptr;
         if (fromView == toView) {
-            views::View::transition(context.containerView(), duration_, views::AnimationOption::TransitionCrossDissolve,
-                                    [] {}, done);
+            views::View::transition(
+                context.containerView(), duration_, views::AnimationOption::TransitionCrossDissolve, [] {},
+                done);
             return;
         }
         double fromAlpha = fromView->alpha();
@@ -43,8 +44,9 @@ void KpDefaultAnimationController::animateTransition(views::TransitionContext& c
     auto toView = to->view();
     double alpha = toView->alpha();
     toView->setAlpha(0);
-    views::View::animate(duration_, 0, views::AnimationOption::CurveEaseOut, [toView, alpha] { toView->setAlpha(alpha); },
-                         done);
+    views::View::animate(
+        duration_, 0, views::AnimationOption::CurveEaseOut, [toView, alpha] { toView->setAlpha(alpha); },
+        done);
 }
 
 }  // namespace murvel

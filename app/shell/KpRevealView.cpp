@@ -15,7 +15,9 @@ namespace murvel {
 namespace {
 
 // The share of a Gaussian blur of standard deviation 1 that lies below `z`.
-double blurredStep(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+double blurredStep(double z) {
+    return 0.5 * std::erfc(-z / std::sqrt(2.0));
+}
 
 // One side band of a rectangle's blurred shadow, drawn from the blur's profile: across the edge it fades as a
 // blurred step does, and along it the same way at both ends. The band is 6 standard deviations wide with the
@@ -87,13 +89,16 @@ KpRevealView::KpRevealView(const gfx::Rect& frame, std::weak_ptr<KpRevealViewCon
     reloadShadow();
 }
 
-std::shared_ptr<KpRevealView> KpRevealView::create(const gfx::Rect& frame, std::weak_ptr<KpRevealViewController> controller) {
+std::shared_ptr<KpRevealView> KpRevealView::create(const gfx::Rect& frame,
+                                                   std::weak_ptr<KpRevealViewController> controller) {
     auto view = std::make_shared<KpRevealView>(frame, std::move(controller));
     view->addSubview(view->frontView_);  // a subview needs its superview owned first
     return view;
 }
 
-void KpRevealView::reloadShadow() { placeFrontShadow(); }
+void KpRevealView::reloadShadow() {
+    placeFrontShadow();
+}
 
 void KpRevealView::placeFrontShadow() {
     auto c = controller();
@@ -118,9 +123,13 @@ void KpRevealView::placeFrontShadow() {
     });
 }
 
-void KpRevealView::prepareRearViewForPosition(int position) { prepareSideView(rearView_, position); }
+void KpRevealView::prepareRearViewForPosition(int position) {
+    prepareSideView(rearView_, position);
+}
 
-void KpRevealView::prepareRightViewForPosition(int position) { prepareSideView(rightView_, position); }
+void KpRevealView::prepareRightViewForPosition(int position) {
+    prepareSideView(rightView_, position);
+}
 
 void KpRevealView::prepareSideView(std::shared_ptr<views::View>& side, int position) {
     if (!side) {
@@ -209,8 +218,8 @@ void KpRevealView::prepareForNewPosition(int position) {
     if (!rearView_ || !rightView_) return;
     const auto& list = subviews();
     auto index = [&](const views::View* v) {
-        return static_cast<size_t>(std::find_if(list.begin(), list.end(), [v](auto& s) { return s.get() == v; }) -
-                                   list.begin());
+        return static_cast<size_t>(
+            std::find_if(list.begin(), list.end(), [v](auto& s) { return s.get() == v; }) - list.begin());
     };
     size_t rear = index(rearView_.get()), right = index(rightView_.get());
     // Below home the right view lies above the rear view; otherwise the other way round.

@@ -15,7 +15,8 @@ class KpRevealView : public views::View {
 public:
     // Use create(): the front view joins once the content view is owned.
     KpRevealView(const gfx::Rect& frame, std::weak_ptr<KpRevealViewController> controller);
-    static std::shared_ptr<KpRevealView> create(const gfx::Rect& frame, std::weak_ptr<KpRevealViewController> controller);
+    static std::shared_ptr<KpRevealView> create(const gfx::Rect& frame,
+                                                std::weak_ptr<KpRevealViewController> controller);
 
     const std::shared_ptr<views::View>& frontView() const { return frontView_; }
     const std::shared_ptr<views::View>& rearView() const { return rearView_; }
@@ -38,7 +39,9 @@ public:
     // its content, which covers the rest of the shadow (hidden while the outline is empty or the shadow
     // clear). Drawn once for a size and moved with the front, so that the front's content is never drawn
     // as one picture to cast it.
-    const std::shared_ptr<views::Layer>& frontEdgeShadow(bool left) const { return left ? leftShadow_ : rightShadow_; }
+    const std::shared_ptr<views::Layer>& frontEdgeShadow(bool left) const {
+        return left ? leftShadow_ : rightShadow_;
+    }
 
 private:
     std::shared_ptr<KpRevealViewController> controller() const { return controller_.lock(); }

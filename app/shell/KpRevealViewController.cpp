@@ -20,7 +20,9 @@ bool rotationAllowed = false;
 bool swipeIgnored = false;
 }  // namespace
 
-KpRevealViewController::KpRevealViewController() { initDefaultProperties(); }
+KpRevealViewController::KpRevealViewController() {
+    initDefaultProperties();
+}
 
 KpRevealViewController::KpRevealViewController(std::shared_ptr<views::ViewController> rear,
                                                std::shared_ptr<views::ViewController> front) {
@@ -75,11 +77,19 @@ void KpRevealViewController::allowDeviceRotation(bool allow) {
     rotationAllowed = allow;
 }
 
-bool KpRevealViewController::deviceRotationAllowed() { return rotationAllowed; }
-void KpRevealViewController::ignoreSwipeToOpenGesture(bool ignore) { swipeIgnored = ignore; }
-bool KpRevealViewController::swipeToOpenGestureIgnored() { return swipeIgnored; }
+bool KpRevealViewController::deviceRotationAllowed() {
+    return rotationAllowed;
+}
+void KpRevealViewController::ignoreSwipeToOpenGesture(bool ignore) {
+    swipeIgnored = ignore;
+}
+bool KpRevealViewController::swipeToOpenGestureIgnored() {
+    return swipeIgnored;
+}
 
-bool KpRevealViewController::shouldAutorotate() const { return rotationAllowed; }
+bool KpRevealViewController::shouldAutorotate() const {
+    return rotationAllowed;
+}
 unsigned KpRevealViewController::supportedInterfaceOrientations() const {
     return views::InterfaceOrientationMask::Portrait;
 }
@@ -107,7 +117,8 @@ void KpRevealViewController::loadStoryboardControllers() {
     auto segues = views::Storyboard::seguesFrom(storyboardName(), storyboardIdentifier());
     for (const char* identifier : {"kp_rear", "kp_front", "kp_right"}) {
         // A scene without one of the three simply leaves that slot empty.
-        bool present = std::any_of(segues.begin(), segues.end(), [&](auto& s) { return s.identifier == identifier; });
+        bool present =
+            std::any_of(segues.begin(), segues.end(), [&](auto& s) { return s.identifier == identifier; });
         if (present) performSegue(identifier, nullptr);
     }
 }
@@ -115,7 +126,8 @@ void KpRevealViewController::loadStoryboardControllers() {
 void KpRevealViewController::loadView() {
     loadStoryboardControllers();
     contentView_ = KpRevealView::create(views::Screen::main().bounds(), self());
-    contentView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    contentView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                      views::Autoresizing::FlexibleHeight);
     contentView_->setClipsToBounds(clipsViewsToBounds_);
     contentView_->setBackgroundColor(gfx::Color::black());
     setView(contentView_);
@@ -132,15 +144,18 @@ void KpRevealViewController::viewDidAppear(bool animated) {
 
 // Children.
 
-void KpRevealViewController::setRearViewController(std::shared_ptr<views::ViewController> controller, bool animated) {
+void KpRevealViewController::setRearViewController(std::shared_ptr<views::ViewController> controller,
+                                                   bool animated) {
     setController(KpSlotRear, std::move(controller), animated);
 }
 
-void KpRevealViewController::setFrontViewController(std::shared_ptr<views::ViewController> controller, bool animated) {
+void KpRevealViewController::setFrontViewController(std::shared_ptr<views::ViewController> controller,
+                                                    bool animated) {
     setController(KpSlotFront, std::move(controller), animated);
 }
 
-void KpRevealViewController::setRightViewController(std::shared_ptr<views::ViewController> controller, bool animated) {
+void KpRevealViewController::setRightViewController(std::shared_ptr<views::ViewController> controller,
+                                                    bool animated) {
     setController(KpSlotRight, std::move(controller), animated);
 }
 
@@ -156,7 +171,8 @@ void KpRevealViewController::setController(int operation, std::shared_ptr<views:
     });
 }
 
-void KpRevealViewController::pushFrontViewController(std::shared_ptr<views::ViewController> controller, bool animated) {
+void KpRevealViewController::pushFrontViewController(std::shared_ptr<views::ViewController> controller,
+                                                     bool animated) {
     if (!isViewLoaded()) {
         performTransitionOperation(KpSlotFront, std::move(controller), false);
         return;
@@ -313,8 +329,8 @@ std::function<void()> KpRevealViewController::frontViewDeploymentForNewFrontView
 }
 
 std::function<void()> KpRevealViewController::deploymentForViewController(
-    const std::shared_ptr<views::ViewController>& controller, const std::shared_ptr<views::View>& slotView, bool appear,
-    bool disappear) {
+    const std::shared_ptr<views::ViewController>& controller, const std::shared_ptr<views::View>& slotView,
+    bool appear, bool disappear) {
     if (appear) deployForViewController(controller, slotView);
     if (disappear && controller) {
         std::weak_ptr<views::ViewController> weak = controller;
@@ -346,9 +362,11 @@ void KpRevealViewController::deployForViewController(const std::shared_ptr<views
 
 // Child replacement.
 
-void KpRevealViewController::performTransitionOperation(int operation, std::shared_ptr<views::ViewController> controller,
+void KpRevealViewController::performTransitionOperation(int operation,
+                                                        std::shared_ptr<views::ViewController> controller,
                                                         bool animated) {
-    if (auto d = currentDelegate()) d->revealControllerWillAddViewController(*this, controller.get(), operation, animated);
+    if (auto d = currentDelegate())
+        d->revealControllerWillAddViewController(*this, controller.get(), operation, animated);
     std::shared_ptr<views::ViewController> old;
     std::shared_ptr<views::View> slotView;
     switch (operation) {
@@ -373,7 +391,8 @@ void KpRevealViewController::performTransitionOperation(int operation, std::shar
     auto completion = [self, weak, loaded, finish, controller, operation, animated] {
         if (loaded && !weak.lock()) return;
         finish();
-        if (auto d = self->currentDelegate()) d->revealControllerDidAddViewController(*self, controller.get(), operation, animated);
+        if (auto d = self->currentDelegate())
+            d->revealControllerDidAddViewController(*self, controller.get(), operation, animated);
         self->dequeue();
     };
     if (!animated) {
@@ -381,9 +400,12 @@ void KpRevealViewController::performTransitionOperation(int operation, std::shar
         return;
     }
     std::shared_ptr<views::AnimatedTransitioning> animator;
-    if (auto d = currentDelegate()) animator = d->revealControllerAnimationControllerForOperation(*this, operation, old.get(), controller.get());
+    if (auto d = currentDelegate())
+        animator =
+            d->revealControllerAnimationControllerForOperation(*this, operation, old.get(), controller.get());
     if (!animator) animator = std::make_shared<KpDefaultAnimationController>(replaceViewAnimationDuration);
-    auto context = std::make_shared<KpContextTransitionObject>(this->self(), slotView, old, controller, completion);
+    auto context =
+        std::make_shared<KpContextTransitionObject>(this->self(), slotView, old, controller, completion);
     context->setAnimator(animator);
     if (animator->transitionDuration(context.get()) > 0) {
         animator->animateTransition(*context);
@@ -452,8 +474,8 @@ void KpRevealViewController::getDragLocation(double& location, double& progress,
 std::shared_ptr<views::PanGestureRecognizer> KpRevealViewController::panGestureRecognizer() {
     if (!panGestureRecognizer_) {
         std::weak_ptr<KpRevealViewController> weak = self();
-        panGestureRecognizer_ = std::make_shared<KpRevealViewControllerPanGestureRecognizer>(
-            [weak](views::GestureRecognizer& r) {
+        panGestureRecognizer_ =
+            std::make_shared<KpRevealViewControllerPanGestureRecognizer>([weak](views::GestureRecognizer& r) {
                 if (auto s = weak.lock()) s->handleRevealGesture(r);
             });
         panGestureRecognizer_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
@@ -495,11 +517,20 @@ void KpRevealViewController::handleRevealGesture(views::GestureRecognizer& recog
     if (swipeIgnored) return;
     auto& pan = static_cast<views::PanGestureRecognizer&>(recognizer);
     switch (recognizer.state()) {
-        case views::GestureState::Began: handleRevealGestureStateBegan(pan); break;
-        case views::GestureState::Changed: handleRevealGestureStateChanged(pan); break;
-        case views::GestureState::Ended: handleRevealGestureStateEnded(pan); break;
-        case views::GestureState::Cancelled: handleRevealGestureStateCancelled(); break;
-        default: break;
+        case views::GestureState::Began:
+            handleRevealGestureStateBegan(pan);
+            break;
+        case views::GestureState::Changed:
+            handleRevealGestureStateChanged(pan);
+            break;
+        case views::GestureState::Ended:
+            handleRevealGestureStateEnded(pan);
+            break;
+        case views::GestureState::Cancelled:
+            handleRevealGestureStateCancelled();
+            break;
+        default:
+            break;
     }
 }
 
@@ -612,13 +643,17 @@ void KpRevealViewControllerSegueSetController::perform(views::StoryboardSegue& s
     auto* container = dynamic_cast<KpRevealViewController*>(segue.source().get());
     if (!container) return;
     const auto& id = segue.identifier();
-    int operation = id == "kp_front" ? KpSlotFront : id == "kp_rear" ? KpSlotRear : id == "kp_right" ? KpSlotRight : KpSlotNone;
+    int operation = id == "kp_front"   ? KpSlotFront
+                    : id == "kp_rear"  ? KpSlotRear
+                    : id == "kp_right" ? KpSlotRight
+                                       : KpSlotNone;
     if (operation == KpSlotNone) return;
     container->performTransitionOperation(operation, segue.destination(), false);
 }
 
 void KpRevealViewControllerSeguePushController::perform(views::StoryboardSegue& segue) {
-    if (auto* container = revealViewController(segue.source().get())) container->pushFrontViewController(segue.destination(), true);
+    if (auto* container = revealViewController(segue.source().get()))
+        container->pushFrontViewController(segue.destination(), true);
 }
 
 }  // namespace murvel

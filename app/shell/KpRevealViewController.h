@@ -57,34 +57,37 @@ public:
     virtual void revealControllerDidMoveToPosition(KpRevealViewController&, int /*position*/) {}
     virtual void revealControllerAnimateToPosition(KpRevealViewController&, int /*position*/) {}
     virtual bool revealControllerPanGestureShouldBegin(KpRevealViewController&) { return true; }
-    virtual bool revealControllerPanGestureRecognizerShouldRecognizeSimultaneously(KpRevealViewController&,
-                                                                                   views::GestureRecognizer&) {
+    virtual bool revealControllerPanGestureRecognizerShouldRecognizeSimultaneously(
+        KpRevealViewController&, views::GestureRecognizer&) {
         return false;
     }
     virtual void revealControllerPanGestureBegan(KpRevealViewController&) {}
     virtual void revealControllerPanGestureEnded(KpRevealViewController&) {}
-    virtual void revealControllerPanGestureBeganFromLocation(KpRevealViewController& c, double location, double progress,
-                                                             double /*overProgress*/) {
+    virtual void revealControllerPanGestureBeganFromLocation(KpRevealViewController& c, double location,
+                                                             double progress, double /*overProgress*/) {
         revealControllerPanGestureBeganFromLocation(c, location, progress);
     }
-    virtual void revealControllerPanGestureMovedToLocation(KpRevealViewController& c, double location, double progress,
-                                                           double /*overProgress*/) {
+    virtual void revealControllerPanGestureMovedToLocation(KpRevealViewController& c, double location,
+                                                           double progress, double /*overProgress*/) {
         revealControllerPanGestureMovedToLocation(c, location, progress);
     }
-    virtual void revealControllerPanGestureEndedToLocation(KpRevealViewController& c, double location, double progress,
-                                                           double /*overProgress*/) {
+    virtual void revealControllerPanGestureEndedToLocation(KpRevealViewController& c, double location,
+                                                           double progress, double /*overProgress*/) {
         revealControllerPanGestureEndedToLocation(c, location, progress);
     }
     virtual void revealControllerPanGestureBeganFromLocation(KpRevealViewController&, double, double) {}
     virtual void revealControllerPanGestureMovedToLocation(KpRevealViewController&, double, double) {}
     virtual void revealControllerPanGestureEndedToLocation(KpRevealViewController&, double, double) {}
-    virtual void revealControllerWillAddViewController(KpRevealViewController&, views::ViewController* /*child*/,
-                                                       int /*operation*/, bool /*animated*/) {}
-    virtual void revealControllerDidAddViewController(KpRevealViewController&, views::ViewController* /*child*/,
-                                                      int /*operation*/, bool /*animated*/) {}
+    virtual void revealControllerWillAddViewController(KpRevealViewController&,
+                                                       views::ViewController* /*child*/, int /*operation*/,
+                                                       bool /*animated*/) {}
+    virtual void revealControllerDidAddViewController(KpRevealViewController&,
+                                                      views::ViewController* /*child*/, int /*operation*/,
+                                                      bool /*animated*/) {}
     // The animation of an animated child replacement; null asks for the default cross-fade.
     virtual std::shared_ptr<views::AnimatedTransitioning> revealControllerAnimationControllerForOperation(
-        KpRevealViewController&, int /*operation*/, views::ViewController* /*from*/, views::ViewController* /*to*/) {
+        KpRevealViewController&, int /*operation*/, views::ViewController* /*from*/,
+        views::ViewController* /*to*/) {
         return nullptr;
     }
 };
@@ -92,7 +95,8 @@ public:
 class KpRevealViewController : public views::ViewController, public views::GestureRecognizerDelegate {
 public:
     KpRevealViewController();
-    KpRevealViewController(std::shared_ptr<views::ViewController> rear, std::shared_ptr<views::ViewController> front);
+    KpRevealViewController(std::shared_ptr<views::ViewController> rear,
+                           std::shared_ptr<views::ViewController> front);
     ~KpRevealViewController() override;
 
     // Settings (lengths in points, times in seconds).
@@ -146,7 +150,8 @@ public:
 
     // Recognizer delegate.
     bool gestureRecognizerShouldBegin(views::GestureRecognizer& recognizer) override;
-    bool shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer, views::GestureRecognizer& other) override;
+    bool shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer,
+                                       views::GestureRecognizer& other) override;
 
     // Appearance.
     bool shouldAutorotate() const override;
@@ -193,12 +198,13 @@ private:
     std::function<void()> rearViewDeploymentForNewFrontViewPosition(int position);
     std::function<void()> rightViewDeploymentForNewFrontViewPosition(int position);
     std::function<void()> frontViewDeploymentForNewFrontViewPosition(int position);
-    std::function<void()> deploymentForViewController(const std::shared_ptr<views::ViewController>& controller,
-                                                      const std::shared_ptr<views::View>& slotView, bool appear,
-                                                      bool disappear);
+    std::function<void()> deploymentForViewController(
+        const std::shared_ptr<views::ViewController>& controller,
+        const std::shared_ptr<views::View>& slotView, bool appear, bool disappear);
     void deployForViewController(const std::shared_ptr<views::ViewController>& controller,
                                  const std::shared_ptr<views::View>& slotView);
-    void performTransitionOperation(int operation, std::shared_ptr<views::ViewController> controller, bool animated);
+    void performTransitionOperation(int operation, std::shared_ptr<views::ViewController> controller,
+                                    bool animated);
     std::function<void()> transitionFromViewController(const std::shared_ptr<views::ViewController>& from,
                                                        const std::shared_ptr<views::ViewController>& to,
                                                        const std::shared_ptr<views::View>& slotView);

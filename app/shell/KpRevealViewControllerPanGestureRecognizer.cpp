@@ -6,13 +6,15 @@
 
 namespace murvel {
 
-void KpRevealViewControllerPanGestureRecognizer::touchesBegan(const views::TouchSet& touches, const views::Event& event) {
+void KpRevealViewControllerPanGestureRecognizer::touchesBegan(const views::TouchSet& touches,
+                                                              const views::Event& event) {
     views::PanGestureRecognizer::touchesBegan(touches, event);
     if (!touches.empty()) beginPoint = touches.front()->locationInView(view().get());
     dragging = false;
 }
 
-void KpRevealViewControllerPanGestureRecognizer::touchesMoved(const views::TouchSet& touches, const views::Event& event) {
+void KpRevealViewControllerPanGestureRecognizer::touchesMoved(const views::TouchSet& touches,
+                                                              const views::Event& event) {
     // The intent is decided before the pan's own handling, so that one long vertical step fails the drag
     // before the pan could begin on it.
     if (!dragging && state() != views::GestureState::Failed && !touches.empty()) {

@@ -30,9 +30,11 @@ void LaunchScreenExtender::attachFromMainThread(const std::shared_ptr<views::Vie
     view->addSubview(launchView_);
     KpRevealViewController::ignoreSwipeToOpenGesture(true);
     std::weak_ptr<LaunchView> weak = launchView_;
-    views::View::animate(0, 0.01, views::AnimationOption::None, [] {}, [weak](bool) {
-        if (auto launch = weak.lock()) launch->startAnimation();
-    });
+    views::View::animate(
+        0, 0.01, views::AnimationOption::None, [] {},
+        [weak](bool) {
+            if (auto launch = weak.lock()) launch->startAnimation();
+        });
 }
 
 void LaunchScreenExtender::detach() {
@@ -51,14 +53,17 @@ void LaunchScreenExtender::detachFromMainThread() {
     KpRevealViewController::ignoreSwipeToOpenGesture(false);
     if (!launchView_ || launchView_->alpha() == 0) return;
     std::weak_ptr<LaunchView> fading = launchView_;
-    views::View::animate(0.3, 0, views::AnimationOption::BeginFromCurrentState, [fading] {
-        if (auto launch = fading.lock()) launch->setAlpha(0);
-    }, [this, fading](bool) {
-        auto launch = fading.lock();
-        if (!launch) return;
-        launch->removeFromSuperview();
-        if (launchView_ == launch) launchView_.reset();
-    });
+    views::View::animate(
+        0.3, 0, views::AnimationOption::BeginFromCurrentState,
+        [fading] {
+            if (auto launch = fading.lock()) launch->setAlpha(0);
+        },
+        [this, fading](bool) {
+            auto launch = fading.lock();
+            if (!launch) return;
+            launch->removeFromSuperview();
+            if (launchView_ == launch) launchView_.reset();
+        });
 }
 
 void LaunchScreenExtender::timeOutDetach() {

@@ -7,6 +7,7 @@
 #include "gfx/Image.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "ui/WiggleAnimation.h"
 #include "views/AppNotification.h"
 #include "views/BasicAnimation.h"
@@ -14,7 +15,6 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -28,7 +28,7 @@ constexpr double LaunchWaitWidth = 150;
 constexpr double LaunchWaitHeight = 40;
 constexpr double LaunchWaitBelowLogo = 76;
 constexpr double LaunchNameBelowLogo = 18;
-constexpr double LaunchTopBarHeight = 102;     // status plate and top bar of the main screen
+constexpr double LaunchTopBarHeight = 102;    // status plate and top bar of the main screen
 constexpr double LaunchBottomBarHeight = 90;  // bottom menu and the safe area below it
 constexpr double LaunchTitleBottom = 150;     // the tap title's band above the bottom edge
 constexpr int NameTag = 1801;
@@ -40,7 +40,9 @@ public:
     LaunchSuperEllipseView() : views::ImageView(std::shared_ptr<gfx::Image>()) {}
     void drawRect(gfx::Context& context, const gfx::Rect&) override {
         const gfx::Rect b = bounds();
-        auto at = [&](double u, double v) { return gfx::Point{b.minX() + u * b.width(), b.minY() + v * b.height()}; };
+        auto at = [&](double u, double v) {
+            return gfx::Point{b.minX() + u * b.width(), b.minY() + v * b.height()};
+        };
         constexpr double near = 0.09, far = 0.91;  // the control points of the logo's outline
         gfx::Path path;
         path.moveTo(at(0.5, 0));
@@ -131,8 +133,9 @@ void LaunchView::layoutSubviews() {
     if (auto name = viewWithTag(NameTag))
         name->setFrame({0, centre.y + LaunchLogoSide / 2 + LaunchNameBelowLogo, b.width(), 28});
     if (tapAnimationStage_ == NotTapped)
-        waitLabel_->setFrame({(b.width() - LaunchWaitWidth) / 2, centre.y + LaunchLogoSide / 2 + LaunchWaitBelowLogo,
-                              LaunchWaitWidth, LaunchWaitHeight});
+        waitLabel_->setFrame({(b.width() - LaunchWaitWidth) / 2,
+                              centre.y + LaunchLogoSide / 2 + LaunchWaitBelowLogo, LaunchWaitWidth,
+                              LaunchWaitHeight});
     tapToContinueButton_->setFrame(b);
     tapToContinueButton_->setContentEdgeInsets({std::max(0.0, b.height() - LaunchTitleBottom), 0, 70, 0});
 }
@@ -173,17 +176,26 @@ void LaunchView::fadeInLogo() {
     views::View::animate(0.3, [logo] { logo->setAlpha(1); });
 }
 
-void LaunchView::applicationWillResignActive() { layer()->removeAllAnimations(); }
+void LaunchView::applicationWillResignActive() {
+    layer()->removeAllAnimations();
+}
 
-void LaunchView::applicationDidBecomeActive() { WiggleAnimation::startHeartbeatAnimation(*logoImageView_); }
+void LaunchView::applicationDidBecomeActive() {
+    WiggleAnimation::startHeartbeatAnimation(*logoImageView_);
+}
 
 // Tapping.
 
 void LaunchView::tapToContinueButtonTapped() {
     switch (tapAnimationStage_) {
-        case NotTapped: firstTap(); break;
-        case Waiting: tapWhileWaiting(); break;
-        default: break;  // an animation runs
+        case NotTapped:
+            firstTap();
+            break;
+        case Waiting:
+            tapWhileWaiting();
+            break;
+        default:
+            break;  // an animation runs
     }
 }
 
@@ -203,18 +215,23 @@ void LaunchView::firstTap() {
         label->layer()->setBorderColor(gfx::Color::fromWhite(0.5, 0.5));
         label->layer()->setBorderWidth(0.5);
         me->finalBackgroundColor_ = label->backgroundColor().value_or(gfx::Color::clear());
-        views::View::animate(0.2, [label] { label->setAlpha(1); }, [weak, label, before](bool) {
-            views::View::animate(0.4, [label, before] { label->setFrame(before); }, [weak, label](bool) {
-                label->setTextColor(gfx::Color::clear());
-                label->setText("Please wait");
-                views::View::transition(label, 0.4, views::AnimationOption::TransitionCrossDissolve,
-                                        [label] { label->setTextColor(gfx::Color::black()); });
-                // The text colour is no layer value: the wait is timed, not left to the transition's end.
-                base::DispatchQueue::main()->asyncAfter(0.4, [weak] {
-                    if (auto me = weak.lock()) me->tapAnimationStage_ = Waiting;
-                });
+        views::View::animate(
+            0.2, [label] { label->setAlpha(1); },
+            [weak, label, before](bool) {
+                views::View::animate(
+                    0.4, [label, before] { label->setFrame(before); },
+                    [weak, label](bool) {
+                        label->setTextColor(gfx::Color::clear());
+                        label->setText("Please wait");
+                        views::View::transition(label, 0.4, views::AnimationOption::TransitionCrossDissolve,
+                                                [label] { label->setTextColor(gfx::Color::black()); });
+                        // The text colour is no layer value: the wait is timed, not left to the transition's
+                        // end.
+                        base::DispatchQueue::main()->asyncAfter(0.4, [weak] {
+                            if (auto me = weak.lock()) me->tapAnimationStage_ = Waiting;
+                        });
+                    });
             });
-        });
     });
 }
 
@@ -225,14 +242,18 @@ void LaunchView::tapWhileWaiting() {
     label->layer()->setBackgroundColor(finalBackgroundColor_);
     auto weak = weakSelf();
     const gfx::Color flash{1, 0.5, 0.5, 1};
-    views::View::animate(0.15, [label, flash] { label->layer()->setBackgroundColor(flash); }, [weak, label](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        const gfx::Color back = me->finalBackgroundColor_;
-        views::View::animate(0.5, [label, back] { label->layer()->setBackgroundColor(back); }, [weak](bool) {
-            if (auto me = weak.lock()) me->tapAnimationStage_ = Waiting;
+    views::View::animate(
+        0.15, [label, flash] { label->layer()->setBackgroundColor(flash); },
+        [weak, label](bool) {
+            auto me = weak.lock();
+            if (!me) return;
+            const gfx::Color back = me->finalBackgroundColor_;
+            views::View::animate(
+                0.5, [label, back] { label->layer()->setBackgroundColor(back); },
+                [weak](bool) {
+                    if (auto me = weak.lock()) me->tapAnimationStage_ = Waiting;
+                });
         });
-    });
 }
 
 // The onboarding transition.
@@ -262,7 +283,8 @@ void LaunchView::transitionToPink(std::function<void()> completion) {
         grow->toValue = gfx::Transform3D::makeScale(s, s, 1);
         grow->duration = 0.4;
         layer->addAnimation(grow, "transform");
-        views::View::performWithoutAnimation([&] { layer->setTransform(gfx::Transform3D::makeScale(s, s, 1)); });
+        views::View::performWithoutAnimation(
+            [&] { layer->setTransform(gfx::Transform3D::makeScale(s, s, 1)); });
     });
     main.asyncAfter(0.7, [completion = std::move(completion)] {
         if (completion) completion();

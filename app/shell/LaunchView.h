@@ -18,7 +18,7 @@ namespace views {
 class Button;
 class ImageView;
 class Label;
-}
+}  // namespace views
 
 namespace murvel {
 

@@ -1,11 +1,11 @@
 #include "shell/MainStoryboard.h"
 
 #include "shell/ConcealedViewDisabler.h"
-#include "shell/help/HelpViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
 #include "shell/StatusBannerViewController.h"
 #include "shell/WindowController.h"
+#include "shell/help/HelpViewController.h"
 #include "ui/EMailCredentialsViewController.h"
 #include "ui/FacebookConnectFailedViewController.h"
 #include "ui/ICloudCredentialsViewController.h"
@@ -29,7 +29,8 @@ views::SegueDefinition setController(const char* identifier, const char* destina
 
 void MainStoryboard::registerScenes() {
     if (views::Storyboard::hasScene(Name, PrimaryReveal)) return;
-    views::Storyboard::registerScene(Name, PrimaryReveal, [] { return std::make_shared<PrimaryRevealViewController>(); });
+    views::Storyboard::registerScene(Name, PrimaryReveal,
+                                     [] { return std::make_shared<PrimaryRevealViewController>(); });
     views::Storyboard::setInitialScene(Name, PrimaryReveal);
     views::Storyboard::registerSegue(Name, PrimaryReveal, setController("kp_front", MurvelReveal));
 

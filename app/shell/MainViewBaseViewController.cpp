@@ -15,7 +15,8 @@ std::function<PrimaryViewControllerDelegate*()>& defaultHostLookup() {
 
 MainViewBaseViewController::~MainViewBaseViewController() = default;
 
-void MainViewBaseViewController::setDefaultHostLookup(std::function<PrimaryViewControllerDelegate*()> lookup) {
+void MainViewBaseViewController::setDefaultHostLookup(
+    std::function<PrimaryViewControllerDelegate*()> lookup) {
     defaultHostLookup() = std::move(lookup);
 }
 
@@ -26,7 +27,8 @@ PrimaryViewControllerDelegate* MainViewBaseViewController::primaryHost() const {
 }
 
 void MainViewBaseViewController::observe(std::string name, base::NotificationCenter::Callback callback) {
-    observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(std::move(name), nullptr, std::move(callback)));
+    observers_.push_back(
+        base::NotificationCenter::defaultCenter().addObserver(std::move(name), nullptr, std::move(callback)));
 }
 
 bool MainViewBaseViewController::topBarsFollowStep(const views::ScrollView& scrollView, double step) {

@@ -1,6 +1,6 @@
 // The badge on the burger button: components report a count under their own name with
-// "UpdateBurgerBadgeNotification" ({"badgeName", "badgeCount"}); the badge keeps the latest count per name and
-// shows the sum: an exclamation icon for one item, a red count for several, nothing for none.
+// "UpdateBurgerBadgeNotification" ({"badgeName", "badgeCount"}); the badge keeps the latest count per name
+// and shows the sum: an exclamation icon for one item, a red count for several, nothing for none.
 #pragma once
 
 #include <map>

@@ -23,8 +23,9 @@ void quietly(F&& changes) {
 // A transparent item button tagged TagBase + index, whose touches call the owner's handlers with the index:
 // down and drag enter, cancel and drag exit, and up inside.
 template <class Owner>
-std::shared_ptr<views::Button> itemButton(const std::shared_ptr<Owner>& owner, int index, void (Owner::*down)(long),
-                                          void (Owner::*cancel)(long), void (Owner::*up)(long)) {
+std::shared_ptr<views::Button> itemButton(const std::shared_ptr<Owner>& owner, int index,
+                                          void (Owner::*down)(long), void (Owner::*cancel)(long),
+                                          void (Owner::*up)(long)) {
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setTag(TagBase + index);
     std::weak_ptr<Owner> weak = owner;

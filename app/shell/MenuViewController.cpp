@@ -5,17 +5,17 @@
 #include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
 #include "model/FilterManager.h"
+#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/SideMenuButton.h"
-#include "ui/UploadSuspendedWarning.h"
 #include "shell/help/HelpViewController.h"
-#include "model/HTMLColor.h"
+#include "ui/Theme.h"
+#include "ui/UploadSuspendedWarning.h"
 #include "views/Application.h"
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/Window.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -24,7 +24,8 @@ namespace {
 // One fixed share item: the invitation's text, or the download page's address.
 class InvitationItem : public device::ActivityItemProvider {
 public:
-    explicit InvitationItem(std::string text) : ActivityItemProvider(base::Value(text)), text_(std::move(text)) {}
+    explicit InvitationItem(std::string text)
+        : ActivityItemProvider(base::Value(text)), text_(std::move(text)) {}
     std::optional<base::Value> item() override { return base::Value(text_); }
     std::string subject() const override { return "Personal invite: Try Murvel!"; }
 
@@ -41,14 +42,19 @@ MenuViewController::MenuViewController() {
     setAction("closeMenu:", [this](views::Responder*) { closeMenu(); });
     setAction("inviteAFriendButtonPressed:", [this](views::Responder*) { inviteAFriendButtonPressed(); });
     setAction("unwindToSideMenu:", [](views::Responder*) {});
-    setAction("helpButtonPressed:", [this](views::Responder* sender) { performSegue(HelpViewController::MenuSegue, sender); });
+    setAction("helpButtonPressed:",
+              [this](views::Responder* sender) { performSegue(HelpViewController::MenuSegue, sender); });
     // The account screen lives above the shell: its scene and this segue are registered at start.
-    setAction("accountButtonPressed:", [this](views::Responder* sender) { performSegue(AccountSegue, sender); });
+    setAction("accountButtonPressed:",
+              [this](views::Responder* sender) { performSegue(AccountSegue, sender); });
     // So are the settings, apps and statistics screens.
-    setAction("settingsButtonPressed:", [this](views::Responder* sender) { performSegue(SettingsSegue, sender); });
+    setAction("settingsButtonPressed:",
+              [this](views::Responder* sender) { performSegue(SettingsSegue, sender); });
     setAction("appsButtonPressed:", [this](views::Responder* sender) { performSegue(AppsSegue, sender); });
-    setAction("statisticsButtonPressed:", [this](views::Responder* sender) { performSegue(StatisticsSegue, sender); });
-    setAction("pinmarksButtonPressed:", [this](views::Responder* sender) { performSegue(PinmarksSegue, sender); });
+    setAction("statisticsButtonPressed:",
+              [this](views::Responder* sender) { performSegue(StatisticsSegue, sender); });
+    setAction("pinmarksButtonPressed:",
+              [this](views::Responder* sender) { performSegue(PinmarksSegue, sender); });
 }
 
 MenuViewController::~MenuViewController() = default;
@@ -56,7 +62,8 @@ MenuViewController::~MenuViewController() = default;
 void MenuViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
     scrollView_ = views::ScrollView::create(root->bounds());
-    scrollView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    scrollView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                     views::Autoresizing::FlexibleHeight);
     scrollView_->alwaysBounceVertical = true;
     root->addSubview(scrollView_);
     scrollView = scrollView_;
@@ -94,7 +101,8 @@ void MenuViewController::loadView() {
     auto badgeFrame = [](const std::shared_ptr<SideMenuButton>& button) {
         const double width = button->titleLabel()->sizeThatFits({0, 0}).width;
         // The title is centred in the button: the badge follows its end.
-        return gfx::Rect{button->frame().midX() + width / 2 + 8, button->frame().y() + (ButtonHeight - 20) / 2, 20, 20};
+        return gfx::Rect{button->frame().midX() + width / 2 + 8,
+                         button->frame().y() + (ButtonHeight - 20) / 2, 20, 20};
     };
     scrollView_->addSubview(MobileUploadPermissionBadge::create(badgeFrame(settings)));
     scrollView_->addSubview(BackendProviderFailedBadge::create(badgeFrame(apps)));
@@ -157,7 +165,8 @@ const char* MenuViewController::segueForDeepLink(const std::string& token) {
 bool MenuViewController::openScreenForDeepLink(const std::string& token) {
     const char* segue = segueForDeepLink(token);
     auto root = std::dynamic_pointer_cast<KpRevealViewController>(rootViewController());
-    auto inner = root ? std::dynamic_pointer_cast<KpRevealViewController>(root->frontViewController()) : nullptr;
+    auto inner =
+        root ? std::dynamic_pointer_cast<KpRevealViewController>(root->frontViewController()) : nullptr;
     auto menu = inner ? std::dynamic_pointer_cast<MenuViewController>(inner->rearViewController()) : nullptr;
     if (!segue || !menu) return false;
     menu->performSegue(segue, nullptr);
@@ -167,14 +176,18 @@ bool MenuViewController::openScreenForDeepLink(const std::string& token) {
 void MenuViewController::inviteAFriendButtonPressed() {
     MurvelMixpanel::trackActOnContent("menu", "share app", "initiated");
     std::vector<std::shared_ptr<device::ActivityItemProvider>> items{
-        std::make_shared<InvitationItem>("Collect, find and share your personal data with your own private vault.\n\n"),
+        std::make_shared<InvitationItem>(
+            "Collect, find and share your personal data with your own private vault.\n\n"),
         std::make_shared<InvitationItem>(base::Settings::shared().string("downloadPageURL")),
     };
     // The invitation goes into a new mail of the desktop's mail program; without one, the share sheet offers
     // what the desktop can do with it (copy it, save it).
-    device::ShareSheet::present(std::move(items), [](device::ShareSheet::Result result, const auto&) {
-        if (result == device::ShareSheet::Result::Shared) MurvelMixpanel::trackActOnContent("menu", "share app", "completed");
-    }, {}, {device::ShareSheet::Target::Mail});
+    device::ShareSheet::present(std::move(items),
+                                [](device::ShareSheet::Result result, const auto&) {
+                                    if (result == device::ShareSheet::Result::Shared)
+                                        MurvelMixpanel::trackActOnContent("menu", "share app", "completed");
+                                },
+                                {}, {device::ShareSheet::Target::Mail});
 }
 
 }  // namespace murvel

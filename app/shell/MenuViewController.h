@@ -33,7 +33,9 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     bool prefersStatusBarHidden() const override { return false; }
-    views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
+    views::StatusBarStyle preferredStatusBarStyle() const override {
+        return views::StatusBarStyle::LightContent;
+    }
 
     // The first window's root controller whose view is in a window.
     static std::shared_ptr<views::ViewController> rootViewController();

@@ -11,13 +11,15 @@ namespace murvel {
 namespace {
 
 std::string lowerCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
 }  // namespace
 
-MurvelTabBarItem::MurvelTabBarItem(std::string title, std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image> selectedImage)
+MurvelTabBarItem::MurvelTabBarItem(std::string title, std::shared_ptr<gfx::Image> image,
+                                   std::shared_ptr<gfx::Image> selectedImage)
     : views::TabBarItem(std::move(title), std::move(image), std::move(selectedImage)) {
     const gfx::Font font("ProximaNova-Regular", 14);
     setTitleTextAttributes({font, HTMLColor::constant("E4E4E4")}, views::ControlState::Normal);
@@ -44,7 +46,8 @@ void MurvelNavigationController::viewDidLoad() {
 void MurvelNavigationController::prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) {
     views::NavigationController::prepareForSegue(segue, sender);
     if (segue.identifier() == "OnboardingSegue")
-        if (auto feed = std::dynamic_pointer_cast<MainViewBaseViewController>(segue.destination())) feed_ = feed;
+        if (auto feed = std::dynamic_pointer_cast<MainViewBaseViewController>(segue.destination()))
+            feed_ = feed;
 }
 
 void MurvelNavigationController::setContentInset(const gfx::EdgeInsets& insets) {

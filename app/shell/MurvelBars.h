@@ -1,6 +1,7 @@
-// Small bar and placeholder classes of the storyboards: the tab-bar item in the application's font and colours,
-// a tab bar controller that selects a tab by a button's title, a navigation controller that stands in as a
-// primary view for the feed it wraps (the picture that marks a screen still being built is ui/UnderConstructionView).
+// Small bar and placeholder classes of the storyboards: the tab-bar item in the application's font and
+// colours, a tab bar controller that selects a tab by a button's title, a navigation controller that stands
+// in as a primary view for the feed it wraps (the picture that marks a screen still being built is
+// ui/UnderConstructionView).
 #pragma once
 
 #include <memory>
@@ -18,7 +19,8 @@ namespace murvel {
 // "ProximaNova-Regular" 14, "E4E4E4" normally and white when selected.
 class MurvelTabBarItem : public views::TabBarItem {
 public:
-    MurvelTabBarItem(std::string title, std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image> selectedImage = nullptr);
+    MurvelTabBarItem(std::string title, std::shared_ptr<gfx::Image> image,
+                     std::shared_ptr<gfx::Image> selectedImage = nullptr);
 };
 
 class TabBarController : public views::TabBarController {

@@ -9,7 +9,8 @@
 
 namespace murvel {
 
-void NoticeDisplay::observeNotices(std::shared_ptr<NoticesManager> manager, const std::shared_ptr<NoticeDisplay>& self) {
+void NoticeDisplay::observeNotices(std::shared_ptr<NoticesManager> manager,
+                                   const std::shared_ptr<NoticeDisplay>& self) {
     manager_ = manager ? std::move(manager) : NoticesManager::manager().shared_from_this();
     std::weak_ptr<NoticeDisplay> weak = self;
     noticesObservation_ = manager_->observe("notices", [weak] {
@@ -17,15 +18,18 @@ void NoticeDisplay::observeNotices(std::shared_ptr<NoticesManager> manager, cons
             if (auto display = weak.lock()) display->refresh();
         });
     });
-    tapGestureRecognizer = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-        if (auto display = weak.lock()) display->handleTap(recognizer);
-    });
+    tapGestureRecognizer =
+        std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+            if (auto display = weak.lock()) display->handleTap(recognizer);
+        });
     tapGestureRecognizer->numberOfTapsRequired = 1;
     tapGestureRecognizer->setCancelsTouchesInView(false);
     tapGestureRecognizer->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self);
 }
 
-NoticesManager& NoticeDisplay::noticesManager() const { return manager_ ? *manager_ : NoticesManager::manager(); }
+NoticesManager& NoticeDisplay::noticesManager() const {
+    return manager_ ? *manager_ : NoticesManager::manager();
+}
 
 void NoticeDisplay::refresh() {
     auto notices = noticesManager().notices().value_or(std::vector<NoticePtr>{});
@@ -76,7 +80,8 @@ void NoticeDisplay::setupForNotice(const NoticePtr& notice) {
         // The label's font and colour wherever the notice's text does not set its own.
         gfx::AttributedString text = notice->message();
         for (const auto& run : notice->message().runs()) {
-            gfx::TextAttributes attributes{.font = noticeMessage->font(), .foregroundColor = noticeMessage->textColor()};
+            gfx::TextAttributes attributes{.font = noticeMessage->font(),
+                                           .foregroundColor = noticeMessage->textColor()};
             attributes.merge(run.attributes);
             text.setAttributes(attributes, run.range);
         }

@@ -15,7 +15,9 @@ std::shared_ptr<NoticesController> NoticesController::create(std::shared_ptr<Not
     return controller;
 }
 
-void NoticesController::awakeFromNib() { observeNotices(initialManager_, shared_from_this()); }
+void NoticesController::awakeFromNib() {
+    observeNotices(initialManager_, shared_from_this());
+}
 
 void NoticesController::setView(const std::shared_ptr<views::View>& view) {
     view_ = view;
@@ -48,8 +50,9 @@ void NoticesController::setupNavigationItemForCategory(std::int64_t category) {
         navigationItem->setLeftBarButtonItems(std::move(items), true);
         navigationBarItems.erase(existing);
     } else if (!notices.empty() && existing == navigationBarItems.end()) {
-        std::shared_ptr<gfx::Image> image =
-            category == 0 ? gfx::Image::imageNamed("empty") : category == 1 ? gfx::Image::imageNamed("account_note_small") : nullptr;
+        std::shared_ptr<gfx::Image> image = category == 0   ? gfx::Image::imageNamed("empty")
+                                            : category == 1 ? gfx::Image::imageNamed("account_note_small")
+                                                            : nullptr;
         gfx::Size size = image ? image->size() : gfx::Size{0, 0};
         auto button = views::Button::createAs<NoticeButton>();
         button->setFrame({0, 0, size.width, size.height});

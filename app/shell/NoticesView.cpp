@@ -65,7 +65,8 @@ void NoticesView::layoutSubviews() {
     double left = noticeIconView->image() ? 44 : 16;
     auto frame = noticeMessage->frame();
     noticeMessage->setFrame({left, frame.y(), closeButton->frame().x() - left, frame.height()});
-    if (auto container = WheelsMenuViewController::getSingletonInstance(); container && container->noticesView().get() == this)
+    if (auto container = WheelsMenuViewController::getSingletonInstance();
+        container && container->noticesView().get() == this)
         container->updateInsets();
 }
 
@@ -78,8 +79,12 @@ void NoticesView::didMoveToSuperview() {
     if (auto parent = superview()) parent->addConstraint(noticeConstraint);
 }
 
-void NoticesView::setOpen(bool open) { noticeConstraint->setConstant(open ? OpenHeight : 0); }
+void NoticesView::setOpen(bool open) {
+    noticeConstraint->setConstant(open ? OpenHeight : 0);
+}
 
-void NoticesView::noticeClicked(views::View*) { base::Log::info("notice clicked"); }
+void NoticesView::noticeClicked(views::View*) {
+    base::Log::info("notice clicked");
+}
 
 }  // namespace murvel

@@ -17,7 +17,8 @@ public:
     static constexpr double OpenHeight = 50;
 
     // A strip `width` wide, shut, following `manager` (the shared notice queue when null).
-    static std::shared_ptr<NoticesView> create(double width, std::shared_ptr<NoticesManager> manager = nullptr);
+    static std::shared_ptr<NoticesView> create(double width,
+                                               std::shared_ptr<NoticesManager> manager = nullptr);
     explicit NoticesView(const gfx::Rect& frame);
 
     void awakeFromNib();

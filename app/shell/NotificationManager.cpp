@@ -4,6 +4,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Providers/ProvidersManager.h"
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/Session.h"
+#include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloLogger.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -11,18 +17,12 @@
 #include "base/Text.h"
 #include "device/RemoteNotifications.h"
 #include "model/BackendCommands.h"
-#include "Providers/ProvidersManager.h"
 #include "services/AccountController.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ConstraintHelper.h"
 #include "shell/FloatingNotificationView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "Vello/Session.h"
-#include "Vello/StringVelloRetriever.h"
-#include "Vello/VelloLogger.h"
-#include "views/Application.h"
 #include "views/AppNotification.h"
+#include "views/Application.h"
 #include "views/LayoutConstraint.h"
 
 namespace murvel {
@@ -34,14 +34,18 @@ std::shared_ptr<NotificationManager>& sharedManager() {
     return manager;
 }
 
-bool isNumeric(const base::Value& value) { return value.isInt() || value.isDouble(); }
+bool isNumeric(const base::Value& value) {
+    return value.isInt() || value.isDouble();
+}
 
 std::string textOf(const base::Value& value) {
     const auto* text = value.getString();
     return text ? text->str() : std::string();
 }
 
-std::string kindOf(const base::Dictionary& message) { return base::toLower(textOf(message.get("message_type"))); }
+std::string kindOf(const base::Dictionary& message) {
+    return base::toLower(textOf(message.get("message_type")));
+}
 
 // "This device": the message names the device identity of this installation.
 bool isThisDevice(const base::Value& parameters) {
@@ -141,7 +145,9 @@ std::shared_ptr<NotificationManager> NotificationManager::make() {
     return manager;
 }
 
-void NotificationManager::resetSingletonForTesting() { sharedManager().reset(); }
+void NotificationManager::resetSingletonForTesting() {
+    sharedManager().reset();
+}
 
 void NotificationManager::start() {
     auto& center = base::NotificationCenter::defaultCenter();
@@ -149,7 +155,8 @@ void NotificationManager::start() {
     auto toBackground = [weak](const base::Notification&) {
         if (auto self = weak.lock()) self->appIsInBackground_ = true;
     };
-    observers_.push_back(center.addObserver(views::AppNotification::DidEnterBackground, nullptr, toBackground));
+    observers_.push_back(
+        center.addObserver(views::AppNotification::DidEnterBackground, nullptr, toBackground));
     observers_.push_back(center.addObserver(views::AppNotification::WillResignActive, nullptr, toBackground));
     observers_.push_back(center.addObserver(views::AppNotification::DidBecomeActive, nullptr,
                                             [weak](const base::Notification&) {
@@ -160,7 +167,9 @@ void NotificationManager::start() {
                                             }));
 }
 
-bool NotificationManager::isLoggedIn() { return Session::current().username().has_value(); }
+bool NotificationManager::isLoggedIn() {
+    return Session::current().username().has_value();
+}
 
 bool NotificationManager::isCurrentAccount(const base::Value& name) {
     const auto* text = name.getString();
@@ -170,7 +179,8 @@ bool NotificationManager::isCurrentAccount(const base::Value& name) {
 
 // --- The message list ---
 
-void NotificationManager::getNotificationsWithCompletion(std::function<void(const base::Array& messages)> completion) {
+void NotificationManager::getNotificationsWithCompletion(
+    std::function<void(const base::Array& messages)> completion) {
     if (!isLoggedIn()) {
         if (completion) completion(base::Array());
         return;
@@ -209,7 +219,8 @@ void NotificationManager::finishFetch(std::uint64_t generation, const base::Arra
     completion(messages);
 }
 
-void NotificationManager::markNotificationRead(const std::string& messageId, std::function<void(bool marked)> completion) {
+void NotificationManager::markNotificationRead(const std::string& messageId,
+                                               std::function<void(bool marked)> completion) {
     auto request = BackendCommands::markMessageRead(messageId);
     if (!request) {
         if (completion) completion(false);
@@ -222,7 +233,8 @@ void NotificationManager::markNotificationRead(const std::string& messageId, std
             auto self = weak.lock();
             if (!self) return;
             auto& pending = self->markRetrievers_;
-            auto it = std::find_if(pending.begin(), pending.end(), [&](auto& r) { return r.get() == identity; });
+            auto it =
+                std::find_if(pending.begin(), pending.end(), [&](auto& r) { return r.get() == identity; });
             if (it == pending.end()) return;  // answered already
             pending.erase(it);
             if (completion) completion(marked);
@@ -301,7 +313,8 @@ void NotificationManager::showPrivateBannerWithData(const base::Dictionary& mess
         return;
     }
     // A message for another account is not marked read from here.
-    if (auto username = message.find("username"); username && !isCurrentAccount(*username)) messageId = base::Value();
+    if (auto username = message.find("username"); username && !isCurrentAccount(*username))
+        messageId = base::Value();
     showPrivateBannerWithTitle(texts->title, texts->body, texts->icon, messageId, count);
 }
 
@@ -355,7 +368,9 @@ void NotificationManager::showPrivateBannerWithTitle(const std::string& title, c
     });
 }
 
-double NotificationManager::bannerRestingY() { return 0; }
+double NotificationManager::bannerRestingY() {
+    return 0;
+}
 
 // --- Remote and local notifications ---
 
@@ -366,13 +381,16 @@ void NotificationManager::handleRemoteNotification(const base::Dictionary& paylo
     auto username = payload.get("username");
     auto unread = payload.get("unread");
 
-    MurvelMixpanel::trackData({{"Type", "Silent Message"}, {"Name", kind == "mixpaneldynamic" ? "undefined" : kind}});
-    if (isNumeric(unread)) views::Application::shared().setApplicationIconBadgeNumber(static_cast<long>(unread.intValue()));
+    MurvelMixpanel::trackData(
+        {{"Type", "Silent Message"}, {"Name", kind == "mixpaneldynamic" ? "undefined" : kind}});
+    if (isNumeric(unread))
+        views::Application::shared().setApplicationIconBadgeNumber(static_cast<long>(unread.intValue()));
 
     bool hasParameters = parameters.isDictionary();
     if (kind == "newdevice" && hasParameters && isThisDevice(parameters)) return;
     if (kind == "newdatatoday" && hasParameters && appIsInBackground_) {
-        if (auto id = payload.get("message_id"); !id.isNull()) markNotificationRead(id.stringValue(), nullptr);
+        if (auto id = payload.get("message_id"); !id.isNull())
+            markNotificationRead(id.stringValue(), nullptr);
         return;
     }
     if (kind == "mixpaneldynamic") {
@@ -393,7 +411,8 @@ void NotificationManager::handleRemoteNotification(const base::Dictionary& paylo
     std::string more = waiting >= 2 ? "There are " + std::to_string(waiting) + " messages waiting." : "";
     // Without a name the sentence about whom it is for is left out, rather than naming nobody.
     std::string name = textOf(username);
-    std::string body = name.empty() ? more : "This notification is for " + name + "." + (more.empty() ? "" : " " + more);
+    std::string body =
+        name.empty() ? more : "This notification is for " + name + "." + (more.empty() ? "" : " " + more);
     doSystemLocalNotificationWithTitle("Notification available", body, -1, payload);
 }
 
@@ -402,19 +421,21 @@ void NotificationManager::doSystemLocalNotificationWithData(const base::Dictiona
     if (texts) doSystemLocalNotificationWithTitle(texts->title, texts->body, badge, payload);
 }
 
-void NotificationManager::doSystemLocalNotificationWithTitle(const std::string& title, const std::string& body,
-                                                             long badge, const base::Dictionary& userInfo) {
+void NotificationManager::doSystemLocalNotificationWithTitle(const std::string& title,
+                                                             const std::string& body, long badge,
+                                                             const base::Dictionary& userInfo) {
     device::NotificationRequest request;
     request.identifier = base::Crypto::uuidV4();
     request.content.title = title;
     request.content.body = body;
     request.content.userInfo = userInfo;
     if (badge != -1) request.content.badge = badge;
-    device::UserNotificationCenter::current().addNotificationRequest(request, [](const std::optional<base::Error>& error) {
-        if (!error) return;
-        base::Log::error("Notification not added, error = %s", error->description.c_str());
-        VelloLogger::logMessage("Notification not added", error->description);
-    });
+    device::UserNotificationCenter::current().addNotificationRequest(
+        request, [](const std::optional<base::Error>& error) {
+            if (!error) return;
+            base::Log::error("Notification not added, error = %s", error->description.c_str());
+            VelloLogger::logMessage("Notification not added", error->description);
+        });
 }
 
 void NotificationManager::willPresentNotification(const device::NotificationRequest& notification,
@@ -438,7 +459,8 @@ void NotificationManager::didReceiveNotificationResponse(const device::Notificat
 void NotificationManager::authorizeForNotifications(std::function<void(bool granted)> completion) {
     using namespace device::AuthorizationOption;
     device::UserNotificationCenter::current().requestAuthorization(
-        Badge | Sound | Alert, [completion = std::move(completion)](bool granted, const std::optional<base::Error>&) {
+        Badge | Sound | Alert,
+        [completion = std::move(completion)](bool granted, const std::optional<base::Error>&) {
             base::DispatchQueue::main()->async([completion, granted] {
                 if (granted) device::RemoteNotifications::shared().registerForRemoteNotifications();
                 if (completion) completion(granted);
@@ -457,10 +479,12 @@ void NotificationManager::authorizeForNotificationsAsked(std::function<void(bool
 
 // --- Texts ---
 
-std::optional<NotificationManager::InsideTexts> NotificationManager::translateMessageTypeToInsideAppTitleAndBody(
-    const std::string& kind, const base::Value& parameters) {
+std::optional<NotificationManager::InsideTexts>
+NotificationManager::translateMessageTypeToInsideAppTitleAndBody(const std::string& kind,
+                                                                 const base::Value& parameters) {
     if (kind == "alldata") {
-        return InsideTexts{"Your content is in place!", std::to_string(countParameter(parameters)) + " items collected.",
+        return InsideTexts{"Your content is in place!",
+                           std::to_string(countParameter(parameters)) + " items collected.",
                            FloatingNotificationView::Party};
     }
     if (kind == "newdatatoday") {
@@ -481,27 +505,33 @@ std::optional<NotificationManager::InsideTexts> NotificationManager::translateMe
         }
         bool here = isThisDevice(parameters);
         if (kind == "activeproviderfailed") {
-            return InsideTexts{capitalizedWords(parameterText(parameters, "provider_type")) + " is not syncing!",
-                               here ? GoToApps : OtherDeviceApps, FloatingNotificationView::Image};
+            return InsideTexts{
+                capitalizedWords(parameterText(parameters, "provider_type")) + " is not syncing!",
+                here ? GoToApps : OtherDeviceApps, FloatingNotificationView::Image};
         }
-        return InsideTexts{"Mobile upload disabled",
-                           here ? "Murvel cannot backup your photos, go to settings in the left menu to upload photos "
-                                  "even off wifi."
-                                : OtherDeviceApps,
-                           FloatingNotificationView::Image};
+        return InsideTexts{
+            "Mobile upload disabled",
+            here ? "Murvel cannot backup your photos, go to settings in the left menu to upload photos "
+                   "even off wifi."
+                 : OtherDeviceApps,
+            FloatingNotificationView::Image};
     }
-    if (kind == "newdevice") return InsideTexts{"New device detected", newDeviceBody(), FloatingNotificationView::Image};
+    if (kind == "newdevice")
+        return InsideTexts{"New device detected", newDeviceBody(), FloatingNotificationView::Image};
     return std::nullopt;
 }
 
-std::optional<NotificationManager::OutsideTexts> NotificationManager::translateMessageTypeToOutsideAppTitleAndBody(
-    const std::string& kind, const base::Value& parameters) {
+std::optional<NotificationManager::OutsideTexts>
+NotificationManager::translateMessageTypeToOutsideAppTitleAndBody(const std::string& kind,
+                                                                  const base::Value& parameters) {
     if (kind == "alldata") {
-        return OutsideTexts{"Your content is in place!", std::to_string(countParameter(parameters)) +
-                                                             " items collected. Start exploring them in Murvel."};
+        return OutsideTexts{
+            "Your content is in place!",
+            std::to_string(countParameter(parameters)) + " items collected. Start exploring them in Murvel."};
     }
     if (kind == "newdata") {
-        return OutsideTexts{"You have a lot of new content to discover", buildContentDescriptionFromParameters(parameters)};
+        return OutsideTexts{"You have a lot of new content to discover",
+                            buildContentDescriptionFromParameters(parameters)};
     }
     if (kind == "providerfailed") {
         const auto* dictionary = parameters.getDictionary();
@@ -518,12 +548,13 @@ std::optional<NotificationManager::OutsideTexts> NotificationManager::translateM
         // The plural of a type name that ends in "s" already is the name itself.
         std::string type = parameterText(parameters, "provider_type");
         std::string plural = type.ends_with('s') ? type : type + "s";
-        return OutsideTexts{plural + " are not being backed up",
-                            isThisDevice(parameters)
-                                ? "Murvel is not allowed to upload photos unless your phone is on wifi, click here to "
-                                  "give Murvel permission to use your mobile data."
-                                : "This is on one of your other devices. Go to Settings in the left menu on that "
-                                  "device to solve it."};
+        return OutsideTexts{
+            plural + " are not being backed up",
+            isThisDevice(parameters)
+                ? "Murvel is not allowed to upload photos unless your phone is on wifi, click here to "
+                  "give Murvel permission to use your mobile data."
+                : "This is on one of your other devices. Go to Settings in the left menu on that "
+                  "device to solve it."};
     }
     if (kind == "newdevice" || kind == "activeproviderfailed") {
         auto inside = translateMessageTypeToInsideAppTitleAndBody(kind, parameters);
@@ -550,9 +581,12 @@ std::string NotificationManager::buildContentDescriptionFromParameters(const bas
     for (std::size_t i = 0; i < described; ++i) {
         const auto& [name, count] = pairs[i];
         std::string item = std::to_string(count) + " " + name + (count == 1 ? "" : "s");
-        if (i == 0) text = item;
-        else if (i + 1 == pairs.size() || i == 4) text += " and " + item;
-        else text += ", " + item;
+        if (i == 0)
+            text = item;
+        else if (i + 1 == pairs.size() || i == 4)
+            text += " and " + item;
+        else
+            text += ", " + item;
     }
     return described ? text + " are ready to be explored!" : std::string();
 }
@@ -563,17 +597,23 @@ void NotificationManager::logMessage(const std::string& kind, const base::Value&
     logMessageToMixpanel(kind, analyticsProvider(kind, parameters), dynamicName(parameters), clicked);
 }
 
-void NotificationManager::logMessageToMixpanel(const std::string& kind, const std::optional<std::string>& provider,
+void NotificationManager::logMessageToMixpanel(const std::string& kind,
+                                               const std::optional<std::string>& provider,
                                                const std::optional<std::string>& dynamicName, bool clicked) {
     if (!clicked && !appIsInBackground_) return;
-    if (kind == "alldata") MurvelMixpanel::trackNotification(std::string("backlog complete"), std::nullopt, "info", clicked);
-    else if (kind == "newdata") MurvelMixpanel::trackNotification(std::string("new data"), std::nullopt, "info", clicked);
+    if (kind == "alldata")
+        MurvelMixpanel::trackNotification(std::string("backlog complete"), std::nullopt, "info", clicked);
+    else if (kind == "newdata")
+        MurvelMixpanel::trackNotification(std::string("new data"), std::nullopt, "info", clicked);
     else if (kind == "providerfailed" || kind == "activeproviderfailed")
         MurvelMixpanel::trackNotification(std::string("provider disabled"), provider, "alert", clicked);
     else if (kind == "providerfailedmobile")
-        MurvelMixpanel::trackNotification(std::string("mobile upload disabled"), std::nullopt, "alert", clicked);
-    else if (kind == "mixpaneldynamic") MurvelMixpanel::trackNotification(dynamicName, std::nullopt, "info", clicked);
-    else if (kind == "newdevice") MurvelMixpanel::trackNotification(std::string("new device"), std::nullopt, "alert", clicked);
+        MurvelMixpanel::trackNotification(std::string("mobile upload disabled"), std::nullopt, "alert",
+                                          clicked);
+    else if (kind == "mixpaneldynamic")
+        MurvelMixpanel::trackNotification(dynamicName, std::nullopt, "info", clicked);
+    else if (kind == "newdevice")
+        MurvelMixpanel::trackNotification(std::string("new device"), std::nullopt, "alert", clicked);
 }
 
 }  // namespace murvel

@@ -56,7 +56,9 @@ public:
     static void resetSingletonForTesting();
     explicit NotificationManager(Private) {}
 
-    void registerForNotificationDestination(const std::shared_ptr<views::View>& view) { destinationView_ = view; }
+    void registerForNotificationDestination(const std::shared_ptr<views::View>& view) {
+        destinationView_ = view;
+    }
 
     // Fetches the list and handles the oldest unread message.
     void checkForNotificationsAndPresentFirst();
@@ -88,10 +90,10 @@ public:
 
     static bool isLoggedIn();
     static bool isCurrentAccount(const base::Value& name);
-    static std::optional<InsideTexts> translateMessageTypeToInsideAppTitleAndBody(const std::string& kind,
-                                                                                 const base::Value& parameters);
-    static std::optional<OutsideTexts> translateMessageTypeToOutsideAppTitleAndBody(const std::string& kind,
-                                                                                   const base::Value& parameters);
+    static std::optional<InsideTexts> translateMessageTypeToInsideAppTitleAndBody(
+        const std::string& kind, const base::Value& parameters);
+    static std::optional<OutsideTexts> translateMessageTypeToOutsideAppTitleAndBody(
+        const std::string& kind, const base::Value& parameters);
     static std::string buildContentDescriptionFromParameters(const base::Value& parameters);
 
     void logMessageToMixpanel(const std::string& kind, const std::optional<std::string>& provider,
@@ -99,7 +101,9 @@ public:
 
     bool privateNotificationOnScreen() const { return privateNotificationOnScreen_; }
     bool appIsInBackground() const { return appIsInBackground_; }
-    const std::shared_ptr<FloatingNotificationView>& privateNotificationView() const { return privateNotificationView_; }
+    const std::shared_ptr<FloatingNotificationView>& privateNotificationView() const {
+        return privateNotificationView_;
+    }
 
 private:
     void start();

@@ -4,9 +4,9 @@
 
 #include "model/CheckPointSupervisor.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -18,7 +18,8 @@ void PrimaryPlaceholderViewController::loadView() {
         label->setFont(Theme::font(Theme::Regular, size));
         label->setTextColor(*HTMLColor::colorWithHTMLColor(color));
         label->setTextAlignment(gfx::TextAlignment::center);
-        label->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin |
+        label->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                   views::Autoresizing::FlexibleTopMargin |
                                    views::Autoresizing::FlexibleBottomMargin);
         root->addSubview(label);
         return label;
@@ -53,13 +54,14 @@ void PrimaryPlaceholderViewController::refresh() {
 
 void registerPrimaryPlaceholders() {
     static const std::pair<const char*, const char*> scenes[] = {
-        {"TopicsView", "Topics"}, {"FeedV2View", "Feed"},     {"PlacesView", "Places"},
+        {"TopicsView", "Topics"},     {"FeedV2View", "Feed"},   {"PlacesView", "Places"},
         {"TimelineView", "Timeline"}, {"PeopleView", "People"}, {"TagsView", "Tags"}};
     for (const auto& [storyboard, name] : scenes) {
         if (views::Storyboard::hasInitialScene(storyboard)) continue;
         std::string viewName = name;
-        views::Storyboard::registerScene(storyboard, "PrimaryPlaceholder",
-                                         [viewName] { return std::make_shared<PrimaryPlaceholderViewController>(viewName); });
+        views::Storyboard::registerScene(storyboard, "PrimaryPlaceholder", [viewName] {
+            return std::make_shared<PrimaryPlaceholderViewController>(viewName);
+        });
         views::Storyboard::setInitialScene(storyboard, "PrimaryPlaceholder");
     }
 }

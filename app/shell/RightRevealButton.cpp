@@ -52,13 +52,15 @@ void RightRevealButton::buttonPressed() {
     }
     std::weak_ptr<views::View> weak = shared_from_this();
     auto close = [weak] {
-        if (auto self = weak.lock()) views::Application::shared().sendAction("revealToggle:", nullptr, self.get());
+        if (auto self = weak.lock())
+            views::Application::shared().sendAction("revealToggle:", nullptr, self.get());
     };
     if (!preventing || !preventing->doesControllerPreventAction(this, close)) close();
 }
 
 std::shared_ptr<views::View> RightRevealButton::hitTest(gfx::Point point, const views::Event* event) {
-    if (isUserInteractionEnabled() && !isHidden() && alpha() >= 0.01 && pointInside(point, event)) return shared_from_this();
+    if (isUserInteractionEnabled() && !isHidden() && alpha() >= 0.01 && pointInside(point, event))
+        return shared_from_this();
     return views::Button::hitTest(point, event);
 }
 

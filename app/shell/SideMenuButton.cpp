@@ -6,11 +6,14 @@
 
 namespace murvel {
 
-void SideMenuButton::awakeFromNib() { setupButtonActions(); }
+void SideMenuButton::awakeFromNib() {
+    setupButtonActions();
+}
 
 void SideMenuButton::setupButtonActions() {
     using namespace views::ControlEvent;
-    addTarget([](views::Control& c) { static_cast<SideMenuButton&>(c).buttonPushed(); }, TouchDown | TouchDragEnter);
+    addTarget([](views::Control& c) { static_cast<SideMenuButton&>(c).buttonPushed(); },
+              TouchDown | TouchDragEnter);
     addTarget([](views::Control& c) { static_cast<SideMenuButton&>(c).buttonReleased(); },
               TouchUpInside | TouchCancel | TouchDragExit | TouchUpOutside);
 }
@@ -31,7 +34,8 @@ void SideMenuButton::buttonPushed() {
 }
 
 void SideMenuButton::buttonReleased() {
-    if (auto highlight = viewWithTag(HighlightTag)) views::View::animate(0.2, [highlight] { highlight->setAlpha(0); });
+    if (auto highlight = viewWithTag(HighlightTag))
+        views::View::animate(0.2, [highlight] { highlight->setAlpha(0); });
 }
 
 void SideMenuButton::touchesBegan(const views::TouchSet& touches, const views::Event& event) {
@@ -42,8 +46,8 @@ void SideMenuButton::touchesBegan(const views::TouchSet& touches, const views::E
 
 void SideMenuButton::touchesMoved(const views::TouchSet& touches, const views::Event& event) {
     if (dragged_) return;
-    if (!touches.empty() &&
-        std::abs(touches.front()->locationInWindow.x - pressedAt_.x) > views::TapGestureRecognizer::allowableMovement) {
+    if (!touches.empty() && std::abs(touches.front()->locationInWindow.x - pressedAt_.x) >
+                                views::TapGestureRecognizer::allowableMovement) {
         dragged_ = true;
         views::Button::touchesCancelled(touches, event);
         return;

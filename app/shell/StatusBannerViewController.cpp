@@ -7,16 +7,17 @@
 
 #include "base/Bundle.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
 void StatusBannerViewController::registerScenes() {
     for (const char* scene : {ConnectivityScene, BackendScene}) {
         if (views::Storyboard::hasScene("Main", scene)) continue;
-        views::Storyboard::registerScene("Main", scene, [] { return std::make_shared<StatusBannerViewController>(); });
+        views::Storyboard::registerScene("Main", scene,
+                                         [] { return std::make_shared<StatusBannerViewController>(); });
     }
 }
 
@@ -80,7 +81,8 @@ std::string StatusBannerViewController::plainTextOfRTF(const std::string& rtf) {
             } else if (std::isalpha(static_cast<unsigned char>(next))) {
                 std::string word;
                 while (i < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i]))) word += rtf[i++];
-                while (i < rtf.size() && (rtf[i] == '-' || std::isdigit(static_cast<unsigned char>(rtf[i])))) ++i;
+                while (i < rtf.size() && (rtf[i] == '-' || std::isdigit(static_cast<unsigned char>(rtf[i]))))
+                    ++i;
                 if (i < rtf.size() && rtf[i] == ' ') ++i;
                 if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
                     word == "expandedcolortbl") {

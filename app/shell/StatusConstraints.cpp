@@ -11,16 +11,22 @@ StatusConstraints::StatusConstraints(const std::shared_ptr<views::View>& view,
 }
 
 void StatusConstraints::setupConstraintsForView(const std::shared_ptr<views::View>& view,
-                                                const std::shared_ptr<views::View>& container, double height) {
+                                                const std::shared_ptr<views::View>& container,
+                                                double height) {
     container_ = container;
-    auto collapsed = LayoutConstraint::create(view, LayoutAttribute::Width, nullptr, LayoutAttribute::Width, 1, 0);
+    auto collapsed =
+        LayoutConstraint::create(view, LayoutAttribute::Width, nullptr, LayoutAttribute::Width, 1, 0);
     collapsed->setPriority(900);
-    auto wide = LayoutConstraint::create(view, LayoutAttribute::Width, container, LayoutAttribute::Width, 0.8, 0);
+    auto wide =
+        LayoutConstraint::create(view, LayoutAttribute::Width, container, LayoutAttribute::Width, 0.8, 0);
     wide->setPriority(CollapsedPriority);
-    auto tall = LayoutConstraint::create(view, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, height);
-    auto centreX = LayoutConstraint::create(view, LayoutAttribute::CenterX, container, LayoutAttribute::CenterX, 1, 0);
+    auto tall =
+        LayoutConstraint::create(view, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, height);
+    auto centreX =
+        LayoutConstraint::create(view, LayoutAttribute::CenterX, container, LayoutAttribute::CenterX, 1, 0);
     centreX->setPriority(750);
-    auto bottom = LayoutConstraint::create(view, LayoutAttribute::Bottom, container, LayoutAttribute::CenterY, 1, 0);
+    auto bottom =
+        LayoutConstraint::create(view, LayoutAttribute::Bottom, container, LayoutAttribute::CenterY, 1, 0);
     bottom->setPriority(750);
     // Sizes first, so that the centring works on the final width and height.
     for (const auto& constraint : {collapsed, wide, tall, centreX, bottom}) {
@@ -37,7 +43,11 @@ void StatusConstraints::setPriority(double priority) {
     });
 }
 
-void StatusConstraints::moveViewIn() { setPriority(ExpandedPriority); }
-void StatusConstraints::moveViewOut() { setPriority(CollapsedPriority); }
+void StatusConstraints::moveViewIn() {
+    setPriority(ExpandedPriority);
+}
+void StatusConstraints::moveViewOut() {
+    setPriority(CollapsedPriority);
+}
 
 }  // namespace murvel

@@ -27,8 +27,8 @@ public:
     std::vector<std::shared_ptr<views::LayoutConstraint>> animateInConstraints;
 
 private:
-    void setupConstraintsForView(const std::shared_ptr<views::View>& view, const std::shared_ptr<views::View>& container,
-                                 double height);
+    void setupConstraintsForView(const std::shared_ptr<views::View>& view,
+                                 const std::shared_ptr<views::View>& container, double height);
     void setPriority(double priority);
     std::weak_ptr<views::View> container_;
 };

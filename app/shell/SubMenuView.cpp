@@ -6,10 +6,10 @@
 #include "gfx/TextLayout.h"
 
 #include "shell/MenuButtons.h"
+#include "ui/Theme.h"
 #include "views/Layer.h"
 #include "views/Screen.h"
 #include "views/TextLayer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -61,8 +61,9 @@ void SubMenuView::setupLayerColors() {
     });
 }
 
-void SubMenuView::setTouchColor(const gfx::Color& touch, const gfx::Color& selectedTop, const gfx::Color& selectedBottom,
-                                const gfx::Color& unselectedTop, const gfx::Color& unselectedBottom) {
+void SubMenuView::setTouchColor(const gfx::Color& touch, const gfx::Color& selectedTop,
+                                const gfx::Color& selectedBottom, const gfx::Color& unselectedTop,
+                                const gfx::Color& unselectedBottom) {
     touchColor_ = touch;
     darkTopColor_ = selectedTop;
     darkBottomColor_ = selectedBottom;
@@ -108,8 +109,9 @@ void SubMenuView::configureMenu(const std::vector<SubMenuItem>& items, double ma
             maskLayer_->addSublayer(bar);
             itemIsIcon_.push_back(item.image != nullptr);
 
-            auto button = menus::itemButton(std::static_pointer_cast<SubMenuView>(shared_from_this()), static_cast<int>(i),
-                                            &SubMenuView::onButtonDown, &SubMenuView::onButtonCancel, &SubMenuView::onButtonUp);
+            auto button = menus::itemButton(std::static_pointer_cast<SubMenuView>(shared_from_this()),
+                                            static_cast<int>(i), &SubMenuView::onButtonDown,
+                                            &SubMenuView::onButtonCancel, &SubMenuView::onButtonUp);
             addSubview(button);
         }
     });
@@ -158,8 +160,10 @@ void SubMenuView::layoutSubviews() {
                     // A word wider than its place ("Most common") is set smaller until it fits.
                     double size = W / 375 * fontSize_;
                     const double room = 14 * u;
-                    const double wide = gfx::TextLayout::measure(word->string(), Theme::font(Theme::Regular, size)).width;
-                    if (wide > room && wide > 0) size = std::max(9.0, std::floor(size * room / wide * 10) / 10);
+                    const double wide =
+                        gfx::TextLayout::measure(word->string(), Theme::font(Theme::Regular, size)).width;
+                    if (wide > room && wide > 0)
+                        size = std::max(9.0, std::floor(size * room / wide * 10) / 10);
                     word->setFont(Theme::font(Theme::Regular, size));
                 }
             }

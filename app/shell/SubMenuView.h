@@ -29,9 +29,13 @@ public:
     void configureMenu(const std::vector<SubMenuItem>& items, double margin);
     void selectMenuItem(long index);
     void onButtonTap(std::function<void(long)> block) { onTap_ = std::move(block); }
-    void setBaseFontSize(double size) { fontSize_ = size; setNeedsLayout(); }
-    void setTouchColor(const gfx::Color& touch, const gfx::Color& selectedTop, const gfx::Color& selectedBottom,
-                       const gfx::Color& unselectedTop, const gfx::Color& unselectedBottom);
+    void setBaseFontSize(double size) {
+        fontSize_ = size;
+        setNeedsLayout();
+    }
+    void setTouchColor(const gfx::Color& touch, const gfx::Color& selectedTop,
+                       const gfx::Color& selectedBottom, const gfx::Color& unselectedTop,
+                       const gfx::Color& unselectedBottom);
 
     long selectedItem() const { return selectedItem_; }
     double unitWidth() const { return unitWidth_; }
@@ -57,7 +61,8 @@ private:
     void placeSelection(long index);
     void placeTouch(long index);
 
-    std::shared_ptr<views::Layer> mainLayer_, mainSubLayer_, maskLayer_, selectionLayer_, selectionSubLayer_, touchLayer_;
+    std::shared_ptr<views::Layer> mainLayer_, mainSubLayer_, maskLayer_, selectionLayer_, selectionSubLayer_,
+        touchLayer_;
     double fontSize_ = 17;
     gfx::Color touchColor_ = gfx::Color::fromWhite(0.92, 0.5);
     gfx::Color lightTopColor_ = gfx::Color::fromWhite(0.64);

@@ -13,12 +13,12 @@
 #include "shell/NoticesView.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -42,7 +42,8 @@ void moveBy(views::View& view, double dx) {
 std::string WheelsMenuViewController::stackIdForCurrentView() const {
     std::string id = mainMenuView_->selectedMenuId();
     if (id != ColoredTabBarView::NoSelection) return id;
-    // The people and tags views have no menu item: the entry records their own id so that popping returns there.
+    // The people and tags views have no menu item: the entry records their own id so that popping returns
+    // there.
     for (const auto& [viewId, controller] : primaryViewControllers_)
         if (controller == activeViewController_) return viewId;
     return id;
@@ -52,9 +53,12 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
     pushNewPrimaryView(viewId, std::move(newFilter), FilterManager::manager().dentFilter());
 }
 
-void WheelsMenuViewController::updateRewindButton() { rewindButton_->setAlpha(viewControllerStack_.size() >= 2 ? 1 : 0); }
+void WheelsMenuViewController::updateRewindButton() {
+    rewindButton_->setAlpha(viewControllerStack_.size() >= 2 ? 1 : 0);
+}
 
-void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter, DentFilterPtr oldFilter) {
+void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, DentFilterPtr newFilter,
+                                                  DentFilterPtr oldFilter) {
     if (!primaryStoryboardIds_.count(viewId)) return;
     auto root = view();
     double W = root->bounds().width();
@@ -66,7 +70,8 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
     dimming->setAlpha(0);
     snapshot->addSubview(dimming);
 
-    viewControllerStack_.push_back({oldFilter, stackIdForCurrentView(), viewId, primaryViewController(viewId)});
+    viewControllerStack_.push_back(
+        {oldFilter, stackIdForCurrentView(), viewId, primaryViewController(viewId)});
     setFilterHolderAndBar(newFilter);
     auto fresh = loadPrimaryViewController(viewId);
     if (!fresh) {
@@ -86,31 +91,38 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
     fresh->endAppearanceTransition();
     if (previous) previous->endAppearanceTransition();
 
-    std::weak_ptr<WheelsMenuViewController> weak = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
-    views::View::animate(DrilldownDuration, [&] {
-        moveBy(*root, -W);
-        snapshot->setFrame({-W / 2, 0, W, root->bounds().height()});
-        dimming->setAlpha(0.7);
-    }, [weak, snapshot, dimming, previous, fresh, viewId, newFilter](bool) {
-        auto me = weak.lock();
-        snapshot->removeFromSuperview();
-        if (!me) return;
-        if (previous && previous != fresh) {
-            previous->view()->setAlpha(0);
-            previous->view()->setHidden(true);
-        }
-        me->primaryViewControllers_[viewId] = fresh;
-        me->activeViewController_ = fresh;
-        me->primaryViewChanged(*fresh);
-        dimming->removeFromSuperview();
-        if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown")) hint();
-        auto views = me->primaryViewControllers_;
-        for (auto& [id, controller] : views) controller->updateWithFilter(newFilter, true);
-    });
+    std::weak_ptr<WheelsMenuViewController> weak =
+        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    views::View::animate(
+        DrilldownDuration,
+        [&] {
+            moveBy(*root, -W);
+            snapshot->setFrame({-W / 2, 0, W, root->bounds().height()});
+            dimming->setAlpha(0.7);
+        },
+        [weak, snapshot, dimming, previous, fresh, viewId, newFilter](bool) {
+            auto me = weak.lock();
+            snapshot->removeFromSuperview();
+            if (!me) return;
+            if (previous && previous != fresh) {
+                previous->view()->setAlpha(0);
+                previous->view()->setHidden(true);
+            }
+            me->primaryViewControllers_[viewId] = fresh;
+            me->activeViewController_ = fresh;
+            me->primaryViewChanged(*fresh);
+            dimming->removeFromSuperview();
+            if (auto& hint =
+                    WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown"))
+                hint();
+            auto views = me->primaryViewControllers_;
+            for (auto& [id, controller] : views) controller->updateWithFilter(newFilter, true);
+        });
     setupDrilldownMenu(viewId);
 }
 
-void WheelsMenuViewController::pushCurrentPrimaryViewWithNewFilter(DentFilterPtr newFilter, DentFilterPtr oldFilter) {
+void WheelsMenuViewController::pushCurrentPrimaryViewWithNewFilter(DentFilterPtr newFilter,
+                                                                   DentFilterPtr oldFilter) {
     std::string current = stackIdForCurrentView();
     auto root = view();
     double W = root->bounds().width();
@@ -129,22 +141,28 @@ void WheelsMenuViewController::pushCurrentPrimaryViewWithNewFilter(DentFilterPtr
     setDrilldownModeColors();
     updateRewindButton();
 
-    std::weak_ptr<WheelsMenuViewController> weak = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
-    views::View::animate(DrilldownDuration, [&] {
-        moveBy(*topView_, -W);
-        moveBy(*mainMenuView_, -W);
-        moveBy(*topShot, -W);
-        moveBy(*menuShot, -W);
-    }, [weak, topShot, menuShot, current, newFilter](bool) {
-        topShot->removeFromSuperview();
-        menuShot->removeFromSuperview();
-        auto me = weak.lock();
-        if (!me) return;
-        if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown")) hint();
-        auto views = me->primaryViewControllers_;
-        for (auto& [id, controller] : views)
-            if (id != current) controller->updateWithFilter(newFilter, true);
-    });
+    std::weak_ptr<WheelsMenuViewController> weak =
+        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    views::View::animate(
+        DrilldownDuration,
+        [&] {
+            moveBy(*topView_, -W);
+            moveBy(*mainMenuView_, -W);
+            moveBy(*topShot, -W);
+            moveBy(*menuShot, -W);
+        },
+        [weak, topShot, menuShot, current, newFilter](bool) {
+            topShot->removeFromSuperview();
+            menuShot->removeFromSuperview();
+            auto me = weak.lock();
+            if (!me) return;
+            if (auto& hint =
+                    WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown"))
+                hint();
+            auto views = me->primaryViewControllers_;
+            for (auto& [id, controller] : views)
+                if (id != current) controller->updateWithFilter(newFilter, true);
+        });
     setupDrilldownMenu(current);
 }
 
@@ -188,7 +206,8 @@ void WheelsMenuViewController::popPrimaryViewWithSnapshot(std::shared_ptr<gfx::I
 
     DrilldownStackObject entry = viewControllerStack_.back();
     viewControllerStack_.pop_back();
-    bool freshWasActive = entry.replacedViewController && activeViewController_ == primaryViewController(entry.replacedMenuId);
+    bool freshWasActive =
+        entry.replacedViewController && activeViewController_ == primaryViewController(entry.replacedMenuId);
     restoreReplaced(primaryViewControllers_, entry);
     if (freshWasActive) activeViewController_ = nullptr;  // removed: nothing to tell it
     auto views = primaryViewControllers_;
@@ -205,14 +224,17 @@ void WheelsMenuViewController::popPrimaryViewWithSnapshot(std::shared_ptr<gfx::I
 
     double half = primaryContainerView_->bounds().width() / 2;
     moveBy(*root, -half);
-    views::View::animate(DrilldownDuration, [&] {
-        moveBy(*root, half);
-        shot->setFrame({W, 0, W, root->bounds().height()});
-        dimming->setAlpha(0);
-    }, [shot, dimming](bool) {
-        shot->removeFromSuperview();
-        dimming->removeFromSuperview();
-    });
+    views::View::animate(
+        DrilldownDuration,
+        [&] {
+            moveBy(*root, half);
+            shot->setFrame({W, 0, W, root->bounds().height()});
+            dimming->setAlpha(0);
+        },
+        [shot, dimming](bool) {
+            shot->removeFromSuperview();
+            dimming->removeFromSuperview();
+        });
 }
 
 void WheelsMenuViewController::popAllPrimaryViews() {
@@ -221,7 +243,8 @@ void WheelsMenuViewController::popAllPrimaryViews() {
     while (viewControllerStack_.size() > 1) {
         DrilldownStackObject entry = viewControllerStack_.back();
         viewControllerStack_.pop_back();
-        if (entry.replacedViewController && activeViewController_ == primaryViewController(entry.replacedMenuId))
+        if (entry.replacedViewController &&
+            activeViewController_ == primaryViewController(entry.replacedMenuId))
             activeViewController_ = nullptr;
         restoreReplaced(primaryViewControllers_, entry);
     }
@@ -230,7 +253,8 @@ void WheelsMenuViewController::popAllPrimaryViews() {
 
 void WheelsMenuViewController::setupDrilldownMenu(const std::string& id) {
     if (drilldownMenuConfiguration_.empty()) {
-        std::weak_ptr<WheelsMenuViewController> weak = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+        std::weak_ptr<WheelsMenuViewController> weak =
+            std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
         auto show = [weak](const char* viewId) {
             return [weak, viewId] {
                 if (auto me = weak.lock()) me->showPrimaryViewWithId(viewId);

@@ -25,7 +25,8 @@ namespace murvel {
 void WheelsMenuViewController::multiSelectButtonPressed() {
     auto active = activeViewController_;
     if (!active) return;
-    std::weak_ptr<WheelsMenuViewController> weak = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    std::weak_ptr<WheelsMenuViewController> weak =
+        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
     if (!isMultiSelecting_) {
         isMultiSelecting_ = true;
         active->multiSelectActivation(true);
@@ -43,22 +44,26 @@ void WheelsMenuViewController::multiSelectButtonPressed() {
         }
         closeButton_->setAlpha(1);
         multiSelectButton_->setAlpha(0);
-        views::View::animate(0.3, [&] {
-            for (views::View* v : {static_cast<views::View*>(burgerButton_.get()), static_cast<views::View*>(backButton_.get()),
-                                   static_cast<views::View*>(tagSearchButton_.get())})
-                v->setAlpha(0);
-            categoryButtonShift_ = 100;
-            menuOffset_ = -75;
-            if (t >= 1 && t <= 3) setTopTitle("Select");
-            layoutScene();
-        }, [weak, t](bool) {
-            auto me = weak.lock();
-            if (!me || t < 1 || t > 3) return;
-            views::View::animate(0.3, [&] {
-                me->multiSelectBars_[t - 1].offset = 0;
-                me->layoutScene();
+        views::View::animate(
+            0.3,
+            [&] {
+                for (views::View* v : {static_cast<views::View*>(burgerButton_.get()),
+                                       static_cast<views::View*>(backButton_.get()),
+                                       static_cast<views::View*>(tagSearchButton_.get())})
+                    v->setAlpha(0);
+                categoryButtonShift_ = 100;
+                menuOffset_ = -75;
+                if (t >= 1 && t <= 3) setTopTitle("Select");
+                layoutScene();
+            },
+            [weak, t](bool) {
+                auto me = weak.lock();
+                if (!me || t < 1 || t > 3) return;
+                views::View::animate(0.3, [&] {
+                    me->multiSelectBars_[t - 1].offset = 0;
+                    me->layoutScene();
+                });
             });
-        });
         return;
     }
     isMultiSelecting_ = false;
@@ -66,30 +71,36 @@ void WheelsMenuViewController::multiSelectButtonPressed() {
     applyCurrentModeColors();
     closeButton_->setAlpha(0);
     multiSelectButton_->setAlpha(1);
-    views::View::animate(0.3, [&] {
-        for (auto& bar : multiSelectBars_) bar.offset = -160;
-        layoutScene();
-    }, [weak](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        views::View::animate(0.3, [&] {
-            for (views::View* v : {static_cast<views::View*>(me->burgerButton_.get()), static_cast<views::View*>(me->backButton_.get()),
-                                   static_cast<views::View*>(me->tagSearchButton_.get())})
-                v->setAlpha(1);
-            me->titleUpdateRequest();
-            me->categoryButtonShift_ = 0;
-            me->menuOffset_ = 0;
-            me->layoutScene();
+    views::View::animate(
+        0.3,
+        [&] {
+            for (auto& bar : multiSelectBars_) bar.offset = -160;
+            layoutScene();
+        },
+        [weak](bool) {
+            auto me = weak.lock();
+            if (!me) return;
+            views::View::animate(0.3, [&] {
+                for (views::View* v : {static_cast<views::View*>(me->burgerButton_.get()),
+                                       static_cast<views::View*>(me->backButton_.get()),
+                                       static_cast<views::View*>(me->tagSearchButton_.get())})
+                    v->setAlpha(1);
+                me->titleUpdateRequest();
+                me->categoryButtonShift_ = 0;
+                me->menuOffset_ = 0;
+                me->layoutScene();
+            });
         });
-    });
 }
 
 void WheelsMenuViewController::multiSelectDone() {
     isMultiSelecting_ = false;
     if (activeViewController_) activeViewController_->multiSelectDone();
     for (auto& bar : multiSelectBars_) bar.offset = -160;
-    for (views::View* v : {static_cast<views::View*>(burgerButton_.get()), static_cast<views::View*>(backButton_.get()),
-                           static_cast<views::View*>(tagSearchButton_.get()), static_cast<views::View*>(multiSelectButton_.get())})
+    for (views::View* v :
+         {static_cast<views::View*>(burgerButton_.get()), static_cast<views::View*>(backButton_.get()),
+          static_cast<views::View*>(tagSearchButton_.get()),
+          static_cast<views::View*>(multiSelectButton_.get())})
         v->setAlpha(1);
     closeButton_->setAlpha(0);
     titleUpdateRequest();
@@ -108,27 +119,35 @@ void WheelsMenuViewController::multiSelectCountChanged() {
         for (auto& button : multiSelectBars_[0].buttons) button->setEnabled(n > 0);
         multiSelectBars_[2].buttons[0]->setEnabled(n == 1);
     } else if (t == 2) {
-        setTopTitle(n == 0 ? "Select" : n == 1 ? "1 contact selected" : std::to_string(n) + " contacts selected");
+        setTopTitle(n == 0   ? "Select"
+                    : n == 1 ? "1 contact selected"
+                             : std::to_string(n) + " contacts selected");
     }
 }
 
 void WheelsMenuViewController::updateMultiSelectButtons() {
     if (!isMultiSelecting_ || !activeViewController_) return;
     long t = activeViewController_->queryMultiSelectBarType();
-    if (t == 3) updateMultiSelectBar3Buttons();
-    else if (t == 2) updateMultiSelectBar2Buttons();
+    if (t == 3)
+        updateMultiSelectBar3Buttons();
+    else if (t == 2)
+        updateMultiSelectBar2Buttons();
 }
 
 void WheelsMenuViewController::updateMultiSelectBar2Buttons() {
-    for (int i = 0; i < 3; ++i) multiSelectBars_[1].buttons[i]->setEnabled(activeViewController_->multiSelectButtonIsEnabled(i));
+    for (int i = 0; i < 3; ++i)
+        multiSelectBars_[1].buttons[i]->setEnabled(activeViewController_->multiSelectButtonIsEnabled(i));
 }
 
 void WheelsMenuViewController::updateMultiSelectBar3Buttons() {
-    for (int i = 0; i < 3; ++i) multiSelectBars_[2].buttons[i + 1]->setEnabled(activeViewController_->multiSelectButtonIsEnabled(i));
+    for (int i = 0; i < 3; ++i)
+        multiSelectBars_[2].buttons[i + 1]->setEnabled(activeViewController_->multiSelectButtonIsEnabled(i));
 }
 
-#define FORWARD(action, command) \
-    void WheelsMenuViewController::action() { if (activeViewController_) activeViewController_->command(); }
+#define FORWARD(action, command)                                     \
+    void WheelsMenuViewController::action() {                        \
+        if (activeViewController_) activeViewController_->command(); \
+    }
 FORWARD(multiSelectShareButtonPressed, multiSelectShareButtonPressed)
 FORWARD(multiSelectCreateButtonPressed, multiSelectCreateButtonPressed)
 FORWARD(multiSelectTagButtonPressed, multiSelectTagEditPressed)

@@ -9,18 +9,19 @@
 
 #include <cmath>
 
+#include "Vello/Session.h"
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
-#include "model/CheckPointSupervisor.h"
 #include "gfx/ImageBudget.h"
+#include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/DeepLinkManager.h"
-#include "shell/ApplicationHints.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/ApplicationHints.h"
 #include "shell/CategoryFilterMenuView.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/MenuViewController.h"
@@ -28,7 +29,6 @@
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
 #include "ui/TokensView.h"
-#include "Vello/Session.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -44,27 +44,33 @@ namespace murvel {
 
 namespace {
 
-gfx::Color menuColor(const char* html) { return *HTMLColor::colorWithHTMLColor(html); }
+gfx::Color menuColor(const char* html) {
+    return *HTMLColor::colorWithHTMLColor(html);
+}
 
 }  // namespace
 
 // Primary views.
 
-std::shared_ptr<MainViewBaseViewController> WheelsMenuViewController::primaryViewController(const std::string& id) const {
+std::shared_ptr<MainViewBaseViewController> WheelsMenuViewController::primaryViewController(
+    const std::string& id) const {
     auto it = primaryViewControllers_.find(id);
     return it == primaryViewControllers_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<MainViewBaseViewController> WheelsMenuViewController::loadPrimaryViewController(const std::string& id) {
+std::shared_ptr<MainViewBaseViewController> WheelsMenuViewController::loadPrimaryViewController(
+    const std::string& id) {
     auto name = primaryStoryboardIds_.find(id);
     if (name == primaryStoryboardIds_.end()) return nullptr;
-    auto controller = std::dynamic_pointer_cast<MainViewBaseViewController>(views::Storyboard(name->second).instantiateInitial());
+    auto controller = std::dynamic_pointer_cast<MainViewBaseViewController>(
+        views::Storyboard(name->second).instantiateInitial());
     if (!controller) {
         base::NavigationFaults::report("No primary view in the storyboard %s", name->second.c_str());
         return nullptr;
     }
     controller->view()->setFrame(view()->bounds());
-    controller->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    controller->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                            views::Autoresizing::FlexibleHeight);
     addChild(controller);
     primaryContainerView_->addSubview(controller->view());
     controller->didMoveToParent(this);
@@ -87,12 +93,14 @@ void WheelsMenuViewController::showPrimaryViewWithId(const std::string& id) {
     switchToViewController(controller);
     mainMenuView_->selectMenuItemWithId(id, true);
     static const std::map<std::string, std::string> hintNames = {
-        {"topics", "Topics"}, {"feed", "Feed"}, {"places", "Places"}, {"timeline", "Timeline"}, {"people", "Contacts"}, {"tags", "Tags"}};
+        {"topics", "Topics"},     {"feed", "Feed"},       {"places", "Places"},
+        {"timeline", "Timeline"}, {"people", "Contacts"}, {"tags", "Tags"}};
     auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintViewEntered, "hintViewEntered");
     if (auto name = hintNames.find(id); hint && name != hintNames.end()) hint(name->second);
 }
 
-void WheelsMenuViewController::switchToViewController(const std::shared_ptr<MainViewBaseViewController>& controller) {
+void WheelsMenuViewController::switchToViewController(
+    const std::shared_ptr<MainViewBaseViewController>& controller) {
     if (!controller || controller == activeViewController_) return;
     if (auto old = activeViewController_) {
         old->beginAppearanceTransition(false, false);
@@ -109,7 +117,9 @@ void WheelsMenuViewController::switchToViewController(const std::shared_ptr<Main
     controller->endAppearanceTransition();
 }
 
-std::string WheelsMenuViewController::currentPrimaryViewId() const { return mainMenuView_->selectedMenuId(); }
+std::string WheelsMenuViewController::currentPrimaryViewId() const {
+    return mainMenuView_->selectedMenuId();
+}
 
 void WheelsMenuViewController::setFilterHolderAndBar(DentFilterPtr filter) {
     filterBarFilter_ = filter;
@@ -134,7 +144,9 @@ void WheelsMenuViewController::filtersViewChangedFilter(DentFilterPtr filter) {
 }
 
 void WheelsMenuViewController::filtersViewLongPressedFilter(DentFilterPtr filter) {
-    if (auto& open = WheelsMenuHooks::required(WheelsMenuHooks::installed().openActionWheel, "openActionWheel")) open(std::move(filter), dentFiltersView_ ? dentFiltersView_->summaryText() : "");
+    if (auto& open =
+            WheelsMenuHooks::required(WheelsMenuHooks::installed().openActionWheel, "openActionWheel"))
+        open(std::move(filter), dentFiltersView_ ? dentFiltersView_->summaryText() : "");
 }
 
 void WheelsMenuViewController::setTopTitle(const std::string& text) {
@@ -152,7 +164,8 @@ void WheelsMenuViewController::titleUpdateRequest() {
 }
 
 void WheelsMenuViewController::menuUpdateRequest() {
-    if (activeViewController_) subMenuView_->selectMenuItem(activeViewController_->querySelectedSubMenuItem());
+    if (activeViewController_)
+        subMenuView_->selectMenuItem(activeViewController_->querySelectedSubMenuItem());
 }
 
 void WheelsMenuViewController::updateRangeButtonAppearance() {
@@ -169,13 +182,19 @@ void WheelsMenuViewController::updateDemoIndicator() {
     if (demoIndicatorLabel_) demoIndicatorLabel_->setAlpha(demo && demo() ? 1 : 0);
 }
 
-bool WheelsMenuViewController::isRangeFilterButtonVisible() const { return rangeFilterButton_->alpha() == 1; }
+bool WheelsMenuViewController::isRangeFilterButtonVisible() const {
+    return rangeFilterButton_->alpha() == 1;
+}
 
-gfx::Rect WheelsMenuViewController::rectForUserUserInterfaceElement(const std::string& name, const views::View* target) const {
+gfx::Rect WheelsMenuViewController::rectForUserUserInterfaceElement(const std::string& name,
+                                                                    const views::View* target) const {
     const views::View* element = nullptr;
-    if (name == "filters") element = dentFiltersView_.get();
-    else if (name == "categoryButton") element = filterMenuButton_.get();
-    else if (name == "rangeButton") element = rangeFilterButton_.get();
+    if (name == "filters")
+        element = dentFiltersView_.get();
+    else if (name == "categoryButton")
+        element = filterMenuButton_.get();
+    else if (name == "rangeButton")
+        element = rangeFilterButton_.get();
     if (!element) {
         log("Error! Unknown user interface element: " + name);
         MURVEL_ASSERT(false, "unknown user interface element");
@@ -187,41 +206,52 @@ void WheelsMenuViewController::hideTabBar(bool, std::function<void(bool)> comple
     if (bottomMenuHidden_) return;
     bottomMenuHidden_ = true;
     if (isMultiSelecting_) return;
-    views::View::animate(0.7, [&] {
-        categoryButtonShift_ = 100;
-        rangeButtonShift_ = 100;
-        filterMenuButton_->setAlpha(0);
-        rangeFilterButton_->setAlpha(0);
-        layoutScene();
-    }, [completion](bool finished) {
-        if (finished && completion) completion(finished);
-    });
+    views::View::animate(
+        0.7,
+        [&] {
+            categoryButtonShift_ = 100;
+            rangeButtonShift_ = 100;
+            filterMenuButton_->setAlpha(0);
+            rangeFilterButton_->setAlpha(0);
+            layoutScene();
+        },
+        [completion](bool finished) {
+            if (finished && completion) completion(finished);
+        });
 }
 
 void WheelsMenuViewController::showTabBar(bool, std::function<void(bool)> completion) {
     if (!bottomMenuHidden_) return;
     bottomMenuHidden_ = false;
     if (isMultiSelecting_) return;
-    views::View::animate(0.7, [&] {
-        categoryButtonShift_ = 0;
-        rangeButtonShift_ = 0;
-        bool category = activeViewController_ && activeViewController_->queryCategoryFilterButtonVisible();
-        bool range = activeViewController_ && activeViewController_->queryRangeFilterButtonImage();
-        filterMenuButton_->setAlpha(category ? 1 : 0);
-        rangeFilterButton_->setAlpha(range ? 1 : 0);
-        layoutScene();
-    }, [completion](bool finished) {
-        if (finished && completion) completion(finished);
-    });
+    views::View::animate(
+        0.7,
+        [&] {
+            categoryButtonShift_ = 0;
+            rangeButtonShift_ = 0;
+            bool category =
+                activeViewController_ && activeViewController_->queryCategoryFilterButtonVisible();
+            bool range = activeViewController_ && activeViewController_->queryRangeFilterButtonImage();
+            filterMenuButton_->setAlpha(category ? 1 : 0);
+            rangeFilterButton_->setAlpha(range ? 1 : 0);
+            layoutScene();
+        },
+        [completion](bool finished) {
+            if (finished && completion) completion(finished);
+        });
 }
 
 void WheelsMenuViewController::rangeFilterButtonTapped() {
-    if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton")) hint(false);
+    if (auto& hint =
+            WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton"))
+        hint(false);
     if (activeViewController_) activeViewController_->rangeFilterButtonShortPressed();
 }
 
 void WheelsMenuViewController::rangeFilterButtonLongPressBegan() {
-    if (auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton")) hint(true);
+    if (auto& hint =
+            WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton"))
+        hint(true);
     if (activeViewController_) activeViewController_->rangeFilterButtonLongPressed();
 }
 
@@ -265,7 +295,8 @@ void WheelsMenuViewController::primaryViewChanged(MainViewBaseViewController& re
 }
 
 void WheelsMenuViewController::setWaiting(bool) {
-    if (!base::DispatchQueue::isMainThread()) log("OOOPS! Called [WheelsMenuController setWaiting:] on wrong thread!");
+    if (!base::DispatchQueue::isMainThread())
+        log("OOOPS! Called [WheelsMenuController setWaiting:] on wrong thread!");
 }
 
 // The bottom menu.
@@ -279,11 +310,15 @@ void WheelsMenuViewController::setupMainMenu() {
             };
         };
         mainMenuConfiguration_ = {
-            {"topics", shellIcon("tab_topic_icon"), shellIcon("tab_topic_icon_full"), "Topics", menuColor("4a435d"),
-             [weak] { if (auto me = weak.lock()) me->showTopicsView(); }},
+            {"topics", shellIcon("tab_topic_icon"), shellIcon("tab_topic_icon_full"), "Topics",
+             menuColor("4a435d"),
+             [weak] {
+                 if (auto me = weak.lock()) me->showTopicsView();
+             }},
             {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", menuColor("d53668"), show("feed")},
             {"places", shellIcon("tab_places_icon"), nullptr, "Places", menuColor("f3b946"), show("places")},
-            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline", menuColor("147562"), show("timeline")},
+            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline", menuColor("147562"),
+             show("timeline")},
         };
     }
     mainMenuView_->configureMenu(mainMenuConfiguration_, std::ceil(view()->bounds().width() / 6));

@@ -10,19 +10,21 @@
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
 #include "shell/WindowController.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/Label.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
 namespace {
 
-gfx::Color sceneColor(const char* html) { return *HTMLColor::colorWithHTMLColor(html); }
+gfx::Color sceneColor(const char* html) {
+    return *HTMLColor::colorWithHTMLColor(html);
+}
 
 class GradientView : public views::View {
 public:
@@ -39,7 +41,8 @@ public:
 std::shared_ptr<views::Button> iconButton(const char* icon, std::function<void()> action) {
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setImage(shellIcon(icon), views::ControlState::Normal);
-    button->addTarget([action = std::move(action)](views::Control&) { action(); }, views::ControlEvent::TouchUpInside);
+    button->addTarget([action = std::move(action)](views::Control&) { action(); },
+                      views::ControlEvent::TouchUpInside);
     return button;
 }
 
@@ -50,7 +53,8 @@ void WheelsMenuViewController::buildScene() {
     auto root = std::make_shared<SceneView>(bounds);
     root->setBackgroundColor(sceneColor("f4f3f7"));
     root->setClipsToBounds(false);
-    std::weak_ptr<WheelsMenuViewController> weak = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    std::weak_ptr<WheelsMenuViewController> weak =
+        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
     auto call = [weak](void (WheelsMenuViewController::*action)()) {
         return [weak, action] {
             if (auto me = weak.lock()) (me.get()->*action)();
@@ -58,7 +62,8 @@ void WheelsMenuViewController::buildScene() {
     };
 
     primaryContainerView_ = views::View::create(bounds);
-    primaryContainerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    primaryContainerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                               views::Autoresizing::FlexibleHeight);
     root->addSubview(primaryContainerView_);
 
     // The filter bar in the light scheme; it takes its filter from the container (setFilterHolderAndBar).
@@ -93,7 +98,8 @@ void WheelsMenuViewController::buildScene() {
     topView_->addSubview(topTitle_);
     tagSearchButton_ = iconButton("nav_search_icon", [] { WindowController::revealSearchViewOfInstance(); });
     topView_->addSubview(tagSearchButton_);
-    multiSelectButton_ = iconButton("nav_select_icon", call(&WheelsMenuViewController::multiSelectButtonPressed));
+    multiSelectButton_ =
+        iconButton("nav_select_icon", call(&WheelsMenuViewController::multiSelectButtonPressed));
     topView_->addSubview(multiSelectButton_);
     closeButton_ = iconButton("nav_close_icon", call(&WheelsMenuViewController::multiSelectButtonPressed));
     topView_->addSubview(closeButton_);
@@ -110,48 +116,60 @@ void WheelsMenuViewController::buildScene() {
     filterGradientView_->setUserInteractionEnabled(false);
     root->addSubview(filterGradientView_);
     tapOutsideView_ = views::View::create();
-    tapOutsideView_->setUserInteractionEnabled(false);  // the category filter menu turns it on while it is open
+    tapOutsideView_->setUserInteractionEnabled(
+        false);  // the category filter menu turns it on while it is open
     root->addSubview(tapOutsideView_);
     categoryFilterMenuView_ = CategoryFilterMenuView::create(bounds);
-    categoryFilterMenuView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    categoryFilterMenuView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                                 views::Autoresizing::FlexibleHeight);
     root->addSubview(categoryFilterMenuView_);
     // A tap beside the open menu closes it, as the menu button does.
-    tapOutsideView_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
-        if (auto me = weak.lock()) me->categoryFilterMenuView_->filterButtonPressed();
-    }));
+    tapOutsideView_->addGestureRecognizer(
+        std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
+            if (auto me = weak.lock()) me->categoryFilterMenuView_->filterButtonPressed();
+        }));
 
     filterMenuButton_ = iconButton("filter_category_icon", [weak] {
         if (auto me = weak.lock()) me->categoryFilterMenuView_->filterButtonPressed();
     });
-    filterMenuButton_->setImage(gfx::Image::imageNamed("typefilter_button_icon", {48, 48}, views::Screen::main().scale()),
-                                views::ControlState::Normal);
+    filterMenuButton_->setImage(
+        gfx::Image::imageNamed("typefilter_button_icon", {48, 48}, views::Screen::main().scale()),
+        views::ControlState::Normal);
     filterMenuButton_->setBackgroundColor(Theme::brand());
     filterMenuButton_->layer()->setCornerRadius(24);
     root->addSubview(filterMenuButton_);
-    rangeFilterButton_ = iconButton("filter_range_icon", call(&WheelsMenuViewController::rangeFilterButtonTapped));
+    rangeFilterButton_ =
+        iconButton("filter_range_icon", call(&WheelsMenuViewController::rangeFilterButtonTapped));
     rangeFilterButton_->setBackgroundColor(Theme::brand());
     rangeFilterButton_->layer()->setCornerRadius(24);
-    auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-        if (recognizer.state() != views::GestureState::Began) return;
-        if (auto me = weak.lock()) me->rangeFilterButtonLongPressBegan();
-    });
+    auto longPress =
+        std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+            if (recognizer.state() != views::GestureState::Began) return;
+            if (auto me = weak.lock()) me->rangeFilterButtonLongPressBegan();
+        });
     rangeFilterButton_->addGestureRecognizer(longPress);
     root->addSubview(rangeFilterButton_);
 
     mainMenuView_ = ColoredTabBarView::create();
     root->addSubview(mainMenuView_);
 
-    static const char* barButtons[3][4] = {{"ms_share_icon", "ms_create_icon", "ms_edit_icon", "ms_hide_icon"},
-                                           {"ms_share_icon", "ms_merge_icon", "ms_hide_icon", nullptr},
-                                           {"ms_share_icon", "ms_edit_icon", "ms_favorite_icon", "ms_delete_icon"}};
+    static const char* barButtons[3][4] = {
+        {"ms_share_icon", "ms_create_icon", "ms_edit_icon", "ms_hide_icon"},
+        {"ms_share_icon", "ms_merge_icon", "ms_hide_icon", nullptr},
+        {"ms_share_icon", "ms_edit_icon", "ms_favorite_icon", "ms_delete_icon"}};
     using Action = void (WheelsMenuViewController::*)();
     static const Action barActions[3][4] = {
-        {&WheelsMenuViewController::multiSelectShareButtonPressed, &WheelsMenuViewController::multiSelectCreateButtonPressed,
-         &WheelsMenuViewController::multiSelectTagButtonPressed, &WheelsMenuViewController::multiSelectHideButtonPressed},
-        {&WheelsMenuViewController::multiSelectShareButtonPressed, &WheelsMenuViewController::multiSelectMergeButtonPressed,
+        {&WheelsMenuViewController::multiSelectShareButtonPressed,
+         &WheelsMenuViewController::multiSelectCreateButtonPressed,
+         &WheelsMenuViewController::multiSelectTagButtonPressed,
+         &WheelsMenuViewController::multiSelectHideButtonPressed},
+        {&WheelsMenuViewController::multiSelectShareButtonPressed,
+         &WheelsMenuViewController::multiSelectMergeButtonPressed,
          &WheelsMenuViewController::multiSelectHideButtonPressed, nullptr},
-        {&WheelsMenuViewController::multiSelectShareButtonPressed, &WheelsMenuViewController::multiSelectEditButtonPressed,
-         &WheelsMenuViewController::multiSelectFavoriteButtonPressed, &WheelsMenuViewController::multiSelectDeleteButtonPressed}};
+        {&WheelsMenuViewController::multiSelectShareButtonPressed,
+         &WheelsMenuViewController::multiSelectEditButtonPressed,
+         &WheelsMenuViewController::multiSelectFavoriteButtonPressed,
+         &WheelsMenuViewController::multiSelectDeleteButtonPressed}};
     for (int type = 0; type < 3; ++type) {
         auto& bar = multiSelectBars_[type];
         bar.view = views::View::create();
@@ -180,7 +198,9 @@ void WheelsMenuViewController::buildScene() {
     dentFiltersView_->awakeFromNib();
 }
 
-void WheelsMenuViewController::viewDidLayoutSubviews() { layoutScene(); }
+void WheelsMenuViewController::viewDidLayoutSubviews() {
+    layoutScene();
+}
 
 void WheelsMenuViewController::layoutScene() {
     if (!isViewLoaded()) return;
@@ -189,7 +209,8 @@ void WheelsMenuViewController::layoutScene() {
     topStatusBarPlateView_->setFrame({0, 0, W, P});
     topView_->setFrame({0, P + topBarOffset_, W, TopBarHeight});
     // The sub-menu hangs from the top bar: it ends 50 points below the bar's bottom plus its offset (89 below
-    // the plate at rest), as the content inset counts; its own height is less, so that its words clear the bar.
+    // the plate at rest), as the content inset counts; its own height is less, so that its words clear the
+    // bar.
     double y = P + TopBarHeight + topBarOffset_ + subMenuOffset_ + SubMenuSpan - SubMenuHeight;
     subMenuView_->setFrame({0, y, W, SubMenuHeight});
     subMenuShadowView_->setFrame({0, y + SubMenuHeight, W, 2});
@@ -240,8 +261,10 @@ void WheelsMenuViewController::applyModeColor(const gfx::Color& color) {
 }
 
 void WheelsMenuViewController::applyCurrentModeColors() {
-    if (isDrilldownMode()) setDrilldownModeColors();
-    else setRegularModeColors();
+    if (isDrilldownMode())
+        setDrilldownModeColors();
+    else
+        setRegularModeColors();
 }
 
 }  // namespace murvel

@@ -30,12 +30,19 @@ constexpr double MaxScrollOffset = 210;
 
 // Top bars.
 
-double WheelsMenuViewController::scrollOffset() const { return topScrollOffset_; }
-double WheelsMenuViewController::topBarsState() const { return appliedTopBarsState_; }
+double WheelsMenuViewController::scrollOffset() const {
+    return topScrollOffset_;
+}
+double WheelsMenuViewController::topBarsState() const {
+    return appliedTopBarsState_;
+}
 
-void WheelsMenuViewController::whenValue(double v, double a, double b, bool clamp, const std::function<void(double)>& block) {
-    if (a <= v && v <= b) block((v - a) / (b - a));
-    else if (clamp) block(v < a ? 0 : 1);
+void WheelsMenuViewController::whenValue(double v, double a, double b, bool clamp,
+                                         const std::function<void(double)>& block) {
+    if (a <= v && v <= b)
+        block((v - a) / (b - a));
+    else if (clamp)
+        block(v < a ? 0 : 1);
 }
 
 void WheelsMenuViewController::setTopBarsState(double s) {
@@ -46,8 +53,10 @@ void WheelsMenuViewController::setTopBarsState(double s) {
         if (isMultiSelecting_) {
             closeButton_->setAlpha(x);
         } else {
-            for (views::View* v : {static_cast<views::View*>(multiSelectButton_.get()), static_cast<views::View*>(backButton_.get()),
-                                   static_cast<views::View*>(burgerButton_.get()), static_cast<views::View*>(tagSearchButton_.get())})
+            for (views::View* v : {static_cast<views::View*>(multiSelectButton_.get()),
+                                   static_cast<views::View*>(backButton_.get()),
+                                   static_cast<views::View*>(burgerButton_.get()),
+                                   static_cast<views::View*>(tagSearchButton_.get())})
                 v->setAlpha(x);
         }
     });
@@ -74,12 +83,14 @@ double WheelsMenuViewController::barsBottom() const {
 void WheelsMenuViewController::updateInsets() {
     double top = barsBottom() + noticesView_->bounds().height() + dentFiltersView_->bounds().height();
     if (top == lastTopInset_) return;
-    if (activeViewController_) activeViewController_->setContentInset({top, 0, mainMenuView_->bounds().height(), 0});
+    if (activeViewController_)
+        activeViewController_->setContentInset({top, 0, mainMenuView_->bounds().height(), 0});
     view()->layoutIfNeeded();
     lastTopInset_ = top;
 }
 
-void WheelsMenuViewController::primaryViewDidScroll(double d, double T, double B, MainViewBaseViewController& source) {
+void WheelsMenuViewController::primaryViewDidScroll(double d, double T, double B,
+                                                    MainViewBaseViewController& source) {
     if (topBarsBusy_ || &source != activeViewController_.get()) return;
     if (T + B <= 200) {
         log("[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
@@ -131,7 +142,9 @@ void WheelsMenuViewController::animateNormalToFullScreen() {
         menuOffset_ = -75;
         topBarOffset_ = -75;
         subMenuOffset_ = -66;
-        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(0);
+        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()),
+                        static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()})
+            v->setAlpha(0);
         layoutScene();
     });
 }
@@ -142,7 +155,9 @@ void WheelsMenuViewController::animateFullToNormalScreen() {
         menuOffset_ = 0;
         topBarOffset_ = 0;
         subMenuOffset_ = -16;
-        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()), static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()}) v->setAlpha(1);
+        for (auto* v : {static_cast<views::View*>(dentFiltersView_.get()),
+                        static_cast<views::View*>(noticesView_.get()), topStatusBarPlateView_.get()})
+            v->setAlpha(1);
         layoutScene();
     });
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Vello/Session.h"
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -16,16 +17,16 @@
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/DeepLinkManager.h"
-#include "shell/ApplicationHints.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/ApplicationHints.h"
 #include "shell/CategoryFilterMenuView.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/MenuViewController.h"
 #include "shell/PrimaryPlaceholderViewController.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
+#include "ui/Theme.h"
 #include "ui/TokensView.h"
-#include "Vello/Session.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -36,7 +37,6 @@
 #include "views/Screen.h"
 #include "views/Storyboard.h"
 #include "views/Window.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -49,7 +49,6 @@ std::weak_ptr<WheelsMenuViewController>& currentInstance() {
     static std::weak_ptr<WheelsMenuViewController> instance;
     return instance;
 }
-
 
 constexpr double SplashTime = 1.8;
 constexpr double TopicUpdateFirst = 5;
@@ -88,19 +87,23 @@ std::shared_ptr<WheelsMenuViewController> WheelsMenuViewController::self() {
 void WheelsMenuViewController::registerScenes() {
     registerPrimaryPlaceholders();
     if (!views::Storyboard::hasScene(StoryboardName, SceneName))
-        views::Storyboard::registerScene(StoryboardName, SceneName, [] { return std::make_shared<WheelsMenuViewController>(); });
+        views::Storyboard::registerScene(StoryboardName, SceneName,
+                                         [] { return std::make_shared<WheelsMenuViewController>(); });
     MainViewBaseViewController::setDefaultHostLookup(
         []() -> PrimaryViewControllerDelegate* { return getSingletonInstance().get(); });
 }
 
 // Loading.
 
-void WheelsMenuViewController::loadView() { buildScene(); }
+void WheelsMenuViewController::loadView() {
+    buildScene();
+}
 
 void WheelsMenuViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) {
     views::ViewController::prepareForSegue(segue, sender);
     if (segue.identifier() != "OnboardingSegue") return;
-    if (auto topBar = std::dynamic_pointer_cast<WindowController>(segue.destination())) topBar->setInitialAnimation(true);
+    if (auto topBar = std::dynamic_pointer_cast<WindowController>(segue.destination()))
+        topBar->setInitialAnimation(true);
 }
 
 void WheelsMenuViewController::viewDidLoad() {
@@ -114,8 +117,9 @@ void WheelsMenuViewController::viewDidLoad() {
     auto& hooks = WheelsMenuHooks::installed();
 
     // The interface pieces start hidden or empty.
-    for (views::View* v : std::initializer_list<views::View*>{tagSearchButton_.get(), multiSelectButton_.get(), closeButton_.get(), tapOutsideView_.get(),
-                    filterGradientView_.get(), rangeFilterButton_.get(), rewindButton_.get()})
+    for (views::View* v : std::initializer_list<views::View*>{
+             tagSearchButton_.get(), multiSelectButton_.get(), closeButton_.get(), tapOutsideView_.get(),
+             filterGradientView_.get(), rangeFilterButton_.get(), rewindButton_.get()})
         v->setAlpha(0);
     backButton_->setHidden(true);
     setTopTitle("");
@@ -125,12 +129,15 @@ void WheelsMenuViewController::viewDidLoad() {
         bar.offset = -160;
         bar.view->setBackgroundColor(Theme::multiSelect());
     }
-    for (auto* v : {topStatusBarPlateView_.get(), safeAreaDropView_.get(), topView_.get()}) v->setBackgroundColor(Theme::brand());
+    for (auto* v : {topStatusBarPlateView_.get(), safeAreaDropView_.get(), topView_.get()})
+        v->setBackgroundColor(Theme::brand());
 
     auto& onboardingStage = WheelsMenuHooks::required(hooks.onboardingStage, "onboardingStage");
     std::string stage = onboardingStage ? onboardingStage() : std::string("onboardingDone");
     if (stage == "undefined" || stage == "notStarted" || stage == "splash") {
-        if (auto& remove = WheelsMenuHooks::required(hooks.removeStoredCredentials, "removeStoredCredentials")) remove();
+        if (auto& remove =
+                WheelsMenuHooks::required(hooks.removeStoredCredentials, "removeStoredCredentials"))
+            remove();
     }
     onboardingRequested_ = stage != "onboardingDone";
 
@@ -155,7 +162,7 @@ void WheelsMenuViewController::viewDidLoad() {
             MenuViewController::openScreenForDeepLink(screen);
         };
     }
-    primaryStoryboardIds_ = {{"topics", "TopicsView"},     {"feed", "FeedV2View"}, {"places", "PlacesView"},
+    primaryStoryboardIds_ = {{"topics", "TopicsView"},     {"feed", "FeedV2View"},   {"places", "PlacesView"},
                              {"timeline", "TimelineView"}, {"people", "PeopleView"}, {"tags", "TagsView"},
                              {"older", "SimpleView"}};
 
@@ -171,17 +178,18 @@ void WheelsMenuViewController::viewDidLoad() {
     on(PreferencesManager::ChangedNotification, &WheelsMenuViewController::updateDemoIndicator);
     // A start view saved in the settings is shown at once (under the settings screen, which the person
     // leaves for it), not only at the next start.
-    observers_.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr, [weak](const base::Notification& n) {
-        auto id = PreferencesManager::savedValue(n, "startview");
-        if (!id) return;
-        base::DispatchQueue::main()->async([weak, id = *id] {
-            auto me = weak.lock();
-            if (!me || !me->validateViewId(id)) return;
-            for (const char* screen : SideMenuStartViews)
-                if (id == screen) return;
-            me->switchToStartViewWithId(id);
-        });
-    }));
+    observers_.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr,
+                                            [weak](const base::Notification& n) {
+                                                auto id = PreferencesManager::savedValue(n, "startview");
+                                                if (!id) return;
+                                                base::DispatchQueue::main()->async([weak, id = *id] {
+                                                    auto me = weak.lock();
+                                                    if (!me || !me->validateViewId(id)) return;
+                                                    for (const char* screen : SideMenuStartViews)
+                                                        if (id == screen) return;
+                                                    me->switchToStartViewWithId(id);
+                                                });
+                                            }));
     on(NewTopicsNotification, &WheelsMenuViewController::newTopics);
     on(RequestTopicsUpdateNotification, &WheelsMenuViewController::requestTopicsUpdate);
     on(CreateAccountOrLoginDoneNotification, &WheelsMenuViewController::createAccountOrLoginDone);
@@ -194,24 +202,31 @@ void WheelsMenuViewController::viewDidLoad() {
     });
     if (onboardingRequested_) {
         auto answered = [weak, owner = checkpointOwner_] {
-            CheckPointSupervisor::getSingletonInstance().onCheckPointReached("minTimeSplashPassed", owner, [weak] {
-                auto me = weak.lock();
-                if (!me) return;
-                auto present = [weak] {
-                    if (auto me = weak.lock()) {
-                        me->startOnboardingV3();
-                        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen,
-                                                                     "detachLaunchScreen"))
-                            detach();
-                    }
-                };
-                auto& toColor = WheelsMenuHooks::required(WheelsMenuHooks::installed().launchScreenToOnboardingColor,
-                                                          "launchScreenToOnboardingColor");
-                if (toColor) toColor(present); else present();
-            });
+            CheckPointSupervisor::getSingletonInstance().onCheckPointReached(
+                "minTimeSplashPassed", owner, [weak] {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    auto present = [weak] {
+                        if (auto me = weak.lock()) {
+                            me->startOnboardingV3();
+                            if (auto& detach = WheelsMenuHooks::required(
+                                    WheelsMenuHooks::installed().detachLaunchScreen, "detachLaunchScreen"))
+                                detach();
+                        }
+                    };
+                    auto& toColor =
+                        WheelsMenuHooks::required(WheelsMenuHooks::installed().launchScreenToOnboardingColor,
+                                                  "launchScreenToOnboardingColor");
+                    if (toColor)
+                        toColor(present);
+                    else
+                        present();
+                });
         };
-        if (auto& request = WheelsMenuHooks::required(hooks.requestOnboardingType, "requestOnboardingType")) request(answered);
-        else answered();
+        if (auto& request = WheelsMenuHooks::required(hooks.requestOnboardingType, "requestOnboardingType"))
+            request(answered);
+        else
+            answered();
     } else {
         checkpoints.setCheckPointReached("onboardingDone");
     }
@@ -226,12 +241,14 @@ void WheelsMenuViewController::viewDidLoad() {
     categoryFilterMenuView_->setFilterMenuButton(filterMenuButton_);
     categoryFilterMenuView_->configureAppearance();
     TokensView::configureTokensViewClass();
-    observers_.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr, [weak](const base::Notification&) {
-        base::DispatchQueue::main()->async([weak] {
-            auto me = weak.lock();
-            if (me && !me->categoryFilterMenuView_->isOpen()) me->categoryFilterMenuView_->updateAppearance();
-        });
-    }));
+    observers_.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr,
+                                            [weak](const base::Notification&) {
+                                                base::DispatchQueue::main()->async([weak] {
+                                                    auto me = weak.lock();
+                                                    if (me && !me->categoryFilterMenuView_->isOpen())
+                                                        me->categoryFilterMenuView_->updateAppearance();
+                                                });
+                                            }));
     checkpoints.onCheckPointReached("preferencesLoaded", checkpointOwner_, [weak] {
         if (auto me = weak.lock()) me->categoryFilterMenuView_->updateAppearance();
     });
@@ -241,7 +258,8 @@ void WheelsMenuViewController::viewDidLoad() {
 void WheelsMenuViewController::giveHintsTheContainer() {
     std::weak_ptr<WheelsMenuViewController> weak = self();
     ApplicationHints::Container container;
-    container.rectForElement = [weak](const std::string& element, const views::View& view) -> std::optional<gfx::Rect> {
+    container.rectForElement = [weak](const std::string& element,
+                                      const views::View& view) -> std::optional<gfx::Rect> {
         auto me = weak.lock();
         if (!me) return std::nullopt;
         return me->rectForUserUserInterfaceElement(element, &view);
@@ -255,7 +273,8 @@ void WheelsMenuViewController::giveHintsTheContainer() {
 
 void WheelsMenuViewController::routeStartup() {
     auto& hooks = WheelsMenuHooks::installed();
-    if (auto& refresh = WheelsMenuHooks::required(hooks.refreshPinProtection, "refreshPinProtection")) refresh();
+    if (auto& refresh = WheelsMenuHooks::required(hooks.refreshPinProtection, "refreshPinProtection"))
+        refresh();
     if (auto& load = WheelsMenuHooks::required(hooks.loadDemoAccounts, "loadDemoAccounts")) load();
     std::optional<std::string> id;
     auto& links = DeepLinkManager::getSingletonInstance();
@@ -263,7 +282,8 @@ void WheelsMenuViewController::routeStartup() {
         id = links.deepLinkStartViewId();
         links.resetDeepLink();
     } else {
-        id = hooks.startViewPreference ? hooks.startViewPreference() : PreferencesManager::manager().stringForKey("startview");
+        id = hooks.startViewPreference ? hooks.startViewPreference()
+                                       : PreferencesManager::manager().stringForKey("startview");
     }
     if (!validateViewId(id)) id = "start";
     if (onboardingRequested_) id = "timeline";
@@ -272,7 +292,8 @@ void WheelsMenuViewController::routeStartup() {
     std::weak_ptr<WheelsMenuViewController> weak = self();
     std::string startId = *id;
     checkpoints.onCheckPointsReached({"minTimeSplashPassed", "loginDone", "onboardingDone"}, [weak, startId] {
-        if (auto& report = WheelsMenuHooks::required(WheelsMenuHooks::installed().reportVisit, "reportVisit")) report();
+        if (auto& report = WheelsMenuHooks::required(WheelsMenuHooks::installed().reportVisit, "reportVisit"))
+            report();
         if (auto me = weak.lock()) {
             me->switchToStartViewWithId(startId);
             me->autoUpdateTopics();
@@ -282,16 +303,18 @@ void WheelsMenuViewController::routeStartup() {
         auto me = weak.lock();
         if (!me || me->launchScreenRemoved_) return false;
         me->launchScreenRemoved_ = true;
-        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen, "detachLaunchScreen"))
+        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen,
+                                                     "detachLaunchScreen"))
             detach();
         return true;
     };
-    checkpoints.onCheckPointsReached({"minTimeSplashPassed", "onboardingDone", "primaryViewLoaded"}, checkpointOwner_,
-                                     [removeLaunchScreen] {
+    checkpoints.onCheckPointsReached({"minTimeSplashPassed", "onboardingDone", "primaryViewLoaded"},
+                                     checkpointOwner_, [removeLaunchScreen] {
                                          removeLaunchScreen();
                                          // The system-search indexing step 2 s later has nothing to do.
                                      });
-    checkpoints.onCheckPointReached("loginStarted", checkpointOwner_, [removeLaunchScreen] { removeLaunchScreen(); });
+    checkpoints.onCheckPointReached("loginStarted", checkpointOwner_,
+                                    [removeLaunchScreen] { removeLaunchScreen(); });
     checkpoints.onCheckPointsReached({"minTimeSplashPassed", "onboardingDone"}, [weak] {
         if (auto me = weak.lock()) me->checkLoginStatus();
     });
@@ -330,16 +353,24 @@ void WheelsMenuViewController::checkLoginStatus() {
         if (due && due()) {
             auto pin = views::Storyboard("Account").instantiate("PinCodeProtectViewController");
             // Behind the cover the lock comes at once, so that nothing shows before it.
-            if (pin) present(pin, !privacyCover_);
-            else base::NavigationFaults::report("No PIN screen to present: the scene 'PinCodeProtectViewController' of the storyboard 'Account' is not registered");
+            if (pin)
+                present(pin, !privacyCover_);
+            else
+                base::NavigationFaults::report(
+                    "No PIN screen to present: the scene 'PinCodeProtectViewController' of the storyboard "
+                    "'Account' is not registered");
         } else {
             CheckPointSupervisor::getSingletonInstance().setCheckPointReached("onboardingDone");
         }
         return;
     }
     auto login = views::Storyboard("OnboardingV3").instantiate("LoginOrCreateAccountViewController");
-    if (login) present(login, true);
-    else base::NavigationFaults::report("No log-in page to present: the scene 'LoginOrCreateAccountViewController' of the storyboard 'OnboardingV3' is not registered");
+    if (login)
+        present(login, true);
+    else
+        base::NavigationFaults::report(
+            "No log-in page to present: the scene 'LoginOrCreateAccountViewController' of the storyboard "
+            "'OnboardingV3' is not registered");
     tellActiveHidden();
 }
 
@@ -347,7 +378,8 @@ void WheelsMenuViewController::startOnboardingV3() {
     tellActiveHidden();
     auto pager = views::Storyboard("OnboardingV3").instantiateInitial();
     if (!pager) {
-        base::NavigationFaults::report("No onboarding to present: the storyboard 'OnboardingV3' has no initial scene");
+        base::NavigationFaults::report(
+            "No onboarding to present: the storyboard 'OnboardingV3' has no initial scene");
         return;
     }
     present(pager, false);
@@ -393,7 +425,8 @@ void WheelsMenuViewController::topicUpdateStep() {
 
 void WheelsMenuViewController::requestTopicsUpdate() {
     if (primaryViewControllers_.count("topics")) return;
-    auto& ask = WheelsMenuHooks::required(WheelsMenuHooks::installed().unseenTopicsExist, "unseenTopicsExist");
+    auto& ask =
+        WheelsMenuHooks::required(WheelsMenuHooks::installed().unseenTopicsExist, "unseenTopicsExist");
     if (!ask) return;
     ask([](bool unseen) {
         if (unseen) base::NotificationCenter::defaultCenter().post(NewTopicsNotification);
@@ -411,7 +444,8 @@ void WheelsMenuViewController::enteredBackground() {
     auto window = views::Application::shared().keyWindow();
     if (!hooks.pinProtectionOn || !hooks.pinProtectionOn() || !window || privacyCover_) return;
     privacyCover_ = views::View::create(window->bounds());
-    privacyCover_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    privacyCover_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                       views::Autoresizing::FlexibleHeight);
     privacyCover_->setBackgroundColor(Theme::brand());
     auto logo = std::make_shared<views::ImageView>(gfx::Image::imageNamed("splash_screen_logo"));
     logo->setContentMode(views::ContentMode::ScaleAspectFit);

@@ -31,7 +31,7 @@ class Image;
 namespace views {
 class Button;
 class Label;
-}
+}  // namespace views
 
 namespace murvel {
 
@@ -87,7 +87,8 @@ class WheelsMenuViewController : public views::ViewController,
 public:
     static constexpr const char* NewTopicsNotification = "NewTopicsNotification";
     static constexpr const char* RequestTopicsUpdateNotification = "RequestTopicsUpdateNotification";
-    static constexpr const char* CreateAccountOrLoginDoneNotification = "CreateAccountOrLoginDoneNotification";
+    static constexpr const char* CreateAccountOrLoginDoneNotification =
+        "CreateAccountOrLoginDoneNotification";
     static constexpr const char* StoryboardName = "Main";
     static constexpr const char* SceneName = "WheelsMenuViewController";
 
@@ -144,7 +145,9 @@ public:
     void filtersViewChangedFilter(DentFilterPtr filter);
     void filtersViewLongPressedFilter(DentFilterPtr filter);
     // DentFiltersViewDelegate.
-    void dentFiltersViewChangedFilter(DentFiltersView&, DentFilterPtr filter) override { filtersViewChangedFilter(std::move(filter)); }
+    void dentFiltersViewChangedFilter(DentFiltersView&, DentFilterPtr filter) override {
+        filtersViewChangedFilter(std::move(filter));
+    }
     void dentFiltersViewLongPressedFilter(DentFiltersView&, DentFilterPtr filter) override {
         filtersViewLongPressedFilter(std::move(filter));
     }
@@ -187,7 +190,8 @@ public:
     const std::vector<DrilldownStackObject>& viewControllerStack() const { return viewControllerStack_; }
 
     // Top bars.
-    static void whenValue(double value, double lower, double upper, bool clamp, const std::function<void(double)>& block);
+    static void whenValue(double value, double lower, double upper, bool clamp,
+                          const std::function<void(double)>& block);
     void setTopBarsState(double state);
     // The state last applied (1: every bar in place, 0: the top bar and the sub-menu away).
     double topBarsState() const;
@@ -238,10 +242,14 @@ public:
     const std::shared_ptr<views::View>& subMenuShadowView() const { return subMenuShadowView_; }
     const std::shared_ptr<NoticesView>& noticesView() const { return noticesView_; }
     const std::shared_ptr<DentFiltersView>& dentFiltersView() const { return dentFiltersView_; }
-    const std::shared_ptr<CategoryFilterMenuView>& categoryFilterMenuView() const { return categoryFilterMenuView_; }
+    const std::shared_ptr<CategoryFilterMenuView>& categoryFilterMenuView() const {
+        return categoryFilterMenuView_;
+    }
     const std::shared_ptr<views::View>& tapOutsideView() const { return tapOutsideView_; }
     const std::shared_ptr<views::View>& filterGradientView() const { return filterGradientView_; }
-    const std::shared_ptr<views::View>& multiSelectBarView(int type) const { return multiSelectBars_[type - 1].view; }
+    const std::shared_ptr<views::View>& multiSelectBarView(int type) const {
+        return multiSelectBars_[type - 1].view;
+    }
     const std::shared_ptr<views::Button>& multiSelectBarButton(int type, int index) const {
         return multiSelectBars_[type - 1].buttons[index];
     }
@@ -295,8 +303,8 @@ private:
     std::shared_ptr<CategoryFilterMenuView> categoryFilterMenuView_;
     std::shared_ptr<NoticesView> noticesView_;
     std::shared_ptr<AnimatedBurgerButton> burgerButton_;
-    std::shared_ptr<views::Button> backButton_, rewindButton_, tagSearchButton_, multiSelectButton_, closeButton_,
-        filterMenuButton_, rangeFilterButton_;
+    std::shared_ptr<views::Button> backButton_, rewindButton_, tagSearchButton_, multiSelectButton_,
+        closeButton_, filterMenuButton_, rangeFilterButton_;
     std::shared_ptr<views::Label> topTitle_, demoIndicatorLabel_;
     std::shared_ptr<SubMenuView> subMenuView_;
     std::shared_ptr<ColoredTabBarView> mainMenuView_;
@@ -315,8 +323,8 @@ private:
     std::map<std::string, std::string> primaryStoryboardIds_;
     std::shared_ptr<views::View> privacyCover_;
     bool onboardingRequested_ = false, launchScreenRemoved_ = false, isForegroundApp_ = false,
-         autoUpdateRunning_ = false, bottomMenuHidden_ = false, subMenuHidden_ = true, isMultiSelecting_ = false,
-         inFeedSubview_ = false, singleton_ = false;
+         autoUpdateRunning_ = false, bottomMenuHidden_ = false, subMenuHidden_ = true,
+         isMultiSelecting_ = false, inFeedSubview_ = false, singleton_ = false;
     std::function<void()> inFeedSubviewBackBlock_;
     // The top bars' movement: the scrolling offset that moves them, the inset last given to the active view,
     // whether the bars are being moved (scroll reports then change nothing), the state last applied, and the

@@ -18,22 +18,22 @@
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
+#include "shell/KpRevealViewController.h"
 #include "shell/WheelsMenuViewController.h"
-#include "ui/KeyboardChange.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/KeyboardChange.h"
+#include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/ImageView.h"
-#include "views/TapGestureRecognizer.h"
-#include "shell/KpRevealViewController.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
+#include "views/TapGestureRecognizer.h"
 #include "views/Window.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -67,7 +67,9 @@ public:
     bool showsContentsUnstored() const override { return true; }
 };
 
-double keyboardEndHeight(const base::Notification& notification) { return KeyboardChange::from(notification).height; }
+double keyboardEndHeight(const base::Notification& notification) {
+    return KeyboardChange::from(notification).height;
+}
 
 }  // namespace
 
@@ -78,7 +80,9 @@ WindowControllerHooks& WindowControllerHooks::installed() {
 
 WindowController::WindowController() = default;
 
-WindowController::~WindowController() { observers_.clear(); }
+WindowController::~WindowController() {
+    observers_.clear();
+}
 
 std::shared_ptr<WindowController> WindowController::self() {
     return std::static_pointer_cast<WindowController>(shared_from_this());
@@ -94,7 +98,9 @@ void WindowController::setStatusBarVisible(bool visible) {
     if (auto controller = instance()) controller->setNeedsStatusBarAppearanceUpdate();
 }
 
-bool WindowController::statusBarVisible() { return windowStatusBarVisible.load(); }
+bool WindowController::statusBarVisible() {
+    return windowStatusBarVisible.load();
+}
 
 void WindowController::revealSearchViewOfInstance() {
     if (auto controller = instance()) controller->revealSearchView();
@@ -119,7 +125,9 @@ void WindowController::externallyTrackUser() {
     request->fetch();
 }
 
-const std::shared_ptr<AnimatedBurgerButton>& WindowController::burgerButton() const { return wheelsMenu_->burgerButton(); }
+const std::shared_ptr<AnimatedBurgerButton>& WindowController::burgerButton() const {
+    return wheelsMenu_->burgerButton();
+}
 
 void WindowController::awakeFromNib() {
     auto& center = base::NotificationCenter::defaultCenter();
@@ -129,12 +137,14 @@ void WindowController::awakeFromNib() {
             if (auto controller = weak.lock()) (controller.get()->*handler)(notification);
         };
     };
-    observers_.push_back(center.addObserver("ExistingCredentials", nullptr, on(&WindowController::existingCredentials)));
-    observers_.push_back(center.addObserver("FailedCredentials", nullptr, on(&WindowController::failedCredentials)));
     observers_.push_back(
-        center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, on(&WindowController::keyboardWillShow)));
+        center.addObserver("ExistingCredentials", nullptr, on(&WindowController::existingCredentials)));
     observers_.push_back(
-        center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, on(&WindowController::keyboardWillHide)));
+        center.addObserver("FailedCredentials", nullptr, on(&WindowController::failedCredentials)));
+    observers_.push_back(center.addObserver(views::AppNotification::KeyboardWillShow, nullptr,
+                                            on(&WindowController::keyboardWillShow)));
+    observers_.push_back(center.addObserver(views::AppNotification::KeyboardWillHide, nullptr,
+                                            on(&WindowController::keyboardWillHide)));
     keyboardHeight_ = 0;
     // Navigation bars of the whole application: white, opaque, black titles; bar-button titles black.
     auto& bars = views::NavigationBar::appearance();
@@ -150,11 +160,13 @@ void WindowController::loadView() {
     const auto bar = Theme::brand();
 
     containerView_ = views::View::create(root->bounds());
-    containerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    containerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                        views::Autoresizing::FlexibleHeight);
     root->addSubview(containerView_);
     WheelsMenuViewController::registerScenes();
     wheelsMenu_ = std::dynamic_pointer_cast<WheelsMenuViewController>(
-        views::Storyboard(WheelsMenuViewController::StoryboardName).instantiate(WheelsMenuViewController::SceneName));
+        views::Storyboard(WheelsMenuViewController::StoryboardName)
+            .instantiate(WheelsMenuViewController::SceneName));
     addChild(wheelsMenu_);
     auto content = wheelsMenu_->view();
     content->setFrame(containerView_->bounds());
@@ -173,17 +185,18 @@ void WindowController::loadView() {
     root->addSubview(concealingView_);
     // While the side menu is open, the blurred content takes the taps: one closes the menu.
     std::weak_ptr<views::ViewController> weakSelf = shared_from_this();
-    concealingView_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weakSelf](views::GestureRecognizer& tap) {
-        if (tap.state() != views::GestureState::Ended) return;
-        auto me = weakSelf.lock();
-        for (auto* c = me ? me->parent() : nullptr; c; c = c->parent()) {
-            auto* reveal = dynamic_cast<KpRevealViewController*>(c);
-            if (reveal && reveal->frontViewPosition() > KpFrontHome) {
-                reveal->revealToggleAnimated(true);
-                return;
+    concealingView_->addGestureRecognizer(
+        std::make_shared<views::TapGestureRecognizer>([weakSelf](views::GestureRecognizer& tap) {
+            if (tap.state() != views::GestureState::Ended) return;
+            auto me = weakSelf.lock();
+            for (auto* c = me ? me->parent() : nullptr; c; c = c->parent()) {
+                auto* reveal = dynamic_cast<KpRevealViewController*>(c);
+                if (reveal && reveal->frontViewPosition() > KpFrontHome) {
+                    reveal->revealToggleAnimated(true);
+                    return;
+                }
             }
-        }
-    }));
+        }));
 
     topGradientView_ = std::make_shared<TopGradientView>();
     root->addSubview(topGradientView_);
@@ -196,14 +209,17 @@ void WindowController::loadView() {
     topBarView_->setBackgroundColor(gfx::Color::clear());
     searchBackgroundView_->addSubview(topBarView_);
 
-    searchField_ = AutocompleteView::create({kSearchFieldInset, 13, width - 2 * kSearchFieldInset - kCloseButtonSize, 44});
+    searchField_ = AutocompleteView::create(
+        {kSearchFieldInset, 13, width - 2 * kSearchFieldInset - kCloseButtonSize, 44});
     topBarView_->addSubview(searchField_);
     closeButton_ = views::Button::create();
-    closeButton_->setImage(gfx::Image::imageNamed("MapViewCloseIcon", {24, 24}, views::Screen::main().scale()),
-                           views::ControlState::Normal);
+    closeButton_->setImage(
+        gfx::Image::imageNamed("MapViewCloseIcon", {24, 24}, views::Screen::main().scale()),
+        views::ControlState::Normal);
     closeButton_->addTarget(
         [weak = std::weak_ptr<views::ViewController>(shared_from_this())](views::Control&) {
-            if (auto controller = std::static_pointer_cast<WindowController>(weak.lock())) controller->closeButtonPressed();
+            if (auto controller = std::static_pointer_cast<WindowController>(weak.lock()))
+                controller->closeButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     topBarView_->addSubview(closeButton_);
@@ -216,7 +232,8 @@ void WindowController::viewDidLoad() {
         if (windowInstance().expired()) {
             windowInstance() = self();
         } else {
-            base::Log::write(base::Log::Warning, "[WARNING]:WindowController: multiple instances created of singleton object!");
+            base::Log::write(base::Log::Warning,
+                             "[WARNING]:WindowController: multiple instances created of singleton object!");
         }
     }
     searchField_->setSummaryFormat(SummaryFormat);
@@ -229,22 +246,28 @@ void WindowController::viewDidLoad() {
     ApplicationHints::getSingletonInstance().setParentView(view());
 }
 
-void WindowController::viewWillDisappear(bool) { searchField_->resignFirstResponder(); }
+void WindowController::viewWillDisappear(bool) {
+    searchField_->resignFirstResponder();
+}
 
-void WindowController::viewDidLayoutSubviews() { layoutScene(); }
+void WindowController::viewDidLayoutSubviews() {
+    layoutScene();
+}
 
 void WindowController::layoutScene() {
     auto root = view();
     const auto bounds = root->bounds();
     // The panel's height counts from below the status bar; open, it reaches down to the keyboard.
-    double height = searchBackgroundHeight_ <= ClosedSearchHeight ? kStatusAreaHeight + searchBackgroundHeight_
-                                                                  : searchBackgroundHeight_;
+    double height = searchBackgroundHeight_ <= ClosedSearchHeight
+                        ? kStatusAreaHeight + searchBackgroundHeight_
+                        : searchBackgroundHeight_;
     searchBackgroundView_->setFrame({0, 0, bounds.width(), height});
     topBarView_->setFrame({0, kStatusAreaHeight, bounds.width(), std::max(0.0, height - kStatusAreaHeight)});
     auto field = searchField_->frame();
     field.size.width = bounds.width() - 2 * kSearchFieldInset - kCloseButtonSize;
     searchField_->setFrame(field);
-    closeButton_->setFrame({bounds.width() - kSearchFieldInset - kCloseButtonSize + 6, field.minY(), kCloseButtonSize, 44});
+    closeButton_->setFrame(
+        {bounds.width() - kSearchFieldInset - kCloseButtonSize + 6, field.minY(), kCloseButtonSize, 44});
     topGradientView_->setFrame({0, height, bounds.width(), 40});
     concealingView_->setFrame(bounds);
 }
@@ -261,23 +284,26 @@ void WindowController::revealSearchView() {
     view()->layoutIfNeeded();
     layoutScene();
     std::weak_ptr<WindowController> weak = self();
-    views::View::animate(0.25, [this] { searchBackgroundView_->setAlpha(1); }, [weak](bool) {
-        auto controller = weak.lock();
-        if (!controller) return;
-        controller->searchField_->becomeFirstResponder();
-        views::View::animate(
-            0.3,
-            [controller] {
-                controller->searchBackgroundView_->setAlpha(1);
-                controller->topGradientView_->setAlpha(1);
-                controller->searchBackgroundHeight_ =
-                    controller->view()->bounds().height() - controller->keyboardHeight_;
-                controller->layoutScene();
-            },
-            [weak](bool) {
-                if (auto again = weak.lock()) views::View::animate(0.25, [again] { again->searchField_->setAlpha(1); });
-            });
-    });
+    views::View::animate(
+        0.25, [this] { searchBackgroundView_->setAlpha(1); },
+        [weak](bool) {
+            auto controller = weak.lock();
+            if (!controller) return;
+            controller->searchField_->becomeFirstResponder();
+            views::View::animate(
+                0.3,
+                [controller] {
+                    controller->searchBackgroundView_->setAlpha(1);
+                    controller->topGradientView_->setAlpha(1);
+                    controller->searchBackgroundHeight_ =
+                        controller->view()->bounds().height() - controller->keyboardHeight_;
+                    controller->layoutScene();
+                },
+                [weak](bool) {
+                    if (auto again = weak.lock())
+                        views::View::animate(0.25, [again] { again->searchField_->setAlpha(1); });
+                });
+        });
 }
 
 void WindowController::hideSearchView() {
@@ -330,7 +356,9 @@ void WindowController::searchForTokens(const std::vector<SearchTokenPtr>& tokens
     filters.setDentFilter(filter);
 }
 
-void WindowController::doSearch() { searchForTokens(searchField_->tokens()); }
+void WindowController::doSearch() {
+    searchForTokens(searchField_->tokens());
+}
 
 void WindowController::tokenClicked(const SearchTokenPtr& token) {
     searchField_->addToken(token);
@@ -339,7 +367,8 @@ void WindowController::tokenClicked(const SearchTokenPtr& token) {
 
 // --- Suggestions ---
 
-void WindowController::autocompletionsForString(AutocompleteView&, const std::string& text, CompletionHandler handler) {
+void WindowController::autocompletionsForString(AutocompleteView&, const std::string& text,
+                                                CompletionHandler handler) {
     MURVEL_ASSERT_MAIN_QUEUE("Storing the suggestion handler");
     tokensCompletionHandler_ = std::move(handler);
     ++suggestionGeneration_;
@@ -368,7 +397,9 @@ void WindowController::didAddToken(AutocompleteView&, const SearchTokenPtr&) {
     doSearch();
 }
 
-void WindowController::didRemoveToken(AutocompleteView&, const SearchTokenPtr&) { doSearch(); }
+void WindowController::didRemoveToken(AutocompleteView&, const SearchTokenPtr&) {
+    doSearch();
+}
 
 void WindowController::executeSearchWithString(AutocompleteView& view, const std::optional<std::string>&) {
     auto keep = self();
@@ -377,7 +408,8 @@ void WindowController::executeSearchWithString(AutocompleteView& view, const std
         MurvelMixpanel::trackFilter("search", false, "search", filters.dentFilter());
         auto before = filters.dentFilter();
         doSearch();
-        if (auto menu = WheelsMenuViewController::getSingletonInstance()) menu->pushNewPrimaryView("feed", before, startFilter_);
+        if (auto menu = WheelsMenuViewController::getSingletonInstance())
+            menu->pushNewPrimaryView("feed", before, startFilter_);
     }
     // The keyboard's hiding closes the panel.
     view.resignFirstResponder();
@@ -439,12 +471,15 @@ void WindowController::existingCredentials(const base::Notification& notificatio
 
 void WindowController::failedCredentials(const base::Notification&) {
     base::DispatchQueue::main()->async([] {
-        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen, "detachLaunchScreen"))
+        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen,
+                                                     "detachLaunchScreen"))
             detach();
         auto& bundle = base::Bundle::main();
         auto alert = AlertController::alertControllerWithTitle(
             bundle.localizedString("Registration failed"),
-            bundle.localizedString("Failed to register an account on the Murvel server. Please try again later!"), 1);
+            bundle.localizedString(
+                "Failed to register an account on the Murvel server. Please try again later!"),
+            1);
         alert->addAction(AlertAction::actionWithTitle("Ok", AlertAction::Default));
         alert->present();
     });

@@ -31,7 +31,7 @@
 namespace views {
 class Button;
 class ImageView;
-}
+}  // namespace views
 
 namespace murvel {
 
@@ -55,7 +55,8 @@ public:
     static constexpr const char* FirstTokenProcessedKey = "FirstTokenProcessed";
     static constexpr const char* SummaryFormat = "%d tags";
     static constexpr double ClosedSearchHeight = 70;  // below the status bar
-    static constexpr double ConcealingScale = 0.5;     // pixels per point of the concealing view's blurred picture
+    static constexpr double ConcealingScale =
+        0.5;  // pixels per point of the concealing view's blurred picture
 
     WindowController();
     ~WindowController() override;
@@ -70,13 +71,17 @@ public:
 
     void awakeFromNib() override;
     // Bars that it places lie attached to the top, their background under the status bar.
-    views::BarPosition positionForBar(views::NavigationBar&) override { return views::BarPosition::TopAttached; }
+    views::BarPosition positionForBar(views::NavigationBar&) override {
+        return views::BarPosition::TopAttached;
+    }
     void loadView() override;
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
     bool prefersStatusBarHidden() const override { return !statusBarVisible(); }
-    views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
+    views::StatusBarStyle preferredStatusBarStyle() const override {
+        return views::StatusBarStyle::LightContent;
+    }
     void setInitialAnimation(bool initialAnimation) { initialAnimation_ = initialAnimation; }
     bool initialAnimation() const { return initialAnimation_; }
 
@@ -95,7 +100,8 @@ public:
     void failedCredentials(const base::Notification& notification);
 
     // AutocompleteViewDelegate.
-    void autocompletionsForString(AutocompleteView& view, const std::string& text, CompletionHandler handler) override;
+    void autocompletionsForString(AutocompleteView& view, const std::string& text,
+                                  CompletionHandler handler) override;
     void didAddToken(AutocompleteView& view, const SearchTokenPtr& token) override;
     void didRemoveToken(AutocompleteView& view, const SearchTokenPtr& token) override;
     void executeSearchWithString(AutocompleteView& view, const std::optional<std::string>& text) override;
@@ -133,7 +139,7 @@ private:
 
     std::shared_ptr<AutocompleteView> searchField_;
     std::unique_ptr<SearchTokensController> searchTokensController_;
-    CompletionHandler tokensCompletionHandler_;  // main queue only
+    CompletionHandler tokensCompletionHandler_;      // main queue only
     std::atomic<unsigned> suggestionGeneration_{0};  // one more for every stored handler
     std::shared_ptr<views::View> topBarView_, containerView_, searchBackgroundView_, topGradientView_;
     std::shared_ptr<views::Button> closeButton_;

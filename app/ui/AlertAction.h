@@ -20,7 +20,8 @@ public:
     using Handler = std::function<void(AlertAction& action)>;
 
     AlertAction(std::string title, int style, Handler handler);
-    static std::shared_ptr<AlertAction> actionWithTitle(std::string title, int style, Handler handler = nullptr);
+    static std::shared_ptr<AlertAction> actionWithTitle(std::string title, int style,
+                                                        Handler handler = nullptr);
 
     const Handler& handler() const { return handler_; }
     const std::string& title() const { return title_; }

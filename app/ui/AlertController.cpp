@@ -27,7 +27,9 @@ AlertQueue& alertQueue() {
     return *queue;
 }
 
-gfx::Font alertFont() { return gfx::Font(AlertController::FontName, AlertController::FontSize); }
+gfx::Font alertFont() {
+    return gfx::Font(AlertController::FontName, AlertController::FontSize);
+}
 
 // The view of the last controller presented over the first window's root.
 std::shared_ptr<views::View> hostView() {
@@ -52,7 +54,8 @@ std::shared_ptr<gfx::Image> buttonImage(int style) {
 
 }  // namespace
 
-std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(std::string title, std::string message,
+std::shared_ptr<AlertController> AlertController::alertControllerWithTitle(std::string title,
+                                                                           std::string message,
                                                                            int /*preferredStyle*/) {
     auto alert = std::make_shared<AlertController>();
     alert->title_ = std::move(title);
@@ -114,7 +117,8 @@ std::shared_ptr<views::View> AlertController::createAlertBackgroundViewWithFrame
     gfx::ParagraphStyle wrapping;
     wrapping.lineBreakMode = gfx::LineBreakMode::wordWrap;
     gfx::TextLayout measured(
-        gfx::AttributedString(message_, {.font = font, .foregroundColor = gfx::Color::white(), .paragraphStyle = wrapping}),
+        gfx::AttributedString(
+            message_, {.font = font, .foregroundColor = gfx::Color::white(), .paragraphStyle = wrapping}),
         font, gfx::Color::white());
     measured.setWidth(area.width() - 20);
     const double T = std::min(measured.size().height, area.height());
@@ -234,9 +238,13 @@ bool AlertController::textFieldShouldReturn(views::TextField& /*textField*/) {
     return false;
 }
 
-std::shared_ptr<AlertController> AlertController::currentAlert() { return alertQueue().current; }
+std::shared_ptr<AlertController> AlertController::currentAlert() {
+    return alertQueue().current;
+}
 
-std::size_t AlertController::waitingCount() { return alertQueue().waiting.size(); }
+std::size_t AlertController::waitingCount() {
+    return alertQueue().waiting.size();
+}
 
 void AlertController::resetForTesting() {
     alertQueue().current.reset();

@@ -4,8 +4,8 @@
 //
 //   auto alert = AlertController::alertControllerWithTitle("Delete", "Delete this pinmark?", 1);
 //   alert->addAction(AlertAction::actionWithTitle("Cancel", AlertAction::Cancel));
-//   alert->addAction(AlertAction::actionWithTitle("Delete", AlertAction::Destructive, [](AlertAction&) { ... }));
-//   alert->present();
+//   alert->addAction(AlertAction::actionWithTitle("Delete", AlertAction::Destructive, [](AlertAction&) { ...
+//   })); alert->present();
 //
 // One alert is on screen at a time: an alert presented while another is up waits and is shown as soon as
 // the one before it is closed. The alert on screen (and those waiting) are kept alive by the class, so
@@ -28,7 +28,8 @@ class View;
 
 namespace murvel {
 
-class AlertController : public views::TextFieldDelegate, public std::enable_shared_from_this<AlertController> {
+class AlertController : public views::TextFieldDelegate,
+                        public std::enable_shared_from_this<AlertController> {
 public:
     using TextFieldHandler = std::function<void(const std::shared_ptr<views::TextField>& textField)>;
 

@@ -66,7 +66,8 @@ std::int32_t AlphaScrubView::pointToLetter(gfx::Point point) const {
     const double index = (point.y / height) * static_cast<double>(letters_.size() + 1) - 0.5;
     // A view without height, or a point far away, has no letter index: answer one that names no letter.
     if (!std::isfinite(index)) return -1;
-    constexpr double low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
+    constexpr double low = std::numeric_limits<std::int32_t>::min(),
+                     high = std::numeric_limits<std::int32_t>::max();
     if (index <= low || index >= high) return -1;
     return static_cast<std::int32_t>(index);  // toward zero
 }
@@ -109,9 +110,17 @@ void AlphaScrubView::reportTouch(const views::TouchSet& touches) const {
     report(pointToLetter(touches.front()->locationInView(this)));
 }
 
-void AlphaScrubView::touchesBegan(const views::TouchSet& touches, const views::Event&) { reportTouch(touches); }
-void AlphaScrubView::touchesMoved(const views::TouchSet& touches, const views::Event&) { reportTouch(touches); }
-void AlphaScrubView::touchesEnded(const views::TouchSet&, const views::Event&) { report(-1); }
-void AlphaScrubView::touchesCancelled(const views::TouchSet&, const views::Event&) { report(-1); }
+void AlphaScrubView::touchesBegan(const views::TouchSet& touches, const views::Event&) {
+    reportTouch(touches);
+}
+void AlphaScrubView::touchesMoved(const views::TouchSet& touches, const views::Event&) {
+    reportTouch(touches);
+}
+void AlphaScrubView::touchesEnded(const views::TouchSet&, const views::Event&) {
+    report(-1);
+}
+void AlphaScrubView::touchesCancelled(const views::TouchSet&, const views::Event&) {
+    report(-1);
+}
 
 }  // namespace murvel

@@ -17,8 +17,12 @@ AnimatedCircleLayer::AnimatedCircleLayer() {
     setNeedsDisplay();
 }
 
-double AnimatedCircleLayer::length() const { return number(model(), "length"); }
-double AnimatedCircleLayer::angle() const { return number(model(), "angle"); }
+double AnimatedCircleLayer::length() const {
+    return number(model(), "length");
+}
+double AnimatedCircleLayer::angle() const {
+    return number(model(), "angle");
+}
 
 std::optional<gfx::Path> AnimatedCircleLayer::arcPath(const views::LayerState& state) {
     double length = number(state, "length"), angle = number(state, "angle");

@@ -1,6 +1,6 @@
 // A shape layer that strokes one circular arc: `length` turns long (1 is the whole circle, 0 draws nothing),
-// starting `angle` turns clockwise from 12 o'clock, with the layer's stroke colour and line width. Both values
-// animate under the key paths "length" and "angle", and every frame draws them anew.
+// starting `angle` turns clockwise from 12 o'clock, with the layer's stroke colour and line width. Both
+// values animate under the key paths "length" and "angle", and every frame draws them anew.
 #pragma once
 
 #include <memory>
@@ -20,7 +20,8 @@ public:
     double angle() const;
     void setAngle(double angle) { setValue("angle", angle); }
 
-    // The arc for a layer state (its size, length, angle and line width); none when the length is not above 0.
+    // The arc for a layer state (its size, length, angle and line width); none when the length is not above
+    // 0.
     static std::optional<gfx::Path> arcPath(const views::LayerState& state);
 
     void drawInContext(gfx::Context& context) override;

@@ -33,7 +33,8 @@ AnimatedCircleView::AnimatedCircleView(const gfx::Rect& frame)
     setUserInteractionEnabled(false);
 }
 
-void AnimatedCircleView::executeBeforeStart(std::function<void()> startBlock, std::function<void()> endBlock) {
+void AnimatedCircleView::executeBeforeStart(std::function<void()> startBlock,
+                                            std::function<void()> endBlock) {
     startBlock_ = std::move(startBlock);
     endBlock_ = std::move(endBlock);
 }
@@ -93,24 +94,24 @@ void AnimatedCircleView::startAnimation() {
         self->stageSpinning([] {});
     };
     switch (stage_) {
-    case 0: {
-        AnimatedCircleLayer& l = circleLayer();
-        l.setStrokeColor(lineColor.value_or(gfx::Color::white()));
-        l.setLineWidth(lineWidth);
-        l.setLength(0);
-        l.setAngle(0);
-        if (startBlock_) startBlock_();
-        stage_ = 1;
-        stageGrowing(grown);
-        break;
-    }
-    case 3:
-        freezeAt({kShrinkLength, kShrinkAngle});
-        stage_ = 1;
-        stageGrowing(grown);
-        break;
-    default:
-        break;  // already running
+        case 0: {
+            AnimatedCircleLayer& l = circleLayer();
+            l.setStrokeColor(lineColor.value_or(gfx::Color::white()));
+            l.setLineWidth(lineWidth);
+            l.setLength(0);
+            l.setAngle(0);
+            if (startBlock_) startBlock_();
+            stage_ = 1;
+            stageGrowing(grown);
+            break;
+        }
+        case 3:
+            freezeAt({kShrinkLength, kShrinkAngle});
+            stage_ = 1;
+            stageGrowing(grown);
+            break;
+        default:
+            break;  // already running
     }
 }
 

@@ -44,7 +44,8 @@ public:
     void startAnimation();
     void stopAnimation();
 
-    // Each adds one stage's animations; the completion runs each time one of them stops (finished or removed).
+    // Each adds one stage's animations; the completion runs each time one of them stops (finished or
+    // removed).
     void stageGrowing(std::function<void()> completion);
     void stageSpinning(std::function<void()> completion);
     void stageShrinking(std::function<void()> completion);

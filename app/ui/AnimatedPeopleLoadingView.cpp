@@ -20,11 +20,13 @@ AnimatedPeopleLoadingView::AnimatedPeopleLoadingView(const gfx::Rect& frame)
     setClipsToBounds(true);
 }
 
-AnimatedPeopleLoadingView::Geometry AnimatedPeopleLoadingView::geometryFor(gfx::Size viewSize,
-                                                                           const views::CollectionView* templateView) {
+AnimatedPeopleLoadingView::Geometry AnimatedPeopleLoadingView::geometryFor(
+    gfx::Size viewSize, const views::CollectionView* templateView) {
     Geometry g;
-    auto* flow = templateView ? dynamic_cast<views::CollectionViewFlowLayout*>(templateView->collectionViewLayout().get())
-                              : nullptr;
+    auto* flow =
+        templateView
+            ? dynamic_cast<views::CollectionViewFlowLayout*>(templateView->collectionViewLayout().get())
+            : nullptr;
     if (flow) {
         g.inset = flow->sectionInset;
         g.itemSpacing = flow->minimumInteritemSpacing;
@@ -34,14 +36,15 @@ AnimatedPeopleLoadingView::Geometry AnimatedPeopleLoadingView::geometryFor(gfx::
     g.moveDistance = 3 * g.cellSize.height + viewSize.height;
     g.verticalSpacing = g.cellSize.height + g.rowSpacing;
     g.moveDuration = MoveDuration;
-    g.placeholderRows = g.verticalSpacing > 0 ? static_cast<std::int32_t>(viewSize.height / g.verticalSpacing + 2) : 0;
+    g.placeholderRows =
+        g.verticalSpacing > 0 ? static_cast<std::int32_t>(viewSize.height / g.verticalSpacing + 2) : 0;
     const double pitch = g.cellSize.width + g.itemSpacing;
     g.placeholderCols = pitch > 0 ? static_cast<std::int32_t>(viewSize.width / pitch) : 0;
     return g;
 }
 
-std::shared_ptr<gfx::Image> AnimatedPeopleLoadingView::constructPeoplePlaceholderImage(double cellWidth,
-                                                                                       const gfx::Color& color) {
+std::shared_ptr<gfx::Image> AnimatedPeopleLoadingView::constructPeoplePlaceholderImage(
+    double cellWidth, const gfx::Color& color) {
     const double w = std::trunc(cellWidth);
     if (w < 17) return nullptr;
     auto canvas = views::View::create({0, 0, w, 1.5 * w});
@@ -50,7 +53,8 @@ std::shared_ptr<gfx::Image> AnimatedPeopleLoadingView::constructPeoplePlaceholde
     disc->setBackgroundColor(gfx::Color::clear());
     disc->setDiscColor(color);
     canvas->addSubview(disc);
-    for (const auto& bar : {gfx::Rect{10, w, 0.53 * w, w / 6}, gfx::Rect{10 + 0.53 * w + 4, w, 0.15 * w, w / 6}}) {
+    for (const auto& bar :
+         {gfx::Rect{10, w, 0.53 * w, w / 6}, gfx::Rect{10 + 0.53 * w + 4, w, 0.15 * w, w / 6}}) {
         auto view = views::View::create(bar);
         view->setBackgroundColor(color);
         canvas->addSubview(view);
@@ -72,7 +76,8 @@ void AnimatedPeopleLoadingView::addElementsForRow(std::int32_t row) {
         auto element = std::make_shared<views::ImageView>(personImage_);
         const auto size = personImage_->size();
         element->setFrame({c * (g.cellSize.width + g.itemSpacing) + g.inset.left,
-                           row * (g.cellSize.height + g.rowSpacing) + g.inset.top - 20, size.width, size.height});
+                           row * (g.cellSize.height + g.rowSpacing) + g.inset.top - 20, size.width,
+                           size.height});
         element->setAlpha(0.5);
         addSubview(element);
         elements.push_back(element);
@@ -110,9 +115,12 @@ void AnimatedPeopleLoadingView::stopAnimation() {
 }
 
 void AnimatedPeopleLoadingView::feed() {
-    std::weak_ptr<AnimatedPeopleLoadingView> weak = std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
+    std::weak_ptr<AnimatedPeopleLoadingView> weak =
+        std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
     // The time a row takes to travel one pitch, so that the rows follow each other without gaps.
-    const double every = geometry_.moveDistance > 0 ? geometry_.moveDuration * geometry_.verticalSpacing / geometry_.moveDistance : 1;
+    const double every = geometry_.moveDistance > 0
+                             ? geometry_.moveDuration * geometry_.verticalSpacing / geometry_.moveDistance
+                             : 1;
     base::DispatchQueue::main()->asyncAfter(every, [weak] {
         auto self = weak.lock();
         if (!self || !self->animating_) return;
@@ -122,7 +130,8 @@ void AnimatedPeopleLoadingView::feed() {
 }
 
 void AnimatedPeopleLoadingView::flash() {
-    std::weak_ptr<AnimatedPeopleLoadingView> weak = std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
+    std::weak_ptr<AnimatedPeopleLoadingView> weak =
+        std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
     const auto& views = subviews();
     if (!views.empty()) {
         // A small generator of our own: the pick is uniform among the subviews and repeatable in tests.

@@ -1,7 +1,7 @@
 // The cover of an index grid (the people view, the tags view) while its first data loads: grey person
-// silhouettes (a disc above two bars) laid out like the grid's cells, drifting upwards in an endless stream of
-// rows while random ones flash. The template is the grid whose flow layout the silhouettes copy. It takes no
-// touches; its owner sets its alpha.
+// silhouettes (a disc above two bars) laid out like the grid's cells, drifting upwards in an endless stream
+// of rows while random ones flash. The template is the grid whose flow layout the silhouettes copy. It takes
+// no touches; its owner sets its alpha.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +44,9 @@ public:
         return std::make_shared<AnimatedPeopleLoadingView>(frame);
     }
 
-    void setTemplateView(const std::shared_ptr<views::CollectionView>& templateView) { templateView_ = templateView; }
+    void setTemplateView(const std::shared_ptr<views::CollectionView>& templateView) {
+        templateView_ = templateView;
+    }
     void startAnimation();
     void stopAnimation();
     bool animating() const { return animating_; }
@@ -53,7 +55,8 @@ public:
     const gfx::Color& elementColor() const { return elementColor_; }
 
     // The silhouette for a cell width: a w x 1.5w picture.
-    static std::shared_ptr<gfx::Image> constructPeoplePlaceholderImage(double cellWidth, const gfx::Color& color);
+    static std::shared_ptr<gfx::Image> constructPeoplePlaceholderImage(double cellWidth,
+                                                                       const gfx::Color& color);
 
 private:
     void setupPlaceholderData();

@@ -8,16 +8,17 @@ AttributedDateFormatter::AttributedDateFormatter(std::string_view dateFormat,
     std::size_t start = 0;
     while (true) {
         std::size_t blank = dateFormat.find(' ', start);
-        std::string part(dateFormat.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
+        std::string part(dateFormat.substr(
+            start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
         gfx::TextAttributes partAttributes;
         if (auto it = attributes.find(part); it != attributes.end())
             partAttributes = it->second;
         else if (defaultAttributes)
             partAttributes = *defaultAttributes;
-        formatComponents_.push_back({base::DateFormatter(part, base::Locale::current(), base::TimeZone::current()),
-                                     std::move(partAttributes)});
-        if (blank == std::string_view::npos)
-            break;
+        formatComponents_.push_back(
+            {base::DateFormatter(part, base::Locale::current(), base::TimeZone::current()),
+             std::move(partAttributes)});
+        if (blank == std::string_view::npos) break;
         start = blank + 1;
     }
 }

@@ -19,7 +19,8 @@ class AttributedDateFormatter {
 public:
     // `attributes` maps a format part to its attributes; a part without an entry takes `defaultAttributes`,
     // else none. The parts are formatted in the current locale and time zone.
-    AttributedDateFormatter(std::string_view dateFormat, const std::map<std::string, gfx::TextAttributes>& attributes,
+    AttributedDateFormatter(std::string_view dateFormat,
+                            const std::map<std::string, gfx::TextAttributes>& attributes,
                             std::optional<gfx::TextAttributes> defaultAttributes = std::nullopt);
 
     gfx::AttributedString stringFromDate(base::Date date) const;

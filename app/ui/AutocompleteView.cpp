@@ -7,12 +7,12 @@
 #include "gfx/Image.h"
 #include "model/TextSearchToken.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/ScrollIndicators.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -61,12 +61,15 @@ void AutocompleteView::awakeFromNib() {
         fieldHeight_ = std::max(height, RowHeight);
         resize();
     };
-    textField_->addTarget([this](views::Control&) { textFieldTextDidChange(); }, views::ControlEvent::EditingChanged);
+    textField_->addTarget([this](views::Control&) { textFieldTextDidChange(); },
+                          views::ControlEvent::EditingChanged);
     fieldBox_->addSubview(textField_);
 
     searchButton_ = views::Button::create();
-    searchButton_->setImage(gfx::Image::imageNamed("search", {22, 22}, views::Screen::main().scale()), views::ControlState::Normal);
-    searchButton_->addTarget([this](views::Control&) { searchButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    searchButton_->setImage(gfx::Image::imageNamed("search", {22, 22}, views::Screen::main().scale()),
+                            views::ControlState::Normal);
+    searchButton_->addTarget([this](views::Control&) { searchButtonPressed(); },
+                             views::ControlEvent::TouchUpInside);
     searchButton_->setAlpha(1);
     fieldBox_->addSubview(searchButton_);
 
@@ -91,7 +94,9 @@ void AutocompleteView::awakeFromNib() {
     resize();
 }
 
-void AutocompleteView::setFieldColor(const gfx::Color& color) { fieldBox_->setBackgroundColor(color); }
+void AutocompleteView::setFieldColor(const gfx::Color& color) {
+    fieldBox_->setBackgroundColor(color);
+}
 
 double AutocompleteView::preferredHeight() const {
     return fieldHeight_ + (listHeight_ > 0 ? ListGap + listHeight_ : 0);
@@ -114,7 +119,9 @@ void AutocompleteView::layoutSubviews() {
     suggestionsView_->setFrame({0, 0, width, listHeight_});
 }
 
-bool AutocompleteView::becomeFirstResponder() { return textField_->becomeFirstResponder(); }
+bool AutocompleteView::becomeFirstResponder() {
+    return textField_->becomeFirstResponder();
+}
 
 bool AutocompleteView::resignFirstResponder() {
     listHeight_ = 0;
@@ -129,17 +136,20 @@ void AutocompleteView::textFieldTextDidChange() {
     auto owner = delegate.lock();
     if (!owner) return;
     std::weak_ptr<AutocompleteView> weak = std::static_pointer_cast<AutocompleteView>(shared_from_this());
-    owner->autocompletionsForString(*this, textField_->userText(), [weak](std::optional<std::vector<SearchTokenPtr>> tokens) {
-        base::DispatchQueue::main()->async([weak, tokens = std::move(tokens)] {
-            auto view = weak.lock();
-            if (!view) return;
-            view->waitIndicator_->stopAnimating();
-            view->displayAutocompleteResults(tokens);
+    owner->autocompletionsForString(
+        *this, textField_->userText(), [weak](std::optional<std::vector<SearchTokenPtr>> tokens) {
+            base::DispatchQueue::main()->async([weak, tokens = std::move(tokens)] {
+                auto view = weak.lock();
+                if (!view) return;
+                view->waitIndicator_->stopAnimating();
+                view->displayAutocompleteResults(tokens);
+            });
         });
-    });
 }
 
-bool AutocompleteView::hasFreeTextRow() const { return extendedSearch_ && !textField_->userText().empty(); }
+bool AutocompleteView::hasFreeTextRow() const {
+    return extendedSearch_ && !textField_->userText().empty();
+}
 
 void AutocompleteView::displayAutocompleteResults(const std::optional<std::vector<SearchTokenPtr>>& results) {
     suggestions_ = results.value_or(std::vector<SearchTokenPtr>{});
@@ -182,7 +192,8 @@ int AutocompleteView::numberOfRowsInSection(views::TableView&, int) {
     return static_cast<int>(suggestions_.size()) + (hasFreeTextRow() ? 1 : 0);
 }
 
-std::shared_ptr<views::TableViewCell> AutocompleteView::cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) {
+std::shared_ptr<views::TableViewCell> AutocompleteView::cellForRowAtIndexPath(views::TableView& table,
+                                                                              views::IndexPath path) {
     auto cell = table.dequeueReusableCell(CellIdentifier, path);
     bool freeText = hasFreeTextRow();
     auto& label = cell->textLabel();
@@ -233,7 +244,9 @@ bool AutocompleteView::textFieldShouldReturn(TextWithTokensField&) {
     return true;
 }
 
-void AutocompleteView::searchButtonPressed() { search(); }
+void AutocompleteView::searchButtonPressed() {
+    search();
+}
 
 void AutocompleteView::search() {
     auto keep = shared_from_this();

@@ -16,9 +16,9 @@
 #include "gfx/Font.h"
 #include "model/SearchToken.h"
 #include "ui/TextWithTokensField.h"
+#include "ui/Theme.h"
 #include "views/TableView.h"
 #include "views/View.h"
-#include "ui/Theme.h"
 
 namespace views {
 class Button;
@@ -34,7 +34,8 @@ public:
     using CompletionHandler = std::function<void(std::optional<std::vector<SearchTokenPtr>> tokens)>;
     virtual ~AutocompleteViewDelegate() = default;
     // The typed text changed: call the handler once with the suggestions (nothing: none), from any thread.
-    virtual void autocompletionsForString(AutocompleteView& view, const std::string& text, CompletionHandler handler) = 0;
+    virtual void autocompletionsForString(AutocompleteView& view, const std::string& text,
+                                          CompletionHandler handler) = 0;
     virtual void didAddToken(AutocompleteView& view, const SearchTokenPtr& token) = 0;
     virtual void didRemoveToken(AutocompleteView& view, const SearchTokenPtr& token) = 0;
     // The return key or the search button (with the trimmed text), or a picked row (with nothing).
@@ -64,7 +65,9 @@ public:
     void setFieldColor(const gfx::Color& color);
     const std::shared_ptr<TextWithTokensField>& textField() const { return textField_; }
     const std::shared_ptr<views::TableView>& autocompleteSuggestionsView() const { return suggestionsView_; }
-    const std::shared_ptr<views::View>& autocompleteSuggestionsContainerView() const { return suggestionsContainer_; }
+    const std::shared_ptr<views::View>& autocompleteSuggestionsContainerView() const {
+        return suggestionsContainer_;
+    }
     double autocompleteSuggestionsConstraint() const { return listHeight_; }
     const std::shared_ptr<views::Button>& searchButton() const { return searchButton_; }
     const std::shared_ptr<MurvelActivityIndicator>& waitIndicator() const { return waitIndicator_; }
@@ -98,7 +101,8 @@ public:
 
     // The list.
     int numberOfRowsInSection(views::TableView& table, int section) override;
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table,
+                                                                views::IndexPath path) override;
     void didSelectRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
 
     void layoutSubviews() override;

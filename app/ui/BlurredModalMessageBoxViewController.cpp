@@ -11,8 +11,8 @@ void BlurredModalMessageBoxViewController::viewWillAppear(bool animated) {
     auto target = blurView();
     if (!presenting || !target) return;
     auto picture = UIImageEffects::takeSnapshotOfView(*presenting->view());
-    target->setImage(picture ? UIImageEffects::imageByApplyingBlurToImage(picture, 15, gfx::Color::fromWhite(1, 0.5), 1,
-                                                                          nullptr)
+    target->setImage(picture ? UIImageEffects::imageByApplyingBlurToImage(
+                                   picture, 15, gfx::Color::fromWhite(1, 0.5), 1, nullptr)
                              : nullptr);
 }
 

@@ -1,4 +1,5 @@
-// A button rounded on every layout with the corner radius (width + height) / 4: a square one becomes a circle.
+// A button rounded on every layout with the corner radius (width + height) / 4: a square one becomes a
+// circle.
 #pragma once
 
 #include "views/Button.h"

@@ -15,6 +15,8 @@ void CloseableModalMessageBoxViewController::viewDidLoad() {
     }
 }
 
-void CloseableModalMessageBoxViewController::closeButtonPressed(views::Responder*) { dismiss(true); }
+void CloseableModalMessageBoxViewController::closeButtonPressed(views::Responder*) {
+    dismiss(true);
+}
 
 }  // namespace murvel

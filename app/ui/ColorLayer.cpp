@@ -9,14 +9,22 @@
 namespace murvel {
 
 namespace {
-double asDouble(const views::AnimatableValue& v) { return std::holds_alternative<double>(v) ? std::get<double>(v) : 0; }
+double asDouble(const views::AnimatableValue& v) {
+    return std::holds_alternative<double>(v) ? std::get<double>(v) : 0;
+}
 }  // namespace
 
-ColorLayer::ColorLayer() { views::View::performWithoutAnimation([this] { setValue(percentageKey, 0.0); }); }
+ColorLayer::ColorLayer() {
+    views::View::performWithoutAnimation([this] { setValue(percentageKey, 0.0); });
+}
 
-double ColorLayer::percentage() const { return asDouble(value(percentageKey)); }
+double ColorLayer::percentage() const {
+    return asDouble(value(percentageKey));
+}
 
-double ColorLayer::presentedPercentage() const { return asDouble(presentation().value(percentageKey)); }
+double ColorLayer::presentedPercentage() const {
+    return asDouble(presentation().value(percentageKey));
+}
 
 void ColorLayer::setPercentage(double percentage) {
     setValue(percentageKey, percentage);

@@ -13,7 +13,9 @@ namespace murvel {
 class ColorView : public views::View {
 public:
     explicit ColorView(const gfx::Rect& frame = {});
-    static std::shared_ptr<ColorView> create(const gfx::Rect& frame = {}) { return std::make_shared<ColorView>(frame); }
+    static std::shared_ptr<ColorView> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<ColorView>(frame);
+    }
 
     ColorLayer& colorLayer() const { return static_cast<ColorLayer&>(*layer()); }
     // Setting a colour hands it to the layer; it shows with the next percentage change.

@@ -11,15 +11,18 @@ const std::shared_ptr<ControlTapExclusion>& ControlTapExclusion::shared() {
     return instance;
 }
 
-bool ControlTapExclusion::touchBeganOnControl(const views::GestureRecognizer& recognizer, const views::Touch& touch) {
+bool ControlTapExclusion::touchBeganOnControl(const views::GestureRecognizer& recognizer,
+                                              const views::Touch& touch) {
     auto owner = recognizer.view();
     for (auto view = touch.view.lock(); view && view != owner; view = view->superview()) {
-        if (auto* control = dynamic_cast<views::Control*>(view.get()); control && control->isEnabled()) return true;
+        if (auto* control = dynamic_cast<views::Control*>(view.get()); control && control->isEnabled())
+            return true;
     }
     return false;
 }
 
-bool ControlTapExclusion::shouldReceiveTouch(views::GestureRecognizer& recognizer, const views::Touch& touch) {
+bool ControlTapExclusion::shouldReceiveTouch(views::GestureRecognizer& recognizer,
+                                             const views::Touch& touch) {
     return !touchBeganOnControl(recognizer, touch);
 }
 

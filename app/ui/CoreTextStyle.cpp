@@ -15,8 +15,7 @@ namespace {
 std::size_t pieceCount(std::string_view text, std::string_view separators) {
     std::size_t count = 1;
     for (char c : text)
-        if (separators.find(c) != std::string_view::npos)
-            ++count;
+        if (separators.find(c) != std::string_view::npos) ++count;
     return count;
 }
 
@@ -25,17 +24,18 @@ bool isSingleWord(std::string_view text) {
 }
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
 
 }  // namespace
 
 CoreTextStyle::CoreTextStyle(std::string fontName, double fontSize, gfx::TextAlignment alignment)
-    : fontName_(std::move(fontName)), initialFontSize_(fontSize), fontSize_(fontSize), alignment_(alignment),
+    : fontName_(std::move(fontName)),
+      initialFontSize_(fontSize),
+      fontSize_(fontSize),
+      alignment_(alignment),
       font_(fontName_, fontSize) {
     changeFontSize(fontSize);
 }
@@ -48,20 +48,18 @@ void CoreTextStyle::changeFontSize(double size) {
 }
 
 void CoreTextStyle::resetFontSize() {
-    if (fontSize_ != initialFontSize_)
-        changeFontSize(initialFontSize_);
+    if (fontSize_ != initialFontSize_) changeFontSize(initialFontSize_);
 }
 
 gfx::AttributedString CoreTextStyle::styled(std::string_view text, const gfx::Color& color) const {
     gfx::ParagraphStyle style;
     style.alignment = alignment_;
-    return gfx::AttributedString(text, gfx::TextAttributes{.font = font_, .foregroundColor = color,
-                                                           .paragraphStyle = style});
+    return gfx::AttributedString(
+        text, gfx::TextAttributes{.font = font_, .foregroundColor = color, .paragraphStyle = style});
 }
 
 bool CoreTextStyle::fitOnOneLine(std::string_view text, double width) const {
-    if (isSingleWord(text))
-        return true;
+    if (isSingleWord(text)) return true;
     gfx::TextLayout layout(styled(text, gfx::Color::black()), font_);
     layout.setWidth(width);
     return layout.lineCount() <= 1;
@@ -81,8 +79,7 @@ double CoreTextStyle::oneLineWidth(std::string_view text) const {
 
 void CoreTextStyle::changeFontSizeToFitTextOnOneLine(std::string_view text, const gfx::Rect& rect) {
     double w = oneLineWidth(text);
-    if (rect.size.width < w)
-        changeFontSize(std::floor(rect.size.width * fontSize_ / w));
+    if (rect.size.width < w) changeFontSize(std::floor(rect.size.width * fontSize_ / w));
 }
 
 void CoreTextStyle::changeFontSizeToFitTextOnTwoLines(std::string_view text, const gfx::Rect& rect) {
@@ -96,13 +93,12 @@ void CoreTextStyle::changeFontSizeToFitTextOnTwoLines(std::string_view text, con
             if (line.frame.origin.y + line.frame.size.height > frameHeight)
                 break;  // beyond the frame: not laid out
             ++lineCount;
-            std::string_view part = std::string_view(layout.text().string()).substr(line.utf8Start, line.utf8Length);
+            std::string_view part =
+                std::string_view(layout.text().string()).substr(line.utf8Start, line.utf8Length);
             wordSum += pieceCount(trimBlanks(part), " ");
         }
-        if (lineCount < 3 && wordSum == words)
-            return;
-        if (fontSize_ < 4)
-            return;
+        if (lineCount < 3 && wordSum == words) return;
+        if (fontSize_ < 4) return;
         changeFontSize(fontSize_ - 1);
     }
 }
@@ -119,8 +115,7 @@ void CoreTextStyle::drawText(std::string_view text, const gfx::Color& color, con
 
 void CoreTextStyle::drawMultiLineText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
                                       double lineHeight, gfx::Context& context) const {
-    if (lineHeight == 0)
-        lineHeight = boundingBox_.size.height;
+    if (lineHeight == 0) lineHeight = boundingBox_.size.height;
     gfx::ParagraphStyle centred;
     centred.alignment = gfx::TextAlignment::center;
     gfx::AttributedString whole(text, gfx::TextAttributes{.font = font_, .foregroundColor = color});
@@ -129,10 +124,11 @@ void CoreTextStyle::drawMultiLineText(std::string_view text, const gfx::Color& c
     std::size_t k = 0;
     for (const auto& line : wrapped.lines()) {
         std::string_view part = std::string_view(whole.string()).substr(line.utf8Start, line.utf8Length);
-        gfx::TextLayout lineLayout(gfx::AttributedString(part, gfx::TextAttributes{.font = font_,
-                                                                                   .foregroundColor = color,
-                                                                                   .paragraphStyle = centred}),
-                                   font_, color);
+        gfx::TextLayout lineLayout(
+            gfx::AttributedString(
+                part,
+                gfx::TextAttributes{.font = font_, .foregroundColor = color, .paragraphStyle = centred}),
+            font_, color);
         lineLayout.setWidth(rect.size.width);
         lineLayout.draw(context, {rect.origin.x, rect.origin.y + static_cast<double>(k) * lineHeight});
         ++k;
@@ -141,10 +137,10 @@ void CoreTextStyle::drawMultiLineText(std::string_view text, const gfx::Color& c
 
 std::string CoreTextStyle::pawCountText(std::int64_t count) {
     static const std::pair<std::int64_t, const char*> steps[] = {
-        {250, "100"},       {500, "250"},       {750, "500"},      {1000, "750"},      {2500, "1000"},
-        {5000, "2500"},     {7500, "5000"},     {10000, "7500"},   {25000, "10K"},     {50000, "25K"},
-        {75000, "50K"},     {100000, "75K"},    {250000, "100K"},  {500000, "250K"},   {750000, "500K"},
-        {1000000, "750K"},  {5000000, "1M"},    {10000000, "5M"},
+        {250, "100"},      {500, "250"},    {750, "500"},     {1000, "750"},    {2500, "1000"},
+        {5000, "2500"},    {7500, "5000"},  {10000, "7500"},  {25000, "10K"},   {50000, "25K"},
+        {75000, "50K"},    {100000, "75K"}, {250000, "100K"}, {500000, "250K"}, {750000, "500K"},
+        {1000000, "750K"}, {5000000, "1M"}, {10000000, "5M"},
     };
     std::string label;
     if (count < 100) {

@@ -50,11 +50,13 @@ public:
     // The width of the text on one line in the current font, rounded up, plus one point as the fit allows.
     double oneLineWidth(std::string_view text) const;
 
-    void drawText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect, gfx::Context& context) const;
+    void drawText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
+                  gfx::Context& context) const;
     // Centred lines broken at the rectangle's width, `lineHeight` apart (0: the box height).
-    void drawMultiLineText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect, double lineHeight,
-                           gfx::Context& context) const;
-    void drawPawCount(std::int64_t count, const gfx::Color& color, const gfx::Rect& rect, gfx::Context& context) const;
+    void drawMultiLineText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
+                           double lineHeight, gfx::Context& context) const;
+    void drawPawCount(std::int64_t count, const gfx::Color& color, const gfx::Rect& rect,
+                      gfx::Context& context) const;
     // "99", or the step at or below the count from 100 up ("250", "10K", "1M", "∞"), then U+2006 and "●".
     static std::string pawCountText(std::int64_t count);
 

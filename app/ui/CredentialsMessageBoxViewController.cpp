@@ -24,7 +24,9 @@ std::string CredentialsMessageBoxViewController::localized(std::string_view key)
     return base::Bundle::main().localizedString(key);
 }
 
-void CredentialsMessageBoxViewController::cancel(views::Responder*) { dismiss(true); }
+void CredentialsMessageBoxViewController::cancel(views::Responder*) {
+    dismiss(true);
+}
 
 void CredentialsMessageBoxViewController::viewDidAppear(bool animated) {
     ModalMessageBoxViewController::viewDidAppear(animated);
@@ -34,7 +36,8 @@ void CredentialsMessageBoxViewController::viewDidAppear(bool animated) {
 }
 
 std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewController::buildBox(
-    const std::string& title, const std::vector<FieldSetup>& setups, const std::shared_ptr<views::View>& extra) {
+    const std::string& title, const std::vector<FieldSetup>& setups,
+    const std::shared_ptr<views::View>& extra) {
     dimBackground(0.4);
 
     double inner = kBoxWidth - 2 * kMargin;
@@ -104,7 +107,8 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
     return fields;
 }
 
-bool CredentialsMessageBoxViewController::markEmptyFields(std::initializer_list<std::shared_ptr<views::TextField>> fields) {
+bool CredentialsMessageBoxViewController::markEmptyFields(
+    std::initializer_list<std::shared_ptr<views::TextField>> fields) {
     bool allFilled = true;
     for (const auto& field : fields) {
         if (!field) continue;
@@ -122,8 +126,9 @@ std::shared_ptr<views::ViewController> CredentialsMessageBoxViewController::inst
     return views::Storyboard(storyboard.empty() ? "Main" : storyboard).instantiate(identifier);
 }
 
-void CredentialsMessageBoxViewController::presentLoaded(const std::shared_ptr<views::ViewController>& presenting,
-                                                        const std::shared_ptr<views::ViewController>& controller) {
+void CredentialsMessageBoxViewController::presentLoaded(
+    const std::shared_ptr<views::ViewController>& presenting,
+    const std::shared_ptr<views::ViewController>& controller) {
     presenting->present(controller, true);
     controller->loadViewIfNeeded();
 }

@@ -7,31 +7,37 @@
 #include "model/DeetSearchToken.h"
 #include "model/HTMLColor.h"
 #include "model/TextSearchToken.h"
-#include "views/Screen.h"
 #include "ui/Theme.h"
+#include "views/Screen.h"
 
 namespace murvel {
 
 namespace {
 
 std::function<ProvidersManager&()>& providersRegistry() {
-    static std::function<ProvidersManager&()> registry = []() -> ProvidersManager& { return ProvidersManager::getSingletonInstance(); };
+    static std::function<ProvidersManager&()> registry = []() -> ProvidersManager& {
+        return ProvidersManager::getSingletonInstance();
+    };
     return registry;
 }
 
-gfx::Color darkLineColor() { return HTMLColor::constant("36314C"); }
+gfx::Color darkLineColor() {
+    return HTMLColor::constant("36314C");
+}
 
 }  // namespace
 
 void DentFilterView::setProvidersManagerForTesting(std::function<ProvidersManager&()> registry) {
-    providersRegistry() = registry ? std::move(registry)
-                                   : []() -> ProvidersManager& { return ProvidersManager::getSingletonInstance(); };
+    providersRegistry() = registry ? std::move(registry) : []() -> ProvidersManager& {
+        return ProvidersManager::getSingletonInstance();
+    };
 }
 
 DentFilterView::DentFilterView(const gfx::Rect& frame, std::weak_ptr<DentFilterAppearanceDelegate> delegate)
     : views::View(frame), delegate_(std::move(delegate)) {}
 
-std::shared_ptr<DentFilterView> DentFilterView::create(const gfx::Rect& frame, std::weak_ptr<DentFilterAppearanceDelegate> delegate) {
+std::shared_ptr<DentFilterView> DentFilterView::create(const gfx::Rect& frame,
+                                                       std::weak_ptr<DentFilterAppearanceDelegate> delegate) {
     auto line = std::make_shared<DentFilterView>(frame, std::move(delegate));
     auto owner = line->delegate_.lock();
     line->colorScheme_ = owner ? owner->colorScheme() : 0;
@@ -45,12 +51,15 @@ std::shared_ptr<DentFilterView> DentFilterView::create(const gfx::Rect& frame, s
     line->deleteButton_ = views::Button::create(views::ButtonType::Custom);
     line->deleteButton_->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
     std::weak_ptr<DentFilterView> weak = line;
-    line->deleteButton_->addTarget([weak](views::Control&) {
-        if (auto me = weak.lock()) me->deleteButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    line->deleteButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->deleteButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     line->deleteButton_->setHidden(false);
     line->delimiterBar_ = views::View::create();
-    for (const auto& part : {line->backgroundView_, line->colorBar_, std::static_pointer_cast<views::View>(line->filterDescriptionLabel_),
+    for (const auto& part : {line->backgroundView_, line->colorBar_,
+                             std::static_pointer_cast<views::View>(line->filterDescriptionLabel_),
                              std::static_pointer_cast<views::View>(line->deleteButton_), line->delimiterBar_})
         line->addSubview(part);
 
@@ -112,10 +121,12 @@ void DentFilterView::setFilter(DentFilterPtr filter) {
         std::vector<SearchTokenPtr> list;
         if (operation == "inSearchTokens") {
             base::Array objects;
-            for (auto& object : positive->deetSearchTokens().value_or(std::vector<base::Dictionary>{})) objects.push_back(object);
+            for (auto& object : positive->deetSearchTokens().value_or(std::vector<base::Dictionary>{}))
+                objects.push_back(object);
             for (auto& token : DeetSearchToken::searchTokensForItems(objects)) list.push_back(token);
         } else {
-            for (auto& token : TextSearchToken::searchTokensForItems(positive->textSearchTokens().value_or(std::vector<std::string>{})))
+            for (auto& token : TextSearchToken::searchTokensForItems(
+                     positive->textSearchTokens().value_or(std::vector<std::string>{})))
                 list.push_back(token);
         }
         searchTokensView_->setTokens(std::move(list));
@@ -140,7 +151,8 @@ void DentFilterView::showAreaName(const DentFilterPtr& positive) {
     auto area = positive->regionFilter();
     if (!area) return;
     const Coordinate bottomLeft = area->regionBottomLeftPoint(), topRight = area->regionTopRightPoint();
-    if (geoName_ && geoName_->hasCompleted() && geoName_->pt1() == bottomLeft && geoName_->pt2() == topRight) {
+    if (geoName_ && geoName_->hasCompleted() && geoName_->pt1() == bottomLeft &&
+        geoName_->pt2() == topRight) {
         if (auto name = geoName_->result()) showText(*name);
         return;
     }
@@ -173,7 +185,9 @@ void DentFilterView::showProviderNames(const DentFilterPtr& positive) {
             for (const auto& uuid : uuids) {
                 std::string name = "?";
                 if (const auto* text = uuid.getString()) {
-                    if (auto type = providersRegistry()().providerForProviderUuid(std::string(std::string_view(*text))); type && type->displayName())
+                    if (auto type = providersRegistry()().providerForProviderUuid(
+                            std::string(std::string_view(*text)));
+                        type && type->displayName())
                         name = *type->displayName();
                 }
                 if (!names.empty()) names += ", ";
@@ -181,8 +195,10 @@ void DentFilterView::showProviderNames(const DentFilterPtr& positive) {
             }
             me->showText(names);
         };
-        if (base::DispatchQueue::isMainThread()) show();
-        else base::DispatchQueue::main()->async(std::move(show));
+        if (base::DispatchQueue::isMainThread())
+            show();
+        else
+            base::DispatchQueue::main()->async(std::move(show));
     });
 }
 
@@ -206,7 +222,8 @@ void DentFilterView::layoutSubviews() {
     auto owner = delegate_.lock();
     const bool folded = owner && owner->isCompressed();
     delimiterBar_->setAlpha(folded ? 0 : 0.5);
-    for (views::View* part : {static_cast<views::View*>(deleteButton_.get()), static_cast<views::View*>(filterDescriptionLabel_.get()),
+    for (views::View* part : {static_cast<views::View*>(deleteButton_.get()),
+                              static_cast<views::View*>(filterDescriptionLabel_.get()),
                               static_cast<views::View*>(searchTokensView_.get())}) {
         if (part) part->setAlpha(folded ? 0 : 1);
     }

@@ -46,7 +46,8 @@ public:
     static constexpr double LineHeight = 36;
 
     DentFilterView(const gfx::Rect& frame, std::weak_ptr<DentFilterAppearanceDelegate> delegate);
-    static std::shared_ptr<DentFilterView> create(const gfx::Rect& frame, std::weak_ptr<DentFilterAppearanceDelegate> delegate);
+    static std::shared_ptr<DentFilterView> create(const gfx::Rect& frame,
+                                                  std::weak_ptr<DentFilterAppearanceDelegate> delegate);
     ~DentFilterView() override;
 
     void setFilter(DentFilterPtr filter);
@@ -54,8 +55,12 @@ public:
     // The label's text; nothing for a token part.
     std::optional<std::string> filterDescription() const;
 
-    const std::shared_ptr<views::Button>& searchTokenButtonTemplate() const { return searchTokenButtonTemplate_; }
-    void setSearchTokenButtonTemplate(std::shared_ptr<views::Button> button) { searchTokenButtonTemplate_ = std::move(button); }
+    const std::shared_ptr<views::Button>& searchTokenButtonTemplate() const {
+        return searchTokenButtonTemplate_;
+    }
+    void setSearchTokenButtonTemplate(std::shared_ptr<views::Button> button) {
+        searchTokenButtonTemplate_ = std::move(button);
+    }
 
     void deleteButtonPressed();
     void layoutSubviews() override;

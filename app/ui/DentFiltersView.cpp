@@ -4,11 +4,11 @@
 
 #include "base/Text.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
 #include "views/Window.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -18,7 +18,6 @@ constexpr double kTabSide = 30;
 constexpr double kSelectAllSide = 44;
 constexpr const char* kWhoIsThisValue = "murvel:who-is-this?";
 constexpr const char* kWhoIsThisTitle = "Who is this?";
-
 
 // A control inside `view` (at any depth) that lies under `point` and would take the touch.
 bool hitsInteractiveControl(const views::View& view, gfx::Point point) {
@@ -59,7 +58,8 @@ std::shared_ptr<DentFiltersView> DentFiltersView::self() {
     return std::static_pointer_cast<DentFiltersView>(shared_from_this());
 }
 
-std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame, long colorScheme, FilterProvider* provider) {
+std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame, long colorScheme,
+                                                         FilterProvider* provider) {
     auto bar = std::make_shared<DentFiltersView>(frame);
     bar->colorScheme_ = colorScheme;
     bar->filterProvider_ = provider;
@@ -81,16 +81,20 @@ std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame,
     bar->selectAllButton_->setTitleColor(Theme::brand(), views::ControlState::Normal);
     bar->selectAllButton_->setAlpha(0);
     std::weak_ptr<DentFiltersView> weak = bar;
-    bar->selectAllButton_->addTarget([weak](views::Control&) {
-        if (auto me = weak.lock()) me->toggleSelectAll();
-    }, views::ControlEvent::TouchUpInside);
+    bar->selectAllButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->toggleSelectAll();
+        },
+        views::ControlEvent::TouchUpInside);
     bar->addSubview(bar->selectAllButton_);
 
     // The template of the lines' token buttons: a small rounded plate with the type icon before the name.
     auto token = views::Button::create(views::ButtonType::Custom);
     token->titleLabel()->setFont(Theme::font(Theme::Regular, 14));
-    token->setTitleColor(colorScheme == 1 ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
-    token->setBackgroundColor(colorScheme == 1 ? gfx::Color::fromWhite(1, 0.15) : HTMLColor::constant("EDECF2"));
+    token->setTitleColor(colorScheme == 1 ? gfx::Color::white() : Theme::brand(),
+                         views::ControlState::Normal);
+    token->setBackgroundColor(colorScheme == 1 ? gfx::Color::fromWhite(1, 0.15)
+                                               : HTMLColor::constant("EDECF2"));
     token->setContentEdgeInsets({3, 6, 3, 6});
     token->titleEdgeInsets = {0, 4, 0, 0};
     bar->searchTokenButtonTemplate_ = token;
@@ -109,7 +113,8 @@ void DentFiltersView::awakeFromNib() {
     handlerSubscription_.cancel();
     selectionHandler_ = nullptr;
     if (auto* next = nextResponder()) {
-        selectionHandler_ = dynamic_cast<DentSelectionHandler*>(next->targetForAction(DentSelectionHandler::ActionName));
+        selectionHandler_ =
+            dynamic_cast<DentSelectionHandler*>(next->targetForAction(DentSelectionHandler::ActionName));
     }
     if (selectionHandler_) {
         std::weak_ptr<DentFiltersView> weak = self();
@@ -130,14 +135,18 @@ void DentFiltersView::awakeFromNib() {
 
     std::weak_ptr<DentFiltersView> weak = self();
     deleteButton_->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
-    deleteButton_->addTarget([weak](views::Control&) {
-        if (auto me = weak.lock()) me->deleteButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    deleteButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->deleteButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     deleteButton_->setHidden(false);
 
-    filterArrowButton_->addTarget([weak](views::Control&) {
-        if (auto me = weak.lock()) me->toggleFilterSizeButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    filterArrowButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->toggleFilterSizeButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     filterArrowButton_->imageEdgeInsets = {6, 0, 0, 0};
     filterArrowButton_->layer()->setCornerRadius(15);
     filterArrowButton_->setClipsToBounds(true);
@@ -157,7 +166,8 @@ void DentFiltersView::awakeFromNib() {
         layer()->setShadowOpacity(1.0);
         filterViewsContainer_->setBackgroundColor(Theme::brand());
         summaryLabel_->setTextColor(gfx::Color::white());
-        filterArrowButton_->setImage(gfx::Image::imageNamed("filterpil_ikon_dark"), views::ControlState::Normal);
+        filterArrowButton_->setImage(gfx::Image::imageNamed("filterpil_ikon_dark"),
+                                     views::ControlState::Normal);
         filterArrowButton_->setBackgroundColor(Theme::brand());
         filterArrowButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     }
@@ -180,19 +190,22 @@ void DentFiltersView::setDentFilter(DentFilterPtr filter) {
     for (const auto& line : lines()) line->removeFromSuperview();
     std::weak_ptr<DentFiltersView> weak = self();
     for (const auto& part : dentFilters_) {
-        auto line = DentFilterView::create({}, std::static_pointer_cast<DentFilterAppearanceDelegate>(self()));
+        auto line =
+            DentFilterView::create({}, std::static_pointer_cast<DentFilterAppearanceDelegate>(self()));
         line->setSearchTokenButtonTemplate(searchTokenButtonTemplate_);
         line->setBackgroundColor(gfx::Color::white());
         line->setFilter(part);
         filterViewsContainer_->insertSubview(line, 0);
-        auto tap = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-            if (auto me = weak.lock()) me->toggleFilterSize(recognizer);
-        });
+        auto tap =
+            std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+                if (auto me = weak.lock()) me->toggleFilterSize(recognizer);
+            });
         tap->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
         line->addGestureRecognizer(tap);
-        line->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-            if (auto me = weak.lock()) me->longPressFilterLine(recognizer);
-        }));
+        line->addGestureRecognizer(
+            std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+                if (auto me = weak.lock()) me->longPressFilterLine(recognizer);
+            }));
     }
     setNeedsLayout();
     refreshSummary();
@@ -202,8 +215,10 @@ void DentFiltersView::refreshSummary() {
     std::string summary;
     for (const auto& line : lines()) {
         std::string piece;
-        if (auto text = line->filterDescription(); text && !text->empty()) piece = *text;
-        else piece = line->filter() ? withWhoIsThisShown(line->filter()->title()) : "?";
+        if (auto text = line->filterDescription(); text && !text->empty())
+            piece = *text;
+        else
+            piece = line->filter() ? withWhoIsThisShown(line->filter()->title()) : "?";
         if (!summary.empty()) summary += ", ";
         summary += piece;
     }
@@ -212,7 +227,9 @@ void DentFiltersView::refreshSummary() {
 
 // --- Looks the lines ask for ---
 
-bool DentFiltersView::isCompressed() const { return visuallyCompressed_ && dentFilters_.size() > 1; }
+bool DentFiltersView::isCompressed() const {
+    return visuallyCompressed_ && dentFilters_.size() > 1;
+}
 
 double DentFiltersView::compressionFactor() const {
     return visuallyCompressed_ ? static_cast<double>(std::max<std::size_t>(1, dentFilters_.size())) : 1;
@@ -223,7 +240,9 @@ bool DentFiltersView::hideDelimiterBar(const DentFilterView& line) const {
     return !children.empty() && children.back().get() == &line;
 }
 
-void DentFiltersView::dentFilterViewUpdated(DentFilterView&) { refreshSummary(); }
+void DentFiltersView::dentFilterViewUpdated(DentFilterView&) {
+    refreshSummary();
+}
 
 // --- Layout ---
 
@@ -247,7 +266,8 @@ void DentFiltersView::layoutSubviews() {
 
     filterArrowButton_->setHidden(n < 2);
     if (auto image = filterArrowButton_->imageView()) {
-        image->setTransform(visuallyCompressed_ ? gfx::AffineTransform::identity() : gfx::AffineTransform::makeScale(-1, -1));
+        image->setTransform(visuallyCompressed_ ? gfx::AffineTransform::identity()
+                                                : gfx::AffineTransform::makeScale(-1, -1));
     }
     filterArrowButton_->setFrame({8, height - kTabSide, kTabSide, kTabSide});
     filterArrowMask_->setFrame({0, 10, kTabSide, 20});
@@ -258,7 +278,8 @@ void DentFiltersView::layoutSubviews() {
     summaryLabel_->setAlpha(foldedWithParts ? 1 : 0);
 
     filterViewsContainer_->setFrame({0, 0, width, containerHeight()});
-    selectAllButton_->setFrame({width - kSelectAllSide - 52, 0, kSelectAllSide, std::max(containerHeight(), LineHeight)});
+    selectAllButton_->setFrame(
+        {width - kSelectAllSide - 52, 0, kSelectAllSide, std::max(containerHeight(), LineHeight)});
     layoutLines(nullptr);
     placeSelectAllArrow();
 }
@@ -307,11 +328,15 @@ void DentFiltersView::setVisuallyCompressed(bool compressed, bool animated) {
         if (parent) parent->layoutIfNeeded();
         layoutIfNeeded();
     };
-    if (!animated) apply();
-    else views::View::animateWithSpring(0.5, 0, 0.5, 0.4, views::AnimationOption::None, apply);
+    if (!animated)
+        apply();
+    else
+        views::View::animateWithSpring(0.5, 0, 0.5, 0.4, views::AnimationOption::None, apply);
 }
 
-void DentFiltersView::toggleFilterSizeButtonPressed() { setVisuallyCompressed(!visuallyCompressed_, true); }
+void DentFiltersView::toggleFilterSizeButtonPressed() {
+    setVisuallyCompressed(!visuallyCompressed_, true);
+}
 
 void DentFiltersView::toggleFilterSize(views::GestureRecognizer& recognizer) {
     if (recognizer.state() != views::GestureState::Ended || dentFilters_.size() <= 1) return;
@@ -358,7 +383,8 @@ void DentFiltersView::dentFilterViewWantToClose(DentFilterView& closing) {
             if (lastButOne) me->filterArrowButton_->setHidden(true);
             // A filter set meanwhile rebuilt the lines: this close no longer applies.
             if (line->superview() != me->filterViewsContainer_) return;
-            me->dentFilter_ = me->dentFilter_ ? me->dentFilter_->dentFilterByRemovingFilter(line->filter()) : nullptr;
+            me->dentFilter_ =
+                me->dentFilter_ ? me->dentFilter_->dentFilterByRemovingFilter(line->filter()) : nullptr;
             me->dentFilters_ = me->dentFilter_ ? me->dentFilter_->subfilters() : std::vector<DentFilterPtr>{};
             line->removeFromSuperview();
             me->setNeedsLayout();
@@ -395,16 +421,19 @@ void DentFiltersView::selectionHandlerChanged() {
         dentsSelection_.reset();
         hadSelection_ = false;
         if (!fresh) {
-            views::View::animate(0.3, [weak] {
-                if (auto me = weak.lock()) {
-                    me->selectAllButton_->setAlpha(0);
-                    if (auto arrow = me->selectAllArrow_.lock()) arrow->setAlpha(0);
-                }
-            }, [weak](bool) {
-                auto me = weak.lock();
-                if (!me) return;
-                if (auto arrow = me->selectAllArrow_.lock()) arrow->removeFromSuperview();
-            });
+            views::View::animate(
+                0.3,
+                [weak] {
+                    if (auto me = weak.lock()) {
+                        me->selectAllButton_->setAlpha(0);
+                        if (auto arrow = me->selectAllArrow_.lock()) arrow->setAlpha(0);
+                    }
+                },
+                [weak](bool) {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    if (auto arrow = me->selectAllArrow_.lock()) arrow->removeFromSuperview();
+                });
             return;
         }
     }
@@ -439,9 +468,10 @@ void DentFiltersView::placeSelectAllArrow() {
     auto* host = window();
     if (!arrow || !host) return;
     // Its horizontal centre on the select-all button's, its bottom on the bar's top.
-    gfx::Point buttonCenter = selectAllButton_->superview() ? selectAllButton_->convertPointTo(
-                                                                   {selectAllButton_->bounds().midX(), 0}, nullptr)
-                                                             : gfx::Point{};
+    gfx::Point buttonCenter =
+        selectAllButton_->superview()
+            ? selectAllButton_->convertPointTo({selectAllButton_->bounds().midX(), 0}, nullptr)
+            : gfx::Point{};
     gfx::Point top = convertPointTo({0, 0}, nullptr);
     auto size = arrow->image() ? arrow->image()->size() : gfx::Size{24, 24};
     arrow->setFrame({buttonCenter.x - size.width / 2, top.y - size.height, size.width, size.height});
@@ -455,8 +485,10 @@ void DentFiltersView::refreshSelectAllButton() {
 void DentFiltersView::toggleSelectAll() {
     auto selection = dentsSelection_.lock();
     if (!selection) return;
-    if (selection->isAllSelected()) selection->selectAllForFilter(nullptr);
-    else selection->selectAllForFilter(filterProvider_ ? filterProvider_->dentFilter() : nullptr);
+    if (selection->isAllSelected())
+        selection->selectAllForFilter(nullptr);
+    else
+        selection->selectAllForFilter(filterProvider_ ? filterProvider_->dentFilter() : nullptr);
 }
 
 }  // namespace murvel

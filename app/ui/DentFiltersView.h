@@ -50,7 +50,9 @@ public:
     virtual base::Subscription observeDentsSelection(std::function<void()> changed) = 0;
 };
 
-class DentFiltersView : public views::View, public DentFilterAppearanceDelegate, public views::GestureRecognizerDelegate {
+class DentFiltersView : public views::View,
+                        public DentFilterAppearanceDelegate,
+                        public views::GestureRecognizerDelegate {
 public:
     static constexpr double LineHeight = DentFilterView::LineHeight;
     // How far the tab hangs below the lines.
@@ -59,7 +61,8 @@ public:
     explicit DentFiltersView(const gfx::Rect& frame = {});
     // Made and set up as the storyboard would; `colorScheme` as the scene sets it (a filter provider that
     // has a scheme overrides it). Call awakeFromNib once the bar is in its superview.
-    static std::shared_ptr<DentFiltersView> create(const gfx::Rect& frame, long colorScheme, FilterProvider* provider = nullptr);
+    static std::shared_ptr<DentFiltersView> create(const gfx::Rect& frame, long colorScheme,
+                                                   FilterProvider* provider = nullptr);
     ~DentFiltersView() override;
     // Loading: folded, the provider and scheme, the selection handler up the responder chain, the look.
     void awakeFromNib();
@@ -103,7 +106,9 @@ public:
     const std::shared_ptr<views::View>& filterViewsContainer() const { return filterViewsContainer_; }
     std::vector<std::shared_ptr<DentFilterView>> lines() const;
     const std::shared_ptr<views::Button>& selectAllButton() const { return selectAllButton_; }
-    const std::shared_ptr<views::Button>& searchTokenButtonTemplate() const { return searchTokenButtonTemplate_; }
+    const std::shared_ptr<views::Button>& searchTokenButtonTemplate() const {
+        return searchTokenButtonTemplate_;
+    }
     const std::shared_ptr<views::Label>& summaryLabel() const { return summaryLabel_; }
     const std::shared_ptr<views::Button>& filterArrowButton() const { return filterArrowButton_; }
     const std::shared_ptr<views::Button>& deleteButton() const { return deleteButton_; }
@@ -123,7 +128,8 @@ private:
 
     bool visuallyCompressed_ = true;
     std::shared_ptr<views::View> filterViewsContainer_;
-    std::shared_ptr<views::Button> selectAllButton_, searchTokenButtonTemplate_, filterArrowButton_, deleteButton_;
+    std::shared_ptr<views::Button> selectAllButton_, searchTokenButtonTemplate_, filterArrowButton_,
+        deleteButton_;
     std::shared_ptr<views::View> filterArrowMask_;
     std::shared_ptr<views::Label> summaryLabel_;
     std::weak_ptr<views::ImageView> selectAllArrow_;

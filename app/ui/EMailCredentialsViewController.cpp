@@ -73,7 +73,8 @@ std::string EMailCredentialsViewController::selectedStore() const {
     return "";
 }
 
-bool EMailCredentialsViewController::textFieldShouldChangeCharacters(views::TextField& field, views::TextRange range,
+bool EMailCredentialsViewController::textFieldShouldChangeCharacters(views::TextField& field,
+                                                                     views::TextRange range,
                                                                      const std::string& replacement) {
     if (&field != hostView().get()) return true;
     const std::string& current = field.text();
@@ -82,14 +83,17 @@ bool EMailCredentialsViewController::textFieldShouldChangeCharacters(views::Text
     std::string host = current.substr(0, location) + replacement + current.substr(location + length);
     auto self = std::static_pointer_cast<EMailCredentialsViewController>(shared_from_this());
     base::DispatchQueue::global()->async([self, host] {
-        self->determineServiceTypeForHost(host, [self](const std::string& hostName, std::optional<bool> imap) {
-            base::DispatchQueue::main()->async([self, hostName, imap] { self->serviceTypeDetermined(hostName, imap); });
-        });
+        self->determineServiceTypeForHost(
+            host, [self](const std::string& hostName, std::optional<bool> imap) {
+                base::DispatchQueue::main()->async(
+                    [self, hostName, imap] { self->serviceTypeDetermined(hostName, imap); });
+            });
     });
     return true;
 }
 
-void EMailCredentialsViewController::serviceTypeDetermined(const std::string& hostName, std::optional<bool> imap) {
+void EMailCredentialsViewController::serviceTypeDetermined(const std::string& hostName,
+                                                           std::optional<bool> imap) {
     auto host = hostView();
     auto store = storeView();
     if (!imap || !host || !store || hostName != host->text()) return;  // no answer, or for an earlier text
@@ -105,7 +109,8 @@ void EMailCredentialsViewController::determineServiceTypeForHost(const std::stri
     probeFrom(0, host, std::move(completion));
 }
 
-void EMailCredentialsViewController::probeFrom(size_t step, const std::string& host, ServiceTypeCompletion completion) {
+void EMailCredentialsViewController::probeFrom(size_t step, const std::string& host,
+                                               ServiceTypeCompletion completion) {
     if (step >= std::size(kMailPorts)) {
         completion(host, std::nullopt);
         return;
@@ -121,7 +126,8 @@ void EMailCredentialsViewController::probeFrom(size_t step, const std::string& h
                         });
 }
 
-void EMailCredentialsViewController::tryConnectingToPort(int port, const std::string& host, PortCompletion completion) {
+void EMailCredentialsViewController::tryConnectingToPort(int port, const std::string& host,
+                                                         PortCompletion completion) {
     auto connector = std::make_shared<PortConnector>(host, port);
     {
         std::lock_guard guard(portConnectorsLock_);

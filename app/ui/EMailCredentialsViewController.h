@@ -25,7 +25,8 @@ namespace murvel {
 
 class PortConnector;
 
-class EMailCredentialsViewController : public CredentialsMessageBoxViewController, public views::TextFieldDelegate {
+class EMailCredentialsViewController : public CredentialsMessageBoxViewController,
+                                       public views::TextFieldDelegate {
 public:
     static constexpr const char* kSceneIdentifier = "EMailCredentialsViewController";
     static constexpr const char* kFailedAccountKey = "FailedEMailAccount";

@@ -37,7 +37,8 @@ std::string FacebookConnectFailedViewController::title() {
 
 std::string FacebookConnectFailedViewController::message() {
     return base::Bundle::main().localizedString(
-        "Facebook did not let Murvel connect your account just now. This is usually a passing problem at Facebook: "
+        "Facebook did not let Murvel connect your account just now. This is usually a passing problem at "
+        "Facebook: "
         "please try to add Facebook again in a little while.");
 }
 
@@ -76,10 +77,12 @@ void FacebookConnectFailedViewController::viewDidLoad() {
     ok->setTitle(base::Bundle::main().localizedString("OK"), views::ControlState::Normal);
     ok->titleLabel()->setFont(gfx::Font::boldSystemFont(17));
     std::weak_ptr<views::ViewController> weak = weak_from_this();
-    ok->addTarget([weak](views::Control& sender) {
-        if (auto self = std::static_pointer_cast<FacebookConnectFailedViewController>(weak.lock()))
-            self->closeButtonPressed(&sender);
-    }, views::ControlEvent::TouchUpInside);
+    ok->addTarget(
+        [weak](views::Control& sender) {
+            if (auto self = std::static_pointer_cast<FacebookConnectFailedViewController>(weak.lock()))
+                self->closeButtonPressed(&sender);
+        },
+        views::ControlEvent::TouchUpInside);
     box->addSubview(ok);
     y += 1 + FacebookButtonHeight;
 

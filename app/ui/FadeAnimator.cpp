@@ -5,7 +5,9 @@
 
 namespace murvel {
 
-double FadeAnimator::transitionDuration(views::TransitionContext*) { return 0.25; }
+double FadeAnimator::transitionDuration(views::TransitionContext*) {
+    return 0.25;
+}
 
 void FadeAnimator::animateTransition(views::TransitionContext& context) {
     if (isPresentingInstance()) {
@@ -18,7 +20,10 @@ void FadeAnimator::animateTransition(views::TransitionContext& context) {
             toView->setAlpha(0);
         }
         views::View::animate(
-            0.25, [toView] { if (toView) toView->setAlpha(1); },
+            0.25,
+            [toView] {
+                if (toView) toView->setAlpha(1);
+            },
             [ctx, to, fromView](bool) {
                 ctx->completeTransition(true);
                 if (fromView) fromView->removeFromSuperview();

@@ -6,10 +6,10 @@
 
 #include "model/HTMLColor.h"
 #include "ui/KMMarkdownParser.h"
+#include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -19,12 +19,13 @@ constexpr double PointerWidth = 39;
 constexpr double PointerHeight = 14;
 constexpr double PointerInset = 35;  // a pointer's centre stays this far from the box's sides
 constexpr double PointerCenterOffset = PointerHeight / 2 - 0.5;
-constexpr double RectGap = 9;        // between the pointed-at rectangle and the box
-constexpr double EdgeGap = 2;        // between the box and the host's sides
+constexpr double RectGap = 9;  // between the pointed-at rectangle and the box
+constexpr double EdgeGap = 2;  // between the box and the host's sides
 
 }  // namespace
 
-std::shared_ptr<HintBoxView> HintBoxView::hintBoxView(std::string message, std::vector<std::string> buttonLabels) {
+std::shared_ptr<HintBoxView> HintBoxView::hintBoxView(std::string message,
+                                                      std::vector<std::string> buttonLabels) {
     auto box = std::make_shared<HintBoxView>();
     box->message_ = std::move(message);
     box->cancelAnywhereOk_ = buttonLabels.size() < 2;
@@ -51,7 +52,8 @@ void HintBoxView::centerAt(double y, double top, double bottom) {
     topPointer(top, bottom);
 }
 
-void HintBoxView::backgroundBlurRadius(double radius, double saturationDelta, std::optional<gfx::Color> tintColor) {
+void HintBoxView::backgroundBlurRadius(double radius, double saturationDelta,
+                                       std::optional<gfx::Color> tintColor) {
     backgroundBlurRadius_ = radius;
     backgroundSaturationDelta_ = saturationDelta;
     myTintColor_ = tintColor;
@@ -264,9 +266,13 @@ void HintBoxView::finish(int index) {
     if (onButton_) onButton_(index);
 }
 
-void HintBoxView::buttonPressed(views::Control& sender) { finish(sender.tag() - FirstButtonTag); }
+void HintBoxView::buttonPressed(views::Control& sender) {
+    finish(sender.tag() - FirstButtonTag);
+}
 
-void HintBoxView::closeButtonPressed() { finish(-1); }
+void HintBoxView::closeButtonPressed() {
+    finish(-1);
+}
 
 void HintBoxView::touchesEnded(const views::TouchSet& /*touches*/, const views::Event& /*event*/) {
     if (cancelAnywhereOk_) finish(-1);

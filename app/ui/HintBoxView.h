@@ -39,7 +39,8 @@ public:
     static constexpr int RevealPop = 0;
     static constexpr int RevealFade = 1;
 
-    static std::shared_ptr<HintBoxView> hintBoxView(std::string message, std::vector<std::string> buttonLabels);
+    static std::shared_ptr<HintBoxView> hintBoxView(std::string message,
+                                                    std::vector<std::string> buttonLabels);
 
     // Configuration, before showInView.
     const std::string& message() const { return message_; }

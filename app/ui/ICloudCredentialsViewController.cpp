@@ -28,10 +28,9 @@ std::shared_ptr<ICloudCredentialsViewController> ICloudCredentialsViewController
 }
 
 void ICloudCredentialsViewController::viewDidLoad() {
-    auto fields = buildBox(localized("iCloud account"),
-                           {{"Apple ID", false, views::KeyboardType::EmailAddress},
-                            {"Application password", true}},
-                           nullptr);
+    auto fields = buildBox(
+        localized("iCloud account"),
+        {{"Apple ID", false, views::KeyboardType::EmailAddress}, {"Application password", true}}, nullptr);
     appleIdView_ = fields[0];
     passwordView_ = fields[1];
     CredentialsMessageBoxViewController::viewDidLoad();

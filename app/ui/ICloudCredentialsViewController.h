@@ -20,7 +20,8 @@ public:
     static void registerScene(const std::string& storyboard);
 
     // Presents the dialog from `presenting`'s storyboard with the Apple ID refused last time (if any), and
-    // gives that field the focus. The completion runs on Connect only. Null when the storyboard lacks the scene.
+    // gives that field the focus. The completion runs on Connect only. Null when the storyboard lacks the
+    // scene.
     static std::shared_ptr<ICloudCredentialsViewController> presentCredentialsViewFrom(
         const std::shared_ptr<views::ViewController>& presenting, Completion completion);
 

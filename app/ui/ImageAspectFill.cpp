@@ -5,8 +5,9 @@
 
 namespace murvel {
 
-ImageAspectFill::Placement ImageAspectFill::placement(gfx::Size imageSize, gfx::ImageOrientation orientation, double x,
-                                                      double y, double width, double height, double bias) {
+ImageAspectFill::Placement ImageAspectFill::placement(gfx::Size imageSize, gfx::ImageOrientation orientation,
+                                                      double x, double y, double width, double height,
+                                                      double bias) {
     bool landscape = imageSize.width > imageSize.height;
     double drawnWidth = width, drawnHeight = height;
     if (landscape) {
@@ -35,11 +36,13 @@ ImageAspectFill::Placement ImageAspectFill::placement(gfx::Size imageSize, gfx::
         }
         case gfx::ImageOrientation::left:
             // The turned cases keep the fractions of the size.
-            p.transform = gfx::AffineTransform::makeTranslation(0, whole(height)).rotated(std::numbers::pi / 2);
+            p.transform =
+                gfx::AffineTransform::makeTranslation(0, whole(height)).rotated(std::numbers::pi / 2);
             p.rect = {0, 0, drawnHeight, drawnWidth};
             break;
         case gfx::ImageOrientation::right:
-            p.transform = gfx::AffineTransform::makeTranslation(0, whole(height)).rotated(-std::numbers::pi / 2);
+            p.transform =
+                gfx::AffineTransform::makeTranslation(0, whole(height)).rotated(-std::numbers::pi / 2);
             p.rect = {0, 0, whole(drawnHeight), whole(drawnWidth)};
             break;
         default:
@@ -49,8 +52,8 @@ ImageAspectFill::Placement ImageAspectFill::placement(gfx::Size imageSize, gfx::
     return p;
 }
 
-void drawImageAspectFillInContext(gfx::Context& context, const gfx::Image& image, double x, double y, double width,
-                                  double height, double bias) {
+void drawImageAspectFillInContext(gfx::Context& context, const gfx::Image& image, double x, double y,
+                                  double width, double height, double bias) {
     auto p = ImageAspectFill::placement(image.size(), image.orientation(), x, y, width, height, bias);
     context.save();
     context.concat(p.transform);

@@ -21,7 +21,7 @@ public:
                                double width, double height, double bias);
 };
 
-void drawImageAspectFillInContext(gfx::Context& context, const gfx::Image& image, double x, double y, double width,
-                                  double height, double bias);
+void drawImageAspectFillInContext(gfx::Context& context, const gfx::Image& image, double x, double y,
+                                  double width, double height, double bias);
 
 }  // namespace murvel

@@ -20,9 +20,12 @@ KMTextParser::KMTextParser(std::string pattern, ProcessingBlock processingBlock)
     processingBlock_ = std::move(processingBlock);
 }
 
-KMTextParser::KMTextParser(Parsers textParsers) : KMTextParser() { textParsers_ = std::move(textParsers); }
+KMTextParser::KMTextParser(Parsers textParsers) : KMTextParser() {
+    textParsers_ = std::move(textParsers);
+}
 
-std::shared_ptr<KMTextParser> KMTextParser::textParserWithPattern(std::string pattern, ProcessingBlock processingBlock) {
+std::shared_ptr<KMTextParser> KMTextParser::textParserWithPattern(std::string pattern,
+                                                                  ProcessingBlock processingBlock) {
     return std::make_shared<KMTextParser>(std::move(pattern), std::move(processingBlock));
 }
 
@@ -48,7 +51,9 @@ std::shared_ptr<KMTextParser> KMTextParser::sequence(Parsers textParsers) {
     return std::make_shared<KMTextParser>(std::move(textParsers));
 }
 
-const KMTextParser::Parsers& KMTextParser::textParsers() { return textParsers_; }
+const KMTextParser::Parsers& KMTextParser::textParsers() {
+    return textParsers_;
+}
 
 const gfx::Font& KMTextParser::font() {
     if (!font_) font_ = gfx::Font(fontName_, fontSize_);

@@ -40,7 +40,8 @@ public:
     explicit KMTextParser(Parsers textParsers);
     virtual ~KMTextParser() = default;
 
-    static std::shared_ptr<KMTextParser> textParserWithPattern(std::string pattern, ProcessingBlock processingBlock);
+    static std::shared_ptr<KMTextParser> textParserWithPattern(std::string pattern,
+                                                               ProcessingBlock processingBlock);
     // A rule for "(open)(.+?)(close)" with both delimiters taken literally: the delimiters disappear and the
     // enclosed text takes `attributes`.
     static std::shared_ptr<KMTextParser> textParserWithOpeningDelimiter(const std::string& opening,

@@ -14,7 +14,8 @@ KeyboardChange KeyboardChange::from(const base::Notification& notification) {
     KeyboardChange change;
     change.height = landscape ? frame.width() : frame.height();
     change.duration = info[views::AppNotification::KeyboardAnimationDurationKey].doubleValue();
-    change.curve = views::AnimationOption::curve(static_cast<std::uint32_t>(info[views::AppNotification::KeyboardAnimationCurveKey].intValue()));
+    change.curve = views::AnimationOption::curve(
+        static_cast<std::uint32_t>(info[views::AppNotification::KeyboardAnimationCurveKey].intValue()));
     return change;
 }
 

@@ -36,9 +36,10 @@ gfx::AttributedString LetterDiscView::buildAttributedString(double height) {
     boundingBox_ = gfx::Rect{{0, descender}, {font.pointSize(), font.ascender() - descender}};
     gfx::ParagraphStyle centred;
     centred.alignment = gfx::TextAlignment::center;
-    return gfx::AttributedString(text_.value_or(""), gfx::TextAttributes{.font = font,
-                                                                         .foregroundColor = gfx::Color::fromWhite(1, 1),
-                                                                         .paragraphStyle = centred});
+    return gfx::AttributedString(
+        text_.value_or(""),
+        gfx::TextAttributes{
+            .font = font, .foregroundColor = gfx::Color::fromWhite(1, 1), .paragraphStyle = centred});
 }
 
 void LetterDiscView::drawRect(gfx::Context& context, const gfx::Rect& rect) {

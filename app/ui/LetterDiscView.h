@@ -41,7 +41,8 @@ public:
     void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
     // Lays the text out in a rectangle of the view's size, a line of the font's box height centred and lifted
     // by a thirty-sixth of the height.
-    void drawStringWithCoreText(const gfx::AttributedString& text, gfx::Context& context, const gfx::Rect& rect) const;
+    void drawStringWithCoreText(const gfx::AttributedString& text, gfx::Context& context,
+                                const gfx::Rect& rect) const;
 
 private:
     gfx::AttributedString buildAttributedString(double height);

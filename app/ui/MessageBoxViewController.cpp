@@ -11,7 +11,9 @@ std::shared_ptr<views::View> MessageBoxViewController::swipeToCloseFadeView() {
     return fade ? fade : view();
 }
 
-std::shared_ptr<views::View> MessageBoxViewController::swipeToCloseSwipeView() { return messageBoxView(); }
+std::shared_ptr<views::View> MessageBoxViewController::swipeToCloseSwipeView() {
+    return messageBoxView();
+}
 
 std::shared_ptr<views::View> MessageBoxViewController::dimBackground(double alpha) {
     auto root = view();
@@ -31,9 +33,11 @@ void MessageBoxViewController::placeMessageBox(const std::shared_ptr<views::View
     setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
 }
 
-void MessageBoxViewController::installCenteredBox(const std::shared_ptr<views::View>& box, double width, double height) {
+void MessageBoxViewController::installCenteredBox(const std::shared_ptr<views::View>& box, double width,
+                                                  double height) {
     auto root = view();
-    box->setFrame({(root->bounds().width() - width) / 2, (root->bounds().height() - height) / 2, width, height});
+    box->setFrame(
+        {(root->bounds().width() - width) / 2, (root->bounds().height() - height) / 2, width, height});
     placeMessageBox(box);
 }
 
@@ -53,7 +57,8 @@ void MessageBoxViewController::viewWillAppear(bool animated) {
     };
     auto& center = base::NotificationCenter::defaultCenter();
     keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, forward(true));
-    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, forward(false));
+    keyboardHideToken_ =
+        center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, forward(false));
 }
 
 void MessageBoxViewController::viewWillDisappear(bool animated) {
@@ -67,7 +72,8 @@ void MessageBoxViewController::animateLayout(const base::Notification& notificat
     double duration = info[views::AppNotification::KeyboardAnimationDurationKey].doubleValue();
     auto curve = static_cast<uint32_t>(info[views::AppNotification::KeyboardAnimationCurveKey].doubleValue());
     auto root = view();
-    views::View::animate(duration, 0, views::AnimationOption::curve(curve), [root] { root->layoutIfNeeded(); });
+    views::View::animate(duration, 0, views::AnimationOption::curve(curve),
+                         [root] { root->layoutIfNeeded(); });
 }
 
 void MessageBoxViewController::keyboardWillShow(const base::Notification& notification) {

@@ -1,4 +1,5 @@
-// Base of full-screen overlays: when made from its scene it presents and dismisses itself with the cross-fade.
+// Base of full-screen overlays: when made from its scene it presents and dismisses itself with the
+// cross-fade.
 #pragma once
 
 #include "ui/SwipeToCloseViewController.h"

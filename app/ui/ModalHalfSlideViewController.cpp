@@ -20,9 +20,10 @@ void ModalHalfSlideViewController::awakeFromNib() {
     setModalPresentationStyle(views::ModalPresentationStyle::Custom);
     setTransitioningDelegate(self());
     std::weak_ptr<ViewController> weak = weak_from_this();
-    view()->addGestureRecognizer(std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        if (auto s = weak.lock()) static_cast<ModalHalfSlideViewController*>(s.get())->panningGesture(g);
-    }));
+    view()->addGestureRecognizer(
+        std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto s = weak.lock()) static_cast<ModalHalfSlideViewController*>(s.get())->panningGesture(g);
+        }));
 }
 
 std::shared_ptr<views::AnimatedTransitioning> ModalHalfSlideViewController::animationControllerForPresented(
@@ -35,12 +36,15 @@ std::shared_ptr<views::AnimatedTransitioning> ModalHalfSlideViewController::anim
     return self();
 }
 
-std::shared_ptr<views::InteractiveTransitioning> ModalHalfSlideViewController::interactionControllerForDismissal(
+std::shared_ptr<views::InteractiveTransitioning>
+ModalHalfSlideViewController::interactionControllerForDismissal(
     const std::shared_ptr<views::AnimatedTransitioning>&) {
     return interactionController_;
 }
 
-double ModalHalfSlideViewController::transitionDuration(views::TransitionContext*) { return 0.6; }
+double ModalHalfSlideViewController::transitionDuration(views::TransitionContext*) {
+    return 0.6;
+}
 
 void ModalHalfSlideViewController::animateTransition(views::TransitionContext& context) {
     auto to = context.viewControllerForKey(views::TransitionKey::To);
@@ -59,8 +63,8 @@ void ModalHalfSlideViewController::present(views::TransitionContext& context) {
         if (auto from = context.viewControllerForKey(views::TransitionKey::From)) covered = from->view();
     }
     auto picture = covered ? UIImageEffects::takeSnapshotOfView(*covered) : nullptr;
-    auto blurred = picture ? UIImageEffects::imageByApplyingBlurToImage(picture, 10, gfx::Color::fromWhite(0, 0.2), 1,
-                                                                        nullptr)
+    auto blurred = picture ? UIImageEffects::imageByApplyingBlurToImage(
+                                 picture, 10, gfx::Color::fromWhite(0, 0.2), 1, nullptr)
                            : nullptr;
     backgroundImageView_ = std::make_shared<views::ImageView>(blurred);
     auto background = backgroundImageView_;
@@ -98,7 +102,8 @@ void ModalHalfSlideViewController::dismissSheet(views::TransitionContext& contex
         0.3, 0.1, views::AnimationOption::CurveLinear,
         [fromView, background] {
             if (background) background->setAlpha(0);
-            if (fromView) fromView->setTransform(gfx::AffineTransform::makeTranslation(0, fromView->frame().height()));
+            if (fromView)
+                fromView->setTransform(gfx::AffineTransform::makeTranslation(0, fromView->frame().height()));
         },
         [ctx, fromView, background, me](bool) {
             bool finished = !ctx->transitionWasCancelled();

@@ -32,10 +32,10 @@ public:
     void awakeFromNib() override;
 
     // Transitioning delegate: the controller animates its own presentation and dismissal.
-    std::shared_ptr<views::AnimatedTransitioning> animationControllerForPresented(views::ViewController&,
-                                                                                  views::ViewController&,
-                                                                                  views::ViewController&) override;
-    std::shared_ptr<views::AnimatedTransitioning> animationControllerForDismissed(views::ViewController&) override;
+    std::shared_ptr<views::AnimatedTransitioning> animationControllerForPresented(
+        views::ViewController&, views::ViewController&, views::ViewController&) override;
+    std::shared_ptr<views::AnimatedTransitioning> animationControllerForDismissed(
+        views::ViewController&) override;
     std::shared_ptr<views::InteractiveTransitioning> interactionControllerForDismissal(
         const std::shared_ptr<views::AnimatedTransitioning>& animator) override;
 

@@ -16,16 +16,24 @@ void MurvelActivityIndicator::awakeFromNib() {
     solidColor_.reset();
 }
 
-void MurvelActivityIndicator::applicationDidBecomeActive() { setNeedsLayout(); }
+void MurvelActivityIndicator::applicationDidBecomeActive() {
+    setNeedsLayout();
+}
 
-std::shared_ptr<MurvelAnimatedLoaderLayer> MurvelActivityIndicator::makeLayer(double duration, bool ring) const {
+std::shared_ptr<MurvelAnimatedLoaderLayer> MurvelActivityIndicator::makeLayer(double duration,
+                                                                              bool ring) const {
     auto l = MurvelAnimatedLoaderLayer::create();
     l->setFrame(bounds());
-    if (ring) l->createAnimation2(duration);
-    else l->createAnimation1(duration);
-    if (solidColor_) l->setFillColor(*solidColor_);
-    else if (ring) l->createColorAnimation2(duration);
-    else l->createColorAnimation1(duration);
+    if (ring)
+        l->createAnimation2(duration);
+    else
+        l->createAnimation1(duration);
+    if (solidColor_)
+        l->setFillColor(*solidColor_);
+    else if (ring)
+        l->createColorAnimation2(duration);
+    else
+        l->createColorAnimation1(duration);
     l->setContentsScale(layer()->contentsScale());
     return l;
 }
@@ -44,8 +52,10 @@ void MurvelActivityIndicator::layoutSubviews() {
 
 void MurvelActivityIndicator::setHidden(bool hidden) {
     View::setHidden(hidden);
-    if (hidden) stopAnimating();
-    else startAnimating();
+    if (hidden)
+        stopAnimating();
+    else
+        startAnimating();
 }
 
 void MurvelActivityIndicator::startAnimating() {

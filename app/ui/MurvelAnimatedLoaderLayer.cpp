@@ -76,7 +76,9 @@ std::shared_ptr<views::KeyframeAnimation> loopingAnimation(const char* keyPath, 
     return a;
 }
 
-gfx::Color rgb(int r, int g, int b, double alpha = 1) { return gfx::Color{r / 255.0, g / 255.0, b / 255.0, alpha}; }
+gfx::Color rgb(int r, int g, int b, double alpha = 1) {
+    return gfx::Color{r / 255.0, g / 255.0, b / 255.0, alpha};
+}
 
 }  // namespace
 
@@ -110,7 +112,8 @@ void MurvelAnimatedLoaderLayer::animateOutline(const std::vector<std::pair<std::
 void MurvelAnimatedLoaderLayer::createAnimation1(double duration) {
     std::vector<std::pair<std::string_view, double>> frames;
     for (std::string_view frame : markFrames()) frames.emplace_back(frame, 0);
-    for (auto it = markFrames().rbegin(); it != markFrames().rend(); ++it) frames.emplace_back(*it, kQuarterTurn);
+    for (auto it = markFrames().rbegin(); it != markFrames().rend(); ++it)
+        frames.emplace_back(*it, kQuarterTurn);
     animateOutline(frames, duration);
 }
 

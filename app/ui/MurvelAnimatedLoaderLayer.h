@@ -20,7 +20,9 @@ public:
     static constexpr double kBoxSize = 3072;
     static constexpr double kRepeatCount = 1'000'000;
 
-    static std::shared_ptr<MurvelAnimatedLoaderLayer> create() { return std::make_shared<MurvelAnimatedLoaderLayer>(); }
+    static std::shared_ptr<MurvelAnimatedLoaderLayer> create() {
+        return std::make_shared<MurvelAnimatedLoaderLayer>();
+    }
 
     // The artwork: five outlines of the mark (same elements each, largest first) and two of the ring.
     static const std::array<std::string_view, 5>& markFrames();

@@ -37,7 +37,8 @@ void MurvelRefreshControl::didMoveToSuperview() {
     if (!scrollView) return;
     std::weak_ptr<views::View> weak = weak_from_this();
     contentOffset_ = scrollView->observeContentOffset([weak] {
-        if (auto self = std::static_pointer_cast<MurvelRefreshControl>(weak.lock())) self->observeContentOffset();
+        if (auto self = std::static_pointer_cast<MurvelRefreshControl>(weak.lock()))
+            self->observeContentOffset();
     });
 }
 

@@ -5,7 +5,8 @@
 namespace murvel {
 
 MurvelReloadView::MurvelReloadView(const gfx::Rect& frame)
-    : views::View(frame), superEllipseImageView_(std::make_shared<views::ImageView>(gfx::Image::imageNamed("super_elipse"))) {
+    : views::View(frame),
+      superEllipseImageView_(std::make_shared<views::ImageView>(gfx::Image::imageNamed("super_elipse"))) {
     superEllipseImageView_->setAlpha(0);
     superEllipseImageView_->setContentMode(views::ContentMode::ScaleAspectFit);
     setBackgroundColor(gfx::Color{0.95, 0.95, 0.95, 1});
@@ -37,7 +38,10 @@ void MurvelReloadView::startAnimation() {
     double width = scrollView->bounds().width();
     std::weak_ptr<views::ImageView> image = superEllipseImageView_;
     views::View::animate(
-        0.2, [&] { superEllipseImageView_->setFrame({0, (pull - 70) / 2, width, 70}); },
+        0.2,
+        [&] {
+            superEllipseImageView_->setFrame({0, (pull - 70) / 2, width, 70});
+        },
         [image, pull, width](bool) {
             views::View::animate(0.2, [&] {
                 if (auto view = image.lock()) view->setFrame({0, (pull - 50) / 2, width, 50});

@@ -11,13 +11,15 @@ constexpr const char* kScene = "WaitViewController";
 }
 
 void MurvelWaitViewController::registerScene() {
-    views::Storyboard::registerScene(kStoryboard, kScene, [] { return std::make_shared<MurvelWaitViewController>(); });
+    views::Storyboard::registerScene(kStoryboard, kScene,
+                                     [] { return std::make_shared<MurvelWaitViewController>(); });
     views::Storyboard::setInitialScene(kStoryboard, kScene);
 }
 
 std::shared_ptr<MurvelWaitViewController> MurvelWaitViewController::createInstance() {
     if (!views::Storyboard::hasScene(kStoryboard, kScene)) registerScene();
-    return std::dynamic_pointer_cast<MurvelWaitViewController>(views::Storyboard(kStoryboard).instantiateInitial());
+    return std::dynamic_pointer_cast<MurvelWaitViewController>(
+        views::Storyboard(kStoryboard).instantiateInitial());
 }
 
 std::shared_ptr<MurvelWaitViewController> MurvelWaitViewController::createInstanceForDarkAppearance() {
@@ -48,8 +50,9 @@ void MurvelWaitViewController::loadView() {
     root->addSubview(image);
     blurredImageView = image;
     auto indicator = MurvelActivityIndicator::create({b.midX() - 22.5, b.midY() - 22.5, 45, 45});
-    indicator->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
-                                   views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
+    indicator->setAutoresizingMask(
+        views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
+        views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
     root->addSubview(indicator);
     indicator->awakeFromNib();
     activityIndicator = indicator;

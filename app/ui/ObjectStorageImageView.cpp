@@ -1,14 +1,15 @@
 #include "ui/ObjectStorageImageView.h"
 
+#include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
 #include "base/MainQueue.h"
 #include "gfx/Image.h"
 #include "net/URL.h"
-#include "Vello/ContentManager.h"
 
 namespace murvel {
 
-void ObjectStorageImageView::setImageUrl(const std::optional<std::string>& url, const std::optional<std::string>& digest) {
+void ObjectStorageImageView::setImageUrl(const std::optional<std::string>& url,
+                                         const std::optional<std::string>& digest) {
     MURVEL_ASSERT_MAIN_QUEUE("ObjectStorageImageView");
     digest_ = digest;
     const std::optional<net::URL> parsed = url ? net::URL::parse(*url) : std::nullopt;
@@ -17,16 +18,19 @@ void ObjectStorageImageView::setImageUrl(const std::optional<std::string>& url, 
         setImage(nullptr);
         return;
     }
-    std::weak_ptr<ObjectStorageImageView> weak = std::static_pointer_cast<ObjectStorageImageView>(shared_from_this());
+    std::weak_ptr<ObjectStorageImageView> weak =
+        std::static_pointer_cast<ObjectStorageImageView>(shared_from_this());
     ContentManager& store = store_ ? *store_ : ContentManager::manager();
-    store.requestContentWithURL(*parsed, *digest, [weak, wanted = *digest](const std::optional<base::Data>& data) {
-        base::DispatchQueue::main()->async([weak, wanted, data] {
-            if (auto self = weak.lock()) self->contentArrived(wanted, data);
-        });
-    });
+    store.requestContentWithURL(*parsed, *digest,
+                                [weak, wanted = *digest](const std::optional<base::Data>& data) {
+                                    base::DispatchQueue::main()->async([weak, wanted, data] {
+                                        if (auto self = weak.lock()) self->contentArrived(wanted, data);
+                                    });
+                                });
 }
 
-void ObjectStorageImageView::contentArrived(const std::string& digest, const std::optional<base::Data>& data) {
+void ObjectStorageImageView::contentArrived(const std::string& digest,
+                                            const std::optional<base::Data>& data) {
     if (digest_ != digest) return;  // another image was asked for since
     setImage(data ? gfx::Image::decode(*data) : nullptr);
 }

@@ -1,15 +1,16 @@
 #include "ui/PermissionDetectorBadge.h"
 
-#include "base/DispatchQueue.h"
-#include "gfx/Image.h"
 #include "Providers/PermissionDetector.h"
 #include "Providers/ProvidersManager.h"
-#include "views/AppNotification.h"
 #include "Vello/Session.h"
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "views/AppNotification.h"
 
 namespace murvel {
 
-std::vector<base::ObserverToken> PermissionDetectorBadge::followPermissionChanges(std::function<void()> update) {
+std::vector<base::ObserverToken> PermissionDetectorBadge::followPermissionChanges(
+    std::function<void()> update) {
     std::vector<base::ObserverToken> tokens;
     auto& center = base::NotificationCenter::defaultCenter();
     for (const char* name : {views::AppNotification::DidBecomeActive, Session::UpdatedCredentialsNotification,
@@ -35,7 +36,8 @@ PermissionDetectorBadge::PermissionDetectorBadge(const gfx::Rect& frame)
 }
 
 void PermissionDetectorBadge::awakeFromNib() {
-    std::weak_ptr<PermissionDetectorBadge> weak = std::static_pointer_cast<PermissionDetectorBadge>(shared_from_this());
+    std::weak_ptr<PermissionDetectorBadge> weak =
+        std::static_pointer_cast<PermissionDetectorBadge>(shared_from_this());
     observers_ = followPermissionChanges([weak] {
         if (auto self = weak.lock()) self->applicationDidBecomeActiveNotification();
     });
@@ -47,7 +49,9 @@ void PermissionDetectorBadge::setWatchProblems(unsigned problems) {
     updateViewVisibility();
 }
 
-void PermissionDetectorBadge::applicationDidBecomeActiveNotification() { updateViewVisibility(); }
+void PermissionDetectorBadge::applicationDidBecomeActiveNotification() {
+    updateViewVisibility();
+}
 
 void PermissionDetectorBadge::updateViewVisibility() {
     const bool shows = PermissionDetector::postBadge(watchProblems_);

@@ -1,8 +1,8 @@
 // The small warning icon beside one on-device app's row: it shows (alpha 1) while a problem of its watched
 // set is present and hides (alpha 0) otherwise, and reports its count (1 or 0) to the burger badge with
-// "UpdateBurgerBadgeNotification" under the name "PermissionDetectorBadge-<watched bits in hex>". The row sets
-// the watched set from its "monitor" value. It follows the application's becoming active, "UpdatedCredentials"
-// and "UpdatedProvidersNotification".
+// "UpdateBurgerBadgeNotification" under the name "PermissionDetectorBadge-<watched bits in hex>". The row
+// sets the watched set from its "monitor" value. It follows the application's becoming active,
+// "UpdatedCredentials" and "UpdatedProvidersNotification".
 #pragma once
 
 #include <functional>

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "Providers/PermissionDetector.h"
 #include "base/Bundle.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
-#include "Providers/PermissionDetector.h"
 #include "ui/HintBoxView.h"
 #include "ui/PermissionDetectorBadge.h"
-#include "views/Application.h"
 #include "ui/Theme.h"
+#include "views/Application.h"
 
 namespace murvel {
 
@@ -44,18 +44,23 @@ void PermissionDetectorView::awakeFromNib() {
     addSubview(messageLabel);
 
     warningButton = views::Button::create();
-    warningButton->addTarget([](views::Control& c) {
-        if (auto strip = std::dynamic_pointer_cast<PermissionDetectorView>(c.superview())) strip->pressedWarningButton();
-    }, views::ControlEvent::TouchUpInside);
+    warningButton->addTarget(
+        [](views::Control& c) {
+            if (auto strip = std::dynamic_pointer_cast<PermissionDetectorView>(c.superview()))
+                strip->pressedWarningButton();
+        },
+        views::ControlEvent::TouchUpInside);
     addSubview(warningButton);
 
-    std::weak_ptr<PermissionDetectorView> weak = std::static_pointer_cast<PermissionDetectorView>(shared_from_this());
+    std::weak_ptr<PermissionDetectorView> weak =
+        std::static_pointer_cast<PermissionDetectorView>(shared_from_this());
     observers_ = PermissionDetectorBadge::followPermissionChanges([weak] {
         if (auto self = weak.lock()) self->applicationDidBecomeActiveNotification();
     });
 }
 
-void PermissionDetectorView::installHeightConstraints(const std::shared_ptr<views::View>& container, double openHeight) {
+void PermissionDetectorView::installHeightConstraints(const std::shared_ptr<views::View>& container,
+                                                      double openHeight) {
     auto self = shared_from_this();
     auto open = views::LayoutConstraint::create(self, views::LayoutAttribute::Height, nullptr,
                                                 views::LayoutAttribute::Height, 1, openHeight);
@@ -83,7 +88,9 @@ void PermissionDetectorView::layoutSubviews() {
     updateViewVisibility();
 }
 
-void PermissionDetectorView::applicationDidBecomeActiveNotification() { updateViewVisibility(); }
+void PermissionDetectorView::applicationDidBecomeActiveNotification() {
+    updateViewVisibility();
+}
 
 void PermissionDetectorView::updateViewVisibility() {
     const bool open = PermissionDetector::allProblemsDetected() != 0;

@@ -5,8 +5,8 @@
 // "UpdatedProvidersNotification", and checks again on every layout.
 //
 // The screen that places the strip gives it two height constraints in the container with
-// installHeightConstraints(): the open height at priority 500 and `closeConstraint` (height 0), whose priority
-// is 750 while there is no problem and 250 while there is one.
+// installHeightConstraints(): the open height at priority 500 and `closeConstraint` (height 0), whose
+// priority is 750 while there is no problem and 250 while there is one.
 #pragma once
 
 #include <memory>
@@ -38,7 +38,8 @@ public:
     void installHeightConstraints(const std::shared_ptr<views::View>& container, double openHeight);
 
     void layoutSubviews() override;
-    // Opens or collapses the strip over 0.5 s when that changes; the superview lays itself out in the animation.
+    // Opens or collapses the strip over 0.5 s when that changes; the superview lays itself out in the
+    // animation.
     void updateViewVisibility();
     void pressedWarningButton();
     void applicationDidBecomeActiveNotification();

@@ -17,8 +17,8 @@ void PixelRulerView::drawRect(gfx::Context& context, const gfx::Rect& rect) {
     }
 }
 
-void PixelRulerView::drawLine(gfx::Context& context, double x1, double y1, double x2, double y2, const gfx::Color& color,
-                              double width) {
+void PixelRulerView::drawLine(gfx::Context& context, double x1, double y1, double x2, double y2,
+                              const gfx::Color& color, double width) {
     context.save();
     context.setStrokeColor(color);
     context.setLineWidth(width);
@@ -29,8 +29,8 @@ void PixelRulerView::drawLine(gfx::Context& context, double x1, double y1, doubl
     context.restore();
 }
 
-void PixelRulerView::drawText(gfx::Context& context, const gfx::Rect& bound, std::string_view text, double, double,
-                              const gfx::Color& color, double size) {
+void PixelRulerView::drawText(gfx::Context& context, const gfx::Rect& bound, std::string_view text, double,
+                              double, const gfx::Color& color, double size) {
     gfx::TextLayout layout(text, gfx::Font("Helvetica", size), color);
     layout.setWidth(bound.size.width);
     context.save();

@@ -7,7 +7,9 @@
 
 namespace murvel {
 
-double PopupAnimator::transitionDuration(views::TransitionContext*) { return 0.35; }
+double PopupAnimator::transitionDuration(views::TransitionContext*) {
+    return 0.35;
+}
 
 void PopupAnimator::animateTransition(views::TransitionContext& context) {
     auto ctx = context.shared_from_this();

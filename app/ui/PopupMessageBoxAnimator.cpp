@@ -40,7 +40,9 @@ void setAlpha(const std::shared_ptr<views::View>& view, double alpha) {
 
 }  // namespace
 
-double PopupMessageBoxAnimator::transitionDuration(views::TransitionContext*) { return 0.35; }
+double PopupMessageBoxAnimator::transitionDuration(views::TransitionContext*) {
+    return 0.35;
+}
 
 void PopupMessageBoxAnimator::animateTransition(views::TransitionContext& context) {
     auto ctx = context.shared_from_this();

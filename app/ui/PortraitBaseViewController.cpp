@@ -10,6 +10,8 @@ unsigned PortraitBaseViewController::supportedInterfaceOrientations() const {
     return views::InterfaceOrientationMask::Portrait;
 }
 
-bool PortraitBaseViewController::shouldAutorotate() const { return false; }
+bool PortraitBaseViewController::shouldAutorotate() const {
+    return false;
+}
 
 }  // namespace murvel

@@ -32,20 +32,28 @@ void stage(double duration, views::AnimationOptions curve, std::function<void()>
     views::View::animate(duration, 0, curve, changes, [then = std::move(then)](bool) { then(); });
 }
 
-gfx::Transform3D turned(double radians) { return gfx::Transform3D::makeRotation(radians, 0, 1, 0); }
+gfx::Transform3D turned(double radians) {
+    return gfx::Transform3D::makeRotation(radians, 0, 1, 0);
+}
 
 }  // namespace
 
 std::shared_ptr<views::AnimatedTransitioning> PushMessageBoxAnimator::animationControllerForOperation(
-    views::NavigationController&, views::NavigationOperation operation, views::ViewController&, views::ViewController&) {
+    views::NavigationController&, views::NavigationOperation operation, views::ViewController&,
+    views::ViewController&) {
     switch (operation) {
-        case views::NavigationOperation::Push: return getSingletonInstance();
-        case views::NavigationOperation::Pop: return dismissingInstance();
-        default: return nullptr;
+        case views::NavigationOperation::Push:
+            return getSingletonInstance();
+        case views::NavigationOperation::Pop:
+            return dismissingInstance();
+        default:
+            return nullptr;
     }
 }
 
-double PushMessageBoxAnimator::transitionDuration(views::TransitionContext*) { return 0.5; }
+double PushMessageBoxAnimator::transitionDuration(views::TransitionContext*) {
+    return 0.5;
+}
 
 void PushMessageBoxAnimator::animateTransition(views::TransitionContext& context) {
     auto ctx = context.shared_from_this();
@@ -66,27 +74,36 @@ void PushMessageBoxAnimator::animateTransition(views::TransitionContext& context
     auto self = push ? getSingletonInstance() : dismissingInstance();
     auto done = [self, ctx, fromView, to] { self->cleanupTransition(*ctx, fromView, *to); };
     switch (type) {
-        case 0: animateBounceLeftContainer(container, *from, *to, done); break;
-        case 1: animateBounceRightContainer(container, *from, *to, done); break;
-        case 2: animateZRotateContainer(container, *from, *to, done); break;
-        default: animateFadeOutContainer(container, *from, *to, done); break;
+        case 0:
+            animateBounceLeftContainer(container, *from, *to, done);
+            break;
+        case 1:
+            animateBounceRightContainer(container, *from, *to, done);
+            break;
+        case 2:
+            animateZRotateContainer(container, *from, *to, done);
+            break;
+        default:
+            animateFadeOutContainer(container, *from, *to, done);
+            break;
     }
 }
 
 void PushMessageBoxAnimator::animateBounceLeftContainer(const std::shared_ptr<views::View>& container,
-                                                        views::ViewController& from, views::ViewController& to,
-                                                        Completion completion) {
+                                                        views::ViewController& from,
+                                                        views::ViewController& to, Completion completion) {
     animateBounce(container, from, to, true, std::move(completion));
 }
 
 void PushMessageBoxAnimator::animateBounceRightContainer(const std::shared_ptr<views::View>& container,
-                                                         views::ViewController& from, views::ViewController& to,
-                                                         Completion completion) {
+                                                         views::ViewController& from,
+                                                         views::ViewController& to, Completion completion) {
     animateBounce(container, from, to, false, std::move(completion));
 }
 
-void PushMessageBoxAnimator::animateBounce(const std::shared_ptr<views::View>& container, views::ViewController& from,
-                                           views::ViewController& to, bool leftwards, Completion completion) {
+void PushMessageBoxAnimator::animateBounce(const std::shared_ptr<views::View>& container,
+                                           views::ViewController& from, views::ViewController& to,
+                                           bool leftwards, Completion completion) {
     // s: +1 when the new box comes in from the right and pushes the old one out to the left.
     const double s = leftwards ? 1 : -1;
     auto toView = to.view();
@@ -114,60 +131,71 @@ void PushMessageBoxAnimator::animateBounce(const std::shared_ptr<views::View>& c
         if (completion) completion();
     };
     auto stage4 = [=] {
-        stage(0.175, views::AnimationOption::CurveEaseOut,
-              [=] {
-                  F->setCenter({W / 2 - s * (W / 2 + 1.1 * F->frame().width()), H / 2});
-                  T->setCenter({W / 2, H / 2});
-                  T->setTransform(gfx::AffineTransform::identity());
-              },
-              finish);
+        stage(
+            0.175, views::AnimationOption::CurveEaseOut,
+            [=] {
+                F->setCenter({W / 2 - s * (W / 2 + 1.1 * F->frame().width()), H / 2});
+                T->setCenter({W / 2, H / 2});
+                T->setTransform(gfx::AffineTransform::identity());
+            },
+            finish);
     };
     auto stage3 = [=] {
-        stage(0.2, views::AnimationOption::CurveLinear,
-              [=] {
-                  double dx = (W / 2 - s * 40) - T->center().x;
-                  T->setCenter({W / 2 - s * 40, H / 2});
-                  F->setCenter({F->center().x + dx, F->center().y});
-              },
-              stage4);
+        stage(
+            0.2, views::AnimationOption::CurveLinear,
+            [=] {
+                double dx = (W / 2 - s * 40) - T->center().x;
+                T->setCenter({W / 2 - s * 40, H / 2});
+                F->setCenter({F->center().x + dx, F->center().y});
+            },
+            stage4);
     };
     auto stage2 = [=] {
-        stage(0.05, views::AnimationOption::CurveLinear,
-              [=] {
-                  F->setTransform(gfx::AffineTransform::makeScale(0.9, 1.03));
-                  T->setCenter({T->center().x - s * 0.1 * fw, H / 2});
-              },
-              stage3);
+        stage(
+            0.05, views::AnimationOption::CurveLinear,
+            [=] {
+                F->setTransform(gfx::AffineTransform::makeScale(0.9, 1.03));
+                T->setCenter({T->center().x - s * 0.1 * fw, H / 2});
+            },
+            stage3);
     };
-    stage(0.075, views::AnimationOption::CurveEaseIn,
-          [=] { T->setCenter({W / 2 + s * (fw / 2 + 0.45 * tw), H / 2}); }, stage2);
+    stage(
+        0.075, views::AnimationOption::CurveEaseIn,
+        [=] {
+            T->setCenter({W / 2 + s * (fw / 2 + 0.45 * tw), H / 2});
+        },
+        stage2);
 }
 
-void PushMessageBoxAnimator::animateZRotateContainer(const std::shared_ptr<views::View>&, views::ViewController& from,
-                                                     views::ViewController& to, Completion completion) {
+void PushMessageBoxAnimator::animateZRotateContainer(const std::shared_ptr<views::View>&,
+                                                     views::ViewController& from, views::ViewController& to,
+                                                     Completion completion) {
     auto fromView = from.view(), toView = to.view();
     auto fromBox = boxOf(from), toBox = boxOf(to);
     toView->setAlpha(0);
-    stage(0.25, views::AnimationOption::CurveEaseIn,
-          [fromBox] { fromBox->layer()->setTransform(turned(std::numbers::pi / 2)); },
-          [=] {
-              views::View::performWithoutAnimation([&] {
-                  fromView->setAlpha(0);
-                  toView->setAlpha(1);
-                  toBox->layer()->setTransform(turned(-std::numbers::pi / 2));
-              });
-              stage(0.25, views::AnimationOption::CurveEaseOut,
-                    [toBox] { toBox->layer()->setTransform(gfx::Transform3D::identity()); },
-                    [=] {
-                        fromView->setAlpha(1);
-                        fromBox->layer()->setTransform(gfx::Transform3D::identity());
-                        if (completion) completion();
-                    });
-          });
+    stage(
+        0.25, views::AnimationOption::CurveEaseIn,
+        [fromBox] { fromBox->layer()->setTransform(turned(std::numbers::pi / 2)); },
+        [=] {
+            views::View::performWithoutAnimation([&] {
+                fromView->setAlpha(0);
+                toView->setAlpha(1);
+                toBox->layer()->setTransform(turned(-std::numbers::pi / 2));
+            });
+            stage(
+                0.25, views::AnimationOption::CurveEaseOut,
+                [toBox] { toBox->layer()->setTransform(gfx::Transform3D::identity()); },
+                [=] {
+                    fromView->setAlpha(1);
+                    fromBox->layer()->setTransform(gfx::Transform3D::identity());
+                    if (completion) completion();
+                });
+        });
 }
 
-void PushMessageBoxAnimator::animateFadeOutContainer(const std::shared_ptr<views::View>&, views::ViewController& from,
-                                                     views::ViewController&, Completion completion) {
+void PushMessageBoxAnimator::animateFadeOutContainer(const std::shared_ptr<views::View>&,
+                                                     views::ViewController& from, views::ViewController&,
+                                                     Completion completion) {
     auto fromView = from.view();
     views::View::animate(
         0.5, [fromView] { fromView->setAlpha(0); },
@@ -177,7 +205,8 @@ void PushMessageBoxAnimator::animateFadeOutContainer(const std::shared_ptr<views
 }
 
 void PushMessageBoxAnimator::cleanupTransition(views::TransitionContext& context,
-                                               const std::shared_ptr<views::View>& fromView, views::ViewController&) {
+                                               const std::shared_ptr<views::View>& fromView,
+                                               views::ViewController&) {
     context.completeTransition(true);
     if (!isPushInstance() && fromView) fromView->removeFromSuperview();
 }

@@ -22,19 +22,20 @@ public:
     using Completion = std::function<void()>;
 
     // The push instance for a push, the pop instance for a pop, none otherwise.
-    std::shared_ptr<views::AnimatedTransitioning> animationControllerForOperation(views::NavigationController&,
-                                                                                  views::NavigationOperation operation,
-                                                                                  views::ViewController& from,
-                                                                                  views::ViewController& to) override;
+    std::shared_ptr<views::AnimatedTransitioning> animationControllerForOperation(
+        views::NavigationController&, views::NavigationOperation operation, views::ViewController& from,
+        views::ViewController& to) override;
     bool isPushInstance() const { return isPresentingInstance(); }
 
     double transitionDuration(views::TransitionContext* context) override;
     void animateTransition(views::TransitionContext& context) override;
 
-    void animateBounceLeftContainer(const std::shared_ptr<views::View>& container, views::ViewController& from,
-                                    views::ViewController& to, Completion completion);
-    void animateBounceRightContainer(const std::shared_ptr<views::View>& container, views::ViewController& from,
-                                     views::ViewController& to, Completion completion);
+    void animateBounceLeftContainer(const std::shared_ptr<views::View>& container,
+                                    views::ViewController& from, views::ViewController& to,
+                                    Completion completion);
+    void animateBounceRightContainer(const std::shared_ptr<views::View>& container,
+                                     views::ViewController& from, views::ViewController& to,
+                                     Completion completion);
     void animateZRotateContainer(const std::shared_ptr<views::View>& container, views::ViewController& from,
                                  views::ViewController& to, Completion completion);
     void animateFadeOutContainer(const std::shared_ptr<views::View>& container, views::ViewController& from,

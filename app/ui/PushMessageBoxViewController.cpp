@@ -9,13 +9,17 @@ namespace {
 constexpr double pushedMessageTitleHeight = 60;
 }  // namespace
 
-int PushMessageBoxViewController::transitionTypeForAction(bool action) { return static_cast<int>(action) ^ 1; }
+int PushMessageBoxViewController::transitionTypeForAction(bool action) {
+    return static_cast<int>(action) ^ 1;
+}
 
-void PushMessageBoxViewController::showSuccessMessage(const std::string& message, std::function<void()> onClose) {
+void PushMessageBoxViewController::showSuccessMessage(const std::string& message,
+                                                      std::function<void()> onClose) {
     showMessage(message, std::move(onClose));
 }
 
-void PushMessageBoxViewController::showErrorMessage(const std::string& message, std::function<void()> onClose) {
+void PushMessageBoxViewController::showErrorMessage(const std::string& message,
+                                                    std::function<void()> onClose) {
     showMessage(message, std::move(onClose));
 }
 
@@ -25,7 +29,8 @@ void PushMessageBoxViewController::showMessage(const std::string& message, std::
     // Below the dialog's title, which says what the message is about, rather than over it.
     if (auto box = messageBoxView(); box && box->superview()) {
         gfx::Rect frame = box->convertRectTo(box->bounds(), view().get());
-        hint->centerAt((frame.minY() + pushedMessageTitleHeight + frame.maxY()) / 2, HintBoxView::NoPointer, HintBoxView::NoPointer);
+        hint->centerAt((frame.minY() + pushedMessageTitleHeight + frame.maxY()) / 2, HintBoxView::NoPointer,
+                       HintBoxView::NoPointer);
     }
     hint->showInView(view(), [onClose = std::move(onClose)](int) {
         if (onClose) onClose();

@@ -1,16 +1,18 @@
 #include "ui/ResultStripView.h"
 
+#include "Vello/AnswerDelivery.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "views/Layer.h"
-#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
 ResultStripView::ResultStripView(const gfx::Rect& frame, Look look) : views::ScrollView(frame), look_(look) {}
 
-ResultStripView::~ResultStripView() { observation_ = {}; }
+ResultStripView::~ResultStripView() {
+    observation_ = {};
+}
 
 void ResultStripView::initialize() {
     delegate = std::static_pointer_cast<views::ScrollViewDelegate>(
@@ -121,7 +123,8 @@ void ResultStripView::receiveData(const base::Array& page) {
 
 void ResultStripView::scrollViewDidScroll(views::ScrollView&) {
     if (noMoreData_ || fetchInProgress_) return;
-    if (contentOffset().x >= contentSize().width - bounds().width() - LoadDistance) fetchFromOffset(dataOffset_, PageSize);
+    if (contentOffset().x >= contentSize().width - bounds().width() - LoadDistance)
+        fetchFromOffset(dataOffset_, PageSize);
 }
 
 }  // namespace murvel

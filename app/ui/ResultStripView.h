@@ -60,7 +60,8 @@ protected:
     void initialize();
 
     void fetchFromOffset(std::int64_t offset, std::int64_t count);
-    virtual std::shared_ptr<FilterListVelloRetriever> makePageRequest(std::int64_t offset, std::int64_t count) = 0;
+    virtual std::shared_ptr<FilterListVelloRetriever> makePageRequest(std::int64_t offset,
+                                                                      std::int64_t count) = 0;
     // Adds the open button at `nextPosition_` and moves past it; then `addGoModalDelimiter`.
     virtual void addGoModalButton() = 0;
     // Adds the entries of a page from `nextPosition_` on, moving it past each.
@@ -71,7 +72,8 @@ protected:
 
     void setGoModalButton(std::shared_ptr<views::View> button);
     const std::shared_ptr<views::View>& goModalButtonView() const { return goModalButton_; }
-    // The dot after the open button, 10 points after it at height `y`; the first entry follows 10 points after.
+    // The dot after the open button, 10 points after it at height `y`; the first entry follows 10 points
+    // after.
     void addGoModalDelimiter(const gfx::Color& color, double y);
     // The first spring of a new entry: from half size and transparent to its place.
     static void popIn(const std::shared_ptr<views::View>& entry);

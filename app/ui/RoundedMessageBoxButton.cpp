@@ -2,6 +2,8 @@
 
 namespace murvel {
 
-void RoundedMessageBoxButton::awakeFromNib() { layer()->setCornerRadius(3); }
+void RoundedMessageBoxButton::awakeFromNib() {
+    layer()->setCornerRadius(3);
+}
 
 }  // namespace murvel

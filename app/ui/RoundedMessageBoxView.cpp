@@ -2,6 +2,8 @@
 
 namespace murvel {
 
-void RoundedMessageBoxView::awakeFromNib() { layer()->setCornerRadius(10); }
+void RoundedMessageBoxView::awakeFromNib() {
+    layer()->setCornerRadius(10);
+}
 
 }  // namespace murvel

@@ -10,8 +10,12 @@ namespace murvel {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void skipBlanks(const char*& p, const char* end) {
     while (p < end && isBlank(*p)) ++p;
@@ -43,8 +47,8 @@ bool scanSVGNumber(const char*& cursor, const char* end, double& value) {
             v += (*p++ - '0') / power;
         }
     }
-    // A number too long to be a coordinate is no number (it would poison the path with infinities): the cursor
-    // stays on its first digit.
+    // A number too long to be a coordinate is no number (it would poison the path with infinities): the
+    // cursor stays on its first digit.
     if (!std::isfinite(v)) {
         cursor = start;
         return false;
@@ -67,7 +71,8 @@ int SVGPathDecoder::readSet(double* out, int count) {
 template <class Add>
 bool SVGPathDecoder::command(int count, bool relative, Add add) {
     double v[6];
-    // Adds one complete set: only its end point (the last pair) is relative; control points are taken as read.
+    // Adds one complete set: only its end point (the last pair) is relative; control points are taken as
+    // read.
     auto segment = [&] {
         gfx::Point end{v[count - 2] + (relative ? currentX_ : 0), v[count - 1] + (relative ? currentY_ : 0)};
         add(v, end);
@@ -94,11 +99,15 @@ bool SVGPathDecoder::lineTo(bool relative) {
 }
 
 bool SVGPathDecoder::curveTo(bool relative) {
-    return command(6, relative, [&](const double* v, gfx::Point end) { path_.curveTo({v[0], v[1]}, {v[2], v[3]}, end); });
+    return command(6, relative, [&](const double* v, gfx::Point end) {
+        path_.curveTo({v[0], v[1]}, {v[2], v[3]}, end);
+    });
 }
 
 bool SVGPathDecoder::quadTo(bool relative) {
-    return command(4, relative, [&](const double* v, gfx::Point end) { path_.quadCurveTo({v[0], v[1]}, end); });
+    return command(4, relative, [&](const double* v, gfx::Point end) {
+        path_.quadCurveTo({v[0], v[1]}, end);
+    });
 }
 
 gfx::Path SVGPathDecoder::pathFromString(std::string_view text, double boxSize) {
@@ -107,7 +116,8 @@ gfx::Path SVGPathDecoder::pathFromString(std::string_view text, double boxSize) 
     lastError_.clear();
     // The text ends at its first NUL, as a C string would.
     text = text.substr(0, std::min(text.size(), text.find('\0')));
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     begin_ = p_ = text.data();
     end_ = ascii ? text.data() + text.size() : text.data();
 
@@ -115,20 +125,41 @@ gfx::Path SVGPathDecoder::pathFromString(std::string_view text, double boxSize) 
     while (ok && p_ < end_) {
         char c = *p_;
         switch (c) {
-        case 'M': case 'm': ++p_; ok = moveTo(c == 'm'); break;
-        case 'L': case 'l': ++p_; ok = lineTo(c == 'l'); break;
-        case 'C': case 'c': ++p_; ok = curveTo(c == 'c'); break;
-        case 'Q': case 'q': ++p_; ok = quadTo(c == 'q'); break;
-        // No closing segment: filled shapes are closed by the fill, and the current point stays.
-        case 'Z': case 'z': ++p_; break;
-        default: {
-            char shown[8];
-            if (c >= 0x20 && c < 0x7f) std::snprintf(shown, sizeof shown, "%c", c);
-            else std::snprintf(shown, sizeof shown, "\\x%02X", static_cast<unsigned char>(c));
-            lastError_ = std::string("SVG Parser error: ") + shown;
-            base::Log::warning("%s", lastError_.c_str());
-            ok = false;
-        }
+            case 'M':
+            case 'm':
+                ++p_;
+                ok = moveTo(c == 'm');
+                break;
+            case 'L':
+            case 'l':
+                ++p_;
+                ok = lineTo(c == 'l');
+                break;
+            case 'C':
+            case 'c':
+                ++p_;
+                ok = curveTo(c == 'c');
+                break;
+            case 'Q':
+            case 'q':
+                ++p_;
+                ok = quadTo(c == 'q');
+                break;
+            // No closing segment: filled shapes are closed by the fill, and the current point stays.
+            case 'Z':
+            case 'z':
+                ++p_;
+                break;
+            default: {
+                char shown[8];
+                if (c >= 0x20 && c < 0x7f)
+                    std::snprintf(shown, sizeof shown, "%c", c);
+                else
+                    std::snprintf(shown, sizeof shown, "\\x%02X", static_cast<unsigned char>(c));
+                lastError_ = std::string("SVG Parser error: ") + shown;
+                base::Log::warning("%s", lastError_.c_str());
+                ok = false;
+            }
         }
     }
 

@@ -2,8 +2,8 @@
 // box into a path fitted to a square of `scale` points, turned by `rotation` radians about the box centre.
 //
 // The reader is strict and small: numbers are unsigned decimals without exponent, commands are single letters
-// without blanks between them. A command letter it does not know stops decoding with a logged error; a missing
-// or incomplete coordinate set stops it silently. Either way the path decoded so far is answered.
+// without blanks between them. A command letter it does not know stops decoding with a logged error; a
+// missing or incomplete coordinate set stops it silently. Either way the path decoded so far is answered.
 #pragma once
 
 #include <string>
@@ -45,8 +45,8 @@ public:
 private:
     // Reads `count` numbers (count is even: x, y pairs) into `out`. Answers how many were read.
     int readSet(double* out, int count);
-    // Shared by the four commands: reads sets of `count` numbers and hands each complete one to `add` with its
-    // end point, then makes that the current point.
+    // Shared by the four commands: reads sets of `count` numbers and hands each complete one to `add` with
+    // its end point, then makes that the current point.
     template <class Add>
     bool command(int count, bool relative, Add add);
 

@@ -1,8 +1,8 @@
 #include "ui/SortView.h"
 
 #include "model/HTMLColor.h"
-#include "views/GestureRecognizer.h"
 #include "ui/Theme.h"
+#include "views/GestureRecognizer.h"
 
 namespace murvel {
 
@@ -26,9 +26,11 @@ std::shared_ptr<SortView> SortView::create(const gfx::Rect& frame) {
         button->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
         button->setTitleColor(gfx::Color::fromWhite(1, 0.7), views::ControlState::Normal);
         button->setTitleColor(gfx::Color::white(), views::ControlState::Selected);
-        button->addTarget([weak](views::Control& sender) {
-            if (auto me = weak.lock()) me->sort(static_cast<views::Button&>(sender));
-        }, views::ControlEvent::TouchUpInside);
+        button->addTarget(
+            [weak](views::Control& sender) {
+                if (auto me = weak.lock()) me->sort(static_cast<views::Button&>(sender));
+            },
+            views::ControlEvent::TouchUpInside);
         view->buttons_[i] = button;
         view->addSubview(button);
     }
@@ -36,7 +38,9 @@ std::shared_ptr<SortView> SortView::create(const gfx::Rect& frame) {
     return view;
 }
 
-void SortView::awakeFromNib() { setAlpha(0); }
+void SortView::awakeFromNib() {
+    setAlpha(0);
+}
 
 void SortView::layoutSubviews() {
     views::View::layoutSubviews();
@@ -60,7 +64,9 @@ void SortView::setSortOrder(const std::string& order) {
     setupButtons();
 }
 
-void SortView::setupButton(views::Button& button, const views::Button* selected) { button.setSelected(&button == selected); }
+void SortView::setupButton(views::Button& button, const views::Button* selected) {
+    button.setSelected(&button == selected);
+}
 
 void SortView::setupButtons() {
     for (auto& button : buttons_) setupButton(*button, selectedButton_.get());

@@ -12,12 +12,21 @@ using views::ControlEvent::TouchUpOutside;
 void SquareButton::awakeFromNib() {
     // The button holds its own actions: capture it weakly.
     std::weak_ptr<SquareButton> weak = std::static_pointer_cast<SquareButton>(shared_from_this());
-    addTarget([weak](views::Control&) { if (auto self = weak.lock()) self->buttonPushed(); }, TouchDown | TouchDragEnter);
-    addTarget([weak](views::Control&) { if (auto self = weak.lock()) self->buttonReleased(); },
-              TouchUpInside | TouchUpOutside | TouchDragExit | TouchCancel);
+    addTarget(
+        [weak](views::Control&) {
+            if (auto self = weak.lock()) self->buttonPushed();
+        },
+        TouchDown | TouchDragEnter);
+    addTarget(
+        [weak](views::Control&) {
+            if (auto self = weak.lock()) self->buttonReleased();
+        },
+        TouchUpInside | TouchUpOutside | TouchDragExit | TouchCancel);
 }
 
-std::shared_ptr<views::View> SquareButton::highlightView() { return viewWithTag(HighlightTag); }
+std::shared_ptr<views::View> SquareButton::highlightView() {
+    return viewWithTag(HighlightTag);
+}
 
 void SquareButton::buttonPushed() {
     auto highlight = highlightView();

@@ -13,11 +13,17 @@
 
 namespace murvel {
 
-std::shared_ptr<views::View> SwipeToCloseViewController::swipeToCloseFadeView() { return nullptr; }
+std::shared_ptr<views::View> SwipeToCloseViewController::swipeToCloseFadeView() {
+    return nullptr;
+}
 
-std::shared_ptr<views::View> SwipeToCloseViewController::swipeToCloseSwipeView() { return nullptr; }
+std::shared_ptr<views::View> SwipeToCloseViewController::swipeToCloseSwipeView() {
+    return nullptr;
+}
 
-void SwipeToCloseViewController::swipeToCloseDone() { dismiss(false); }
+void SwipeToCloseViewController::swipeToCloseDone() {
+    dismiss(false);
+}
 
 void SwipeToCloseViewController::viewDidLoad() {
     PortraitBaseViewController::viewDidLoad();
@@ -26,24 +32,32 @@ void SwipeToCloseViewController::viewDidLoad() {
     originalFadeView_ = fade;
     if (!fade) return;
     std::weak_ptr<ViewController> weak = weak_from_this();
-    view()->addGestureRecognizer(std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        if (auto self = weak.lock()) static_cast<SwipeToCloseViewController*>(self.get())->panGesture(g);
-    }));
+    view()->addGestureRecognizer(
+        std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto self = weak.lock()) static_cast<SwipeToCloseViewController*>(self.get())->panGesture(g);
+        }));
 }
 
 void SwipeToCloseViewController::panGesture(views::GestureRecognizer& recognizer) {
     auto* pan = dynamic_cast<views::PanGestureRecognizer*>(&recognizer);
     if (!pan) return;
     switch (pan->state()) {
-        case views::GestureState::Began: panningBegan(*pan); break;
-        case views::GestureState::Changed: panningChanged(*pan); break;
-        case views::GestureState::Ended: panningEnded(*pan); break;
+        case views::GestureState::Began:
+            panningBegan(*pan);
+            break;
+        case views::GestureState::Changed:
+            panningChanged(*pan);
+            break;
+        case views::GestureState::Ended:
+            panningEnded(*pan);
+            break;
         case views::GestureState::Cancelled:
         case views::GestureState::Failed:
             // A drag the system called off springs back rather than leaving the content hidden.
             if (panningInProgress_) panningEndedInBounceBack();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -40,7 +40,8 @@ std::string tagLabel(const SearchTokenPtr& token) {
 
 TagImageButton::TagImageButton() : views::Button(views::ButtonType::Custom) {}
 
-std::shared_ptr<TagImageButton> TagImageButton::create(SearchTokenPtr token, std::weak_ptr<TagImageButtonDelegate> delegate) {
+std::shared_ptr<TagImageButton> TagImageButton::create(SearchTokenPtr token,
+                                                       std::weak_ptr<TagImageButtonDelegate> delegate) {
     auto button = views::Button::createAs<TagImageButton>();
     button->token_ = std::move(token);
     button->delegate = std::move(delegate);
@@ -54,12 +55,14 @@ std::shared_ptr<TagImageButton> TagImageButton::create(SearchTokenPtr token, std
                       button->buttonImage_ ? button->buttonImage_->size().height : 0});
     button->setImage(button->buttonImage_, views::ControlState::Normal);
     std::weak_ptr<TagImageButton> weak = button;
-    button->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
-        if (auto me = weak.lock()) me->buttonPressed();
-    }));
-    button->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-        if (auto me = weak.lock()) me->buttonLongPressed(recognizer);
-    }));
+    button->addGestureRecognizer(
+        std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
+            if (auto me = weak.lock()) me->buttonPressed();
+        }));
+    button->addGestureRecognizer(
+        std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+            if (auto me = weak.lock()) me->buttonLongPressed(recognizer);
+        }));
     return button;
 }
 
@@ -73,18 +76,22 @@ void TagImageButton::buttonLongPressed(views::GestureRecognizer& recognizer) {
 }
 
 std::shared_ptr<gfx::Image> TagImageButton::imageFromData() const {
-    return imageWithLabel(token_ ? token_->displayValue().value_or("") : "", token_ ? tagIcon(token_->instanceIconName(false)) : nullptr,
+    return imageWithLabel(token_ ? token_->displayValue().value_or("") : "",
+                          token_ ? tagIcon(token_->instanceIconName(false)) : nullptr,
                           token_ && token_->isPredefinedTag(), gfx::Color::white(), gfx::Color::black());
 }
 
 std::shared_ptr<gfx::Image> TagImageButton::whoIsThisImage(bool inColor) const {
     if (inColor) {
-        return imageWithLabel(WhoIsThisTitle, whoIsThisColorIcon(), false, HTMLColor::constant("347591"), gfx::Color::white());
+        return imageWithLabel(WhoIsThisTitle, whoIsThisColorIcon(), false, HTMLColor::constant("347591"),
+                              gfx::Color::white());
     }
-    return imageWithLabel(WhoIsThisTitle, whoIsThisPlainIcon(), false, gfx::Color::white(), gfx::Color::black());
+    return imageWithLabel(WhoIsThisTitle, whoIsThisPlainIcon(), false, gfx::Color::white(),
+                          gfx::Color::black());
 }
 
-gfx::AttributedString TagImageButton::makeAttributedString(const std::string& text, bool predefined, const gfx::Color& color) {
+gfx::AttributedString TagImageButton::makeAttributedString(const std::string& text, bool predefined,
+                                                           const gfx::Color& color) {
     gfx::Font font(predefined ? "ProximaNova-Semibold" : "ProximaNova-Regular", 16);
     return gfx::AttributedString(text, gfx::TextAttributes{.font = font, .foregroundColor = color});
 }
@@ -93,7 +100,8 @@ gfx::Size TagImageButton::sizeOfString(const gfx::AttributedString& text) {
     return gfx::TextLayout(text).size();
 }
 
-void TagImageButton::drawString(const gfx::AttributedString& text, gfx::Context& context, const gfx::Rect& rect) {
+void TagImageButton::drawString(const gfx::AttributedString& text, gfx::Context& context,
+                                const gfx::Rect& rect) {
     gfx::TextLayout layout(text);
     layout.setWidth(rect.width());
     context.save();
@@ -111,7 +119,8 @@ gfx::Size TagImageButton::calculateTagViewSizeForToken(const SearchTokenPtr& tok
     return imageSize(sizeOfString(makeAttributedString(tagLabel(token), predefined, gfx::Color::black())));
 }
 
-std::shared_ptr<gfx::Image> TagImageButton::imageWithLabel(const std::string& label, const std::shared_ptr<gfx::Image>& icon,
+std::shared_ptr<gfx::Image> TagImageButton::imageWithLabel(const std::string& label,
+                                                           const std::shared_ptr<gfx::Image>& icon,
                                                            bool isPredefinedTag, const gfx::Color& background,
                                                            const gfx::Color& textColor) {
     auto text = makeAttributedString(label.empty() ? " " : label, isPredefinedTag, textColor);

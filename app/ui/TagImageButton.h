@@ -36,7 +36,8 @@ public:
 
     TagImageButton();
     // Draws the picture once; the button takes the picture's size at the origin.
-    static std::shared_ptr<TagImageButton> create(SearchTokenPtr token, std::weak_ptr<TagImageButtonDelegate> delegate);
+    static std::shared_ptr<TagImageButton> create(SearchTokenPtr token,
+                                                  std::weak_ptr<TagImageButtonDelegate> delegate);
 
     const SearchTokenPtr& token() const { return token_; }
     void setToken(SearchTokenPtr token) { token_ = std::move(token); }
@@ -55,11 +56,13 @@ public:
 
     // The size of a token's picture (drawn with black text).
     static gfx::Size calculateTagViewSizeForToken(const SearchTokenPtr& token, bool predefined);
-    static std::shared_ptr<gfx::Image> imageWithLabel(const std::string& label, const std::shared_ptr<gfx::Image>& icon,
+    static std::shared_ptr<gfx::Image> imageWithLabel(const std::string& label,
+                                                      const std::shared_ptr<gfx::Image>& icon,
                                                       bool isPredefinedTag, const gfx::Color& background,
                                                       const gfx::Color& textColor);
     // "ProximaNova-Semibold" 16 for a predefined tag, "ProximaNova-Regular" 16 otherwise.
-    static gfx::AttributedString makeAttributedString(const std::string& text, bool predefined, const gfx::Color& color);
+    static gfx::AttributedString makeAttributedString(const std::string& text, bool predefined,
+                                                      const gfx::Color& color);
     // The size the text takes laid out without limits.
     static gfx::Size sizeOfString(const gfx::AttributedString& text);
     static void drawString(const gfx::AttributedString& text, gfx::Context& context, const gfx::Rect& rect);

@@ -4,7 +4,8 @@ namespace murvel {
 
 TagsPlateView::TagsPlateView(const gfx::Rect& frame) : views::View(frame) {}
 
-gfx::Size TagsPlateView::CalculateSizeForTokens(const std::vector<SearchTokenPtr>& tokens, double width, double inset) {
+gfx::Size TagsPlateView::CalculateSizeForTokens(const std::vector<SearchTokenPtr>& tokens, double width,
+                                                double inset) {
     double x = 5, y = 8, lastHeight = 20;
     int inRow = 0;
     for (const auto& token : tokens) {
@@ -25,7 +26,8 @@ gfx::Size TagsPlateView::CalculateSizeForTokens(const std::vector<SearchTokenPtr
     return {x, lastHeight + y + 8};
 }
 
-void TagsPlateView::setTagsWithTokens(const std::vector<SearchTokenPtr>& tokens, std::weak_ptr<TagImageButtonDelegate> delegate) {
+void TagsPlateView::setTagsWithTokens(const std::vector<SearchTokenPtr>& tokens,
+                                      std::weak_ptr<TagImageButtonDelegate> delegate) {
     removeTagViews();
     int tag = FirstTag;
     for (const auto& token : tokens) {

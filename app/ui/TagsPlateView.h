@@ -18,11 +18,15 @@ public:
     static constexpr int LastTag = 1999;
 
     explicit TagsPlateView(const gfx::Rect& frame = {});
-    static std::shared_ptr<TagsPlateView> create(const gfx::Rect& frame = {}) { return std::make_shared<TagsPlateView>(frame); }
+    static std::shared_ptr<TagsPlateView> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<TagsPlateView>(frame);
+    }
 
-    static gfx::Size CalculateSizeForTokens(const std::vector<SearchTokenPtr>& tokens, double width, double inset);
+    static gfx::Size CalculateSizeForTokens(const std::vector<SearchTokenPtr>& tokens, double width,
+                                            double inset);
 
-    void setTagsWithTokens(const std::vector<SearchTokenPtr>& tokens, std::weak_ptr<TagImageButtonDelegate> delegate);
+    void setTagsWithTokens(const std::vector<SearchTokenPtr>& tokens,
+                           std::weak_ptr<TagImageButtonDelegate> delegate);
     void removeTagViews();
     void layoutTagViews();
     void layoutSubviews() override;

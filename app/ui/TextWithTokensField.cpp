@@ -13,10 +13,13 @@ namespace murvel {
 
 namespace {
 
-std::string tokenTitle(const SearchTokenPtr& token) { return token ? token->displayValue().value_or("") : ""; }
+std::string tokenTitle(const SearchTokenPtr& token) {
+    return token ? token->displayValue().value_or("") : "";
+}
 
 // The title laid out as the pill shows it: one line, cut at the tail within `width`.
-std::unique_ptr<gfx::TextLayout> pillTitleLayout(const std::string& title, const gfx::Font& font, double width) {
+std::unique_ptr<gfx::TextLayout> pillTitleLayout(const std::string& title, const gfx::Font& font,
+                                                 double width) {
     auto layout = std::make_unique<gfx::TextLayout>(title, font, gfx::Color::black());
     layout->setWidth(std::max(width, 1.0));
     layout->setMaxLines(1);
@@ -35,7 +38,8 @@ std::string tokenSummaryText(const std::string& format, std::size_t count) {
 
 // --- The pill ---
 
-TextFieldTokenControl::TextFieldTokenControl(SearchTokenPtr token) : views::Control(gfx::Rect{}), searchToken(std::move(token)) {
+TextFieldTokenControl::TextFieldTokenControl(SearchTokenPtr token)
+    : views::Control(gfx::Rect{}), searchToken(std::move(token)) {
     setBackgroundColor(gfx::Color::clear());
     setOpaque(false);
 }
@@ -85,7 +89,8 @@ void TextFieldTokenControl::drawRect(gfx::Context& context, const gfx::Rect&) {
 
 // --- The field ---
 
-TextWithTokensField::TextWithTokensField(const gfx::Rect& frame) : views::TextField(frame), height_(frame.height()) {}
+TextWithTokensField::TextWithTokensField(const gfx::Rect& frame)
+    : views::TextField(frame), height_(frame.height()) {}
 
 std::shared_ptr<TextWithTokensField> TextWithTokensField::create(const gfx::Rect& frame) {
     auto field = std::make_shared<TextWithTokensField>(frame);
@@ -111,7 +116,9 @@ void TextWithTokensField::awakeFromNib() {
     showOrHidePlaceHolderLabel();
 }
 
-bool TextWithTokensField::hasOwnerTokens() const { return !tokens().empty(); }
+bool TextWithTokensField::hasOwnerTokens() const {
+    return !tokens().empty();
+}
 
 std::vector<SearchTokenPtr> TextWithTokensField::tokens() const {
     auto owner = tokenDelegate.lock();
@@ -149,7 +156,8 @@ void TextWithTokensField::addToken(const SearchTokenPtr& token) {
     tokenViews_.push_back(pill);
     auto* raw = pill.get();
     pill->addTarget([this, raw](views::Control&) { tokenTouchDown(*raw); }, views::ControlEvent::TouchDown);
-    pill->addTarget([this, raw](views::Control&) { tokenTouchUpInside(*raw); }, views::ControlEvent::TouchUpInside);
+    pill->addTarget([this, raw](views::Control&) { tokenTouchUpInside(*raw); },
+                    views::ControlEvent::TouchUpInside);
     addSubview(pill);
     layoutTokensAnimated(true);
     showOrHidePlaceHolderLabel();
@@ -202,7 +210,9 @@ void TextWithTokensField::tokenTouchDown(TextFieldTokenControl& pill) {
     if (selectedTokenView().get() != &pill) deselectSelectedToken();
 }
 
-void TextWithTokensField::tokenTouchUpInside(TextFieldTokenControl& pill) { selectToken(pill.searchToken); }
+void TextWithTokensField::tokenTouchUpInside(TextFieldTokenControl& pill) {
+    selectToken(pill.searchToken);
+}
 
 double TextWithTokensField::layoutTokenViews() {
     const double width = bounds().width();
@@ -279,7 +289,8 @@ bool TextWithTokensField::beginTracking(const views::Touch& touch) {
     return views::TextField::beginTracking(touch);
 }
 
-bool TextWithTokensField::textFieldShouldChangeCharacters(views::TextField&, views::TextRange, const std::string& replacement) {
+bool TextWithTokensField::textFieldShouldChangeCharacters(views::TextField&, views::TextRange,
+                                                          const std::string& replacement) {
     auto owner = tokenDelegate.lock();
     auto ownerTokens = tokens();
     if (!ownerTokens.empty() && text() == noTextString && replacement.empty()) {
@@ -324,7 +335,8 @@ void TextWithTokensField::didEndEditing() {
         }
         double width = gfx::TextLayout::measure(joined, font()).width;
         auto owner = tokenDelegate.lock();
-        setText(width > available && owner ? tokenSummaryText(owner->summaryFormat(), ownerTokens.size()) : joined);
+        setText(width > available && owner ? tokenSummaryText(owner->summaryFormat(), ownerTokens.size())
+                                           : joined);
     } else {
         setText("");
     }

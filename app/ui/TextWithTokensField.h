@@ -50,8 +50,8 @@ public:
     void setHighlighted(bool highlighted) override;
     void setSelected(bool selected) override;
     void drawRect(gfx::Context& context, const gfx::Rect& rect) override;
-    // A rounded rectangle of four quarter arcs 4 points in from the corners; `inner` takes one device pixel off
-    // the radius.
+    // A rounded rectangle of four quarter arcs 4 points in from the corners; `inner` takes one device pixel
+    // off the radius.
     static void createTokenPath(gfx::Context& context, gfx::Size size, bool inner);
 };
 
@@ -89,13 +89,16 @@ public:
     double layoutTokenViews();
 
     gfx::Rect textRectForBounds(const gfx::Rect& bounds) const override;
-    gfx::Rect editingRectForBounds(const gfx::Rect& bounds) const override { return textRectForBounds(bounds); }
+    gfx::Rect editingRectForBounds(const gfx::Rect& bounds) const override {
+        return textRectForBounds(bounds);
+    }
     gfx::Rect placeholderRectForBounds(const gfx::Rect& bounds) const override;
     void layoutSubviews() override;
     bool canPerformAction(std::string_view name) const override;
 
     // The field is its own text-field delegate.
-    bool textFieldShouldChangeCharacters(views::TextField&, views::TextRange range, const std::string& replacement) override;
+    bool textFieldShouldChangeCharacters(views::TextField&, views::TextRange range,
+                                         const std::string& replacement) override;
     bool textFieldShouldReturn(views::TextField&) override;
 
 protected:

@@ -55,7 +55,9 @@ void TokensView::configureTokensViewClass() {
     classScale() = views::Screen::main().scale();
 }
 
-double TokensView::screenScale() { return classScale(); }
+double TokensView::screenScale() {
+    return classScale();
+}
 
 void TokensView::setTokens(std::vector<SearchTokenPtr> tokens) {
     tokens_ = std::move(tokens);
@@ -77,14 +79,16 @@ std::shared_ptr<gfx::Image> TokensView::tokenImageFromData(const base::Data& dat
 }
 
 std::shared_ptr<gfx::Image> TokensView::maskedThumbnailFromData(const base::Data& data, int maxPixels) {
-    auto thumbnail = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(data.bytes(), data.size()), maxPixels);
+    auto thumbnail =
+        gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(data.bytes(), data.size()), maxPixels);
     if (!thumbnail) return nullptr;
     std::shared_ptr<gfx::Image> masked;
     if (const auto& mask = tokenMask()) masked = mask->apply(*thumbnail);
     return masked ? masked : thumbnail;
 }
 
-std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame, bool withImage) const {
+std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame,
+                                                         bool withImage) const {
     auto button = TokenButton::create();
     button->setFrame(frame);
     button->setToken(token);
@@ -107,36 +111,42 @@ std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& t
         button->titleLabel()->setFont(fontSource->titleLabel()->font());
     }
     if (look) {
-        button->setTitleColor(look->titleColorForState(views::ControlState::Normal), views::ControlState::Normal);
+        button->setTitleColor(look->titleColorForState(views::ControlState::Normal),
+                              views::ControlState::Normal);
         button->setBackgroundColor(look->backgroundColor());
         button->setContentEdgeInsets(look->contentEdgeInsets);
         button->titleEdgeInsets = look->titleEdgeInsets;
         button->imageEdgeInsets = look->imageEdgeInsets;
     }
     button->layer()->setCornerRadius(4);
-    if (colorScheme == 0) button->setImage(darkIcon, views::ControlState::Normal);
-    else if (colorScheme == 1) button->setImage(lightIcon, views::ControlState::Normal);
+    if (colorScheme == 0)
+        button->setImage(darkIcon, views::ControlState::Normal);
+    else if (colorScheme == 1)
+        button->setImage(lightIcon, views::ControlState::Normal);
 
     if (withImage && token && token->imageDigest()) requestTokenImage(token, button);
     if (look) addTargetsFrom(*look, *button);
     return button;
 }
 
-void TokensView::requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button) const {
+void TokensView::requestTokenImage(const SearchTokenPtr& token,
+                                   const std::shared_ptr<TokenButton>& button) const {
     std::weak_ptr<TokenButton> weak = button;
-    ContentManager::manager().requestContentWithDigest(*token->imageDigest(), [weak](const std::optional<base::Data>& data) {
-        if (!data) return;
-        base::DispatchQueue::global()->async([weak, data = *data] {
-            auto image = tokenImageFromData(data);
-            if (!image) return;
-            base::DispatchQueue::main()->async([weak, image] {
-                if (auto button = weak.lock()) button->setImage(image, views::ControlState::Normal);
+    ContentManager::manager().requestContentWithDigest(
+        *token->imageDigest(), [weak](const std::optional<base::Data>& data) {
+            if (!data) return;
+            base::DispatchQueue::global()->async([weak, data = *data] {
+                auto image = tokenImageFromData(data);
+                if (!image) return;
+                base::DispatchQueue::main()->async([weak, image] {
+                    if (auto button = weak.lock()) button->setImage(image, views::ControlState::Normal);
+                });
             });
         });
-    });
 }
 
-std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton) const {
+std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& token,
+                                                          const TokenButton& tokenButton) const {
     const auto& look = *templateDeleteButton;
     auto button = TokenButton::create();
     button->setFrame(look.frame());
@@ -145,7 +155,8 @@ std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& 
     button->titleLabel()->setFont(look.titleLabel()->font());
     button->setTitleColor(look.titleColorForState(views::ControlState::Normal), views::ControlState::Normal);
     button->setBackgroundColor(look.backgroundColor());
-    button->setBackgroundImage(look.backgroundImageForState(views::ControlState::Normal), views::ControlState::Normal);
+    button->setBackgroundImage(look.backgroundImageForState(views::ControlState::Normal),
+                               views::ControlState::Normal);
     button->setContentEdgeInsets(look.contentEdgeInsets);
     addTargetsFrom(look, *button);
     button->setCenter({tokenButton.frame().maxX(), tokenButton.frame().minY()});
@@ -155,17 +166,19 @@ std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& 
 gfx::Rect TokensView::layoutArea(double width, double height) {
     // The bounds inset by 10, widened by 10 so that the area's right edge is the view's.
     gfx::Rect area = gfx::Rect{0, 0, width, height}.insetBy(10, 10);
-    if (area.isNull() || width < 20 || height < 20) area = {0, 0, std::max(0.0, width - 20), std::max(0.0, height - 20)};
+    if (area.isNull() || width < 20 || height < 20)
+        area = {0, 0, std::max(0.0, width - 20), std::max(0.0, height - 20)};
     area.size.width += 10;
     return area;
 }
 
 bool TokensView::wraps(const gfx::Rect& cursor, const gfx::Rect& area, const gfx::Rect& obscured) {
-    return (cursor.maxX() > area.maxX() && cursor.minX() > area.minX()) || (!obscured.isEmpty() && cursor.intersects(obscured));
+    return (cursor.maxX() > area.maxX() && cursor.minX() > area.minX()) ||
+           (!obscured.isEmpty() && cursor.intersects(obscured));
 }
 
-gfx::Rect TokensView::placeAuxillary(const gfx::Rect& area, const gfx::Rect& obscured, const gfx::Rect& cursor,
-                                     const gfx::Size& size) {
+gfx::Rect TokensView::placeAuxillary(const gfx::Rect& area, const gfx::Rect& obscured,
+                                     const gfx::Rect& cursor, const gfx::Size& size) {
     gfx::Rect frame{cursor.origin, size};
     if (wraps(frame, area, obscured)) frame.origin = {area.x(), cursor.maxY() + 10};
     return frame;
@@ -182,11 +195,15 @@ gfx::Rect TokensView::flow(const gfx::Rect& area, const gfx::Rect& obscured, boo
         cursor.size = {button->sizeThatFits({0, 0}).width + 10 + titleInsets.left + titleInsets.right, 30};
         if (wraps(cursor, area, obscured)) cursor.origin = {area.x(), cursor.maxY() + 10};
         if (templateDeleteButton) {
-            if (cursor.maxX() + deleteWidth / 2 > area.maxX()) cursor.size.width = area.maxX() - cursor.x() - deleteWidth / 2;
-            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+            if (cursor.maxX() + deleteWidth / 2 > area.maxX())
+                cursor.size.width = area.maxX() - cursor.x() - deleteWidth / 2;
+            else if (hasObscured && cursor.intersects(obscured))
+                cursor.size.width = obscured.x() - cursor.x();
         } else {
-            if (cursor.maxX() > area.maxX()) cursor.size.width = area.maxX() - cursor.x();
-            else if (hasObscured && cursor.intersects(obscured)) cursor.size.width = obscured.x() - cursor.x();
+            if (cursor.maxX() > area.maxX())
+                cursor.size.width = area.maxX() - cursor.x();
+            else if (hasObscured && cursor.intersects(obscured))
+                cursor.size.width = obscured.x() - cursor.x();
         }
         button->setFrame(cursor);
         placed(std::move(button));
@@ -201,9 +218,11 @@ double TokensView::heightForWidth(double width) const {
     double bottom = 0;
     gfx::Rect cursor = flow(area, {}, false, [&](std::shared_ptr<TokenButton> button) {
         bottom = std::max(bottom, button->frame().maxY());
-        if (templateDeleteButton) bottom = std::max(bottom, button->frame().minY() + templateDeleteButton->frame().height() / 2);
+        if (templateDeleteButton)
+            bottom = std::max(bottom, button->frame().minY() + templateDeleteButton->frame().height() / 2);
     });
-    if (auto aux = auxillaryButton.lock()) bottom = std::max(bottom, placeAuxillary(area, {}, cursor, aux->frame().size).maxY());
+    if (auto aux = auxillaryButton.lock())
+        bottom = std::max(bottom, placeAuxillary(area, {}, cursor, aux->frame().size).maxY());
     return bottom + 10;
 }
 
@@ -226,8 +245,15 @@ void TokensView::layoutSubviews() {
         }
     }
     auto aux = auxillaryButton.lock();
-    Shape shape{{W, H}, obscured, aux ? aux->frame().size : gfx::Size{}, isUserInteractionEnabled(), colorScheme,
-                templateButton.get(), templateButtonPredefined.get(), templateDeleteButton.get(), tokensGeneration_,
+    Shape shape{{W, H},
+                obscured,
+                aux ? aux->frame().size : gfx::Size{},
+                isUserInteractionEnabled(),
+                colorScheme,
+                templateButton.get(),
+                templateButtonPredefined.get(),
+                templateDeleteButton.get(),
+                tokensGeneration_,
                 subviews().size()};
     // The buttons are rebuilt only when something that shapes them changed (see Shape).
     if (!laidOut_ || *laidOut_ != shape || (aux && aux->superview().get() != this)) {

@@ -39,7 +39,9 @@ public:
     static constexpr const char* WhoIsThisTitle = "Who is this?";
 
     explicit TokensView(const gfx::Rect& frame = {});
-    static std::shared_ptr<TokensView> create(const gfx::Rect& frame = {}) { return std::make_shared<TokensView>(frame); }
+    static std::shared_ptr<TokensView> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<TokensView>(frame);
+    }
 
     // Takes the scale of the screen of the application's last window for the token pictures.
     static void configureTokensViewClass();
@@ -75,20 +77,23 @@ public:
     // (unmasked when the mask is missing or fails); nullptr when the data is no image.
     static std::shared_ptr<gfx::Image> tokenImageFromData(const base::Data& data);
     // A thumbnail of at most `maxPixels` on its longer side, made from the full picture and masked with
-    // "TokenMask" (unmasked when the mask is missing or fails), at scale 1; nullptr when the data is no image.
+    // "TokenMask" (unmasked when the mask is missing or fails), at scale 1; nullptr when the data is no
+    // image.
     static std::shared_ptr<gfx::Image> maskedThumbnailFromData(const base::Data& data, int maxPixels);
 
 private:
-    std::shared_ptr<TokenButton> makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame, bool withImage) const;
+    std::shared_ptr<TokenButton> makeTokenButton(const SearchTokenPtr& token, const gfx::Rect& frame,
+                                                 bool withImage) const;
     static gfx::Rect layoutArea(double width, double height);
     static bool wraps(const gfx::Rect& cursor, const gfx::Rect& area, const gfx::Rect& obscured);
     static gfx::Rect placeAuxillary(const gfx::Rect& area, const gfx::Rect& obscured, const gfx::Rect& cursor,
                                     const gfx::Size& size);
-    // Makes a button per token and places it in rows within `area`, keeping clear of `obscured`; `placed` gets
-    // each in turn with its frame set. Answers the cursor after the last.
+    // Makes a button per token and places it in rows within `area`, keeping clear of `obscured`; `placed`
+    // gets each in turn with its frame set. Answers the cursor after the last.
     gfx::Rect flow(const gfx::Rect& area, const gfx::Rect& obscured, bool withImages,
                    const std::function<void(std::shared_ptr<TokenButton>)>& placed) const;
-    std::shared_ptr<TokenButton> makeDeleteButton(const SearchTokenPtr& token, const TokenButton& tokenButton) const;
+    std::shared_ptr<TokenButton> makeDeleteButton(const SearchTokenPtr& token,
+                                                  const TokenButton& tokenButton) const;
     void requestTokenImage(const SearchTokenPtr& token, const std::shared_ptr<TokenButton>& button) const;
 
     // What shaped the buttons of the last layout: a layout with the same shape keeps them, since rebuilding

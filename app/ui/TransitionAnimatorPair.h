@@ -31,12 +31,12 @@ public:
     }
     bool isPresentingInstance() const { return this == instances().first.get(); }
 
-    std::shared_ptr<views::AnimatedTransitioning> animationControllerForPresented(views::ViewController&,
-                                                                                  views::ViewController&,
-                                                                                  views::ViewController&) override {
+    std::shared_ptr<views::AnimatedTransitioning> animationControllerForPresented(
+        views::ViewController&, views::ViewController&, views::ViewController&) override {
         return getSingletonInstance();
     }
-    std::shared_ptr<views::AnimatedTransitioning> animationControllerForDismissed(views::ViewController&) override {
+    std::shared_ptr<views::AnimatedTransitioning> animationControllerForDismissed(
+        views::ViewController&) override {
         return dismissingInstance();
     }
 
@@ -53,7 +53,10 @@ protected:
         auto ctx = context.shared_from_this();
         auto fromView = context.viewForKey(views::TransitionKey::From);
         views::View::animate(
-            duration, [fromView] { if (fromView) fromView->setAlpha(0); },
+            duration,
+            [fromView] {
+                if (fromView) fromView->setAlpha(0);
+            },
             [ctx, fromView](bool) {
                 ctx->completeTransition(true);
                 if (fromView) fromView->removeFromSuperview();

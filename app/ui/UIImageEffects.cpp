@@ -78,7 +78,8 @@ std::shared_ptr<gfx::Image> pictureOf(views::View& view, bool layoutFirst, bool 
 
 }  // namespace
 
-std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingLightEffectToImage(const std::shared_ptr<gfx::Image>& image) {
+std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingLightEffectToImage(
+    const std::shared_ptr<gfx::Image>& image) {
     return imageByApplyingBlurToImage(image, 60, gfx::Color::fromWhite(1.0, 0.3), 1.8, nullptr);
 }
 
@@ -87,30 +88,29 @@ std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingExtraLightEffectToIma
     return imageByApplyingBlurToImage(image, 40, gfx::Color::fromWhite(0.97, 0.82), 1.8, nullptr);
 }
 
-std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingDarkEffectToImage(const std::shared_ptr<gfx::Image>& image) {
+std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingDarkEffectToImage(
+    const std::shared_ptr<gfx::Image>& image) {
     return imageByApplyingBlurToImage(image, 40, gfx::Color::fromWhite(0.11, 0.73), 1.8, nullptr);
 }
 
-std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingTintEffectWithColor(const gfx::Color& color,
-                                                                               const std::shared_ptr<gfx::Image>& image) {
+std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingTintEffectWithColor(
+    const gfx::Color& color, const std::shared_ptr<gfx::Image>& image) {
     return imageByApplyingBlurToImage(image, 20, color.withAlpha(0.6), -1.0, nullptr);
 }
 
-std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingBlurToImage(const std::shared_ptr<gfx::Image>& image,
-                                                                       double radius,
-                                                                       std::optional<gfx::Color> tintColor,
-                                                                       double saturationDeltaFactor,
-                                                                       const std::shared_ptr<gfx::Image>& maskImage) {
+std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingBlurToImage(
+    const std::shared_ptr<gfx::Image>& image, double radius, std::optional<gfx::Color> tintColor,
+    double saturationDeltaFactor, const std::shared_ptr<gfx::Image>& maskImage) {
     gfx::Size size = image ? image->size() : gfx::Size{};
     if (size.width < 1 || size.height < 1) {
-        base::Log::error("*** error: invalid size: (%.2f x %.2f). Both dimensions must be >= 1: %s", size.width,
-                     size.height, describe(image.get()).c_str());
+        base::Log::error("*** error: invalid size: (%.2f x %.2f). Both dimensions must be >= 1: %s",
+                         size.width, size.height, describe(image.get()).c_str());
         return nullptr;
     }
     auto output = uprightCopy(*image);
     if (!output) {
         base::Log::error("*** error: vImageBuffer_InitWithCGImage returned error code %zi for inputImage: %s",
-                     std::size_t{1}, describe(image.get()).c_str());
+                         std::size_t{1}, describe(image.get()).c_str());
         return nullptr;
     }
     bool blurs = radius > FLT_EPSILON;
@@ -154,8 +154,8 @@ std::shared_ptr<gfx::Image> UIImageEffects::takeSnapshotOfViewLayer(views::View&
     return pictureOf(view, false, true);
 }
 
-std::shared_ptr<gfx::Image> UIImageEffects::proportionallyResizeImage(const std::shared_ptr<gfx::Image>& image,
-                                                                      gfx::Size size, bool opaque) {
+std::shared_ptr<gfx::Image> UIImageEffects::proportionallyResizeImage(
+    const std::shared_ptr<gfx::Image>& image, gfx::Size size, bool opaque) {
     if (!image || size.width <= 0 || size.height <= 0) return nullptr;
     gfx::Size from = image->size();
     if (from.width <= 0 || from.height <= 0) return nullptr;

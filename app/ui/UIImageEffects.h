@@ -19,22 +19,23 @@ namespace murvel {
 class UIImageEffects {
 public:
     // Presets of the blur (no mask).
-    static std::shared_ptr<gfx::Image> imageByApplyingLightEffectToImage(const std::shared_ptr<gfx::Image>& image);
-    static std::shared_ptr<gfx::Image> imageByApplyingExtraLightEffectToImage(const std::shared_ptr<gfx::Image>& image);
-    static std::shared_ptr<gfx::Image> imageByApplyingDarkEffectToImage(const std::shared_ptr<gfx::Image>& image);
+    static std::shared_ptr<gfx::Image> imageByApplyingLightEffectToImage(
+        const std::shared_ptr<gfx::Image>& image);
+    static std::shared_ptr<gfx::Image> imageByApplyingExtraLightEffectToImage(
+        const std::shared_ptr<gfx::Image>& image);
+    static std::shared_ptr<gfx::Image> imageByApplyingDarkEffectToImage(
+        const std::shared_ptr<gfx::Image>& image);
     // Radius 20, the colour at alpha 0.6, saturation inverted.
-    static std::shared_ptr<gfx::Image> imageByApplyingTintEffectWithColor(const gfx::Color& color,
-                                                                          const std::shared_ptr<gfx::Image>& image);
+    static std::shared_ptr<gfx::Image> imageByApplyingTintEffectWithColor(
+        const gfx::Color& color, const std::shared_ptr<gfx::Image>& image);
 
     // A new image: blurred by `radius` points, its saturation multiplied by `saturationDeltaFactor`, then
     // filled with `tintColor`. With a mask, the effect shows only where the mask is opaque (over the
     // unblurred image). nullptr, with a message on the error output, for an image smaller than 1 x 1 or a
     // missing image or mask.
-    static std::shared_ptr<gfx::Image> imageByApplyingBlurToImage(const std::shared_ptr<gfx::Image>& image,
-                                                                  double radius,
-                                                                  std::optional<gfx::Color> tintColor,
-                                                                  double saturationDeltaFactor,
-                                                                  const std::shared_ptr<gfx::Image>& maskImage);
+    static std::shared_ptr<gfx::Image> imageByApplyingBlurToImage(
+        const std::shared_ptr<gfx::Image>& image, double radius, std::optional<gfx::Color> tintColor,
+        double saturationDeltaFactor, const std::shared_ptr<gfx::Image>& maskImage);
 
     // Pictures of a view at its frame size and the screen's scale (nullptr for an empty view):
     // the whole hierarchy after pending layout; the layer tree as it is; the view's own drawing only.

@@ -11,7 +11,9 @@ namespace murvel {
 class UnderConstructionView : public views::ImageView {
 public:
     UnderConstructionView();
-    static std::shared_ptr<UnderConstructionView> create() { return std::make_shared<UnderConstructionView>(); }
+    static std::shared_ptr<UnderConstructionView> create() {
+        return std::make_shared<UnderConstructionView>();
+    }
 };
 
 }  // namespace murvel

@@ -9,10 +9,11 @@ void UnderlinedLabel::setText(const std::optional<std::string>& text) {
     style.lineBreakMode = gfx::LineBreakMode::wordWrap;
     style.lineHeightMultiple = 1.2;
     // The label's own font and colour stay those of the text.
-    setAttributedText(gfx::AttributedString(*text, gfx::TextAttributes{.font = font(),
-                                                                       .foregroundColor = textColor(),
-                                                                       .paragraphStyle = style,
-                                                                       .underlineStyle = gfx::UnderlineStyle::thick}));
+    setAttributedText(
+        gfx::AttributedString(*text, gfx::TextAttributes{.font = font(),
+                                                         .foregroundColor = textColor(),
+                                                         .paragraphStyle = style,
+                                                         .underlineStyle = gfx::UnderlineStyle::thick}));
 }
 
 void UnderlinedLabel::awakeFromNib() {

@@ -1,17 +1,17 @@
 #include "ui/UploadSuspendedWarning.h"
 
+#include "Providers/ProvidersManager.h"
+#include "Vello/Session.h"
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
-#include "Providers/ProvidersManager.h"
 #include "services/ConnectivityManager.h"
+#include "ui/Theme.h"
 #include "views/AppNotification.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "Vello/Session.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -20,8 +20,8 @@ namespace {
 constexpr const char* BurgerBadgeNotification = "UpdateBurgerBadgeNotification";
 
 void postBadge(const char* name, int count) {
-    base::NotificationCenter::defaultCenter().post(BurgerBadgeNotification, nullptr,
-                                                   base::Dictionary{{"badgeName", name}, {"badgeCount", count}});
+    base::NotificationCenter::defaultCenter().post(
+        BurgerBadgeNotification, nullptr, base::Dictionary{{"badgeName", name}, {"badgeCount", count}});
 }
 
 void fade(views::View& view, bool shown) {
@@ -35,11 +35,14 @@ std::function<bool()>& networkSource() {
 
 }  // namespace
 
-void UploadSuspendedWarning::setNetworkSource(std::function<bool()> source) { networkSource() = std::move(source); }
+void UploadSuspendedWarning::setNetworkSource(std::function<bool()> source) {
+    networkSource() = std::move(source);
+}
 
 bool UploadSuspendedWarning::isDue(std::optional<bool> mobileData) {
     if (base::UserDefaults::standard().boolForKey(SuppressedKey)) return false;
-    const bool prevented = networkSource() ? networkSource()() : ConnectivityManager::manager().networkWillPreventProvider();
+    const bool prevented =
+        networkSource() ? networkSource()() : ConnectivityManager::manager().networkWillPreventProvider();
     if (!prevented) return false;
     return !mobileData.value_or(PreferencesManager::manager().booleanForKey(MobileDataKey));
 }
@@ -49,10 +52,12 @@ void UploadSuspendedWarning::suppress() {
     base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
 }
 
-std::vector<base::ObserverToken> UploadSuspendedWarning::followChanges(std::function<void()> update, bool credentials) {
+std::vector<base::ObserverToken> UploadSuspendedWarning::followChanges(std::function<void()> update,
+                                                                       bool credentials) {
     std::vector<base::ObserverToken> tokens;
     auto& center = base::NotificationCenter::defaultCenter();
-    std::vector<const char*> names{views::AppNotification::DidBecomeActive, ProvidersManager::UpdatedProvidersNotification};
+    std::vector<const char*> names{views::AppNotification::DidBecomeActive,
+                                   ProvidersManager::UpdatedProvidersNotification};
     if (credentials) {
         names.push_back(Session::UpdatedCredentialsNotification);
         names.push_back(PreferencesManager::ChangedNotification);
@@ -98,8 +103,9 @@ std::shared_ptr<UploadWarningStrip> UploadWarningStrip::create(std::string messa
 }
 
 void UploadWarningStrip::setShown(bool shown) {
-    for (views::View* part : {static_cast<views::View*>(closeMark.get()), static_cast<views::View*>(messageLabel.get()),
-                              static_cast<views::View*>(badge.get())})
+    for (views::View* part :
+         {static_cast<views::View*>(closeMark.get()), static_cast<views::View*>(messageLabel.get()),
+          static_cast<views::View*>(badge.get())})
         part->setAlpha(shown ? 1 : 0);
 }
 
@@ -146,8 +152,8 @@ void MobileUploadPermissionBadge::updateViewVisibility() {
 
 // --- The failed-account badge ---
 
-std::shared_ptr<BackendProviderFailedBadge> BackendProviderFailedBadge::create(const gfx::Rect& frame,
-                                                                               std::shared_ptr<ProvidersManager> registry) {
+std::shared_ptr<BackendProviderFailedBadge> BackendProviderFailedBadge::create(
+    const gfx::Rect& frame, std::shared_ptr<ProvidersManager> registry) {
     auto badge = std::make_shared<BackendProviderFailedBadge>(frame);
     badge->providersManager = std::move(registry);
     badge->awakeFromNib();
@@ -163,7 +169,8 @@ BackendProviderFailedBadge::BackendProviderFailedBadge(const gfx::Rect& frame)
 void BackendProviderFailedBadge::awakeFromNib() {
     setUserInteractionEnabled(false);
     setAlpha(0);
-    std::weak_ptr<BackendProviderFailedBadge> weak = std::static_pointer_cast<BackendProviderFailedBadge>(shared_from_this());
+    std::weak_ptr<BackendProviderFailedBadge> weak =
+        std::static_pointer_cast<BackendProviderFailedBadge>(shared_from_this());
     observers_ = UploadSuspendedWarning::followChanges(
         [weak] {
             if (auto self = weak.lock()) self->updateViewVisibility();
@@ -173,7 +180,8 @@ void BackendProviderFailedBadge::awakeFromNib() {
 }
 
 void BackendProviderFailedBadge::updateViewVisibility() {
-    ProvidersManager& registry = providersManager ? *providersManager : ProvidersManager::getSingletonInstance();
+    ProvidersManager& registry =
+        providersManager ? *providersManager : ProvidersManager::getSingletonInstance();
     if (!registry.providersLoaded()) return;
     const bool failed = registry.anyFailedProvider();
     postBadge(BadgeName, failed ? 1 : 0);

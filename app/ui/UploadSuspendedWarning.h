@@ -12,8 +12,8 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/NotificationCenter.h"
@@ -39,7 +39,8 @@ public:
     static void suppress();
     // Observers of the application's activation, "UpdatedCredentials", "PreferencesChangedNotification" and
     // "UpdatedProvidersNotification"; each hands `update` to the main queue.
-    static std::vector<base::ObserverToken> followChanges(std::function<void()> update, bool credentials = true);
+    static std::vector<base::ObserverToken> followChanges(std::function<void()> update,
+                                                          bool credentials = true);
     // Answers `networkWillPreventProvider` in place of the connectivity service (the look-book, whose
     // in-process backend is always reachable); null goes back to the service.
     static void setNetworkSource(std::function<bool()> source);
@@ -78,8 +79,8 @@ class BackendProviderFailedBadge : public views::ImageView {
 public:
     static constexpr const char* BadgeName = "BackendProviderFailedBadge";
     // `registry`: the provider registry asked (the shared one when null).
-    static std::shared_ptr<BackendProviderFailedBadge> create(const gfx::Rect& frame,
-                                                              std::shared_ptr<ProvidersManager> registry = nullptr);
+    static std::shared_ptr<BackendProviderFailedBadge> create(
+        const gfx::Rect& frame, std::shared_ptr<ProvidersManager> registry = nullptr);
     explicit BackendProviderFailedBadge(const gfx::Rect& frame);
     void awakeFromNib();
     // Before the registry has loaded its lists, nothing happens (no post, no change).

@@ -13,7 +13,8 @@ void VerticalButton::layoutSubviews() {
     // The title as many lines as its text needs at the button's width.
     title->setNumberOfLines(0);
     title->setLineBreakMode(gfx::LineBreakMode::wordWrap);
-    const gfx::Size t = title->text().empty() ? gfx::Size{} : gfx::TextLayout::measure(title->text(), title->font(), w);
+    const gfx::Size t =
+        title->text().empty() ? gfx::Size{} : gfx::TextLayout::measure(title->text(), title->font(), w);
     const gfx::Size i = image->frame().size;
     const double imageY = (h - i.height - Gap - t.height) / 2;
     image->setFrame({{(w - i.width) / 2, imageY}, i});

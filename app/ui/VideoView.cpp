@@ -19,31 +19,28 @@ void VideoView::setPlayer(std::shared_ptr<device::VideoPlayer> player) {
     setNeedsDisplay();
 }
 
-void VideoView::playVideoWithUrl(const std::string& url, std::function<void()> loaded, std::function<void()> complete) {
+void VideoView::playVideoWithUrl(const std::string& url, std::function<void()> loaded,
+                                 std::function<void()> complete) {
     loadedBlock_ = std::move(loaded);
     completionBlock_ = std::move(complete);
     loaded_ = false;
     setBackgroundColor(gfx::Color(0.5, 0.5, 0.5, 1));
-    if (initialized_)
-        removeObservers();
+    if (initialized_) removeObservers();
     // Follow before the player can announce anything: a player made ready at once is then started too.
     auto player = playerFactory_ ? playerFactory_(url) : std::make_shared<device::VideoPlayer>(url);
     setPlayer(std::move(player));
     initialized_ = true;
     addObservers();
-    if (player_ && player_->status() == device::PlayerStatus::readyToPlay)
-        statusChanged();
+    if (player_ && player_->status() == device::PlayerStatus::readyToPlay) statusChanged();
 }
 
 void VideoView::addObservers() {
-    if (!player_)
-        return;
+    if (!player_) return;
     statusObservation_ = player_->observe("status", [this] { statusChanged(); });
     timeControlObservation_ = player_->observe("timeControlStatus", [this] { timeControlStatusChanged(); });
     frameObservation_ = player_->observe("currentFrame", [this] { setNeedsDisplay(); });
     endObservation_ = player_->observe("playedToEnd", [this] {
-        if (player_ && player_->playedToEnd())
-            playerItemDidReachEnd();
+        if (player_ && player_->playedToEnd()) playerItemDidReachEnd();
     });
     following_ = true;
 }
@@ -66,8 +63,7 @@ void VideoView::statusChanged() {
 void VideoView::timeControlStatusChanged() {
     if (player_ && player_->timeControlStatus() == device::TimeControlStatus::playing && !loaded_) {
         loaded_ = true;
-        if (auto block = loadedBlock_)
-            block();
+        if (auto block = loadedBlock_) block();
     }
 }
 
@@ -76,35 +72,28 @@ void VideoView::playerItemDidReachEnd() {
 }
 
 void VideoView::stopPlayer() {
-    if (following_)
-        removeObservers();
-    if (auto block = completionBlock_)
-        block();
+    if (following_) removeObservers();
+    if (auto block = completionBlock_) block();
 }
 
 void VideoView::pausePlayer() {
-    if (player_)
-        player_->pause();
+    if (player_) player_->pause();
 }
 
 void VideoView::resumePlayer() {
-    if (player_)
-        player_->play();
+    if (player_) player_->play();
 }
 
 // Not the base's drawRect: the renderer takes a view that calls it for one that never draws, and would then
 // keep showing the background once the pictures arrive.
 void VideoView::drawRect(gfx::Context& context, const gfx::Rect&) {
-    if (!player_)
-        return;
+    if (!player_) return;
     const auto& picture = player_->currentFrame() ? player_->currentFrame() : player_->posterFrame();
-    if (!picture)
-        return;
+    if (!picture) return;
     const auto& poster = *picture;
     gfx::Size size = poster.size();
     gfx::Rect b = bounds();
-    if (size.width <= 0 || size.height <= 0 || b.size.width <= 0 || b.size.height <= 0)
-        return;
+    if (size.width <= 0 || size.height <= 0 || b.size.width <= 0 || b.size.height <= 0) return;
     double scale = std::min(b.size.width / size.width, b.size.height / size.height);
     gfx::Size fitted{size.width * scale, size.height * scale};
     context.drawImage(poster, {{b.origin.x + (b.size.width - fitted.width) / 2,

@@ -29,7 +29,8 @@ public:
     void setPlayerFactory(PlayerFactory factory) { playerFactory_ = std::move(factory); }
 
     // `loaded` runs once per video when it starts playing; `complete` when it ends or is stopped.
-    void playVideoWithUrl(const std::string& url, std::function<void()> loaded, std::function<void()> complete);
+    void playVideoWithUrl(const std::string& url, std::function<void()> loaded,
+                          std::function<void()> complete);
     // Stops following the player (which is not paused) and runs the completion block.
     void stopPlayer();
     void pausePlayer();

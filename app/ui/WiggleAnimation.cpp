@@ -23,7 +23,8 @@ int uniformThousand() {
     return std::uniform_int_distribution<int>(0, 999)(engine);
 }
 
-std::shared_ptr<views::KeyframeAnimation> endlessSwing(const char* keyPath, std::vector<views::AnimatableValue> values,
+std::shared_ptr<views::KeyframeAnimation> endlessSwing(const char* keyPath,
+                                                       std::vector<views::AnimatableValue> values,
                                                        double duration) {
     auto animation = views::KeyframeAnimation::withKeyPath(keyPath);
     animation->values = std::move(values);
@@ -46,8 +47,9 @@ void WiggleAnimation::startHeartbeatAnimation(views::View& view) {
 
 void WiggleAnimation::setParallaxMovementAmount(double amount, views::View& view) {
     auto group = std::make_shared<views::MotionEffectGroup>();
-    for (auto [keyPath, type] : {std::pair{"center.x", views::InterpolatingMotionEffectType::TiltAlongHorizontalAxis},
-                                 std::pair{"center.y", views::InterpolatingMotionEffectType::TiltAlongVerticalAxis}}) {
+    for (auto [keyPath, type] :
+         {std::pair{"center.x", views::InterpolatingMotionEffectType::TiltAlongHorizontalAxis},
+          std::pair{"center.y", views::InterpolatingMotionEffectType::TiltAlongVerticalAxis}}) {
         auto effect = std::make_shared<views::InterpolatingMotionEffect>(keyPath, type);
         effect->minimumRelativeValue = -amount;
         effect->maximumRelativeValue = amount;
@@ -56,8 +58,12 @@ void WiggleAnimation::setParallaxMovementAmount(double amount, views::View& view
     view.addMotionEffect(group);
 }
 
-void WiggleAnimation::setWiggleSpeed(double newSpeed) { speed = newSpeed; }
-double WiggleAnimation::wiggleSpeed() { return speed; }
+void WiggleAnimation::setWiggleSpeed(double newSpeed) {
+    speed = newSpeed;
+}
+double WiggleAnimation::wiggleSpeed() {
+    return speed;
+}
 
 void WiggleAnimation::startWiggling(views::View& view) {
     MURVEL_ASSERT_MAIN_QUEUE("WiggleAnimation");
@@ -80,7 +86,9 @@ double WiggleAnimation::randomizeInterval(double interval, double variance) {
     return interval + variance * (uniformThousand() - 500) / 500.0;
 }
 
-void WiggleAnimation::setRandomSource(std::function<int()> source) { randomSource() = std::move(source); }
+void WiggleAnimation::setRandomSource(std::function<int()> source) {
+    randomSource() = std::move(source);
+}
 
 void WiggleAnimation::pauseWiggling(views::View& view, bool state) {
     views::Layer& layer = *view.layer();

@@ -1,6 +1,6 @@
 // Motion added to any view: a heartbeat (two quick beats every 1.2 s), a parallax that follows the device's
-// tilt, and a wiggle (a slight rocking and a sideways bounce, each at a randomised pace) that can be paused and
-// resumed where it stopped. Main thread only.
+// tilt, and a wiggle (a slight rocking and a sideways bounce, each at a randomised pace) that can be paused
+// and resumed where it stopped. Main thread only.
 #pragma once
 
 #include <functional>

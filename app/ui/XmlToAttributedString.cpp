@@ -57,8 +57,7 @@ void XmlToAttributedString::didEndElement(base::XmlParser&, const std::string& n
         currentString_.append(newline_);
     } else if (name == "div") {
         const std::string& text = currentString_.string();
-        if (text.empty() || text.back() != '\n')
-            currentString_.append(newline_);
+        if (text.empty() || text.back() != '\n') currentString_.append(newline_);
     } else if (name == "hr") {
         currentString_.append("_____");
     } else if (name == "li") {
@@ -72,14 +71,12 @@ void XmlToAttributedString::didEndElement(base::XmlParser&, const std::string& n
         parent.append(currentString_);
         currentString_ = std::move(parent);
     }
-    if (!fontStack_.empty())
-        fontStack_.pop_back();
+    if (!fontStack_.empty()) fontStack_.pop_back();
 }
 
 void XmlToAttributedString::foundCharacters(base::XmlParser&, const std::string& text) {
     gfx::TextAttributes attributes;
-    if (!fontStack_.empty())
-        attributes.font = fontStack_.back();
+    if (!fontStack_.empty()) attributes.font = fontStack_.back();
     currentString_.append(text, attributes);
 }
 

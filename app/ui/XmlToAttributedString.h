@@ -57,8 +57,8 @@ private:
     gfx::AttributedString newline_;
 
     gfx::AttributedString currentString_;
-    std::vector<gfx::AttributedString> stringStack_;      // enclosing elements' texts, innermost last
-    std::vector<std::optional<gfx::Font>> fontStack_;     // one font per open element, innermost last
+    std::vector<gfx::AttributedString> stringStack_;   // enclosing elements' texts, innermost last
+    std::vector<std::optional<gfx::Font>> fontStack_;  // one font per open element, innermost last
 };
 
 }  // namespace murvel

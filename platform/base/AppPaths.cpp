@@ -63,11 +63,17 @@ AppPaths::Path AppPaths::appData() {
     return made(xdg("XDG_DATA_HOME", ".local/share") / AppFolderName);
 }
 
-AppPaths::Path AppPaths::documents() { return made(appData() / "Documents"); }
+AppPaths::Path AppPaths::documents() {
+    return made(appData() / "Documents");
+}
 
-AppPaths::Path AppPaths::library() { return made(appData() / "Library"); }
+AppPaths::Path AppPaths::library() {
+    return made(appData() / "Library");
+}
 
-AppPaths::Path AppPaths::preferences() { return made(library() / "Preferences"); }
+AppPaths::Path AppPaths::preferences() {
+    return made(library() / "Preferences");
+}
 
 AppPaths::Path AppPaths::temporary() {
     if (auto r = root()) return made(*r / "tmp");

@@ -5,7 +5,7 @@ namespace base {
 [[noreturn]] void assertionFailed(const char* expr, const char* message, const char* file, int line);
 }
 
-#define MURVEL_ASSERT(cond, msg)                                                  \
-    do {                                                                          \
-        if (!(cond)) ::base::assertionFailed(#cond, (msg), __FILE__, __LINE__);   \
+#define MURVEL_ASSERT(cond, msg)                                                \
+    do {                                                                        \
+        if (!(cond)) ::base::assertionFailed(#cond, (msg), __FILE__, __LINE__); \
     } while (0)

@@ -82,7 +82,8 @@ private:
         void* memory = std::aligned_alloc(BlockBytes, BlockBytes);
         if (!memory) throw std::bad_alloc();
         auto* block = new (memory) Block;
-        ASAN_POISON_MEMORY_REGION(reinterpret_cast<std::byte*>(block) + sizeof(Block), BlockBytes - sizeof(Block));
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<std::byte*>(block) + sizeof(Block),
+                                  BlockBytes - sizeof(Block));
         return block;
     }
 

@@ -44,7 +44,7 @@ Dictionary readTable(const Bundle::Path& file) {
     auto value = Json::parse(*bytes, &error);
     if (value && value->isDictionary()) return value->dictionary();
     base::Log::warning("Bundle: cannot read %s (%s at %zu)", file.c_str(),
-                 value ? "not an object" : error.message.c_str(), error.offset);
+                       value ? "not an object" : error.message.c_str(), error.offset);
     return {};
 }
 

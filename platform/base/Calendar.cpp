@@ -41,18 +41,30 @@ constexpr FieldOf kFields[] = {
 template <typename Components>  // DateComponents, const or not
 auto& slot(Components& c, CalendarUnit unit) {
     switch (unit) {
-        case CalendarUnit::Era: return c.era;
-        case CalendarUnit::Year: return c.year;
-        case CalendarUnit::Month: return c.month;
-        case CalendarUnit::Day: return c.day;
-        case CalendarUnit::Hour: return c.hour;
-        case CalendarUnit::Minute: return c.minute;
-        case CalendarUnit::Second: return c.second;
-        case CalendarUnit::Weekday: return c.weekday;
-        case CalendarUnit::WeekOfMonth: return c.weekOfMonth;
-        case CalendarUnit::WeekOfYear: return c.weekOfYear;
-        case CalendarUnit::YearForWeekOfYear: return c.yearForWeekOfYear;
-        case CalendarUnit::Nanosecond: break;
+        case CalendarUnit::Era:
+            return c.era;
+        case CalendarUnit::Year:
+            return c.year;
+        case CalendarUnit::Month:
+            return c.month;
+        case CalendarUnit::Day:
+            return c.day;
+        case CalendarUnit::Hour:
+            return c.hour;
+        case CalendarUnit::Minute:
+            return c.minute;
+        case CalendarUnit::Second:
+            return c.second;
+        case CalendarUnit::Weekday:
+            return c.weekday;
+        case CalendarUnit::WeekOfMonth:
+            return c.weekOfMonth;
+        case CalendarUnit::WeekOfYear:
+            return c.weekOfYear;
+        case CalendarUnit::YearForWeekOfYear:
+            return c.yearForWeekOfYear;
+        case CalendarUnit::Nanosecond:
+            break;
     }
     MURVEL_ASSERT(false, "no integer slot for this calendar unit");
 }
@@ -65,13 +77,16 @@ long nanosecondsOf(Date date) {
 }  // namespace
 
 std::optional<int> DateComponents::value(CalendarUnit unit) const {
-    if (unit == CalendarUnit::Nanosecond) return nanosecond ? std::optional<int>(static_cast<int>(*nanosecond)) : std::nullopt;
+    if (unit == CalendarUnit::Nanosecond)
+        return nanosecond ? std::optional<int>(static_cast<int>(*nanosecond)) : std::nullopt;
     return slot(*this, unit);
 }
 
 Calendar::Calendar() : Calendar(TimeZone::current(), Locale::current()) {}
 
-Calendar::Calendar(TimeZone zone, Locale locale) : zone_(std::move(zone)), locale_(std::move(locale)) { rebuild(); }
+Calendar::Calendar(TimeZone zone, Locale locale) : zone_(std::move(zone)), locale_(std::move(locale)) {
+    rebuild();
+}
 
 void Calendar::rebuild() {
     UErrorCode status = U_ZERO_ERROR;
@@ -117,7 +132,9 @@ void Calendar::setTimeZone(TimeZone zone) {
     rebuild();
 }
 
-int Calendar::firstWeekday() const { return impl_->prototype->getFirstDayOfWeek(); }
+int Calendar::firstWeekday() const {
+    return impl_->prototype->getFirstDayOfWeek();
+}
 
 void Calendar::setFirstWeekday(int weekday) {
     if (weekday < 1 || weekday > 7) return;
@@ -125,7 +142,9 @@ void Calendar::setFirstWeekday(int weekday) {
     rebuild();
 }
 
-int Calendar::minimumDaysInFirstWeek() const { return impl_->prototype->getMinimalDaysInFirstWeek(); }
+int Calendar::minimumDaysInFirstWeek() const {
+    return impl_->prototype->getMinimalDaysInFirstWeek();
+}
 
 void Calendar::setMinimumDaysInFirstWeek(int days) {
     if (days < 1 || days > 7) return;
@@ -154,7 +173,8 @@ DateComponents Calendar::components(CalendarUnit units, Date from, Date to) cons
     const UDate target = icu_bridge::udate(to);
     DateComponents c;
     for (const auto& f : kFields) {
-        if (!hasUnit(units, f.unit) || f.unit == CalendarUnit::Weekday || f.unit == CalendarUnit::YearForWeekOfYear)
+        if (!hasUnit(units, f.unit) || f.unit == CalendarUnit::Weekday ||
+            f.unit == CalendarUnit::YearForWeekOfYear)
             continue;
         UErrorCode status = U_ZERO_ERROR;
         const int n = cal->fieldDifference(target, f.field, status);
@@ -172,9 +192,12 @@ std::optional<Date> Calendar::date(const DateComponents& c) const {
     CalendarPtr cal(impl_->prototype->clone());
     cal->clear();
     cal->set(UCAL_ERA, c.era.value_or(1));
-    if (c.year) cal->set(UCAL_YEAR, *c.year);
-    else if (c.yearForWeekOfYear) cal->set(UCAL_YEAR_WOY, *c.yearForWeekOfYear);
-    else cal->set(UCAL_YEAR, 1);
+    if (c.year)
+        cal->set(UCAL_YEAR, *c.year);
+    else if (c.yearForWeekOfYear)
+        cal->set(UCAL_YEAR_WOY, *c.yearForWeekOfYear);
+    else
+        cal->set(UCAL_YEAR, 1);
     if (c.month) cal->set(UCAL_MONTH, *c.month - 1);
     if (c.day) cal->set(UCAL_DATE, *c.day);
     if (c.weekOfYear) cal->set(UCAL_WEEK_OF_YEAR, *c.weekOfYear);
@@ -208,8 +231,10 @@ std::optional<Date> Calendar::dateByAdding(const DateComponents& amounts, Date d
 
 Date Calendar::dateByAdding(CalendarUnit unit, int amount, Date date) const {
     DateComponents amounts;
-    if (unit == CalendarUnit::Nanosecond) amounts.nanosecond = amount;
-    else slot(amounts, unit) = amount;
+    if (unit == CalendarUnit::Nanosecond)
+        amounts.nanosecond = amount;
+    else
+        slot(amounts, unit) = amount;
     return dateByAdding(amounts, date).value_or(date);
 }
 
@@ -244,11 +269,20 @@ Date Calendar::startOf(CalendarUnit unit, Date date) const {
             clearFrom(UCAL_HOUR_OF_DAY);
             break;
         }
-        case CalendarUnit::Day: clearFrom(UCAL_HOUR_OF_DAY); break;
-        case CalendarUnit::Hour: clearFrom(UCAL_MINUTE); break;
-        case CalendarUnit::Minute: clearFrom(UCAL_SECOND); break;
-        case CalendarUnit::Second: clearFrom(UCAL_MILLISECOND); break;
-        case CalendarUnit::Nanosecond: return date;
+        case CalendarUnit::Day:
+            clearFrom(UCAL_HOUR_OF_DAY);
+            break;
+        case CalendarUnit::Hour:
+            clearFrom(UCAL_MINUTE);
+            break;
+        case CalendarUnit::Minute:
+            clearFrom(UCAL_SECOND);
+            break;
+        case CalendarUnit::Second:
+            clearFrom(UCAL_MILLISECOND);
+            break;
+        case CalendarUnit::Nanosecond:
+            return date;
     }
     return timeOf(*cal).value_or(date);
 }

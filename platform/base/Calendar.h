@@ -1,4 +1,5 @@
-// The Gregorian calendar in a time zone and locale (ICU): date components, starts of periods, date arithmetic.
+// The Gregorian calendar in a time zone and locale (ICU): date components, starts of periods, date
+// arithmetic.
 //
 // Numbers are those people read: month 1-12, day 1-31, weekday 1 (Sunday) to 7 (Saturday), hour 0-23.
 // A Calendar is a value; copies are independent and every operation is safe from any thread.

@@ -28,13 +28,18 @@ Converter open(std::string_view name, Charset::Invalid invalid) {
     return U_SUCCESS(status) ? std::move(c) : nullptr;
 }
 
-bool isUTF8Name(std::string_view name) { return equalsCaseInsensitive(name, "utf-8") || equalsCaseInsensitive(name, "utf8"); }
+bool isUTF8Name(std::string_view name) {
+    return equalsCaseInsensitive(name, "utf-8") || equalsCaseInsensitive(name, "utf8");
+}
 
 }  // namespace
 
-bool Charset::isKnown(std::string_view name) { return open(name, Invalid::Fail) != nullptr; }
+bool Charset::isKnown(std::string_view name) {
+    return open(name, Invalid::Fail) != nullptr;
+}
 
-std::optional<std::string> Charset::toUTF8(std::string_view bytes, std::string_view charset, Invalid invalid) {
+std::optional<std::string> Charset::toUTF8(std::string_view bytes, std::string_view charset,
+                                           Invalid invalid) {
     if (isUTF8Name(charset)) {
         if (isValidUTF8(bytes)) return std::string(bytes);
         if (invalid == Invalid::Fail) return std::nullopt;
@@ -47,8 +52,8 @@ std::optional<std::string> Charset::toUTF8(std::string_view bytes, std::string_v
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;
         ucnv_resetToUnicode(c.get());
-        const int32_t n = ucnv_toUChars(c.get(), units.data(), static_cast<int32_t>(units.size()), bytes.data(),
-                                        static_cast<int32_t>(bytes.size()), &status);
+        const int32_t n = ucnv_toUChars(c.get(), units.data(), static_cast<int32_t>(units.size()),
+                                        bytes.data(), static_cast<int32_t>(bytes.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             units.assign(static_cast<std::size_t>(n) + 1, u'\0');
             continue;
@@ -60,7 +65,8 @@ std::optional<std::string> Charset::toUTF8(std::string_view bytes, std::string_v
     return std::nullopt;
 }
 
-std::optional<std::string> Charset::fromUTF8(std::string_view text, std::string_view charset, Invalid invalid) {
+std::optional<std::string> Charset::fromUTF8(std::string_view text, std::string_view charset,
+                                             Invalid invalid) {
     if (isUTF8Name(charset)) return toUTF8(text, charset, invalid);
     Converter c = open(charset, invalid);
     if (!c) return std::nullopt;

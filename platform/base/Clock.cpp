@@ -42,7 +42,9 @@ Clock::WorkId Clock::schedule(double delaySeconds, std::shared_ptr<DispatchQueue
     return scheduleAt(monotonic() + (delaySeconds > 0 ? delaySeconds : 0), std::move(queue), std::move(task));
 }
 
-Clock& Clock::current() { return *currentShared(); }
+Clock& Clock::current() {
+    return *currentShared();
+}
 
 std::shared_ptr<Clock> Clock::currentShared() {
     std::lock_guard lock(installMutex());
@@ -58,7 +60,8 @@ void Clock::install(std::shared_ptr<Clock> clock) {
     // `previous` (and the work still on its schedule) goes away here, outside the lock.
 }
 
-// --- SystemClock ---------------------------------------------------------------------------------------------
+// --- SystemClock
+// ---------------------------------------------------------------------------------------------
 
 struct SystemClock::Thread {
     std::mutex mutex;
@@ -79,7 +82,8 @@ struct SystemClock::Thread {
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count();
             if (*next > nowNs) {
-                changed.wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*next)));
+                changed.wait_until(lock,
+                                   std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*next)));
                 continue;
             }
             auto work = schedule.takeDue(nowNs);

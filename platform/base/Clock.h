@@ -1,8 +1,8 @@
 // Time for the whole process: wall time, monotonic time, and the schedule of timers and delayed work.
 //
-// The application runs on the system clock: a clock thread hands each piece of work to its queue when it falls
-// due. Tests install a ManualClock (see ManualClock.h): time stands still until the test calls advance(),
-// which fires everything that falls due, in time order (ties in scheduling order).
+// The application runs on the system clock: a clock thread hands each piece of work to its queue when it
+// falls due. Tests install a ManualClock (see ManualClock.h): time stands still until the test calls
+// advance(), which fires everything that falls due, in time order (ties in scheduling order).
 #pragma once
 
 #include <cstdint>

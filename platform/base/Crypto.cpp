@@ -18,7 +18,9 @@ namespace base {
 
 namespace {
 
-const unsigned char* bytesOf(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* bytesOf(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
 
 Data digest(const EVP_MD* md, std::string_view bytes) {
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -47,13 +49,15 @@ Data hmac(const EVP_MD* md, std::string_view key, std::string_view message) {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-std::optional<Data> aes256Cbc(bool encrypt, std::string_view key, std::string_view iv, std::string_view input) {
+std::optional<Data> aes256Cbc(bool encrypt, std::string_view key, std::string_view iv,
+                              std::string_view input) {
     if (key.size() != 32 || iv.size() != 16) return std::nullopt;
     if (!encrypt && (input.empty() || input.size() % 16 != 0)) return std::nullopt;
     if (input.size() > static_cast<std::size_t>(INT_MAX) - 32) return std::nullopt;
     CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx) return std::nullopt;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, bytesOf(key), bytesOf(iv), encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, bytesOf(key), bytesOf(iv),
+                          encrypt ? 1 : 0) != 1)
         return std::nullopt;
     // The result is written straight into the buffer that the Data takes over: large contents are
     // neither zero-filled twice nor copied.
@@ -165,11 +169,17 @@ std::optional<Data> decode64(std::string_view text, const DecodeRules& rules) {
 
 }  // namespace
 
-Data Crypto::sha256(std::string_view bytes) { return digest(EVP_sha256(), bytes); }
+Data Crypto::sha256(std::string_view bytes) {
+    return digest(EVP_sha256(), bytes);
+}
 
-std::string Crypto::sha256Hex(std::string_view bytes) { return hexEncode(sha256(bytes).view()); }
+std::string Crypto::sha256Hex(std::string_view bytes) {
+    return hexEncode(sha256(bytes).view());
+}
 
-Data Crypto::hmacSha1(std::string_view key, std::string_view message) { return hmac(EVP_sha1(), key, message); }
+Data Crypto::hmacSha1(std::string_view key, std::string_view message) {
+    return hmac(EVP_sha1(), key, message);
+}
 
 Data Crypto::hmacSha256(std::string_view key, std::string_view message) {
     return hmac(EVP_sha256(), key, message);
@@ -181,11 +191,13 @@ bool Crypto::constantTimeEqual(std::string_view a, std::string_view b) {
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::optional<Data> Crypto::aes256CbcDecrypt(std::string_view key, std::string_view iv, std::string_view ciphertext) {
+std::optional<Data> Crypto::aes256CbcDecrypt(std::string_view key, std::string_view iv,
+                                             std::string_view ciphertext) {
     return aes256Cbc(false, key, iv, ciphertext);
 }
 
-std::optional<Data> Crypto::aes256CbcEncrypt(std::string_view key, std::string_view iv, std::string_view plaintext) {
+std::optional<Data> Crypto::aes256CbcEncrypt(std::string_view key, std::string_view iv,
+                                             std::string_view plaintext) {
     return aes256Cbc(true, key, iv, plaintext);
 }
 
@@ -201,9 +213,13 @@ Data Crypto::secureRandomBytes(std::size_t count) {
     return Data(std::move(out));
 }
 
-std::string Crypto::base64Encode(std::string_view bytes) { return encode64(bytes, kStandardAlphabet, true); }
+std::string Crypto::base64Encode(std::string_view bytes) {
+    return encode64(bytes, kStandardAlphabet, true);
+}
 
-std::string Crypto::base64UrlEncode(std::string_view bytes) { return encode64(bytes, kUrlAlphabet, false); }
+std::string Crypto::base64UrlEncode(std::string_view bytes) {
+    return encode64(bytes, kUrlAlphabet, false);
+}
 
 std::optional<Data> Crypto::base64Decode(std::string_view text) {
     return decode64(text, {&kStandardTable, true, false, false});
@@ -247,8 +263,8 @@ std::string Crypto::uuidV4() {
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);  // version 4
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
     const std::string hex = hexEncode(std::string_view(reinterpret_cast<const char*>(b), sizeof b), true);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-           hex.substr(20);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
+           "-" + hex.substr(20);
 }
 
 bool Crypto::isUUID(std::string_view text) {

@@ -1,4 +1,5 @@
-// Digests, message authentication, AES-256-CBC, secure random bytes, base64, hex and UUIDs (OpenSSL libcrypto).
+// Digests, message authentication, AES-256-CBC, secure random bytes, base64, hex and UUIDs (OpenSSL
+// libcrypto).
 //
 // Every function takes its input bytes as a std::string_view (a base::Data converts with `.view()`, a
 // std::string converts by itself) and is safe to call from any thread. Nothing here throws; malformed input
@@ -19,8 +20,8 @@ public:
     Crypto() = delete;
 
     // --- Digests and MACs ---
-    static Data sha256(std::string_view bytes);                  // 32 bytes
-    static std::string sha256Hex(std::string_view bytes);        // 64 lower-case hex digits
+    static Data sha256(std::string_view bytes);                              // 32 bytes
+    static std::string sha256Hex(std::string_view bytes);                    // 64 lower-case hex digits
     static Data hmacSha1(std::string_view key, std::string_view message);    // 20 bytes (RFC 2104)
     static Data hmacSha256(std::string_view key, std::string_view message);  // 32 bytes
     // Compares two byte strings in time that does not depend on where they differ.
@@ -51,7 +52,8 @@ public:
     // outside the alphabet fails, unless `ignoreUnknownCharacters` is set (then it is skipped, as MIME
     // bodies are read). Data ends at the first "=": after it only "=" and skipped characters may follow.
     // A lone character left over at the end (6 bits, no whole byte) fails.
-    static std::optional<Data> base64DecodeLenient(std::string_view text, bool ignoreUnknownCharacters = false);
+    static std::optional<Data> base64DecodeLenient(std::string_view text,
+                                                   bool ignoreUnknownCharacters = false);
     // URL-safe alphabet, padding optional, nothing else allowed.
     static std::optional<Data> base64UrlDecode(std::string_view text);
 

@@ -15,9 +15,10 @@ std::string Date::description() const {
     const long long secondOfDay = total - static_cast<long long>(day.time_since_epoch().count()) * 86400;
     const year_month_day ymd{day};
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld +0000", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), secondOfDay / 3600,
-                  secondOfDay / 60 % 60, secondOfDay % 60);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld +0000",
+                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()), secondOfDay / 3600, secondOfDay / 60 % 60,
+                  secondOfDay % 60);
     return text;
 }
 

@@ -14,11 +14,16 @@ namespace {
 
 icu::DateFormat::EStyle icuStyle(DateStyle style) {
     switch (style) {
-        case DateStyle::None: return icu::DateFormat::kNone;
-        case DateStyle::Short: return icu::DateFormat::kShort;
-        case DateStyle::Medium: return icu::DateFormat::kMedium;
-        case DateStyle::Long: return icu::DateFormat::kLong;
-        case DateStyle::Full: return icu::DateFormat::kFull;
+        case DateStyle::None:
+            return icu::DateFormat::kNone;
+        case DateStyle::Short:
+            return icu::DateFormat::kShort;
+        case DateStyle::Medium:
+            return icu::DateFormat::kMedium;
+        case DateStyle::Long:
+            return icu::DateFormat::kLong;
+        case DateStyle::Full:
+            return icu::DateFormat::kFull;
     }
     return icu::DateFormat::kNone;
 }
@@ -32,10 +37,18 @@ std::vector<std::string> symbols(const Locale& locale, Names which) {
     int32_t count = 0;
     const icu::UnicodeString* names = nullptr;
     switch (which) {
-        case Names::Months: names = symbols.getMonths(count); break;
-        case Names::ShortMonths: names = symbols.getShortMonths(count); break;
-        case Names::Weekdays: names = symbols.getWeekdays(count); break;
-        case Names::ShortWeekdays: names = symbols.getShortWeekdays(count); break;
+        case Names::Months:
+            names = symbols.getMonths(count);
+            break;
+        case Names::ShortMonths:
+            names = symbols.getShortMonths(count);
+            break;
+        case Names::Weekdays:
+            names = symbols.getWeekdays(count);
+            break;
+        case Names::ShortWeekdays:
+            names = symbols.getShortWeekdays(count);
+            break;
     }
     std::vector<std::string> out;
     // ICU's weekday lists have an empty entry at index 0 (its days count from 1).
@@ -58,8 +71,12 @@ struct DateFormatter::Impl {
 
     Impl() = default;
     Impl(const Impl& o)
-        : pattern(o.pattern), usesStyles(o.usesStyles), dateStyle(o.dateStyle), timeStyle(o.timeStyle),
-          locale(o.locale), zone(o.zone) {}
+        : pattern(o.pattern),
+          usesStyles(o.usesStyles),
+          dateStyle(o.dateStyle),
+          timeStyle(o.timeStyle),
+          locale(o.locale),
+          zone(o.zone) {}
 
     void changed() {
         std::lock_guard lock(mutex);
@@ -76,8 +93,8 @@ struct DateFormatter::Impl {
                                                                  icu_bridge::locale(locale)));
         } else {
             if (pattern.empty()) return nullptr;
-            format = std::make_unique<icu::SimpleDateFormat>(icu_bridge::unicode(pattern), icu_bridge::locale(locale),
-                                                             status);
+            format = std::make_unique<icu::SimpleDateFormat>(icu_bridge::unicode(pattern),
+                                                             icu_bridge::locale(locale), status);
             if (U_FAILURE(status)) format.reset();
         }
         if (!format) return nullptr;
@@ -147,8 +164,12 @@ void DateFormatter::setTimeZone(TimeZone zone) {
     impl_->changed();
 }
 
-const Locale& DateFormatter::locale() const { return impl_->locale; }
-const TimeZone& DateFormatter::timeZone() const { return impl_->zone; }
+const Locale& DateFormatter::locale() const {
+    return impl_->locale;
+}
+const TimeZone& DateFormatter::timeZone() const {
+    return impl_->zone;
+}
 
 std::string DateFormatter::dateFormat() const {
     std::lock_guard lock(impl_->mutex);
@@ -189,7 +210,9 @@ std::string DateFormatter::dateFormatFromTemplate(std::string_view skeleton, con
     return icu_bridge::utf8(pattern);
 }
 
-std::vector<std::string> DateFormatter::monthSymbols(const Locale& locale) { return symbols(locale, Names::Months); }
+std::vector<std::string> DateFormatter::monthSymbols(const Locale& locale) {
+    return symbols(locale, Names::Months);
+}
 std::vector<std::string> DateFormatter::shortMonthSymbols(const Locale& locale) {
     return symbols(locale, Names::ShortMonths);
 }

@@ -23,7 +23,8 @@ enum class DateStyle { None, Short, Medium, Long, Full };
 class DateFormatter {
 public:
     DateFormatter();
-    explicit DateFormatter(std::string pattern, Locale locale = Locale::posix(), TimeZone zone = TimeZone::current());
+    explicit DateFormatter(std::string pattern, Locale locale = Locale::posix(),
+                           TimeZone zone = TimeZone::current());
     DateFormatter(DateStyle dateStyle, DateStyle timeStyle, Locale locale = Locale::current(),
                   TimeZone zone = TimeZone::current());
     DateFormatter(const DateFormatter& other);

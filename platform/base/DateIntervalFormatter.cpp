@@ -14,18 +14,36 @@ namespace {
 std::string skeletonFor(DateStyle dateStyle, DateStyle timeStyle) {
     std::string s;
     switch (dateStyle) {
-        case DateStyle::None: break;
-        case DateStyle::Short: s += "yMd"; break;
-        case DateStyle::Medium: s += "yMMMd"; break;
-        case DateStyle::Long: s += "yMMMMd"; break;
-        case DateStyle::Full: s += "yMMMMEEEEd"; break;
+        case DateStyle::None:
+            break;
+        case DateStyle::Short:
+            s += "yMd";
+            break;
+        case DateStyle::Medium:
+            s += "yMMMd";
+            break;
+        case DateStyle::Long:
+            s += "yMMMMd";
+            break;
+        case DateStyle::Full:
+            s += "yMMMMEEEEd";
+            break;
     }
     switch (timeStyle) {
-        case DateStyle::None: break;
-        case DateStyle::Short: s += "jmm"; break;
-        case DateStyle::Medium: s += "jmmss"; break;
-        case DateStyle::Long: s += "jmmssz"; break;
-        case DateStyle::Full: s += "jmmsszzzz"; break;
+        case DateStyle::None:
+            break;
+        case DateStyle::Short:
+            s += "jmm";
+            break;
+        case DateStyle::Medium:
+            s += "jmmss";
+            break;
+        case DateStyle::Long:
+            s += "jmmssz";
+            break;
+        case DateStyle::Full:
+            s += "jmmsszzzz";
+            break;
     }
     return s;
 }
@@ -51,7 +69,8 @@ struct DateIntervalFormatter::Impl {
         const std::string s = skeleton.empty() ? skeletonFor(dateStyle, timeStyle) : skeleton;
         if (s.empty()) return nullptr;
         UErrorCode status = U_ZERO_ERROR;
-        format.reset(icu::DateIntervalFormat::createInstance(icu_bridge::unicode(s), icu_bridge::locale(locale), status));
+        format.reset(icu::DateIntervalFormat::createInstance(icu_bridge::unicode(s),
+                                                             icu_bridge::locale(locale), status));
         if (U_FAILURE(status)) {
             format.reset();
             return nullptr;

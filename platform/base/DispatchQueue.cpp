@@ -109,7 +109,8 @@ public:
         std::deque<Task> dropped;
         std::unique_lock lock(mutex_);
         dropped.swap(jobs_);
-        bool idle = idle_changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return running_ == 0; });
+        bool idle = idle_changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                           [this] { return running_ == 0; });
         lock.unlock();
         dropped.clear();  // their captures are released outside the lock
         return idle;
@@ -145,8 +146,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::main() {
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global() {
-    static const auto* queue =
-        new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(Private{}, Kind::Concurrent, "global"));
+    static const auto* queue = new std::shared_ptr<DispatchQueue>(
+        std::make_shared<DispatchQueue>(Private{}, Kind::Concurrent, "global"));
     return *queue;
 }
 
@@ -154,11 +155,17 @@ std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
     return std::make_shared<DispatchQueue>(Private{}, Kind::Serial, std::move(label));
 }
 
-void DispatchQueue::close() { closed.store(true); }
+void DispatchQueue::close() {
+    closed.store(true);
+}
 
-bool DispatchQueue::isClosed() { return closed.load(); }
+bool DispatchQueue::isClosed() {
+    return closed.load();
+}
 
-bool DispatchQueue::waitUntilIdle(double seconds) { return WorkerPool::shared().closeAndWait(seconds); }
+bool DispatchQueue::waitUntilIdle(double seconds) {
+    return WorkerPool::shared().closeAndWait(seconds);
+}
 
 void DispatchQueue::async(Task task) {
     MURVEL_ASSERT(task, "a queue needs a task");
@@ -188,7 +195,8 @@ void DispatchQueue::async(Task task) {
                 pending_.push_back(std::move(task));
                 startWorker = !std::exchange(draining_, true);
             }
-            if (startWorker) WorkerPool::shared().submit([self = shared_from_this()] { self->drainOnWorker(); });
+            if (startWorker)
+                WorkerPool::shared().submit([self = shared_from_this()] { self->drainOnWorker(); });
             return;
         }
         case Kind::Concurrent:
@@ -292,7 +300,8 @@ void DispatchQueue::sync(Task task) {
 
 bool DispatchQueue::isCurrent() const {
     if (tlsCurrent == this) return true;
-    return kind_ == Kind::Main && tlsCurrent == nullptr && std::this_thread::get_id() == mainThreadId().load();
+    return kind_ == Kind::Main && tlsCurrent == nullptr &&
+           std::this_thread::get_id() == mainThreadId().load();
 }
 
 bool DispatchQueue::isMainThread() {
@@ -301,7 +310,9 @@ bool DispatchQueue::isMainThread() {
     return tlsCurrent == nullptr || tlsCurrent->kind_ == Kind::Main;
 }
 
-void DispatchQueue::setMainThreadToCurrent() { mainThreadId().store(std::this_thread::get_id()); }
+void DispatchQueue::setMainThreadToCurrent() {
+    mainThreadId().store(std::this_thread::get_id());
+}
 
 void DispatchQueue::setDeterministicForTesting(bool on) {
     if (on) setMainThreadToCurrent();
@@ -309,7 +320,9 @@ void DispatchQueue::setDeterministicForTesting(bool on) {
     signalActivity();
 }
 
-bool DispatchQueue::isDeterministic() { return deterministic().on.load(); }
+bool DispatchQueue::isDeterministic() {
+    return deterministic().on.load();
+}
 
 std::size_t DispatchQueue::discardPendingForTesting() {
     auto& det = deterministic();

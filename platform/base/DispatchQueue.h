@@ -2,15 +2,17 @@
 //
 // - main(): served by the main RunLoop on the main thread.
 // - serial(label): runs its tasks one at a time, in order. Queues share a pool of worker threads that grows
-//   when all workers are busy and shrinks when they are idle, so a queue costs no thread while it has no work.
+//   when all workers are busy and shrinks when they are idle, so a queue costs no thread while it has no
+//   work.
 // - global(): a concurrent queue on the same pool.
 // Delays (asyncAfter) are measured on base::Clock::current().
 //
 // Deterministic mode, for tests (setDeterministicForTesting(true), also turned on by the ManualClockFixture):
-// no worker thread runs anything. Every queue's tasks wait, in one FIFO in posting order, until the main thread
-// pumps them with ManualClock::advance / ManualClock::runUntilIdle / RunLoop::runUntilIdle / RunLoop::runUntil.
-// Each queue still runs its own tasks in order, one at a time, and isCurrent() answers true for the queue
-// whose task is running. Work posted from other threads (an HTTP thread) joins the same FIFO.
+// no worker thread runs anything. Every queue's tasks wait, in one FIFO in posting order, until the main
+// thread pumps them with ManualClock::advance / ManualClock::runUntilIdle / RunLoop::runUntilIdle /
+// RunLoop::runUntil. Each queue still runs its own tasks in order, one at a time, and isCurrent() answers
+// true for the queue whose task is running. Work posted from other threads (an HTTP thread) joins the same
+// FIFO.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,8 @@ public:
     // Runs `task` on this queue once `seconds` have passed on the clock.
     void asyncAfter(double seconds, Task task);
     // Runs `task` on this queue and waits for it (after the tasks posted before it). Called from this queue's
-    // own work it runs inline instead of waiting for itself. An exception thrown by `task` reaches the caller.
+    // own work it runs inline instead of waiting for itself. An exception thrown by `task` reaches the
+    // caller.
     void sync(Task task);
     // True while this queue's work is running on the calling thread; main() also answers true on the main
     // thread outside any other queue's work.
@@ -69,13 +72,14 @@ public:
 private:
     friend class RunLoop;
 
-    // Runs the posted work that the calling thread may run: in deterministic mode every queue's, otherwise the
-    // main queue's (main thread only). True when anything ran.
+    // Runs the posted work that the calling thread may run: in deterministic mode every queue's, otherwise
+    // the main queue's (main thread only). True when anything ran.
     static bool drainPosted();
     static bool runOneDeterministic();
     static bool runMainQueueTasks();
     static std::uint64_t activityCount();
-    // Waits until activityCount() differs from `seen` or the deadline passes (a negative timeout waits forever).
+    // Waits until activityCount() differs from `seen` or the deadline passes (a negative timeout waits
+    // forever).
     static void waitForActivity(std::uint64_t seen, double timeoutSeconds);
     static void signalActivity();
     static void setMainThreadToCurrent();

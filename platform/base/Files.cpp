@@ -14,7 +14,9 @@ namespace base {
 
 namespace {
 
-double seconds(const struct timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+double seconds(const struct timespec& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 struct timespec timespecFrom(double s) {
     struct timespec t;
@@ -80,8 +82,8 @@ bool Files::writeFileAtomically(const Path& path, std::string_view bytes, mode_t
     return ok;
 }
 
-std::optional<Files::Path> Files::writeNewFile(const Path& folder, std::string_view stem, std::string_view extension,
-                                        std::string_view bytes) {
+std::optional<Files::Path> Files::writeNewFile(const Path& folder, std::string_view stem,
+                                               std::string_view extension, std::string_view bytes) {
     std::string name = (folder / (std::string(stem) + "-XXXXXX")).string() + std::string(extension);
     // O_CREAT | O_EXCL underneath, mode 0600: a name already there, a link included, is never opened.
     int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);
@@ -120,7 +122,8 @@ std::vector<FileInfo> Files::listDirectory(const Path& path) {
     for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         if (auto entry = info(it->path())) entries.push_back(std::move(*entry));
     }
-    std::sort(entries.begin(), entries.end(), [](const FileInfo& a, const FileInfo& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const FileInfo& a, const FileInfo& b) { return a.name < b.name; });
     return entries;
 }
 
@@ -134,7 +137,9 @@ bool Files::isDirectory(const Path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Files::removeFile(const Path& path) { return ::unlink(path.c_str()) == 0; }
+bool Files::removeFile(const Path& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool Files::removeTree(const Path& path) {
     std::error_code ec;
@@ -172,8 +177,10 @@ std::optional<Data> Files::readRegularFile(const Path& path, std::uint64_t maxBy
     };
     // O_NONBLOCK: opening a FIFO must not wait for a writer (it is refused below anyway).
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(errno == ENOENT ? ReadProblem::missing : errno == ELOOP ? ReadProblem::notRegular
-                                                                                    : ReadProblem::unreadable);
+    if (fd < 0)
+        return fail(errno == ENOENT  ? ReadProblem::missing
+                    : errno == ELOOP ? ReadProblem::notRegular
+                                     : ReadProblem::unreadable);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -201,8 +208,12 @@ std::optional<Data> Files::readRegularFile(const Path& path, std::uint64_t maxBy
     return Data::adopting(std::move(bytes));
 }
 
-bool Files::setAccessTime(const Path& path, double value) { return setTime(path, value, true); }
+bool Files::setAccessTime(const Path& path, double value) {
+    return setTime(path, value, true);
+}
 
-bool Files::setModificationTime(const Path& path, double value) { return setTime(path, value, false); }
+bool Files::setModificationTime(const Path& path, double value) {
+    return setTime(path, value, false);
+}
 
 }  // namespace base

@@ -34,7 +34,8 @@ public:
     // Reads a file that comes from outside: only a regular file that is not a symbolic link (a link in the
     // last component is refused, not followed), of at most `maxBytes`, and only when its size and time did
     // not change while it was read (a file rewritten meanwhile gives `changed`).
-    static std::optional<Data> readRegularFile(const Path& path, std::uint64_t maxBytes, ReadProblem* problem = nullptr);
+    static std::optional<Data> readRegularFile(const Path& path, std::uint64_t maxBytes,
+                                               ReadProblem* problem = nullptr);
     // Writes to a temporary file beside `path`, flushes it and renames it over `path`: readers see the old
     // contents or the new, never a mix. The file gets `mode`.
     static bool writeFileAtomically(const Path& path, std::string_view bytes, mode_t mode = 0600);
@@ -44,8 +45,8 @@ public:
     // Appends, creating the file with `mode` when it does not exist.
     // Writes `bytes` to a new file of `folder` named stem + "-" + six random characters + extension, made
     // exclusively (never an existing file, never through a link) with mode 0600; its path, or nothing.
-    static std::optional<Path> writeNewFile(const Path& folder, std::string_view stem, std::string_view extension,
-                                            std::string_view bytes);
+    static std::optional<Path> writeNewFile(const Path& folder, std::string_view stem,
+                                            std::string_view extension, std::string_view bytes);
     static bool appendToFile(const Path& path, std::string_view bytes, mode_t mode = 0600);
 
     // The entries of a folder (not "." and ".."), sorted by name; empty when the folder cannot be read.

@@ -35,7 +35,9 @@ struct Spec {
     char conversion = 0;
 };
 
-bool isLengthChar(char c) { return c == 'h' || c == 'l' || c == 'q' || c == 'z' || c == 't' || c == 'j' || c == 'L'; }
+bool isLengthChar(char c) {
+    return c == 'h' || c == 'l' || c == 'q' || c == 'z' || c == 't' || c == 'j' || c == 'L';
+}
 
 // Pads `text` to `width` UTF-16 units, on the right with the "-" flag.
 std::string pad(std::string text, const Spec& spec) {
@@ -86,9 +88,12 @@ std::string renderSigned(const FormatArg& arg, const Spec& spec) {
 
 std::string renderUnsigned(const FormatArg& arg, const Spec& spec) {
     std::uint64_t v = arg.uintValue();
-    if (spec.length == "hh") v = static_cast<std::uint8_t>(v);
-    else if (spec.length == "h") v = static_cast<std::uint16_t>(v);
-    else if (spec.length.empty()) v = static_cast<std::uint32_t>(v);
+    if (spec.length == "hh")
+        v = static_cast<std::uint8_t>(v);
+    else if (spec.length == "h")
+        v = static_cast<std::uint16_t>(v);
+    else if (spec.length.empty())
+        v = static_cast<std::uint32_t>(v);
     return cprintf(printfSpec(spec, "ll", spec.conversion), static_cast<unsigned long long>(v));
 }
 
@@ -112,48 +117,69 @@ std::string renderCharacter(const FormatArg& arg, const Spec& spec) {
 
 std::int64_t FormatArg::intValue() const {
     switch (kind_) {
-        case Kind::Int: return int_;
+        case Kind::Int:
+            return int_;
         case Kind::UInt:
-        case Kind::Pointer: return static_cast<std::int64_t>(uint_);
-        case Kind::Double: return clampToInt64(double_);
-        case Kind::Text: return std::strtoll(text_.c_str(), nullptr, 10);
-        case Kind::Null: break;
+        case Kind::Pointer:
+            return static_cast<std::int64_t>(uint_);
+        case Kind::Double:
+            return clampToInt64(double_);
+        case Kind::Text:
+            return std::strtoll(text_.c_str(), nullptr, 10);
+        case Kind::Null:
+            break;
     }
     return 0;
 }
 
 std::uint64_t FormatArg::uintValue() const {
     switch (kind_) {
-        case Kind::Int: return static_cast<std::uint64_t>(int_);
+        case Kind::Int:
+            return static_cast<std::uint64_t>(int_);
         case Kind::UInt:
-        case Kind::Pointer: return uint_;
-        case Kind::Double: return static_cast<std::uint64_t>(clampToInt64(double_));
-        case Kind::Text: return std::strtoull(text_.c_str(), nullptr, 10);
-        case Kind::Null: break;
+        case Kind::Pointer:
+            return uint_;
+        case Kind::Double:
+            return static_cast<std::uint64_t>(clampToInt64(double_));
+        case Kind::Text:
+            return std::strtoull(text_.c_str(), nullptr, 10);
+        case Kind::Null:
+            break;
     }
     return 0;
 }
 
 double FormatArg::doubleValue() const {
     switch (kind_) {
-        case Kind::Int: return static_cast<double>(int_);
+        case Kind::Int:
+            return static_cast<double>(int_);
         case Kind::UInt:
-        case Kind::Pointer: return static_cast<double>(uint_);
-        case Kind::Double: return double_;
-        case Kind::Text: return std::strtod(text_.c_str(), nullptr);
-        case Kind::Null: break;
+        case Kind::Pointer:
+            return static_cast<double>(uint_);
+        case Kind::Double:
+            return double_;
+        case Kind::Text:
+            return std::strtod(text_.c_str(), nullptr);
+        case Kind::Null:
+            break;
     }
     return 0;
 }
 
 std::string FormatArg::textValue() const {
     switch (kind_) {
-        case Kind::Int: return std::to_string(int_);
-        case Kind::UInt: return std::to_string(uint_);
-        case Kind::Double: return shortestDouble(double_);
-        case Kind::Text: return text_;
-        case Kind::Pointer: return cprintf("0x%llx", static_cast<unsigned long long>(uint_));
-        case Kind::Null: break;
+        case Kind::Int:
+            return std::to_string(int_);
+        case Kind::UInt:
+            return std::to_string(uint_);
+        case Kind::Double:
+            return shortestDouble(double_);
+        case Kind::Text:
+            return text_;
+        case Kind::Pointer:
+            return cprintf("0x%llx", static_cast<unsigned long long>(uint_));
+        case Kind::Null:
+            break;
     }
     return "(null)";
 }
@@ -218,13 +244,15 @@ std::string formatArgs(std::string_view format, const std::vector<FormatArg>& ar
             if (i < format.size() && format[i] == '*') {
                 ++i;
                 const FormatArg* p = take(next++);
-                spec.precision = p && p->intValue() >= 0 ? static_cast<int>(std::min<std::int64_t>(p->intValue(), 100000))
-                                                         : -1;
+                spec.precision = p && p->intValue() >= 0
+                                     ? static_cast<int>(std::min<std::int64_t>(p->intValue(), 100000))
+                                     : -1;
             } else {
                 spec.precision = readNumber(i);
             }
         }
-        while (i < format.size() && isLengthChar(format[i]) && spec.length.size() < 2) spec.length += format[i++];
+        while (i < format.size() && isLengthChar(format[i]) && spec.length.size() < 2)
+            spec.length += format[i++];
         if (i >= format.size()) {  // a lone "%" at the end
             out.append(format.substr(start));
             break;

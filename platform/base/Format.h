@@ -31,8 +31,7 @@ public:
 
     FormatArg(std::nullptr_t) {}
     template <typename T>
-        requires std::is_integral_v<T>
-    FormatArg(T v) {
+    requires std::is_integral_v<T> FormatArg(T v) {
         if constexpr (std::is_signed_v<T> || std::is_same_v<T, bool>) {
             kind_ = Kind::Int;
             int_ = static_cast<std::int64_t>(v);
@@ -42,8 +41,7 @@ public:
         }
     }
     template <typename T>
-        requires std::is_enum_v<T>
-    FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires std::is_enum_v<T> FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
     FormatArg(double v) : kind_(Kind::Double), double_(v) {}
     FormatArg(float v) : kind_(Kind::Double), double_(v) {}
     FormatArg(long double v) : kind_(Kind::Double), double_(static_cast<double>(v)) {}
@@ -72,19 +70,18 @@ public:
     }
     // Any object that describes itself.
     template <typename T>
-        requires requires(const T& t) {
-            { t.description() } -> std::convertible_to<std::string>;
-        }
+    requires requires(const T& t) {
+        { t.description() } -> std::convertible_to<std::string>;
+    }
     FormatArg(const T& v) : kind_(Kind::Text), text_(v.description()) {}
     template <typename T>
-        requires(!requires(const T& t) { t.description(); }) && requires(const T& t) {
-            { t.stringValue() } -> std::convertible_to<std::string>;
-        }
+    requires(!requires(const T& t) { t.description(); }) && requires(const T& t) {
+        { t.stringValue() } -> std::convertible_to<std::string>;
+    }
     FormatArg(const T& v) : kind_(Kind::Text), text_(v.stringValue()) {}
     // Shared objects: their text, or "(null)".
     template <typename T>
-        requires std::constructible_from<FormatArg, const T&>
-    FormatArg(const std::shared_ptr<T>& p) {
+    requires std::constructible_from<FormatArg, const T&> FormatArg(const std::shared_ptr<T>& p) {
         if (p) *this = FormatArg(static_cast<const T&>(*p));
     }
 

@@ -25,10 +25,16 @@ inline std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-inline UDate udate(Date date) { return date.timeIntervalSince1970() * 1000.0; }
-inline Date fromUDate(UDate ms) { return Date(ms / 1000.0); }
+inline UDate udate(Date date) {
+    return date.timeIntervalSince1970() * 1000.0;
+}
+inline Date fromUDate(UDate ms) {
+    return Date(ms / 1000.0);
+}
 
-inline icu::Locale locale(const Locale& locale) { return icu::Locale::createCanonical(locale.identifier().c_str()); }
+inline icu::Locale locale(const Locale& locale) {
+    return icu::Locale::createCanonical(locale.identifier().c_str());
+}
 
 inline std::unique_ptr<icu::TimeZone> timeZone(const TimeZone& zone) {
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(unicode(zone.name())));

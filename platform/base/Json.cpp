@@ -91,9 +91,9 @@ constexpr std::size_t kDepthCeiling = 10000;  // bounds the reader's recursion w
 // The keys of one document: each text is made once, and the objects that use it borrow it. A key is known by
 // its number (its slot's position + 1). Each slot keeps the key that followed it last time: objects of one
 // document mostly repeat the keys of others in the same order, so that key is tried before the table. It also
-// keeps the number of the last object that had it. Objects are numbered as they open, so a key last had by the
-// object being read or by a later one (which lies within it) may be a repeated one; only then are the object's
-// keys so far looked through.
+// keeps the number of the last object that had it. Objects are numbered as they open, so a key last had by
+// the object being read or by a later one (which lies within it) may be a repeated one; only then are the
+// object's keys so far looked through.
 class KeyTable {
 public:
     explicit KeyTable(ValueArena& arena) : arena_(arena) {}
@@ -111,10 +111,11 @@ public:
     void open(Object& object) { object = Object{++objects_, 0, false}; }
 
     // The key with this text, for the next member of `object`; `valid` checks a text that is not in the table
-    // yet, `seen` whether a key came before in the object. At least 8 readable bytes follow the text. False when
-    // it fails.
+    // yet, `seen` whether a key came before in the object. At least 8 readable bytes follow the text. False
+    // when it fails.
     template <typename Check, typename Seen>
-    bool key(const char* text, std::size_t length, base::String& key, Object& object, Check&& valid, Seen&& seen) {
+    bool key(const char* text, std::size_t length, base::String& key, Object& object, Check&& valid,
+             Seen&& seen) {
         if (length == 0) {
             if (emptyKey_ >= object.number && !object.repeated) object.repeated = seen(key);
             emptyKey_ = object.number;
@@ -133,7 +134,8 @@ public:
             if (!found) return false;
             if (!previous)
                 first_ = found;
-            else if (capacity == capacity_)  // the table has not grown: `previous` still numbers the same slot
+            else if (capacity ==
+                     capacity_)  // the table has not grown: `previous` still numbers the same slot
                 slots_[previous - 1].next = found;
         }
         Slot& slot = slots_[found - 1];
@@ -182,8 +184,9 @@ private:
             if (slots_[i].length == 0) continue;
             std::size_t s = slots_[i].hash & (capacity - 1);
             while (slots[s].length != 0) s = (s + 1) & (capacity - 1);
-            std::memcpy(static_cast<void*>(&slots[s]), &slots_[i], sizeof(Slot));  // borrowed: moves bit for bit
-            slots[s].next = 0;  // the numbers have changed
+            std::memcpy(static_cast<void*>(&slots[s]), &slots_[i],
+                        sizeof(Slot));  // borrowed: moves bit for bit
+            slots[s].next = 0;          // the numbers have changed
         }
         first_ = 0;
         std::free(slots_);
@@ -210,26 +213,28 @@ bool beyondOne(std::string_view number) {
         std::size_t i = exponentAt + 1;
         const bool negative = i < number.size() && number[i] == '-';
         if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
-        for (; i < number.size(); ++i) exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000'000LL);
+        for (; i < number.size(); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000'000LL);
         if (negative) exponent = -exponent;
     }
     const std::size_t point = std::min(significand.find('.'), significand.size());
     const std::size_t first = significand.find_first_of("123456789");
     if (first == std::string_view::npos) return false;  // zero
-    const long long magnitude = first < point ? static_cast<long long>(point - first)
-                                              : -static_cast<long long>(first - point - 1);
+    const long long magnitude =
+        first < point ? static_cast<long long>(point - first) : -static_cast<long long>(first - point - 1);
     return magnitude + exponent > 0;
 }
 
-// Builds Values straight from the reader's events. Finished values, and the keys of object members right before
-// their values, wait on one stack until their container ends: a member's key and value lie there exactly as a
-// dictionary entry. The container is then made in one go with its exact size, in memory of the reading's
-// arena, and takes its elements over bit for bit. Everything on the stack lives in the arena (texts are
-// borrowed from it), so a reading that fails simply forgets the stack and lets the arena free it all.
+// Builds Values straight from the reader's events. Finished values, and the keys of object members right
+// before their values, wait on one stack until their container ends: a member's key and value lie there
+// exactly as a dictionary entry. The container is then made in one go with its exact size, in memory of the
+// reading's arena, and takes its elements over bit for bit. Everything on the stack lives in the arena (texts
+// are borrowed from it), so a reading that fails simply forgets the stack and lets the arena free it all.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
     // `stream` reads a private copy of `original`, which it changes as it decodes strings in place.
-    Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t length, std::size_t maxDepth)
+    Builder(const rapidjson::InsituStringStream& stream, const char* original, std::size_t length,
+            std::size_t maxDepth)
         : stream_(stream), original_(original), maxDepth_(maxDepth), arena_(length * 2), keys_(arena_) {}
     ~Builder() { std::free(stack_); }
     Builder(const Builder&) = delete;
@@ -247,7 +252,8 @@ public:
     bool Double(double d) { return push(d); }
     // Numbers arrive as their text and are converted here: the reader's own conversion is undefined for some
     // (a zero significand with a large exponent, long digit runs with one). Whole numbers within 64 bits are
-    // integers, every other number the nearest double; one too small for a double is zero, one too large an error.
+    // integers, every other number the nearest double; one too small for a double is zero, one too large an
+    // error.
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
         const char* end = text + length;
         const std::string_view number(text, length);
@@ -292,7 +298,8 @@ public:
         const Frame& frame = frames_[depth_--];
         top_ -= count * sizeof(Dictionary::Entry);
         auto* entries = reinterpret_cast<Dictionary::Entry*>(top_);
-        return pushContainer(Dictionary::adoptingInArena(arena_, entries, count, frame.object.repeated, frame.held));
+        return pushContainer(
+            Dictionary::adoptingInArena(arena_, entries, count, frame.object.repeated, frame.held));
     }
 
     bool EndArray(rapidjson::SizeType count) {
@@ -315,14 +322,15 @@ public:
 private:
     // A container being read.
     struct Frame {
-        std::size_t start;         // where its elements begin on the stack
-        std::uint64_t held;        // the positions (below 64) of its elements that are containers
-        KeyTable::Object object;   // an array's number is 0
+        std::size_t start;        // where its elements begin on the stack
+        std::uint64_t held;       // the positions (below 64) of its elements that are containers
+        KeyTable::Object object;  // an array's number is 0
     };
 
     // Every value and key passes here: the check stays inline, the growth out of the way.
     [[gnu::always_inline]] char* reserve(std::size_t bytes) {
-        if (static_cast<std::size_t>(end_ - top_) < bytes) [[unlikely]] grow();
+        if (static_cast<std::size_t>(end_ - top_) < bytes) [[unlikely]]
+            grow();
         return top_;
     }
 
@@ -427,7 +435,7 @@ private:
     ValueArena arena_;  // memory of the document
     KeyTable keys_;
     std::vector<Frame> frames_;  // the containers being read, by depth (from 1)
-    char* stack_ = nullptr;  // values and keys waiting for their container
+    char* stack_ = nullptr;      // values and keys waiting for their container
     char* top_ = nullptr;
     char* end_ = nullptr;
 };
@@ -450,9 +458,9 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
         return Outcome::Failed;
     }
 
-    // The reader decodes strings in place in a private copy (faster than decoding them into a stack of its own);
-    // the original stays for locating errors.
-    // Its texts are followed by at least 8 readable bytes, so that short ones are read and copied in one go.
+    // The reader decodes strings in place in a private copy (faster than decoding them into a stack of its
+    // own); the original stays for locating errors. Its texts are followed by at least 8 readable bytes, so
+    // that short ones are read and copied in one go.
     std::unique_ptr<char[]> copy(new char[text.size() + kReadPadding]);
     std::memcpy(copy.get(), text.data(), text.size());
     std::memset(copy.get() + text.size(), 0, kReadPadding);  // the reader stops at a NUL byte
@@ -498,12 +506,21 @@ public:
     bool write(const Value& v, std::size_t depth = 0) {
         if (depth > kWriteDepthLimit) return fail("nesting too deep (a container holding itself?)");
         switch (v.type()) {
-            case Value::Type::Null: out_ += "null"; return true;
-            case Value::Type::Bool: out_ += *v.getBool() ? "true" : "false"; return true;
-            case Value::Type::Int: appendNumber(*v.getInt()); return true;
-            case Value::Type::Double: return writeDouble(*v.getDouble());
-            case Value::Type::String: return writeString(*v.getString());
-            case Value::Type::Data: return writeData(*v.getData());
+            case Value::Type::Null:
+                out_ += "null";
+                return true;
+            case Value::Type::Bool:
+                out_ += *v.getBool() ? "true" : "false";
+                return true;
+            case Value::Type::Int:
+                appendNumber(*v.getInt());
+                return true;
+            case Value::Type::Double:
+                return writeDouble(*v.getDouble());
+            case Value::Type::String:
+                return writeString(*v.getString());
+            case Value::Type::Data:
+                return writeData(*v.getData());
             case Value::Type::Array: {
                 out_ += '[';
                 bool first = true;
@@ -589,13 +606,27 @@ private:
             }
             out_.append(s.data() + run, i - run);
             switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
+                case '"':
+                    out_ += "\\\"";
+                    break;
+                case '\\':
+                    out_ += "\\\\";
+                    break;
+                case '\b':
+                    out_ += "\\b";
+                    break;
+                case '\f':
+                    out_ += "\\f";
+                    break;
+                case '\n':
+                    out_ += "\\n";
+                    break;
+                case '\r':
+                    out_ += "\\r";
+                    break;
+                case '\t':
+                    out_ += "\\t";
+                    break;
                 default:
                     out_ += "\\u00";
                     out_ += hex[c >> 4];

@@ -38,8 +38,10 @@ public:
                                       const JsonOptions& options = {});
     static std::optional<Value> parse(std::string_view text, JsonError* error = nullptr,
                                       const JsonOptions& options = {});
-    static std::optional<Value> parse(const char* text, JsonError* error = nullptr, const JsonOptions& options = {});
-    static std::optional<Value> parse(const String& text, JsonError* error = nullptr, const JsonOptions& options = {});
+    static std::optional<Value> parse(const char* text, JsonError* error = nullptr,
+                                      const JsonOptions& options = {});
+    static std::optional<Value> parse(const String& text, JsonError* error = nullptr,
+                                      const JsonOptions& options = {});
     static std::optional<Value> parse(const Data& data, JsonError* error = nullptr,
                                       const JsonOptions& options = {});
 
@@ -52,11 +54,11 @@ public:
 
 // Reads one top-level JSON value from bytes that arrive in pieces (an HTTP answer body).
 //
-// feed() takes the pieces as they come; finish() marks the end of the input. The parser then calls exactly one
-// of the handlers once: the value handler with the value, or the error handler with the error. Input that is
-// empty (or only whitespace) or that ends before the value is complete calls neither: the caller decides what
-// such an answer means. A second value after the first is an error. Handlers run on the thread that calls
-// finish(); they may destroy the parser.
+// feed() takes the pieces as they come; finish() marks the end of the input. The parser then calls exactly
+// one of the handlers once: the value handler with the value, or the error handler with the error. Input that
+// is empty (or only whitespace) or that ends before the value is complete calls neither: the caller decides
+// what such an answer means. A second value after the first is an error. Handlers run on the thread that
+// calls finish(); they may destroy the parser.
 class JsonStreamParser {
 public:
     using ValueHandler = std::function<void(Value)>;
@@ -66,7 +68,9 @@ public:
 
     void feed(std::string_view bytes);
     void feed(const Data& bytes) { feed(bytes.view()); }
-    void feed(const void* bytes, std::size_t size) { feed(std::string_view(static_cast<const char*>(bytes), size)); }
+    void feed(const void* bytes, std::size_t size) {
+        feed(std::string_view(static_cast<const char*>(bytes), size));
+    }
     void finish();
 
 private:

@@ -20,18 +20,22 @@ struct KeyValueObservable::State {
 
 KeyValueObservable::KeyValueObservable() = default;
 
-KeyValueObservable::~KeyValueObservable() { delete state_.load(std::memory_order_acquire); }
+KeyValueObservable::~KeyValueObservable() {
+    delete state_.load(std::memory_order_acquire);
+}
 
 KeyValueObservable::State& KeyValueObservable::state() const {
     State* state = state_.load(std::memory_order_acquire);
     if (state) return *state;
     auto* made = new State;
-    if (state_.compare_exchange_strong(state, made, std::memory_order_acq_rel, std::memory_order_acquire)) return *made;
+    if (state_.compare_exchange_strong(state, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made;
     delete made;  // another thread made it first
     return *state;
 }
 
-Subscription KeyValueObservable::observe(std::string key, std::function<void()> callback, bool initial) const {
+Subscription KeyValueObservable::observe(std::string key, std::function<void()> callback,
+                                         bool initial) const {
     std::shared_ptr<ObserverList<>> list;
     {
         State& state = this->state();

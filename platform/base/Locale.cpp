@@ -40,7 +40,8 @@ std::optional<std::string> Locale::displayNameForCountryCode(std::string_view co
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return std::nullopt;
     }
     std::string id = "und_" + std::string(countryCode);
-    for (std::size_t i = 4; i < id.size(); ++i) id[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
+    for (std::size_t i = 4; i < id.size(); ++i)
+        id[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[i])));
     icu::Locale region(id.c_str());
     icu::UnicodeString name;
     region.getDisplayCountry(icu::Locale(identifier_.c_str()), name);

@@ -52,12 +52,12 @@ void Log::write(Level level, std::string_view text) {
         toConsole(entry);
 }
 
-#define MURVEL_LOG_LEVEL(name, level)              \
-    void Log::name(const char* format, ...) {      \
-        std::va_list arguments;                    \
-        va_start(arguments, format);               \
-        writeFormatted(level, format, arguments);  \
-        va_end(arguments);                         \
+#define MURVEL_LOG_LEVEL(name, level)             \
+    void Log::name(const char* format, ...) {     \
+        std::va_list arguments;                   \
+        va_start(arguments, format);              \
+        writeFormatted(level, format, arguments); \
+        va_end(arguments);                        \
     }
 MURVEL_LOG_LEVEL(debug, Debug)
 MURVEL_LOG_LEVEL(info, Info)
@@ -70,7 +70,9 @@ Log::Sink Log::setSink(Sink sink) {
     return std::exchange(sinkSlot(), std::move(sink));
 }
 
-void Log::setMinimumLevel(Level level) { minimumLevel.store(level); }
+void Log::setMinimumLevel(Level level) {
+    minimumLevel.store(level);
+}
 
 struct Log::Capture::Shared {
     mutable std::mutex lock;
@@ -84,7 +86,9 @@ Log::Capture::Capture() : shared_(std::make_shared<Shared>()) {
     });
 }
 
-Log::Capture::~Capture() { setSink(std::move(previous_)); }
+Log::Capture::~Capture() {
+    setSink(std::move(previous_));
+}
 
 std::vector<Log::Entry> Log::Capture::entries() const {
     std::lock_guard guard(shared_->lock);
@@ -97,6 +101,8 @@ std::string Log::Capture::text() const {
     return out;
 }
 
-bool Log::Capture::contains(std::string_view part) const { return text().find(part) != std::string::npos; }
+bool Log::Capture::contains(std::string_view part) const {
+    return text().find(part) != std::string::npos;
+}
 
 }  // namespace base

@@ -32,7 +32,8 @@ public:
     }
 
     // Keeps `value` under `key` (replacing what was there) as the most recently used, and lets the least
-    // recently used go until the budget holds again. A value that alone costs more than the budget is not kept.
+    // recently used go until the budget holds again. A value that alone costs more than the budget is not
+    // kept.
     void put(const Key& key, Value value, std::size_t cost) {
         put(key, std::move(value), cost, [](const Key&, Value&) {});
     }

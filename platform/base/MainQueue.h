@@ -4,4 +4,5 @@
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
 
-#define MURVEL_ASSERT_MAIN_QUEUE(what) MURVEL_ASSERT(::base::DispatchQueue::isMainThread(), what " runs on the main queue")
+#define MURVEL_ASSERT_MAIN_QUEUE(what) \
+    MURVEL_ASSERT(::base::DispatchQueue::isMainThread(), what " runs on the main queue")

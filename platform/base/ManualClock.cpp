@@ -67,7 +67,8 @@ bool ManualClock::fireNextDue(std::int64_t limitNs) {
 
 void ManualClock::deliver(ClockSchedule::Work& work) {
     auto& queue = work.queue;
-    if (DispatchQueue::isDeterministic() || (queue == DispatchQueue::main() && DispatchQueue::isMainThread())) {
+    if (DispatchQueue::isDeterministic() ||
+        (queue == DispatchQueue::main() && DispatchQueue::isMainThread())) {
         queue->async(std::move(work.task));
         RunLoop::main().drainPostedWork();
     } else {

@@ -1,11 +1,11 @@
 // A clock that moves only when told to, for tests.
 //
-// advance(seconds) fires everything that falls due on the way, in order of due time (ties in scheduling order),
-// with now() and monotonic() set to each one's due time while it runs; work that the fired work schedules is
-// fired too when it falls due within the span. After each piece of work the posted work is drained (see
-// DispatchQueue::setDeterministicForTesting): in deterministic mode every queue runs on the calling thread; in
-// threaded mode work for the main queue runs on the calling (main) thread and work for another queue is handed
-// to it and waited for.
+// advance(seconds) fires everything that falls due on the way, in order of due time (ties in scheduling
+// order), with now() and monotonic() set to each one's due time while it runs; work that the fired work
+// schedules is fired too when it falls due within the span. After each piece of work the posted work is
+// drained (see DispatchQueue::setDeterministicForTesting): in deterministic mode every queue runs on the
+// calling thread; in threaded mode work for the main queue runs on the calling (main) thread and work for
+// another queue is handed to it and waited for.
 #pragma once
 
 #include <mutex>

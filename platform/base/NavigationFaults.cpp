@@ -64,7 +64,9 @@ NavigationFaults::Capture::Capture() : shared_(std::make_shared<Shared>()) {
     });
 }
 
-NavigationFaults::Capture::~Capture() { setReporter(std::move(previous_)); }
+NavigationFaults::Capture::~Capture() {
+    setReporter(std::move(previous_));
+}
 
 std::vector<std::string> NavigationFaults::Capture::faults() const {
     std::lock_guard guard(shared_->lock);

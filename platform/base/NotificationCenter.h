@@ -20,8 +20,8 @@ class DispatchQueue;
 
 struct Notification {
     std::string name;
-    // The posting object: identity through get(); it is kept alive while the notification is delivered when the
-    // poster passed a shared_ptr.
+    // The posting object: identity through get(); it is kept alive while the notification is delivered when
+    // the poster passed a shared_ptr.
     std::shared_ptr<const void> sender;
     Dictionary userInfo;
 
@@ -33,8 +33,8 @@ struct Notification {
     }
 };
 
-// What post() accepts as sender: nothing, a shared_ptr (kept alive during delivery), or a raw pointer (identity
-// only).
+// What post() accepts as sender: nothing, a shared_ptr (kept alive during delivery), or a raw pointer
+// (identity only).
 class NotificationSender {
 public:
     NotificationSender(std::nullptr_t = nullptr) {}

@@ -1,8 +1,8 @@
 // A list of callbacks that can be called from any thread, safe against removal during a call.
 //
-// notify() calls the callbacks registered at that moment, in registration order, on the calling thread, skipping
-// those removed meanwhile. Removing a subscription waits for its callback to finish on other threads (a callback
-// removing itself does not wait).
+// notify() calls the callbacks registered at that moment, in registration order, on the calling thread,
+// skipping those removed meanwhile. Removing a subscription waits for its callback to finish on other threads
+// (a callback removing itself does not wait).
 #pragma once
 
 #include <algorithm>
@@ -51,16 +51,17 @@ public:
             std::lock_guard lock(state_->mutex);
             state_->entries.push_back(entry);
         }
-        return Subscription([weakState = std::weak_ptr<State>(state_), weakEntry = std::weak_ptr<Entry>(entry)] {
-            auto entry = weakEntry.lock();
-            if (!entry) return;
-            entry->guard.close();
-            if (auto state = weakState.lock()) {
-                std::lock_guard lock(state->mutex);
-                auto& entries = state->entries;
-                entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
-            }
-        });
+        return Subscription(
+            [weakState = std::weak_ptr<State>(state_), weakEntry = std::weak_ptr<Entry>(entry)] {
+                auto entry = weakEntry.lock();
+                if (!entry) return;
+                entry->guard.close();
+                if (auto state = weakState.lock()) {
+                    std::lock_guard lock(state->mutex);
+                    auto& entries = state->entries;
+                    entries.erase(std::remove(entries.begin(), entries.end(), entry), entries.end());
+                }
+            });
     }
 
     void notify(Args... args) const {

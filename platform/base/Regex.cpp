@@ -30,7 +30,8 @@ struct Subject {
             const std::size_t start = i;
             const char32_t cp = decodeUTF8(*repaired, i);
             byteOffset.push_back(start);
-            if (cp >= 0x10000) byteOffset.push_back(start);  // the low surrogate points into the same character
+            if (cp >= 0x10000)
+                byteOffset.push_back(start);  // the low surrogate points into the same character
         }
         byteOffset.push_back(repaired->size());
         utf8 = std::move(repaired);
@@ -174,7 +175,8 @@ std::string Regex::replace(std::string_view text, std::string_view templ) const 
     return replace(text, [templ](const Match& m) { return expandTemplate(templ, m); });
 }
 
-std::string Regex::replace(std::string_view text, const std::function<std::string(const Match&)>& replacement) const {
+std::string Regex::replace(std::string_view text,
+                           const std::function<std::string(const Match&)>& replacement) const {
     std::string out;
     std::size_t copied = 0;
     std::shared_ptr<const std::string> source;

@@ -42,12 +42,14 @@ public:
 
     struct Match {
         std::shared_ptr<const std::string> text;  // the (repaired) text the ranges refer to
-        std::vector<Range> byteRanges;   // index 0: the whole match; then each capture group
-        std::vector<Range> utf16Ranges;  // the same in UTF-16 units
+        std::vector<Range> byteRanges;            // index 0: the whole match; then each capture group
+        std::vector<Range> utf16Ranges;           // the same in UTF-16 units
         std::size_t count() const { return byteRanges.size(); }
         // The text of group `index`; empty for a group that took no part or does not exist.
         std::string group(std::size_t index = 0) const;
-        Range range(std::size_t index = 0) const { return index < byteRanges.size() ? byteRanges[index] : Range{}; }
+        Range range(std::size_t index = 0) const {
+            return index < byteRanges.size() ? byteRanges[index] : Range{};
+        }
     };
 
     Regex(std::string_view pattern, unsigned options = None);
@@ -69,7 +71,8 @@ public:
     // character literally.
     std::string replace(std::string_view text, std::string_view templ) const;
     // Replaces every match with what `replacement` answers for it.
-    std::string replace(std::string_view text, const std::function<std::string(const Match&)>& replacement) const;
+    std::string replace(std::string_view text,
+                        const std::function<std::string(const Match&)>& replacement) const;
 
     // A pattern that matches `text` literally, and a template that inserts `text` literally.
     static std::string escapedPattern(std::string_view text);

@@ -15,7 +15,9 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-void RunLoop::attachToCurrentThread() { DispatchQueue::setMainThreadToCurrent(); }
+void RunLoop::attachToCurrentThread() {
+    DispatchQueue::setMainThreadToCurrent();
+}
 
 void RunLoop::run() {
     runUntil([this] { return stopRequested_.exchange(false); }, std::numeric_limits<double>::infinity());
@@ -26,7 +28,9 @@ void RunLoop::stop() {
     DispatchQueue::signalActivity();
 }
 
-bool RunLoop::drainPostedWork() { return DispatchQueue::drainPosted(); }
+bool RunLoop::drainPostedWork() {
+    return DispatchQueue::drainPosted();
+}
 
 void RunLoop::runUntilIdle() {
     auto clock = Clock::currentShared();

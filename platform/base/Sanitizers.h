@@ -1,7 +1,7 @@
 #pragma once
 
-// MURVEL_ADDRESS_SANITIZER is defined when the code is compiled with AddressSanitizer: g++ names it by a macro,
-// clang before 16 only through __has_feature.
+// MURVEL_ADDRESS_SANITIZER is defined when the code is compiled with AddressSanitizer: g++ names it by a
+// macro, clang before 16 only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 #define MURVEL_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)

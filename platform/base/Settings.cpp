@@ -39,7 +39,7 @@ bool Settings::load(const std::filesystem::path& path) {
             ok = true;
         } else {
             base::Log::warning("Settings: cannot read %s (%s at %zu)", path.c_str(),
-                         value ? "not an object" : error.message.c_str(), error.offset);
+                               value ? "not an object" : error.message.c_str(), error.offset);
         }
     } else {
         base::Log::warning("Settings: no file at %s", path.c_str());
@@ -50,9 +50,13 @@ bool Settings::load(const std::filesystem::path& path) {
     return ok;
 }
 
-bool Settings::loadFromFile(const std::filesystem::path& path) { return shared().load(path); }
+bool Settings::loadFromFile(const std::filesystem::path& path) {
+    return shared().load(path);
+}
 
-void Settings::reload() { shared().load(defaultFile()); }
+void Settings::reload() {
+    shared().load(defaultFile());
+}
 
 void Settings::setForTesting(const Dictionary& overrides) {
     Settings& s = shared();

@@ -26,8 +26,8 @@
 //   extraCAFile              an extra CA certificate file trusted besides the system store (local backend)
 //   maxAnswerBytes           the most bytes an answer's body may hold once decoded (64 MB when unset)
 //   contactsFolder, calendarsFolder, photosFolder, locationTrack   device sources: vCard folder,
-//                            iCalendar folder, pictures folder, GPX track; empty means the desktop's own place
-//                            (device/DesktopFolders.h)
+//                            iCalendar folder, pictures folder, GPX track; empty means the desktop's own
+//                            place (device/DesktopFolders.h)
 #pragma once
 
 #include <filesystem>

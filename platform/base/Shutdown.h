@@ -16,7 +16,8 @@ public:
     // Runs the shutdown (once; later calls answer the first one's result). True when nothing runs anymore.
     static bool run(double graceSeconds = 5);
     // For the program's last statement, `return base::Shutdown::finish(code);`: runs the shutdown and answers
-    // `code`; when work is still running, flushes the standard streams and ends the process with `code` at once.
+    // `code`; when work is still running, flushes the standard streams and ends the process with `code` at
+    // once.
     static int finish(int code, double graceSeconds = 5);
 };
 

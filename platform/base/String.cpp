@@ -44,7 +44,8 @@ void String::retain() const noexcept {
     if (std::uint32_t chunk = header()->chunk)
         ValueArena::retain(bytes, chunk);
     else
-        (const_cast<Owned*>(reinterpret_cast<const Owned*>(bytes)) - 1)->references.fetch_add(1, std::memory_order_relaxed);
+        (const_cast<Owned*>(reinterpret_cast<const Owned*>(bytes)) - 1)
+            ->references.fetch_add(1, std::memory_order_relaxed);
 }
 
 void String::release() noexcept {
@@ -69,6 +70,8 @@ std::string String::join(std::string_view a, std::string_view b) {
     return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const String& text) { return out << text.view(); }
+std::ostream& operator<<(std::ostream& out, const String& text) {
+    return out << text.view();
+}
 
 }  // namespace base

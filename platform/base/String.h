@@ -1,14 +1,15 @@
 // An immutable UTF-8 text that copies cheaply: the text of string values and of dictionary keys.
 //
-// A String is one pointer to shared, NUL-terminated bytes with a reference count; copying it shares the bytes.
-// Texts made by a reader that builds a whole tree (a JSON document) live in the memory of a ValueArena, so that
-// reading a document makes no heap allocation per text. The reader's texts are *borrowed*: they count nothing
-// and cost nothing to destroy, because the container that holds them holds their document open; a copy of one
-// counts on the document like any other. A borrowed text is only ever moved within its container (containers
-// give no mutable access to their elements), so it cannot outlive it.
+// A String is one pointer to shared, NUL-terminated bytes with a reference count; copying it shares the
+// bytes. Texts made by a reader that builds a whole tree (a JSON document) live in the memory of a
+// ValueArena, so that reading a document makes no heap allocation per text. The reader's texts are
+// *borrowed*: they count nothing and cost nothing to destroy, because the container that holds them holds
+// their document open; a copy of one counts on the document like any other. A borrowed text is only ever
+// moved within its container (containers give no mutable access to their elements), so it cannot outlive it.
 //
 // It reads like a const std::string: size(), data(), c_str(), find(), substr()..., comparisons and `+` with
-// std::string, std::string_view and C strings, and it converts implicitly to std::string and std::string_view.
+// std::string, std::string_view and C strings, and it converts implicitly to std::string and
+// std::string_view.
 #pragma once
 
 #include <compare>
@@ -85,7 +86,9 @@ public:
     operator std::string_view() const noexcept { return view(); }
     operator std::string() const { return str(); }
 
-    std::string substr(size_type pos = 0, size_type n = npos) const { return std::string(view().substr(pos, n)); }
+    std::string substr(size_type pos = 0, size_type n = npos) const {
+        return std::string(view().substr(pos, n));
+    }
     size_type find(std::string_view s, size_type pos = 0) const noexcept { return view().find(s, pos); }
     size_type find(char c, size_type pos = 0) const noexcept { return view().find(c, pos); }
     size_type rfind(std::string_view s, size_type pos = npos) const noexcept { return view().rfind(s, pos); }
@@ -114,8 +117,12 @@ public:
     friend bool operator==(const String& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const String& a, const std::string& b) noexcept { return a.view() == b; }
     friend bool operator==(const String& a, const char* b) noexcept { return a.view() == b; }
-    friend std::strong_ordering operator<=>(const String& a, const String& b) noexcept { return a.view() <=> b.view(); }
-    friend std::strong_ordering operator<=>(const String& a, std::string_view b) noexcept { return a.view() <=> b; }
+    friend std::strong_ordering operator<=>(const String& a, const String& b) noexcept {
+        return a.view() <=> b.view();
+    }
+    friend std::strong_ordering operator<=>(const String& a, std::string_view b) noexcept {
+        return a.view() <=> b;
+    }
     friend std::strong_ordering operator<=>(const String& a, const std::string& b) noexcept {
         return a.view() <=> std::string_view(b);
     }
@@ -159,5 +166,7 @@ std::ostream& operator<<(std::ostream& out, const String& text);
 
 template <>
 struct std::hash<base::String> {
-    std::size_t operator()(const base::String& s) const noexcept { return std::hash<std::string_view>{}(s.view()); }
+    std::size_t operator()(const base::String& s) const noexcept {
+        return std::hash<std::string_view>{}(s.view());
+    }
 };

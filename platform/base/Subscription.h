@@ -1,8 +1,8 @@
 // An observer registration that ends when this handle is destroyed (or cancel() is called).
 //
-// Once cancel() returns, the callback is not running on another thread and will not be called again; a callback
-// may cancel its own or another subscription while it runs. Because cancel() waits for a callback running on
-// another thread, do not cancel while holding a lock that the callback itself takes.
+// Once cancel() returns, the callback is not running on another thread and will not be called again; a
+// callback may cancel its own or another subscription while it runs. Because cancel() waits for a callback
+// running on another thread, do not cancel while holding a lock that the callback itself takes.
 #pragma once
 
 #include <functional>

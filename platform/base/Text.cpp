@@ -11,7 +11,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool inRange(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
+bool inRange(unsigned char c, unsigned char lo, unsigned char hi) {
+    return c >= lo && c <= hi;
+}
 
 // Runs an ICU string mapping (case folding, lower or upper case) over the UTF-16 form of `text`.
 template <typename Fn>
@@ -150,7 +152,8 @@ std::string utf16ToUtf8(std::u16string_view text) {
     out.reserve(text.size() * 3 / 2);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             appendUTF8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
             ++i;
         } else {
@@ -198,22 +201,24 @@ std::string utf16Substring(std::string_view text, std::size_t from, std::size_t 
 }
 
 std::string toLower(std::string_view text) {
-    return utf16ToUtf8(mapUtf16(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* st) {
-        return u_strToLower(dest, cap, src, len, "", st);
-    }));
+    return utf16ToUtf8(
+        mapUtf16(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* st) {
+            return u_strToLower(dest, cap, src, len, "", st);
+        }));
 }
 
 std::string toUpper(std::string_view text) {
-    return utf16ToUtf8(mapUtf16(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* st) {
-        return u_strToUpper(dest, cap, src, len, "", st);
-    }));
+    return utf16ToUtf8(
+        mapUtf16(text, [](UChar* dest, int32_t cap, const UChar* src, int32_t len, UErrorCode* st) {
+            return u_strToUpper(dest, cap, src, len, "", st);
+        }));
 }
 
 int compareCaseInsensitive(std::string_view a, std::string_view b) {
     const std::u16string fa = fold(a), fb = fold(b);
     // Code point order of the folded texts.
-    const int r = u_strCompare(fa.data(), static_cast<int32_t>(fa.size()), fb.data(), static_cast<int32_t>(fb.size()),
-                               true);
+    const int r = u_strCompare(fa.data(), static_cast<int32_t>(fa.size()), fb.data(),
+                               static_cast<int32_t>(fb.size()), true);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -237,7 +242,8 @@ std::string trim(std::string_view text) {
     while (end > begin) {
         // Step back to the start of the last character.
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4)
+            --start;
         std::size_t next = start;
         const char32_t cp = decodeUTF8(text, next);
         if (next != end || !u_isUWhiteSpace(static_cast<UChar32>(cp))) break;

@@ -35,7 +35,8 @@ std::size_t utf16Length(std::string_view text);
 // falls between the two halves of a surrogate pair moves back to the start of that character, so the result
 // is always valid UTF-8 and consecutive slices [0,n), [n,2n), ... still cover the text exactly once; a slice
 // that ends inside a pair leaves that character to the slice that starts inside it.
-std::string utf16Substring(std::string_view text, std::size_t from, std::size_t length = std::string_view::npos);
+std::string utf16Substring(std::string_view text, std::size_t from,
+                           std::size_t length = std::string_view::npos);
 // Byte offset in `text` of UTF-16 offset `utf16Offset` (clamped to the text; inside a pair: that
 // character's start) and the reverse.
 std::size_t utf8OffsetFromUtf16(std::string_view text, std::size_t utf16Offset);
@@ -56,11 +57,17 @@ std::string trim(std::string_view text);
 std::string trimCharacters(std::string_view text, std::string_view characters);
 
 // --- Searching, splitting, joining ---
-inline bool hasPrefix(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-inline bool hasSuffix(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
-inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != text.npos; }
-// Pieces between occurrences of `separator`, empty pieces kept ("a,,b" -> "a", "", "b"; "" -> one empty piece).
-// An empty separator gives the whole text as one piece.
+inline bool hasPrefix(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix);
+}
+inline bool hasSuffix(std::string_view text, std::string_view suffix) {
+    return text.ends_with(suffix);
+}
+inline bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != text.npos;
+}
+// Pieces between occurrences of `separator`, empty pieces kept ("a,,b" -> "a", "", "b"; "" -> one empty
+// piece). An empty separator gives the whole text as one piece.
 std::vector<std::string> split(std::string_view text, std::string_view separator);
 std::string join(const std::vector<std::string>& pieces, std::string_view glue);
 // Replaces every non-overlapping occurrence, left to right. An empty `from` changes nothing.

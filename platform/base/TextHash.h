@@ -1,6 +1,6 @@
-// A fast hash of short texts for the look-up tables of values (dictionary indexes, a reader's keys), seeded once
-// per process so that crafted keys cannot be made to collide on purpose. Not stable across processes: never
-// store it.
+// A fast hash of short texts for the look-up tables of values (dictionary indexes, a reader's keys), seeded
+// once per process so that crafted keys cannot be made to collide on purpose. Not stable across processes:
+// never store it.
 #pragma once
 
 #include <bit>
@@ -33,8 +33,10 @@ inline std::uint64_t paddedTailWord(const char* p, std::size_t n) noexcept {
 
 template <bool Padded>
 inline std::uint64_t lastWord(const char* p, std::size_t n) noexcept {
-    if constexpr (Padded) return paddedTailWord(p, n);
-    else return tailWord(p, n);
+    if constexpr (Padded)
+        return paddedTailWord(p, n);
+    else
+        return tailWord(p, n);
 }
 
 // Made on first use, so that tables built while the program starts hash like all later ones.
@@ -61,7 +63,9 @@ inline std::uint64_t hashText(const char* p, std::size_t n) noexcept {
     return h ^ (h >> 29);
 }
 
-inline std::uint64_t hashText(std::string_view text) noexcept { return hashText(text.data(), text.size()); }
+inline std::uint64_t hashText(std::string_view text) noexcept {
+    return hashText(text.data(), text.size());
+}
 
 // Whether `n` bytes at `a` and `b` are the same, eight at a time (`Padded`: as for hashText, for both).
 template <bool Padded = false>

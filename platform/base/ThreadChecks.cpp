@@ -14,8 +14,12 @@ std::atomic<bool> checksOn{true};
 
 }  // namespace
 
-bool threadChecksOn() { return checksOn.load(std::memory_order_relaxed); }
+bool threadChecksOn() {
+    return checksOn.load(std::memory_order_relaxed);
+}
 
-void setThreadChecks(bool on) { checksOn.store(on, std::memory_order_relaxed); }
+void setThreadChecks(bool on) {
+    checksOn.store(on, std::memory_order_relaxed);
+}
 
 }  // namespace base

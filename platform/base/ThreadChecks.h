@@ -13,7 +13,7 @@ void setThreadChecks(bool on);
 
 }  // namespace base
 
-#define MURVEL_CHECK_MAIN_QUEUE(what)                           \
-    do {                                                        \
+#define MURVEL_CHECK_MAIN_QUEUE(what)                                 \
+    do {                                                              \
         if (::base::threadChecksOn()) MURVEL_ASSERT_MAIN_QUEUE(what); \
     } while (0)

@@ -54,12 +54,15 @@ bool known(const icu::TimeZone& zone) {
 
 TimeZone::TimeZone(std::string name) : name_(std::move(name)), rules_(rulesNamed(name_)) {}
 
-TimeZone TimeZone::utc() { return TimeZone(std::string("UTC")); }
+TimeZone TimeZone::utc() {
+    return TimeZone(std::string("UTC"));
+}
 
 TimeZone TimeZone::current() {
     std::lock_guard lock(gZoneMutex);
     if (gZoneOverride) return *gZoneOverride;
-    static const std::string host = hostZoneName();  // read once, as the system's zone is kept for the process
+    static const std::string host =
+        hostZoneName();  // read once, as the system's zone is kept for the process
     return TimeZone(host);
 }
 
@@ -79,7 +82,8 @@ TimeZone TimeZone::forSecondsFromGMT(int seconds) {
     const int minutes = std::abs(seconds) / 60;
     if (minutes == 0) return TimeZone(std::string("GMT"));
     char name[32];
-    std::snprintf(name, sizeof name, "GMT%c%02d:%02d", seconds < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
+    std::snprintf(name, sizeof name, "GMT%c%02d:%02d", seconds < 0 ? '-' : '+', minutes / 60 % 100,
+                  minutes % 60);
     return TimeZone(std::string(name));
 }
 
@@ -104,12 +108,14 @@ std::pair<int32_t, int32_t> offsets(const TimeZone::Rules& rules, Date date) {
     rules.zone->getOffset(at, false, raw, dst, status);
     if (U_FAILURE(status)) return {0, 0};
     if (rules.transitions && std::isfinite(at)) {
-        // A transition takes effect at its instant: the stretch runs from the last one at or before `at` up to
-        // the first one after it.
+        // A transition takes effect at its instant: the stretch runs from the last one at or before `at` up
+        // to the first one after it.
         constexpr UDate forever = std::numeric_limits<UDate>::infinity();
         icu::TimeZoneTransition transition;
-        UDate from = rules.transitions->getPreviousTransition(at, true, transition) ? transition.getTime() : -forever;
-        UDate to = rules.transitions->getNextTransition(at, false, transition) ? transition.getTime() : forever;
+        UDate from =
+            rules.transitions->getPreviousTransition(at, true, transition) ? transition.getTime() : -forever;
+        UDate to =
+            rules.transitions->getNextTransition(at, false, transition) ? transition.getTime() : forever;
         last = {&rules, from, to, raw, dst};
     }
     return {raw, dst};
@@ -122,6 +128,8 @@ int TimeZone::secondsFromGMT(Date date) const {
     return (raw + dst) / 1000;
 }
 
-bool TimeZone::isDaylightSavingTime(Date date) const { return offsets(*rules_, date).second != 0; }
+bool TimeZone::isDaylightSavingTime(Date date) const {
+    return offsets(*rules_, date).second != 0;
+}
 
 }  // namespace base

@@ -31,8 +31,9 @@ std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, Call
 
 std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, std::function<void()> callback,
                                              std::shared_ptr<DispatchQueue> queue) {
-    return scheduledTimer(
-        interval, repeats, Callback([callback = std::move(callback)](Timer&) { callback(); }), std::move(queue));
+    return scheduledTimer(interval, repeats,
+                          Callback([callback = std::move(callback)](Timer&) { callback(); }),
+                          std::move(queue));
 }
 
 void Timer::arm(double monotonicDue) {

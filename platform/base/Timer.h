@@ -1,8 +1,8 @@
 // A timer on the clock, in the manner of the platform's run-loop timers.
 //
 // scheduledTimer() starts it at once: it fires `interval` seconds later on its queue (the main queue unless
-// another is given), and every `interval` after that when it repeats. A repeating timer that falls behind skips
-// the firings it missed. The schedule keeps the timer alive until it is invalidated (a one-shot timer
+// another is given), and every `interval` after that when it repeats. A repeating timer that falls behind
+// skips the firings it missed. The schedule keeps the timer alive until it is invalidated (a one-shot timer
 // invalidates itself after firing), so the returned handle need not be kept.
 #pragma once
 
@@ -24,7 +24,8 @@ public:
 
     static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, Callback callback,
                                                  std::shared_ptr<DispatchQueue> queue = nullptr);
-    static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats, std::function<void()> callback,
+    static std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats,
+                                                 std::function<void()> callback,
                                                  std::shared_ptr<DispatchQueue> queue = nullptr);
 
     // Stops the timer for good; it never fires again. Callable from any thread, also from its own callback.

@@ -47,7 +47,8 @@ Value mapTree(const Value& v, const Replace& replace) {
 // Value -> what the JSON file holds.
 Value storable(const Value& tree) {
     return mapTree(tree, [](const Value& v) -> std::optional<Value> {
-        if (auto* data = v.getData()) return Value(Dictionary{{kDataKey, Crypto::base64Encode(data->view())}});
+        if (auto* data = v.getData())
+            return Value(Dictionary{{kDataKey, Crypto::base64Encode(data->view())}});
         if (auto* d = v.getDouble(); d && !std::isfinite(*d)) return Value();
         return std::nullopt;
     });
@@ -88,7 +89,9 @@ void UserDefaults::install(std::shared_ptr<UserDefaults> defaults) {
     instance() = std::move(defaults);
 }
 
-std::shared_ptr<UserDefaults> UserDefaults::inMemory() { return std::make_shared<UserDefaults>(); }
+std::shared_ptr<UserDefaults> UserDefaults::inMemory() {
+    return std::make_shared<UserDefaults>();
+}
 
 UserDefaults::UserDefaults() = default;
 
@@ -103,7 +106,7 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
         // Start afresh; the next change writes a sound file over the broken one.
         loadedUnreadable_ = true;
         base::Log::warning("UserDefaults: ignoring unreadable %s (%s at %zu)", file_->c_str(),
-                     value ? "not an object" : error.message.c_str(), error.offset);
+                           value ? "not an object" : error.message.c_str(), error.offset);
     }
 }
 
@@ -134,11 +137,17 @@ void UserDefaults::removeObjectForKey(std::string_view key) {
     didChange(key);
 }
 
-bool UserDefaults::boolForKey(std::string_view key) const { return objectForKey(key).boolValue(); }
+bool UserDefaults::boolForKey(std::string_view key) const {
+    return objectForKey(key).boolValue();
+}
 
-std::int64_t UserDefaults::integerForKey(std::string_view key) const { return objectForKey(key).intValue(); }
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+    return objectForKey(key).intValue();
+}
 
-double UserDefaults::doubleForKey(std::string_view key) const { return objectForKey(key).doubleValue(); }
+double UserDefaults::doubleForKey(std::string_view key) const {
+    return objectForKey(key).doubleValue();
+}
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
     Value v = objectForKey(key);

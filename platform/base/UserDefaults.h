@@ -1,7 +1,7 @@
 // Small persistent settings of the person and the device, by key: flags, counters, texts, small trees.
 //
-// standard() is the process-wide instance, kept in AppPaths::preferences()/<bundle identifier>.json and written
-// atomically (temporary file, then rename) on every change. Tests install() an in-memory instance.
+// standard() is the process-wide instance, kept in AppPaths::preferences()/<bundle identifier>.json and
+// written atomically (temporary file, then rename) on every change. Tests install() an in-memory instance.
 // Observers of a key (observe("key", ...), from KeyValueObservable) are called after it changes, on the
 // changing thread. All operations are thread-safe.
 //
@@ -29,14 +29,14 @@ public:
     static void install(std::shared_ptr<UserDefaults> defaults);
     static std::shared_ptr<UserDefaults> inMemory();
 
-    UserDefaults();                                   // in memory only
+    UserDefaults();                                     // in memory only
     explicit UserDefaults(std::filesystem::path file);  // loaded from `file` now, written back on each change
 
     Value objectForKey(std::string_view key) const;  // null when absent; containers come as a private copy
     void setObject(std::string_view key, const Value& value);  // null removes the key
     void removeObjectForKey(std::string_view key);
 
-    bool boolForKey(std::string_view key) const;                  // lenient: numbers and texts convert
+    bool boolForKey(std::string_view key) const;  // lenient: numbers and texts convert
     std::int64_t integerForKey(std::string_view key) const;
     double doubleForKey(std::string_view key) const;
     std::optional<std::string> stringForKey(std::string_view key) const;  // texts, and numbers as text

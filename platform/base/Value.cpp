@@ -1,18 +1,18 @@
 #include "base/Value.h"
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <unordered_map>
-#include <cstdlib>
-#include <ostream>
 
 #include "base/Assert.h"
 #include "base/Json.h"
@@ -36,9 +36,12 @@ std::size_t combine(std::size_t seed, std::size_t h) {
     return mix(seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)));
 }
 
-std::size_t hashKey(std::string_view key) { return std::hash<std::string_view>{}(key); }
+std::size_t hashKey(std::string_view key) {
+    return std::hash<std::string_view>{}(key);
+}
 
-// The integer a double stands for exactly, if any; used so that Int 1 and Double 1.0 are equal and hash alike.
+// The integer a double stands for exactly, if any; used so that Int 1 and Double 1.0 are equal and hash
+// alike.
 std::optional<std::int64_t> exactInteger(double d) {
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
     auto i = static_cast<std::int64_t>(d);
@@ -102,13 +105,21 @@ const std::uint8_t* Data::bytes() const {
     return buffer_ ? reinterpret_cast<const std::uint8_t*>(buffer_->bytes.data()) : &kNoBytes;
 }
 
-std::size_t Data::size() const { return buffer_ ? buffer_->bytes.size() : 0; }
+std::size_t Data::size() const {
+    return buffer_ ? buffer_->bytes.size() : 0;
+}
 
-std::string_view Data::view() const { return buffer_ ? std::string_view(buffer_->bytes) : std::string_view(); }
+std::string_view Data::view() const {
+    return buffer_ ? std::string_view(buffer_->bytes) : std::string_view();
+}
 
-std::string Data::toString() const { return std::string(view()); }
+std::string Data::toString() const {
+    return std::string(view());
+}
 
-std::vector<std::uint8_t> Data::toVector() const { return std::vector<std::uint8_t>(bytes(), bytes() + size()); }
+std::vector<std::uint8_t> Data::toVector() const {
+    return std::vector<std::uint8_t>(bytes(), bytes() + size());
+}
 
 void Data::append(const void* bytes, std::size_t size) {
     if (size == 0) return;
@@ -116,7 +127,8 @@ void Data::append(const void* bytes, std::size_t size) {
         buffer_ = new Buffer(std::string(static_cast<const char*>(bytes), size));
         return;
     }
-    if (buffer_->references.load(std::memory_order_acquire) > 1) *this = Data(buffer_->bytes);  // copy on write
+    if (buffer_->references.load(std::memory_order_acquire) > 1)
+        *this = Data(buffer_->bytes);  // copy on write
     buffer_->bytes.append(static_cast<const char*>(bytes), size);
 }
 
@@ -125,9 +137,13 @@ Data Data::subdata(std::size_t offset, std::size_t length) const {
     return Data(bytes() + offset, length);
 }
 
-bool operator==(const Data& a, const Data& b) { return a.buffer_ == b.buffer_ || a.view() == b.view(); }
+bool operator==(const Data& a, const Data& b) {
+    return a.buffer_ == b.buffer_ || a.view() == b.view();
+}
 
-std::size_t Data::hash() const { return std::hash<std::string_view>{}(view()); }
+std::size_t Data::hash() const {
+    return std::hash<std::string_view>{}(view());
+}
 
 // ------------------------------------------------------------------------------------------------ elements
 
@@ -136,19 +152,26 @@ namespace {
 // Whether destroying the value gives something back.
 bool holdsSomething(const Value& v) noexcept {
     switch (v.type()) {
-        case Value::Type::String: return !v.getString()->isBorrowed();
+        case Value::Type::String:
+            return !v.getString()->isBorrowed();
         case Value::Type::Data:
         case Value::Type::Array:
-        case Value::Type::Dictionary: return true;
-        default: return false;
+        case Value::Type::Dictionary:
+            return true;
+        default:
+            return false;
     }
 }
 
-// Asks for the block of a container element early: destroying a tree reads the count of every container in it.
+// Asks for the block of a container element early: destroying a tree reads the count of every container in
+// it.
 inline void prefetchBlock(const Value& v) noexcept {
-    if (v.isArray() || v.isDictionary()) __builtin_prefetch(*reinterpret_cast<void* const*>(&v));  // the handle
+    if (v.isArray() || v.isDictionary())
+        __builtin_prefetch(*reinterpret_cast<void* const*>(&v));  // the handle
 }
-inline void prefetchBlock(const std::pair<Dictionary::Key, Value>& e) noexcept { prefetchBlock(e.second); }
+inline void prefetchBlock(const std::pair<Dictionary::Key, Value>& e) noexcept {
+    prefetchBlock(e.second);
+}
 
 // The elements of a container. They move bit for bit: every handle a Value holds is one pointer to something
 // that does not point back, so a Value (and a dictionary entry) can be moved with memcpy and not destroyed.
@@ -160,8 +183,8 @@ struct Elements {
     std::uint32_t size = 0;
     std::uint32_t capacity : 31 = 0;
     std::uint32_t onHeap : 1 = 0;  // data is ours to free; otherwise it lies in the container's own block
-    // The positions of the elements that hold something to give back, when a reader has listed them (most read
-    // elements hold nothing: numbers and borrowed texts); everything once the elements change.
+    // The positions of the elements that hold something to give back, when a reader has listed them (most
+    // read elements hold nothing: numbers and borrowed texts); everything once the elements change.
     std::uint64_t held = kEverything;
 
     // Lists the elements that hold something, when there are few enough.
@@ -192,8 +215,8 @@ struct Elements {
         if (wanted > (std::uint32_t(1) << 30)) throw std::length_error("container too large");
         std::size_t grown = std::max<std::size_t>({wanted, std::size_t(capacity) * 2, 4});
         grown = std::min<std::size_t>(grown, std::uint32_t(1) << 30);
-        void* memory =
-            onHeap ? std::realloc(static_cast<void*>(data), grown * sizeof(T)) : std::malloc(grown * sizeof(T));
+        void* memory = onHeap ? std::realloc(static_cast<void*>(data), grown * sizeof(T))
+                              : std::malloc(grown * sizeof(T));
         if (!memory) throw std::bad_alloc();
         if (!onHeap) relocate(static_cast<T*>(memory), data, size);
         data = static_cast<T*>(memory);
@@ -354,7 +377,9 @@ Array Array::adoptingInArena(ValueArena& arena, Value* items, std::size_t count,
     return Array(rep);
 }
 
-Array::Array(const Array& other) noexcept : rep_(other.rep_) { retain(rep_); }
+Array::Array(const Array& other) noexcept : rep_(other.rep_) {
+    retain(rep_);
+}
 
 Array& Array::operator=(const Array& other) noexcept {
     share(rep_, other.rep_);
@@ -366,28 +391,42 @@ Array& Array::operator=(Array&& other) noexcept {
     return *this;
 }
 
-Array::~Array() { release(rep_); }
+Array::~Array() {
+    release(rep_);
+}
 
-std::size_t Array::size() const { return rep_->items.size; }
-bool Array::empty() const { return rep_->items.size == 0; }
+std::size_t Array::size() const {
+    return rep_->items.size;
+}
+bool Array::empty() const {
+    return rep_->items.size == 0;
+}
 
-const Value& Array::operator[](std::size_t index) const { return at(index); }
+const Value& Array::operator[](std::size_t index) const {
+    return at(index);
+}
 
 const Value& Array::at(std::size_t index) const {
     MURVEL_ASSERT(index < rep_->items.size, "array index out of range");
     return rep_->items.data[index];
 }
 
-Value Array::get(std::size_t index) const { return index < rep_->items.size ? rep_->items.data[index] : Value(); }
+Value Array::get(std::size_t index) const {
+    return index < rep_->items.size ? rep_->items.data[index] : Value();
+}
 
-const Value& Array::front() const { return at(0); }
+const Value& Array::front() const {
+    return at(0);
+}
 
 const Value& Array::back() const {
     MURVEL_ASSERT(rep_->items.size > 0, "back() of an empty array");
     return rep_->items.data[rep_->items.size - 1];
 }
 
-void Array::push_back(Value value) { changing(rep_)->items.push(std::move(value)); }
+void Array::push_back(Value value) {
+    changing(rep_)->items.push(std::move(value));
+}
 
 void Array::insert(std::size_t index, Value value) {
     MURVEL_ASSERT(index <= rep_->items.size, "array insert index out of range");
@@ -426,14 +465,26 @@ std::size_t Array::removeAll(const Value& value) {
     return removed;
 }
 
-void Array::clear() { changing(rep_)->items.destroyAll(); }
-void Array::reserve(std::size_t n) { changing(rep_)->items.reserve(n); }
+void Array::clear() {
+    changing(rep_)->items.destroyAll();
+}
+void Array::reserve(std::size_t n) {
+    changing(rep_)->items.reserve(n);
+}
 
-const Value* Array::begin() const { return rep_->items.begin(); }
-const Value* Array::end() const { return rep_->items.end(); }
-std::span<const Value> Array::items() const { return {rep_->items.data, rep_->items.size}; }
+const Value* Array::begin() const {
+    return rep_->items.begin();
+}
+const Value* Array::end() const {
+    return rep_->items.end();
+}
+std::span<const Value> Array::items() const {
+    return {rep_->items.data, rep_->items.size};
+}
 
-bool Array::contains(const Value& value) const { return indexOf(value).has_value(); }
+bool Array::contains(const Value& value) const {
+    return indexOf(value).has_value();
+}
 
 std::optional<std::size_t> Array::indexOf(const Value& value) const {
     for (std::size_t i = 0; i < rep_->items.size; ++i)
@@ -627,7 +678,9 @@ static_assert(sizeof(Dictionary::Impl) == 48);
 
 Dictionary::Dictionary() : impl_(makeOnHeap<Impl>()) {}
 
-Dictionary::Dictionary(const Dictionary& other) noexcept : impl_(other.impl_) { retain(impl_); }
+Dictionary::Dictionary(const Dictionary& other) noexcept : impl_(other.impl_) {
+    retain(impl_);
+}
 
 Dictionary& Dictionary::operator=(const Dictionary& other) noexcept {
     share(impl_, other.impl_);
@@ -639,7 +692,9 @@ Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
     return *this;
 }
 
-Dictionary::~Dictionary() { release(impl_); }
+Dictionary::~Dictionary() {
+    release(impl_);
+}
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) : Dictionary() {
     impl_->entries.reserve(entries.size());
@@ -653,8 +708,8 @@ Dictionary::Dictionary(std::vector<Entry> entries) : Dictionary() {
     impl_->takeAsTheyCame();
 }
 
-Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count, bool repeatedKeys,
-                                       std::uint64_t held) {
+Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::size_t count,
+                                       bool repeatedKeys, std::uint64_t held) {
     bool indexed = count > Impl::kIndexThreshold;
     std::uint32_t slotBytes = indexed ? Impl::indexSize(count) * sizeof(std::uint32_t) : 0;
     Impl* impl = makeInArena<Impl, Entry>(arena, count, slotBytes);
@@ -664,7 +719,8 @@ Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::s
     Elements<Entry>::relocate(impl->entries.data, entries, count);
     if (repeatedKeys) {  // the entries have moved
         impl->foldRepeatedKeys();
-        impl->entries.listHeld([](const Entry& e) { return !e.first.isBorrowed() || holdsSomething(e.second); });
+        impl->entries.listHeld(
+            [](const Entry& e) { return !e.first.isBorrowed() || holdsSomething(e.second); });
     } else {
         impl->entries.setHeld(held);
     }
@@ -672,9 +728,15 @@ Dictionary Dictionary::adoptingInArena(ValueArena& arena, Entry* entries, std::s
     return result;
 }
 
-std::size_t Dictionary::size() const { return impl_->entries.size; }
-bool Dictionary::empty() const { return impl_->entries.size == 0; }
-bool Dictionary::contains(std::string_view key) const { return impl_->position(key) >= 0; }
+std::size_t Dictionary::size() const {
+    return impl_->entries.size;
+}
+bool Dictionary::empty() const {
+    return impl_->entries.size == 0;
+}
+bool Dictionary::contains(std::string_view key) const {
+    return impl_->position(key) >= 0;
+}
 
 const Value* Dictionary::find(std::string_view key) const {
     auto i = impl_->position(key);
@@ -708,7 +770,9 @@ std::optional<Array> Dictionary::getArray(std::string_view key) const {
     return std::nullopt;
 }
 
-void Dictionary::set(Key key, Value value) { changing(impl_)->set(std::move(key), std::move(value)); }
+void Dictionary::set(Key key, Value value) {
+    changing(impl_)->set(std::move(key), std::move(value));
+}
 
 bool Dictionary::remove(std::string_view key) {
     auto i = impl_->position(key);
@@ -741,11 +805,19 @@ void Dictionary::clear() {
     impl_->dropIndex();
 }
 
-void Dictionary::reserve(std::size_t n) { changing(impl_)->entries.reserve(n); }
+void Dictionary::reserve(std::size_t n) {
+    changing(impl_)->entries.reserve(n);
+}
 
-const Dictionary::Entry* Dictionary::begin() const { return impl_->entries.begin(); }
-const Dictionary::Entry* Dictionary::end() const { return impl_->entries.end(); }
-std::span<const Dictionary::Entry> Dictionary::entries() const { return {impl_->entries.data, impl_->entries.size}; }
+const Dictionary::Entry* Dictionary::begin() const {
+    return impl_->entries.begin();
+}
+const Dictionary::Entry* Dictionary::end() const {
+    return impl_->entries.end();
+}
+std::span<const Dictionary::Entry> Dictionary::entries() const {
+    return {impl_->entries.data, impl_->entries.size};
+}
 
 std::vector<std::string> Dictionary::keys() const {
     std::vector<std::string> keys;
@@ -791,14 +863,29 @@ std::size_t Dictionary::hash() const {
 
 Value::Value(const Value& other) : type_(other.type_) {
     switch (type_) {
-        case Type::Null: break;
-        case Type::Bool: b_ = other.b_; break;
-        case Type::Int: i_ = other.i_; break;
-        case Type::Double: d_ = other.d_; break;
-        case Type::String: new (&s_) String(other.s_); break;
-        case Type::Data: new (&data_) Data(other.data_); break;
-        case Type::Array: new (&array_) Array(other.array_); break;
-        case Type::Dictionary: new (&dictionary_) Dictionary(other.dictionary_); break;
+        case Type::Null:
+            break;
+        case Type::Bool:
+            b_ = other.b_;
+            break;
+        case Type::Int:
+            i_ = other.i_;
+            break;
+        case Type::Double:
+            d_ = other.d_;
+            break;
+        case Type::String:
+            new (&s_) String(other.s_);
+            break;
+        case Type::Data:
+            new (&data_) Data(other.data_);
+            break;
+        case Type::Array:
+            new (&array_) Array(other.array_);
+            break;
+        case Type::Dictionary:
+            new (&dictionary_) Dictionary(other.dictionary_);
+            break;
     }
 }
 
@@ -832,7 +919,9 @@ const Data& Value::data() const {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view skipSpace(std::string_view s) {
     std::size_t i = 0;
@@ -859,8 +948,9 @@ std::int64_t leadingInteger(std::string_view s) {
         }
         magnitude = magnitude * 10 + digit;
     }
-    if (negative) return magnitude == 9223372036854775808ULL ? std::numeric_limits<std::int64_t>::min()
-                                                             : -static_cast<std::int64_t>(magnitude);
+    if (negative)
+        return magnitude == 9223372036854775808ULL ? std::numeric_limits<std::int64_t>::min()
+                                                   : -static_cast<std::int64_t>(magnitude);
     return static_cast<std::int64_t>(magnitude);
 }
 
@@ -900,45 +990,64 @@ std::int64_t saturatingInteger(double d) {
 
 bool Value::boolValue() const {
     switch (type()) {
-        case Type::Bool: return *getBool();
-        case Type::Int: return *getInt() != 0;
-        case Type::Double: return *getDouble() != 0.0;
-        case Type::String: return leadingTruth(*getString());
-        default: return false;
+        case Type::Bool:
+            return *getBool();
+        case Type::Int:
+            return *getInt() != 0;
+        case Type::Double:
+            return *getDouble() != 0.0;
+        case Type::String:
+            return leadingTruth(*getString());
+        default:
+            return false;
     }
 }
 
 std::int64_t Value::intValue() const {
     switch (type()) {
-        case Type::Bool: return *getBool() ? 1 : 0;
-        case Type::Int: return *getInt();
-        case Type::Double: return saturatingInteger(*getDouble());
-        case Type::String: return leadingInteger(*getString());
-        default: return 0;
+        case Type::Bool:
+            return *getBool() ? 1 : 0;
+        case Type::Int:
+            return *getInt();
+        case Type::Double:
+            return saturatingInteger(*getDouble());
+        case Type::String:
+            return leadingInteger(*getString());
+        default:
+            return 0;
     }
 }
 
 double Value::doubleValue() const {
     switch (type()) {
-        case Type::Bool: return *getBool() ? 1.0 : 0.0;
-        case Type::Int: return static_cast<double>(*getInt());
-        case Type::Double: return *getDouble();
-        case Type::String: return leadingDouble(*getString());
-        default: return 0.0;
+        case Type::Bool:
+            return *getBool() ? 1.0 : 0.0;
+        case Type::Int:
+            return static_cast<double>(*getInt());
+        case Type::Double:
+            return *getDouble();
+        case Type::String:
+            return leadingDouble(*getString());
+        default:
+            return 0.0;
     }
 }
 
 std::string Value::stringValue() const {
     switch (type()) {
-        case Type::Bool: return *getBool() ? "1" : "0";
-        case Type::Int: return std::to_string(*getInt());
+        case Type::Bool:
+            return *getBool() ? "1" : "0";
+        case Type::Int:
+            return std::to_string(*getInt());
         case Type::Double: {
             char buffer[32];
             auto r = std::to_chars(buffer, buffer + sizeof buffer, *getDouble());
             return std::string(buffer, r.ptr);
         }
-        case Type::String: return getString()->str();
-        default: return {};
+        case Type::String:
+            return getString()->str();
+        default:
+            return {};
     }
 }
 
@@ -949,26 +1058,37 @@ bool operator==(const Value& a, const Value& b) {
         return false;
     }
     switch (a.type()) {
-        case Value::Type::Null: return true;
-        case Value::Type::Bool: return *a.getBool() == *b.getBool();
-        case Value::Type::Int: return *a.getInt() == *b.getInt();
+        case Value::Type::Null:
+            return true;
+        case Value::Type::Bool:
+            return *a.getBool() == *b.getBool();
+        case Value::Type::Int:
+            return *a.getInt() == *b.getInt();
         case Value::Type::Double: {
             double x = *a.getDouble(), y = *b.getDouble();
-            return x == y || (std::isnan(x) && std::isnan(y));  // NaN equals itself, so that == stays an equivalence
+            return x == y ||
+                   (std::isnan(x) && std::isnan(y));  // NaN equals itself, so that == stays an equivalence
         }
-        case Value::Type::String: return *a.getString() == *b.getString();
-        case Value::Type::Data: return *a.getData() == *b.getData();
-        case Value::Type::Array: return *a.getArray() == *b.getArray();
-        case Value::Type::Dictionary: return *a.getDictionary() == *b.getDictionary();
+        case Value::Type::String:
+            return *a.getString() == *b.getString();
+        case Value::Type::Data:
+            return *a.getData() == *b.getData();
+        case Value::Type::Array:
+            return *a.getArray() == *b.getArray();
+        case Value::Type::Dictionary:
+            return *a.getDictionary() == *b.getDictionary();
     }
     return false;
 }
 
 std::size_t Value::hash() const {
     switch (type()) {
-        case Type::Null: return 0x6e756c6cULL;
-        case Type::Bool: return *getBool() ? 0x74727565ULL : 0x66616c73ULL;
-        case Type::Int: return mix(static_cast<std::uint64_t>(*getInt()));
+        case Type::Null:
+            return 0x6e756c6cULL;
+        case Type::Bool:
+            return *getBool() ? 0x74727565ULL : 0x66616c73ULL;
+        case Type::Int:
+            return mix(static_cast<std::uint64_t>(*getInt()));
         case Type::Double: {
             double d = *getDouble();
             if (auto i = exactInteger(d)) return mix(static_cast<std::uint64_t>(*i));
@@ -977,19 +1097,31 @@ std::size_t Value::hash() const {
             std::memcpy(&bits, &d, sizeof bits);
             return mix(bits ^ 0xd0d0d0d0ULL);
         }
-        case Type::String: return hashKey(*getString());
-        case Type::Data: return combine(0xda7a, getData()->hash());
-        case Type::Array: return getArray()->hash();
-        case Type::Dictionary: return getDictionary()->hash();
+        case Type::String:
+            return hashKey(*getString());
+        case Type::Data:
+            return combine(0xda7a, getData()->hash());
+        case Type::Array:
+            return getArray()->hash();
+        case Type::Dictionary:
+            return getDictionary()->hash();
     }
     return 0;
 }
 
-std::string Value::description() const { return Json::describe(*this); }
+std::string Value::description() const {
+    return Json::describe(*this);
+}
 
-std::ostream& operator<<(std::ostream& out, const Value& value) { return out << value.description(); }
-std::ostream& operator<<(std::ostream& out, const Array& value) { return out << Value(value).description(); }
-std::ostream& operator<<(std::ostream& out, const Dictionary& value) { return out << Value(value).description(); }
+std::ostream& operator<<(std::ostream& out, const Value& value) {
+    return out << value.description();
+}
+std::ostream& operator<<(std::ostream& out, const Array& value) {
+    return out << Value(value).description();
+}
+std::ostream& operator<<(std::ostream& out, const Dictionary& value) {
+    return out << Value(value).description();
+}
 
 // ---------------------------------------------------------------------------------------------- null removal
 

@@ -1,18 +1,19 @@
 // Dynamic values: the JSON-compatible data that flows between the backend, the stores and the screens.
 //
-// `Value` is a small tagged union (16 bytes). Strings are immutable UTF-8 `String`s that copy cheaply (they read
-// like a const std::string), integers and doubles are kept apart (an integer read from JSON stays an integer), and
-// binary data is `Data`.
+// `Value` is a small tagged union (16 bytes). Strings are immutable UTF-8 `String`s that copy cheaply (they
+// read like a const std::string), integers and doubles are kept apart (an integer read from JSON stays an
+// integer), and binary data is `Data`.
 //
 // `Array` and `Dictionary` are *handles* with reference semantics, like the shared collection objects they
 // stand in for: copying a handle shares the storage, `same()` compares identity, `==` compares contents
 // deeply. `copy()` makes a new container with the same elements (elements are shared, not cloned).
 // Dictionaries keep their keys in insertion order.
 //
-// A container is one block (reference count, size, and the elements right after them) whose handle is a single
-// pointer; elements move bit for bit. The JSON reader makes the blocks of a whole document in a ValueArena,
-// sized exactly; nothing about them differs for their users, and their elements move to the heap like any
-// other's once they grow. The texts of its strings and keys are borrowed from the same arena (see String).
+// A container is one block (reference count, size, and the elements right after them) whose handle is a
+// single pointer; elements move bit for bit. The JSON reader makes the blocks of a whole document in a
+// ValueArena, sized exactly; nothing about them differs for their users, and their elements move to the heap
+// like any other's once they grow. The texts of its strings and keys are borrowed from the same arena (see
+// String).
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,8 @@ public:
     const std::uint8_t* bytes() const;  // followed by a NUL byte that size() does not count
     std::size_t size() const;
     bool empty() const { return size() == 0; }
-    std::string_view view() const;       // the bytes as a string_view
-    std::string toString() const;        // the bytes copied into a std::string
+    std::string_view view() const;  // the bytes as a string_view
+    std::string toString() const;   // the bytes copied into a std::string
     std::vector<std::uint8_t> toVector() const;
 
     void append(const void* bytes, std::size_t size);
@@ -86,9 +87,10 @@ public:
     Array& operator=(Array&& other) noexcept;
     ~Array();
 
-    // For readers that build a whole tree at once: an array in memory of `arena` that takes the `count` values at
-    // `items` over bit for bit (they must not be destroyed). Its texts may be borrowed from the same arena. `held`:
-    // the positions below 64 of the values whose end gives something back (containers, texts not borrowed).
+    // For readers that build a whole tree at once: an array in memory of `arena` that takes the `count`
+    // values at `items` over bit for bit (they must not be destroyed). Its texts may be borrowed from the
+    // same arena. `held`: the positions below 64 of the values whose end gives something back (containers,
+    // texts not borrowed).
     static Array adoptingInArena(ValueArena& arena, Value* items, std::size_t count, std::uint64_t held);
 
     std::size_t size() const;
@@ -118,8 +120,8 @@ public:
     bool contains(const Value& value) const;  // deep equality
     std::optional<std::size_t> indexOf(const Value& value) const;
 
-    Array copy() const;       // new identity, same elements
-    Array deepCopy() const;   // new identity, containers cloned recursively
+    Array copy() const;      // new identity, same elements
+    Array deepCopy() const;  // new identity, containers cloned recursively
     bool same(const Array& other) const { return rep_ == other.rep_; }
     friend bool operator==(const Array& a, const Array& b);
     std::size_t hash() const;
@@ -164,8 +166,8 @@ public:
     std::size_t size() const;
     bool empty() const;
     bool contains(std::string_view key) const;
-    const Value* find(std::string_view key) const;  // nullptr when absent
-    Value get(std::string_view key) const;          // null Value when absent
+    const Value* find(std::string_view key) const;        // nullptr when absent
+    Value get(std::string_view key) const;                // null Value when absent
     const Value& operator[](std::string_view key) const;  // a shared null Value when absent
 
     // Typed look-ups: nothing when absent or of another type.
@@ -218,7 +220,9 @@ public:
     Value(base::String s) noexcept : type_(Type::String) { new (&s_) base::String(std::move(s)); }
     Value(base::Data d) noexcept : type_(Type::Data) { new (&data_) base::Data(std::move(d)); }
     Value(base::Array a) noexcept : type_(Type::Array) { new (&array_) base::Array(std::move(a)); }
-    Value(base::Dictionary d) noexcept : type_(Type::Dictionary) { new (&dictionary_) base::Dictionary(std::move(d)); }
+    Value(base::Dictionary d) noexcept : type_(Type::Dictionary) {
+        new (&dictionary_) base::Dictionary(std::move(d));
+    }
 
     Value(const Value& other);
     // A moved-from value is null.
@@ -270,7 +274,7 @@ public:
     std::string stringValue() const;
 
     friend bool operator==(const Value& a, const Value& b);  // deep; Int 1 == Double 1.0, Bool true != Int 1
-    std::size_t hash() const;  // consistent with ==
+    std::size_t hash() const;                                // consistent with ==
 
     // Diagnostic text (compact JSON where possible; data as <hex>).
     std::string description() const;
@@ -281,10 +285,17 @@ private:
     // Moves the payload of `other` (whose type this value already has) here, and leaves `other` null.
     void take(Value& other) noexcept {
         switch (type_) {
-            case Type::Null: break;
-            case Type::Bool: b_ = other.b_; break;
-            case Type::Int: i_ = other.i_; break;
-            case Type::Double: d_ = other.d_; break;
+            case Type::Null:
+                break;
+            case Type::Bool:
+                b_ = other.b_;
+                break;
+            case Type::Int:
+                i_ = other.i_;
+                break;
+            case Type::Double:
+                d_ = other.d_;
+                break;
             case Type::String:
                 new (&s_) base::String(std::move(other.s_));
                 other.s_.~String();
@@ -307,11 +318,20 @@ private:
 
     void reset() noexcept {
         switch (type_) {
-            case Type::String: s_.~String(); break;
-            case Type::Data: data_.~Data(); break;
-            case Type::Array: array_.~Array(); break;
-            case Type::Dictionary: dictionary_.~Dictionary(); break;
-            default: break;
+            case Type::String:
+                s_.~String();
+                break;
+            case Type::Data:
+                data_.~Data();
+                break;
+            case Type::Array:
+                array_.~Array();
+                break;
+            case Type::Dictionary:
+                dictionary_.~Dictionary();
+                break;
+            default:
+                break;
         }
         type_ = Type::Null;
     }

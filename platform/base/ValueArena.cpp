@@ -8,7 +8,8 @@
 
 #if defined(MURVEL_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
-// A piece given back while its document lives on is poisoned, so that AddressSanitizer still reports its later use.
+// A piece given back while its document lives on is poisoned, so that AddressSanitizer still reports its
+// later use.
 #define MURVEL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #else
 #define MURVEL_POISON(address, size) ((void)(address), (void)(size))
@@ -37,7 +38,7 @@ static_assert(sizeof(ValueArena::Chunk) == kChunkHeader);
 struct ValueArena::Document {
     std::atomic<std::size_t> references{kOpenBias};
     Chunk* chunks = nullptr;
-    const void* root = nullptr;         // the tree's root container, once finished
+    const void* root = nullptr;        // the tree's root container, once finished
     std::atomic<bool> escaped{false};  // something of it is held from outside the tree, or has changed
 
     void escape() noexcept {
@@ -65,7 +66,8 @@ void releaseDocumentPieces(void* document, std::size_t count) noexcept {
 namespace {
 
 ValueArena::Document* documentOf(const void* piece, std::uint32_t chunkOffset) noexcept {
-    return reinterpret_cast<const ValueArena::Chunk*>(static_cast<const char*>(piece) - chunkOffset)->document;
+    return reinterpret_cast<const ValueArena::Chunk*>(static_cast<const char*>(piece) - chunkOffset)
+        ->document;
 }
 
 }  // namespace
@@ -85,7 +87,8 @@ ValueArena::~ValueArena() {
 
 char* ValueArena::open(std::size_t atLeast, std::uint32_t& chunkOffset) {
     if (!document_) document_ = new Document;
-    bool own = atLeast > nextSize_ / 4;  // a large piece gets a chunk of its own and wastes nothing of the others
+    bool own =
+        atLeast > nextSize_ / 4;  // a large piece gets a chunk of its own and wastes nothing of the others
     std::size_t size = own ? atLeast : nextSize_;
     auto* chunk = new (::operator new(kChunkHeader + size)) Chunk{document_, document_->chunks};
     document_->chunks = chunk;

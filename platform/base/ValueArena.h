@@ -11,8 +11,8 @@
 // retain()s made meanwhile. An arena that is not finished (the reading failed) frees everything it made: none
 // of it may have escaped.
 //
-// The last counted piece is the tree's root (a reader makes the inner containers first). As long as nothing of
-// the document has been held from outside the tree (no inner container or text copied out, no container
+// The last counted piece is the tree's root (a reader makes the inner containers first). As long as nothing
+// of the document has been held from outside the tree (no inner container or text copied out, no container
 // changed), the root is the only way to any of it, so the root's end frees the whole document at once
 // (releaseWhole) instead of walking the tree to give every piece back.
 #pragma once
@@ -43,9 +43,9 @@ public:
     ValueArena(const ValueArena&) = delete;
     ValueArena& operator=(const ValueArena&) = delete;
 
-    // `bytes` of memory aligned to 8, and the distance from its chunk's start, which the piece's owner keeps to
-    // give it back. `counted`: whether the piece holds the document open (it is given back with release());
-    // pieces that are not counted live as long as the document.
+    // `bytes` of memory aligned to 8, and the distance from its chunk's start, which the piece's owner keeps
+    // to give it back. `counted`: whether the piece holds the document open (it is given back with
+    // release()); pieces that are not counted live as long as the document.
     void* allocate(std::size_t bytes, std::uint32_t& chunkOffset, bool counted = true) {
         bytes = bytes == 0 ? 8 : (bytes + 7) & ~std::size_t(7);
         char* piece;
@@ -135,9 +135,10 @@ inline bool copyCheckingAscii(char* to, const char* from, std::size_t n) noexcep
     return (bits & 0x8080808080808080ULL) == 0;
 }
 
-// Here rather than with the rest of String: readers make one of these per text they read. With `ascii`, at least
-// 8 bytes from the start of `text` are readable however short it is (the JSON reader's padded buffer).
-inline String String::borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix, bool* ascii) {
+// Here rather than with the rest of String: readers make one of these per text they read. With `ascii`, at
+// least 8 bytes from the start of `text` are readable however short it is (the JSON reader's padded buffer).
+inline String String::borrowedInArena(ValueArena& arena, std::string_view text, std::size_t prefix,
+                                      bool* ascii) {
     String result;
     if (text.empty()) {
         if (ascii) *ascii = true;

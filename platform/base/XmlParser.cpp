@@ -50,7 +50,8 @@ struct XmlParser::Callbacks {
         const Names n = splitName(name, p.processNamespaces_);
         XmlAttributes list;
         for (int i = 0; attributes[i]; i += 2)
-            list.emplace_back(splitName(attributes[i], p.processNamespaces_).qualifiedName, attributes[i + 1]);
+            list.emplace_back(splitName(attributes[i], p.processNamespaces_).qualifiedName,
+                              attributes[i + 1]);
         if (p.delegate_) p.delegate_->didStartElement(p, n.name, n.namespaceURI, n.qualifiedName, list);
     }
 
@@ -112,8 +113,10 @@ void XmlParser::flushText() {
     std::string text;
     text.swap(text_);
     if (!delegate_ || aborted_) return;
-    if (inCDATA_) delegate_->foundCDATA(*this, text);
-    else delegate_->foundCharacters(*this, text);
+    if (inCDATA_)
+        delegate_->foundCDATA(*this, text);
+    else
+        delegate_->foundCharacters(*this, text);
 }
 
 void XmlParser::fail(long code, std::string message) {
@@ -142,7 +145,8 @@ bool XmlParser::parse() {
     text_.clear();
     line_ = column_ = 0;
 
-    XML_Parser parser = processNamespaces_ ? XML_ParserCreateNS(nullptr, kNamespaceSeparator) : XML_ParserCreate(nullptr);
+    XML_Parser parser =
+        processNamespaces_ ? XML_ParserCreateNS(nullptr, kNamespaceSeparator) : XML_ParserCreate(nullptr);
     if (!parser) return false;
     expat_ = parser;
     XML_SetUserData(parser, this);

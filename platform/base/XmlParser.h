@@ -59,7 +59,9 @@ public:
     XmlParser(const XmlParser&) = delete;
     XmlParser& operator=(const XmlParser&) = delete;
 
-    void setDelegate(XmlParserDelegate* delegate) { delegate_ = delegate; }  // not owned; must outlive parse()
+    void setDelegate(XmlParserDelegate* delegate) {
+        delegate_ = delegate;
+    }  // not owned; must outlive parse()
     void setShouldProcessNamespaces(bool on) { processNamespaces_ = on; }
 
     // Reads the whole document; true when it is well-formed and nothing stopped the parse.

@@ -10,8 +10,8 @@ const std::vector<std::string>& knownTimeZoneNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::StringEnumeration> ids(
-            icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
+        std::unique_ptr<icu::StringEnumeration> ids(icu::TimeZone::createTimeZoneIDEnumeration(
+            UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
         if (U_SUCCESS(status) && ids) {
             while (const icu::UnicodeString* id = ids->snext(status)) {
                 if (U_FAILURE(status)) break;

@@ -16,7 +16,8 @@ namespace device {
 
 class ActivityItemProvider {
 public:
-    explicit ActivityItemProvider(base::Value placeholderItem) : placeholderItem_(std::move(placeholderItem)) {}
+    explicit ActivityItemProvider(base::Value placeholderItem)
+        : placeholderItem_(std::move(placeholderItem)) {}
     virtual ~ActivityItemProvider() = default;
 
     const base::Value& placeholderItem() const { return placeholderItem_; }

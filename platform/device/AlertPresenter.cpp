@@ -21,7 +21,8 @@ void AlertPresenter::showNextLocked() {
     waiting_.pop_front();
     base::Log::info("[Alert]: %s: %s", current_->title.c_str(), current_->message.c_str());
     Alert record{current_->title, current_->message, {}};
-    for (const auto& action : current_->actions) record.actions.push_back({action.title, action.style, nullptr});
+    for (const auto& action : current_->actions)
+        record.actions.push_back({action.title, action.style, nullptr});
     shown_.push_back(std::move(record));
 }
 

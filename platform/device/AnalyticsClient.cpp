@@ -109,8 +109,9 @@ void AnalyticsClient::reset() {
 void AnalyticsClient::createAlias(const std::string& alias, const std::string& distinctId) {
     record({"createAlias", alias, distinctId});
     std::lock_guard guard(lock_);
-    enqueueLocked(base::Dictionary{{"event", "$create_alias"},
-                                   {"properties", base::Dictionary{{"distinct_id", distinctId}, {"alias", alias}}}});
+    enqueueLocked(
+        base::Dictionary{{"event", "$create_alias"},
+                         {"properties", base::Dictionary{{"distinct_id", distinctId}, {"alias", alias}}}});
 }
 
 void AnalyticsClient::peopleSet(const std::string& key, const base::Value& value) {
@@ -122,10 +123,13 @@ void AnalyticsClient::peopleSet(const std::string& key, const base::Value& value
 void AnalyticsClient::peopleSetOnce(const std::string& key, const base::Value& value) {
     record({"setOnce", key, value});
     std::lock_guard guard(lock_);
-    enqueueLocked(base::Dictionary{{"$distinct_id", distinctId_}, {"$set_once", base::Dictionary{{key, value}}}});
+    enqueueLocked(
+        base::Dictionary{{"$distinct_id", distinctId_}, {"$set_once", base::Dictionary{{key, value}}}});
 }
 
-void AnalyticsClient::unregisterSuperProperty(const std::string& name) { record({"unregisterSuperProperty", name, {}}); }
+void AnalyticsClient::unregisterSuperProperty(const std::string& name) {
+    record({"unregisterSuperProperty", name, {}});
+}
 
 std::size_t AnalyticsClient::queuedCount() const {
     std::lock_guard guard(lock_);

@@ -1,8 +1,8 @@
 // The usage-analytics client: events with properties, the person's distinct id, aliases, user properties and
 // super properties, in the manner of the phone's analytics client package.
 //
-// Events are queued and sent in batches (a POST of JSON to the setting "analyticsURL", https only) only when a
-// project token was given to start() (the setting "analyticsToken" ships empty, so by default nothing ever
+// Events are queued and sent in batches (a POST of JSON to the setting "analyticsURL", https only) only when
+// a project token was given to start() (the setting "analyticsToken" ships empty, so by default nothing ever
 // leaves the process). A batch goes out 60 s after the first queued event or on flush().
 //
 // Every call is also recorded, token or not, so tests can read what the application asked for
@@ -25,7 +25,8 @@ public:
         // "start", "track", "identify", "reset", "createAlias", "set", "setOnce", "unregisterSuperProperty"
         std::string kind;
         std::string name;  // event name, distinct id, alias, property key or super property
-        base::Value value;  // properties of an event; the value of a user property; the distinct id of an alias
+        base::Value
+            value;  // properties of an event; the value of a user property; the distinct id of an alias
     };
 
     static AnalyticsClient& sharedInstance();

@@ -6,10 +6,10 @@
 namespace device {
 
 enum class AuthorizationStatus {
-    NotDetermined,     // never asked; on this build: the store's folder setting is empty
+    NotDetermined,  // never asked; on this build: the store's folder setting is empty
     Restricted,
     Denied,
-    Authorized,        // for location: authorized always
+    Authorized,           // for location: authorized always
     AuthorizedWhenInUse,  // location only
 };
 

@@ -55,16 +55,18 @@ time_t zonedInstant(const icaltimetype& t, icaltimezone* zone) {
     time_t wall = icaltime_as_timet(reading);  // the reading as if it were UTC
     // The offsets a day either side stand clear of the change, if any, that this reading lies near.
     int before = offsetAt(zone, wall - 86400), after = offsetAt(zone, wall + 86400);
-    bool readsBefore = offsetAt(zone, wall - before) == before, readsAfter = offsetAt(zone, wall - after) == after;
+    bool readsBefore = offsetAt(zone, wall - before) == before,
+         readsAfter = offsetAt(zone, wall - after) == after;
     if (readsBefore && readsAfter) return std::min(wall - before, wall - after);
     if (readsAfter) return wall - after;
     return wall - before;
 }
 
-// Seconds since 1970 of a time value: UTC as it says, a time with a known zone in that zone, a floating time or
-// a date in the device's zone.
+// Seconds since 1970 of a time value: UTC as it says, a time with a known zone in that zone, a floating time
+// or a date in the device's zone.
 double secondsAt(const icaltimetype& t, icaltimezone* zone) {
-    if (icaltime_is_utc(t)) return static_cast<double>(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
+    if (icaltime_is_utc(t))
+        return static_cast<double>(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()));
     if (!t.is_date && zone) return static_cast<double>(zonedInstant(t, zone));
     return localSeconds(t);
 }
@@ -84,14 +86,24 @@ std::optional<std::string> text(const char* value) {
 Participant participantOf(icalproperty* property, bool organizer) {
     Participant p;
     p.url = text(organizer ? icalproperty_get_organizer(property) : icalproperty_get_attendee(property));
-    if (icalparameter* cn = icalproperty_get_first_parameter(property, ICAL_CN_PARAMETER)) p.name = text(icalparameter_get_cn(cn));
+    if (icalparameter* cn = icalproperty_get_first_parameter(property, ICAL_CN_PARAMETER))
+        p.name = text(icalparameter_get_cn(cn));
     if (icalparameter* role = icalproperty_get_first_parameter(property, ICAL_ROLE_PARAMETER)) {
         switch (icalparameter_get_role(role)) {
-            case ICAL_ROLE_REQPARTICIPANT: p.role = Participant::Role::Required; break;
-            case ICAL_ROLE_OPTPARTICIPANT: p.role = Participant::Role::Optional; break;
-            case ICAL_ROLE_CHAIR: p.role = Participant::Role::Chair; break;
-            case ICAL_ROLE_NONPARTICIPANT: p.role = Participant::Role::NonParticipant; break;
-            default: break;
+            case ICAL_ROLE_REQPARTICIPANT:
+                p.role = Participant::Role::Required;
+                break;
+            case ICAL_ROLE_OPTPARTICIPANT:
+                p.role = Participant::Role::Optional;
+                break;
+            case ICAL_ROLE_CHAIR:
+                p.role = Participant::Role::Chair;
+                break;
+            case ICAL_ROLE_NONPARTICIPANT:
+                p.role = Participant::Role::NonParticipant;
+                break;
+            default:
+                break;
         }
     } else if (!organizer) {
         p.role = Participant::Role::Required;  // the standard's default role
@@ -100,14 +112,29 @@ Participant participantOf(icalproperty* property, bool organizer) {
     }
     if (icalparameter* stat = icalproperty_get_first_parameter(property, ICAL_PARTSTAT_PARAMETER)) {
         switch (icalparameter_get_partstat(stat)) {
-            case ICAL_PARTSTAT_NEEDSACTION: p.status = Participant::Status::Pending; break;
-            case ICAL_PARTSTAT_ACCEPTED: p.status = Participant::Status::Accepted; break;
-            case ICAL_PARTSTAT_DECLINED: p.status = Participant::Status::Declined; break;
-            case ICAL_PARTSTAT_TENTATIVE: p.status = Participant::Status::Tentative; break;
-            case ICAL_PARTSTAT_DELEGATED: p.status = Participant::Status::Delegated; break;
-            case ICAL_PARTSTAT_COMPLETED: p.status = Participant::Status::Completed; break;
-            case ICAL_PARTSTAT_INPROCESS: p.status = Participant::Status::InProcess; break;
-            default: break;
+            case ICAL_PARTSTAT_NEEDSACTION:
+                p.status = Participant::Status::Pending;
+                break;
+            case ICAL_PARTSTAT_ACCEPTED:
+                p.status = Participant::Status::Accepted;
+                break;
+            case ICAL_PARTSTAT_DECLINED:
+                p.status = Participant::Status::Declined;
+                break;
+            case ICAL_PARTSTAT_TENTATIVE:
+                p.status = Participant::Status::Tentative;
+                break;
+            case ICAL_PARTSTAT_DELEGATED:
+                p.status = Participant::Status::Delegated;
+                break;
+            case ICAL_PARTSTAT_COMPLETED:
+                p.status = Participant::Status::Completed;
+                break;
+            case ICAL_PARTSTAT_INPROCESS:
+                p.status = Participant::Status::InProcess;
+                break;
+            default:
+                break;
         }
     } else if (!organizer) {
         p.status = Participant::Status::Pending;
@@ -133,20 +160,31 @@ std::optional<Event> eventOf(icalcomponent* vevent) {
         e.endDate = e.startDate + (e.allDay ? 86400 : 0);
     }
     if (e.endDate < e.startDate) e.endDate = e.startDate;
-    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_SUMMARY_PROPERTY)) e.title = text(icalproperty_get_summary(p));
-    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_LOCATION_PROPERTY)) e.location = text(icalproperty_get_location(p));
-    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_DESCRIPTION_PROPERTY)) e.notes = text(icalproperty_get_description(p));
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_SUMMARY_PROPERTY))
+        e.title = text(icalproperty_get_summary(p));
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_LOCATION_PROPERTY))
+        e.location = text(icalproperty_get_location(p));
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_DESCRIPTION_PROPERTY))
+        e.notes = text(icalproperty_get_description(p));
     if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_URL_PROPERTY))
         if (const char* url = icalproperty_get_url(p)) e.url = url;
     if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_STATUS_PROPERTY)) {
         switch (icalproperty_get_status(p)) {
-            case ICAL_STATUS_CONFIRMED: e.status = Event::Status::Confirmed; break;
-            case ICAL_STATUS_TENTATIVE: e.status = Event::Status::Tentative; break;
-            case ICAL_STATUS_CANCELLED: e.status = Event::Status::Canceled; break;
-            default: break;
+            case ICAL_STATUS_CONFIRMED:
+                e.status = Event::Status::Confirmed;
+                break;
+            case ICAL_STATUS_TENTATIVE:
+                e.status = Event::Status::Tentative;
+                break;
+            case ICAL_STATUS_CANCELLED:
+                e.status = Event::Status::Canceled;
+                break;
+            default:
+                break;
         }
     }
-    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_ORGANIZER_PROPERTY)) e.organizer = participantOf(p, true);
+    if (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_ORGANIZER_PROPERTY))
+        e.organizer = participantOf(p, true);
     for (icalproperty* p = icalcomponent_get_first_property(vevent, ICAL_ATTENDEE_PROPERTY); p;
          p = icalcomponent_get_next_property(vevent, ICAL_ATTENDEE_PROPERTY))
         e.attendees.push_back(participantOf(p, false));
@@ -155,12 +193,14 @@ std::optional<Event> eventOf(icalcomponent* vevent) {
     return e;
 }
 
-// Limits that keep a hostile rule (every second since 1900) from holding the provider: the steps taken through
-// one file's recurrences, and the instances one event gives.
+// Limits that keep a hostile rule (every second since 1900) from holding the provider: the steps taken
+// through one file's recurrences, and the instances one event gives.
 constexpr long kRecurrenceStepBudget = 400000;
 constexpr std::size_t kMaxInstances = 500;
 
-bool overlaps(const Event& e, double from, double to) { return e.endDate >= from && e.startDate <= to; }
+bool overlaps(const Event& e, double from, double to) {
+    return e.endDate >= from && e.startDate <= to;
+}
 
 // The instants (seconds) of the EXDATE, or the RECURRENCE-ID, values of a component.
 std::set<double> instantsOf(icalcomponent* component, icalproperty_kind kind) {
@@ -173,8 +213,8 @@ std::set<double> instantsOf(icalcomponent* component, icalproperty_kind kind) {
 
 // The instances of a recurring event (RRULE, RDATE, EXDATE) that overlap [from, to], less those that a
 // component of the same UID replaces (`replaced`, by RECURRENCE-ID). The first instance is DTSTART itself.
-void expand(icalcomponent* vevent, const Event& master, double from, double to, const std::set<double>& replaced,
-            long& budget, std::vector<Event>& out) {
+void expand(icalcomponent* vevent, const Event& master, double from, double to,
+            const std::set<double>& replaced, long& budget, std::vector<Event>& out) {
     icalproperty* dtstart = icalcomponent_get_first_property(vevent, ICAL_DTSTART_PROPERTY);
     icaltimetype first = icalvalue_get_datetime(icalproperty_get_value(dtstart));
     icaltimezone* zone = zoneOf(dtstart);

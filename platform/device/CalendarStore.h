@@ -1,18 +1,18 @@
 // The calendars: events with an external identifier, times (all-day or not), location, notes, organizer and
 // attendees, status, URL and creation and modification times.
 //
-// FolderCalendarStore reads a folder of iCalendar files (.ics): every VEVENT is one event, and a recurring one
-// (RRULE, RDATE, EXDATE, instances replaced by RECURRENCE-ID) one event per instance, expanded by libical;
-// DTSTART with VALUE=DATE makes an all-day event on local dates. A time with a TZID is read in the file's
-// VTIMEZONE of that id, else in the built-in zone of that name; floating times, and times in a zone nobody
-// defines, in the device's zone.
+// FolderCalendarStore reads a folder of iCalendar files (.ics): every VEVENT is one event, and a recurring
+// one (RRULE, RDATE, EXDATE, instances replaced by RECURRENCE-ID) one event per instance, expanded by
+// libical; DTSTART with VALUE=DATE makes an all-day event on local dates. A time with a TZID is read in the
+// file's VTIMEZONE of that id, else in the built-in zone of that name; floating times, and times in a zone
+// nobody defines, in the device's zone.
 #pragma once
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-#include <filesystem>
 
 #include "device/Authorization.h"
 
@@ -61,8 +61,8 @@ public:
     void requestAccess(AccessCompletion completion) override;
     std::vector<Event> events(double from, double to) const override;
 
-    // The events of one iCalendar text that overlap [from, to]: a recurring event gives one event per instance
-    // in that span, each with the event's own identifier.
+    // The events of one iCalendar text that overlap [from, to]: a recurring event gives one event per
+    // instance in that span, each with the event's own identifier.
     static std::vector<Event> parseCalendar(const std::string& text, double from, double to);
 
 private:

@@ -16,8 +16,8 @@ namespace device {
 namespace {
 
 struct Property {
-    std::string group;  // "item1" of "item1.TEL"
-    std::string name;   // upper case
+    std::string group;                               // "item1" of "item1.TEL"
+    std::string name;                                // upper case
     std::multimap<std::string, std::string> params;  // upper-case names, values as written (split at commas)
     std::string value;
 };
@@ -91,7 +91,8 @@ std::optional<Property> parseLine(const std::string& line) {
     bool quoted = false;
     std::size_t colon = std::string::npos;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
+        if (line[i] == '"')
+            quoted = !quoted;
         else if (line[i] == ':' && !quoted) {
             colon = i;
             break;
@@ -145,7 +146,8 @@ std::optional<std::string> labelFor(const Property& p, const std::map<std::strin
     if (has("work")) return std::string(ContactLabel::Work);
     if (has("home")) return std::string(ContactLabel::Home);
     if (has("other")) return std::string(ContactLabel::Other);
-    static const std::set<std::string> generic = {"voice", "pref", "internet", "text", "x400", "msg", "video", "uri"};
+    static const std::set<std::string> generic = {"voice", "pref", "internet", "text",
+                                                  "x400",  "msg",  "video",    "uri"};
     for (const auto& t : types)
         if (!generic.count(t) && !t.empty()) return t;  // a type of the person's own
     return std::nullopt;
@@ -155,7 +157,8 @@ std::optional<base::Data> photoOf(const Property& p) {
     std::string value = p.value;
     if (base::hasPrefixCaseInsensitive(value, "data:")) {
         auto comma = value.find(',');
-        if (comma == std::string::npos || value.substr(0, comma).find(";base64") == std::string::npos) return std::nullopt;
+        if (comma == std::string::npos || value.substr(0, comma).find(";base64") == std::string::npos)
+            return std::nullopt;
         value = value.substr(comma + 1);
     } else {
         bool inline64 = false;
@@ -187,17 +190,21 @@ std::vector<FolderContactStore::Card> FolderContactStore::parseCards(const std::
                 if (label.size() > 8 && label.starts_with("_$!<") && label.ends_with(">!$_"))
                     label = base::toLower(label.substr(4, label.size() - 8));
                 static const std::map<std::string, const char*> standard = {
-                    {"work", ContactLabel::Work}, {"home", ContactLabel::Home}, {"other", ContactLabel::Other},
-                    {"mobile", ContactLabel::Mobile}, {"main", ContactLabel::Main}, {"pager", ContactLabel::Pager},
+                    {"work", ContactLabel::Work},       {"home", ContactLabel::Home},
+                    {"other", ContactLabel::Other},     {"mobile", ContactLabel::Mobile},
+                    {"main", ContactLabel::Main},       {"pager", ContactLabel::Pager},
                     {"homefax", ContactLabel::HomeFax}, {"otherfax", ContactLabel::OtherFax}};
                 auto it = standard.find(label);
                 customLabels[p.group] = it == standard.end() ? label : it->second;
             }
         std::optional<std::string> uid, fn, n;
         for (const auto& p : props) {
-            if (p.name == "UID") uid = p.value;
-            else if (p.name == "FN") fn = unescape(p.value);
-            else if (p.name == "N") n = p.value;
+            if (p.name == "UID")
+                uid = p.value;
+            else if (p.name == "FN")
+                fn = unescape(p.value);
+            else if (p.name == "N")
+                n = p.value;
             else if (p.name == "TEL") {
                 std::string value = unescape(p.value);
                 if (base::hasPrefixCaseInsensitive(value, "tel:")) value = value.substr(4);
@@ -241,7 +248,8 @@ std::vector<FolderContactStore::Card> FolderContactStore::parseCards(const std::
     return cards;
 }
 
-FolderContactStore::FolderContactStore(std::filesystem::path folder, std::optional<std::filesystem::path> idMap)
+FolderContactStore::FolderContactStore(std::filesystem::path folder,
+                                       std::optional<std::filesystem::path> idMap)
     : folder_(std::move(folder)), idMap_(idMap ? *idMap : base::AppPaths::appData() / "contact-ids.json") {}
 
 AuthorizationStatus FolderContactStore::authorizationStatus() const {

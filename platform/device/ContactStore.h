@@ -60,7 +60,8 @@ public:
 class FolderContactStore : public ContactStore {
 public:
     // `idMap` defaults to "contact-ids.json" in the application's data folder.
-    explicit FolderContactStore(std::filesystem::path folder, std::optional<std::filesystem::path> idMap = std::nullopt);
+    explicit FolderContactStore(std::filesystem::path folder,
+                                std::optional<std::filesystem::path> idMap = std::nullopt);
 
     AuthorizationStatus authorizationStatus() const override;
     void requestAccess(AccessCompletion completion) override;

@@ -22,7 +22,9 @@ std::optional<std::filesystem::path> desktopHomeForTesting() {
     return desktopTestHome;
 }
 
-const char* desktopVariable(const char* name) { return desktopHomeForTesting() ? nullptr : std::getenv(name); }
+const char* desktopVariable(const char* name) {
+    return desktopHomeForTesting() ? nullptr : std::getenv(name);
+}
 
 std::filesystem::path desktopHome() {
     if (auto home = desktopHomeForTesting()) return *home;
@@ -69,7 +71,8 @@ std::filesystem::path userDirsEntry(const std::string& name) {
 }  // namespace
 
 std::filesystem::path DesktopFolders::picturesFolder() {
-    if (const char* v = desktopVariable("XDG_PICTURES_DIR"); v && *v == '/') return isDesktopFolder(v) ? v : "";
+    if (const char* v = desktopVariable("XDG_PICTURES_DIR"); v && *v == '/')
+        return isDesktopFolder(v) ? v : "";
     // The desktop's own choice.
     if (auto entry = userDirsEntry("XDG_PICTURES_DIR"); !entry.empty() && entry != desktopHome())
         return isDesktopFolder(entry) ? entry : std::filesystem::path();
@@ -82,7 +85,8 @@ std::filesystem::path DesktopFolders::desktopPlaceFor(std::string_view settingsK
     auto data = desktopXdgBase("XDG_DATA_HOME", ".local/share");
     if (data.empty()) return {};
     if (settingsKey == "contactsFolder") return isDesktopFolder(data / "contacts") ? data / "contacts" : "";
-    if (settingsKey == "calendarsFolder") return isDesktopFolder(data / "calendars") ? data / "calendars" : "";
+    if (settingsKey == "calendarsFolder")
+        return isDesktopFolder(data / "calendars") ? data / "calendars" : "";
     if (settingsKey == "locationTrack") {
         std::error_code error;
         auto track = data / "location-track.gpx";

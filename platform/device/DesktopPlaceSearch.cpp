@@ -38,15 +38,24 @@ std::optional<double> degrees(const base::Value& value) {
 
 const std::vector<DesktopPlaceSearch::Region>& DesktopPlaceSearch::builtInRegions() {
     static const std::vector<Region> regions = {
-        {"Amsterdam", "Netherlands", 52.3676, 4.9041},   {"Berlin", "Germany", 52.5200, 13.4050},
-        {"Copenhagen", "Denmark", 55.6761, 12.5683},     {"Gothenburg", "Sweden", 57.7089, 11.9746},
-        {"Helsinki", "Finland", 60.1699, 24.9384},       {"London", "United Kingdom", 51.5072, -0.1276},
-        {"Los Angeles", "United States", 34.0522, -118.2437}, {"Madrid", "Spain", 40.4168, -3.7038},
-        {"Malmö", "Sweden", 55.6050, 13.0038},           {"New York", "United States", 40.7128, -74.0060},
-        {"Oslo", "Norway", 59.9139, 10.7522},            {"Paris", "France", 48.8566, 2.3522},
-        {"Rome", "Italy", 41.9028, 12.4964},             {"San Francisco", "United States", 37.7749, -122.4194},
-        {"Stockholm", "Sweden", 59.3293, 18.0686},       {"Sydney", "Australia", -33.8688, 151.2093},
-        {"Tokyo", "Japan", 35.6762, 139.6503},           {"Uppsala", "Sweden", 59.8586, 17.6389},
+        {"Amsterdam", "Netherlands", 52.3676, 4.9041},
+        {"Berlin", "Germany", 52.5200, 13.4050},
+        {"Copenhagen", "Denmark", 55.6761, 12.5683},
+        {"Gothenburg", "Sweden", 57.7089, 11.9746},
+        {"Helsinki", "Finland", 60.1699, 24.9384},
+        {"London", "United Kingdom", 51.5072, -0.1276},
+        {"Los Angeles", "United States", 34.0522, -118.2437},
+        {"Madrid", "Spain", 40.4168, -3.7038},
+        {"Malmö", "Sweden", 55.6050, 13.0038},
+        {"New York", "United States", 40.7128, -74.0060},
+        {"Oslo", "Norway", 59.9139, 10.7522},
+        {"Paris", "France", 48.8566, 2.3522},
+        {"Rome", "Italy", 41.9028, 12.4964},
+        {"San Francisco", "United States", 37.7749, -122.4194},
+        {"Stockholm", "Sweden", 59.3293, 18.0686},
+        {"Sydney", "Australia", -33.8688, 151.2093},
+        {"Tokyo", "Japan", 35.6762, 139.6503},
+        {"Uppsala", "Sweden", 59.8586, 17.6389},
     };
     return regions;
 }
@@ -54,7 +63,8 @@ const std::vector<DesktopPlaceSearch::Region>& DesktopPlaceSearch::builtInRegion
 bool DesktopPlaceSearch::beginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (prefix.size() > text.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
 }
@@ -66,12 +76,15 @@ std::optional<net::URL> DesktopPlaceSearch::searchURL(const std::string& query) 
     if (auto q = text.find_first_of("?#"); q != std::string::npos) text.erase(q);
     while (!text.empty() && text.back() == '/') text.pop_back();
     static constexpr std::string_view reverse = "/reverse";
-    if (text.size() >= reverse.size() && text.compare(text.size() - reverse.size(), reverse.size(), reverse) == 0)
+    if (text.size() >= reverse.size() &&
+        text.compare(text.size() - reverse.size(), reverse.size(), reverse) == 0)
         text.erase(text.size() - reverse.size());
     auto url = net::URL::parse(text + "/search");
     if (!url) return std::nullopt;
-    std::vector<net::QueryItem> items = {{"format", "json"}, {"limit", "5"}, {"addressdetails", "1"}, {"q", query}};
-    if (auto key = base::Settings::shared().string("geocodingKey"); !key.empty()) items.push_back({"key", key});
+    std::vector<net::QueryItem> items = {
+        {"format", "json"}, {"limit", "5"}, {"addressdetails", "1"}, {"q", query}};
+    if (auto key = base::Settings::shared().string("geocodingKey"); !key.empty())
+        items.push_back({"key", key});
     return url->settingQueryItems(items);
 }
 
@@ -84,7 +97,8 @@ std::optional<std::vector<MapItem>> DesktopPlaceSearch::itemsFromAnswer(std::str
         if (!place) continue;
         auto latitude = degrees(place->get("lat"));
         auto longitude = degrees(place->get("lon"));
-        if (!latitude || !longitude || *latitude < -90 || *latitude > 90 || *longitude < -180 || *longitude > 180)
+        if (!latitude || !longitude || *latitude < -90 || *latitude > 90 || *longitude < -180 ||
+            *longitude > 180)
             continue;
         MapItem item;
         if (const auto* name = place->getString("display_name")) item.name = *name;
@@ -112,7 +126,7 @@ std::optional<std::vector<MapItem>> DesktopPlaceSearch::itemsFromAnswer(std::str
 }
 
 std::vector<LocalSearchCompletion> DesktopPlaceSearch::completionsFor(const std::string& fragment,
-                                                                     const views::MapData& gazetteer) {
+                                                                      const views::MapData& gazetteer) {
     std::vector<LocalSearchCompletion> matching;
     if (fragment.empty()) return matching;
     for (const auto& region : builtInRegions())
@@ -131,7 +145,9 @@ std::vector<LocalSearchCompletion> DesktopPlaceSearch::completionsFor(const std:
 std::optional<MapItem> DesktopPlaceSearch::gazetteerItem(const LocalSearchCompletion& completion,
                                                          const views::MapData& gazetteer) {
     for (const auto& city : gazetteer.cities()) {
-        if (city.name != completion.title || (!completion.subtitle.empty() && completion.subtitle != city.country)) continue;
+        if (city.name != completion.title ||
+            (!completion.subtitle.empty() && completion.subtitle != city.country))
+            continue;
         MapItem item;
         item.name = city.name;
         item.placemark.name = city.name;
@@ -157,7 +173,8 @@ void DesktopPlaceSearch::search(const LocalSearchCompletion& completion, PlaceSe
         handler({std::move(*item)}, std::nullopt);
         return;
     }
-    std::string query = completion.subtitle.empty() ? completion.title : completion.title + ", " + completion.subtitle;
+    std::string query =
+        completion.subtitle.empty() ? completion.title : completion.title + ", " + completion.subtitle;
     auto url = searchURL(query);
     if (!url) {
         handler({}, base::Error::url(base::Error::Unknown, "No geocoding server is configured"));
@@ -171,7 +188,8 @@ void DesktopPlaceSearch::search(const LocalSearchCompletion& completion, PlaceSe
         }
         auto items = itemsFromAnswer(result.response->body.view());
         if (!items) {
-            handler({}, base::Error::url(base::Error::CannotParseResponse, "The geocoding answer is not a place list"));
+            handler({}, base::Error::url(base::Error::CannotParseResponse,
+                                         "The geocoding answer is not a place list"));
             return;
         }
         handler(std::move(*items), std::nullopt);

@@ -35,9 +35,11 @@ public:
 
     static constexpr std::size_t maximumCompletions = 10;
     // The completions for a typed text: built-in regions, then the gazetteer's cities.
-    static std::vector<LocalSearchCompletion> completionsFor(const std::string& fragment, const views::MapData& gazetteer);
+    static std::vector<LocalSearchCompletion> completionsFor(const std::string& fragment,
+                                                             const views::MapData& gazetteer);
     // The gazetteer's city of a completion (title, and the country code when the subtitle is set).
-    static std::optional<MapItem> gazetteerItem(const LocalSearchCompletion& completion, const views::MapData& gazetteer);
+    static std::optional<MapItem> gazetteerItem(const LocalSearchCompletion& completion,
+                                                const views::MapData& gazetteer);
 
     void completions(const std::string& fragment, PlaceSearch::CompletionsHandler handler) override;
     void search(const LocalSearchCompletion& completion, PlaceSearch::SearchHandler handler) override;

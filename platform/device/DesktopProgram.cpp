@@ -21,7 +21,8 @@ bool DesktopProgram::isInstalled(const std::string& name) {
     std::size_t start = 0;
     while (start <= folders.size()) {
         auto colon = folders.find(':', start);
-        std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string folder =
+            folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
         if (colon == std::string::npos) break;
         start = colon + 1;
@@ -36,7 +37,8 @@ bool DesktopProgram::start(const std::vector<std::string>& argv, std::function<v
     for (auto& a : arguments) pointers.push_back(a.data());
     pointers.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, arguments[0].c_str(), nullptr, nullptr, pointers.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, arguments[0].c_str(), nullptr, nullptr, pointers.data(), environ) != 0)
+        return false;
     std::thread([pid, finished = std::move(finished)] {
         int status = 0;
         bool ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;

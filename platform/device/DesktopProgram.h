@@ -15,7 +15,8 @@ public:
     // Starts argv[0] (looked up in PATH) with the rest as its arguments; false when it cannot be started, and
     // `finished` is then not called. Otherwise `finished` hears on the main queue whether it ended well
     // (exit status 0).
-    static bool start(const std::vector<std::string>& argv, std::function<void(bool succeeded)> finished = nullptr);
+    static bool start(const std::vector<std::string>& argv,
+                      std::function<void(bool succeeded)> finished = nullptr);
 };
 
 }  // namespace device

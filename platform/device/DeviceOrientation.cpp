@@ -11,7 +11,9 @@ DeviceOrientation& heldOrientation() {
 }
 }  // namespace
 
-DeviceOrientation DeviceOrientationSource::current() { return heldOrientation(); }
+DeviceOrientation DeviceOrientationSource::current() {
+    return heldOrientation();
+}
 
 void DeviceOrientationSource::turn(DeviceOrientation orientation) {
     if (heldOrientation() == orientation) return;
@@ -19,6 +21,8 @@ void DeviceOrientationSource::turn(DeviceOrientation orientation) {
     base::NotificationCenter::defaultCenter().post(DidChangeNotification);
 }
 
-void DeviceOrientationSource::reset() { heldOrientation() = DeviceOrientation::Portrait; }
+void DeviceOrientationSource::reset() {
+    heldOrientation() = DeviceOrientation::Portrait;
+}
 
 }  // namespace device

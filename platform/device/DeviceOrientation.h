@@ -1,11 +1,19 @@
-// The physical orientation of the device, and its changes announced as "UIDeviceOrientationDidChangeNotification"
-// (no object). A desktop is held upright: the orientation stays portrait until a test or a host turns it.
-// Main thread only.
+// The physical orientation of the device, and its changes announced as
+// "UIDeviceOrientationDidChangeNotification" (no object). A desktop is held upright: the orientation stays
+// portrait until a test or a host turns it. Main thread only.
 #pragma once
 
 namespace device {
 
-enum class DeviceOrientation { Unknown = 0, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+enum class DeviceOrientation {
+    Unknown = 0,
+    Portrait,
+    PortraitUpsideDown,
+    LandscapeLeft,
+    LandscapeRight,
+    FaceUp,
+    FaceDown
+};
 
 class DeviceOrientationSource {
 public:

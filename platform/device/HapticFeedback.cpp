@@ -18,13 +18,21 @@ void recordHaptic(const char* event) {
 
 }  // namespace
 
-void HapticFeedback::selectionChanged() { recordHaptic("selection"); }
+void HapticFeedback::selectionChanged() {
+    recordHaptic("selection");
+}
 
 void HapticFeedback::notificationOccurred(Notification type) {
     switch (type) {
-        case Notification::Success: recordHaptic("success"); break;
-        case Notification::Warning: recordHaptic("warning"); break;
-        case Notification::Error: recordHaptic("error"); break;
+        case Notification::Success:
+            recordHaptic("success");
+            break;
+        case Notification::Warning:
+            recordHaptic("warning");
+            break;
+        case Notification::Error:
+            recordHaptic("error");
+            break;
     }
 }
 

@@ -26,7 +26,9 @@ std::function<std::shared_ptr<PhotoLibrary>()>& libraryFactory() {
     return factory;
 }
 
-gfx::Color barColor() { return {0x36 / 255.0, 0x31 / 255.0, 0x4c / 255.0, 1}; }
+gfx::Color barColor() {
+    return {0x36 / 255.0, 0x31 / 255.0, 0x4c / 255.0, 1};
+}
 
 std::shared_ptr<views::Button> barButton(const std::string& title) {
     auto button = views::Button::create();
@@ -38,7 +40,8 @@ std::shared_ptr<views::Button> barButton(const std::string& title) {
 
 }  // namespace
 
-ImagePickerController::ImagePickerController(std::shared_ptr<PhotoLibrary> library) : library_(std::move(library)) {
+ImagePickerController::ImagePickerController(std::shared_ptr<PhotoLibrary> library)
+    : library_(std::move(library)) {
     if (library_) assets_ = library_->assets(false);
 }
 
@@ -115,7 +118,9 @@ void ImagePickerController::loadView() {
     setView(root);
 }
 
-void ImagePickerController::viewDidLoad() { buildGrid(); }
+void ImagePickerController::viewDidLoad() {
+    buildGrid();
+}
 
 void ImagePickerController::buildGrid() {
     cells_.clear();
@@ -128,7 +133,8 @@ void ImagePickerController::buildGrid() {
         image->setUserInteractionEnabled(false);
         image->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
         cell->addSubview(image);
-        cell->addTarget([this, i](views::Control&) { selectAssetAtIndex(i); }, views::ControlEvent::TouchUpInside);
+        cell->addTarget([this, i](views::Control&) { selectAssetAtIndex(i); },
+                        views::ControlEvent::TouchUpInside);
         grid_->addSubview(cell);
         cells_.push_back(image);
         std::weak_ptr<views::ImageView> weakImage = image;
@@ -173,7 +179,8 @@ void ImagePickerController::viewDidLayoutSubviews() {
         // The frame covers the part of the fitted picture that will be handed over.
         gfx::Size size = cropImage_->size();
         gfx::Rect area = cropImageView_->frame();
-        double scale = std::min(area.width() / std::max(1.0, size.width), area.height() / std::max(1.0, size.height));
+        double scale =
+            std::min(area.width() / std::max(1.0, size.width), area.height() / std::max(1.0, size.height));
         double s = std::min(size.width, size.height) * scale;
         cropFrame_->setFrame({area.midX() - s / 2, area.midY() - s / 2, s, s});
     }
@@ -236,16 +243,20 @@ void ImagePickerController::cancel() {
     if (finished_) return;
     finished_ = true;
     auto d = delegate.lock();
-    if (d) d->imagePickerDidCancel(*this);
-    else dismiss(true);
+    if (d)
+        d->imagePickerDidCancel(*this);
+    else
+        dismiss(true);
 }
 
 void ImagePickerController::finish(std::shared_ptr<gfx::Image> image) {
     if (finished_ || !image) return;
     finished_ = true;
     auto d = delegate.lock();
-    if (d) d->imagePickerDidFinishPicking(*this, std::move(image));
-    else dismiss(true);
+    if (d)
+        d->imagePickerDidFinishPicking(*this, std::move(image));
+    else
+        dismiss(true);
 }
 
 }  // namespace device

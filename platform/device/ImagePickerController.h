@@ -32,7 +32,8 @@ class ImagePickerControllerDelegate {
 public:
     virtual ~ImagePickerControllerDelegate() = default;
     // The picked picture: the square crop when editing is allowed, else the whole picture.
-    virtual void imagePickerDidFinishPicking(ImagePickerController& picker, std::shared_ptr<gfx::Image> image) = 0;
+    virtual void imagePickerDidFinishPicking(ImagePickerController& picker,
+                                             std::shared_ptr<gfx::Image> image) = 0;
     virtual void imagePickerDidCancel(ImagePickerController& picker) = 0;
 };
 

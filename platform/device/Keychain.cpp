@@ -79,7 +79,8 @@ KeychainStore& Keychain::store() {
     storeFolder_ = dir;
     const char* choice = std::getenv("MURVEL_KEYCHAIN");
     std::string why = "MURVEL_KEYCHAIN=files";
-    if (!folder_ && !(choice && std::string_view(choice) == "files")) store_ = KeychainStore::secretService(dir.string(), &why);
+    if (!folder_ && !(choice && std::string_view(choice) == "files"))
+        store_ = KeychainStore::secretService(dir.string(), &why);
     if (!store_) {
         store_ = KeychainStore::files(dir);
         static std::once_flag said;
@@ -154,7 +155,8 @@ int Keychain::add(const base::Dictionary& attributes) {
     auto items = loadItems();
     if (!items) return IOError;
     for (const auto& stored : *items) {
-        if (stored.attributes[Class] == attributes[Class] && stored.attributes[Account] == attributes[Account])
+        if (stored.attributes[Class] == attributes[Class] &&
+            stored.attributes[Account] == attributes[Account])
             return DuplicateItem;
     }
     auto names = store().list();
@@ -162,7 +164,8 @@ int Keychain::add(const base::Dictionary& attributes) {
     unsigned long next = 1;
     for (const auto& entry : *names) {
         unsigned long number = 0;
-        if (std::sscanf(entry.first.c_str(), "item-%lu.json", &number) == 1) next = std::max(next, number + 1);
+        if (std::sscanf(entry.first.c_str(), "item-%lu.json", &number) == 1)
+            next = std::max(next, number + 1);
     }
     char name[40];
     std::snprintf(name, sizeof name, "item-%010lu.json", next);

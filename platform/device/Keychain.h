@@ -1,11 +1,11 @@
 // The keychain: small secret items kept for the application, each a dictionary of attributes and its data.
 //
 // The shared keychain keeps its items in the desktop's Secret Service (gnome-keyring, KeePassXC and the like)
-// through libsecret. Without one (no session bus, no service, a build without libsecret, or MURVEL_KEYCHAIN=files
-// in the environment) it keeps them one per file in AppPaths::appData()/Keychain (mode 0600, each write atomic),
-// in a folder of mode 0700, and says so once on the standard error. A keychain made for a given folder always
-// uses files. Operations answer the platform's status codes: Success, ItemNotFound (-25300), DuplicateItem (-25299),
-// or IOError when the folder or a file cannot be read or written.
+// through libsecret. Without one (no session bus, no service, a build without libsecret, or
+// MURVEL_KEYCHAIN=files in the environment) it keeps them one per file in AppPaths::appData()/Keychain (mode
+// 0600, each write atomic), in a folder of mode 0700, and says so once on the standard error. A keychain made
+// for a given folder always uses files. Operations answer the platform's status codes: Success, ItemNotFound
+// (-25300), DuplicateItem (-25299), or IOError when the folder or a file cannot be read or written.
 //
 // Attributes are text keys; the item's secret is the Data attribute ("data", bytes). A query holds the item
 // class and any attributes (and optionally the data) that an item must have, all compared exactly; queries
@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/Value.h"

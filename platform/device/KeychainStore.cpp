@@ -21,7 +21,8 @@ public:
         std::vector<std::pair<std::string, std::string>> items;
         if (!base::Files::isDirectory(folder_)) return items;
         for (const auto& entry : base::Files::listDirectory(folder_)) {  // sorted by name
-            if (entry.isDirectory || entry.name.rfind("item-", 0) != 0 || !entry.name.ends_with(".json")) continue;
+            if (entry.isDirectory || entry.name.rfind("item-", 0) != 0 || !entry.name.ends_with(".json"))
+                continue;
             auto bytes = base::Files::readFile(folder_ / entry.name);
             if (!bytes) return std::nullopt;
             items.emplace_back(entry.name, bytes->toString());
@@ -29,7 +30,8 @@ public:
         return items;
     }
     bool put(const std::string& name, const std::string& text) override {
-        return base::Files::createDirectories(folder_, 0700) && base::Files::writeFileAtomically(folder_ / name, text, 0600);
+        return base::Files::createDirectories(folder_, 0700) &&
+               base::Files::writeFileAtomically(folder_ / name, text, 0600);
     }
     bool remove(const std::string& name) override { return base::Files::removeFile(folder_ / name); }
     std::string description() const override { return "files of mode 0600 in " + folder_.string(); }
@@ -45,7 +47,14 @@ const SecretSchema* schema() {
                                    {{"folder", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {"item", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -55,8 +64,10 @@ public:
 
     std::optional<std::vector<std::pair<std::string, std::string>>> list() override {
         GError* error = nullptr;
-        auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-        GList* found = secret_password_search_sync(schema(), flags, nullptr, &error, "folder", folder_.c_str(), nullptr);
+        auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                                    SECRET_SEARCH_LOAD_SECRETS);
+        GList* found =
+            secret_password_search_sync(schema(), flags, nullptr, &error, "folder", folder_.c_str(), nullptr);
         if (error) {
             g_error_free(error);
             return std::nullopt;
@@ -66,7 +77,8 @@ public:
         for (GList* l = found; l; l = l->next) {
             auto* retrievable = static_cast<SecretRetrievable*>(l->data);
             GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
-            const char* name = attributes ? static_cast<const char*>(g_hash_table_lookup(attributes, "item")) : nullptr;
+            const char* name =
+                attributes ? static_cast<const char*>(g_hash_table_lookup(attributes, "item")) : nullptr;
             SecretValue* value = secret_retrievable_retrieve_secret_sync(retrievable, nullptr, &error);
             if (error) {
                 g_error_free(error);
@@ -88,17 +100,19 @@ public:
     bool put(const std::string& name, const std::string& text) override {
         GError* error = nullptr;
         std::string label = "Murvel keychain item " + name;
-        SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "application/json");
-        gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                                            nullptr, &error, "folder", folder_.c_str(), "item",
-                                                            name.c_str(), nullptr);
+        SecretValue* value =
+            secret_value_new(text.data(), static_cast<gssize>(text.size()), "application/json");
+        gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                            label.c_str(), value, nullptr, &error, "folder",
+                                                            folder_.c_str(), "item", name.c_str(), nullptr);
         secret_value_unref(value);
         if (error) g_error_free(error);
         return stored;
     }
     bool remove(const std::string& name) override {
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "folder", folder_.c_str(), "item", name.c_str(), nullptr);
+        secret_password_clear_sync(schema(), nullptr, &error, "folder", folder_.c_str(), "item", name.c_str(),
+                                   nullptr);
         if (error) {
             g_error_free(error);
             return false;
@@ -123,7 +137,8 @@ std::unique_ptr<KeychainStore> KeychainStore::secretService(const std::string& f
     // Without a session bus, asking would start one (or wait for one): files at once instead.
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    bool hasBus = (bus && *bus) || (runtime && *runtime && base::Files::fileExists(std::filesystem::path(runtime) / "bus"));
+    bool hasBus = (bus && *bus) ||
+                  (runtime && *runtime && base::Files::fileExists(std::filesystem::path(runtime) / "bus"));
     if (!hasBus) {
         if (why) *why = "no session bus";
         return nullptr;

@@ -22,8 +22,8 @@ public:
     virtual std::string description() const = 0;
 
     static std::unique_ptr<KeychainStore> files(std::filesystem::path folder);
-    // The Secret Service's store for the keychain known as `folder`; nothing when the build has no libsecret or
-    // no Secret Service answers (`why` then says what is missing).
+    // The Secret Service's store for the keychain known as `folder`; nothing when the build has no libsecret
+    // or no Secret Service answers (`why` then says what is missing).
     static std::unique_ptr<KeychainStore> secretService(const std::string& folder, std::string* why);
 };
 

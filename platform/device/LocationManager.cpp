@@ -32,15 +32,16 @@ public:
         if (name == "trkpt" || name == "rtept" || name == "wpt") {
             point_ = LocationFix{};
             auto lat = attributes.find("lat"), lon = attributes.find("lon");
-            valid_ = lat != attributes.end() && lon != attributes.end() && number(lat->second, point_.latitude) &&
-                     number(lon->second, point_.longitude) && std::abs(point_.latitude) <= 90 &&
-                     std::abs(point_.longitude) <= 180;
+            valid_ = lat != attributes.end() && lon != attributes.end() &&
+                     number(lat->second, point_.latitude) && number(lon->second, point_.longitude) &&
+                     std::abs(point_.latitude) <= 90 && std::abs(point_.longitude) <= 180;
             inPoint_ = true;
             hasTime_ = false;
         }
     }
     void foundCharacters(base::XmlParser&, const std::string& text) override { text_ += text; }
-    void didEndElement(base::XmlParser&, const std::string& name, const std::string&, const std::string&) override {
+    void didEndElement(base::XmlParser&, const std::string& name, const std::string&,
+                       const std::string&) override {
         --depth_;
         if (!inPoint_) return;
         if (name == "time") {

@@ -93,13 +93,15 @@ std::string MailComposer::emlText() const {
     text += "MIME-Version: 1.0\r\n";
     text += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     text += "--" + boundary + "\r\n";
-    text += std::string("Content-Type: ") + (message_.bodyIsHTML ? "text/html" : "text/plain") + "; charset=utf-8\r\n";
+    text += std::string("Content-Type: ") + (message_.bodyIsHTML ? "text/html" : "text/plain") +
+            "; charset=utf-8\r\n";
     text += "Content-Transfer-Encoding: base64\r\n\r\n";
     text += wrappedBase64(message_.body);
     for (const auto& attachment : message_.attachments) {
         text += "--" + boundary + "\r\n";
         text += "Content-Type: " + headerValue(attachment.mimeType) + "\r\n";
-        text += "Content-Disposition: attachment; filename=\"" + quotedFileName(attachment.fileName) + "\"\r\n";
+        text +=
+            "Content-Disposition: attachment; filename=\"" + quotedFileName(attachment.fileName) + "\"\r\n";
         text += "Content-Transfer-Encoding: base64\r\n\r\n";
         text += wrappedBase64(attachment.data.view());
     }

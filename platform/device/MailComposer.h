@@ -39,7 +39,9 @@ public:
     static void setCanSendMailForTesting(std::optional<bool> canSend);
 
     void setSubject(std::string subject) { message_.subject = std::move(subject); }
-    void setToRecipients(std::vector<std::string> recipients) { message_.toRecipients = std::move(recipients); }
+    void setToRecipients(std::vector<std::string> recipients) {
+        message_.toRecipients = std::move(recipients);
+    }
     void setMessageBody(std::string body, bool isHTML) {
         message_.body = std::move(body);
         message_.bodyIsHTML = isHTML;

@@ -45,7 +45,8 @@ std::optional<std::string> MapTiles::checkedTemplate(std::string_view address) {
     auto schemeEnd = text.find("://");
     if (schemeEnd == std::string::npos) return std::nullopt;
     std::string scheme = text.substr(0, schemeEnd);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (scheme != "http" && scheme != "https") return std::nullopt;
     // The host ends at the first "/" after it; the placeholders may stand only in the rest.
     auto pathStart = text.find('/', schemeEnd + 3);
@@ -55,13 +56,15 @@ std::optional<std::string> MapTiles::checkedTemplate(std::string_view address) {
     std::string rest = text.substr(pathStart);
     for (auto placeholder : kPlaceholders) {
         auto at = rest.find(placeholder);
-        if (at == std::string::npos || rest.find(placeholder, at + 1) != std::string::npos) return std::nullopt;
+        if (at == std::string::npos || rest.find(placeholder, at + 1) != std::string::npos)
+            return std::nullopt;
         rest.replace(at, placeholder.size(), "0");
     }
     if (rest.find_first_of("{}") != std::string::npos) return std::nullopt;
     if (text.find_first_of(" \t\r\n") != std::string::npos) return std::nullopt;
     auto sample = net::URL::parse(text.substr(0, pathStart) + rest);
-    if (!sample || sample->scheme() != scheme || sample->host().empty() || sample->fragment()) return std::nullopt;
+    if (!sample || sample->scheme() != scheme || sample->host().empty() || sample->fragment())
+        return std::nullopt;
     return text;
 }
 
@@ -146,7 +149,8 @@ void MapTiles::fetch(const Key& key) {
     request.maxBytes = maxTileBytes;  // a larger answer is cut off as it arrives, not held whole first
     session_->dataTask(std::move(request), [weak, key](net::Result result) {
         std::shared_ptr<gfx::Image> image;
-        if (!result.error && result.response && result.response->status == 200) image = decodeTile(result.response->body);
+        if (!result.error && result.response && result.response->status == 200)
+            image = decodeTile(result.response->body);
         auto self = weak.lock();
         if (!self) return;
         if (image) {
@@ -164,7 +168,8 @@ void MapTiles::fetch(const Key& key) {
 void MapTiles::store(const Key& key, const base::Data& bytes) {
     if (!base::Files::createDirectories(folder_, 0700)) return;
     std::error_code ignored;
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ignored);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ignored);
     auto path = folder_ / fileName(key);
     auto before = base::Files::info(path);
     if (!base::Files::writeFileAtomically(path, bytes, 0600)) return;
@@ -182,7 +187,8 @@ void MapTiles::store(const Key& key, const base::Data& bytes) {
     if (*diskBytes_ <= cacheBytes_) return;
     // Past the bound: the least recently used go until a tenth of the room is free again.
     auto entries = base::Files::listDirectory(folder_);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.accessTime < b.accessTime; });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.accessTime < b.accessTime; });
     std::uint64_t total = 0;
     for (const auto& entry : entries)
         if (!entry.isDirectory) total += entry.size;

@@ -1,13 +1,13 @@
-// Raster map tiles from the tile server of the settings ("mapTileURL"), for views::MapView to draw over its own
-// map. The address is a standard tile address with "{z}", "{x}" and "{y}" (for example
+// Raster map tiles from the tile server of the settings ("mapTileURL"), for views::MapView to draw over its
+// own map. The address is a standard tile address with "{z}", "{x}" and "{y}" (for example
 // "https://tiles.example.org/{z}/{x}/{y}.png"): http or https only, each placeholder once, all of them after
-// the host, and nothing else in braces. Only whole numbers in range take their place, so a tile's address never
-// has another host or path than the one the settings name.
+// the host, and nothing else in braces. Only whole numbers in range take their place, so a tile's address
+// never has another host or path than the one the settings name.
 //
 // Tiles are fetched through net::HttpSession and kept in a disk cache (a folder of mode 0700 under the
-// application's caches, one per address; files of mode 0600), bounded in size: past the bound, the tiles least
-// recently used go first. A few hundred decoded tiles stay in memory. A tile that fails (no answer, not 200, not
-// a picture) is not asked for again while the source lives; the map shows its own drawing there.
+// application's caches, one per address; files of mode 0600), bounded in size: past the bound, the tiles
+// least recently used go first. A few hundred decoded tiles stay in memory. A tile that fails (no answer, not
+// 200, not a picture) is not asked for again while the source lives; the map shows its own drawing there.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +43,8 @@ public:
     // The source for the settings' "mapTileURL"; none when it is empty or not a usable tile address.
     static std::shared_ptr<MapTiles> fromSettings();
 
-    MapTiles(std::string checkedTemplate, std::filesystem::path cacheFolder, std::uint64_t cacheBytes = defaultCacheBytes,
+    MapTiles(std::string checkedTemplate, std::filesystem::path cacheFolder,
+             std::uint64_t cacheBytes = defaultCacheBytes,
              std::shared_ptr<net::HttpSession> session = nullptr);
 
     std::shared_ptr<gfx::Image> tile(int zoom, long x, long y, std::function<void()> arrived) override;
@@ -53,7 +54,8 @@ public:
     // How many tiles are being read or fetched now.
     std::size_t tilesLoading() const { return loading_.size(); }
     // The folder of the cache for a template under `caches` (one per address, so that two servers never mix).
-    static std::filesystem::path folderFor(const std::filesystem::path& caches, std::string_view checkedTemplate);
+    static std::filesystem::path folderFor(const std::filesystem::path& caches,
+                                           std::string_view checkedTemplate);
 
 private:
     using Key = std::tuple<int, long, long>;
@@ -70,7 +72,8 @@ private:
     std::shared_ptr<net::HttpSession> session_;
     std::shared_ptr<base::DispatchQueue> disk_;
     // Main queue only.
-    base::LruCache<std::string, std::shared_ptr<gfx::Image>> memory_{memoryTiles};  // by file name, one a tile
+    base::LruCache<std::string, std::shared_ptr<gfx::Image>> memory_{
+        memoryTiles};  // by file name, one a tile
     std::map<Key, std::vector<std::function<void()>>> loading_;
     std::set<Key> failed_;
     // Cache queue only.

@@ -21,7 +21,9 @@ void tellNoPlayer() {
     AlertPresenter::shared().present(Alert{"Cannot play", kNoPlayer, {{"OK", AlertAction::Cancel, nullptr}}});
 }
 
-base::Error noPlayerError() { return base::Error{"MusicRemote", 1, kNoPlayer, {}}; }
+base::Error noPlayerError() {
+    return base::Error{"MusicRemote", 1, kNoPlayer, {}};
+}
 
 #ifdef MURVEL_GIO
 
@@ -39,7 +41,8 @@ public:
     }
     ~MprisMusicRemote() override {
         onLoop([this] {
-            if (connection_ && subscription_) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+            if (connection_ && subscription_)
+                g_dbus_connection_signal_unsubscribe(connection_, subscription_);
             g_main_loop_quit(loop_);
         });
         thread_.join();
@@ -49,29 +52,35 @@ public:
     }
 
     void authorizeAndPlayURI(const std::string& uri, std::function<void(bool)> completion) override {
-        // Nothing to authorize on a desktop: the player is asked to open the track, and is then the connection.
-        call([uri](MprisMusicRemote& self) { return self.openUri(uri); }, [completion](MprisMusicRemote& self, bool ok) {
-            if (ok) {
-                self.connected_ = true;
-                if (self.delegate()) self.delegate()->remoteDidEstablishConnection();
-            }
-            if (completion) completion(ok);
-        });
+        // Nothing to authorize on a desktop: the player is asked to open the track, and is then the
+        // connection.
+        call([uri](MprisMusicRemote& self) { return self.openUri(uri); },
+             [completion](MprisMusicRemote& self, bool ok) {
+                 if (ok) {
+                     self.connected_ = true;
+                     if (self.delegate()) self.delegate()->remoteDidEstablishConnection();
+                 }
+                 if (completion) completion(ok);
+             });
     }
     void connect() override {
-        call([](MprisMusicRemote& self) { return !self.findPlayer().empty(); }, [](MprisMusicRemote& self, bool ok) {
-            self.connected_ = ok;
-            if (!self.delegate()) return;
-            if (ok) self.delegate()->remoteDidEstablishConnection();
-            else self.delegate()->remoteDidFailConnectionAttempt(noPlayerError());
-        });
+        call([](MprisMusicRemote& self) { return !self.findPlayer().empty(); },
+             [](MprisMusicRemote& self, bool ok) {
+                 self.connected_ = ok;
+                 if (!self.delegate()) return;
+                 if (ok)
+                     self.delegate()->remoteDidEstablishConnection();
+                 else
+                     self.delegate()->remoteDidFailConnectionAttempt(noPlayerError());
+             });
     }
     bool isConnected() const override { return connected_; }
     void play(const std::string& uri, Callback callback) override {
         call([uri](MprisMusicRemote& self) { return self.openUri(uri); }, answer(std::move(callback)));
     }
     void pause(Callback callback) override {
-        call([](MprisMusicRemote& self) { return self.playerCall("Pause", nullptr); }, answer(std::move(callback)));
+        call([](MprisMusicRemote& self) { return self.playerCall("Pause", nullptr); },
+             answer(std::move(callback)));
     }
     void subscribeToPlayerState(Callback callback) override {
         call([](MprisMusicRemote& self) { return self.subscribe(); }, answer(std::move(callback)));
@@ -132,7 +141,9 @@ private:
         if (!address || !*address) return false;
         GError* error = nullptr;
         connection_ = g_dbus_connection_new_for_address_sync(
-            address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            address,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, &error);
         if (error) g_error_free(error);
         return connection_ != nullptr;
@@ -141,8 +152,9 @@ private:
     std::string findPlayer() {
         if (!ensureConnection()) return {};
         GError* error = nullptr;
-        GVariant* names = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                      "ListNames", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+        GVariant* names = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+            nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
         if (error) g_error_free(error);
         if (!names) return {};
         std::string found;
@@ -164,8 +176,9 @@ private:
             return false;
         }
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection_, player_.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
-                                                      method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(connection_, player_.c_str(), "/org/mpris/MediaPlayer2",
+                                                      "org.mpris.MediaPlayer2.Player", method, parameters,
+                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
         if (error) {
             g_error_free(error);
             player_.clear();  // gone: looked for again next time
@@ -180,9 +193,10 @@ private:
         if (player_.empty() && findPlayer().empty()) return false;
         // Signals come from the player's unique name.
         GError* error = nullptr;
-        GVariant* owner = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                      "GetNameOwner", g_variant_new("(s)", player_.c_str()), G_VARIANT_TYPE("(s)"),
-                                                      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+        GVariant* owner = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetNameOwner", g_variant_new("(s)", player_.c_str()), G_VARIANT_TYPE("(s)"),
+            G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
         if (error) g_error_free(error);
         if (!owner) return false;
         const gchar* unique = nullptr;
@@ -191,20 +205,20 @@ private:
         g_variant_unref(owner);
         if (subscription_) g_dbus_connection_signal_unsubscribe(connection_, subscription_);
         subscription_ = g_dbus_connection_signal_subscribe(
-            connection_, sender.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/mpris/MediaPlayer2", nullptr,
-            G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
-                static_cast<MprisMusicRemote*>(data)->stateChanged();
-            },
+            connection_, sender.c_str(), "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            "/org/mpris/MediaPlayer2", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+               gpointer data) { static_cast<MprisMusicRemote*>(data)->stateChanged(); },
             this, nullptr);
         return subscription_ != 0;
     }
 
     GVariant* property(const char* name) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection_, player_.c_str(), "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties",
-                                                      "Get", g_variant_new("(ss)", "org.mpris.MediaPlayer2.Player", name),
-                                                      G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, player_.c_str(), "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.mpris.MediaPlayer2.Player", name), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
         if (error) g_error_free(error);
         if (!reply) return nullptr;
         GVariant* value = nullptr;
@@ -217,19 +231,22 @@ private:
     void stateChanged() {
         MusicPlayerState state;
         if (GVariant* status = property("PlaybackStatus")) {
-            if (g_variant_is_of_type(status, G_VARIANT_TYPE_STRING)) state.paused = std::string(g_variant_get_string(status, nullptr)) != "Playing";
+            if (g_variant_is_of_type(status, G_VARIANT_TYPE_STRING))
+                state.paused = std::string(g_variant_get_string(status, nullptr)) != "Playing";
             g_variant_unref(status);
         }
         if (GVariant* metadata = property("Metadata")) {
             const gchar* text = nullptr;
             if (g_variant_is_of_type(metadata, G_VARIANT_TYPE_VARDICT) &&
-                (g_variant_lookup(metadata, "xesam:url", "&s", &text) || g_variant_lookup(metadata, "mpris:trackid", "&o", &text)))
+                (g_variant_lookup(metadata, "xesam:url", "&s", &text) ||
+                 g_variant_lookup(metadata, "mpris:trackid", "&o", &text)))
                 state.trackUri = text;
             g_variant_unref(metadata);
         }
         std::weak_ptr<MprisMusicRemote> weak = weak_from_this();
         base::DispatchQueue::main()->async([weak, state] {
-            if (auto self = weak.lock(); self && self->delegate()) self->delegate()->playerStateDidChange(state);
+            if (auto self = weak.lock(); self && self->delegate())
+                self->delegate()->playerStateDidChange(state);
         });
     }
 

@@ -45,7 +45,8 @@ public:
     virtual ~MusicRemote() = default;
 
     // Opens the music app, which authorizes this application and starts `uri`; true when it did.
-    virtual void authorizeAndPlayURI(const std::string& uri, std::function<void(bool succeeded)> completion) = 0;
+    virtual void authorizeAndPlayURI(const std::string& uri,
+                                     std::function<void(bool succeeded)> completion) = 0;
     // The parameters of the app's redirect: "access_token" or "error_description".
     virtual base::Dictionary authorizationParametersFromURL(const net::URL& url) const;
     virtual void setConnectionToken(std::optional<std::string> token) { connectionToken_ = std::move(token); }

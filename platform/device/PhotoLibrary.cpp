@@ -16,8 +16,8 @@ namespace device {
 
 namespace {
 
-const std::vector<std::string> kImageExtensions = {".jpg", ".jpeg", ".png", ".gif", ".heic", ".heif", ".tif",
-                                                   ".tiff", ".bmp", ".webp"};
+const std::vector<std::string> kImageExtensions = {".jpg",  ".jpeg", ".png",  ".gif", ".heic",
+                                                   ".heif", ".tif",  ".tiff", ".bmp", ".webp"};
 
 std::string entryText(ExifData* exif, ExifIfd ifd, ExifTag tag) {
     ExifEntry* entry = exif_content_get_entry(exif->ifd[ifd], tag);
@@ -45,7 +45,8 @@ std::optional<double> gpsCoordinate(ExifData* exif, ExifTag valueTag, ExifTag re
     ExifByteOrder order = exif_data_get_byte_order(exif);
     double parts[3];
     for (int i = 0; i < 3; ++i) {
-        ExifRational r = exif_get_rational(entry->data + i * exif_format_get_size(EXIF_FORMAT_RATIONAL), order);
+        ExifRational r =
+            exif_get_rational(entry->data + i * exif_format_get_size(EXIF_FORMAT_RATIONAL), order);
         if (r.denominator == 0) return std::nullopt;
         parts[i] = static_cast<double>(r.numerator) / r.denominator;
     }
@@ -80,7 +81,8 @@ std::optional<std::string> FolderPhotoLibrary::mimeTypeOfBytes(const base::Data&
 FolderPhotoLibrary::Exif FolderPhotoLibrary::readExif(const base::Data& data) {
     Exif out;
     std::span<const std::uint8_t> bytes(data.bytes(), data.size());
-    // WebP and HEIF keep the block in a chunk or item of their own; libexif reads it behind its "Exif" prefix.
+    // WebP and HEIF keep the block in a chunk or item of their own; libexif reads it behind its "Exif"
+    // prefix.
     std::vector<std::uint8_t> block;
     if (auto tiff = gfx::ImageCodec::exifBlock(bytes)) {
         block.assign({'E', 'x', 'i', 'f', 0, 0});
@@ -101,8 +103,10 @@ FolderPhotoLibrary::Exif FolderPhotoLibrary::readExif(const base::Data& data) {
             out.dateTimeOriginal = static_cast<double>(std::mktime(&tm));
         }
     }
-    auto lat = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE), static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF));
-    auto lon = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE), static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE_REF));
+    auto lat = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE),
+                             static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE_REF));
+    auto lon = gpsCoordinate(exif, static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE),
+                             static_cast<ExifTag>(EXIF_TAG_GPS_LONGITUDE_REF));
     if (lat && lon && std::abs(*lat) <= 90 && std::abs(*lon) <= 180) out.location = Location{*lat, *lon};
     exif_data_unref(exif);
     return out;
@@ -137,7 +141,8 @@ std::vector<PhotoAsset> FolderPhotoLibrary::assets(bool ascending) const {
     return out;
 }
 
-std::optional<ImageData> FolderPhotoLibrary::requestImageData(const PhotoAsset& asset, std::string* error) const {
+std::optional<ImageData> FolderPhotoLibrary::requestImageData(const PhotoAsset& asset,
+                                                              std::string* error) const {
     auto bytes = store::readFileInFolder(folder_, asset.localIdentifier, store::MaxPictureBytes, error);
     if (!bytes) return std::nullopt;
     auto type = mimeTypeOfBytes(*bytes);
@@ -147,7 +152,8 @@ std::optional<ImageData> FolderPhotoLibrary::requestImageData(const PhotoAsset& 
         if (error) *error = "No decoder for " + *type + " on this build";
         return std::nullopt;
     }
-    // A picture is one that decodes whole: a signature alone (a text that starts like a JPEG, a cut file) is not.
+    // A picture is one that decodes whole: a signature alone (a text that starts like a JPEG, a cut file) is
+    // not.
     if (!type || (format != gfx::ImageCodec::Format::unknown && !gfx::Image::decodesWhole(view))) {
         if (error) *error = "Not a picture";
         return std::nullopt;

@@ -1,6 +1,6 @@
 // The map search: completions for a typed text, and the places behind one completion. A stand-in for the
-// phone's map search with a desktop form (DesktopPlaceSearch: built-in regions and the geocoding server of the
-// settings) and a scriptable form for tests (ScriptedPlaceSearch).
+// phone's map search with a desktop form (DesktopPlaceSearch: built-in regions and the geocoding server of
+// the settings) and a scriptable form for tests (ScriptedPlaceSearch).
 //
 // Both operations answer once, on the main queue: completions as a list (empty when nothing matches), a
 // search with its map items, or with an error (and no items) when it failed.

@@ -66,7 +66,8 @@ struct PopplerDocument {
 
 // A page drawn `width` points wide on white, at `scale` or lower so that it keeps within the pixel budget.
 std::shared_ptr<gfx::Image> drawPage(::PopplerDocument* document, int index, double width, double scale) {
-    if (!document || index < 0 || index >= poppler_document_get_n_pages(document) || !(width > 0) || !(scale > 0))
+    if (!document || index < 0 || index >= poppler_document_get_n_pages(document) || !(width > 0) ||
+        !(scale > 0))
         return nullptr;
     PopplerPage* page = poppler_document_get_page(document, index);
     if (!page) return nullptr;
@@ -79,7 +80,8 @@ std::shared_ptr<gfx::Image> drawPage(::PopplerDocument* document, int index, dou
                           gfx::Image::kMaxSide / width, gfx::Image::kMaxSide / (width * aspect)});
         int pixelWidth = static_cast<int>(std::lround(width * scale));
         int pixelHeight = static_cast<int>(std::lround(width * scale * aspect));
-        image = pixelWidth > 0 && pixelHeight > 0 ? gfx::Image::create(pixelWidth, pixelHeight, scale) : nullptr;
+        image =
+            pixelWidth > 0 && pixelHeight > 0 ? gfx::Image::create(pixelWidth, pixelHeight, scale) : nullptr;
         if (image) {
             cairo_surface_flush(image->surface());
             cairo_t* cr = cairo_create(image->surface());
@@ -99,7 +101,9 @@ bool looksLikeText(const std::string& bytes) {
     if (bytes.find('\0') != std::string::npos) return false;
     // A cut in the middle of a character at the end of the prefix is no reason to refuse the text.
     std::size_t end = bytes.size();
-    for (std::size_t back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80; ++back) --end;
+    for (std::size_t back = 0;
+         back < 3 && end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80; ++back)
+        --end;
     if (end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0xC0) --end;
     return base::isValidUTF8(std::string_view(bytes).substr(0, end));
 }
@@ -110,7 +114,8 @@ bool looksLikeHtml(const std::string& bytes) {
     std::string_view rest(bytes);
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     auto skipBlanks = [&] {
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r' || rest.front() == '\n'))
+        while (!rest.empty() &&
+               (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r' || rest.front() == '\n'))
             rest.remove_prefix(1);
     };
     for (int step = 0; step < 16; ++step) {
@@ -131,7 +136,8 @@ PreviewController::Kind PreviewController::kindOfFile(const std::filesystem::pat
     auto head = readPrefix(path, 64 * 1024);
     if (head.empty()) return Kind::Other;
     if (head.rfind("%PDF-", 0) == 0) return Kind::Pdf;
-    auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    auto span =
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
     if (gfx::Image::pixelCount(span)) return Kind::Image;
     if (!looksLikeText(head)) return Kind::Other;
     return looksLikeHtml(head) ? Kind::Html : Kind::Text;
@@ -142,8 +148,8 @@ int PreviewController::pdfPageCount(const std::filesystem::path& path) {
     return pdf.document ? poppler_document_get_n_pages(pdf.document) : 0;
 }
 
-std::shared_ptr<gfx::Image> PreviewController::renderPdfPage(const std::filesystem::path& path, int index, double width,
-                                                             double scale) {
+std::shared_ptr<gfx::Image> PreviewController::renderPdfPage(const std::filesystem::path& path, int index,
+                                                             double width, double scale) {
     PopplerDocument pdf(path);
     return drawPage(pdf.document, index, width, scale);
 }
@@ -172,8 +178,10 @@ struct PreviewController::Pdf {
     }
     void want(int index, std::uint64_t ticket) {
         std::lock_guard lock(mutex);
-        if (ticket == 0) wanted.erase(index);
-        else wanted[index] = ticket;
+        if (ticket == 0)
+            wanted.erase(index);
+        else
+            wanted[index] = ticket;
     }
 };
 
@@ -198,19 +206,21 @@ std::string PreviewController::formattedSize(std::uintmax_t bytes) {
 
 std::string PreviewController::typeDescription(const std::filesystem::path& path) {
     static const std::map<std::string, std::string> names{
-        {".pdf", "PDF document"},         {".txt", "Plain text"},         {".html", "HTML document"},
-        {".xhtml", "XHTML document"},     {".jpeg", "JPEG image"},        {".jpg", "JPEG image"},
-        {".png", "PNG image"},            {".gif", "GIF image"},          {".ics", "Calendar"},
-        {".vcf", "Contact card"},         {".zip", "ZIP archive"},        {".doc", "Word document"},
-        {".docx", "Word document"},       {".xls", "Spreadsheet"},        {".xlsx", "Spreadsheet"},
-        {".odt", "Text document"},        {".ods", "Spreadsheet"},        {".ppt", "Presentation"},
+        {".pdf", "PDF document"},     {".txt", "Plain text"},  {".html", "HTML document"},
+        {".xhtml", "XHTML document"}, {".jpeg", "JPEG image"}, {".jpg", "JPEG image"},
+        {".png", "PNG image"},        {".gif", "GIF image"},   {".ics", "Calendar"},
+        {".vcf", "Contact card"},     {".zip", "ZIP archive"}, {".doc", "Word document"},
+        {".docx", "Word document"},   {".xls", "Spreadsheet"}, {".xlsx", "Spreadsheet"},
+        {".odt", "Text document"},    {".ods", "Spreadsheet"}, {".ppt", "Presentation"},
     };
     auto extension = base::toLower(path.extension().string());
     auto found = names.find(extension);
     return found == names.end() ? std::string("Document") : found->second;
 }
 
-void PreviewController::setItem(std::shared_ptr<PreviewItem> item) { item_ = std::move(item); }
+void PreviewController::setItem(std::shared_ptr<PreviewItem> item) {
+    item_ = std::move(item);
+}
 
 void PreviewController::loadView() {
     auto root = views::View::create(gfx::Rect{0, 0, 390, 844});
@@ -239,7 +249,8 @@ void PreviewController::viewDidLoad() {
 
 void PreviewController::reloadData() {
     if (!isViewLoaded()) return;
-    titleLabel_->setText(item_ ? item_->previewItemTitle().value_or(item_->previewItemURL().filename().string()) : "");
+    titleLabel_->setText(
+        item_ ? item_->previewItemTitle().value_or(item_->previewItemURL().filename().string()) : "");
     rebuildContent();
     laidOutWidth_ = -1;
     view()->setNeedsLayout();
@@ -281,16 +292,19 @@ void PreviewController::rebuildContent() {
                 }
             }
             base::DispatchQueue::main()->async([weak, pdf, count, aspect] {
-                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock())) self->pdfOpened(pdf, count, aspect);
+                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock()))
+                    self->pdfOpened(pdf, count, aspect);
             });
         });
         return;
     }
     if (kind_ == Kind::Image) {
-        // Read up to a bound, and decoded no larger than the screen can show (the larger side of the screen in
-        // pixels, twice).
+        // Read up to a bound, and decoded no larger than the screen can show (the larger side of the screen
+        // in pixels, twice).
         auto bytes = base::Files::readRegularFile(path, kMaxPictureBytes);
-        if (bytes) picture_ = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(bytes->bytes(), bytes->size()), 2 * 2532);
+        if (bytes)
+            picture_ = gfx::Image::thumbnailFromData(
+                std::span<const std::uint8_t>(bytes->bytes(), bytes->size()), 2 * 2532);
         if (picture_) {
             auto image = std::make_shared<views::ImageView>(picture_);
             image->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -358,7 +372,8 @@ void PreviewController::showFileCard() {
         details->setFont(gfx::Font("ProximaNova-Regular", 15));
         details->setTextColor(gfx::Color(0.4, 0.4, 0.45, 1));
         details->setTextAlignment(gfx::TextAlignment::center);
-        details->setText(typeDescription(path) + " \u2013 " + (error ? std::string("unknown size") : formattedSize(size)));
+        details->setText(typeDescription(path) + " \u2013 " +
+                         (error ? std::string("unknown size") : formattedSize(size)));
         details->setTag(2);
         card->addSubview(details);
         openButton_ = views::Button::create();
@@ -370,7 +385,8 @@ void PreviewController::showFileCard() {
         std::weak_ptr<views::ViewController> weak = weak_from_this();
         openButton_->addTarget(
             [weak](views::Control&) {
-                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock())) self->openExternally();
+                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock()))
+                    self->openExternally();
             },
             views::ControlEvent::TouchUpInside);
         card->addSubview(openButton_);
@@ -415,14 +431,15 @@ void PreviewController::viewDidLayoutSubviews() {
 
 void PreviewController::layoutContent() {
     double width = view()->bounds().width();
-    double visibleHeight = view()->bounds().height() - content_->contentInset().top - content_->contentInset().bottom;
+    double visibleHeight =
+        view()->bounds().height() - content_->contentInset().top - content_->contentInset().bottom;
     double y = 0;
     if (pageCount_ > 0) {
         // Every page has the first page's shape; only the pages near the screen have views.
         y = kPageMargin + pageCount_ * pageSlot();
         for (auto& [index, page] : pages_) {
-            page.view->setFrame(gfx::Rect{kPageMargin, kPageMargin + index * pageSlot(), width - 2 * kPageMargin,
-                                          pageSlot() - kPageMargin});
+            page.view->setFrame(gfx::Rect{kPageMargin, kPageMargin + index * pageSlot(),
+                                          width - 2 * kPageMargin, pageSlot() - kPageMargin});
         }
     } else if (kind_ == Kind::Text && body_) {
         double w = width - 2 * kTextMargin;
@@ -438,14 +455,17 @@ void PreviewController::layoutContent() {
         body_->setFrame(gfx::Rect{0, 0, width, std::max(0.0, visibleHeight)});
         double middle = visibleHeight / 2;
         if (auto name = body_->viewWithTag(1)) name->setFrame(gfx::Rect{24, middle - 90, width - 48, 56});
-        if (auto details = body_->viewWithTag(2)) details->setFrame(gfx::Rect{24, middle - 30, width - 48, 22});
+        if (auto details = body_->viewWithTag(2))
+            details->setFrame(gfx::Rect{24, middle - 30, width - 48, 22});
         if (openButton_) openButton_->setFrame(gfx::Rect{(width - 280) / 2, middle + 20, 280, 48});
         y = visibleHeight;
     }
     content_->setContentSize({width, y});
 }
 
-void PreviewController::scrollViewDidScroll(views::ScrollView&) { drawVisiblePages(); }
+void PreviewController::scrollViewDidScroll(views::ScrollView&) {
+    drawVisiblePages();
+}
 
 double PreviewController::pageSlot() {
     const double pageWidth = view()->bounds().width() - 2 * kPageMargin;
@@ -457,10 +477,10 @@ void PreviewController::drawVisiblePages() {
     gfx::Rect visible = content_->bounds();
     const double margin = visible.height();  // the page above and below the screen as well
     const double slot = pageSlot();
-    const int first = static_cast<int>(std::clamp(std::floor((visible.minY() - margin - kPageMargin) / slot), 0.0,
-                                                  static_cast<double>(pageCount_ - 1)));
-    const int last = static_cast<int>(std::clamp(std::floor((visible.maxY() + margin - kPageMargin) / slot), 0.0,
-                                                 static_cast<double>(pageCount_ - 1)));
+    const int first = static_cast<int>(std::clamp(std::floor((visible.minY() - margin - kPageMargin) / slot),
+                                                  0.0, static_cast<double>(pageCount_ - 1)));
+    const int last = static_cast<int>(std::clamp(std::floor((visible.maxY() + margin - kPageMargin) / slot),
+                                                 0.0, static_cast<double>(pageCount_ - 1)));
     // Far pages go, with their pixels and any drawing not begun.
     for (auto it = pages_.begin(); it != pages_.end();) {
         if (it->first >= first && it->first <= last) {
@@ -479,7 +499,8 @@ void PreviewController::drawVisiblePages() {
             page.view = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
             page.view->setBackgroundColor(gfx::Color::white());
             page.view->setContentMode(views::ContentMode::ScaleToFill);
-            page.view->setFrame(gfx::Rect{kPageMargin, kPageMargin + index * slot, width, slot - kPageMargin});
+            page.view->setFrame(
+                gfx::Rect{kPageMargin, kPageMargin + index * slot, width, slot - kPageMargin});
             content_->addSubview(page.view);
         }
         if (page.drawnWidth == width || pdf_->stalled) continue;
@@ -502,8 +523,8 @@ void PreviewController::drawVisiblePages() {
             if (!pdf->isWanted(index, ticket)) return;
             pdf->stalled = true;
             pdf->want(index, 0);
-            base::Log::warning("Preview: page %d took longer than %.0f s to draw; no more pages are drawn", index + 1,
-                               kPageTimeout);
+            base::Log::warning("Preview: page %d took longer than %.0f s to draw; no more pages are drawn",
+                               index + 1, kPageTimeout);
         });
     }
 }

@@ -7,9 +7,13 @@ RemoteNotifications& RemoteNotifications::shared() {
     return instance;
 }
 
-void RemoteNotifications::registerUserNotificationSettings(unsigned types) { requestedSettings_ = types; }
+void RemoteNotifications::registerUserNotificationSettings(unsigned types) {
+    requestedSettings_ = types;
+}
 
-void RemoteNotifications::registerForRemoteNotifications() { ++remoteRequests_; }
+void RemoteNotifications::registerForRemoteNotifications() {
+    ++remoteRequests_;
+}
 
 void RemoteNotifications::grantSettings(unsigned types) {
     if (auto d = delegate()) d->didRegisterUserNotificationSettings(types);

@@ -29,12 +29,14 @@ void ScriptedPlaceSearch::completions(const std::string& fragment, PlaceSearch::
     {
         std::lock_guard guard(lock_);
         for (const auto& completion : completions_)
-            if (DesktopPlaceSearch::beginsWithIgnoringCase(completion.title, fragment)) matching.push_back(completion);
+            if (DesktopPlaceSearch::beginsWithIgnoringCase(completion.title, fragment))
+                matching.push_back(completion);
     }
     handler(std::move(matching));
 }
 
-void ScriptedPlaceSearch::search(const LocalSearchCompletion& completion, PlaceSearch::SearchHandler handler) {
+void ScriptedPlaceSearch::search(const LocalSearchCompletion& completion,
+                                 PlaceSearch::SearchHandler handler) {
     std::vector<MapItem> items;
     std::optional<base::Error> error;
     {

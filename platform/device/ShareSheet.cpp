@@ -37,10 +37,13 @@ std::string mailProgram() {
     return s.mailProgram.value_or("xdg-email");
 }
 
-bool isText(const ShareSheet::SharedItem& item) { return item.item.isString(); }
+bool isText(const ShareSheet::SharedItem& item) {
+    return item.item.isString();
+}
 
 std::string bytesOf(const ShareSheet::SharedItem& item) {
-    if (const auto* data = item.item.getData()) return std::string(reinterpret_cast<const char*>(data->bytes()), data->size());
+    if (const auto* data = item.item.getData())
+        return std::string(reinterpret_cast<const char*>(data->bytes()), data->size());
     if (const auto* text = item.item.getString()) return *text;
     return {};
 }
@@ -48,7 +51,8 @@ std::string bytesOf(const ShareSheet::SharedItem& item) {
 // A file name from the item's subject: no folder separators, no leading dot, not empty.
 std::string fileStem(const ShareSheet::SharedItem& item) {
     std::string stem;
-    for (char c : item.subject) stem += (c == '/' || c == '\0' || static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+    for (char c : item.subject)
+        stem += (c == '/' || c == '\0' || static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
     while (!stem.empty() && (stem.front() == '.' || stem.front() == ' ')) stem.erase(0, 1);
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     if (stem.size() > 100) stem.resize(100);
@@ -63,10 +67,12 @@ std::string extensionOf(const ShareSheet::SharedItem& item) {
 
 // Writes the bytes to a new file in `folder` named after the item ("Name.pdf", else "Name (2).pdf", ...),
 // private to this user and never through a link; the path written, or nothing.
-std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& folder, const ShareSheet::SharedItem& item) {
+std::optional<std::filesystem::path> writeNewFile(const std::filesystem::path& folder,
+                                                  const ShareSheet::SharedItem& item) {
     const std::string stem = fileStem(item), extension = extensionOf(item), bytes = bytesOf(item);
     for (int n = 1; n < 1000; ++n) {
-        std::string name = stem + (n > 1 ? " (" + std::to_string(n) + ")" : "") + (extension.empty() ? "" : "." + extension);
+        std::string name =
+            stem + (n > 1 ? " (" + std::to_string(n) + ")" : "") + (extension.empty() ? "" : "." + extension);
         auto path = folder / name;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -121,7 +127,8 @@ void offer(std::vector<ShareSheet::SharedItem> items, ShareSheet::Completion com
     };
     auto carryOut = [items, report](ShareSheet::Target target) {
         ShareSheet::perform(target, items, [report](bool done, const std::string& message) {
-            AlertPresenter::shared().present(Alert{done ? "Shared" : "Not shared", message, {{"OK", AlertAction::Cancel, nullptr}}});
+            AlertPresenter::shared().present(
+                Alert{done ? "Shared" : "Not shared", message, {{"OK", AlertAction::Cancel, nullptr}}});
             report(done ? ShareSheet::Result::Shared : ShareSheet::Result::Failed);
         });
     };
@@ -130,7 +137,9 @@ void offer(std::vector<ShareSheet::SharedItem> items, ShareSheet::Completion com
         if (std::find(available.begin(), available.end(), target) != available.end()) return carryOut(target);
     }
     std::vector<AlertAction> actions;
-    for (auto target : available) actions.push_back({ShareSheet::targetTitle(target), AlertAction::Default, [carryOut, target] { carryOut(target); }});
+    for (auto target : available)
+        actions.push_back({ShareSheet::targetTitle(target), AlertAction::Default,
+                           [carryOut, target] { carryOut(target); }});
     actions.push_back({"Cancel", AlertAction::Cancel, [report] { report(ShareSheet::Result::Cancelled); }});
     AlertPresenter::shared().present(Alert{"Share", describe(items), std::move(actions)});
 }
@@ -139,8 +148,8 @@ void offer(std::vector<ShareSheet::SharedItem> items, ShareSheet::Completion com
 
 void ShareSheet::present(std::vector<std::shared_ptr<ActivityItemProvider>> providers, Completion completion,
                          std::string subject, std::vector<Target> direct) {
-    std::thread([providers = std::move(providers), completion = std::move(completion), subject = std::move(subject),
-                 direct = std::move(direct)] {
+    std::thread([providers = std::move(providers), completion = std::move(completion),
+                 subject = std::move(subject), direct = std::move(direct)] {
         std::vector<SharedItem> items;
         bool answered = !providers.empty();
         for (const auto& provider : providers) {
@@ -150,15 +159,17 @@ void ShareSheet::present(std::vector<std::shared_ptr<ActivityItemProvider>> prov
                 items.clear();
                 break;
             }
-            items.push_back({std::move(*item), subject.empty() ? provider->subject() : subject, provider->dataTypeIdentifier()});
+            items.push_back({std::move(*item), subject.empty() ? provider->subject() : subject,
+                             provider->dataTypeIdentifier()});
         }
-        base::DispatchQueue::main()->async([completion, answered, direct, items = std::move(items)]() mutable {
-            if (!answered) {
-                if (completion) completion(Result::Cancelled, {});
-                return;
-            }
-            offer(std::move(items), completion, direct);
-        });
+        base::DispatchQueue::main()->async(
+            [completion, answered, direct, items = std::move(items)]() mutable {
+                if (!answered) {
+                    if (completion) completion(Result::Cancelled, {});
+                    return;
+                }
+                offer(std::move(items), completion, direct);
+            });
     }).detach();
 }
 
@@ -174,14 +185,18 @@ std::vector<ShareSheet::Target> ShareSheet::availableTargets(const std::vector<S
 
 std::string ShareSheet::targetTitle(Target target) {
     switch (target) {
-        case Target::Clipboard: return "Copy";
-        case Target::File: return "Save to a file";
-        case Target::Mail: return "Send by mail";
+        case Target::Clipboard:
+            return "Copy";
+        case Target::File:
+            return "Save to a file";
+        case Target::Mail:
+            return "Send by mail";
     }
     return {};
 }
 
-void ShareSheet::perform(Target target, const std::vector<SharedItem>& items, std::function<void(bool, const std::string&)> done) {
+void ShareSheet::perform(Target target, const std::vector<SharedItem>& items,
+                         std::function<void(bool, const std::string&)> done) {
     auto answer = [done](bool ok, std::string message) {
         if (done) done(ok, message);
     };
@@ -189,7 +204,8 @@ void ShareSheet::perform(Target target, const std::vector<SharedItem>& items, st
         case Target::Clipboard: {
             std::string text = joinedText(items);
             if (text.empty()) return answer(false, "There is no text to copy.");
-            if (!views::Pasteboard::setText(text)) return answer(false, "The desktop's clipboard could not take the text.");
+            if (!views::Pasteboard::setText(text))
+                return answer(false, "The desktop's clipboard could not take the text.");
             return answer(true, "Copied to the clipboard.");
         }
         case Target::File: {
@@ -232,9 +248,11 @@ void ShareSheet::perform(Target target, const std::vector<SharedItem>& items, st
             }
             std::string program = argv.front();
             bool started = DesktopProgram::start(argv, [answer, program](bool ok) {
-                answer(ok, ok ? "Handed to the desktop's mail program." : program + " could not open a new mail.");
+                answer(ok, ok ? "Handed to the desktop's mail program."
+                              : program + " could not open a new mail.");
             });
-            if (!started) answer(false, "There is no mail program here (" + program + " could not be started).");
+            if (!started)
+                answer(false, "There is no mail program here (" + program + " could not be started).");
             return;
         }
     }
@@ -242,11 +260,25 @@ void ShareSheet::perform(Target target, const std::vector<SharedItem>& items, st
 
 std::string ShareSheet::fileExtensionForType(std::string_view type) {
     static const std::pair<const char*, const char*> known[] = {
-        {"application/pdf", "pdf"}, {"com.adobe.pdf", "pdf"},     {"text/plain", "txt"},       {"public.plain-text", "txt"},
-        {"text/html", "html"},      {"public.html", "html"},      {"image/jpeg", "jpeg"},      {"public.jpeg", "jpeg"},
-        {"image/png", "png"},       {"public.png", "png"},        {"image/gif", "gif"},        {"text/calendar", "ics"},
-        {"text/vcard", "vcf"},      {"public.vcard", "vcf"},      {"application/zip", "zip"},  {"application/msword", "doc"},
-        {"application/xhtml+xml", "xhtml"}, {"message/rfc822", "eml"}, {"application/gpx+xml", "gpx"},
+        {"application/pdf", "pdf"},
+        {"com.adobe.pdf", "pdf"},
+        {"text/plain", "txt"},
+        {"public.plain-text", "txt"},
+        {"text/html", "html"},
+        {"public.html", "html"},
+        {"image/jpeg", "jpeg"},
+        {"public.jpeg", "jpeg"},
+        {"image/png", "png"},
+        {"public.png", "png"},
+        {"image/gif", "gif"},
+        {"text/calendar", "ics"},
+        {"text/vcard", "vcf"},
+        {"public.vcard", "vcf"},
+        {"application/zip", "zip"},
+        {"application/msword", "doc"},
+        {"application/xhtml+xml", "xhtml"},
+        {"message/rfc822", "eml"},
+        {"application/gpx+xml", "gpx"},
     };
     for (const auto& [name, extension] : known) {
         if (type.rfind(name, 0) == 0) return extension;
@@ -260,7 +292,8 @@ std::filesystem::path ShareSheet::saveFolder() {
         std::lock_guard guard(s.mutex);
         if (s.saveFolder) return *s.saveFolder;
     }
-    if (const char* downloads = std::getenv("XDG_DOWNLOAD_DIR"); downloads && *downloads == '/') return downloads;
+    if (const char* downloads = std::getenv("XDG_DOWNLOAD_DIR"); downloads && *downloads == '/')
+        return downloads;
     const char* home = std::getenv("HOME");
     std::filesystem::path base = home && *home == '/' ? home : "/tmp";
     std::error_code error;

@@ -1,8 +1,8 @@
 // The share sheet: offers items to what a desktop has. present() asks every item provider for its item on a
 // worker thread of its own (as the phone's sheet does), then offers, in an alert titled "Share", what can be
 // done here: "Copy" (the text items, to the desktop's clipboard), "Save to a file" (each item to its own new
-// file in the download folder), "Send by mail" (a new mail in the desktop's mail program, "xdg-email", with the
-// text as its body and the data items attached), and "Cancel". A choice is carried out and a second alert
+// file in the download folder), "Send by mail" (a new mail in the desktop's mail program, "xdg-email", with
+// the text as its body and the data items attached), and "Cancel". A choice is carried out and a second alert
 // says what was done, or plainly why it could not be; only what was done is reported as shared.
 //
 // The sheet keeps nothing once it has finished: the items live in the alert's actions until one is chosen.
@@ -55,7 +55,8 @@ public:
     // "pdf"); empty when unknown.
     static std::string fileExtensionForType(std::string_view type);
 
-    // Where "Save to a file" writes: $XDG_DOWNLOAD_DIR, else ~/Downloads when it exists, else the home folder.
+    // Where "Save to a file" writes: $XDG_DOWNLOAD_DIR, else ~/Downloads when it exists, else the home
+    // folder.
     static std::filesystem::path saveFolder();
     // Tests: another folder to save to, another mail program (nothing restores the defaults).
     static void setSaveFolderForTesting(std::optional<std::filesystem::path> folder);

@@ -45,8 +45,9 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder,
     return out;
 }
 
-std::optional<base::Data> readFileInFolder(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                                           std::uint64_t maxBytes, std::string* error) {
+std::optional<base::Data> readFileInFolder(const std::filesystem::path& folder,
+                                           const std::filesystem::path& relative, std::uint64_t maxBytes,
+                                           std::string* error) {
     auto fail = [&](const char* why) -> std::optional<base::Data> {
         if (error) *error = why;
         return std::nullopt;
@@ -65,11 +66,16 @@ std::optional<base::Data> readFileInFolder(const std::filesystem::path& folder, 
     auto bytes = base::Files::readRegularFile(folder / inside, maxBytes, &problem);
     if (bytes) return bytes;
     switch (problem) {
-        case base::Files::ReadProblem::missing: return fail("The file does not exist");
-        case base::Files::ReadProblem::notRegular: return fail("Not a regular file");
-        case base::Files::ReadProblem::tooLarge: return fail("The file is too large");
-        case base::Files::ReadProblem::changed: return fail("The file changed while it was read");
-        case base::Files::ReadProblem::unreadable: break;
+        case base::Files::ReadProblem::missing:
+            return fail("The file does not exist");
+        case base::Files::ReadProblem::notRegular:
+            return fail("Not a regular file");
+        case base::Files::ReadProblem::tooLarge:
+            return fail("The file is too large");
+        case base::Files::ReadProblem::changed:
+            return fail("The file changed while it was read");
+        case base::Files::ReadProblem::unreadable:
+            break;
     }
     return fail("The file cannot be read");
 }
@@ -121,7 +127,8 @@ std::optional<double> parseIsoDateTime(std::string_view text) {
         if (at('.') || at(',')) {
             ++i;
             if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-            for (double scale = 0.1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, scale /= 10)
+            for (double scale = 0.1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+                 ++i, scale /= 10)
                 fraction += (text[i] - '0') * scale;
         }
     }
@@ -141,7 +148,8 @@ std::optional<double> parseIsoDateTime(std::string_view text) {
     }
     if (i != text.size()) return std::nullopt;
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || hour > 23 || minute > 59 || second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || hour > 23 || minute > 59 ||
+        second > 60)
         return std::nullopt;
     std::tm tm{};
     tm.tm_year = year - 1900;

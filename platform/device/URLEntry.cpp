@@ -165,7 +165,8 @@ void URLEntry::serve() {
             if (connection < 0) break;
             ucred peer{};
             socklen_t length = sizeof peer;
-            if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+            if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+                peer.uid != ::getuid()) {
                 base::Log::warning("[URLEntry]: a connection of another user was refused");
                 ::close(connection);
                 continue;
@@ -200,8 +201,10 @@ bool URLEntry::send(const std::filesystem::path& socketPath, const std::string& 
     std::size_t offset = 0;
     while (sent && offset < url.size()) {
         ssize_t n = ::send(connection, url.data() + offset, url.size() - offset, MSG_NOSIGNAL);
-        if (n <= 0) sent = false;
-        else offset += static_cast<std::size_t>(n);
+        if (n <= 0)
+            sent = false;
+        else
+            offset += static_cast<std::size_t>(n);
     }
     char answer = '0';
     if (sent) {

@@ -39,14 +39,16 @@ public:
 
     // Hands `url` to the application listening at `socketPath`; false when none listens or the URL is not
     // acceptable, or when no answer came within `answerTime` milliseconds.
-    static bool send(const std::filesystem::path& socketPath, const std::string& url, int answerTime = AnswerTime);
+    static bool send(const std::filesystem::path& socketPath, const std::string& url,
+                     int answerTime = AnswerTime);
     // "<runtime folder>/url-entry/socket" of the application's folders; empty when there is no runtime folder
     // of this user's own.
     static std::filesystem::path defaultSocketPath();
     static bool acceptable(const std::string& url);
 
 private:
-    URLEntry(int listener, int wake[2], std::filesystem::path path, std::function<void(const std::string&)> receive);
+    URLEntry(int listener, int wake[2], std::filesystem::path path,
+             std::function<void(const std::string&)> receive);
     void serve();
 
     int listener_;

@@ -23,16 +23,24 @@ OpenerState& openerState() {
     return *shared;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAlnum(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isHex(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // "+", "-" and digits, with at least one digit.
 bool isPhoneNumber(std::string_view text) {
     bool digit = false;
     for (char c : text) {
-        if (isDigit(c)) digit = true;
-        else if (c != '+' && c != '-') return false;
+        if (isDigit(c))
+            digit = true;
+        else if (c != '+' && c != '-')
+            return false;
     }
     return digit;
 }
@@ -74,7 +82,8 @@ bool URLOpener::spawnDesktopOpener(const std::string& url) {
     auto tellNone = [url] {
         auto colon = url.find(':');
         std::string kind = url.front() == '/' ? "this file" : "\"" + url.substr(0, colon) + ":\" addresses";
-        AlertPresenter::shared().present(Alert{"Cannot open", "This desktop has no application for " + kind + ".",
+        AlertPresenter::shared().present(Alert{"Cannot open",
+                                               "This desktop has no application for " + kind + ".",
                                                {{"OK", AlertAction::Cancel, nullptr}}});
     };
     if (!DesktopProgram::start({"xdg-open", url}, [tellNone](bool opened) {

@@ -3,9 +3,9 @@
 // of "+", "-" and digits, or one percent-encoded mail address; anything else is refused.
 //
 // When the desktop opener has been enabled (the desktop application does so at launch), an address is handed
-// to "xdg-open", started directly with the address as its one argument (no shell); when it cannot be started or
-// finds no application for the address, an alert says so, and nothing of it is kept. Until then (tests) every
-// address asked to open is only recorded.
+// to "xdg-open", started directly with the address as its one argument (no shell); when it cannot be started
+// or finds no application for the address, an alert says so, and nothing of it is kept. Until then (tests)
+// every address asked to open is only recorded.
 #pragma once
 
 #include <string>

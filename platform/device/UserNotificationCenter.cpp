@@ -26,12 +26,12 @@ std::optional<base::Error> notifyDesktop(const NotificationContent& content) {
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    GVariant* answer = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-        "Notify",
-        g_variant_new("(susssasa{sv}i)", "Murvel", 0u, "", content.title.c_str(), content.body.c_str(), &actions,
-                      &hints, -1),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* answer =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                    "org.freedesktop.Notifications", "Notify",
+                                    g_variant_new("(susssasa{sv}i)", "Murvel", 0u, "", content.title.c_str(),
+                                                  content.body.c_str(), &actions, &hints, -1),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     g_object_unref(bus);
     if (!answer) {
         base::Error failure{"UNErrorDomain", 1, error ? error->message : "notification refused", {}};
@@ -62,11 +62,13 @@ void UserNotificationCenter::requestAuthorization(
     if (completion) completion(grantAnswer_, std::nullopt);
 }
 
-void UserNotificationCenter::getNotificationSettings(std::function<void(AuthorizationStatus status)> completion) {
+void UserNotificationCenter::getNotificationSettings(
+    std::function<void(AuthorizationStatus status)> completion) {
     if (completion) completion(status_);
 }
 
-void UserNotificationCenter::addNotificationRequest(const NotificationRequest& request, AddCompletion completion) {
+void UserNotificationCenter::addNotificationRequest(const NotificationRequest& request,
+                                                    AddCompletion completion) {
     if (refusal_) {
         auto error = std::exchange(refusal_, std::nullopt);
         if (completion) completion(error);

@@ -44,7 +44,8 @@ struct NotificationRequest {
 class UserNotificationCenterDelegate {
 public:
     virtual ~UserNotificationCenterDelegate() = default;
-    // A notification arrives while the application is in front; the completion takes the presentation options.
+    // A notification arrives while the application is in front; the completion takes the presentation
+    // options.
     virtual void willPresentNotification(const NotificationRequest& /*notification*/,
                                          std::function<void(unsigned options)> completion) {
         completion(PresentationOption::None);
@@ -63,12 +64,15 @@ public:
 
     static UserNotificationCenter& current();
 
-    void setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     std::shared_ptr<UserNotificationCenterDelegate> delegate() const { return delegate_.lock(); }
 
-    // Permission. The answer comes on the calling thread: granted or not as scripted (granted by default); the
-    // status becomes Authorized or Denied.
-    void requestAuthorization(unsigned options, std::function<void(bool granted, const std::optional<base::Error>&)> completion);
+    // Permission. The answer comes on the calling thread: granted or not as scripted (granted by default);
+    // the status becomes Authorized or Denied.
+    void requestAuthorization(
+        unsigned options, std::function<void(bool granted, const std::optional<base::Error>&)> completion);
     void getNotificationSettings(std::function<void(AuthorizationStatus status)> completion);
 
     // Delivers the request at once. The completion runs once: with nothing when the notification was posted,

@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-
 #include "base/AppPaths.h"
 #include "base/DispatchQueue.h"
 #include "base/Files.h"
@@ -41,7 +40,8 @@ std::optional<std::filesystem::path> localFile(std::string_view url) {
     if (url.starts_with(fileScheme)) url.remove_prefix(fileScheme.size());
     std::error_code ec;
     std::filesystem::path file(url);
-    if (url.empty() || url.find("://") != std::string_view::npos || !std::filesystem::is_regular_file(file, ec))
+    if (url.empty() || url.find("://") != std::string_view::npos ||
+        !std::filesystem::is_regular_file(file, ec))
         return std::nullopt;
     return file;
 }
@@ -75,15 +75,18 @@ std::shared_ptr<gfx::Image> imageOfSample(GstSample* sample) {
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return nullptr;
     const int sourceStride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
     std::shared_ptr<gfx::Image> image;
-    if (sourceStride >= width * 4 && map.size >= static_cast<size_t>(sourceStride) * static_cast<size_t>(height)) {
+    if (sourceStride >= width * 4 &&
+        map.size >= static_cast<size_t>(sourceStride) * static_cast<size_t>(height)) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
             cairo_surface_flush(surface);
             unsigned char* target = cairo_image_surface_get_data(surface);
             const int stride = cairo_image_surface_get_stride(surface);
             for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(target + static_cast<size_t>(y) * static_cast<size_t>(stride));
-                std::memcpy(row, map.data + static_cast<size_t>(y) * static_cast<size_t>(sourceStride), static_cast<size_t>(width) * 4);
+                auto* row = reinterpret_cast<std::uint32_t*>(target + static_cast<size_t>(y) *
+                                                                          static_cast<size_t>(stride));
+                std::memcpy(row, map.data + static_cast<size_t>(y) * static_cast<size_t>(sourceStride),
+                            static_cast<size_t>(width) * 4);
                 for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;  // BGRx: opaque
             }
             cairo_surface_mark_dirty(surface);
@@ -110,15 +113,25 @@ bool gstreamerReady() {
 
 }  // namespace
 
-bool VideoPlayer::decodesVideo() { return gstreamerReady(); }
+bool VideoPlayer::decodesVideo() {
+    return gstreamerReady();
+}
 #else
 struct VideoPlayer::Pipeline {};
-bool VideoPlayer::decodesVideo() { return false; }
+bool VideoPlayer::decodesVideo() {
+    return false;
+}
 #endif
 
-void VideoPlayer::setAudioOutputEnabled(bool enabled) { audioOutput = enabled; }
-void VideoPlayer::setPlaysInRealTime(bool playsInRealTime) { realTime = playsInRealTime; }
-void VideoPlayer::setNetworkLoadingEnabled(bool enabled) { networkLoading = enabled; }
+void VideoPlayer::setAudioOutputEnabled(bool enabled) {
+    audioOutput = enabled;
+}
+void VideoPlayer::setPlaysInRealTime(bool playsInRealTime) {
+    realTime = playsInRealTime;
+}
+void VideoPlayer::setNetworkLoadingEnabled(bool enabled) {
+    networkLoading = enabled;
+}
 
 VideoPlayer::VideoPlayer(std::string url) : url_(std::move(url)) {}
 
@@ -148,8 +161,9 @@ void VideoPlayer::play() {
 #ifdef MURVEL_GSTREAMER
     if (pipeline_) gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING);
 #endif
-    setTimeControlStatus(status_ == PlayerStatus::readyToPlay ? TimeControlStatus::playing
-                                                              : TimeControlStatus::waitingToPlayAtSpecifiedRate);
+    setTimeControlStatus(status_ == PlayerStatus::readyToPlay
+                             ? TimeControlStatus::playing
+                             : TimeControlStatus::waitingToPlayAtSpecifiedRate);
 }
 
 void VideoPlayer::pause() {
@@ -161,18 +175,17 @@ void VideoPlayer::pause() {
 }
 
 void VideoPlayer::setStatus(PlayerStatus status) {
-    if (status == status_)
-        return;
+    if (status == status_) return;
     status_ = status;
     if (status_ == PlayerStatus::failed) releasePipeline();
     didChange("status");
-    if (status_ == PlayerStatus::readyToPlay && timeControlStatus_ == TimeControlStatus::waitingToPlayAtSpecifiedRate)
+    if (status_ == PlayerStatus::readyToPlay &&
+        timeControlStatus_ == TimeControlStatus::waitingToPlayAtSpecifiedRate)
         setTimeControlStatus(TimeControlStatus::playing);
 }
 
 void VideoPlayer::setTimeControlStatus(TimeControlStatus status) {
-    if (status == timeControlStatus_)
-        return;
+    if (status == timeControlStatus_) return;
     timeControlStatus_ = status;
     didChange("timeControlStatus");
 }
@@ -192,8 +205,7 @@ void VideoPlayer::readPosterFrame(const std::string& path) {
     for (const char* extension : {".png", ".jpg"}) {
         auto poster = std::filesystem::path(path).replace_extension(extension);
         if (std::filesystem::is_regular_file(poster, ec))
-            if ((posterFrame_ = gfx::Image::fromFile(poster)))
-                break;
+            if ((posterFrame_ = gfx::Image::fromFile(poster))) break;
     }
 }
 
@@ -225,11 +237,13 @@ void VideoPlayer::download() {
         base::DispatchQueue::main()->async([this, alive, result = std::move(result)] {
             if (!alive.lock()) return;
             if (!result.ok() || result.status() != 200 || result.response->body.size() == 0) {
-                base::Log::warning("Video: %s could not be fetched (status %ld)", url_.c_str(), result.status());
+                base::Log::warning("Video: %s could not be fetched (status %ld)", url_.c_str(),
+                                   result.status());
                 setStatus(PlayerStatus::failed);
                 return;
             }
-            // A new file of the application's own temporary folder, made exclusively and readable by this user only.
+            // A new file of the application's own temporary folder, made exclusively and readable by this
+            // user only.
             const auto& body = result.response->body;
             auto file = base::Files::writeNewFile(base::AppPaths::temporary(), "video", ".mp4", body.view());
             if (!file) {
@@ -264,7 +278,8 @@ void VideoPlayer::loadFile([[maybe_unused]] const std::filesystem::path& file) {
         if (pipeline_) releasePipeline();
         gst_object_ref_sink(pipeline->playbin);
         GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-        g_object_set(pipeline->sink, "caps", caps, "max-buffers", 2u, "drop", TRUE, "sync", realTime ? TRUE : FALSE, nullptr);
+        g_object_set(pipeline->sink, "caps", caps, "max-buffers", 2u, "drop", TRUE, "sync",
+                     realTime ? TRUE : FALSE, nullptr);
         gst_caps_unref(caps);
         g_object_set(pipeline->playbin, "uri", uri, "video-sink", pipeline->sink, nullptr);
         if (audio) {
@@ -322,7 +337,8 @@ bool VideoPlayer::pumpBus([[maybe_unused]] double timeout) {
             case GST_MESSAGE_ERROR: {
                 GError* error = nullptr;
                 gst_message_parse_error(message, &error, nullptr);
-                base::Log::warning("Video: %s cannot be played: %s", url_.c_str(), error ? error->message : "error");
+                base::Log::warning("Video: %s cannot be played: %s", url_.c_str(),
+                                   error ? error->message : "error");
                 if (error) g_error_free(error);
                 gst_message_unref(message);
                 setStatus(PlayerStatus::failed);
@@ -337,7 +353,8 @@ bool VideoPlayer::pumpBus([[maybe_unused]] double timeout) {
                 gst_message_unref(message);
                 playToEnd();
                 return true;
-            default: break;
+            default:
+                break;
         }
         gst_message_unref(message);
         if (!alive.lock()) return handled;

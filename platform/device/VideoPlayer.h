@@ -1,5 +1,5 @@
-// A video player with the states of the phone's player: the item's status (unknown, ready to play, failed), the
-// time-control status (paused, waiting to play, playing), mute, and the end of the item.
+// A video player with the states of the phone's player: the item's status (unknown, ready to play, failed),
+// the time-control status (paused, waiting to play, playing), mute, and the end of the item.
 //
 // Where the build has GStreamer, load() decodes the video: a playbin whose pictures go to an app sink (the
 // latest one is `currentFrame`) and whose sound goes to the desktop's output (or nowhere, see

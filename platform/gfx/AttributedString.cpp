@@ -63,8 +63,10 @@ void AttributedString::coalesce() {
     std::vector<Run> merged;
     for (Run& run : runs_) {
         if (run.range.length == 0) continue;
-        if (!merged.empty() && merged.back().attributes == run.attributes) merged.back().range.length += run.range.length;
-        else merged.push_back(std::move(run));
+        if (!merged.empty() && merged.back().attributes == run.attributes)
+            merged.back().range.length += run.range.length;
+        else
+            merged.push_back(std::move(run));
     }
     runs_ = std::move(merged);
 }
@@ -97,7 +99,9 @@ void AttributedString::addAttributes(const TextAttributes& attributes, TextRange
     coalesce();
 }
 
-void AttributedString::append(const AttributedString& other) { insert(other, length_); }
+void AttributedString::append(const AttributedString& other) {
+    insert(other, length_);
+}
 
 void AttributedString::append(std::string_view text, const TextAttributes& attributes) {
     append(AttributedString(text, attributes));
@@ -119,9 +123,11 @@ void AttributedString::insert(const AttributedString& other, std::size_t index) 
 void AttributedString::deleteCharacters(TextRange range) {
     TextRange r = clamp(range);
     if (r.length == 0) return;
-    std::size_t b0 = base::utf8OffsetFromUtf16(text_, r.location), b1 = base::utf8OffsetFromUtf16(text_, r.end());
+    std::size_t b0 = base::utf8OffsetFromUtf16(text_, r.location),
+                b1 = base::utf8OffsetFromUtf16(text_, r.end());
     std::size_t first = split(r.location), last = split(r.end());
-    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first), runs_.begin() + static_cast<std::ptrdiff_t>(last));
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                runs_.begin() + static_cast<std::ptrdiff_t>(last));
     for (std::size_t k = first; k < runs_.size(); ++k) runs_[k].range.location -= r.length;
     text_.erase(b0, b1 - b0);
     length_ -= r.length;
@@ -142,7 +148,8 @@ AttributedString AttributedString::substring(TextRange range) const {
     out.text_ = base::utf16Substring(text_, r.location, r.length);
     out.length_ = r.length;
     for (const Run& run : runs_) {
-        std::size_t start = std::max(run.range.location, r.location), end = std::min(run.range.end(), r.end());
+        std::size_t start = std::max(run.range.location, r.location),
+                    end = std::min(run.range.end(), r.end());
         if (end > start) out.runs_.push_back({{start - r.location, end - start}, run.attributes});
     }
     return out;

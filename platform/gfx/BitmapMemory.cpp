@@ -29,10 +29,11 @@ KeptPixels allocatePixels(std::size_t bytes, bool cleared) {
     if (bytes >= BitmapMemory::kMappedFrom) {
         void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (data == MAP_FAILED) return {};
-        // Fresh pages are addressable whatever AddressSanitizer last knew of their addresses: its shadow is not
-        // cleared when pages are unmapped. In a forked child the stacks of the parent's other threads (which
-        // the child does not have) are let go of, and their frames' redzones stay marked: a bitmap mapped there
-        // was taken for a stack overflow, and the sanitizer, still listing those threads, failed on its report.
+        // Fresh pages are addressable whatever AddressSanitizer last knew of their addresses: its shadow is
+        // not cleared when pages are unmapped. In a forked child the stacks of the parent's other threads
+        // (which the child does not have) are let go of, and their frames' redzones stay marked: a bitmap
+        // mapped there was taken for a stack overflow, and the sanitizer, still listing those threads, failed
+        // on its report.
         ASAN_UNPOISON_MEMORY_REGION(data, bytes);
         pixels.data = data;
         pixels.mapped = true;
@@ -144,8 +145,8 @@ cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared
         pixels = allocatePixels(bytes, cleared);
         if (!pixels.data) return nullptr;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels.data),
-                                                                   CAIRO_FORMAT_ARGB32, width, height, stride);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(pixels.data), CAIRO_FORMAT_ARGB32, width, height, stride);
     auto* owner = new KeptPixels(pixels);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &pixelOwnerKey, owner, givePixelsBack) != CAIRO_STATUS_SUCCESS) {
@@ -158,10 +159,16 @@ cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared
     return surface;
 }
 
-std::size_t BitmapMemory::keptBytes() { return pixelKeeper().bytes(); }
+std::size_t BitmapMemory::keptBytes() {
+    return pixelKeeper().bytes();
+}
 
-std::size_t BitmapMemory::liveBytes() { return liveBitmapBytes.load(std::memory_order_relaxed); }
+std::size_t BitmapMemory::liveBytes() {
+    return liveBitmapBytes.load(std::memory_order_relaxed);
+}
 
-void BitmapMemory::releaseKept() { pixelKeeper().releaseAll(); }
+void BitmapMemory::releaseKept() {
+    pixelKeeper().releaseAll();
+}
 
 }  // namespace gfx

@@ -24,7 +24,8 @@ void boxesForSigma(double sigma, int boxes[3]) {
 class AverageOf {
 public:
     explicit AverageOf(int window)
-        : scale_(((std::uint64_t(1) << 32) + static_cast<std::uint64_t>(window) - 1) / static_cast<std::uint64_t>(window)),
+        : scale_(((std::uint64_t(1) << 32) + static_cast<std::uint64_t>(window) - 1) /
+                 static_cast<std::uint64_t>(window)),
           half_(static_cast<std::uint64_t>(window / 2)) {}
     std::uint8_t operator()(int sum) const {
         return static_cast<std::uint8_t>(((static_cast<std::uint64_t>(sum) + half_) * scale_) >> 32);
@@ -84,13 +85,16 @@ void BoxBlur::blur(std::uint8_t* pixels, int width, int height, int stride, int 
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = pixels + static_cast<size_t>(y) * stride;
             std::copy(row, row + rowBytes, line.begin());
-            for (int c = 0; c < channels; ++c) boxLine(line.data() + c, channels, row + c, channels, width, radius);
+            for (int c = 0; c < channels; ++c)
+                boxLine(line.data() + c, channels, row + c, channels, width, radius);
         }
-        // The columns are blurred a whole row at a time, with a running sum per byte of a row. A row is kept as
-        // it was before it is written, for as long as the sums still take it out (radius + 1 rows).
+        // The columns are blurred a whole row at a time, with a running sum per byte of a row. A row is kept
+        // as it was before it is written, for as long as the sums still take it out (radius + 1 rows).
         const int keptRows = std::min(radius + 1, height);
         kept.resize(static_cast<size_t>(keptRows) * rowBytes);
-        auto rowAt = [&](int y) { return pixels + static_cast<size_t>(std::clamp(y, 0, height - 1)) * stride; };
+        auto rowAt = [&](int y) {
+            return pixels + static_cast<size_t>(std::clamp(y, 0, height - 1)) * stride;
+        };
         std::fill(sums.begin(), sums.end(), 0);
         for (int y = -radius; y <= radius; ++y) {
             const std::uint8_t* row = rowAt(y);
@@ -107,7 +111,8 @@ void BoxBlur::blur(std::uint8_t* pixels, int width, int height, int stride, int 
             }
             // The row entering lies below this one and is still as it was; the one leaving was kept.
             const std::uint8_t* enter = rowAt(y + radius + 1);
-            const std::uint8_t* leave = kept.data() + static_cast<size_t>(std::max(0, y - radius) % keptRows) * rowBytes;
+            const std::uint8_t* leave =
+                kept.data() + static_cast<size_t>(std::max(0, y - radius) % keptRows) * rowBytes;
             for (size_t i = 0; i < rowBytes; ++i) {
                 out[i] = average(sums[i]);
                 sums[i] += enter[i] - leave[i];

@@ -36,7 +36,9 @@ struct Color {
     // Premultiplied 32-bit ARGB as cairo stores pixels (components clamped to 0..1).
     constexpr uint32_t toPremultipliedARGB32() const {
         double a = std::clamp(alpha, 0.0, 1.0);
-        auto channel = [a](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * a * 255 + 0.5); };
+        auto channel = [a](double v) {
+            return static_cast<uint32_t>(std::clamp(v, 0.0, 1.0) * a * 255 + 0.5);
+        };
         return (static_cast<uint32_t>(a * 255 + 0.5) << 24) | (channel(red) << 16) | (channel(green) << 8) |
                channel(blue);
     }

@@ -15,42 +15,73 @@ namespace {
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
 
-SurfacePtr adopt(cairo_surface_t* s) { return SurfacePtr(s, cairo_surface_destroy); }
+SurfacePtr adopt(cairo_surface_t* s) {
+    return SurfacePtr(s, cairo_surface_destroy);
+}
 
 cairo_operator_t cairoOperator(BlendMode mode) {
     switch (mode) {
-    case BlendMode::normal: return CAIRO_OPERATOR_OVER;
-    case BlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case BlendMode::screen: return CAIRO_OPERATOR_SCREEN;
-    case BlendMode::overlay: return CAIRO_OPERATOR_OVERLAY;
-    case BlendMode::darken: return CAIRO_OPERATOR_DARKEN;
-    case BlendMode::lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case BlendMode::colorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
-    case BlendMode::colorBurn: return CAIRO_OPERATOR_COLOR_BURN;
-    case BlendMode::softLight: return CAIRO_OPERATOR_SOFT_LIGHT;
-    case BlendMode::hardLight: return CAIRO_OPERATOR_HARD_LIGHT;
-    case BlendMode::difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case BlendMode::exclusion: return CAIRO_OPERATOR_EXCLUSION;
-    case BlendMode::hue: return CAIRO_OPERATOR_HSL_HUE;
-    case BlendMode::saturation: return CAIRO_OPERATOR_HSL_SATURATION;
-    case BlendMode::color: return CAIRO_OPERATOR_HSL_COLOR;
-    case BlendMode::luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
-    case BlendMode::clear: return CAIRO_OPERATOR_CLEAR;
-    case BlendMode::copy: return CAIRO_OPERATOR_SOURCE;
-    case BlendMode::sourceIn: return CAIRO_OPERATOR_IN;
-    case BlendMode::sourceOut: return CAIRO_OPERATOR_OUT;
-    case BlendMode::sourceAtop: return CAIRO_OPERATOR_ATOP;
-    case BlendMode::destinationOver: return CAIRO_OPERATOR_DEST_OVER;
-    case BlendMode::destinationIn: return CAIRO_OPERATOR_DEST_IN;
-    case BlendMode::destinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case BlendMode::destinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
-    case BlendMode::xorMode: return CAIRO_OPERATOR_XOR;
-    case BlendMode::plusLighter: return CAIRO_OPERATOR_ADD;
+        case BlendMode::normal:
+            return CAIRO_OPERATOR_OVER;
+        case BlendMode::multiply:
+            return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMode::screen:
+            return CAIRO_OPERATOR_SCREEN;
+        case BlendMode::overlay:
+            return CAIRO_OPERATOR_OVERLAY;
+        case BlendMode::darken:
+            return CAIRO_OPERATOR_DARKEN;
+        case BlendMode::lighten:
+            return CAIRO_OPERATOR_LIGHTEN;
+        case BlendMode::colorDodge:
+            return CAIRO_OPERATOR_COLOR_DODGE;
+        case BlendMode::colorBurn:
+            return CAIRO_OPERATOR_COLOR_BURN;
+        case BlendMode::softLight:
+            return CAIRO_OPERATOR_SOFT_LIGHT;
+        case BlendMode::hardLight:
+            return CAIRO_OPERATOR_HARD_LIGHT;
+        case BlendMode::difference:
+            return CAIRO_OPERATOR_DIFFERENCE;
+        case BlendMode::exclusion:
+            return CAIRO_OPERATOR_EXCLUSION;
+        case BlendMode::hue:
+            return CAIRO_OPERATOR_HSL_HUE;
+        case BlendMode::saturation:
+            return CAIRO_OPERATOR_HSL_SATURATION;
+        case BlendMode::color:
+            return CAIRO_OPERATOR_HSL_COLOR;
+        case BlendMode::luminosity:
+            return CAIRO_OPERATOR_HSL_LUMINOSITY;
+        case BlendMode::clear:
+            return CAIRO_OPERATOR_CLEAR;
+        case BlendMode::copy:
+            return CAIRO_OPERATOR_SOURCE;
+        case BlendMode::sourceIn:
+            return CAIRO_OPERATOR_IN;
+        case BlendMode::sourceOut:
+            return CAIRO_OPERATOR_OUT;
+        case BlendMode::sourceAtop:
+            return CAIRO_OPERATOR_ATOP;
+        case BlendMode::destinationOver:
+            return CAIRO_OPERATOR_DEST_OVER;
+        case BlendMode::destinationIn:
+            return CAIRO_OPERATOR_DEST_IN;
+        case BlendMode::destinationOut:
+            return CAIRO_OPERATOR_DEST_OUT;
+        case BlendMode::destinationAtop:
+            return CAIRO_OPERATOR_DEST_ATOP;
+        case BlendMode::xorMode:
+            return CAIRO_OPERATOR_XOR;
+        case BlendMode::plusLighter:
+            return CAIRO_OPERATOR_ADD;
     }
     return CAIRO_OPERATOR_OVER;
 }
 
-void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+void setSource(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
 
 cairo_fill_rule_t cairoRule(FillRule rule) {
     return rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
@@ -76,8 +107,8 @@ void copyDrawingState(cairo_t* from, cairo_t* to) {
 void addStops(cairo_pattern_t* pattern, const Gradient& g) {
     for (size_t i = 0; i < g.colors.size(); ++i) {
         const Color& c = g.colors[i];
-        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(g.locationAt(i), 0.0, 1.0), c.red, c.green, c.blue,
-                                          c.alpha);
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(g.locationAt(i), 0.0, 1.0), c.red, c.green,
+                                          c.blue, c.alpha);
     }
 }
 
@@ -94,7 +125,9 @@ struct Context::State {
 
 Context::Context() = default;
 
-Context::Context(cairo_t* cr, double deviceScale) { attach(cairo_reference(cr), deviceScale); }
+Context::Context(cairo_t* cr, double deviceScale) {
+    attach(cairo_reference(cr), deviceScale);
+}
 
 void Context::attach(cairo_t* cr, double deviceScale) {
     cr_ = cr;
@@ -106,8 +139,12 @@ Context::~Context() {
     if (cr_) cairo_destroy(cr_);
 }
 
-Context::State& Context::state() { return states_.back(); }
-const Context::State& Context::state() const { return states_.back(); }
+Context::State& Context::state() {
+    return states_.back();
+}
+const Context::State& Context::state() const {
+    return states_.back();
+}
 
 void Context::save() {
     cairo_save(cr_);
@@ -120,9 +157,15 @@ void Context::restore() {
     states_.pop_back();
 }
 
-void Context::translate(double tx, double ty) { cairo_translate(cr_, tx, ty); }
-void Context::scale(double sx, double sy) { cairo_scale(cr_, sx, sy); }
-void Context::rotate(double radians) { cairo_rotate(cr_, radians); }
+void Context::translate(double tx, double ty) {
+    cairo_translate(cr_, tx, ty);
+}
+void Context::scale(double sx, double sy) {
+    cairo_scale(cr_, sx, sy);
+}
+void Context::rotate(double radians) {
+    cairo_rotate(cr_, radians);
+}
 
 void Context::concat(const AffineTransform& t) {
     cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
@@ -136,20 +179,40 @@ AffineTransform Context::ctm() const {
     return AffineTransform{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}.concat(AffineTransform::makeScale(s, s));
 }
 
-void Context::setFillColor(const Color& c) { state().fill = c; }
-void Context::setStrokeColor(const Color& c) { state().stroke = c; }
-Color Context::fillColor() const { return state().fill; }
-Color Context::strokeColor() const { return state().stroke; }
-void Context::setAlpha(double alpha) { state().alpha = std::clamp(std::isnan(alpha) ? 1.0 : alpha, 0.0, 1.0); }
-double Context::alpha() const { return state().alpha; }
-void Context::setBlendMode(BlendMode mode) { state().blend = mode; }
+void Context::setFillColor(const Color& c) {
+    state().fill = c;
+}
+void Context::setStrokeColor(const Color& c) {
+    state().stroke = c;
+}
+Color Context::fillColor() const {
+    return state().fill;
+}
+Color Context::strokeColor() const {
+    return state().stroke;
+}
+void Context::setAlpha(double alpha) {
+    state().alpha = std::clamp(std::isnan(alpha) ? 1.0 : alpha, 0.0, 1.0);
+}
+double Context::alpha() const {
+    return state().alpha;
+}
+void Context::setBlendMode(BlendMode mode) {
+    state().blend = mode;
+}
 void Context::setShadow(Size offset, double blur, const Color& color) {
     state().shadow = Shadow{offset, std::max(0.0, blur), color};
 }
-void Context::clearShadow() { state().shadow = Shadow{}; }
+void Context::clearShadow() {
+    state().shadow = Shadow{};
+}
 
-void Context::setLineWidth(double width) { cairo_set_line_width(cr_, std::max(0.0, width)); }
-double Context::lineWidth() const { return cairo_get_line_width(cr_); }
+void Context::setLineWidth(double width) {
+    cairo_set_line_width(cr_, std::max(0.0, width));
+}
+double Context::lineWidth() const {
+    return cairo_get_line_width(cr_);
+}
 void Context::setLineCap(LineCap cap) {
     cairo_set_line_cap(cr_, cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
                             : cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
@@ -160,30 +223,57 @@ void Context::setLineJoin(LineJoin join) {
                              : join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
                                                        : CAIRO_LINE_JOIN_MITER);
 }
-void Context::setMiterLimit(double limit) { cairo_set_miter_limit(cr_, limit); }
+void Context::setMiterLimit(double limit) {
+    cairo_set_miter_limit(cr_, limit);
+}
 
 void Context::setLineDash(double phase, const std::vector<double>& lengths) {
     // cairo puts the context in an error state for negative or all-zero dashes; treat those as solid.
-    bool usable = std::all_of(lengths.begin(), lengths.end(), [](double d) { return d >= 0 && std::isfinite(d); }) &&
-                  std::any_of(lengths.begin(), lengths.end(), [](double d) { return d > 0; });
-    if (!usable) cairo_set_dash(cr_, nullptr, 0, 0);
-    else cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), phase);
+    bool usable =
+        std::all_of(lengths.begin(), lengths.end(), [](double d) { return d >= 0 && std::isfinite(d); }) &&
+        std::any_of(lengths.begin(), lengths.end(), [](double d) { return d > 0; });
+    if (!usable)
+        cairo_set_dash(cr_, nullptr, 0, 0);
+    else
+        cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), phase);
 }
 
-void Context::beginPath() { path_.removeAll(); }
-void Context::moveTo(Point p) { path_.moveTo(p); }
-void Context::lineTo(Point p) { path_.lineTo(p); }
-void Context::curveTo(Point c1, Point c2, Point end) { path_.curveTo(c1, c2, end); }
-void Context::quadCurveTo(Point c, Point end) { path_.quadCurveTo(c, end); }
+void Context::beginPath() {
+    path_.removeAll();
+}
+void Context::moveTo(Point p) {
+    path_.moveTo(p);
+}
+void Context::lineTo(Point p) {
+    path_.lineTo(p);
+}
+void Context::curveTo(Point c1, Point c2, Point end) {
+    path_.curveTo(c1, c2, end);
+}
+void Context::quadCurveTo(Point c, Point end) {
+    path_.quadCurveTo(c, end);
+}
 void Context::arc(Point center, double radius, double startAngle, double endAngle, bool clockwise) {
     path_.arc(center, radius, startAngle, endAngle, clockwise);
 }
-void Context::arcToPoint(Point corner, Point end, double radius) { path_.arcToPoint(corner, end, radius); }
-void Context::addRect(const Rect& r) { path_.addRect(r); }
-void Context::addRoundedRect(const Rect& r, double cornerRadius) { path_.addRoundedRect(r, cornerRadius); }
-void Context::addEllipse(const Rect& r) { path_.addEllipse(r); }
-void Context::addPath(const Path& path) { path_.addPath(path); }
-void Context::closePath() { path_.close(); }
+void Context::arcToPoint(Point corner, Point end, double radius) {
+    path_.arcToPoint(corner, end, radius);
+}
+void Context::addRect(const Rect& r) {
+    path_.addRect(r);
+}
+void Context::addRoundedRect(const Rect& r, double cornerRadius) {
+    path_.addRoundedRect(r, cornerRadius);
+}
+void Context::addEllipse(const Rect& r) {
+    path_.addEllipse(r);
+}
+void Context::addPath(const Path& path) {
+    path_.addPath(path);
+}
+void Context::closePath() {
+    path_.close();
+}
 
 void Context::fillPath(FillRule rule) {
     Path p = path_;
@@ -218,10 +308,18 @@ void Context::strokePath(const Path& path) {
     });
 }
 
-void Context::fillRect(const Rect& r) { fillPath(Path::rect(r)); }
-void Context::strokeRect(const Rect& r) { strokePath(Path::rect(r)); }
-void Context::fillEllipse(const Rect& r) { fillPath(Path::ellipse(r)); }
-void Context::strokeEllipse(const Rect& r) { strokePath(Path::ellipse(r)); }
+void Context::fillRect(const Rect& r) {
+    fillPath(Path::rect(r));
+}
+void Context::strokeRect(const Rect& r) {
+    strokePath(Path::rect(r));
+}
+void Context::fillEllipse(const Rect& r) {
+    fillPath(Path::ellipse(r));
+}
+void Context::strokeEllipse(const Rect& r) {
+    strokePath(Path::ellipse(r));
+}
 
 void Context::clearRect(const Rect& r) {
     Rect s = r.standardized();
@@ -248,7 +346,9 @@ void Context::clip(FillRule rule) {
     clipToPath(p, rule);
 }
 
-void Context::clipToRect(const Rect& r) { clipToPath(Path::rect(r)); }
+void Context::clipToRect(const Rect& r) {
+    clipToPath(Path::rect(r));
+}
 
 void Context::clipToPath(const Path& path, FillRule rule) {
     cairo_new_path(cr_);
@@ -267,8 +367,10 @@ void Context::clipToMask(const Rect& rect, const Image& mask) {
     SurfacePtr combined = adopt(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
     if (cairo_surface_status(combined.get()) != CAIRO_STATUS_SUCCESS) return;
     cairo_t* mcr = cairo_create(combined.get());
-    if (state().mask) cairo_set_source_surface(mcr, state().mask.get(), 0, 0);
-    else cairo_set_source_rgba(mcr, 0, 0, 0, 1);
+    if (state().mask)
+        cairo_set_source_surface(mcr, state().mask.get(), 0, 0);
+    else
+        cairo_set_source_rgba(mcr, 0, 0, 0, 1);
     cairo_paint(mcr);
     // Keep the old mask only where the new one covers it.
     copyDrawingState(cr_, mcr);
@@ -303,8 +405,9 @@ void Context::drawRadialGradient(const Gradient& g, Point startCenter, double st
                                  double endRadius, bool extend) {
     if (g.colors.empty()) return;
     paint([&](cairo_t* cr) {
-        cairo_pattern_t* pattern = cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius),
-                                                               endCenter.x, endCenter.y, std::max(0.0, endRadius));
+        cairo_pattern_t* pattern =
+            cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(0.0, startRadius), endCenter.x,
+                                        endCenter.y, std::max(0.0, endRadius));
         addStops(pattern, g);
         cairo_pattern_set_extend(pattern, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
         cairo_set_source(cr, pattern);
@@ -317,8 +420,9 @@ void Context::drawImage(const Image& image, const Rect& rect) {
     Rect r = rect.standardized();
     Size size = image.size();
     if (r.isEmpty() || size.isEmpty()) return;
-    // Shown smaller than it is, upright on a bitmap: a copy scaled once to the shown pixel size (with the good
-    // filter) and placed with a bilinear one looks the same and skips the convolution over the whole source.
+    // Shown smaller than it is, upright on a bitmap: a copy scaled once to the shown pixel size (with the
+    // good filter) and placed with a bilinear one looks the same and skips the convolution over the whole
+    // source.
     cairo_matrix_t ctm;
     cairo_get_matrix(cr_, &ctm);
     if (cairo_surface_get_type(cairo_get_group_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE && ctm.xy == 0 &&
@@ -336,9 +440,13 @@ void Context::drawImage(const Image& image, const Rect& rect) {
     paint([&](cairo_t* cr) { paintImage(cr, image, r, CAIRO_FILTER_GOOD); });
 }
 
-void Context::drawImage(const Image& image, Point at) { drawImage(image, Rect{at, image.size()}); }
+void Context::drawImage(const Image& image, Point at) {
+    drawImage(image, Rect{at, image.size()});
+}
 
-void Context::drawText(const TextLayout& layout, Point topLeft) { layout.draw(*this, topLeft); }
+void Context::drawText(const TextLayout& layout, Point topLeft) {
+    layout.draw(*this, topLeft);
+}
 
 void Context::paint(const std::function<void(cairo_t*)>& draw) {
     const State& s = state();
@@ -426,8 +534,8 @@ void Context::drawShadow(const std::function<void(cairo_t*)>& draw) {
     cairo_paint(acr);
     cairo_destroy(acr);
     cairo_surface_flush(alpha.get());
-    BoxBlur::blur(cairo_image_surface_get_data(alpha.get()), width, height, cairo_image_surface_get_stride(alpha.get()),
-                  1, sigma);
+    BoxBlur::blur(cairo_image_surface_get_data(alpha.get()), width, height,
+                  cairo_image_surface_get_stride(alpha.get()), 1, sigma);
     cairo_surface_mark_dirty(alpha.get());
 
     cairo_save(cr_);
@@ -443,7 +551,8 @@ void Context::drawShadow(const std::function<void(cairo_t*)>& draw) {
 BitmapContext::BitmapContext(Size size, double scale, bool opaque)
     : size_(size), scale_(scale > 0 && std::isfinite(scale) ? scale : 1) {
     double pw = std::ceil(size.width * scale_), ph = std::ceil(size.height * scale_);
-    valid_ = pw >= 1 && ph >= 1 && pw <= Image::kMaxSide && ph <= Image::kMaxSide && pw * ph <= Image::kMaxPixels;
+    valid_ =
+        pw >= 1 && ph >= 1 && pw <= Image::kMaxSide && ph <= Image::kMaxSide && pw * ph <= Image::kMaxPixels;
     surface_ = valid_ ? ImageCodec::createSurface(static_cast<int>(pw), static_cast<int>(ph)) : nullptr;
     if (!surface_) {
         valid_ = false;
@@ -463,7 +572,9 @@ BitmapContext::BitmapContext(Size size, double scale, bool opaque)
     }
 }
 
-BitmapContext::~BitmapContext() { cairo_surface_destroy(surface_); }
+BitmapContext::~BitmapContext() {
+    cairo_surface_destroy(surface_);
+}
 
 std::shared_ptr<Image> BitmapContext::makeImage() const {
     if (!valid_) return nullptr;

@@ -21,10 +21,33 @@ enum class LineCap { butt, round, square };
 enum class LineJoin { miter, round, bevel };
 
 enum class BlendMode {
-    normal, multiply, screen, overlay, darken, lighten, colorDodge, colorBurn, softLight, hardLight,
-    difference, exclusion, hue, saturation, color, luminosity,
-    clear, copy, sourceIn, sourceOut, sourceAtop, destinationOver, destinationIn, destinationOut,
-    destinationAtop, xorMode, plusLighter,
+    normal,
+    multiply,
+    screen,
+    overlay,
+    darken,
+    lighten,
+    colorDodge,
+    colorBurn,
+    softLight,
+    hardLight,
+    difference,
+    exclusion,
+    hue,
+    saturation,
+    color,
+    luminosity,
+    clear,
+    copy,
+    sourceIn,
+    sourceOut,
+    sourceAtop,
+    destinationOver,
+    destinationIn,
+    destinationOut,
+    destinationAtop,
+    xorMode,
+    plusLighter,
 };
 
 struct Shadow {
@@ -150,8 +173,8 @@ private:
     std::vector<State> states_;
 };
 
-// A context drawing into a new bitmap of `size` points at `scale` pixels per point, transparent, or black when
-// `opaque`.
+// A context drawing into a new bitmap of `size` points at `scale` pixels per point, transparent, or black
+// when `opaque`.
 class BitmapContext : public Context {
 public:
     BitmapContext(Size size, double scale = 1, bool opaque = false);

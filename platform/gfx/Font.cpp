@@ -13,7 +13,8 @@ namespace gfx {
 namespace {
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -27,9 +28,10 @@ void parseStyle(const std::string& name, int& weight, bool& italic) {
         int weight;
     };
     // Longer words first, so that "semibold" is not read as "bold".
-    static const Entry entries[] = {{"extrabold", 800}, {"ultrabold", 800}, {"semibold", 600}, {"demibold", 600},
-                                    {"extralight", 200}, {"ultralight", 200}, {"black", 900}, {"heavy", 800},
-                                    {"bold", 700}, {"medium", 500}, {"light", 300}, {"thin", 100}};
+    static const Entry entries[] = {{"extrabold", 800}, {"ultrabold", 800},  {"semibold", 600},
+                                    {"demibold", 600},  {"extralight", 200}, {"ultralight", 200},
+                                    {"black", 900},     {"heavy", 800},      {"bold", 700},
+                                    {"medium", 500},    {"light", 300},      {"thin", 100}};
     weight = 400;
     for (const Entry& e : entries)
         if (style.find(e.word) != std::string::npos) {
@@ -47,7 +49,9 @@ bool isMonospaced(const std::string& name) {
     return false;
 }
 
-double sanitizedSize(double size) { return size > 0 && std::isfinite(size) ? std::min(size, 4096.0) : 12; }
+double sanitizedSize(double size) {
+    return size > 0 && std::isfinite(size) ? std::min(size, 4096.0) : 12;
+}
 
 }  // namespace
 
@@ -57,11 +61,19 @@ Font::Font(std::string name, double pointSize) : name_(std::move(name)), size_(s
     parseStyle(name_, weight_, italic_);
 }
 
-Font Font::systemFont(double pointSize) { return Font("System", pointSize); }
-Font Font::boldSystemFont(double pointSize) { return Font("System-Bold", pointSize); }
-Font Font::italicSystemFont(double pointSize) { return Font("System-Italic", pointSize); }
+Font Font::systemFont(double pointSize) {
+    return Font("System", pointSize);
+}
+Font Font::boldSystemFont(double pointSize) {
+    return Font("System-Bold", pointSize);
+}
+Font Font::italicSystemFont(double pointSize) {
+    return Font("System-Italic", pointSize);
+}
 
-Font Font::withSize(double pointSize) const { return Font(name_, pointSize); }
+Font Font::withSize(double pointSize) const {
+    return Font(name_, pointSize);
+}
 
 Font Font::withSymbolicTraits(bool bold, bool italic) const {
     std::string family = name_.substr(0, name_.rfind('-'));
@@ -76,12 +88,24 @@ Font Font::withSymbolicTraits(bool bold, bool italic) const {
     return Font(family + "-" + (style.empty() ? "Regular" : style), size_);
 }
 
-double Font::ascender() const { return FontLibrary::shared().metrics(*this).ascender; }
-double Font::descender() const { return FontLibrary::shared().metrics(*this).descender; }
-double Font::leading() const { return FontLibrary::shared().metrics(*this).leading; }
-double Font::lineHeight() const { return FontLibrary::shared().metrics(*this).lineHeight; }
-double Font::capHeight() const { return FontLibrary::shared().metrics(*this).capHeight; }
-double Font::xHeight() const { return FontLibrary::shared().metrics(*this).xHeight; }
+double Font::ascender() const {
+    return FontLibrary::shared().metrics(*this).ascender;
+}
+double Font::descender() const {
+    return FontLibrary::shared().metrics(*this).descender;
+}
+double Font::leading() const {
+    return FontLibrary::shared().metrics(*this).leading;
+}
+double Font::lineHeight() const {
+    return FontLibrary::shared().metrics(*this).lineHeight;
+}
+double Font::capHeight() const {
+    return FontLibrary::shared().metrics(*this).capHeight;
+}
+double Font::xHeight() const {
+    return FontLibrary::shared().metrics(*this).xHeight;
+}
 
 PangoFontDescription* Font::newPangoDescription() const {
     PangoFontDescription* d = pango_font_description_new();

@@ -30,7 +30,8 @@ FontLibrary& FontLibrary::shared() {
 FontLibrary::FontLibrary() {
     FcConfig* config = FcConfigCreate();
     std::filesystem::path file = std::filesystem::path(MURVEL_RESOURCES_DIR) / "fonts" / "fonts.conf";
-    loadedConfiguration_ = FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue);
+    loadedConfiguration_ =
+        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue);
     if (!loadedConfiguration_) {
         FcConfigDestroy(config);
         config = FcConfigCreate();
@@ -69,8 +70,12 @@ FontLibrary::ThreadObjects& FontLibrary::threadObjects() {
     return objects;
 }
 
-PangoFontMap* FontLibrary::fontMap() { return threadObjects().fontMap; }
-PangoContext* FontLibrary::context() { return threadObjects().context; }
+PangoFontMap* FontLibrary::fontMap() {
+    return threadObjects().fontMap;
+}
+PangoContext* FontLibrary::context() {
+    return threadObjects().context;
+}
 
 FontLibrary::Metrics FontLibrary::metrics(const Font& font) {
     std::lock_guard lock(metricsMutex());

@@ -50,7 +50,9 @@ Rect Rect::intersection(const Rect& other) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool Rect::intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
+bool Rect::intersects(const Rect& other) const {
+    return !intersection(other).isEmpty();
+}
 
 bool Rect::contains(Point p) const {
     if (isNull()) return false;
@@ -59,7 +61,8 @@ bool Rect::contains(Point p) const {
 
 bool Rect::contains(const Rect& other) const {
     if (isNull() || other.isNull()) return false;
-    return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() && other.maxY() <= maxY();
+    return other.minX() >= minX() && other.maxX() <= maxX() && other.minY() >= minY() &&
+           other.maxY() <= maxY();
 }
 
 Rect Rect::integral() const {
@@ -77,13 +80,19 @@ AffineTransform AffineTransform::makeRotation(double radians) {
 }
 
 AffineTransform AffineTransform::concat(const AffineTransform& t) const {
-    return {a * t.a + b * t.c,       a * t.b + b * t.d,       c * t.a + d * t.c,
-            c * t.b + d * t.d,       tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
-AffineTransform AffineTransform::translated(double x, double y) const { return makeTranslation(x, y).concat(*this); }
-AffineTransform AffineTransform::scaled(double sx, double sy) const { return makeScale(sx, sy).concat(*this); }
-AffineTransform AffineTransform::rotated(double radians) const { return makeRotation(radians).concat(*this); }
+AffineTransform AffineTransform::translated(double x, double y) const {
+    return makeTranslation(x, y).concat(*this);
+}
+AffineTransform AffineTransform::scaled(double sx, double sy) const {
+    return makeScale(sx, sy).concat(*this);
+}
+AffineTransform AffineTransform::rotated(double radians) const {
+    return makeRotation(radians).concat(*this);
+}
 
 bool AffineTransform::isInvertible() const {
     double det = a * d - b * c;
@@ -97,9 +106,13 @@ AffineTransform AffineTransform::inverted() const {
     return {ia, ib, ic, id, -(tx * ia + ty * ic), -(tx * ib + ty * id)};
 }
 
-Point AffineTransform::apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+Point AffineTransform::apply(Point p) const {
+    return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
+}
 
-Size AffineTransform::apply(Size s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
+Size AffineTransform::apply(Size s) const {
+    return {a * s.width + c * s.height, b * s.width + d * s.height};
+}
 
 namespace {
 template <typename T>
@@ -118,7 +131,9 @@ Rect boundingBox(const T& t, const Rect& r) {
 }
 }  // namespace
 
-Rect AffineTransform::apply(const Rect& r) const { return boundingBox(*this, r); }
+Rect AffineTransform::apply(const Rect& r) const {
+    return boundingBox(*this, r);
+}
 
 // ---- Transform3D ----
 
@@ -207,7 +222,9 @@ Transform3D Transform3D::concat(const Transform3D& then) const {
 Transform3D Transform3D::translated(double tx, double ty, double tz) const {
     return makeTranslation(tx, ty, tz).concat(*this);
 }
-Transform3D Transform3D::scaled(double sx, double sy, double sz) const { return makeScale(sx, sy, sz).concat(*this); }
+Transform3D Transform3D::scaled(double sx, double sy, double sz) const {
+    return makeScale(sx, sy, sz).concat(*this);
+}
 Transform3D Transform3D::rotated(double radians, double x, double y, double z) const {
     return makeRotation(radians, x, y, z).concat(*this);
 }
@@ -261,7 +278,9 @@ bool Transform3D::isAffine() const {
            m43 == 0 && m44 == 1;
 }
 
-AffineTransform Transform3D::toAffine() const { return {m11, m12, m21, m22, m41, m42}; }
+AffineTransform Transform3D::toAffine() const {
+    return {m11, m12, m21, m22, m41, m42};
+}
 
 Point Transform3D::apply(Point p) const {
     double x = p.x * m11 + p.y * m21 + m41;
@@ -271,6 +290,8 @@ Point Transform3D::apply(Point p) const {
     return {x / w, y / w};
 }
 
-Rect Transform3D::apply(const Rect& r) const { return boundingBox(*this, r); }
+Rect Transform3D::apply(const Rect& r) const {
+    return boundingBox(*this, r);
+}
 
 }  // namespace gfx

@@ -18,8 +18,16 @@ struct Point {
     constexpr Point operator+(Point o) const { return {x + o.x, y + o.y}; }
     constexpr Point operator-(Point o) const { return {x - o.x, y - o.y}; }
     constexpr Point operator*(double s) const { return {x * s, y * s}; }
-    constexpr Point& operator+=(Point o) { x += o.x; y += o.y; return *this; }
-    constexpr Point& operator-=(Point o) { x -= o.x; y -= o.y; return *this; }
+    constexpr Point& operator+=(Point o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Point& operator-=(Point o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Point&) const = default;
 
     double distanceTo(Point o) const { return std::hypot(x - o.x, y - o.y); }
@@ -53,8 +61,9 @@ struct EdgeInsets {
     constexpr double vertical() const { return top + bottom; }
 };
 
-// A rectangle; a negative width or height is allowed and read as its standardized form by the min/max helpers,
-// as the drawing platform does. The null rectangle (no area, no position) is the result of an empty intersection.
+// A rectangle; a negative width or height is allowed and read as its standardized form by the min/max
+// helpers, as the drawing platform does. The null rectangle (no area, no position) is the result of an empty
+// intersection.
 struct Rect {
     Point origin;
     Size size;
@@ -131,8 +140,8 @@ struct AffineTransform {
     Rect apply(const Rect& r) const;
 };
 
-// 4x4 transform in the row-vector convention: a point [x y z 1] is multiplied from the left, so the translation
-// sits in m41..m43 and perspective is set through m34 (usually -1/eyeDistance).
+// 4x4 transform in the row-vector convention: a point [x y z 1] is multiplied from the left, so the
+// translation sits in m41..m43 and perspective is set through m34 (usually -1/eyeDistance).
 struct Transform3D {
     double m11 = 1, m12 = 0, m13 = 0, m14 = 0;
     double m21 = 0, m22 = 1, m23 = 0, m24 = 0;

@@ -80,7 +80,8 @@ bool readLocations(std::span<const std::uint8_t> payload, std::map<std::uint32_t
     const auto version = r.number(1);
     r.number(3);
     const auto sizes = r.number(2);
-    const std::size_t offsetSize = (sizes >> 12) & 15, lengthSize = (sizes >> 8) & 15, baseSize = (sizes >> 4) & 15;
+    const std::size_t offsetSize = (sizes >> 12) & 15, lengthSize = (sizes >> 8) & 15,
+                      baseSize = (sizes >> 4) & 15;
     const std::size_t indexSize = version == 1 || version == 2 ? (sizes & 15) : 0;
     if (offsetSize > 8 || lengthSize > 8 || baseSize > 8 || indexSize > 8) return false;
     const auto count = r.number(version < 2 ? 2 : 4);
@@ -127,14 +128,16 @@ bool readItemTypes(std::span<const std::uint8_t> payload, std::map<std::uint32_t
 
 // The first bytes of an item (a grid or overlay description is a few bytes), from its extents in the file or
 // in "idat"; nothing when an extent lies outside them.
-std::optional<std::vector<std::uint8_t>> itemBytes(const Location& location, std::span<const std::uint8_t> file,
+std::optional<std::vector<std::uint8_t>> itemBytes(const Location& location,
+                                                   std::span<const std::uint8_t> file,
                                                    std::span<const std::uint8_t> idat) {
     constexpr std::size_t kEnough = 64;
     if (location.construction != 0 && location.construction != 1) return std::nullopt;
     const auto source = location.construction == 0 ? file : idat;
     std::vector<std::uint8_t> bytes;
     for (const auto& extent : location.extents) {
-        if (location.base > source.size() || extent.offset > source.size() - location.base) return std::nullopt;
+        if (location.base > source.size() || extent.offset > source.size() - location.base)
+            return std::nullopt;
         const std::uint64_t start = location.base + extent.offset;
         const std::uint64_t available = source.size() - start;
         const std::uint64_t length = extent.length == 0 ? available : extent.length;
@@ -149,13 +152,15 @@ std::optional<std::vector<std::uint8_t>> itemBytes(const Location& location, std
 
 // The canvas of a grid (version, flags, rows - 1, columns - 1, width, height) or an overlay (version, flags,
 // four 16-bit fill values, width, height); 32-bit sizes when flag bit 0 is set.
-std::optional<HeifLayout::Size> canvasOf(std::string_view type, const std::vector<std::uint8_t>& description) {
+std::optional<HeifLayout::Size> canvasOf(std::string_view type,
+                                         const std::vector<std::uint8_t>& description) {
     BoxReader r(description);
     r.number(1);
     const auto flags = r.number(1);
     r.number(type == "grid" ? 2 : 8);
     const std::size_t width = (flags & 1) ? 4 : 2;
-    HeifLayout::Size size{static_cast<std::int64_t>(r.number(width)), static_cast<std::int64_t>(r.number(width))};
+    HeifLayout::Size size{static_cast<std::int64_t>(r.number(width)),
+                          static_cast<std::int64_t>(r.number(width))};
     if (!r.ok()) return std::nullopt;
     return size;
 }

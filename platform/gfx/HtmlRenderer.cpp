@@ -109,7 +109,8 @@ const UserAgentRules& userAgentRules() {
                 std::size_t subject = selector.find_last_of(" >+~");
                 subject = subject == std::string::npos ? 0 : subject + 1;
                 std::size_t end = subject;
-                while (end < selector.size() && (std::isalnum(static_cast<unsigned char>(selector[end])) || selector[end] == '-'))
+                while (end < selector.size() &&
+                       (std::isalnum(static_cast<unsigned char>(selector[end])) || selector[end] == '-'))
                     ++end;
                 out.selectors.push_back({selector, selector.substr(subject, end - subject), rule});
             }
@@ -165,7 +166,9 @@ std::string userAgentStyleSheetFor(const std::string& selection) {
 }
 
 // Pango units to points and back.
-double fromPango(int units) { return static_cast<double>(units) / PANGO_SCALE; }
+double fromPango(int units) {
+    return static_cast<double>(units) / PANGO_SCALE;
+}
 
 // What tells two of litehtml's fonts apart here: every face maps onto one of two bundled families.
 struct FontKey {
@@ -239,7 +242,8 @@ std::optional<base::Data> decodeDataURL(std::string_view url) {
         return base::Crypto::base64DecodeLenient(payload, true);
     std::string bytes;
     for (std::size_t i = 0; i < payload.size(); ++i) {
-        if (payload[i] == '%' && i + 2 < payload.size() && std::isxdigit(static_cast<unsigned char>(payload[i + 1])) &&
+        if (payload[i] == '%' && i + 2 < payload.size() &&
+            std::isxdigit(static_cast<unsigned char>(payload[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(payload[i + 2]))) {
             bytes.push_back(static_cast<char>(std::stoi(std::string(payload.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
@@ -251,8 +255,10 @@ std::optional<base::Data> decodeDataURL(std::string_view url) {
 }
 
 bool hasPrefixIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
            });
 }
 
@@ -305,10 +311,11 @@ public:
     litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics* fm) override {
         std::string faces = faceName ? faceName : "";
-        std::transform(faces.begin(), faces.end(), faces.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(faces.begin(), faces.end(), faces.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         FontKey key;
-        key.mono = faces.find("monospace") != std::string::npos || faces.find("courier") != std::string::npos ||
-                   faces.find("mono") != std::string::npos;
+        key.mono = faces.find("monospace") != std::string::npos ||
+                   faces.find("courier") != std::string::npos || faces.find("mono") != std::string::npos;
         key.size = std::max(size, 1);
         key.weight = std::clamp(weight, 100, 900);
         key.italic = italic == litehtml::fontStyleItalic;
@@ -328,12 +335,14 @@ public:
         pango_font_description_set_family(font->description, key.mono ? "monospace" : "Open Sans");
         pango_font_description_set_absolute_size(font->description, key.size * PANGO_SCALE);
         pango_font_description_set_weight(font->description, static_cast<PangoWeight>(key.weight));
-        pango_font_description_set_style(font->description, key.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_style(font->description,
+                                         key.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         font->underline = key.underline;
         font->lineThrough = key.lineThrough;
         font->layout = pango_layout_new(FontLibrary::shared().context());
         pango_layout_set_font_description(font->layout, font->description);
-        PangoFontMetrics* metrics = pango_context_get_metrics(FontLibrary::shared().context(), font->description, nullptr);
+        PangoFontMetrics* metrics =
+            pango_context_get_metrics(FontLibrary::shared().context(), font->description, nullptr);
         font->ascent = std::ceil(fromPango(pango_font_metrics_get_ascent(metrics)));
         litehtml::font_metrics& fm = font->metrics;
         fm.ascent = static_cast<int>(font->ascent);
@@ -369,14 +378,15 @@ public:
         return width;
     }
 
-    void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr hFont, litehtml::web_color color,
-                   const litehtml::position& pos) override {
+    void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr hFont,
+                   litehtml::web_color color, const litehtml::position& pos) override {
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         auto* font = reinterpret_cast<FontEntry*>(hFont);
         if (!cr || !font || !text) return;
         pango_layout_set_text(font->layout, text, -1);
         PangoAttrList* attributes = pango_attr_list_new();
-        if (font->underline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (font->underline)
+            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
         if (font->lineThrough) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
         pango_layout_set_attributes(font->layout, attributes);
         pango_attr_list_unref(attributes);
@@ -425,19 +435,21 @@ public:
                         marker.marker_type == litehtml::list_style_type_decimal_leading_zero)
                         text = std::to_string(index);
                     else
-                        text = std::string(1, static_cast<char>(
-                                                  (marker.marker_type == litehtml::list_style_type_upper_alpha ||
-                                                   marker.marker_type == litehtml::list_style_type_upper_latin
-                                                       ? 'A'
-                                                       : 'a') +
-                                                  (index - 1) % 26));
+                        text = std::string(
+                            1, static_cast<char>(
+                                   (marker.marker_type == litehtml::list_style_type_upper_alpha ||
+                                            marker.marker_type == litehtml::list_style_type_upper_latin
+                                        ? 'A'
+                                        : 'a') +
+                                   (index - 1) % 26));
                     text += ".";
                     int width = text_width(text.c_str(), marker.font);
                     litehtml::position at = p;
                     at.x = p.x + p.width - width - 2;
-                    at.y = p.y + p.height - pango_font_description_get_size(
-                                                 reinterpret_cast<FontEntry*>(marker.font)->description) /
-                                                 PANGO_SCALE;
+                    at.y = p.y + p.height -
+                           pango_font_description_get_size(
+                               reinterpret_cast<FontEntry*>(marker.font)->description) /
+                               PANGO_SCALE;
                     cairo_restore(cr);
                     draw_text(hdc, text.c_str(), marker.font, marker.color, at);
                     return;
@@ -516,11 +528,12 @@ public:
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         if (!cr) return;
         auto visible = [](const litehtml::border& b) {
-            return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
+            return b.width > 0 && b.style != litehtml::border_style_none &&
+                   b.style != litehtml::border_style_hidden;
         };
         cairo_save(cr);
-        bool rounded = borders.radius.top_left_x || borders.radius.top_right_x || borders.radius.bottom_left_x ||
-                       borders.radius.bottom_right_x;
+        bool rounded = borders.radius.top_left_x || borders.radius.top_right_x ||
+                       borders.radius.bottom_left_x || borders.radius.bottom_right_x;
         if (rounded && visible(borders.top) && borders.top.width == borders.left.width &&
             borders.top.width == borders.right.width && borders.top.width == borders.bottom.width) {
             // One stroke along the rounded box.
@@ -529,14 +542,15 @@ public:
             cairo_set_line_width(cr, borders.top.width);
             setColor(cr, borders.top.color);
             litehtml::position box{static_cast<int>(inner.x + half), static_cast<int>(inner.y + half),
-                                   static_cast<int>(inner.width - 2 * half), static_cast<int>(inner.height - 2 * half)};
+                                   static_cast<int>(inner.width - 2 * half),
+                                   static_cast<int>(inner.height - 2 * half)};
             roundedRect(cr, box, borders.radius);
             cairo_stroke(cr);
             cairo_restore(cr);
             return;
         }
-        auto side = [&](const litehtml::border& b, double x0, double y0, double x1, double y1, double x2, double y2,
-                        double x3, double y3) {
+        auto side = [&](const litehtml::border& b, double x0, double y0, double x1, double y1, double x2,
+                        double y2, double x3, double y3) {
             if (!visible(b)) return;
             setColor(cr, b.color);
             cairo_move_to(cr, x0, y0);
@@ -547,7 +561,8 @@ public:
             cairo_fill(cr);
         };
         double l = pos.left(), t = pos.top(), r = pos.right(), b = pos.bottom();
-        double bl = borders.left.width, bt = borders.top.width, br = borders.right.width, bb = borders.bottom.width;
+        double bl = borders.left.width, bt = borders.top.width, br = borders.right.width,
+               bb = borders.bottom.width;
         side(borders.top, l, t, r, t, r - br, t + bt, l + bl, t + bt);
         side(borders.bottom, l, b, r, b, r - br, b - bb, l + bl, b - bb);
         side(borders.left, l, t, l + bl, t + bt, l + bl, b - bb, l, b);
@@ -588,7 +603,8 @@ public:
         owner_.refused_.push_back(url);
     }
 
-    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool, bool) override {
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool,
+                  bool) override {
         if (!cr_) return;
         cairo_save(cr_);
         roundedRect(cr_, pos, radius);
@@ -645,7 +661,9 @@ private:
     int clipDepth_ = 0;
 };
 
-const char* HtmlRenderer::userAgentStyleSheet() { return kUserAgentStyleSheet; }
+const char* HtmlRenderer::userAgentStyleSheet() {
+    return kUserAgentStyleSheet;
+}
 
 HtmlRenderer::HtmlRenderer() : container_(std::make_unique<Container>(*this)) {}
 
@@ -653,15 +671,17 @@ HtmlRenderer::~HtmlRenderer() = default;
 
 namespace {
 
-bool isNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ':'; }
+bool isNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ':';
+}
 
 // Elements that never hold others, and those whose end the parser implies when a sibling starts: neither
 // deepens the nesting.
 bool neverNests(std::string_view name) {
     static const std::unordered_set<std::string_view> names = {
-        "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track",
-        "wbr", "p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
-        "colgroup", "rp", "rt", "html", "head", "body"};
+        "area",     "base",  "br",    "col",   "embed",    "hr", "img", "input", "link", "meta", "param",
+        "source",   "track", "wbr",   "p",     "li",       "dt", "dd",  "tr",    "td",   "th",   "option",
+        "optgroup", "thead", "tbody", "tfoot", "colgroup", "rp", "rt",  "html",  "head", "body"};
     return names.count(name) > 0;
 }
 
@@ -712,7 +732,9 @@ std::string HtmlRenderer::boundedMarkup(std::string_view html, bool& bounded) {
         return std::move(out);
     };
     // Markup from `from` to `to` goes out whole, or the document ends before it.
-    auto fits = [&](std::size_t from, std::size_t to) { return out.size() + (to - from) <= kMaxDocumentBytes; };
+    auto fits = [&](std::size_t from, std::size_t to) {
+        return out.size() + (to - from) <= kMaxDocumentBytes;
+    };
     while (i < html.size()) {
         if (out.size() >= kMaxDocumentBytes) return cut();
         char c = html[i];
@@ -813,7 +835,8 @@ bool HtmlRenderer::load(std::string_view html, std::string_view extraStyle) {
     } else if (!userStyles_ || userStyleText_ != extraStyle) {
         userStyleText_ = extraStyle;
         userStyles_ = std::make_unique<litehtml::css>();
-        userStyles_->parse_stylesheet(userStyleText_.c_str(), nullptr, nullptr, litehtml::media_query_list::ptr());
+        userStyles_->parse_stylesheet(userStyleText_.c_str(), nullptr, nullptr,
+                                      litehtml::media_query_list::ptr());
         userStyles_->sort_selectors();
     }
     container_->context_ = container_->contextFor(text);
@@ -823,7 +846,9 @@ bool HtmlRenderer::load(std::string_view html, std::string_view extraStyle) {
     return container_->document_ != nullptr;
 }
 
-bool HtmlRenderer::isLoaded() const { return container_->document_ != nullptr; }
+bool HtmlRenderer::isLoaded() const {
+    return container_->document_ != nullptr;
+}
 
 double HtmlRenderer::layout(double width) {
     if (!container_->document_) return 0;
@@ -838,16 +863,18 @@ double HtmlRenderer::contentHeight() const {
     return container_->document_ ? container_->document_->height() : 0;
 }
 
-double HtmlRenderer::contentWidth() const { return container_->document_ ? container_->document_->width() : 0; }
+double HtmlRenderer::contentWidth() const {
+    return container_->document_ ? container_->document_->width() : 0;
+}
 
 void HtmlRenderer::draw(Context& context, const Rect& clip) {
     if (!container_->document_) return;
     cairo_t* cr = context.cairo();
     cairo_save(cr);
     container_->beginDrawing(cr);
-    litehtml::position area(static_cast<int>(std::floor(clip.origin.x)), static_cast<int>(std::floor(clip.origin.y)),
-                            static_cast<int>(std::ceil(clip.size.width)) + 1,
-                            static_cast<int>(std::ceil(clip.size.height)) + 1);
+    litehtml::position area(
+        static_cast<int>(std::floor(clip.origin.x)), static_cast<int>(std::floor(clip.origin.y)),
+        static_cast<int>(std::ceil(clip.size.width)) + 1, static_cast<int>(std::ceil(clip.size.height)) + 1);
     container_->document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &area);
     container_->endDrawing();
     cairo_restore(cr);
@@ -857,7 +884,8 @@ std::shared_ptr<Image> HtmlRenderer::snapshot(Size size, double scale, Point ori
                                               std::optional<Color> background) {
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     double pw = std::ceil(size.width * scale), ph = std::ceil(size.height * scale);
-    if (!(pw >= 1 && ph >= 1 && pw <= Image::kMaxSide && ph <= Image::kMaxSide && pw * ph <= Image::kMaxPixels))
+    if (!(pw >= 1 && ph >= 1 && pw <= Image::kMaxSide && ph <= Image::kMaxSide &&
+          pw * ph <= Image::kMaxPixels))
         return nullptr;
     // Drawn straight into the picture's own pixels.
     auto picture = Image::create(static_cast<int>(pw), static_cast<int>(ph), scale);
@@ -896,10 +924,13 @@ std::optional<std::string> HtmlRenderer::linkAt(Point point) const {
     return std::nullopt;
 }
 
-std::string HtmlRenderer::title() const { return container_->caption_; }
+std::string HtmlRenderer::title() const {
+    return container_->caption_;
+}
 
 std::size_t HtmlRenderer::loadedImageCount() const {
-    return static_cast<std::size_t>(std::count_if(images_.begin(), images_.end(), [](const auto& e) { return e.second != nullptr; }));
+    return static_cast<std::size_t>(
+        std::count_if(images_.begin(), images_.end(), [](const auto& e) { return e.second != nullptr; }));
 }
 
 std::shared_ptr<Image> HtmlRenderer::image(const std::string& src) {

@@ -2,8 +2,10 @@
 // them with pango and cairo. Content is untrusted and nothing in it runs or reaches out:
 //   - no script runs (there is no script engine; script elements are not even laid out);
 //   - sub-resources come only from "data:" URLs and from the resolver the owner installs (the message's own
-//     "cid:" parts); every other URL (http, file, relative) loads nothing, and style sheets are never imported;
-//   - text is set in the bundled fonts (the private font set), whatever families or font faces the page names.
+//     "cid:" parts); every other URL (http, file, relative) loads nothing, and style sheets are never
+//     imported;
+//   - text is set in the bundled fonts (the private font set), whatever families or font faces the page
+//   names.
 // Sizes are CSS pixels, which are points here. One renderer is used on one thread.
 //
 // What a document may make the renderer build is bounded, so that one hostile page cannot take the memory of

@@ -57,7 +57,9 @@ bool swapsSides(ImageOrientation o) {
            o == ImageOrientation::rightMirrored || o == ImageOrientation::left;
 }
 
-double sanitizedScale(double scale) { return scale > 0 && std::isfinite(scale) ? scale : 1; }
+double sanitizedScale(double scale) {
+    return scale > 0 && std::isfinite(scale) ? scale : 1;
+}
 
 std::atomic<std::uint64_t> nextImageIdentity{1};
 
@@ -69,7 +71,9 @@ Image::Image(cairo_surface_t* surface, double scale, ImageOrientation orientatio
       orientation_(orientation),
       identity_(nextImageIdentity.fetch_add(1, std::memory_order_relaxed)) {}
 
-Image::~Image() { cairo_surface_destroy(surface_); }
+Image::~Image() {
+    cairo_surface_destroy(surface_);
+}
 
 std::shared_ptr<Image> Image::create(int pixelWidth, int pixelHeight, double scale) {
     cairo_surface_t* s = ImageCodec::createSurface(pixelWidth, pixelHeight);
@@ -83,18 +87,26 @@ std::shared_ptr<Image> Image::decode(std::span<const std::uint8_t> bytes, double
     cairo_surface_t* s = nullptr;
     ImageOrientation orientation = ImageOrientation::up;
     switch (ImageCodec::sniff(bytes)) {
-    case ImageCodec::Format::jpeg:
-        s = ImageCodec::decodeJpeg(bytes);
-        orientation = ImageCodec::jpegOrientation(bytes);
-        break;
-    case ImageCodec::Format::png: s = ImageCodec::decodePng(bytes); break;
-    case ImageCodec::Format::gif: s = ImageCodec::decodeGif(bytes); break;
-    case ImageCodec::Format::webp:
-        s = ImageCodec::decodeWebp(bytes);
-        if (auto exif = s ? ImageCodec::exifBlock(bytes) : std::nullopt) orientation = ImageCodec::exifOrientation(*exif);
-        break;
-    case ImageCodec::Format::heif: s = ImageCodec::decodeHeif(bytes); break;  // turned upright by the decoder
-    case ImageCodec::Format::unknown: break;
+        case ImageCodec::Format::jpeg:
+            s = ImageCodec::decodeJpeg(bytes);
+            orientation = ImageCodec::jpegOrientation(bytes);
+            break;
+        case ImageCodec::Format::png:
+            s = ImageCodec::decodePng(bytes);
+            break;
+        case ImageCodec::Format::gif:
+            s = ImageCodec::decodeGif(bytes);
+            break;
+        case ImageCodec::Format::webp:
+            s = ImageCodec::decodeWebp(bytes);
+            if (auto exif = s ? ImageCodec::exifBlock(bytes) : std::nullopt)
+                orientation = ImageCodec::exifOrientation(*exif);
+            break;
+        case ImageCodec::Format::heif:
+            s = ImageCodec::decodeHeif(bytes);
+            break;  // turned upright by the decoder
+        case ImageCodec::Format::unknown:
+            break;
     }
     if (!s) return nullptr;
     auto image = std::make_shared<Image>(s, scale, orientation);
@@ -108,10 +120,12 @@ std::optional<std::int64_t> Image::pixelCount(std::span<const std::uint8_t> byte
     return std::int64_t(size->first) * size->second;
 }
 
-bool Image::decodesWhole(std::span<const std::uint8_t> bytes) { return ImageCodec::decodesWhole(bytes); }
+bool Image::decodesWhole(std::span<const std::uint8_t> bytes) {
+    return ImageCodec::decodesWhole(bytes);
+}
 
-std::shared_ptr<Image> Image::fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size, double scale,
-                                     std::string* error) {
+std::shared_ptr<Image> Image::fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size,
+                                      double scale, std::string* error) {
     auto document = SvgDocument::parse(bytes, error);
     return document ? document->render(size, scale, error) : nullptr;
 }
@@ -124,8 +138,9 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
     return decode(*bytes, scale.value_or(1));
 }
 
-std::shared_ptr<Image> Image::fromResourceFolder(const std::filesystem::path& directory, std::string_view name,
-                                                 std::optional<Size> size, std::optional<double> scale) {
+std::shared_ptr<Image> Image::fromResourceFolder(const std::filesystem::path& directory,
+                                                 std::string_view name, std::optional<Size> size,
+                                                 std::optional<double> scale) {
     std::string base(name);
     if (base.size() > 4 && (base.ends_with(".png") || base.ends_with(".svg"))) base.resize(base.size() - 4);
     std::string problem;
@@ -146,7 +161,8 @@ std::shared_ptr<Image> Image::fromResourceFolder(const std::filesystem::path& di
         if (auto image = fromFile(file)) return image;
         if (problem.empty()) problem = file.string() + ": not a readable PNG";
     }
-    if (!problem.empty()) std::fprintf(stderr, "WARNING: image \"%s\" cannot be read (%s)\n", base.c_str(), problem.c_str());
+    if (!problem.empty())
+        std::fprintf(stderr, "WARNING: image \"%s\" cannot be read (%s)\n", base.c_str(), problem.c_str());
     return nullptr;
 }
 
@@ -162,16 +178,19 @@ void Image::setNamedImageScale(double scale) {
     namedCache().clear();
 }
 
-double Image::namedImageScale() { return namedScale(); }
+double Image::namedImageScale() {
+    return namedScale();
+}
 
 namespace {
 // Names are ours, but keep them inside the folder all the same.
 bool plainName(std::string_view name) {
-    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    return !name.empty() && name.find('/') == std::string_view::npos &&
+           name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
-std::shared_ptr<Image> cachedNamed(std::string_view name, std::optional<Size> size, std::optional<double> scale) {
+std::shared_ptr<Image> cachedNamed(std::string_view name, std::optional<Size> size,
+                                   std::optional<double> scale) {
     if (!plainName(name)) return nullptr;
     std::string key(name);
     if (size) {
@@ -188,14 +207,20 @@ std::shared_ptr<Image> cachedNamed(std::string_view name, std::optional<Size> si
 }
 }  // namespace
 
-std::shared_ptr<Image> Image::imageNamed(std::string_view name) { return cachedNamed(name, std::nullopt, std::nullopt); }
+std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
+    return cachedNamed(name, std::nullopt, std::nullopt);
+}
 
 std::shared_ptr<Image> Image::imageNamed(std::string_view name, Size size, double scale) {
     return cachedNamed(name, size, sanitizedScale(scale));
 }
 
-int Image::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
-int Image::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+int Image::pixelWidth() const {
+    return cairo_image_surface_get_width(surface_);
+}
+int Image::pixelHeight() const {
+    return cairo_image_surface_get_height(surface_);
+}
 
 Size Image::size() const {
     Size stored{pixelWidth() / scale_, pixelHeight() / scale_};
@@ -205,14 +230,22 @@ Size Image::size() const {
 AffineTransform Image::orientationTransform() const {
     double w = pixelWidth() / scale_, h = pixelHeight() / scale_;
     switch (orientation_) {
-    case ImageOrientation::up: return {};
-    case ImageOrientation::upMirrored: return {-1, 0, 0, 1, w, 0};
-    case ImageOrientation::down: return {-1, 0, 0, -1, w, h};
-    case ImageOrientation::downMirrored: return {1, 0, 0, -1, 0, h};
-    case ImageOrientation::leftMirrored: return {0, 1, 1, 0, 0, 0};
-    case ImageOrientation::right: return {0, 1, -1, 0, h, 0};
-    case ImageOrientation::rightMirrored: return {0, -1, -1, 0, h, w};
-    case ImageOrientation::left: return {0, -1, 1, 0, 0, w};
+        case ImageOrientation::up:
+            return {};
+        case ImageOrientation::upMirrored:
+            return {-1, 0, 0, 1, w, 0};
+        case ImageOrientation::down:
+            return {-1, 0, 0, -1, w, h};
+        case ImageOrientation::downMirrored:
+            return {1, 0, 0, -1, 0, h};
+        case ImageOrientation::leftMirrored:
+            return {0, 1, 1, 0, 0, 0};
+        case ImageOrientation::right:
+            return {0, 1, -1, 0, h, 0};
+        case ImageOrientation::rightMirrored:
+            return {0, -1, -1, 0, h, w};
+        case ImageOrientation::left:
+            return {0, -1, 1, 0, 0, w};
     }
     return {};
 }
@@ -245,7 +278,8 @@ cairo_surface_t* renderUpright(const Image& image, int width, int height) {
 std::shared_ptr<Image> Image::normalized() const {
     if (orientation_ == ImageOrientation::up) return std::make_shared<Image>(surface_, scale_);
     bool swap = swapsSides(orientation_);
-    cairo_surface_t* s = renderUpright(*this, swap ? pixelHeight() : pixelWidth(), swap ? pixelWidth() : pixelHeight());
+    cairo_surface_t* s =
+        renderUpright(*this, swap ? pixelHeight() : pixelWidth(), swap ? pixelWidth() : pixelHeight());
     if (!s) return nullptr;
     auto image = std::make_shared<Image>(s, scale_);
     cairo_surface_destroy(s);
@@ -260,7 +294,8 @@ std::shared_ptr<Image> Image::thumbnail(int maxPixels) const {
     int tw = std::max(1, static_cast<int>(std::lround(w * factor)));
     int th = std::max(1, static_cast<int>(std::lround(h * factor)));
     // Already upright and small enough: the same pixels, not a copy of them.
-    if (orientation_ == ImageOrientation::up && tw == pixelWidth() && th == pixelHeight()) return std::make_shared<Image>(surface_, 1);
+    if (orientation_ == ImageOrientation::up && tw == pixelWidth() && th == pixelHeight())
+        return std::make_shared<Image>(surface_, 1);
     cairo_surface_t* s = renderUpright(*this, tw, th);
     if (!s) return nullptr;
     auto image = std::make_shared<Image>(s, 1);
@@ -305,7 +340,8 @@ bool Image::writePng(const std::filesystem::path& path) const {
 Color Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clear();
     cairo_surface_flush(surface_);
-    const std::uint8_t* row = cairo_image_surface_get_data(surface_) + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_);
+    const std::uint8_t* row = cairo_image_surface_get_data(surface_) +
+                              static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_);
     std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
     double a = (p >> 24) / 255.0;
     if (a == 0) return Color::clear();

@@ -59,15 +59,17 @@ public:
     static bool decodesWhole(std::span<const std::uint8_t> bytes);
     // Renders an SVG document fitted into `size` points (its own size when absent) at `scale`; nullptr, with
     // the reason in `error`, for a malformed document or one beyond the bounds.
-    static std::shared_ptr<Image> fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size, double scale,
-                                          std::string* error = nullptr);
-    // Reads and decodes a file; a name ending in "@2x" or "@3x" before the extension sets the scale. An ".svg"
-    // file renders at its own size, at that scale or else the named-image scale.
+    static std::shared_ptr<Image> fromSvg(std::span<const std::uint8_t> bytes, std::optional<Size> size,
+                                          double scale, std::string* error = nullptr);
+    // Reads and decodes a file; a name ending in "@2x" or "@3x" before the extension sets the scale. An
+    // ".svg" file renders at its own size, at that scale or else the named-image scale.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
     // The picture called `name` in `directory`: <name>.svg rendered into `size` points (its own size when
     // absent) at `scale` (the named-image scale when absent), else <name>@3x.png, <name>@2x.png, <name>.png.
-    // A malformed SVG falls back to the PNG; when nothing can be read the reason is logged and nullptr returned.
-    static std::shared_ptr<Image> fromResourceFolder(const std::filesystem::path& directory, std::string_view name,
+    // A malformed SVG falls back to the PNG; when nothing can be read the reason is logged and nullptr
+    // returned.
+    static std::shared_ptr<Image> fromResourceFolder(const std::filesystem::path& directory,
+                                                     std::string_view name,
                                                      std::optional<Size> size = std::nullopt,
                                                      std::optional<double> scale = std::nullopt);
     // An image of the application's resources (images/<name>, as fromResourceFolder); cached by name.

@@ -3,9 +3,10 @@
 // caches together hold more than it, the least recently used pictures go first, whichever cache holds them.
 //
 // Relief (memory to spare, and each time a person leaves one of the main views for another): the memory kept
-// for reuse is let go, and the bitmaps of layers not shown (a view left behind, cells in a reuse pool) are let
-// go by each compositor at its next frame, drawn again when shown. Pictures in the caches stay: what the next
-// view shows is often among them. A critical relief (the system is short of memory) empties the caches too.
+// for reuse is let go, and the bitmaps of layers not shown (a view left behind, cells in a reuse pool) are
+// let go by each compositor at its next frame, drawn again when shown. Pictures in the caches stay: what the
+// next view shows is often among them. A critical relief (the system is short of memory) empties the caches
+// too.
 //
 // Members join and leave on any thread; the budget is kept on the main thread (after a cache grew there, and
 // after each frame), so that caches used by the main thread only are only ever trimmed there.

@@ -48,7 +48,8 @@ public:
 
     // What a decoded picture takes in memory: four bytes a pixel.
     static std::size_t bytesOf(const Image& image) {
-        return std::size_t(std::max(image.pixelWidth(), 0)) * std::size_t(std::max(image.pixelHeight(), 0)) * 4;
+        return std::size_t(std::max(image.pixelWidth(), 0)) * std::size_t(std::max(image.pixelHeight(), 0)) *
+               4;
     }
 
 private:

@@ -43,7 +43,8 @@ void unpremultiplyBGRA(std::uint8_t* p, size_t pixels) {
     for (size_t i = 0; i < pixels; ++i, p += 4) {
         unsigned a = p[3];
         if (a == 255) continue;
-        for (int c = 0; c < 3; ++c) p[c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (p[c] * 255 + a / 2) / a));
+        for (int c = 0; c < 3; ++c)
+            p[c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (p[c] * 255 + a / 2) / a));
     }
 }
 
@@ -63,20 +64,26 @@ std::vector<std::uint8_t> packedPixels(cairo_surface_t* surface, int& width, int
 }
 
 std::uint16_t read16(const std::uint8_t* p, bool little) {
-    return little ? static_cast<std::uint16_t>(p[0] | p[1] << 8) : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    return little ? static_cast<std::uint16_t>(p[0] | p[1] << 8)
+                  : static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
 std::uint32_t read32(const std::uint8_t* p, bool little) {
-    return little ? (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24)
-                  : (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]));
+    return little ? (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                     std::uint32_t(p[3]) << 24)
+                  : (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+                     std::uint32_t(p[3]));
 }
 
 // Where the value of the orientation tag of the first IFD in a TIFF block lies; nothing when it has none.
 std::optional<size_t> orientationAt(std::span<const std::uint8_t> tiff, bool& little) {
     if (tiff.size() < 8) return std::nullopt;
-    if (tiff[0] == 'I' && tiff[1] == 'I') little = true;
-    else if (tiff[0] == 'M' && tiff[1] == 'M') little = false;
-    else return std::nullopt;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        little = false;
+    else
+        return std::nullopt;
     std::uint32_t ifd = read32(tiff.data() + 4, little);
     if (ifd > tiff.size() - 2) return std::nullopt;
     std::uint16_t entries = read16(tiff.data() + ifd, little);
@@ -125,7 +132,8 @@ struct HeifFile {
         context = heif_context_alloc();
         if (!context) return false;
         heif_context_set_maximum_image_size_limit(context, Image::kMaxSide);
-        if (heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code != heif_error_Ok ||
+        if (heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code !=
+                heif_error_Ok ||
             heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok || !handle)
             return false;
         return sizeAllowed(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
@@ -156,12 +164,16 @@ ImageCodec::Format ImageCodec::sniff(std::span<const std::uint8_t> b) {
 
 bool ImageCodec::canDecode(Format format) {
     switch (format) {
-    case Format::jpeg:
-    case Format::png:
-    case Format::gif: return true;
-    case Format::webp: return MURVEL_WEBP != 0;
-    case Format::heif: return MURVEL_HEIF != 0;
-    case Format::unknown: return false;
+        case Format::jpeg:
+        case Format::png:
+        case Format::gif:
+            return true;
+        case Format::webp:
+            return MURVEL_WEBP != 0;
+        case Format::heif:
+            return MURVEL_HEIF != 0;
+        case Format::unknown:
+            return false;
     }
     return false;
 }
@@ -169,53 +181,54 @@ bool ImageCodec::canDecode(Format format) {
 std::optional<std::pair<int, int>> ImageCodec::pixelSize(std::span<const std::uint8_t> bytes) {
     int width = 0, height = 0;
     switch (sniff(bytes)) {
-    case Format::jpeg: {
-        if (bytes.size() > 0x7fffffffu) return std::nullopt;
-        std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
-        int subsampling = 0, colorspace = 0;
-        if (!tj || tjDecompressHeader3(tj.get(), const_cast<unsigned char*>(bytes.data()),
-                                       static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
-                                       &colorspace) != 0)
-            return std::nullopt;
-        break;
-    }
-    case Format::png: {
-        // The IHDR chunk follows the signature: width and height, big-endian.
-        if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-        auto be32 = [&](std::size_t at) {
-            return std::int64_t(bytes[at]) << 24 | std::int64_t(bytes[at + 1]) << 16 | std::int64_t(bytes[at + 2]) << 8 |
-                   std::int64_t(bytes[at + 3]);
-        };
-        if (!sizeAllowed(be32(16), be32(20))) return std::nullopt;
-        width = static_cast<int>(be32(16));
-        height = static_cast<int>(be32(20));
-        break;
-    }
-    case Format::gif:
-        // The logical screen: every frame is drawn into a surface of that size.
-        if (bytes.size() < 10) return std::nullopt;
-        width = bytes[6] | bytes[7] << 8;
-        height = bytes[8] | bytes[9] << 8;
-        break;
-    case Format::webp:
+        case Format::jpeg: {
+            if (bytes.size() > 0x7fffffffu) return std::nullopt;
+            std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+            int subsampling = 0, colorspace = 0;
+            if (!tj || tjDecompressHeader3(tj.get(), const_cast<unsigned char*>(bytes.data()),
+                                           static_cast<unsigned long>(bytes.size()), &width, &height,
+                                           &subsampling, &colorspace) != 0)
+                return std::nullopt;
+            break;
+        }
+        case Format::png: {
+            // The IHDR chunk follows the signature: width and height, big-endian.
+            if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+            auto be32 = [&](std::size_t at) {
+                return std::int64_t(bytes[at]) << 24 | std::int64_t(bytes[at + 1]) << 16 |
+                       std::int64_t(bytes[at + 2]) << 8 | std::int64_t(bytes[at + 3]);
+            };
+            if (!sizeAllowed(be32(16), be32(20))) return std::nullopt;
+            width = static_cast<int>(be32(16));
+            height = static_cast<int>(be32(20));
+            break;
+        }
+        case Format::gif:
+            // The logical screen: every frame is drawn into a surface of that size.
+            if (bytes.size() < 10) return std::nullopt;
+            width = bytes[6] | bytes[7] << 8;
+            height = bytes[8] | bytes[9] << 8;
+            break;
+        case Format::webp:
 #if MURVEL_WEBP
-        if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) return std::nullopt;
-        break;
+            if (!WebPGetInfo(bytes.data(), bytes.size(), &width, &height)) return std::nullopt;
+            break;
 #else
-        return std::nullopt;
+            return std::nullopt;
 #endif
-    case Format::heif: {
+        case Format::heif: {
 #if MURVEL_HEIF
-        HeifFile file;
-        if (!file.open(bytes)) return std::nullopt;
-        width = heif_image_handle_get_width(file.handle);
-        height = heif_image_handle_get_height(file.handle);
-        break;
+            HeifFile file;
+            if (!file.open(bytes)) return std::nullopt;
+            width = heif_image_handle_get_width(file.handle);
+            height = heif_image_handle_get_height(file.handle);
+            break;
 #else
-        return std::nullopt;
+            return std::nullopt;
 #endif
-    }
-    case Format::unknown: return std::nullopt;
+        }
+        case Format::unknown:
+            return std::nullopt;
     }
     if (!sizeAllowed(width, height)) return std::nullopt;
     return std::pair{width, height};
@@ -224,22 +237,32 @@ std::optional<std::pair<int, int>> ImageCodec::pixelSize(std::span<const std::ui
 bool ImageCodec::decodesWhole(std::span<const std::uint8_t> bytes) {
     cairo_surface_t* surface = nullptr;
     switch (sniff(bytes)) {
-    case Format::jpeg: {
-        auto size = pixelSize(bytes);
-        if (!size) return false;
-        std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
-        if (!tj) return false;
-        // Scaled down the whole entropy-coded data is still read, so a cut or damaged file still shows.
-        int width = std::max(1, (size->first + 7) / 8), height = std::max(1, (size->second + 7) / 8);
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-        return tjDecompress2(tj.get(), const_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), pixels.data(), width,
-                             width * 4, height, TJPF_BGRA, TJFLAG_LIMITSCANS) == 0;
-    }
-    case Format::png: surface = decodePng(bytes); break;
-    case Format::gif: surface = decodeGif(bytes); break;
-    case Format::webp: surface = decodeWebp(bytes); break;
-    case Format::heif: surface = decodeHeif(bytes); break;
-    case Format::unknown: return false;
+        case Format::jpeg: {
+            auto size = pixelSize(bytes);
+            if (!size) return false;
+            std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+            if (!tj) return false;
+            // Scaled down the whole entropy-coded data is still read, so a cut or damaged file still shows.
+            int width = std::max(1, (size->first + 7) / 8), height = std::max(1, (size->second + 7) / 8);
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+            return tjDecompress2(tj.get(), const_cast<unsigned char*>(bytes.data()),
+                                 static_cast<unsigned long>(bytes.size()), pixels.data(), width, width * 4,
+                                 height, TJPF_BGRA, TJFLAG_LIMITSCANS) == 0;
+        }
+        case Format::png:
+            surface = decodePng(bytes);
+            break;
+        case Format::gif:
+            surface = decodeGif(bytes);
+            break;
+        case Format::webp:
+            surface = decodeWebp(bytes);
+            break;
+        case Format::heif:
+            surface = decodeHeif(bytes);
+            break;
+        case Format::unknown:
+            return false;
     }
     if (!surface) return false;
     cairo_surface_destroy(surface);
@@ -248,21 +271,25 @@ bool ImageCodec::decodesWhole(std::span<const std::uint8_t> bytes) {
 
 // ---- JPEG ----
 
-cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) { return decodeJpegScaled(bytes, 0); }
+cairo_surface_t* ImageCodec::decodeJpeg(std::span<const std::uint8_t> bytes) {
+    return decodeJpegScaled(bytes, 0);
+}
 
 namespace {
 
-// Decodes a JPEG at the scaling factor that `choose` picks from the picture's size (width and height scaled by
-// each factor of the decoder, largest first); full size when it picks none.
-cairo_surface_t* decodeJpegAtFactor(std::span<const std::uint8_t> bytes,
-                                    const std::function<bool(int width, int height, int scaledWidth, int scaledHeight)>& choose) {
+// Decodes a JPEG at the scaling factor that `choose` picks from the picture's size (width and height scaled
+// by each factor of the decoder, largest first); full size when it picks none.
+cairo_surface_t* decodeJpegAtFactor(
+    std::span<const std::uint8_t> bytes,
+    const std::function<bool(int width, int height, int scaledWidth, int scaledHeight)>& choose) {
     if (bytes.empty() || bytes.size() > 0x7fffffffu) return nullptr;
     std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
     if (!tj) return nullptr;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     auto* data = const_cast<unsigned char*>(bytes.data());
     auto size = static_cast<unsigned long>(bytes.size());
-    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) return nullptr;
+    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
+        return nullptr;
     // The declared size is bounded even when the picture is wanted small.
     if (width <= 0 || height <= 0 || width > Image::kMaxSide || height > Image::kMaxSide ||
         static_cast<std::int64_t>(width) * height > Image::kMaxPixels)
@@ -302,7 +329,9 @@ cairo_surface_t* decodeJpegAtFactor(std::span<const std::uint8_t> bytes,
 
 cairo_surface_t* ImageCodec::decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide) {
     // Factors come largest first: the last one still at least that large wins.
-    return decodeJpegAtFactor(bytes, [minLargerSide](int, int, int w, int h) { return minLargerSide > 0 && std::max(w, h) >= minLargerSide; });
+    return decodeJpegAtFactor(bytes, [minLargerSide](int, int, int w, int h) {
+        return minLargerSide > 0 && std::max(w, h) >= minLargerSide;
+    });
 }
 
 cairo_surface_t* ImageCodec::decodeJpegFitting(std::span<const std::uint8_t> bytes, int maxLargerSide) {
@@ -317,10 +346,14 @@ cairo_surface_t* ImageCodec::decodeJpegFitting(std::span<const std::uint8_t> byt
     });
 }
 
-ImageOrientation ImageCodec::exifOrientation(std::span<const std::uint8_t> tiff) { return tiffOrientation(tiff); }
+ImageOrientation ImageCodec::exifOrientation(std::span<const std::uint8_t> tiff) {
+    return tiffOrientation(tiff);
+}
 
-std::vector<std::uint8_t> ImageCodec::withExif(std::vector<std::uint8_t> jpeg, std::span<const std::uint8_t> tiff) {
-    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || !isTiff(tiff) || tiff.size() + 8 > 0xFFFF) return jpeg;
+std::vector<std::uint8_t> ImageCodec::withExif(std::vector<std::uint8_t> jpeg,
+                                               std::span<const std::uint8_t> tiff) {
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || !isTiff(tiff) || tiff.size() + 8 > 0xFFFF)
+        return jpeg;
     std::vector<std::uint8_t> block(tiff.begin(), tiff.end());
     bool little = true;
     if (auto at = orientationAt(block, little)) {
@@ -334,8 +367,16 @@ std::vector<std::uint8_t> ImageCodec::withExif(std::vector<std::uint8_t> jpeg, s
         if (at + 2 + length <= jpeg.size()) at += 2 + length;
     }
     size_t length = 2 + 6 + block.size();
-    std::vector<std::uint8_t> segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF),
-                                         'E', 'x', 'i', 'f', 0, 0};
+    std::vector<std::uint8_t> segment = {0xFF,
+                                         0xE1,
+                                         static_cast<std::uint8_t>(length >> 8),
+                                         static_cast<std::uint8_t>(length & 0xFF),
+                                         'E',
+                                         'x',
+                                         'i',
+                                         'f',
+                                         0,
+                                         0};
     segment.insert(segment.end(), block.begin(), block.end());
     jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
     return jpeg;
@@ -344,38 +385,42 @@ std::vector<std::uint8_t> ImageCodec::withExif(std::vector<std::uint8_t> jpeg, s
 std::optional<std::vector<std::uint8_t>> ImageCodec::exifBlock(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> block;
     switch (sniff(bytes)) {
-    case Format::webp: {
+        case Format::webp: {
 #if MURVEL_WEBP
-        WebPData data{bytes.data(), bytes.size()};
-        std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demux(WebPDemux(&data), WebPDemuxDelete);
-        if (!demux) return std::nullopt;
-        WebPChunkIterator chunk;
-        if (WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk))
-            block.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
-        WebPDemuxReleaseChunkIterator(&chunk);
+            WebPData data{bytes.data(), bytes.size()};
+            std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demux(WebPDemux(&data), WebPDemuxDelete);
+            if (!demux) return std::nullopt;
+            WebPChunkIterator chunk;
+            if (WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk))
+                block.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+            WebPDemuxReleaseChunkIterator(&chunk);
 #endif
-        break;
-    }
-    case Format::heif: {
+            break;
+        }
+        case Format::heif: {
 #if MURVEL_HEIF
-        HeifFile file;
-        if (!file.open(bytes)) return std::nullopt;
-        heif_item_id id = 0;
-        if (heif_image_handle_get_list_of_metadata_block_IDs(file.handle, "Exif", &id, 1) < 1) return std::nullopt;
-        size_t size = heif_image_handle_get_metadata_size(file.handle, id);
-        if (size < 4 || size > bytes.size()) return std::nullopt;
-        std::vector<std::uint8_t> item(size);
-        if (heif_image_handle_get_metadata(file.handle, id, item.data()).code != heif_error_Ok) return std::nullopt;
-        // The item starts with the offset of the TIFF header after these four bytes.
-        std::uint32_t offset = read32(item.data(), false);
-        if (offset > size - 4) return std::nullopt;
-        block.assign(item.begin() + 4 + offset, item.end());
+            HeifFile file;
+            if (!file.open(bytes)) return std::nullopt;
+            heif_item_id id = 0;
+            if (heif_image_handle_get_list_of_metadata_block_IDs(file.handle, "Exif", &id, 1) < 1)
+                return std::nullopt;
+            size_t size = heif_image_handle_get_metadata_size(file.handle, id);
+            if (size < 4 || size > bytes.size()) return std::nullopt;
+            std::vector<std::uint8_t> item(size);
+            if (heif_image_handle_get_metadata(file.handle, id, item.data()).code != heif_error_Ok)
+                return std::nullopt;
+            // The item starts with the offset of the TIFF header after these four bytes.
+            std::uint32_t offset = read32(item.data(), false);
+            if (offset > size - 4) return std::nullopt;
+            block.assign(item.begin() + 4 + offset, item.end());
 #endif
-        break;
+            break;
+        }
+        default:
+            return std::nullopt;
     }
-    default: return std::nullopt;
-    }
-    if (block.size() >= 6 && std::memcmp(block.data(), "Exif\0\0", 6) == 0) block.erase(block.begin(), block.begin() + 6);
+    if (block.size() >= 6 && std::memcmp(block.data(), "Exif\0\0", 6) == 0)
+        block.erase(block.begin(), block.begin() + 6);
     if (!isTiff(block)) return std::nullopt;
     return block;
 }
@@ -410,8 +455,8 @@ std::optional<std::vector<std::uint8_t>> ImageCodec::encodeJpeg(cairo_surface_t*
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     // Premultiplied pixels are the picture composited over black.
-    int rc = tjCompress2(tj.get(), cairo_image_surface_get_data(surface), width, stride, height, TJPF_BGRA, &out,
-                         &outSize, TJSAMP_420, q, 0);
+    int rc = tjCompress2(tj.get(), cairo_image_surface_get_data(surface), width, stride, height, TJPF_BGRA,
+                         &out, &outSize, TJSAMP_420, q, 0);
     if (rc != 0) {
         tjFree(out);
         return std::nullopt;
@@ -445,7 +490,8 @@ cairo_surface_t* ImageCodec::decodePng(std::span<const std::uint8_t> bytes) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    for (png_uint_32 y = 0; y < image.height; ++y) premultiplyBGRA(data + static_cast<size_t>(y) * stride, image.width);
+    for (png_uint_32 y = 0; y < image.height; ++y)
+        premultiplyBGRA(data + static_cast<size_t>(y) * stride, image.width);
     cairo_surface_mark_dirty(surface);
     return surface;
 }
@@ -465,7 +511,8 @@ std::optional<std::vector<std::uint8_t>> ImageCodec::encodePng(cairo_surface_t* 
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return std::nullopt;
     std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return std::nullopt;
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr))
+        return std::nullopt;
     out.resize(size);
     return out;
 }
@@ -475,18 +522,20 @@ std::optional<std::vector<std::uint8_t>> ImageCodec::encodePng(cairo_surface_t* 
 cairo_surface_t* ImageCodec::decodeWebp([[maybe_unused]] std::span<const std::uint8_t> bytes) {
 #if MURVEL_WEBP
     WebPBitstreamFeatures features;
-    if (bytes.empty() || WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK || features.has_animation ||
-        !sizeAllowed(features.width, features.height))
+    if (bytes.empty() || WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK ||
+        features.has_animation || !sizeAllowed(features.width, features.height))
         return nullptr;
     cairo_surface_t* surface = createSurface(features.width, features.height);
     if (!surface) return nullptr;
     int stride = cairo_image_surface_get_stride(surface);
     std::uint8_t* data = cairo_image_surface_get_data(surface);
-    if (!WebPDecodeBGRAInto(bytes.data(), bytes.size(), data, static_cast<size_t>(stride) * features.height, stride)) {
+    if (!WebPDecodeBGRAInto(bytes.data(), bytes.size(), data, static_cast<size_t>(stride) * features.height,
+                            stride)) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    for (int y = 0; y < features.height; ++y) premultiplyBGRA(data + static_cast<size_t>(y) * stride, features.width);
+    for (int y = 0; y < features.height; ++y)
+        premultiplyBGRA(data + static_cast<size_t>(y) * stride, features.width);
     cairo_surface_mark_dirty(surface);
     return surface;
 #else
@@ -501,13 +550,15 @@ cairo_surface_t* ImageCodec::decodeHeif([[maybe_unused]] std::span<const std::ui
     HeifFile file;
     if (!file.open(bytes)) return nullptr;
     heif_image* decoded = nullptr;
-    heif_error error = heif_decode_image(file.handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    heif_error error =
+        heif_decode_image(file.handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
     std::unique_ptr<heif_image, void (*)(const heif_image*)> image(decoded, heif_image_release);
     if (error.code != heif_error_Ok || !image) return nullptr;
     int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     int rowBytes = 0;
-    const std::uint8_t* rgba = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &rowBytes);
+    const std::uint8_t* rgba =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &rowBytes);
     if (!rgba || !sizeAllowed(width, height) || rowBytes < width * 4) return nullptr;
     cairo_surface_t* surface = createSurface(width, height);
     if (!surface) return nullptr;
@@ -572,7 +623,8 @@ cairo_surface_t* ImageCodec::decodeGif(std::span<const std::uint8_t> bytes) {
             GifByteType* extension = nullptr;
             if (DGifGetExtension(gif.get(), &code, &extension) == GIF_ERROR) return nullptr;
             while (extension) {
-                if (code == GRAPHICS_EXT_FUNC_CODE && extension[0] >= 4 && (extension[1] & 1)) transparent = extension[4];
+                if (code == GRAPHICS_EXT_FUNC_CODE && extension[0] >= 4 && (extension[1] & 1))
+                    transparent = extension[4];
                 if (DGifGetExtensionNext(gif.get(), &extension) == GIF_ERROR) return nullptr;
             }
             continue;

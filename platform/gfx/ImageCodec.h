@@ -1,5 +1,5 @@
-// Decoders and encoders between file formats and premultiplied ARGB32 cairo surfaces. Every decoder checks the
-// declared size against Image::kMaxSide / kMaxPixels before allocating, and returns nullptr on any error.
+// Decoders and encoders between file formats and premultiplied ARGB32 cairo surfaces. Every decoder checks
+// the declared size against Image::kMaxSide / kMaxPixels before allocating, and returns nullptr on any error.
 // WebP (libwebp) and HEIF (libheif) decode when the build has those libraries; `canDecode` tells.
 #pragma once
 
@@ -32,13 +32,14 @@ public:
     // still at least `minLargerSide` pixels: a picture wanted small is never decoded at full size.
     static cairo_surface_t* decodeJpegScaled(std::span<const std::uint8_t> bytes, int minLargerSide);
     // Decoded for a picture wanted at most `maxLargerSide` pixels on its larger side: at the largest scaling
-    // factor whose result fits and keeps at least three quarters of that size (the picture needs no resampling
-    // after), else as decodeJpegScaled (to be resampled down).
+    // factor whose result fits and keeps at least three quarters of that size (the picture needs no
+    // resampling after), else as decodeJpegScaled (to be resampled down).
     static cairo_surface_t* decodeJpegFitting(std::span<const std::uint8_t> bytes, int maxLargerSide);
     static cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes);
-    static cairo_surface_t* decodeGif(std::span<const std::uint8_t> bytes);  // first frame
+    static cairo_surface_t* decodeGif(std::span<const std::uint8_t> bytes);   // first frame
     static cairo_surface_t* decodeWebp(std::span<const std::uint8_t> bytes);  // still pictures only
-    static cairo_surface_t* decodeHeif(std::span<const std::uint8_t> bytes);  // the primary image, turned upright
+    static cairo_surface_t* decodeHeif(
+        std::span<const std::uint8_t> bytes);  // the primary image, turned upright
     // Whether this build has a decoder for the format.
     static bool canDecode(Format format);
 
@@ -49,7 +50,8 @@ public:
     static ImageOrientation exifOrientation(std::span<const std::uint8_t> tiff);
     // A JPEG with the EXIF block put in as its first segment, the orientation set to up (the pixels are
     // already upright); the JPEG unchanged when the block does not fit a segment.
-    static std::vector<std::uint8_t> withExif(std::vector<std::uint8_t> jpeg, std::span<const std::uint8_t> tiff);
+    static std::vector<std::uint8_t> withExif(std::vector<std::uint8_t> jpeg,
+                                              std::span<const std::uint8_t> tiff);
 
     // The orientation in a JPEG's EXIF block; up when there is none or it is unreadable.
     static ImageOrientation jpegOrientation(std::span<const std::uint8_t> bytes);

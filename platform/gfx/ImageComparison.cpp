@@ -14,7 +14,8 @@ ImageComparison::Result ImageComparison::compare(const Image& actual, const Imag
     cairo_surface_flush(a->surface());
     cairo_surface_flush(e->surface());
     int width = a->pixelWidth(), height = a->pixelHeight();
-    int strideA = cairo_image_surface_get_stride(a->surface()), strideE = cairo_image_surface_get_stride(e->surface());
+    int strideA = cairo_image_surface_get_stride(a->surface()),
+        strideE = cairo_image_surface_get_stride(e->surface());
     const std::uint8_t* da = cairo_image_surface_get_data(a->surface());
     const std::uint8_t* de = cairo_image_surface_get_data(e->surface());
     for (int y = 0; y < height; ++y) {
@@ -27,7 +28,8 @@ ImageComparison::Result ImageComparison::compare(const Image& actual, const Imag
             if (worst > tolerance) ++result.differingPixels;
         }
     }
-    result.differingFraction = static_cast<double>(result.differingPixels) / (static_cast<double>(width) * height);
+    result.differingFraction =
+        static_cast<double>(result.differingPixels) / (static_cast<double>(width) * height);
     return result;
 }
 
@@ -39,8 +41,8 @@ bool ImageComparison::matches(const Image& actual, const Image& expected, int to
 std::string ImageComparison::Result::description() const {
     if (!sameSize) return "the images differ in size";
     std::ostringstream out;
-    out << differingPixels << " pixels differ (" << differingFraction * 100 << "%), largest channel difference "
-        << largestDifference;
+    out << differingPixels << " pixels differ (" << differingFraction * 100
+        << "%), largest channel difference " << largestDifference;
     return out.str();
 }
 

@@ -32,7 +32,8 @@ std::shared_ptr<Image> ImageEffects::averagedDown(const Image& image, int factor
     return averagedDown(*upright, factor, 0, 0, upright->pixelWidth(), upright->pixelHeight());
 }
 
-std::shared_ptr<Image> ImageEffects::averagedDown(const Image& image, int factor, int x, int y, int width, int height) {
+std::shared_ptr<Image> ImageEffects::averagedDown(const Image& image, int factor, int x, int y, int width,
+                                                  int height) {
     factor = std::max(1, factor);
     if (x < 0 || y < 0 || width < factor || height < factor || width > image.pixelWidth() - x ||
         height > image.pixelHeight() - y) {
@@ -68,7 +69,8 @@ std::shared_ptr<Image> ImageEffects::averagedDown(const Image& image, int factor
             }
         }
         std::uint8_t* out = target + static_cast<size_t>(row) * targetStride;
-        for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<std::uint8_t>((sums[i] + count / 2) / count);
+        for (size_t i = 0; i < rowBytes; ++i)
+            out[i] = static_cast<std::uint8_t>((sums[i] + count / 2) / count);
     }
     cairo_surface_mark_dirty(to);
     return reduced;

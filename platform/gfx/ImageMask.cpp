@@ -23,14 +23,15 @@ std::shared_ptr<ImageMask> ImageMask::fromImage(const Image& image) {
     if (!data) return nullptr;
     std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x) {
             std::uint32_t p = row[x];  // premultiplied ARGB
             unsigned a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
             // Over white: c + (255 - a) for each premultiplied channel.
             unsigned grey = (r + g + b + 3 * (255 - a)) / 3;
-            samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(std::min(255u, grey));
+            samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(std::min(255u, grey));
         }
     }
     return std::make_shared<ImageMask>(width, height, std::move(samples));
@@ -38,7 +39,8 @@ std::shared_ptr<ImageMask> ImageMask::fromImage(const Image& image) {
 
 std::uint8_t ImageMask::sampleAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 255;
-    return samples_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    return samples_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(x)];
 }
 
 std::shared_ptr<Image> ImageMask::apply(const Image& image) const {
@@ -54,7 +56,8 @@ std::shared_ptr<Image> ImageMask::apply(const Image& image) const {
     unsigned char* dst = cairo_image_surface_get_data(out);
     for (int y = 0; y < height; ++y) {
         int my = std::min(height_ - 1, static_cast<int>(static_cast<std::int64_t>(y) * height_ / height));
-        const auto* srow = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * inStride);
+        const auto* srow =
+            reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * inStride);
         auto* drow = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * outStride);
         for (int x = 0; x < width; ++x) {
             int mx = std::min(width_ - 1, static_cast<int>(static_cast<std::int64_t>(x) * width_ / width));

@@ -14,7 +14,7 @@ struct ParagraphStyle {
     double minimumLineHeight = 0;   // 0: none
     double maximumLineHeight = 0;   // 0: none
     double firstLineHeadIndent = 0;
-    double headIndent = 0;          // the lines after the first
+    double headIndent = 0;  // the lines after the first
     double paragraphSpacing = 0;
     LineBreakMode lineBreakMode = LineBreakMode::wordWrap;
 

@@ -15,8 +15,12 @@ cairo_t* scratchContext() {
 }  // namespace
 
 Path::Path() : cr_(scratchContext()) {}
-Path::~Path() { cairo_destroy(cr_); }
-Path::Path(const Path& other) : cr_(scratchContext()) { other.appendTo(cr_); }
+Path::~Path() {
+    cairo_destroy(cr_);
+}
+Path::Path(const Path& other) : cr_(scratchContext()) {
+    other.appendTo(cr_);
+}
 
 Path& Path::operator=(const Path& other) {
     if (this != &other) {
@@ -44,10 +48,14 @@ Path Path::ellipse(const Rect& r) {
     return p;
 }
 
-void Path::moveTo(Point p) { cairo_move_to(cr_, p.x, p.y); }
+void Path::moveTo(Point p) {
+    cairo_move_to(cr_, p.x, p.y);
+}
 void Path::lineTo(Point p) {
-    if (!cairo_has_current_point(cr_)) cairo_move_to(cr_, p.x, p.y);
-    else cairo_line_to(cr_, p.x, p.y);
+    if (!cairo_has_current_point(cr_))
+        cairo_move_to(cr_, p.x, p.y);
+    else
+        cairo_line_to(cr_, p.x, p.y);
 }
 
 void Path::curveTo(Point c1, Point c2, Point end) {
@@ -67,9 +75,12 @@ void Path::quadCurveTo(Point c, Point end) {
 void Path::arc(Point center, double radius, double startAngle, double endAngle, bool clockwise) {
     if (!(radius >= 0) || !std::isfinite(radius)) return;
     if (!cairo_has_current_point(cr_))
-        cairo_move_to(cr_, center.x + radius * std::cos(startAngle), center.y + radius * std::sin(startAngle));
-    if (clockwise) cairo_arc(cr_, center.x, center.y, radius, startAngle, endAngle);
-    else cairo_arc_negative(cr_, center.x, center.y, radius, startAngle, endAngle);
+        cairo_move_to(cr_, center.x + radius * std::cos(startAngle),
+                      center.y + radius * std::sin(startAngle));
+    if (clockwise)
+        cairo_arc(cr_, center.x, center.y, radius, startAngle, endAngle);
+    else
+        cairo_arc_negative(cr_, center.x, center.y, radius, startAngle, endAngle);
 }
 
 void Path::arcToPoint(Point corner, Point end, double radius) {
@@ -94,11 +105,14 @@ void Path::arcToPoint(Point corner, Point end, double radius) {
     Point bisector{v1.x + v2.x, v1.y + v2.y};
     double bl = std::hypot(bisector.x, bisector.y);
     Point center = corner + bisector * (radius / std::sin(angle / 2) / bl);
-    double a1 = std::atan2(t1.y - center.y, t1.x - center.x), a2 = std::atan2(t2.y - center.y, t2.x - center.x);
+    double a1 = std::atan2(t1.y - center.y, t1.x - center.x),
+           a2 = std::atan2(t2.y - center.y, t2.x - center.x);
     cairo_line_to(cr_, t1.x, t1.y);
     // The arc turns the same way as the path does at the corner.
-    if (cross < 0) cairo_arc(cr_, center.x, center.y, radius, a1, a2);
-    else cairo_arc_negative(cr_, center.x, center.y, radius, a1, a2);
+    if (cross < 0)
+        cairo_arc(cr_, center.x, center.y, radius, a1, a2);
+    else
+        cairo_arc_negative(cr_, center.x, center.y, radius, a1, a2);
 }
 
 void Path::addRect(const Rect& r) {
@@ -136,11 +150,17 @@ void Path::addEllipse(const Rect& r) {
     cairo_close_path(cr_);
 }
 
-void Path::close() { cairo_close_path(cr_); }
+void Path::close() {
+    cairo_close_path(cr_);
+}
 
-void Path::addPath(const Path& other) { other.appendTo(cr_); }
+void Path::addPath(const Path& other) {
+    other.appendTo(cr_);
+}
 
-void Path::removeAll() { cairo_new_path(cr_); }
+void Path::removeAll() {
+    cairo_new_path(cr_);
+}
 
 void Path::apply(const AffineTransform& t) {
     cairo_path_t* data = cairo_copy_path(cr_);
@@ -194,10 +214,21 @@ std::vector<PathElement> Path::elements() const {
         PathElement e;
         int points = 0;
         switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO: e.type = PathElement::Type::moveTo; points = 1; break;
-        case CAIRO_PATH_LINE_TO: e.type = PathElement::Type::lineTo; points = 1; break;
-        case CAIRO_PATH_CURVE_TO: e.type = PathElement::Type::curveTo; points = 3; break;
-        case CAIRO_PATH_CLOSE_PATH: e.type = PathElement::Type::close; break;
+            case CAIRO_PATH_MOVE_TO:
+                e.type = PathElement::Type::moveTo;
+                points = 1;
+                break;
+            case CAIRO_PATH_LINE_TO:
+                e.type = PathElement::Type::lineTo;
+                points = 1;
+                break;
+            case CAIRO_PATH_CURVE_TO:
+                e.type = PathElement::Type::curveTo;
+                points = 3;
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                e.type = PathElement::Type::close;
+                break;
         }
         for (int k = 0; k < points; ++k) e.points[k] = {d[k + 1].point.x, d[k + 1].point.y};
         out.push_back(e);
@@ -209,10 +240,18 @@ std::vector<PathElement> Path::elements() const {
 void Path::addElements(const std::vector<PathElement>& elements) {
     for (const PathElement& e : elements) {
         switch (e.type) {
-        case PathElement::Type::moveTo: moveTo(e.points[0]); break;
-        case PathElement::Type::lineTo: lineTo(e.points[0]); break;
-        case PathElement::Type::curveTo: curveTo(e.points[0], e.points[1], e.points[2]); break;
-        case PathElement::Type::close: close(); break;
+            case PathElement::Type::moveTo:
+                moveTo(e.points[0]);
+                break;
+            case PathElement::Type::lineTo:
+                lineTo(e.points[0]);
+                break;
+            case PathElement::Type::curveTo:
+                curveTo(e.points[0], e.points[1], e.points[2]);
+                break;
+            case PathElement::Type::close:
+                close();
+                break;
         }
     }
 }

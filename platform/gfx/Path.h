@@ -1,5 +1,5 @@
-// A vector path (lines, Bézier curves, arcs, rectangles, ellipses) in its own coordinates; it can be filled or
-// stroked by a Context, tested for containment and measured.
+// A vector path (lines, Bézier curves, arcs, rectangles, ellipses) in its own coordinates; it can be filled
+// or stroked by a Context, tested for containment and measured.
 #pragma once
 
 #include "gfx/Geometry.h"
@@ -41,7 +41,8 @@ public:
     // Angles in radians from +x; `clockwise` as seen on screen (y down), that is with growing angles.
     // Without a current point the arc starts with a move, otherwise with a line to its start.
     void arc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
-    // A line towards `corner` that turns into an arc of `radius` tangent to both corner-current and corner-end.
+    // A line towards `corner` that turns into an arc of `radius` tangent to both corner-current and
+    // corner-end.
     void arcToPoint(Point corner, Point end, double radius);
     void addRect(const Rect& r);
     // Corner radius clamped to half the shorter side.

@@ -7,7 +7,8 @@ namespace gfx {
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_t filter) {
     Size size = image.size();
     AffineTransform orientation = image.orientationTransform();
-    cairo_matrix_t m{orientation.a, orientation.b, orientation.c, orientation.d, orientation.tx, orientation.ty};
+    cairo_matrix_t m{orientation.a, orientation.b,  orientation.c,
+                     orientation.d, orientation.tx, orientation.ty};
     cairo_save(cr);
     cairo_translate(cr, rect.x(), rect.y());
     cairo_scale(cr, rect.width() / size.width, rect.height() / size.height);

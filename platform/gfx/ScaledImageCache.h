@@ -50,7 +50,8 @@ private:
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<std::uint64_t>()(k.image) ^ (std::size_t(k.width) << 40) ^ (std::size_t(k.height) << 20);
+            return std::hash<std::uint64_t>()(k.image) ^ (std::size_t(k.width) << 40) ^
+                   (std::size_t(k.height) << 20);
         }
     };
 

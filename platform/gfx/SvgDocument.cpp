@@ -24,7 +24,8 @@ void setError(std::string* error, std::string text) {
 }
 
 void takeError(std::string* error, const char* what, GError* gerror) {
-    setError(error, std::string(what) + (gerror && gerror->message ? std::string(": ") + gerror->message : ""));
+    setError(error,
+             std::string(what) + (gerror && gerror->message ? std::string(": ") + gerror->message : ""));
     if (gerror) g_error_free(gerror);
 }
 
@@ -34,7 +35,8 @@ bool usableSize(const Size& size) {
 
 }  // namespace
 
-SvgDocument::SvgDocument(std::unique_ptr<Handle> handle, Size size) : handle_(std::move(handle)), size_(size) {}
+SvgDocument::SvgDocument(std::unique_ptr<Handle> handle, Size size)
+    : handle_(std::move(handle)), size_(size) {}
 
 SvgDocument::~SvgDocument() = default;
 

@@ -22,14 +22,15 @@ public:
 
     // nullptr for anything that is not a well-formed SVG document with a size (width and height, or a view
     // box); `error` then says why.
-    static std::unique_ptr<SvgDocument> parse(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+    static std::unique_ptr<SvgDocument> parse(std::span<const std::uint8_t> bytes,
+                                              std::string* error = nullptr);
 
     // The document's own size in points (one CSS pixel is one point).
     Size intrinsicSize() const { return size_; }
 
-    // The document fitted (aspect kept, centred) into `size` points, at `scale` pixels per point; the intrinsic
-    // size when `size` is absent or empty. nullptr (with `error`) when rendering fails or the pixels would be
-    // beyond the image bounds.
+    // The document fitted (aspect kept, centred) into `size` points, at `scale` pixels per point; the
+    // intrinsic size when `size` is absent or empty. nullptr (with `error`) when rendering fails or the
+    // pixels would be beyond the image bounds.
     std::shared_ptr<Image> render(std::optional<Size> size, double scale, std::string* error = nullptr) const;
 
 private:

@@ -20,16 +20,22 @@ int pangoUnits(double points) {
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
 
-double points(int units) { return units / double(PANGO_SCALE); }
+double points(int units) {
+    return units / double(PANGO_SCALE);
+}
 
-guint16 channel16(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+guint16 channel16(double v) {
+    return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+}
 
 void insertColor(PangoAttrList* list, const Color& c, bool background, guint start, guint end) {
-    PangoAttribute* color = background ? pango_attr_background_new(channel16(c.red), channel16(c.green), channel16(c.blue))
-                                       : pango_attr_foreground_new(channel16(c.red), channel16(c.green), channel16(c.blue));
+    PangoAttribute* color =
+        background ? pango_attr_background_new(channel16(c.red), channel16(c.green), channel16(c.blue))
+                   : pango_attr_foreground_new(channel16(c.red), channel16(c.green), channel16(c.blue));
     // pango reads an alpha of 0 as "not set"; 1 of 65535 is as good as invisible.
     guint16 a = std::max<guint16>(1, channel16(c.alpha));
-    PangoAttribute* alpha = background ? pango_attr_background_alpha_new(a) : pango_attr_foreground_alpha_new(a);
+    PangoAttribute* alpha =
+        background ? pango_attr_background_alpha_new(a) : pango_attr_foreground_alpha_new(a);
     for (PangoAttribute* attr : {color, alpha}) {
         attr->start_index = start;
         attr->end_index = end;
@@ -50,8 +56,8 @@ void renderAttachment(cairo_t* cr, PangoAttrShape* shape, gboolean doPath, gpoin
     if (!attachment->image || !cairo_has_current_point(cr)) return;
     double x, y;
     cairo_get_current_point(cr, &x, &y);
-    Rect r{x + points(shape->logical_rect.x), y + points(shape->logical_rect.y), points(shape->logical_rect.width),
-           points(shape->logical_rect.height)};
+    Rect r{x + points(shape->logical_rect.x), y + points(shape->logical_rect.y),
+           points(shape->logical_rect.width), points(shape->logical_rect.height)};
     Context context(cr);
     context.drawImage(*attachment->image, r);
 }
@@ -80,16 +86,22 @@ PangoAttrList* pangoAttributes(const AttributedString& text) {
             pango_font_description_free(d);
         }
         if (a.foregroundColor) insertColor(list, *a.foregroundColor, false, start, end);
-        if (a.backgroundColor && a.backgroundColor->alpha > 0) insertColor(list, *a.backgroundColor, true, start, end);
+        if (a.backgroundColor && a.backgroundColor->alpha > 0)
+            insertColor(list, *a.backgroundColor, true, start, end);
         // A thick underline is drawn by TextLayout::draw itself (pango only knows thin ones).
-        if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none && *a.underlineStyle != UnderlineStyle::thick) {
-            insert(list, pango_attr_underline_new(*a.underlineStyle == UnderlineStyle::double_ ? PANGO_UNDERLINE_DOUBLE
-                                                                                               : PANGO_UNDERLINE_SINGLE),
+        if (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none &&
+            *a.underlineStyle != UnderlineStyle::thick) {
+            insert(list,
+                   pango_attr_underline_new(*a.underlineStyle == UnderlineStyle::double_
+                                                ? PANGO_UNDERLINE_DOUBLE
+                                                : PANGO_UNDERLINE_SINGLE),
                    start, end);
             if (a.underlineColor) {
                 const Color& c = *a.underlineColor;
-                insert(list, pango_attr_underline_color_new(channel16(c.red), channel16(c.green), channel16(c.blue)),
-                       start, end);
+                insert(
+                    list,
+                    pango_attr_underline_color_new(channel16(c.red), channel16(c.green), channel16(c.blue)),
+                    start, end);
             }
         }
         if (a.strikethrough && *a.strikethrough) {
@@ -97,19 +109,23 @@ PangoAttrList* pangoAttributes(const AttributedString& text) {
             if (a.strikethroughColor) {
                 const Color& c = *a.strikethroughColor;
                 insert(list,
-                       pango_attr_strikethrough_color_new(channel16(c.red), channel16(c.green), channel16(c.blue)),
+                       pango_attr_strikethrough_color_new(channel16(c.red), channel16(c.green),
+                                                          channel16(c.blue)),
                        start, end);
             }
         }
-        if (a.baselineOffset && *a.baselineOffset != 0) insert(list, pango_attr_rise_new(pangoUnits(*a.baselineOffset)), start, end);
-        if (a.kern && *a.kern != 0) insert(list, pango_attr_letter_spacing_new(pangoUnits(*a.kern)), start, end);
+        if (a.baselineOffset && *a.baselineOffset != 0)
+            insert(list, pango_attr_rise_new(pangoUnits(*a.baselineOffset)), start, end);
+        if (a.kern && *a.kern != 0)
+            insert(list, pango_attr_letter_spacing_new(pangoUnits(*a.kern)), start, end);
         if (a.attachment && a.attachment->image) {
             Rect b = a.attachment->bounds;
             if (b.isEmpty()) b = Rect{Point{}, a.attachment->image->size()};
             PangoRectangle logical{pangoUnits(b.x()), -pangoUnits(b.y() + b.height()), pangoUnits(b.width()),
                                    pangoUnits(b.height())};
-            insert(list, pango_attr_shape_new_with_data(&logical, &logical, a.attachment.get(), nullptr, nullptr), start,
-                   end);
+            insert(list,
+                   pango_attr_shape_new_with_data(&logical, &logical, a.attachment.get(), nullptr, nullptr),
+                   start, end);
         }
     }
     return list;
@@ -121,7 +137,8 @@ TextLayout::TextLayout(AttributedString text, const Font& defaultFont, const Col
     : text_(std::move(text)), defaultFont_(defaultFont), defaultColor_(defaultColor) {
     oneColor_ = std::none_of(text_.runs().begin(), text_.runs().end(), [](const AttributedString::Run& run) {
         const TextAttributes& a = run.attributes;
-        return a.foregroundColor || a.backgroundColor || (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none) ||
+        return a.foregroundColor || a.backgroundColor ||
+               (a.underlineStyle && *a.underlineStyle != UnderlineStyle::none) ||
                (a.strikethrough && *a.strikethrough) || a.attachment;
     });
     layout_ = pango_layout_new(layoutContext());
@@ -131,7 +148,9 @@ TextLayout::TextLayout(AttributedString text, const Font& defaultFont, const Col
 TextLayout::TextLayout(std::string_view text, const Font& font, const Color& color)
     : TextLayout(AttributedString(text), font, color) {}
 
-TextLayout::~TextLayout() { g_object_unref(layout_); }
+TextLayout::~TextLayout() {
+    g_object_unref(layout_);
+}
 
 void TextLayout::setWidth(double width) {
     width_ = std::isfinite(width) ? width : 0;
@@ -191,24 +210,38 @@ void TextLayout::rebuild() {
     double shift = indentShift();
     pango_layout_set_width(layout_, width_ > 0 ? std::max(1, pangoUnits(width_ - shift)) : -1);
     pango_layout_set_indent(layout_, pangoUnits(style.firstLineHeadIndent - style.headIndent));
-    pango_layout_set_wrap(layout_, style.lineBreakMode == LineBreakMode::charWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(
+        layout_, style.lineBreakMode == LineBreakMode::charWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
 
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     if (maxLines_ > 0) {
         switch (style.lineBreakMode) {
-        case LineBreakMode::truncateHead: ellipsize = PANGO_ELLIPSIZE_START; break;
-        case LineBreakMode::truncateMiddle: ellipsize = PANGO_ELLIPSIZE_MIDDLE; break;
-        case LineBreakMode::truncateTail: ellipsize = PANGO_ELLIPSIZE_END; break;
-        default: break;
+            case LineBreakMode::truncateHead:
+                ellipsize = PANGO_ELLIPSIZE_START;
+                break;
+            case LineBreakMode::truncateMiddle:
+                ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+                break;
+            case LineBreakMode::truncateTail:
+                ellipsize = PANGO_ELLIPSIZE_END;
+                break;
+            default:
+                break;
         }
     }
     pango_layout_set_ellipsize(layout_, ellipsize);
     pango_layout_set_height(layout_, ellipsize != PANGO_ELLIPSIZE_NONE ? -maxLines_ : -1);
 
     switch (style.alignment) {
-    case TextAlignment::center: pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER); break;
-    case TextAlignment::right: pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT); break;
-    default: pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT); break;
+        case TextAlignment::center:
+            pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER);
+            break;
+        case TextAlignment::right:
+            pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT);
+            break;
+        default:
+            pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT);
+            break;
     }
     pango_layout_set_justify(layout_, style.alignment == TextAlignment::justified);
     pango_layout_set_auto_dir(layout_, style.alignment == TextAlignment::natural);
@@ -221,13 +254,17 @@ int TextLayout::visibleLines() const {
     return maxLines_ > 0 ? std::min(count, maxLines_) : count;
 }
 
-int TextLayout::lineCount() const { return visibleLines(); }
+int TextLayout::lineCount() const {
+    return visibleLines();
+}
 
 bool TextLayout::isTruncated() const {
     return pango_layout_is_ellipsized(layout_) || pango_layout_get_line_count(layout_) > visibleLines();
 }
 
-std::vector<TextLayout::Line> TextLayout::lines() const { return shownLines(); }
+std::vector<TextLayout::Line> TextLayout::lines() const {
+    return shownLines();
+}
 
 const std::vector<TextLayout::Line>& TextLayout::shownLines() const {
     if (lines_) return *lines_;
@@ -245,12 +282,14 @@ const std::vector<TextLayout::Line>& TextLayout::shownLines() const {
         l.baseline = points(pango_layout_iter_get_baseline(iter));
         // A line runs up to the next one, so that it includes its line break, as the platform counts it.
         bool more = pango_layout_iter_next_line(iter);
-        std::size_t next = more ? static_cast<std::size_t>(pango_layout_iter_get_line_readonly(iter)->start_index)
-                                : s.size();
+        std::size_t next =
+            more ? static_cast<std::size_t>(pango_layout_iter_get_line_readonly(iter)->start_index)
+                 : s.size();
         l.utf8Length = std::max(static_cast<std::size_t>(line->length), next - l.utf8Start);
         std::size_t start16 = base::utf16OffsetFromUtf8(s, l.utf8Start);
         l.range = {start16, base::utf16OffsetFromUtf8(s, l.utf8Start + l.utf8Length) - start16};
-        l.frame = {points(logical.x) + shift, points(logical.y), points(logical.width), points(logical.height)};
+        l.frame = {points(logical.x) + shift, points(logical.y), points(logical.width),
+                   points(logical.height)};
         out.push_back(l);
         if (!more) break;
     }
@@ -274,11 +313,14 @@ Size TextLayout::size() const {
     return {width, all.back().frame.maxY()};
 }
 
-double TextLayout::firstBaseline() const { return points(pango_layout_get_baseline(layout_)); }
+double TextLayout::firstBaseline() const {
+    return points(pango_layout_get_baseline(layout_));
+}
 
 std::optional<std::size_t> TextLayout::characterIndexAt(Point p) const {
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout_, pangoUnits(p.x - indentShift()), pangoUnits(p.y), &index, &trailing))
+    if (!pango_layout_xy_to_index(layout_, pangoUnits(p.x - indentShift()), pangoUnits(p.y), &index,
+                                  &trailing))
         return std::nullopt;
     int line = 0, x = 0;
     pango_layout_index_to_line_x(layout_, index, FALSE, &line, &x);
@@ -322,8 +364,10 @@ void TextLayout::draw(Context& context, Point topLeft) const {
     };
     // Glyphs in the default colour alone take a translucent colour as they are; colours of their own, lines
     // crossing the glyphs and pictures need the drawing faded as a whole.
-    if (oneColor_ && (context.alpha() >= 1 || !hasColorGlyphs())) context.paintInOneColor(show);
-    else context.paint([&](cairo_t* cr) { show(cr, 1); });
+    if (oneColor_ && (context.alpha() >= 1 || !hasColorGlyphs()))
+        context.paintInOneColor(show);
+    else
+        context.paint([&](cairo_t* cr) { show(cr, 1); });
 }
 
 bool TextLayout::hasColorGlyphs() const {
@@ -335,14 +379,17 @@ bool TextLayout::hasColorGlyphs() const {
         if (!run || !PANGO_IS_FC_FONT(run->item->analysis.font)) continue;
         FcBool isColor = FcFalse;
         FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(run->item->analysis.font));
-        if (pattern && FcPatternGetBool(pattern, FC_COLOR, 0, &isColor) == FcResultMatch && isColor) color = true;
+        if (pattern && FcPatternGetBool(pattern, FC_COLOR, 0, &isColor) == FcResultMatch && isColor)
+            color = true;
     } while (!color && pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
     colorGlyphs_ = color;
     return color;
 }
 
-int TextLayout::missingGlyphCount() const { return pango_layout_get_unknown_glyphs_count(layout_); }
+int TextLayout::missingGlyphCount() const {
+    return pango_layout_get_unknown_glyphs_count(layout_);
+}
 
 void TextLayout::drawThickUnderlines(cairo_t* cr, Point origin) const {
     const std::string& s = text_.string();
@@ -351,12 +398,15 @@ void TextLayout::drawThickUnderlines(cairo_t* cr, Point origin) const {
         if (!a.underlineStyle || *a.underlineStyle != UnderlineStyle::thick) continue;
         int start = static_cast<int>(base::utf8OffsetFromUtf16(s, run.range.location));
         int end = static_cast<int>(base::utf8OffsetFromUtf16(s, run.range.end()));
-        Color c = a.underlineColor ? *a.underlineColor : a.foregroundColor ? *a.foregroundColor : defaultColor_;
+        Color c = a.underlineColor    ? *a.underlineColor
+                  : a.foregroundColor ? *a.foregroundColor
+                                      : defaultColor_;
         PangoFontDescription* description = (a.font ? *a.font : defaultFont_).newPangoDescription();
         PangoFontMetrics* metrics = pango_context_get_metrics(layoutContext(), description, nullptr);
         pango_font_description_free(description);
         // Twice the font's own underline, as far below the baseline.
-        double thickness = 2 * std::max(1.0 / PANGO_SCALE, points(pango_font_metrics_get_underline_thickness(metrics)));
+        double thickness =
+            2 * std::max(1.0 / PANGO_SCALE, points(pango_font_metrics_get_underline_thickness(metrics)));
         double below = -points(pango_font_metrics_get_underline_position(metrics));
         pango_font_metrics_unref(metrics);
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
@@ -398,7 +448,8 @@ double TextLayout::fittingFontSize(std::string_view text, const Font& font, Size
         layout.rebuild();
         if (layout.isTruncated()) return false;
         Size s = layout.size();
-        return (bounds.width <= 0 || s.width <= bounds.width + 1e-6) && (bounds.height <= 0 || s.height <= bounds.height + 1e-6);
+        return (bounds.width <= 0 || s.width <= bounds.width + 1e-6) &&
+               (bounds.height <= 0 || s.height <= bounds.height + 1e-6);
     };
     double high = font.pointSize();
     double low = std::min(std::max(minimumSize, 0.5), high);
@@ -406,8 +457,10 @@ double TextLayout::fittingFontSize(std::string_view text, const Font& font, Size
     if (!fits(low)) return low;
     for (int i = 0; i < 14 && high - low > 0.01; ++i) {
         double mid = (low + high) / 2;
-        if (fits(mid)) low = mid;
-        else high = mid;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid;
     }
     return low;
 }

@@ -1,5 +1,6 @@
 // Lays out attributed text with pango: one line or wrapped at a width, truncation with a line limit, line
-// ranges, hit testing, and drawing into a Context. Sizes are in points and do not depend on the scale drawn at.
+// ranges, hit testing, and drawing into a Context. Sizes are in points and do not depend on the scale drawn
+// at.
 #pragma once
 
 #include <cairo.h>
@@ -34,7 +35,8 @@ public:
     // The width lines wrap at; 0 or less: no wrapping (only line breaks in the text start new lines).
     void setWidth(double width);
     double width() const { return width_; }
-    // At most this many lines are shown (0: no limit). A truncating line break mode puts an ellipsis in the last.
+    // At most this many lines are shown (0: no limit). A truncating line break mode puts an ellipsis in the
+    // last.
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     // These override the text's paragraph style.
@@ -57,8 +59,8 @@ public:
         TextRange range;            // UTF-16 units of the text
         std::size_t utf8Start = 0;  // bytes of the text
         std::size_t utf8Length = 0;
-        Rect frame;                 // relative to the layout's top left
-        double baseline = 0;        // from the layout's top
+        Rect frame;           // relative to the layout's top left
+        double baseline = 0;  // from the layout's top
     };
     std::vector<Line> lines() const;
 

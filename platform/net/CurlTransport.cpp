@@ -60,7 +60,8 @@ CURLcode addExtraCertificates(CURL*, void* sslContext, void*) {
 
 std::string trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     return std::string(text);
 }
@@ -71,7 +72,8 @@ struct CurlGlobal {
 
 }  // namespace
 
-// ---- one exchange ------------------------------------------------------------------------------------------
+// ---- one exchange
+// ------------------------------------------------------------------------------------------
 
 struct CurlTransport::Transfer {
     TaskId id = 0;
@@ -110,7 +112,8 @@ struct CurlTransport::Transfer {
         if (total > kRatioFreeBytes) {
             curl_off_t wire = 0;  // the body's bytes as they came, before decoding
             curl_easy_getinfo(transfer->easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
-            if (static_cast<double>(total) > kMaxCompressionRatio * static_cast<double>(std::max<curl_off_t>(wire, 1))) {
+            if (static_cast<double>(total) >
+                kMaxCompressionRatio * static_cast<double>(std::max<curl_off_t>(wire, 1))) {
                 transfer->refused = "The answer expands far more than allowed.";
                 return 0;
             }
@@ -142,7 +145,8 @@ struct CurlTransport::Transfer {
     }
 };
 
-// ---- errors ------------------------------------------------------------------------------------------------
+// ---- errors
+// ------------------------------------------------------------------------------------------------
 
 base::Error CurlTransport::errorFor(int curlCode, long osErrno, const std::string& detail) {
     using E = base::Error;
@@ -213,7 +217,8 @@ base::Error CurlTransport::errorFor(int curlCode, long osErrno, const std::strin
     return E::url(code, std::move(description));
 }
 
-// ---- the transport -----------------------------------------------------------------------------------------
+// ---- the transport
+// -----------------------------------------------------------------------------------------
 
 // What the transport's thread works on. The thread holds it too, so that it can finish on its own when the
 // transport is released from one of its completions.
@@ -269,7 +274,9 @@ CurlTransport::CurlTransport() : core_(std::make_shared<Core>()) {
     core_->thread = std::thread([core = core_] { core->run(); });
 }
 
-CurlTransport::~CurlTransport() { shutdown(); }
+CurlTransport::~CurlTransport() {
+    shutdown();
+}
 
 void CurlTransport::shutdown() {
     {
@@ -280,7 +287,8 @@ void CurlTransport::shutdown() {
     std::lock_guard lock(core_->joinMutex);
     if (!core_->thread.joinable()) return;
     if (core_->thread.get_id() == std::this_thread::get_id()) {
-        // Released by one of its own completions: the thread ends once that returns, and takes the core along.
+        // Released by one of its own completions: the thread ends once that returns, and takes the core
+        // along.
         core_->thread.detach();
     } else {
         core_->thread.join();
@@ -300,7 +308,9 @@ namespace {
 std::atomic<std::size_t> answerLimitOverride{0};
 }
 
-void CurlTransport::setMaxAnswerBytes(std::size_t bytes) { answerLimitOverride.store(bytes); }
+void CurlTransport::setMaxAnswerBytes(std::size_t bytes) {
+    answerLimitOverride.store(bytes);
+}
 
 std::size_t CurlTransport::maxAnswerBytes() {
     if (std::size_t bytes = answerLimitOverride.load()) return bytes;
@@ -403,7 +413,8 @@ void CurlTransport::Core::release(Transfer* transfer) {
 
 bool CurlTransport::Core::cancelWaiting(TaskId id) {
     for (auto& [key, host] : hosts) {
-        auto it = std::find_if(host.waiting.begin(), host.waiting.end(), [id](auto& t) { return t->id == id; });
+        auto it =
+            std::find_if(host.waiting.begin(), host.waiting.end(), [id](auto& t) { return t->id == id; });
         if (it == host.waiting.end()) continue;
         auto transfer = std::move(*it);
         host.waiting.erase(it);
@@ -421,7 +432,8 @@ void CurlTransport::Core::start(std::unique_ptr<Transfer> transfer) {
     transfer->lastActivity = std::chrono::steady_clock::now();
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
-    transfer->maxBytes = request.maxBytes > 0 ? std::min(request.maxBytes, maxAnswerBytes()) : maxAnswerBytes();
+    transfer->maxBytes =
+        request.maxBytes > 0 ? std::min(request.maxBytes, maxAnswerBytes()) : maxAnswerBytes();
     transfer->url = request.url.removingFragment().absoluteString();
     Transfer* t = transfer.get();
 
@@ -477,7 +489,8 @@ void CurlTransport::Core::start(std::unique_ptr<Transfer> transfer) {
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         t->headerList = curl_slist_append(t->headerList, line.c_str());
     }
-    if (!request.headers.contains("Content-Type")) t->headerList = curl_slist_append(t->headerList, "Content-Type:");
+    if (!request.headers.contains("Content-Type"))
+        t->headerList = curl_slist_append(t->headerList, "Content-Type:");
     if (!request.headers.contains("Expect")) t->headerList = curl_slist_append(t->headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
 
@@ -495,9 +508,10 @@ bool CurlTransport::Core::retryOnNewConnection(Transfer* t, int curlCode) {
     curl_easy_getinfo(t->easy, CURLINFO_HEADER_SIZE, &headerBytes);
     if (newConnections != 0 || headerBytes != 0) return false;
     const std::string& method = t->request.method;
-    bool repeatable = method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
-                      method == "OPTIONS";
-    if (curlCode != CURLE_SEND_ERROR && !(repeatable && (curlCode == CURLE_RECV_ERROR || curlCode == CURLE_GOT_NOTHING)))
+    bool repeatable =
+        method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS";
+    if (curlCode != CURLE_SEND_ERROR &&
+        !(repeatable && (curlCode == CURLE_RECV_ERROR || curlCode == CURLE_GOT_NOTHING)))
         return false;
     t->retried = true;
     t->lastActivity = std::chrono::steady_clock::now();
@@ -588,14 +602,15 @@ void CurlTransport::Core::run() {
         // Time-outs: a request fails when nothing moved (connecting, sending, receiving) for its time-out.
         auto now = std::chrono::steady_clock::now();
         std::vector<TaskId> expired;
-        // With nothing running the thread sleeps until a request or a cancellation wakes it (curl_multi_wakeup):
-        // an application at rest takes no turns here.
+        // With nothing running the thread sleeps until a request or a cancellation wakes it
+        // (curl_multi_wakeup): an application at rest takes no turns here.
         auto wait = std::chrono::duration<double>(running.empty() ? 3600.0 : 1.0);
         for (auto& [id, transfer] : running) {
             if (transfer->idleTooLong(now)) {
                 expired.push_back(id);
             } else if (transfer->request.timeout > 0) {
-                auto left = transfer->lastActivity + std::chrono::duration<double>(transfer->request.timeout) - now;
+                auto left =
+                    transfer->lastActivity + std::chrono::duration<double>(transfer->request.timeout) - now;
                 wait = std::min(wait, std::chrono::duration<double>(left));
             }
         }

@@ -1,12 +1,13 @@
 // The network transport: one libcurl multi handle served by one background thread.
 //
 // Connections are kept alive and reused across every session of the process; a request that fails because the
-// server had closed its idle connection is sent again on a new one (see retryOnNewConnection). TLS peers are always verified
-// against the system's trust store, plus the CA certificates of the extra CA file when one is set (the local
-// backend's CA). Paths go out exactly as built (no dot-segment removal); redirects are followed only when the
-// request asks; no cookies, cache or stored credentials. libcurl failures become base::Error values of the URL
-// domain (time-out -1001, host not found -1003, cannot connect -1004, connection lost -1005, offline -1009,
-// untrusted certificate -1202, other TLS failures -1200, cancelled -999, bad URL -1000).
+// server had closed its idle connection is sent again on a new one (see retryOnNewConnection). TLS peers are
+// always verified against the system's trust store, plus the CA certificates of the extra CA file when one is
+// set (the local backend's CA). Paths go out exactly as built (no dot-segment removal); redirects are
+// followed only when the request asks; no cookies, cache or stored credentials. libcurl failures become
+// base::Error values of the URL domain (time-out -1001, host not found -1003, cannot connect -1004,
+// connection lost -1005, offline -1009, untrusted certificate -1202, other TLS failures -1200, cancelled
+// -999, bad URL -1000).
 //
 // At most kMaxRequestsPerHost requests run at a time against one server (scheme, host and port); the others
 // wait in the transport, and their time-out starts when they leave the queue. Each place that frees goes in
@@ -41,9 +42,10 @@ public:
     static void setExtraCAFile(std::string path);
     static std::string extraCAFile();
 
-    // What an answer may cost: its body, decoded, at most this many bytes (the setting "maxAnswerBytes", 64 MB
-    // when unset; 0 here goes back to the setting), and, past its first megabyte, at most kMaxCompressionRatio
-    // times the bytes that came over the wire. An answer past either fails with DataLengthExceedsMaximum.
+    // What an answer may cost: its body, decoded, at most this many bytes (the setting "maxAnswerBytes", 64
+    // MB when unset; 0 here goes back to the setting), and, past its first megabyte, at most
+    // kMaxCompressionRatio times the bytes that came over the wire. An answer past either fails with
+    // DataLengthExceedsMaximum.
     static constexpr std::size_t kDefaultMaxAnswerBytes = std::size_t{64} << 20;
     static constexpr double kMaxCompressionRatio = 100;
     static constexpr std::size_t kRatioFreeBytes = std::size_t{1} << 20;

@@ -26,7 +26,8 @@ struct TaskState {
 };
 }  // namespace
 
-HttpSession::HttpSession(std::string label, std::shared_ptr<Transport> transport) : state_(std::make_shared<State>()) {
+HttpSession::HttpSession(std::string label, std::shared_ptr<Transport> transport)
+    : state_(std::make_shared<State>()) {
     state_->transport = transport ? std::move(transport) : Transport::defaultTransport();
     state_->label = std::move(label);
 }
@@ -38,7 +39,9 @@ std::shared_ptr<base::DispatchQueue> HttpSession::callbackQueue() const {
     if (!state_->queue) state_->queue = base::DispatchQueue::serial(state_->label);
     return state_->queue;
 }
-const std::shared_ptr<Transport>& HttpSession::transport() const { return state_->transport; }
+const std::shared_ptr<Transport>& HttpSession::transport() const {
+    return state_->transport;
+}
 
 HttpSession::TaskId HttpSession::start(Request request, Completion completion) {
     auto task = std::make_shared<TaskState>();
@@ -73,8 +76,8 @@ HttpSession::TaskId HttpSession::dataTask(Request request, Completion completion
     });
 }
 
-HttpSession::TaskId HttpSession::send(std::string method, const URL& url, HttpHeaders headers, base::Data body,
-                                      Completion completion) {
+HttpSession::TaskId HttpSession::send(std::string method, const URL& url, HttpHeaders headers,
+                                      base::Data body, Completion completion) {
     Request request;
     request.method = std::move(method);
     request.url = url;
@@ -87,11 +90,13 @@ HttpSession::TaskId HttpSession::get(const URL& url, HttpHeaders headers, Comple
     return send("GET", url, std::move(headers), {}, std::move(completion));
 }
 
-HttpSession::TaskId HttpSession::post(const URL& url, base::Data body, HttpHeaders headers, Completion completion) {
+HttpSession::TaskId HttpSession::post(const URL& url, base::Data body, HttpHeaders headers,
+                                      Completion completion) {
     return send("POST", url, std::move(headers), std::move(body), std::move(completion));
 }
 
-HttpSession::TaskId HttpSession::put(const URL& url, base::Data body, HttpHeaders headers, Completion completion) {
+HttpSession::TaskId HttpSession::put(const URL& url, base::Data body, HttpHeaders headers,
+                                     Completion completion) {
     return send("PUT", url, std::move(headers), std::move(body), std::move(completion));
 }
 
@@ -99,7 +104,9 @@ HttpSession::TaskId HttpSession::deleteResource(const URL& url, HttpHeaders head
     return send("DELETE", url, std::move(headers), {}, std::move(completion));
 }
 
-void HttpSession::cancel(TaskId task) { state_->transport->cancel(task); }
+void HttpSession::cancel(TaskId task) {
+    state_->transport->cancel(task);
+}
 
 Result HttpSession::sendSynchronously(Request request, double timeout) {
     if (timeout > 0) request.timeout = timeout;
@@ -135,7 +142,11 @@ bool HttpSession::isInvalidated() const {
     return state_->invalidated;
 }
 
-void HttpSession::setExtraCAFile(std::string path) { CurlTransport::setExtraCAFile(std::move(path)); }
-std::string HttpSession::extraCAFile() { return CurlTransport::extraCAFile(); }
+void HttpSession::setExtraCAFile(std::string path) {
+    CurlTransport::setExtraCAFile(std::move(path));
+}
+std::string HttpSession::extraCAFile() {
+    return CurlTransport::extraCAFile();
+}
 
 }  // namespace net

@@ -20,7 +20,8 @@ class HttpSession {
 public:
     using TaskId = Transport::TaskId;
 
-    explicit HttpSession(std::string label = "net.HttpSession", std::shared_ptr<Transport> transport = nullptr);
+    explicit HttpSession(std::string label = "net.HttpSession",
+                         std::shared_ptr<Transport> transport = nullptr);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -37,16 +38,17 @@ public:
     // Starts `request`; `completion` runs once on the callback queue (with Cancelled when the session was
     // invalidated or the task cancelled).
     TaskId dataTask(Request request, Completion completion);
-    TaskId send(std::string method, const URL& url, HttpHeaders headers, base::Data body, Completion completion);
+    TaskId send(std::string method, const URL& url, HttpHeaders headers, base::Data body,
+                Completion completion);
     TaskId get(const URL& url, HttpHeaders headers, Completion completion);
     TaskId post(const URL& url, base::Data body, HttpHeaders headers, Completion completion);
     TaskId put(const URL& url, base::Data body, HttpHeaders headers, Completion completion);
     TaskId deleteResource(const URL& url, HttpHeaders headers, Completion completion);
     void cancel(TaskId task);
 
-    // Sends `request` with `timeout` as its time-out (seconds without progress; 0 keeps the request's own) and
-    // waits for its end. Does not use the callback queue, so it may be called from any queue, the session's
-    // own included, but not from the transport's thread.
+    // Sends `request` with `timeout` as its time-out (seconds without progress; 0 keeps the request's own)
+    // and waits for its end. Does not use the callback queue, so it may be called from any queue, the
+    // session's own included, but not from the transport's thread.
     Result sendSynchronously(Request request, double timeout);
 
     // Cancels every running task (their completions run with Cancelled); later tasks complete with Cancelled

@@ -59,7 +59,9 @@ Reachability::~Reachability() {
     r.monitors.erase(listener_);
 }
 
-void Reachability::setCallback(Callback callback) { callback_ = std::move(callback); }
+void Reachability::setCallback(Callback callback) {
+    callback_ = std::move(callback);
+}
 
 void Reachability::schedule() {
     if (!scheduled_) {

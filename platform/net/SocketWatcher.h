@@ -1,9 +1,9 @@
 // Waits for sockets to become ready, on one background thread for the whole process (poll).
 //
-// A watch fires once, on the watcher's thread, when its socket is ready for the events it waits for or reports
-// an error or a hang-up; then it is gone. The watcher never closes a socket: its owner unwatches it first and
-// closes it afterwards (watches are kept by id, so a descriptor number used again later is never confused
-// with the old one).
+// A watch fires once, on the watcher's thread, when its socket is ready for the events it waits for or
+// reports an error or a hang-up; then it is gone. The watcher never closes a socket: its owner unwatches it
+// first and closes it afterwards (watches are kept by id, so a descriptor number used again later is never
+// confused with the old one).
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@ struct Response {
     long status = 0;
     HttpHeaders headers;  // in the order the server sent them
     base::Data body;
-    URL url;              // the URL that answered (after redirects, when followed)
+    URL url;  // the URL that answered (after redirects, when followed)
 };
 
 // What a request ended with: an answer, an error, or (rarely) both.

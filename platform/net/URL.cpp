@@ -8,14 +8,31 @@ namespace net {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return base::hexDigitValue(c) >= 0; }
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+    return base::hexDigitValue(c) >= 0;
+}
+bool isUnreserved(char c) {
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 bool isSubDelim(char c) {
     switch (c) {
-        case '!': case '$': case '&': case '\'': case '(': case ')':
-        case '*': case '+': case ',': case ';': case '=':
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=':
             return true;
         default:
             return false;
@@ -188,7 +205,8 @@ std::optional<URL> URL::resolve(std::string_view reference, const URL& base) {
         target.port_ = ref.port_;
         target.path_ = removeDotSegments(ref.path_);
         target.query_ = ref.query_;
-        if (target.host_.empty() && (target.scheme_ == "http" || target.scheme_ == "https")) return std::nullopt;
+        if (target.host_.empty() && (target.scheme_ == "http" || target.scheme_ == "https"))
+            return std::nullopt;
         return target;
     }
     if (ref.path_.empty()) {
@@ -203,7 +221,8 @@ std::optional<URL> URL::resolve(std::string_view reference, const URL& base) {
             merged.append("/").append(ref.path_);
         } else {
             auto slash = base.path_.rfind('/');
-            merged = (slash == std::string::npos ? std::string() : base.path_.substr(0, slash + 1)) + ref.path_;
+            merged =
+                (slash == std::string::npos ? std::string() : base.path_.substr(0, slash + 1)) + ref.path_;
         }
         target.path_ = removeDotSegments(merged);
     }

@@ -36,12 +36,12 @@ public:
 
     const std::string& scheme() const { return scheme_; }  // lower-case, e.g. "https"
     bool hasAuthority() const { return hasAuthority_; }
-    const std::string& user() const { return user_; }          // escaped; empty when absent
+    const std::string& user() const { return user_; }  // escaped; empty when absent
     const std::optional<std::string>& password() const { return password_; }
-    const std::string& host() const { return host_; }          // lower-case; IPv6 without brackets
-    std::optional<int> port() const { return port_; }          // as written
-    int effectivePort() const;                                 // the port, or the scheme's default (-1: none)
-    const std::string& path() const { return path_; }          // escaped, as given ("" or "/..." with authority)
+    const std::string& host() const { return host_; }  // lower-case; IPv6 without brackets
+    std::optional<int> port() const { return port_; }  // as written
+    int effectivePort() const;                         // the port, or the scheme's default (-1: none)
+    const std::string& path() const { return path_; }  // escaped, as given ("" or "/..." with authority)
     const std::optional<std::string>& query() const { return query_; }        // escaped, without "?"
     const std::optional<std::string>& fragment() const { return fragment_; }  // escaped, without "#"
 

@@ -25,16 +25,18 @@ std::vector<Entry>& protocolRegistry() {
 void URLProtocol::registerClass(const std::string& name, CanInit canInit, Make make) {
     std::lock_guard guard(registryLock);
     auto& entries = protocolRegistry();
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
+        entries.end());
     entries.insert(entries.begin(), Entry{name, std::move(canInit), std::move(make)});
 }
 
 void URLProtocol::unregisterClass(const std::string& name) {
     std::lock_guard guard(registryLock);
     auto& entries = protocolRegistry();
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
+        entries.end());
 }
 
 bool URLProtocol::isRegistered(const std::string& name) {
@@ -43,7 +45,8 @@ bool URLProtocol::isRegistered(const std::string& name) {
     return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; });
 }
 
-std::shared_ptr<URLProtocol> URLProtocol::protocolForRequest(const LoadRequest& request, std::shared_ptr<Client> client) {
+std::shared_ptr<URLProtocol> URLProtocol::protocolForRequest(const LoadRequest& request,
+                                                             std::shared_ptr<Client> client) {
     Make make;
     {
         std::lock_guard guard(registryLock);

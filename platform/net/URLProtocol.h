@@ -36,7 +36,8 @@ public:
         virtual void didFailWithError(const base::Error& error) = 0;
     };
     using CanInit = std::function<bool(const LoadRequest& request)>;
-    using Make = std::function<std::shared_ptr<URLProtocol>(LoadRequest request, std::shared_ptr<Client> client)>;
+    using Make =
+        std::function<std::shared_ptr<URLProtocol>(LoadRequest request, std::shared_ptr<Client> client)>;
 
     URLProtocol(LoadRequest request, std::shared_ptr<Client> client)
         : request_(std::move(request)), client_(std::move(client)) {}
@@ -52,7 +53,8 @@ public:
     static void unregisterClass(const std::string& name);
     static bool isRegistered(const std::string& name);
     // A protocol object for the request from the first class that can serve it; nothing when none can.
-    static std::shared_ptr<URLProtocol> protocolForRequest(const LoadRequest& request, std::shared_ptr<Client> client);
+    static std::shared_ptr<URLProtocol> protocolForRequest(const LoadRequest& request,
+                                                           std::shared_ptr<Client> client);
 
 private:
     LoadRequest request_;

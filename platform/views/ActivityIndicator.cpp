@@ -10,7 +10,8 @@
 namespace views {
 
 ActivityIndicator::ActivityIndicator(ActivityIndicatorStyle style)
-    : style_(style), color_(style == ActivityIndicatorStyle::Gray ? gfx::Color::gray() : gfx::Color::white()) {
+    : style_(style),
+      color_(style == ActivityIndicatorStyle::Gray ? gfx::Color::gray() : gfx::Color::white()) {
     setFrame({{0, 0}, sizeThatFits({})});
     setHidden(true);
 }

@@ -13,7 +13,8 @@ enum class ActivityIndicatorStyle { Large = 0, White = 1, Gray = 2 };
 class ActivityIndicator : public View {
 public:
     explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
-    static std::shared_ptr<ActivityIndicator> create(ActivityIndicatorStyle style = ActivityIndicatorStyle::White) {
+    static std::shared_ptr<ActivityIndicator> create(
+        ActivityIndicatorStyle style = ActivityIndicatorStyle::White) {
         return std::make_shared<ActivityIndicator>(style);
     }
 

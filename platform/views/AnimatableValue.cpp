@@ -7,7 +7,9 @@
 namespace views {
 namespace {
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
 
 using Decomposed = TransformParts;
 
@@ -56,9 +58,12 @@ bool sameStructure(const std::vector<gfx::PathElement>& a, const std::vector<gfx
 
 int pointCount(gfx::PathElement::Type type) {
     switch (type) {
-    case gfx::PathElement::Type::curveTo: return 3;
-    case gfx::PathElement::Type::close: return 0;
-    default: return 1;
+        case gfx::PathElement::Type::curveTo:
+            return 3;
+        case gfx::PathElement::Type::close:
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -79,7 +84,8 @@ std::optional<T> sumOf(const AnimatableValue* values, const double* weights, siz
             r = gfx::Rect{r.origin.x + v->origin.x * w, r.origin.y + v->origin.y * w,
                           r.size.width + v->size.width * w, r.size.height + v->size.height * w};
         } else if constexpr (std::is_same_v<T, gfx::Color>) {
-            r = gfx::Color{r.red + v->red * w, r.green + v->green * w, r.blue + v->blue * w, r.alpha + v->alpha * w};
+            r = gfx::Color{r.red + v->red * w, r.green + v->green * w, r.blue + v->blue * w,
+                           r.alpha + v->alpha * w};
         }
     }
     return r;
@@ -132,10 +138,16 @@ AnimatableValue weightedSum(const AnimatableValue* values, const double* weights
         values[0]);
 }
 
-TransformParts TransformParts::of(const gfx::AffineTransform& t) { return decompose(t); }
-gfx::AffineTransform TransformParts::recompose() const { return views::recompose(*this); }
+TransformParts TransformParts::of(const gfx::AffineTransform& t) {
+    return decompose(t);
+}
+gfx::AffineTransform TransformParts::recompose() const {
+    return views::recompose(*this);
+}
 
-bool isNone(const AnimatableValue& v) { return std::holds_alternative<std::monostate>(v); }
+bool isNone(const AnimatableValue& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& to, double t) {
     if (from.index() != to.index()) return t >= 0.5 ? to : from;
@@ -185,7 +197,8 @@ AnimatableValue addValues(const AnimatableValue& from, const AnimatableValue& by
             } else if constexpr (std::is_same_v<T, gfx::Size>) {
                 return gfx::Size{a.width + b.width, a.height + b.height};
             } else if constexpr (std::is_same_v<T, gfx::Rect>) {
-                return gfx::Rect{a.origin + b.origin, gfx::Size{a.size.width + b.size.width, a.size.height + b.size.height}};
+                return gfx::Rect{a.origin + b.origin,
+                                 gfx::Size{a.size.width + b.size.width, a.size.height + b.size.height}};
             } else if constexpr (std::is_same_v<T, gfx::Color>) {
                 return gfx::Color{a.red + b.red, a.green + b.green, a.blue + b.blue, a.alpha + b.alpha};
             } else if constexpr (std::is_same_v<T, gfx::Path>) {

@@ -10,13 +10,14 @@
 
 namespace views {
 
-using AnimatableValue =
-    std::variant<std::monostate, double, gfx::Point, gfx::Size, gfx::Rect, gfx::Color, gfx::Transform3D, gfx::Path>;
+using AnimatableValue = std::variant<std::monostate, double, gfx::Point, gfx::Size, gfx::Rect, gfx::Color,
+                                     gfx::Transform3D, gfx::Path>;
 
 // The value `t` of the way from `from` to `to` (t may leave 0..1, as springs overshoot). Values of different
 // kinds do not interpolate: the result is `to` once t >= 0.5, `from` before. Transforms interpolate through
-// their translation, scale, rotation and the remaining matrix entries, so a rotation turns instead of shrinking.
-// Paths of the same elements interpolate point by point; others jump like values of different kinds.
+// their translation, scale, rotation and the remaining matrix entries, so a rotation turns instead of
+// shrinking. Paths of the same elements interpolate point by point; others jump like values of different
+// kinds.
 AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& to, double t);
 // The weighted sum of values of one kind (weights adding up to 1), as spline interpolation needs it: numbers,
 // points, sizes, rectangles, colours and paths of the same elements. None for other kinds or mixed values.

@@ -6,7 +6,9 @@
 
 namespace views {
 
-double currentMediaTime() { return base::Clock::current().monotonic(); }
+double currentMediaTime() {
+    return base::Clock::current().monotonic();
+}
 
 double Animation::activeDuration() const {
     double repeats = repeatCount <= 0 ? 1 : repeatCount;

@@ -53,7 +53,7 @@ public:
 
     std::string keyPath;
     double beginTime = 0;
-    double duration = 0;  // 0: the transaction's duration when added (0.25 s by default)
+    double duration = 0;     // 0: the transaction's duration when added (0.25 s by default)
     double repeatCount = 0;  // 0 and 1 play once; `infinity` repeats for ever
     bool autoreverses = false;
     FillMode fillMode = FillMode::Removed;

@@ -10,10 +10,16 @@ std::vector<AnimationContext*>& contexts() {
 }
 }  // namespace
 
-AnimationContext* AnimationContext::current() { return contexts().empty() ? nullptr : contexts().back(); }
+AnimationContext* AnimationContext::current() {
+    return contexts().empty() ? nullptr : contexts().back();
+}
 
-AnimationContext::Scope::Scope(AnimationContext& context) { contexts().push_back(&context); }
+AnimationContext::Scope::Scope(AnimationContext& context) {
+    contexts().push_back(&context);
+}
 
-AnimationContext::Scope::~Scope() { contexts().pop_back(); }
+AnimationContext::Scope::~Scope() {
+    contexts().pop_back();
+}
 
 }  // namespace views

@@ -31,7 +31,8 @@ struct AnimationContext {
     std::shared_ptr<AnimationTimeSource> timeSource;
     std::shared_ptr<CompletionGroup> group;
     // Told of every change that becomes an animation (the property animator keeps the start values).
-    std::function<void(Layer&, std::string_view keyPath, const AnimatableValue& from, const AnimatableValue& to)>
+    std::function<void(Layer&, std::string_view keyPath, const AnimatableValue& from,
+                       const AnimatableValue& to)>
         recorded;
 
     static AnimationContext* current();

@@ -25,8 +25,8 @@ void AnimationEngine::watch(const std::shared_ptr<FrameClient>& client) {
         return !w.owner_before(client) && !client.owner_before(w);
     });
     if (!known) clients_.push_back(client);
-    // With a wake-up planned on this clock, only the new client can bring it forward: asking every client again
-    // made adding many animations at once (hundreds of map discs popping in) quadratic.
+    // With a wake-up planned on this clock, only the new client can bring it forward: asking every client
+    // again made adding many animations at once (hundreds of map discs popping in) quadratic.
     if (!ticking_ && scheduled_ && clock_ == base::Clock::current().serial()) {
         double next = client->nextEventTime();
         if (!std::isinf(next)) scheduleAt(next);

@@ -21,7 +21,9 @@ constexpr AnimationOptions CurveEaseOut = 2u << 16;
 constexpr AnimationOptions CurveLinear = 3u << 16;
 constexpr AnimationOptions TransitionCrossDissolve = 5u << 20;
 // Options for a curve value (as keyboard notifications give it).
-constexpr AnimationOptions curve(uint32_t value) { return (value & 0xF) << 16; }
+constexpr AnimationOptions curve(uint32_t value) {
+    return (value & 0xF) << 16;
+}
 }  // namespace AnimationOption
 
 enum class AnimationCurve { EaseInOut = 0, EaseIn = 1, EaseOut = 2, Linear = 3 };

@@ -17,7 +17,9 @@ double AnimationTimeline::fractionAt(double now) const {
     return std::clamp(anchorFraction_ + (reversed_ ? -moved : moved), 0.0, 1.0);
 }
 
-double AnimationTimeline::fraction() const { return fractionAt(currentMediaTime()); }
+double AnimationTimeline::fraction() const {
+    return fractionAt(currentMediaTime());
+}
 
 void AnimationTimeline::hold(double fraction) {
     anchorFraction_ = std::clamp(fraction, 0.0, 1.0);
@@ -42,7 +44,9 @@ void AnimationTimeline::rewatch() {
     }
 }
 
-double AnimationTimeline::time(double now) const { return fractionAt(now) * duration_; }
+double AnimationTimeline::time(double now) const {
+    return fractionAt(now) * duration_;
+}
 
 double AnimationTimeline::mediaTimeAt(double t) const {
     if (state_ != State::Running) return Animation::infinity;
@@ -71,8 +75,9 @@ void AnimationTimeline::processFrame(double now, std::vector<std::function<void(
     });
 }
 
-void AnimationTimeline::record(const std::function<void()>& changes, double delay, const TimingFunction& curve,
-                               std::optional<SpringTiming> spring, bool directChangesAnimate) {
+void AnimationTimeline::record(const std::function<void()>& changes, double delay,
+                               const TimingFunction& curve, std::optional<SpringTiming> spring,
+                               bool directChangesAnimate) {
     AnimationContext context;
     context.duration = std::max(1e-3, duration_ - delay);
     context.delay = delay;
@@ -112,9 +117,15 @@ void AnimationTimeline::settle(Settle where, bool forget) {
         if (!l) continue;
         l->removeAnimationForKey(c.keyPath);
         switch (where) {
-            case Settle::Start: l->setValue(c.keyPath, c.before); break;
-            case Settle::End: l->setValue(c.keyPath, c.after); break;
-            case Settle::Current: l->setValue(c.keyPath, current[i]); break;
+            case Settle::Start:
+                l->setValue(c.keyPath, c.before);
+                break;
+            case Settle::End:
+                l->setValue(c.keyPath, c.after);
+                break;
+            case Settle::Current:
+                l->setValue(c.keyPath, current[i]);
+                break;
         }
     }
     if (forget) changes_.clear();

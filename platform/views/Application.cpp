@@ -16,7 +16,9 @@ Application& Application::shared() {
     return app;
 }
 
-std::vector<std::shared_ptr<Window>> Application::windows() const { return windows_; }
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    return windows_;
+}
 
 void Application::addWindow(const std::shared_ptr<Window>& window) {
     if (!hasWindow(window.get())) windows_.push_back(window);
@@ -77,7 +79,9 @@ void Application::openURL(const std::string& url, std::function<void(bool)> comp
     }
 }
 
-bool Application::canOpenURL(const std::string& url) const { return canOpenHandler_ ? canOpenHandler_(url) : false; }
+bool Application::canOpenURL(const std::string& url) const {
+    return canOpenHandler_ ? canOpenHandler_(url) : false;
+}
 
 bool Application::sendAction(const std::string& action, Responder* target, Responder* sender) {
     if (target) {
@@ -97,7 +101,8 @@ bool Application::sendAction(const std::string& action, Responder* target, Respo
 }
 
 base::Value Application::valueFromRect(const gfx::Rect& r) {
-    return base::Dictionary{{"x", r.origin.x}, {"y", r.origin.y}, {"width", r.size.width}, {"height", r.size.height}};
+    return base::Dictionary{
+        {"x", r.origin.x}, {"y", r.origin.y}, {"width", r.size.width}, {"height", r.size.height}};
 }
 
 gfx::Rect Application::rectFromValue(const base::Value& value) {
@@ -110,10 +115,11 @@ void Application::showKeyboard(double height, double duration, int curve) {
     gfx::Rect screen = Screen::main().bounds();
     gfx::Rect begin{0, screen.maxY(), screen.width(), height};
     gfx::Rect end{0, screen.maxY() - height, screen.width(), height};
-    base::Dictionary info{{AppNotification::KeyboardFrameBeginKey, valueFromRect(keyboardVisible_ ? keyboardFrame_ : begin)},
-                          {AppNotification::KeyboardFrameEndKey, valueFromRect(end)},
-                          {AppNotification::KeyboardAnimationDurationKey, duration},
-                          {AppNotification::KeyboardAnimationCurveKey, curve}};
+    base::Dictionary info{
+        {AppNotification::KeyboardFrameBeginKey, valueFromRect(keyboardVisible_ ? keyboardFrame_ : begin)},
+        {AppNotification::KeyboardFrameEndKey, valueFromRect(end)},
+        {AppNotification::KeyboardAnimationDurationKey, duration},
+        {AppNotification::KeyboardAnimationCurveKey, curve}};
     keyboardVisible_ = true;
     keyboardFrame_ = end;
     base::NotificationCenter::defaultCenter().post(AppNotification::KeyboardWillShow, nullptr, info);

@@ -20,7 +20,13 @@ class ApplicationDelegate;
 class Window;
 
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
-enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+enum class InterfaceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeRight = 3,
+    LandscapeLeft = 4
+};
 
 class Application : public Responder {
 public:
@@ -30,7 +36,8 @@ public:
     const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
     // A URL that opens the application (from another application or the system): the delegate's answer.
-    bool openIncomingURL(const std::string& url, const std::optional<std::string>& sourceApplication = std::nullopt,
+    bool openIncomingURL(const std::string& url,
+                         const std::optional<std::string>& sourceApplication = std::nullopt,
                          const base::Value& annotation = base::Value());
 
     std::vector<std::shared_ptr<Window>> windows() const;
@@ -48,7 +55,9 @@ public:
     // Opening URLs: every request is recorded; the handler (if set) answers whether it opened.
     void openURL(const std::string& url, std::function<void(bool success)> completion = nullptr);
     bool canOpenURL(const std::string& url) const;
-    void setOpenURLHandler(std::function<bool(const std::string&)> handler) { openHandler_ = std::move(handler); }
+    void setOpenURLHandler(std::function<bool(const std::string&)> handler) {
+        openHandler_ = std::move(handler);
+    }
     void setCanOpenURLHandler(std::function<bool(const std::string&)> h) { canOpenHandler_ = std::move(h); }
     const std::vector<std::string>& openedURLs() const { return opened_; }
 

@@ -15,7 +15,8 @@
 
 namespace views {
 
-void ApplicationLaunch(const std::shared_ptr<ApplicationDelegate>& delegate, const std::string& mainStoryboard) {
+void ApplicationLaunch(const std::shared_ptr<ApplicationDelegate>& delegate,
+                       const std::string& mainStoryboard) {
     auto& app = Application::shared();
     app.setDelegate(delegate);
     app.setApplicationState(ApplicationState::Inactive);
@@ -36,7 +37,8 @@ WindowHost* runningHost = nullptr;
 
 bool ApplicationOpenURLFromOutside(const std::string& url) {
     auto& app = Application::shared();
-    if (app.applicationState() != ApplicationState::Inactive) app.setApplicationState(ApplicationState::Inactive);
+    if (app.applicationState() != ApplicationState::Inactive)
+        app.setApplicationState(ApplicationState::Inactive);
     bool opened = app.openIncomingURL(url);
 #ifdef MURVEL_WINDOW_HOST
     if (runningHost) runningHost->bringToFront();
@@ -53,7 +55,8 @@ bool ApplicationHasDesktopWindow() {
 #endif
 }
 
-int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const ApplicationMainOptions& options) {
+int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate,
+                    const ApplicationMainOptions& options) {
     base::RunLoop::main().attachToCurrentThread();
     ApplicationLaunch(delegate, options.mainStoryboard);
     auto window = delegate->window();

@@ -29,10 +29,12 @@ struct ApplicationMainOptions {
 };
 
 // The loop's result: 0 after a normal end; throws std::runtime_error when no desktop window can be opened.
-int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate, const ApplicationMainOptions& options);
+int ApplicationMain(const std::shared_ptr<ApplicationDelegate>& delegate,
+                    const ApplicationMainOptions& options);
 
 // Launches without running the loop: storyboard root, launch, key window, active (tests and hosts).
-void ApplicationLaunch(const std::shared_ptr<ApplicationDelegate>& delegate, const std::string& mainStoryboard);
+void ApplicationLaunch(const std::shared_ptr<ApplicationDelegate>& delegate,
+                       const std::string& mainStoryboard);
 
 // A URL handed over from outside while the application runs (the desktop's handler of its scheme). As when
 // another application opens it on a phone, the application comes to the front: it resigns active (or leaves

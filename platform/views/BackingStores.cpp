@@ -12,7 +12,9 @@ namespace {
 std::atomic<uint64_t> storeSerials{1};
 }  // namespace
 
-uint64_t nextStoreSerial() { return storeSerials++; }
+uint64_t nextStoreSerial() {
+    return storeSerials++;
+}
 
 std::optional<SharedPicture> SharedPictures::find(const PictureKey& key) {
     std::lock_guard lock(mutex_);
@@ -129,8 +131,8 @@ std::shared_ptr<Store> imageLevelStore(const Layer& layer, const LayerState& s, 
     double scale = lw / w;
     if (std::abs(lh / h - scale) > scale * 0.01) return nullptr;
     std::shared_ptr<gfx::Image> level;
-    if (halvings == 0 && image->orientation() == gfx::ImageOrientation::up &&
-        image->pixelWidth() == lw && image->pixelHeight() == lh) {
+    if (halvings == 0 && image->orientation() == gfx::ImageOrientation::up && image->pixelWidth() == lw &&
+        image->pixelHeight() == lh) {
         level = image;
     } else {
         level = gfx::ScaledImageCache::shared().scaled(*image, lw, lh);
@@ -165,7 +167,8 @@ void place(Op& op, const Store& store, const Matrix& m, bool aligned, const Box&
         cairo_matrix_init_translate(&op.m, tx, ty);
         op.box = Box{int(tx), int(ty), int(tx) + pw, int(ty) + ph}.intersect(cull);
     } else {
-        // Store pixels to the layer's points (undoing the fraction it was drawn shifted by), then to the target.
+        // Store pixels to the layer's points (undoing the fraction it was drawn shifted by), then to the
+        // target.
         Matrix placement;
         cairo_matrix_init_scale(&placement, 1 / store.scale, 1 / store.scale);
         cairo_matrix_translate(&placement, store.originX - store.fractionX, store.originY - store.fractionY);
@@ -177,9 +180,8 @@ void place(Op& op, const Store& store, const Matrix& m, bool aligned, const Box&
     }
 }
 
-std::shared_ptr<Store> drawStore(const Layer& layer, const LayerState& s, bool aligned, double scale, double fx,
-                                 double fy,
-                                 double deviceScale) {
+std::shared_ptr<Store> drawStore(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                 double fx, double fy, double deviceScale) {
     auto store = emptyStore(layer, s, aligned, scale, fx, fy);
     auto setUp = [&](cairo_t* cr, int ox, int oy) {
         cairo_translate(cr, fx - ox, fy - oy);

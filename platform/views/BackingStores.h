@@ -83,16 +83,18 @@ struct PictureKey {
     bool operator==(const PictureKey& o) const {
         return contentsPointer == o.contentsPointer && !contents.expired() && !o.contents.expired() &&
                gravity == o.gravity && contentsRect == o.contentsRect && size == o.size &&
-               background == o.background && cornerRadius == o.cornerRadius && masksToBounds == o.masksToBounds &&
-               scale == o.scale && aligned == o.aligned && fractionX == o.fractionX && fractionY == o.fractionY;
+               background == o.background && cornerRadius == o.cornerRadius &&
+               masksToBounds == o.masksToBounds && scale == o.scale && aligned == o.aligned &&
+               fractionX == o.fractionX && fractionY == o.fractionY;
     }
 };
 
 struct PictureKeyHash {
     size_t operator()(const PictureKey& k) const {
         uint64_t h = mix(reinterpret_cast<uintptr_t>(k.contentsPointer), std::hash<std::string>{}(k.gravity));
-        for (double d : {k.contentsRect.x(), k.contentsRect.y(), k.contentsRect.width(), k.contentsRect.height(),
-                         k.size.width, k.size.height, k.cornerRadius, k.scale, k.fractionX, k.fractionY})
+        for (double d :
+             {k.contentsRect.x(), k.contentsRect.y(), k.contentsRect.width(), k.contentsRect.height(),
+              k.size.width, k.size.height, k.cornerRadius, k.scale, k.fractionX, k.fractionY})
             h = mix(h, bitsOf(d));
         h = mixColor(h, k.background);
         return static_cast<size_t>(mix(h, uint64_t(k.masksToBounds) * 2 + uint64_t(k.aligned)));
@@ -134,28 +136,28 @@ struct GroupStore {
 };
 
 // The key of a layer's picture when it shows nothing but its contents image and background.
-std::optional<PictureKey> pictureKey(const Layer& layer, const LayerState& s, bool aligned, double scale, double fx,
-                                     double fy);
+std::optional<PictureKey> pictureKey(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                     double fx, double fy);
 // A store of the layer's own that shows a picture drawn for another layer.
-std::shared_ptr<Store> storeShowing(const Layer& layer, const LayerState& s, bool aligned, double scale, double fx,
-                                    double fy, const SharedPicture& picture);
+std::shared_ptr<Store> storeShowing(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                    double fx, double fy, const SharedPicture& picture);
 // A store without pixels yet, described by what its pixels will depend on.
-std::shared_ptr<Store> emptyStore(const Layer& layer, const LayerState& s, bool aligned, double scale, double fx,
-                                  double fy);
+std::shared_ptr<Store> emptyStore(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                  double fx, double fy);
 // The layer's own look: background (when the store holds it), contents image and drawing.
 void drawOwn(const Layer& layer, const LayerState& s, gfx::Context& context);
-// A store of the layer's contents image (or a halved copy of it) for a layer that moves or scales; nothing for
-// layers that show anything else.
+// A store of the layer's contents image (or a halved copy of it) for a layer that moves or scales; nothing
+// for layers that show anything else.
 std::shared_ptr<Store> imageLevelStore(const Layer& layer, const LayerState& s, double shownScale);
 // The store of a layer shown from its contents image itself; nothing when the layer is no such layer.
-std::shared_ptr<Store> unstoredContents(const Layer& layer, const LayerState& s, const std::shared_ptr<Store>& kept,
-                                        bool same, double shownScale);
+std::shared_ptr<Store> unstoredContents(const Layer& layer, const LayerState& s,
+                                        const std::shared_ptr<Store>& kept, bool same, double shownScale);
 // Where a store goes on the target.
 void place(Op& op, const Store& store, const Matrix& m, bool aligned, const Box& cull);
 // Draws the layer's own look into a new store, at `scale` device pixels a point (drawing code told
 // `deviceScale`), shifted by the fraction (fx, fy) when `aligned`.
-std::shared_ptr<Store> drawStore(const Layer& layer, const LayerState& s, bool aligned, double scale, double fx,
-                                 double fy, double deviceScale);
+std::shared_ptr<Store> drawStore(const Layer& layer, const LayerState& s, bool aligned, double scale,
+                                 double fx, double fy, double deviceScale);
 bool samePixels(const gfx::Image& a, const gfx::Image& b);
 
 }  // namespace views::compositing

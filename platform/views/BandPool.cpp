@@ -27,8 +27,9 @@ void BandPool::run(int count, const std::function<void(int)>& job) {
 
 BandPool::BandPool() {
     cpu_set_t set;
-    int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                            : static_cast<int>(std::thread::hardware_concurrency());
+    int cpus = sched_getaffinity(0, sizeof set, &set) == 0
+                   ? CPU_COUNT(&set)
+                   : static_cast<int>(std::thread::hardware_concurrency());
     int n = std::clamp(cpus, 1, 8);
     for (int i = 1; i < n; ++i) {
         workers_.emplace_back([this] {

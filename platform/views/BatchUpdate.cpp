@@ -6,9 +6,7 @@
 
 namespace views {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void BatchUpdate::insertSections(const std::vector<int>& s) {
     insertedSections_.insert(insertedSections_.end(), s.begin(), s.end());
@@ -19,7 +17,9 @@ void BatchUpdate::deleteSections(const std::vector<int>& s) {
 void BatchUpdate::reloadSections(const std::vector<int>& s) {
     reloadedSections_.insert(reloadedSections_.end(), s.begin(), s.end());
 }
-void BatchUpdate::moveSection(int from, int to) { movedSections_.push_back({from, to}); }
+void BatchUpdate::moveSection(int from, int to) {
+    movedSections_.push_back({from, to});
+}
 void BatchUpdate::insertItems(const std::vector<IndexPath>& p) {
     insertedItems_.insert(insertedItems_.end(), p.begin(), p.end());
 }
@@ -29,18 +29,23 @@ void BatchUpdate::deleteItems(const std::vector<IndexPath>& p) {
 void BatchUpdate::reloadItems(const std::vector<IndexPath>& p) {
     reloadedItems_.insert(reloadedItems_.end(), p.begin(), p.end());
 }
-void BatchUpdate::moveItem(IndexPath from, IndexPath to) { movedItems_.push_back({from, to}); }
+void BatchUpdate::moveItem(IndexPath from, IndexPath to) {
+    movedItems_.push_back({from, to});
+}
 
 bool BatchUpdate::isEmpty() const {
     return insertedSections_.empty() && deletedSections_.empty() && reloadedSections_.empty() &&
-           movedSections_.empty() && insertedItems_.empty() && deletedItems_.empty() && reloadedItems_.empty() &&
-           movedItems_.empty();
+           movedSections_.empty() && insertedItems_.empty() && deletedItems_.empty() &&
+           reloadedItems_.empty() && movedItems_.empty();
 }
 
-void BatchUpdate::fail(const std::string& message) const { throw std::logic_error("Invalid update: " + message); }
+void BatchUpdate::fail(const std::string& message) const {
+    throw std::logic_error("Invalid update: " + message);
+}
 
 std::vector<int> BatchUpdate::mapPositions(int oldCount, int newCount, const std::vector<int>& gone,
-                                           const std::vector<Move>& moves, const std::vector<int>& fixed) const {
+                                           const std::vector<Move>& moves,
+                                           const std::vector<int>& fixed) const {
     std::vector<int> map(static_cast<size_t>(oldCount), 0);
     for (int g : gone) map[static_cast<size_t>(g)] = -1;
     std::vector<char> taken(static_cast<size_t>(newCount), 0);
@@ -63,15 +68,15 @@ void BatchUpdate::resolve(const std::vector<int>& oldCounts, const std::vector<i
     std::set<int> oldUsed, newUsed;
     auto claimOld = [&](int s, const char* what) {
         if (s < 0 || s >= s0) {
-            fail(std::string("attempt to ") + what + " section " + std::to_string(s) + ", but there are only " +
-                 std::to_string(s0) + " sections before the update");
+            fail(std::string("attempt to ") + what + " section " + std::to_string(s) +
+                 ", but there are only " + std::to_string(s0) + " sections before the update");
         }
         if (!oldUsed.insert(s).second) fail("section " + std::to_string(s) + " is changed more than once");
     };
     auto claimNew = [&](int s, const char* what) {
         if (s < 0 || s >= s1) {
-            fail(std::string("attempt to ") + what + " section " + std::to_string(s) + ", but there are only " +
-                 std::to_string(s1) + " sections after the update");
+            fail(std::string("attempt to ") + what + " section " + std::to_string(s) +
+                 ", but there are only " + std::to_string(s1) + " sections after the update");
         }
         if (!newUsed.insert(s).second) fail("section " + std::to_string(s) + " is inserted more than once");
     };
@@ -80,7 +85,8 @@ void BatchUpdate::resolve(const std::vector<int>& oldCounts, const std::vector<i
     for (const Move& m : movedSections_) claimOld(m.from, "move");
     for (int s : insertedSections_) claimNew(s, "insert");
     for (const Move& m : movedSections_) claimNew(m.to, "move to");
-    int inserted = static_cast<int>(insertedSections_.size()), deleted = static_cast<int>(deletedSections_.size());
+    int inserted = static_cast<int>(insertedSections_.size()),
+        deleted = static_cast<int>(deletedSections_.size());
     if (s1 != s0 + inserted - deleted) {
         fail("invalid number of sections. The number of sections after the update (" + std::to_string(s1) +
              ") must be equal to the number of sections before the update (" + std::to_string(s0) +
@@ -119,7 +125,8 @@ void BatchUpdate::resolve(const std::vector<int>& oldCounts, const std::vector<i
     for (const ItemMove& m : movedItems_) {
         checkOld(m.from, "move");
         if (sectionMap_[sz(m.from.section)] < 0 || sectionReloaded[sz(m.from.section)]) {
-            fail("attempt to move " + noun_ + " " + m.from.description() + " out of a section that is deleted or reloaded");
+            fail("attempt to move " + noun_ + " " + m.from.description() +
+                 " out of a section that is deleted or reloaded");
         }
     }
     for (IndexPath p : insertedItems_) checkNew(p, "insert");
@@ -156,17 +163,19 @@ void BatchUpdate::resolve(const std::vector<int>& oldCounts, const std::vector<i
         }
         int c1 = newCounts[sz(ns)];
         if (c1 != c0 - deletedRows[sz(s)] - movedOut[sz(s)] + insertedRows[sz(ns)] + movedIn[sz(ns)]) {
-            fail("invalid number of " + noun_ + "s in section " + std::to_string(ns) + ". The number of " + noun_ +
-                 "s in an existing section after the update (" + std::to_string(c1) +
+            fail("invalid number of " + noun_ + "s in section " + std::to_string(ns) + ". The number of " +
+                 noun_ + "s in an existing section after the update (" + std::to_string(c1) +
                  ") must be equal to the number before the update (" + std::to_string(c0) +
                  "), plus or minus the number inserted or deleted (" + std::to_string(insertedRows[sz(ns)]) +
                  " inserted, " + std::to_string(deletedRows[sz(s)]) +
-                 " deleted) and plus or minus the number moved in or out (" + std::to_string(movedIn[sz(ns)]) +
-                 " moved in, " + std::to_string(movedOut[sz(s)]) + " moved out)");
+                 " deleted) and plus or minus the number moved in or out (" +
+                 std::to_string(movedIn[sz(ns)]) + " moved in, " + std::to_string(movedOut[sz(s)]) +
+                 " moved out)");
         }
         std::vector<int> map = mapPositions(c0, c1, goneRows[sz(s)], {}, fixedRows[sz(ns)]);
         rows.resize(sz(c0));
-        for (int r = 0; r < c0; ++r) rows[sz(r)] = map[sz(r)] < 0 ? IndexPath(-1, -1) : IndexPath(ns, map[sz(r)]);
+        for (int r = 0; r < c0; ++r)
+            rows[sz(r)] = map[sz(r)] < 0 ? IndexPath(-1, -1) : IndexPath(ns, map[sz(r)]);
     }
     for (const ItemMove& m : movedItems_) itemMap_[sz(m.from.section)][sz(m.from.row)] = m.to;
     for (IndexPath p : reloadedItems_) reloaded_[sz(p.section)][sz(p.row)] = 1;

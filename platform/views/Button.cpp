@@ -15,7 +15,8 @@ Button::Button(ButtonType type)
     image_->setUserInteractionEnabled(false);
     image_->setContentMode(ContentMode::Center);
     background_->setUserInteractionEnabled(false);
-    colors_[ControlState::Normal] = type == ButtonType::System ? gfx::Color::fromRGB255(0, 122, 255) : gfx::Color::white();
+    colors_[ControlState::Normal] =
+        type == ButtonType::System ? gfx::Color::fromRGB255(0, 122, 255) : gfx::Color::white();
 }
 
 std::shared_ptr<Button> Button::create(ButtonType type) {
@@ -52,7 +53,9 @@ void Button::setTitle(std::optional<std::string> title, unsigned state) {
     refresh();
 }
 
-std::optional<std::string> Button::titleForState(unsigned state) const { return lookup(titles_, state); }
+std::optional<std::string> Button::titleForState(unsigned state) const {
+    return lookup(titles_, state);
+}
 
 void Button::setTitleColor(std::optional<gfx::Color> color, unsigned state) {
     if (color) {
@@ -81,7 +84,9 @@ void Button::setImage(std::shared_ptr<gfx::Image> image, unsigned state) {
     refresh();
 }
 
-std::shared_ptr<gfx::Image> Button::imageForState(unsigned state) const { return lookup(images_, state).value_or(nullptr); }
+std::shared_ptr<gfx::Image> Button::imageForState(unsigned state) const {
+    return lookup(images_, state).value_or(nullptr);
+}
 
 void Button::setBackgroundImage(std::shared_ptr<gfx::Image> image, unsigned state) {
     if (image) {
@@ -101,7 +106,9 @@ void Button::setContentEdgeInsets(const gfx::EdgeInsets& insets) {
     setNeedsLayout();
 }
 
-void Button::stateDidChange() { refresh(); }
+void Button::stateDidChange() {
+    refresh();
+}
 
 void Button::refresh() {
     unsigned s = state();
@@ -138,7 +145,9 @@ void Button::layoutSubviews() {
     t.width = std::min(t.width, room);
     double total = i.width + t.width + titlePad;
     double x = content.minX() + (content.width() - total) / 2;
-    image_->setFrame(gfx::Rect{x, content.minY() + (content.height() - i.height) / 2, i.width, i.height}.inset(imageEdgeInsets));
+    image_->setFrame(
+        gfx::Rect{x, content.minY() + (content.height() - i.height) / 2, i.width, i.height}.inset(
+            imageEdgeInsets));
     title_->setFrame({x + i.width + titleEdgeInsets.left, content.minY() + titleEdgeInsets.top, t.width,
                       std::max(0.0, content.height() - titleEdgeInsets.vertical())});
 }

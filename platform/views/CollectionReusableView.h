@@ -22,8 +22,10 @@ public:
     virtual void prepareForReuse() {}
     // Called after the view took new attributes (the view has already been placed by them).
     virtual void applyLayoutAttributes(const CollectionViewLayoutAttributes&) {}
-    virtual void willTransitionFromLayout(CollectionViewLayout* /*oldLayout*/, CollectionViewLayout* /*newLayout*/) {}
-    virtual void didTransitionFromLayout(CollectionViewLayout* /*oldLayout*/, CollectionViewLayout* /*newLayout*/) {}
+    virtual void willTransitionFromLayout(CollectionViewLayout* /*oldLayout*/,
+                                          CollectionViewLayout* /*newLayout*/) {}
+    virtual void didTransitionFromLayout(CollectionViewLayout* /*oldLayout*/,
+                                         CollectionViewLayout* /*newLayout*/) {}
 
 private:
     std::string reuseIdentifier_;

@@ -6,7 +6,6 @@
 
 #include "views/Tween.h"
 
-
 namespace views {
 
 const std::string CollectionView::elementKindSectionHeader = "UICollectionElementKindSectionHeader";
@@ -16,7 +15,9 @@ namespace {
 
 constexpr double updateDuration = 0.3;
 
-std::string supplementaryKey(const std::string& kind, const std::string& identifier) { return kind + '\n' + identifier; }
+std::string supplementaryKey(const std::string& kind, const std::string& identifier) {
+    return kind + '\n' + identifier;
+}
 
 }  // namespace
 
@@ -26,7 +27,8 @@ CollectionView::CollectionView(const gfx::Rect& frame, std::shared_ptr<Collectio
     layout_->collectionView_ = this;
 }
 
-std::shared_ptr<CollectionView> CollectionView::create(const gfx::Rect& frame, std::shared_ptr<CollectionViewLayout> layout) {
+std::shared_ptr<CollectionView> CollectionView::create(const gfx::Rect& frame,
+                                                       std::shared_ptr<CollectionViewLayout> layout) {
     auto c = std::make_shared<CollectionView>(frame, std::move(layout));
     c->didMoveToSuperview();
     return c;
@@ -87,7 +89,8 @@ void CollectionView::installLayout(std::shared_ptr<CollectionViewLayout> layout,
     };
     auto changes = [this] {
         ensureLayout();
-        setContentOffset(clampedOffset(layout_->targetContentOffsetForProposedContentOffset(contentOffset())));
+        setContentOffset(
+            clampedOffset(layout_->targetContentOffsetForProposedContentOffset(contentOffset())));
         layoutVisibleContent();
     };
     if (animated && View::areAnimationsEnabled()) {
@@ -98,8 +101,9 @@ void CollectionView::installLayout(std::shared_ptr<CollectionViewLayout> layout,
     }
 }
 
-std::shared_ptr<CollectionViewTransitionLayout> CollectionView::startInteractiveTransitionToCollectionViewLayout(
-    std::shared_ptr<CollectionViewLayout> layout, TransitionCompletion completion) {
+std::shared_ptr<CollectionViewTransitionLayout>
+CollectionView::startInteractiveTransitionToCollectionViewLayout(std::shared_ptr<CollectionViewLayout> layout,
+                                                                 TransitionCompletion completion) {
     if (!layout) throw std::invalid_argument("a collection view needs a layout");
     if (transition_) throw std::logic_error("a layout transition is already under way");
     auto transition = std::make_shared<CollectionViewTransitionLayout>(layout_, layout);
@@ -117,8 +121,12 @@ std::shared_ptr<CollectionViewTransitionLayout> CollectionView::startInteractive
     return transition;
 }
 
-void CollectionView::finishInteractiveTransition() { endTransition(true); }
-void CollectionView::cancelInteractiveTransition() { endTransition(false); }
+void CollectionView::finishInteractiveTransition() {
+    endTransition(true);
+}
+void CollectionView::cancelInteractiveTransition() {
+    endTransition(false);
+}
 
 void CollectionView::endTransition(bool complete) {
     auto transition = transition_;
@@ -172,8 +180,9 @@ void CollectionView::abandonTransition() {
 
 void CollectionView::layoutInvalidated(CollectionViewLayout* layout) {
     // During a transition the two layouts it stands between count as installed.
-    bool installed = layout == layout_.get() ||
-                     (transition_ && (layout == transition_->currentLayout().get() || layout == transition_->nextLayout().get()));
+    bool installed =
+        layout == layout_.get() || (transition_ && (layout == transition_->currentLayout().get() ||
+                                                    layout == transition_->nextLayout().get()));
     if (!installed) return;
     layoutPrepared_ = false;
     layoutPending_ = true;
@@ -198,7 +207,8 @@ void CollectionView::ensureLayout() {
     setContentSize(layout_->collectionViewContentSize());
 }
 
-std::shared_ptr<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(IndexPath p) {
+std::shared_ptr<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItemAtIndexPath(
+    IndexPath p) {
     ensureLayout();
     return layout_->layoutAttributesForItemAtIndexPath(p);
 }
@@ -236,8 +246,9 @@ void CollectionView::registerCellFactory(const std::string& identifier,
     cells_.registerFactory(identifier, std::move(factory));
 }
 
-void CollectionView::registerSupplementaryFactory(const std::string& kind, const std::string& identifier,
-                                                  std::function<std::shared_ptr<CollectionReusableView>()> factory) {
+void CollectionView::registerSupplementaryFactory(
+    const std::string& kind, const std::string& identifier,
+    std::function<std::shared_ptr<CollectionReusableView>()> factory) {
     supplementaries_.registerFactory(supplementaryKey(kind, identifier), std::move(factory));
 }
 
@@ -245,7 +256,8 @@ namespace {
 
 // Hands out a kept view (after prepareForReuse) or a new one, sized and placed as the layout says.
 template <class V>
-std::shared_ptr<V> takeFrom(ReusePool<V>& pool, const std::string& key, const std::string& identifier, const char* what,
+std::shared_ptr<V> takeFrom(ReusePool<V>& pool, const std::string& key, const std::string& identifier,
+                            const char* what,
                             const std::shared_ptr<CollectionViewLayoutAttributes>& attributes) {
     size_t before = pool.created();
     auto view = pool.dequeue(key, what);
@@ -266,14 +278,14 @@ std::shared_ptr<V> takeFrom(ReusePool<V>& pool, const std::string& key, const st
 
 }  // namespace
 
-std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier, IndexPath p) {
+std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier,
+                                                                        IndexPath p) {
     ensureLayout();
     return takeFrom(cells_, identifier, identifier, "cell", layout_->layoutAttributesForItemAtIndexPath(p));
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
-                                                                                        const std::string& identifier,
-                                                                                        IndexPath p) {
+std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(
+    const std::string& kind, const std::string& identifier, IndexPath p) {
     ensureLayout();
     return takeFrom(supplementaries_, supplementaryKey(kind, identifier), identifier, "supplementary view",
                     layout_->layoutAttributesForSupplementaryViewOfKind(kind, p));
@@ -281,7 +293,8 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
 
 // Placing what is visible.
 
-void CollectionView::apply(CollectionReusableView& view, const std::shared_ptr<CollectionViewLayoutAttributes>& a,
+void CollectionView::apply(CollectionReusableView& view,
+                           const std::shared_ptr<CollectionViewLayoutAttributes>& a,
                            std::shared_ptr<CollectionViewLayoutAttributes>& applied) {
     if (applied && applied->isEqual(*a)) return;
     view.setTransform({});
@@ -301,9 +314,11 @@ void CollectionView::recycleCell(IndexPath p, const std::shared_ptr<CollectionVi
     if (!cell->reuseIdentifier().empty()) cells_.enqueue(cell->reuseIdentifier(), cell);
 }
 
-void CollectionView::recycleSupplementary(const SupplementaryKey& key, const std::shared_ptr<CollectionReusableView>& view) {
+void CollectionView::recycleSupplementary(const SupplementaryKey& key,
+                                          const std::shared_ptr<CollectionReusableView>& view) {
     view->removeFromSuperview();
-    if (!view->reuseIdentifier().empty()) supplementaries_.enqueue(supplementaryKey(key.first, view->reuseIdentifier()), view);
+    if (!view->reuseIdentifier().empty())
+        supplementaries_.enqueue(supplementaryKey(key.first, view->reuseIdentifier()), view);
 }
 
 void CollectionView::layoutVisibleContent() {
@@ -366,7 +381,9 @@ void CollectionView::layoutVisibleContent() {
         }
         if (!ds) break;
         auto cell = ds->cellForItemAtIndexPath(*this, p);
-        if (!cell) throw std::logic_error("the collection view's data source made no cell for item " + p.description());
+        if (!cell)
+            throw std::logic_error("the collection view's data source made no cell for item " +
+                                   p.description());
         auto& shown = visible_[p];
         shown.view = cell;
         // Structured bindings go in through references of their own: clang 14 cannot capture them.
@@ -431,13 +448,15 @@ std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(Index
     return it == visible_.end() ? nullptr : it->second.view;
 }
 
-std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const std::string& kind, IndexPath p) {
+std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(
+    const std::string& kind, IndexPath p) {
     layoutIfPending();
     auto it = supplementaryShown_.find({kind, p});
     return it == supplementaryShown_.end() ? nullptr : it->second.view;
 }
 
-std::vector<std::shared_ptr<CollectionReusableView>> CollectionView::visibleSupplementaryViewsOfKind(const std::string& kind) {
+std::vector<std::shared_ptr<CollectionReusableView>> CollectionView::visibleSupplementaryViewsOfKind(
+    const std::string& kind) {
     layoutIfPending();
     std::vector<std::shared_ptr<CollectionReusableView>> views;
     for (auto& [key, s] : supplementaryShown_) {
@@ -521,10 +540,14 @@ void CollectionView::scrollToItemAtIndexPath(IndexPath p, unsigned position, boo
     namespace P = CollectionViewScrollPosition;
     if (position == P::None) {
         // Just enough to bring the item into view.
-        if (f.minY() < o.y + in.top) o.y = f.minY() - in.top;
-        else if (f.maxY() > o.y + size.height - in.bottom) o.y = f.maxY() - size.height + in.bottom;
-        if (f.minX() < o.x + in.left) o.x = f.minX() - in.left;
-        else if (f.maxX() > o.x + size.width - in.right) o.x = f.maxX() - size.width + in.right;
+        if (f.minY() < o.y + in.top)
+            o.y = f.minY() - in.top;
+        else if (f.maxY() > o.y + size.height - in.bottom)
+            o.y = f.maxY() - size.height + in.bottom;
+        if (f.minX() < o.x + in.left)
+            o.x = f.minX() - in.left;
+        else if (f.maxX() > o.x + size.width - in.right)
+            o.x = f.maxX() - size.width + in.right;
     }
     if (position & P::Top) o.y = f.minY() - in.top;
     if (position & P::CenteredVertically) o.y = f.midY() - (size.height + in.top - in.bottom) / 2;

@@ -49,11 +49,11 @@ public:
     virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSectionsInCollectionView(CollectionView&) { return 1; }
     virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
-    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, IndexPath indexPath) = 0;
+    virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&,
+                                                                       IndexPath indexPath) = 0;
     // A supplementary view the layout asks for; null shows none there.
-    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView&,
-                                                                                     const std::string& /*kind*/,
-                                                                                     IndexPath /*indexPath*/) {
+    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(
+        CollectionView&, const std::string& /*kind*/, IndexPath /*indexPath*/) {
         return nullptr;
     }
     virtual bool canMoveItemAtIndexPath(CollectionView&, IndexPath) { return false; }
@@ -64,8 +64,8 @@ class CollectionViewDelegate : public ScrollViewDelegate {
 public:
     virtual void willDisplayCell(CollectionView&, CollectionViewCell&, IndexPath) {}
     virtual void didEndDisplayingCell(CollectionView&, CollectionViewCell&, IndexPath) {}
-    virtual void willDisplaySupplementaryView(CollectionView&, CollectionReusableView&, const std::string& /*kind*/,
-                                              IndexPath) {}
+    virtual void willDisplaySupplementaryView(CollectionView&, CollectionReusableView&,
+                                              const std::string& /*kind*/, IndexPath) {}
     virtual bool shouldHighlightItemAtIndexPath(CollectionView&, IndexPath) { return true; }
     virtual bool shouldSelectItemAtIndexPath(CollectionView&, IndexPath) { return true; }
     virtual void didSelectItemAtIndexPath(CollectionView&, IndexPath) {}
@@ -78,7 +78,8 @@ public:
     static const std::string elementKindSectionFooter;
 
     CollectionView(const gfx::Rect& frame, std::shared_ptr<CollectionViewLayout> layout);
-    static std::shared_ptr<CollectionView> create(const gfx::Rect& frame, std::shared_ptr<CollectionViewLayout> layout);
+    static std::shared_ptr<CollectionView> create(const gfx::Rect& frame,
+                                                  std::shared_ptr<CollectionViewLayout> layout);
     ~CollectionView() override;
 
     std::weak_ptr<CollectionViewDataSource> dataSource;
@@ -107,7 +108,8 @@ public:
 
     // Reuse: factories per identifier (cells) or per kind and identifier (supplementary views). Dequeuing
     // an identifier nobody registered throws std::logic_error.
-    void registerCellFactory(const std::string& identifier, std::function<std::shared_ptr<CollectionViewCell>()> factory);
+    void registerCellFactory(const std::string& identifier,
+                             std::function<std::shared_ptr<CollectionViewCell>()> factory);
     template <class Cell>
     void registerClass(const std::string& identifier) {
         registerCellFactory(identifier, [] { return std::make_shared<Cell>(); });
@@ -118,10 +120,11 @@ public:
     void registerClassForSupplementaryView(const std::string& kind, const std::string& identifier) {
         registerSupplementaryFactory(kind, identifier, [] { return std::make_shared<V>(); });
     }
-    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, IndexPath indexPath);
+    std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier,
+                                                            IndexPath indexPath);
     std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind,
-                                                                            const std::string& identifier,
-                                                                            IndexPath indexPath);
+                                                                             const std::string& identifier,
+                                                                             IndexPath indexPath);
     // How many cells the registered factories have made (the rest were reused).
     size_t cellsCreated() const { return cells_.created(); }
 
@@ -139,8 +142,8 @@ public:
 
     // Layout questions (content coordinates).
     std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(IndexPath indexPath);
-    std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryElementOfKind(const std::string& kind,
-                                                                                                 IndexPath indexPath);
+    std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryElementOfKind(
+        const std::string& kind, IndexPath indexPath);
     std::optional<IndexPath> indexPathForItemAtPoint(gfx::Point point);
     std::optional<IndexPath> indexPathForCell(const CollectionViewCell* cell);
 
@@ -149,15 +152,19 @@ public:
     std::vector<IndexPath> indexPathsForVisibleItems();
     // The cell of a visible item, else null.
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(IndexPath indexPath);
-    std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const std::string& kind, IndexPath indexPath);
-    std::vector<std::shared_ptr<CollectionReusableView>> visibleSupplementaryViewsOfKind(const std::string& kind);
+    std::shared_ptr<CollectionReusableView> supplementaryViewForElementKind(const std::string& kind,
+                                                                            IndexPath indexPath);
+    std::vector<std::shared_ptr<CollectionReusableView>> visibleSupplementaryViewsOfKind(
+        const std::string& kind);
 
     // Scrolling (positions from CollectionViewScrollPosition). Throws std::out_of_range for an item that
     // does not exist.
     void scrollToItemAtIndexPath(IndexPath indexPath, unsigned position, bool animated);
 
     // Selection (the delegate is not told of changes made through these).
-    std::vector<IndexPath> indexPathsForSelectedItems() const { return {selectedRows().begin(), selectedRows().end()}; }
+    std::vector<IndexPath> indexPathsForSelectedItems() const {
+        return {selectedRows().begin(), selectedRows().end()};
+    }
     void selectItemAtIndexPath(std::optional<IndexPath> indexPath, bool animated, unsigned position);
     void deselectItemAtIndexPath(IndexPath indexPath, bool animated) { deselectRow(indexPath, animated); }
 
@@ -190,7 +197,8 @@ private:
 
     void layoutInvalidated(CollectionViewLayout* layout);
     // Puts `layout` in place; the views on screen hear will- and didTransitionFromLayout around it.
-    void installLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated, std::function<void(bool)> completion);
+    void installLayout(std::shared_ptr<CollectionViewLayout> layout, bool animated,
+                       std::function<void(bool)> completion);
     // Glides the running transition's progress to its end (1 or 0), then installs that end's layout.
     void endTransition(bool complete);
     void completeTransition(bool complete);
@@ -201,10 +209,12 @@ private:
     std::vector<std::shared_ptr<CollectionReusableView>> shownViews() const;
     void ensureLayout();
     void layoutIfPending();
-    void apply(CollectionReusableView& view, const std::shared_ptr<CollectionViewLayoutAttributes>& attributes,
+    void apply(CollectionReusableView& view,
+               const std::shared_ptr<CollectionViewLayoutAttributes>& attributes,
                std::shared_ptr<CollectionViewLayoutAttributes>& applied);
     void recycleCell(IndexPath p, const std::shared_ptr<CollectionViewCell>& cell);
-    void recycleSupplementary(const SupplementaryKey& key, const std::shared_ptr<CollectionReusableView>& view);
+    void recycleSupplementary(const SupplementaryKey& key,
+                              const std::shared_ptr<CollectionReusableView>& view);
 
     std::shared_ptr<CollectionViewLayout> layout_;
     std::shared_ptr<CollectionViewTransitionLayout> transition_;

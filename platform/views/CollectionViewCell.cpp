@@ -15,7 +15,9 @@ void CollectionViewCell::attachParts() {
     addSubview(contentView_);
 }
 
-void CollectionViewCell::willMoveToSuperview(View*) { attachParts(); }
+void CollectionViewCell::willMoveToSuperview(View*) {
+    attachParts();
+}
 
 const std::shared_ptr<View>& CollectionViewCell::contentView() {
     attachParts();
@@ -52,7 +54,8 @@ void CollectionViewCell::updateSelectionLook() {
     if (selected_ || highlighted_) {
         selectedBackgroundView_->setFrame(bounds());
         if (selectedBackgroundView_->superview().get() != this) {
-            insertSubview(selectedBackgroundView_, backgroundView_ && backgroundView_->superview().get() == this ? 1 : 0);
+            insertSubview(selectedBackgroundView_,
+                          backgroundView_ && backgroundView_->superview().get() == this ? 1 : 0);
         }
     } else {
         selectedBackgroundView_->removeFromSuperview();

@@ -23,7 +23,8 @@ void CollectionViewFlowLayout::prepareLayout() {
 
     // Positions along the scroll axis ("main") and across it ("cross").
     auto rectFor = [v](double main, double cross, double mainLength, double crossLength) {
-        return v ? gfx::Rect{cross, main, crossLength, mainLength} : gfx::Rect{main, cross, mainLength, crossLength};
+        return v ? gfx::Rect{cross, main, crossLength, mainLength}
+                 : gfx::Rect{main, cross, mainLength, crossLength};
     };
     auto mainOf = [v](gfx::Size s) { return v ? s.height : s.width; };
     auto crossOf = [v](gfx::Size s) { return v ? s.width : s.height; };
@@ -34,7 +35,8 @@ void CollectionViewFlowLayout::prepareLayout() {
     for (int s = 0; s < sectionCount; ++s) {
         Section& sec = sections_[static_cast<size_t>(s)];
         sec.start = pos;
-        auto supplementary = [&](const std::string& kind, gfx::Size size) -> std::shared_ptr<CollectionViewLayoutAttributes> {
+        auto supplementary = [&](const std::string& kind,
+                                 gfx::Size size) -> std::shared_ptr<CollectionViewLayoutAttributes> {
             double length = mainOf(size);
             if (length <= 0) return nullptr;
             auto a = makeLayoutAttributes();
@@ -65,7 +67,8 @@ void CollectionViewFlowLayout::prepareLayout() {
             std::vector<gfx::Size> sizes(static_cast<size_t>(count), itemSize);
             if (d) {
                 for (int i = 0; i < count; ++i) {
-                    sizes[static_cast<size_t>(i)] = d->sizeForItemAtIndexPath(*cv, *this, {s, i}).value_or(itemSize);
+                    sizes[static_cast<size_t>(i)] =
+                        d->sizeForItemAtIndexPath(*cv, *this, {s, i}).value_or(itemSize);
                 }
             }
             pos += v ? inset.top : inset.left;
@@ -91,7 +94,8 @@ void CollectionViewFlowLayout::prepareLayout() {
                 if (packsLines) {
                     // As many items of the first's size as fit at the minimum spacing make a full line.
                     double first = crossOf(sizes[i]);
-                    double fit = first > 0 ? std::floor((available + itemSpacing) / (first + itemSpacing)) : 1;
+                    double fit =
+                        first > 0 ? std::floor((available + itemSpacing) / (first + itemSpacing)) : 1;
                     double full = std::max(1.0, fit) * (first + itemSpacing) - itemSpacing;
                     gap = itemSpacing;
                     cross = crossStart + std::max(0.0, (available - full) / 2);
@@ -99,7 +103,8 @@ void CollectionViewFlowLayout::prepareLayout() {
                 for (size_t k = i; k < j; ++k) {
                     auto a = makeLayoutAttributes();
                     a->indexPath = {s, static_cast<int>(k)};
-                    a->frame = rectFor(pos + (lineLength - mainOf(sizes[k])) / 2, cross, mainOf(sizes[k]), crossOf(sizes[k]));
+                    a->frame = rectFor(pos + (lineLength - mainOf(sizes[k])) / 2, cross, mainOf(sizes[k]),
+                                       crossOf(sizes[k]));
                     sec.items.push_back(a);
                     cross += crossOf(sizes[k]) + gap;
                 }
@@ -117,7 +122,8 @@ void CollectionViewFlowLayout::prepareLayout() {
     contentSize_ = v ? gfx::Size{crossExtent, pos} : gfx::Size{pos, crossExtent};
 }
 
-std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::pinned(const Section& sec, bool header) const {
+std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::pinned(const Section& sec,
+                                                                                 bool header) const {
     const auto& natural = header ? sec.header : sec.footer;
     bool pins = header ? sectionHeadersPinToVisibleBounds : sectionFootersPinToVisibleBounds;
     CollectionView* cv = collectionView();
@@ -141,7 +147,8 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::pinned
     return a;
 }
 
-CollectionViewLayout::AttributesList CollectionViewFlowLayout::layoutAttributesForElementsInRect(const gfx::Rect& rect) {
+CollectionViewLayout::AttributesList CollectionViewFlowLayout::layoutAttributesForElementsInRect(
+    const gfx::Rect& rect) {
     AttributesList found;
     const bool v = vertical();
     double from = v ? rect.minY() : rect.minX(), to = v ? rect.maxY() : rect.maxX();
@@ -160,15 +167,16 @@ CollectionViewLayout::AttributesList CollectionViewFlowLayout::layoutAttributesF
     return found;
 }
 
-std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(IndexPath p) {
+std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(
+    IndexPath p) {
     if (p.section < 0 || p.section >= static_cast<int>(sections_.size())) return nullptr;
     const auto& items = sections_[static_cast<size_t>(p.section)].items;
     if (p.row < 0 || p.row >= static_cast<int>(items.size())) return nullptr;
     return items[static_cast<size_t>(p.row)];
 }
 
-std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind(
-    const std::string& kind, IndexPath p) {
+std::shared_ptr<CollectionViewLayoutAttributes>
+CollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind(const std::string& kind, IndexPath p) {
     if (p.section < 0 || p.section >= static_cast<int>(sections_.size())) return nullptr;
     const Section& sec = sections_[static_cast<size_t>(p.section)];
     if (kind == CollectionView::elementKindSectionHeader) return pinned(sec, true);
@@ -176,7 +184,9 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layout
     return nullptr;
 }
 
-gfx::Size CollectionViewFlowLayout::collectionViewContentSize() { return contentSize_; }
+gfx::Size CollectionViewFlowLayout::collectionViewContentSize() {
+    return contentSize_;
+}
 
 bool CollectionViewFlowLayout::shouldInvalidateLayoutForBoundsChange(const gfx::Rect& newBounds) {
     return !(newBounds.size == preparedSize_);

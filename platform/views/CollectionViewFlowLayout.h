@@ -2,9 +2,9 @@
 // scrolls vertically, top to bottom in columns when it scrolls horizontally), each section after the
 // previous, with an optional header before and footer after it. A line that holds more than one item
 // spreads the spare room evenly between its items; a lone item is centred; items are centred across the
-// line (unless `packsLines` makes it a grid). Sizes, spacings and insets are the layout's own unless the view's delegate answers them
-// (CollectionViewDelegateFlowLayout). Headers (footers) may stay pinned to the top (bottom) of the
-// visible area while their section is on screen.
+// line (unless `packsLines` makes it a grid). Sizes, spacings and insets are the layout's own unless the
+// view's delegate answers them (CollectionViewDelegateFlowLayout). Headers (footers) may stay pinned to the
+// top (bottom) of the visible area while their section is on screen.
 #pragma once
 
 #include <optional>
@@ -21,22 +21,28 @@ enum class CollectionViewScrollDirection { Vertical, Horizontal };
 
 class CollectionViewDelegateFlowLayout : public CollectionViewDelegate {
 public:
-    virtual std::optional<gfx::Size> sizeForItemAtIndexPath(CollectionView&, CollectionViewLayout&, IndexPath) {
+    virtual std::optional<gfx::Size> sizeForItemAtIndexPath(CollectionView&, CollectionViewLayout&,
+                                                            IndexPath) {
         return std::nullopt;
     }
-    virtual std::optional<gfx::EdgeInsets> insetForSectionAtIndex(CollectionView&, CollectionViewLayout&, int) {
+    virtual std::optional<gfx::EdgeInsets> insetForSectionAtIndex(CollectionView&, CollectionViewLayout&,
+                                                                  int) {
         return std::nullopt;
     }
-    virtual std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView&, CollectionViewLayout&, int) {
+    virtual std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView&, CollectionViewLayout&,
+                                                                      int) {
         return std::nullopt;
     }
-    virtual std::optional<double> minimumInteritemSpacingForSectionAtIndex(CollectionView&, CollectionViewLayout&, int) {
+    virtual std::optional<double> minimumInteritemSpacingForSectionAtIndex(CollectionView&,
+                                                                           CollectionViewLayout&, int) {
         return std::nullopt;
     }
-    virtual std::optional<gfx::Size> referenceSizeForHeaderInSection(CollectionView&, CollectionViewLayout&, int) {
+    virtual std::optional<gfx::Size> referenceSizeForHeaderInSection(CollectionView&, CollectionViewLayout&,
+                                                                     int) {
         return std::nullopt;
     }
-    virtual std::optional<gfx::Size> referenceSizeForFooterInSection(CollectionView&, CollectionViewLayout&, int) {
+    virtual std::optional<gfx::Size> referenceSizeForFooterInSection(CollectionView&, CollectionViewLayout&,
+                                                                     int) {
         return std::nullopt;
     }
 };
@@ -64,9 +70,10 @@ public:
 
     void prepareLayout() override;
     AttributesList layoutAttributesForElementsInRect(const gfx::Rect& rect) override;
-    std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(IndexPath indexPath) override;
-    std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(const std::string& kind,
-                                                                                               IndexPath indexPath) override;
+    std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(
+        IndexPath indexPath) override;
+    std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
+        const std::string& kind, IndexPath indexPath) override;
     gfx::Size collectionViewContentSize() override;
     // Redone when the view's size changes (scrolling alone only moves pinned headers and footers).
     bool shouldInvalidateLayoutForBoundsChange(const gfx::Rect& newBounds) override;

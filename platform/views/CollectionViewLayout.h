@@ -25,7 +25,8 @@ public:
 
     virtual void prepareLayout() {}
     virtual AttributesList layoutAttributesForElementsInRect(const gfx::Rect& rect) = 0;
-    virtual std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(IndexPath indexPath) = 0;
+    virtual std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(
+        IndexPath indexPath) = 0;
     virtual std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
         const std::string& /*kind*/, IndexPath /*indexPath*/) {
         return nullptr;
@@ -34,7 +35,8 @@ public:
     virtual bool shouldInvalidateLayoutForBoundsChange(const gfx::Rect& /*newBounds*/) { return false; }
     // Where scrolling should come to rest (after a drag, or when this layout is installed).
     virtual gfx::Point targetContentOffsetForProposedContentOffset(gfx::Point proposed) { return proposed; }
-    virtual gfx::Point targetContentOffsetForProposedContentOffset(gfx::Point proposed, gfx::Point /*velocity*/) {
+    virtual gfx::Point targetContentOffsetForProposedContentOffset(gfx::Point proposed,
+                                                                   gfx::Point /*velocity*/) {
         return targetContentOffsetForProposedContentOffset(proposed);
     }
     // The attributes object the layout fills (override to use a subclass).

@@ -11,8 +11,8 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewLayoutAttributes::
 bool CollectionViewLayoutAttributes::isEqual(const CollectionViewLayoutAttributes& o) const {
     return typeid(*this) == typeid(o) && indexPath == o.indexPath &&
            representedElementCategory == o.representedElementCategory &&
-           representedElementKind == o.representedElementKind && frame == o.frame && transform == o.transform &&
-           alpha == o.alpha && zIndex == o.zIndex && hidden == o.hidden;
+           representedElementKind == o.representedElementKind && frame == o.frame &&
+           transform == o.transform && alpha == o.alpha && zIndex == o.zIndex && hidden == o.hidden;
 }
 
 }  // namespace views

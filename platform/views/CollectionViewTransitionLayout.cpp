@@ -8,8 +8,8 @@
 
 namespace views {
 
-CollectionViewTransitionLayout::CollectionViewTransitionLayout(std::shared_ptr<CollectionViewLayout> currentLayout,
-                                                               std::shared_ptr<CollectionViewLayout> nextLayout)
+CollectionViewTransitionLayout::CollectionViewTransitionLayout(
+    std::shared_ptr<CollectionViewLayout> currentLayout, std::shared_ptr<CollectionViewLayout> nextLayout)
     : current_(std::move(currentLayout)), next_(std::move(nextLayout)) {
     if (!current_ || !next_) throw std::invalid_argument("a layout transition needs both layouts");
 }
@@ -48,10 +48,12 @@ std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewTransitionLayout::
     return a;
 }
 
-CollectionViewLayout::AttributesList CollectionViewTransitionLayout::layoutAttributesForElementsInRect(const gfx::Rect& rect) {
+CollectionViewLayout::AttributesList CollectionViewTransitionLayout::layoutAttributesForElementsInRect(
+    const gfx::Rect& rect) {
     // Every element either layout shows in the rect, paired with where the other layout puts it.
     using Key = std::tuple<CollectionElementCategory, std::string, IndexPath>;
-    std::map<Key, std::pair<std::shared_ptr<CollectionViewLayoutAttributes>, std::shared_ptr<CollectionViewLayoutAttributes>>>
+    std::map<Key, std::pair<std::shared_ptr<CollectionViewLayoutAttributes>,
+                            std::shared_ptr<CollectionViewLayoutAttributes>>>
         pairs;
     auto keyOf = [](const CollectionViewLayoutAttributes& a) {
         return Key{a.representedElementCategory, a.representedElementKind, a.indexPath};
@@ -64,10 +66,13 @@ CollectionViewLayout::AttributesList CollectionViewTransitionLayout::layoutAttri
     }
     auto counterpart = [](CollectionViewLayout& layout, const CollectionViewLayoutAttributes& a) {
         switch (a.representedElementCategory) {
-            case CollectionElementCategory::Cell: return layout.layoutAttributesForItemAtIndexPath(a.indexPath);
+            case CollectionElementCategory::Cell:
+                return layout.layoutAttributesForItemAtIndexPath(a.indexPath);
             case CollectionElementCategory::SupplementaryView:
-                return layout.layoutAttributesForSupplementaryViewOfKind(a.representedElementKind, a.indexPath);
-            case CollectionElementCategory::DecorationView: break;
+                return layout.layoutAttributesForSupplementaryViewOfKind(a.representedElementKind,
+                                                                         a.indexPath);
+            case CollectionElementCategory::DecorationView:
+                break;
         }
         return std::shared_ptr<CollectionViewLayoutAttributes>();
     };
@@ -81,18 +86,22 @@ CollectionViewLayout::AttributesList CollectionViewTransitionLayout::layoutAttri
     return result;
 }
 
-std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewTransitionLayout::layoutAttributesForItemAtIndexPath(IndexPath p) {
-    return between(current_->layoutAttributesForItemAtIndexPath(p), next_->layoutAttributesForItemAtIndexPath(p));
+std::shared_ptr<CollectionViewLayoutAttributes>
+CollectionViewTransitionLayout::layoutAttributesForItemAtIndexPath(IndexPath p) {
+    return between(current_->layoutAttributesForItemAtIndexPath(p),
+                   next_->layoutAttributesForItemAtIndexPath(p));
 }
 
-std::shared_ptr<CollectionViewLayoutAttributes> CollectionViewTransitionLayout::layoutAttributesForSupplementaryViewOfKind(
-    const std::string& kind, IndexPath p) {
+std::shared_ptr<CollectionViewLayoutAttributes>
+CollectionViewTransitionLayout::layoutAttributesForSupplementaryViewOfKind(const std::string& kind,
+                                                                           IndexPath p) {
     return between(current_->layoutAttributesForSupplementaryViewOfKind(kind, p),
                    next_->layoutAttributesForSupplementaryViewOfKind(kind, p));
 }
 
 gfx::Size CollectionViewTransitionLayout::collectionViewContentSize() {
-    return std::get<gfx::Size>(interpolate(current_->collectionViewContentSize(), next_->collectionViewContentSize(), progress_));
+    return std::get<gfx::Size>(
+        interpolate(current_->collectionViewContentSize(), next_->collectionViewContentSize(), progress_));
 }
 
 bool CollectionViewTransitionLayout::shouldInvalidateLayoutForBoundsChange(const gfx::Rect& newBounds) {

@@ -10,7 +10,8 @@ namespace views {
 
 class CompletionGroup : public std::enable_shared_from_this<CompletionGroup> {
 public:
-    explicit CompletionGroup(std::function<void(bool finished)> completion) : completion_(std::move(completion)) {}
+    explicit CompletionGroup(std::function<void(bool finished)> completion)
+        : completion_(std::move(completion)) {}
 
     void add() { ++pending_; }
     // One member stopped. Runs the completion when it was the last one and the group is closed.

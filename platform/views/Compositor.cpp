@@ -197,13 +197,16 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
     cairo_format_t format = cairo_image_surface_get_format(surface);
-    int wanted = parallel_ && !backdrop && stats_.damagedPixels >= 65536 ? BandPool::shared().threads() * 2 : 1;
+    int wanted =
+        parallel_ && !backdrop && stats_.damagedPixels >= 65536 ? BandPool::shared().threads() * 2 : 1;
     std::vector<Box> tiles;
     for (auto& r : rects) {
-        int64_t share = std::max<int64_t>(1, wanted * int64_t(r.width) * r.height / std::max<int64_t>(1, stats_.damagedPixels));
+        int64_t share = std::max<int64_t>(
+            1, wanted * int64_t(r.width) * r.height / std::max<int64_t>(1, stats_.damagedPixels));
         int bands = static_cast<int>(std::clamp<int64_t>(share, 1, std::max(1, r.height / 16)));
         for (int i = 0; i < bands; ++i) {
-            tiles.push_back({r.x, r.y + r.height * i / bands, r.x + r.width, r.y + r.height * (i + 1) / bands});
+            tiles.push_back(
+                {r.x, r.y + r.height * i / bands, r.x + r.width, r.y + r.height * (i + 1) / bands});
         }
     }
     stats_.bands = tiles.size();

@@ -34,11 +34,11 @@ public:
         bool operator==(const PixelRect&) const = default;
     };
     struct Stats {
-        size_t layersVisited = 0;   // layers looked at (hidden and fully transparent subtrees are not)
-        size_t operations = 0;      // drawing operations of the frame
-        size_t storesDrawn = 0;     // backing stores made or made again this frame
-        size_t bands = 0;           // parts drawn in parallel
-        int64_t damagedPixels = 0;  // pixels repainted
+        size_t layersVisited = 0;     // layers looked at (hidden and fully transparent subtrees are not)
+        size_t operations = 0;        // drawing operations of the frame
+        size_t storesDrawn = 0;       // backing stores made or made again this frame
+        size_t bands = 0;             // parts drawn in parallel
+        int64_t damagedPixels = 0;    // pixels repainted
         size_t operationsHidden = 0;  // operations left out, as opaque pixels drawn later cover them
     };
 
@@ -61,8 +61,8 @@ public:
     // Draw bands in parallel (default) or on the calling thread only.
     void setParallel(bool parallel) { parallel_ = parallel; }
     const Stats& lastStats() const { return stats_; }
-    // Bytes of the bitmaps this compositor's frames left on layers: those of the layers the last frame showed,
-    // and those of layers it keeps while they are not shown (for measurements).
+    // Bytes of the bitmaps this compositor's frames left on layers: those of the layers the last frame
+    // showed, and those of layers it keeps while they are not shown (for measurements).
     struct KeptBytes {
         int64_t shown = 0, unshown = 0;
     };

@@ -13,8 +13,8 @@ int Control::addTarget(Action action, unsigned events) {
 }
 
 int Control::addAction(const std::string& name, Responder* target, unsigned events) {
-    return addTarget([name, target](Control& sender) { Application::shared().sendAction(name, target, &sender); },
-                     events);
+    return addTarget(
+        [name, target](Control& sender) { Application::shared().sendAction(name, target, &sender); }, events);
 }
 
 void Control::removeTarget(int id) {

@@ -14,21 +14,22 @@ namespace {
 void compositeDirect(const List& list, const Op& op, const Box& area, pixman_image_t* target) {
     cairo_surface_t* from = op.image->surface();
     int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h,
-                                                      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(from)),
-                                                      cairo_image_surface_get_stride(from));
+    pixman_image_t* source = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(from)),
+        cairo_image_surface_get_stride(from));
     if (!source) return;
     int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
     auto composite = [&](const Box& box) {
         Box b = box.intersect(area).intersect(op.clipBox);
         if (b.empty()) return;
-        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, b.x0 - tx, b.y0 - ty, 0, 0, b.x0, b.y0,
-                                 b.x1 - b.x0, b.y1 - b.y0);
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, b.x0 - tx, b.y0 - ty, 0, 0, b.x0,
+                                 b.y0, b.x1 - b.x0, b.y1 - b.y0);
     };
     if (op.visibleFrom < 0) {
         composite({tx, ty, tx + w, ty + h});
     } else {
-        for (int i = 0; i < op.visibleCount; ++i) composite(list.visible[static_cast<size_t>(op.visibleFrom + i)]);
+        for (int i = 0; i < op.visibleCount; ++i)
+            composite(list.visible[static_cast<size_t>(op.visibleFrom + i)]);
     }
     pixman_image_unref(source);
 }
@@ -89,8 +90,9 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
                 // between the threads drawing bands.
                 cairo_surface_t* from = op.image->surface();
                 cairo_surface_t* own = cairo_image_surface_create_for_data(
-                    cairo_image_surface_get_data(from), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(from),
-                    cairo_image_surface_get_height(from), cairo_image_surface_get_stride(from));
+                    cairo_image_surface_get_data(from), CAIRO_FORMAT_ARGB32,
+                    cairo_image_surface_get_width(from), cairo_image_surface_get_height(from),
+                    cairo_image_surface_get_stride(from));
                 cairo_set_source_surface(cr, own, 0, 0);
                 if (!op.smooth) {
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
@@ -98,9 +100,11 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
                 }
                 if (op.padded) {
-                    // Stretched over the layer's bounds, sharp at their edges as a bitmap of its own would be.
+                    // Stretched over the layer's bounds, sharp at their edges as a bitmap of its own would
+                    // be.
                     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-                    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from),
+                                    cairo_image_surface_get_height(from));
                     cairo_clip(cr);
                 }
                 if (op.smooth) {
@@ -110,7 +114,8 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
                     cairo_paint_with_alpha(cr, std::min(op.alpha, 1.0));
                 } else {
                     if (op.visibleFrom < 0) {
-                        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from), cairo_image_surface_get_height(from));
+                        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from),
+                                        cairo_image_surface_get_height(from));
                     } else {
                         // Placed by whole pixels: device boxes less the placement are the bitmap's pixels.
                         for (int i = 0; i < op.visibleCount; ++i) {
@@ -129,7 +134,9 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
                 cairo_surface_destroy(own);
                 break;
             }
-            case Op::Backdrop: drawBackdrop(cr, op.rect, op.radius, op.backdrop); break;
+            case Op::Backdrop:
+                drawBackdrop(cr, op.rect, op.radius, op.backdrop);
+                break;
         }
         cairo_restore(cr);
     }
@@ -154,7 +161,8 @@ Box clipBox(cairo_t* cr) {
     cairo_identity_matrix(cr);
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     cairo_restore(cr);
-    return {clampToInt(std::floor(x1)), clampToInt(std::floor(y1)), clampToInt(std::ceil(x2)), clampToInt(std::ceil(y2))};
+    return {clampToInt(std::floor(x1)), clampToInt(std::floor(y1)), clampToInt(std::ceil(x2)),
+            clampToInt(std::ceil(y2))};
 }
 
 }  // namespace views::compositing

@@ -26,7 +26,9 @@ using Matrix = cairo_matrix_t;
 struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
-    Box intersect(const Box& o) const { return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)}; }
+    Box intersect(const Box& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
     Box unite(const Box& o) const {
         if (empty()) return o;
         if (o.empty()) return *this;
@@ -37,7 +39,9 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
-inline int clampToInt(double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); }
+inline int clampToInt(double v) {
+    return static_cast<int>(std::clamp(v, -1e8, 1e8));
+}
 
 // The pixels that `r` in user space covers through `m`, rounded out.
 inline Box deviceBox(const Matrix& m, const gfx::Rect& r) {
@@ -49,7 +53,8 @@ inline Box deviceBox(const Matrix& m, const gfx::Rect& r) {
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {};
-    return {clampToInt(std::floor(x0)), clampToInt(std::floor(y0)), clampToInt(std::ceil(x1)), clampToInt(std::ceil(y1))};
+    return {clampToInt(std::floor(x0)), clampToInt(std::floor(y0)), clampToInt(std::ceil(x1)),
+            clampToInt(std::ceil(y1))};
 }
 
 // The pixels a bitmap of `width` x `height` pixels painted through `m` with a smoothing filter reaches. The
@@ -59,7 +64,9 @@ inline Box smoothBox(const Matrix& m, int width, int height) {
     return deviceBox(m, {-0.5, -0.5, double(width) + 1, double(height) + 1}).outset(1);
 }
 
-inline uint64_t mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+inline uint64_t mix(uint64_t h, uint64_t v) {
+    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
 inline uint64_t bitsOf(double d) {
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);
@@ -80,9 +87,13 @@ inline bool sameMatrix(const Matrix& a, const Matrix& b) {
 }
 
 // How many device pixels one unit of `m` covers (the mean of its two axes).
-inline double linearScale(const Matrix& m) { return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)); }
+inline double linearScale(const Matrix& m) {
+    return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+}
 
-inline bool nearly(double a, double b) { return std::abs(a - b) < 1e-6; }
+inline bool nearly(double a, double b) {
+    return std::abs(a - b) < 1e-6;
+}
 
 struct Clip {
     int parent = -1;

@@ -34,6 +34,8 @@ double EventClock::mediaTime(double now) {
     return stamp;
 }
 
-void EventClock::reset() { *this = EventClock(); }
+void EventClock::reset() {
+    *this = EventClock();
+}
 
 }  // namespace views

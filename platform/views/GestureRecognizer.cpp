@@ -22,7 +22,8 @@ void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<Ges
 }
 
 bool GestureRecognizer::isFinished() const {
-    return state_ == GestureState::Ended || state_ == GestureState::Cancelled || state_ == GestureState::Failed;
+    return state_ == GestureState::Ended || state_ == GestureState::Cancelled ||
+           state_ == GestureState::Failed;
 }
 
 bool GestureRecognizer::shouldBegin() {
@@ -55,7 +56,8 @@ bool GestureRecognizer::waitingForDependencies() {
 }
 
 void GestureRecognizer::setState(GestureState s) {
-    bool starting = state_ == GestureState::Possible && (s == GestureState::Began || s == GestureState::Recognized);
+    bool starting =
+        state_ == GestureState::Possible && (s == GestureState::Began || s == GestureState::Recognized);
     if (starting) {
         if (!shouldBegin()) {
             applyState(GestureState::Failed);
@@ -147,9 +149,13 @@ void GestureRecognizer::untrackTouches(const TouchSet& touches) {
     for (auto& t : touches) touches_.erase(std::remove(touches_.begin(), touches_.end(), t), touches_.end());
 }
 
-void GestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) { trackTouches(touches, event); }
+void GestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+    trackTouches(touches, event);
+}
 
-void GestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) { trackTouches(touches, event); }
+void GestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
+    trackTouches(touches, event);
+}
 
 void GestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
     trackTouches(touches, event);

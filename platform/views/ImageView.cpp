@@ -27,8 +27,12 @@ void ImageView::update() {
     layer()->setContents(highlighted_ && highlightedImage_ ? highlightedImage_ : image_);
 }
 
-gfx::Size ImageView::intrinsicContentSize() const { return image_ ? image_->size() : gfx::Size{-1, -1}; }
+gfx::Size ImageView::intrinsicContentSize() const {
+    return image_ ? image_->size() : gfx::Size{-1, -1};
+}
 
-gfx::Size ImageView::sizeThatFits(gfx::Size) const { return image_ ? image_->size() : bounds().size; }
+gfx::Size ImageView::sizeThatFits(gfx::Size) const {
+    return image_ ? image_->size() : bounds().size;
+}
 
 }  // namespace views

@@ -30,6 +30,7 @@ struct IndexPath {
 template <>
 struct std::hash<views::IndexPath> {
     size_t operator()(const views::IndexPath& p) const noexcept {
-        return std::hash<long long>{}((static_cast<long long>(p.section) << 32) ^ static_cast<unsigned>(p.row));
+        return std::hash<long long>{}((static_cast<long long>(p.section) << 32) ^
+                                      static_cast<unsigned>(p.row));
     }
 };

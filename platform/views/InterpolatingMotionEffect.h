@@ -20,7 +20,8 @@ public:
     double minimumRelativeValue = 0;
     double maximumRelativeValue = 0;
 
-    std::map<std::string, double> keyPathsAndRelativeValuesForViewerOffset(gfx::Point viewerOffset) const override;
+    std::map<std::string, double> keyPathsAndRelativeValuesForViewerOffset(
+        gfx::Point viewerOffset) const override;
 };
 
 }  // namespace views

@@ -15,7 +15,7 @@ namespace views::compositing {
 
 struct KeptStores {
     static constexpr int64_t kUnshownBudget = int64_t(128) << 20;  // bytes
-    static constexpr uint64_t kSweepEvery = 30;                     // frames
+    static constexpr uint64_t kSweepEvery = 30;                    // frames
 
     struct Holder {
         std::weak_ptr<const Layer> layer;

@@ -38,7 +38,9 @@ Layer::~Layer() {
     for (auto& s : sublayers_) s->superlayer_.reset();
 }
 
-uint64_t Layer::redrawCounter() { return redraws.load(); }
+uint64_t Layer::redrawCounter() {
+    return redraws.load();
+}
 void Layer::setNeedsRedraw() {
     ++redraws;
     changeHappened();
@@ -73,8 +75,9 @@ void Layer::setMask(std::shared_ptr<Layer> mask) {
 void Layer::setValue(std::string_view keyPath, const AnimatableValue& value) {
     MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     AnimatableValue before = model_.value(keyPath);
-    bool animating = std::any_of(animations_.begin(), animations_.end(),
-                                 [&](const Entry& e) { return e.animation->keyPath == keyPath && !e.stopped; });
+    bool animating = std::any_of(animations_.begin(), animations_.end(), [&](const Entry& e) {
+        return e.animation->keyPath == keyPath && !e.stopped;
+    });
     AnimatableValue from = animating ? presentation().value(keyPath) : before;
     if (!model_.setValue(keyPath, value)) return;
     setNeedsRedraw();
@@ -99,7 +102,8 @@ std::shared_ptr<Animation> Layer::actionFor(std::string_view keyPath, const Anim
         }
         if (context->duration <= 0 && !context->spring) return nullptr;
         animation->duration = context->duration;
-        animation->beginTime = context->timeSource ? context->delay : localTime(currentMediaTime()) + context->delay;
+        animation->beginTime =
+            context->timeSource ? context->delay : localTime(currentMediaTime()) + context->delay;
         animation->timeSource = context->timeSource;
         animation->timingFunction = context->curve;
         animation->spring = context->spring;
@@ -132,7 +136,9 @@ void Layer::adopt(const std::shared_ptr<Layer>& layer) {
     setNeedsRedraw();
 }
 
-void Layer::addSublayer(const std::shared_ptr<Layer>& layer) { insertSublayer(layer, sublayers_.size()); }
+void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
+    insertSublayer(layer, sublayers_.size());
+}
 
 void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, size_t index) {
     if (!layer || layer.get() == this) return;
@@ -236,7 +242,8 @@ gfx::Point Layer::convertPointTo(gfx::Point p, const Layer* to) const {
 gfx::Point Layer::convertPointFrom(gfx::Point p, const Layer* from) const {
     if (!from) {
         std::vector<const Layer*> chain;
-        for (const Layer* l = this; l && l->superlayer_.lock(); l = l->superlayer_.lock().get()) chain.push_back(l);
+        for (const Layer* l = this; l && l->superlayer_.lock(); l = l->superlayer_.lock().get())
+            chain.push_back(l);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->pointFromSuperlayer(p);
         return p;
     }
@@ -278,8 +285,10 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
         group->add();
         copy->stopHandlers.push_back([group](bool finished) { group->done(finished); });
     }
-    std::string entryKey = key.empty() ? "animation-" + std::to_string(reinterpret_cast<uintptr_t>(copy.get())) : key;
-    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == entryKey; });
+    std::string entryKey =
+        key.empty() ? "animation-" + std::to_string(reinterpret_cast<uintptr_t>(copy.get())) : key;
+    auto it = std::find_if(animations_.begin(), animations_.end(),
+                           [&](const Entry& e) { return e.key == entryKey; });
     if (it != animations_.end()) {
         detachEntry(*it, false, nullptr);
         animations_.erase(it);
@@ -320,7 +329,8 @@ void Layer::detachEntry(Entry& entry, bool finished, std::vector<std::function<v
 
 void Layer::removeAnimationForKey(const std::string& key) {
     MURVEL_CHECK_MAIN_QUEUE("views::Layer");
-    auto it = std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });
+    auto it =
+        std::find_if(animations_.begin(), animations_.end(), [&](const Entry& e) { return e.key == key; });
     if (it == animations_.end()) return;
     detachEntry(*it, false, nullptr);
     animations_.erase(it);
@@ -336,7 +346,8 @@ void Layer::removeAllAnimations() {
 
 bool Layer::hasRunningAnimations(double now) const {
     return std::any_of(animations_.begin(), animations_.end(), [&](const Entry& e) {
-        return !e.stopped && e.animation->elapsed(animationTime(*e.animation, now)) < e.animation->activeDuration() - 1e-6;
+        return !e.stopped &&
+               e.animation->elapsed(animationTime(*e.animation, now)) < e.animation->activeDuration() - 1e-6;
     });
 }
 
@@ -415,7 +426,8 @@ void Layer::timingChanged() {
     MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     setNeedsRedraw();
     // This layer's animations and its sublayers' now run on another time line.
-    if (auto self = weak_from_this().lock(); self && !animations_.empty()) AnimationEngine::shared().watch(self);
+    if (auto self = weak_from_this().lock(); self && !animations_.empty())
+        AnimationEngine::shared().watch(self);
     for (const auto& sublayer : sublayers_) sublayer->timingChanged();
 }
 
@@ -432,8 +444,12 @@ void Layer::drawInContext(gfx::Context& context) {
     if (view_) view_->drawLayerContent(context);
 }
 
-bool Layer::drawsContent() const { return view_ && view_->drawsContent(); }
+bool Layer::drawsContent() const {
+    return view_ && view_->drawsContent();
+}
 
-bool Layer::drawsConcurrently() const { return !drawsContent() || (view_ && view_->drawsConcurrently()); }
+bool Layer::drawsConcurrently() const {
+    return !drawsContent() || (view_ && view_->drawsConcurrently());
+}
 
 }  // namespace views

@@ -77,19 +77,34 @@ public:
 
     // Not animatable.
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; setNeedsRedraw(); }
+    void setHidden(bool hidden) {
+        hidden_ = hidden;
+        setNeedsRedraw();
+    }
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool m) { masksToBounds_ = m; contentChanged(); }
+    void setMasksToBounds(bool m) {
+        masksToBounds_ = m;
+        contentChanged();
+    }
     // Drawn as one bitmap with its sublayers, kept until something in it changes.
     bool shouldRasterize() const { return shouldRasterize_; }
-    void setShouldRasterize(bool r) { shouldRasterize_ = r; setNeedsRedraw(); }
+    void setShouldRasterize(bool r) {
+        shouldRasterize_ = r;
+        setNeedsRedraw();
+    }
     const std::shared_ptr<Layer>& mask() const { return mask_; }
     void setMask(std::shared_ptr<Layer> mask);
     const std::shared_ptr<gfx::Image>& contents() const { return contents_; }
-    void setContents(std::shared_ptr<gfx::Image> image) { contents_ = std::move(image); contentChanged(); }
+    void setContents(std::shared_ptr<gfx::Image> image) {
+        contents_ = std::move(image);
+        contentChanged();
+    }
     // "resize" (default), "resizeAspect", "resizeAspectFill", "center", "top", "bottom", "left", "right", ...
     const std::string& contentsGravity() const { return contentsGravity_; }
-    void setContentsGravity(std::string g) { contentsGravity_ = std::move(g); contentChanged(); }
+    void setContentsGravity(std::string g) {
+        contentsGravity_ = std::move(g);
+        contentChanged();
+    }
     double contentsScale() const { return contentsScale_; }
     void setContentsScale(double s) { contentsScale_ = s; }
     const std::string& name() const { return name_; }
@@ -99,11 +114,20 @@ public:
     // timeOffset, where the parent time is the superlayer's local time (media time at the root). Speed 0
     // holds the layer's animations still.
     double speed() const { return speed_; }
-    void setSpeed(double speed) { speed_ = speed; timingChanged(); }
+    void setSpeed(double speed) {
+        speed_ = speed;
+        timingChanged();
+    }
     double timeOffset() const { return timeOffset_; }
-    void setTimeOffset(double offset) { timeOffset_ = offset; timingChanged(); }
+    void setTimeOffset(double offset) {
+        timeOffset_ = offset;
+        timingChanged();
+    }
     double beginTime() const { return beginTime_; }
-    void setBeginTime(double time) { beginTime_ = time; timingChanged(); }
+    void setBeginTime(double time) {
+        beginTime_ = time;
+        timingChanged();
+    }
     // Time `t` of `from`'s local time line (media time for null) on this layer's time line.
     double convertTime(double t, const Layer* from) const;
     double localTime(double mediaTime) const;
@@ -181,7 +205,8 @@ public:
     // The compositor's backing store of the layer's own look, and of its subtree when drawn as one bitmap.
     std::shared_ptr<void> backingStore;
     std::shared_ptr<void> groupStore;
-    // Grows whenever the layer's own drawing must be made again (setNeedsDisplay, contents, gravity, clipping).
+    // Grows whenever the layer's own drawing must be made again (setNeedsDisplay, contents, gravity,
+    // clipping).
     uint64_t contentVersion() const { return contentVersion_; }
     // Counts changes that need a new frame on screen (renderers compare it).
     static uint64_t redrawCounter();
@@ -195,7 +220,10 @@ public:
 
 protected:
     static void setNeedsRedraw();
-    void contentChanged() { ++contentVersion_; setNeedsRedraw(); }
+    void contentChanged() {
+        ++contentVersion_;
+        setNeedsRedraw();
+    }
 
 private:
     friend class View;

@@ -37,33 +37,34 @@ Accessor number(std::function<double(const LayerState&)> get, std::function<void
 // Components of the transform: reading decomposes the 2D part, writing replaces that component.
 Accessor transformPart(std::function<double(const TransformParts&)> get,
                        std::function<void(TransformParts&, double)> set) {
-    return number(
-        [get](const LayerState& s) { return get(TransformParts::of(s.transform.toAffine())); },
-        [set](LayerState& s, double v) {
-            TransformParts parts = TransformParts::of(s.transform.toAffine());
-            set(parts, v);
-            gfx::Transform3D t = gfx::Transform3D::makeAffine(parts.recompose());
-            t.m33 = s.transform.m33;
-            t.m43 = s.transform.m43;
-            s.transform = t;
-        });
+    return number([get](const LayerState& s) { return get(TransformParts::of(s.transform.toAffine())); },
+                  [set](LayerState& s, double v) {
+                      TransformParts parts = TransformParts::of(s.transform.toAffine());
+                      set(parts, v);
+                      gfx::Transform3D t = gfx::Transform3D::makeAffine(parts.recompose());
+                      t.m33 = s.transform.m33;
+                      t.m43 = s.transform.m43;
+                      s.transform = t;
+                  });
 }
 
 const std::unordered_map<std::string_view, Accessor>& accessors() {
     static const std::unordered_map<std::string_view, Accessor> table = {
         {"bounds", field(&LayerState::bounds)},
-        {"bounds.size", {[](const LayerState& s) -> AnimatableValue { return s.bounds.size; },
-                         [](LayerState& s, const AnimatableValue& v) {
-                             auto p = std::get_if<gfx::Size>(&v);
-                             if (p) s.bounds.size = *p;
-                             return p != nullptr;
-                         }}},
-        {"bounds.origin", {[](const LayerState& s) -> AnimatableValue { return s.bounds.origin; },
-                           [](LayerState& s, const AnimatableValue& v) {
-                               auto p = std::get_if<gfx::Point>(&v);
-                               if (p) s.bounds.origin = *p;
-                               return p != nullptr;
-                           }}},
+        {"bounds.size",
+         {[](const LayerState& s) -> AnimatableValue { return s.bounds.size; },
+          [](LayerState& s, const AnimatableValue& v) {
+              auto p = std::get_if<gfx::Size>(&v);
+              if (p) s.bounds.size = *p;
+              return p != nullptr;
+          }}},
+        {"bounds.origin",
+         {[](const LayerState& s) -> AnimatableValue { return s.bounds.origin; },
+          [](LayerState& s, const AnimatableValue& v) {
+              auto p = std::get_if<gfx::Point>(&v);
+              if (p) s.bounds.origin = *p;
+              return p != nullptr;
+          }}},
         {"bounds.size.width", number([](const LayerState& s) { return s.bounds.size.width; },
                                      [](LayerState& s, double v) { s.bounds.size.width = v; })},
         {"bounds.size.height", number([](const LayerState& s) { return s.bounds.size.height; },
@@ -114,8 +115,8 @@ const std::unordered_map<std::string_view, Accessor>& accessors() {
 
 namespace {
 gfx::Rect localRect(const LayerState& s) {
-    return {-s.anchorPoint.x * s.bounds.size.width, -s.anchorPoint.y * s.bounds.size.height, s.bounds.size.width,
-            s.bounds.size.height};
+    return {-s.anchorPoint.x * s.bounds.size.width, -s.anchorPoint.y * s.bounds.size.height,
+            s.bounds.size.width, s.bounds.size.height};
 }
 }  // namespace
 
@@ -125,7 +126,9 @@ gfx::Rect LayerState::frame() const {
     return placed.offsetBy(position.x, position.y);
 }
 
-gfx::Rect LayerState::layoutFrame() const { return localRect(*this).offsetBy(position.x, position.y); }
+gfx::Rect LayerState::layoutFrame() const {
+    return localRect(*this).offsetBy(position.x, position.y);
+}
 
 AnimatableValue LayerState::value(std::string_view keyPath) const {
     auto& table = accessors();

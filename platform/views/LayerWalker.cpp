@@ -8,8 +8,8 @@ namespace views::compositing {
 
 using namespace render;
 
-void LayerWalker::walk(const Layer& layer, const Matrix& parent, int clip, const Box& cull, bool asRoot, bool moving,
-                       List& out) {
+void LayerWalker::walk(const Layer& layer, const Matrix& parent, int clip, const Box& cull, bool asRoot,
+                       bool moving, List& out) {
     if (layer.isHidden()) return;
     LayerState s = layer.presentation();
     if (s.opacity <= 0.001) return;
@@ -69,14 +69,16 @@ void LayerWalker::sign(List& list) {
         uint64_t h = mix(op.identity, before);
         before = op.identity;
         h = mixMatrix(h, op.m);
-        for (double d : {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height(), op.radius, op.width, op.alpha})
+        for (double d :
+             {op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height(), op.radius, op.width, op.alpha})
             h = mix(h, bitsOf(d));
         h = mixColor(h, op.color);
         h = mix(h, op.serial);
         h = mix(h, uint64_t(op.smooth) * 2 + uint64_t(op.bilinear));
         h = mix(h, op.clip >= 0 ? list.clips[static_cast<size_t>(op.clip)].hash : 0);
         if (op.kind == Op::Backdrop) {
-            for (double d : {op.backdrop.radius, op.backdrop.saturation, op.backdrop.amount}) h = mix(h, bitsOf(d));
+            for (double d : {op.backdrop.radius, op.backdrop.saturation, op.backdrop.amount})
+                h = mix(h, bitsOf(d));
             if (op.backdrop.tint) h = mixColor(h, *op.backdrop.tint);
         }
         op.signature = h;
@@ -99,8 +101,9 @@ void LayerWalker::flush() {
     stats_.storesDrawn += drawn.size();
     for (auto& job : jobs) {
         if (job.sameAs != kNone) {
-            job.store = storeShowing(*job.layer, job.state, job.aligned, job.scale, job.fx, job.fy,
-                                     SharedPicture{jobs[job.sameAs].store->image, jobs[job.sameAs].store->serial});
+            job.store =
+                storeShowing(*job.layer, job.state, job.aligned, job.scale, job.fx, job.fy,
+                             SharedPicture{jobs[job.sameAs].store->image, jobs[job.sameAs].store->serial});
         } else if (job.picture && job.store->image) {
             SharedPictures::shared().add(*job.picture, job.store->image, job.store->serial);
         }
@@ -112,8 +115,8 @@ void LayerWalker::flush() {
     }
 }
 
-void LayerWalker::content(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
-                          double alpha, List& out) {
+void LayerWalker::content(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull,
+                          bool moving, double alpha, List& out) {
     double w = s.bounds.width(), h = s.bounds.height();
     gfx::Rect local{0, 0, w, h};
     Box own = deviceBox(m, local).intersect(cull);
@@ -169,7 +172,8 @@ void LayerWalker::content(const Layer& layer, const LayerState& s, const Matrix&
             if (sublayers.size() == 1) {
                 walk(*sublayers.front(), sm, subClip, subCull, false, moving, out);
             } else {
-                for (auto& sub : layer.sublayersInDrawingOrder()) walk(*sub, sm, subClip, subCull, false, moving, out);
+                for (auto& sub : layer.sublayersInDrawingOrder())
+                    walk(*sub, sm, subClip, subCull, false, moving, out);
             }
         }
     }
@@ -192,8 +196,8 @@ void LayerWalker::content(const Layer& layer, const LayerState& s, const Matrix&
     }
 }
 
-void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
-                          double alpha, List& out) {
+void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull,
+                          bool moving, double alpha, List& out) {
     bool aligned = std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && nearly(m.xx, m.yy);
     double scale = aligned ? m.xx : linearScale(m);
     double fx = aligned ? m.x0 - std::floor(m.x0) : 0, fy = aligned ? m.y0 - std::floor(m.y0) : 0;
@@ -204,7 +208,8 @@ void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix&
     bool inMotion = moving || (followsMotion_ && store && store->placement.keepsMoving(m));
     bool exact = same && nearly(store->scale, scale) && store->aligned == aligned &&
                  (!aligned || inMotion || (nearly(store->fractionX, fx) && nearly(store->fractionY, fy)));
-    bool keep = exact || (same && followsMotion_ && inMotion && store->image && stretchable(store->scale, scale));
+    bool keep =
+        exact || (same && followsMotion_ && inMotion && store->image && stretchable(store->scale, scale));
     Placement placement = store ? store->placement : Placement{};
     placement.update(m);
     // Only a layer that scales or turns: one that just slides gets its exact bitmap once and keeps it.
@@ -227,7 +232,8 @@ void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix&
             padded = true;
         }
     }
-    bool growing = !keep && same && followsMotion_ && inMotion && store->image && scale > store->scale * kMaxStretch;
+    bool growing =
+        !keep && same && followsMotion_ && inMotion && store->image && scale > store->scale * kMaxStretch;
     if (growing) scale *= kGrowAhead;
     Op op;
     op.kind = Op::Image;
@@ -249,8 +255,8 @@ void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix&
     }
     if (!keep && layer.cachesContent() && layer.drawsConcurrently()) {
         // Made with the others after the walk, on the worker threads.
-        Pending job{&layer, s, aligned, scale, fx, fy, m, cull, &out, out.ops.size(), nullptr, picture, kNone,
-                    placement};
+        Pending job{&layer, s,    aligned,        scale,   fx,      fy,    m,
+                    cull,   &out, out.ops.size(), nullptr, picture, kNone, placement};
         if (picture) {
             auto [it, inserted] = pendingPictures_.try_emplace(*picture, pending_.size());
             if (!inserted) job.sameAs = it->second;
@@ -264,9 +270,9 @@ void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix&
         auto fresh = drawStore(layer, s, aligned, scale, fx, fy, scale_);
         // Layers drawn anew every frame keep their picture (and cause no repaint) while it stays the same.
         if (fresh && store && store->image && fresh->image && !layer.cachesContent() &&
-            fresh->originX == store->originX && fresh->originY == store->originY && store->aligned == aligned &&
-            nearly(store->scale, scale) && nearly(store->fractionX, fx) && nearly(store->fractionY, fy) &&
-            samePixels(*fresh->image, *store->image)) {
+            fresh->originX == store->originX && fresh->originY == store->originY &&
+            store->aligned == aligned && nearly(store->scale, scale) && nearly(store->fractionX, fx) &&
+            nearly(store->fractionY, fy) && samePixels(*fresh->image, *store->image)) {
             fresh->image = store->image;
             fresh->serial = store->serial;
         }
@@ -281,8 +287,10 @@ void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix&
     if (!op.box.empty()) push(out, std::move(op));
 }
 
-LayerWalker::GroupContent LayerWalker::groupContent(const Layer& layer, const LayerState& s, const Matrix& raster, const Box& limit,
-                                                    bool moving, int reach, const gfx::Color& shadowColor, bool hasShadow) {
+LayerWalker::GroupContent LayerWalker::groupContent(const Layer& layer, const LayerState& s,
+                                                    const Matrix& raster, const Box& limit, bool moving,
+                                                    int reach, const gfx::Color& shadowColor,
+                                                    bool hasShadow) {
     GroupContent g;
     content(layer, s, raster, -1, limit, moving, 1, g.inner);
     flush();
@@ -303,7 +311,8 @@ LayerWalker::GroupContent LayerWalker::groupContent(const Layer& layer, const La
     for (auto& op : g.mask.ops) hash = mix(hash, op.signature);
     if (hasShadow) {
         hash = mixColor(hash, shadowColor);
-        for (double d : {s.shadowRadius, s.shadowOffset.width, s.shadowOffset.height, scale_}) hash = mix(hash, bitsOf(d));
+        for (double d : {s.shadowRadius, s.shadowOffset.width, s.shadowOffset.height, scale_})
+            hash = mix(hash, bitsOf(d));
     }
     g.hash = hash;
     return g;
@@ -313,14 +322,15 @@ LayerWalker::GroupContent LayerWalker::groupContent(const Layer& layer, const La
 // in the layer's own space (its device transform less whole pixels) and kept while only the layer's
 // place changes; while the layer keeps moving (or scaling), it is shown transformed, and made again
 // exactly once it rests.
-void LayerWalker::drawGroup(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
-                            bool hasShadow, List& out) {
+void LayerWalker::drawGroup(const Layer& layer, const LayerState& s, const Matrix& m, int clip,
+                            const Box& cull, bool moving, bool hasShadow, List& out) {
     int reach = 0;
     gfx::Color shadowColor;
     if (hasShadow) {
         double sigma = s.shadowRadius * 2 * scale_ / 2;
         reach = int(std::ceil(3 * sigma)) + 2 +
-                int(std::ceil(std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) * scale_));
+                int(std::ceil(std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) *
+                              scale_));
         shadowColor = s.shadowColor.withAlpha(s.shadowColor.alpha * s.shadowOpacity);
     }
     // Large enough for a layer to be kept whole; larger ones keep only what the target shows.
@@ -335,7 +345,8 @@ void LayerWalker::drawGroup(const Layer& layer, const LayerState& s, const Matri
     std::shared_ptr<GroupStore> store;
     if (inMotion && old->image && old->whole && stretchable(linearScale(old->raster), linearScale(m))) {
         // Still moving: made again (when its look changed) in the space it was made in before.
-        GroupContent g = groupContent(layer, s, old->raster, everywhere, moving, reach, shadowColor, hasShadow);
+        GroupContent g =
+            groupContent(layer, s, old->raster, everywhere, moving, reach, shadowColor, hasShadow);
         if (g.hash == old->hash) {
             store = old;
         } else if (!g.box.empty() && g.box.area() <= kWholeLimit) {
@@ -357,7 +368,8 @@ void LayerWalker::drawGroup(const Layer& layer, const LayerState& s, const Matri
         if (g.box.area() > kWholeLimit) {
             whole = false;
             Box shown = cull;
-            shown.x0 -= int(wholeX), shown.x1 -= int(wholeX), shown.y0 -= int(wholeY), shown.y1 -= int(wholeY);
+            shown.x0 -= int(wholeX), shown.x1 -= int(wholeX), shown.y0 -= int(wholeY),
+                shown.y1 -= int(wholeY);
             g = groupContent(layer, s, raster, shown.outset(reach), moving, reach, shadowColor, hasShadow);
         }
         if (g.box.empty()) {

@@ -37,10 +37,10 @@ public:
 private:
     static void push(List& out, Op op);
     // The layer's background, own drawing, sublayers and border, with `alpha`.
-    void content(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
-                 double alpha, List& out);
-    void storeOp(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
-                 double alpha, List& out);
+    void content(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull,
+                 bool moving, double alpha, List& out);
+    void storeOp(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull,
+                 bool moving, double alpha, List& out);
 
     // What a group's bitmap shows when its layer's points are taken to the bitmap's space by `raster`.
     struct GroupContent {
@@ -50,8 +50,8 @@ private:
     };
     GroupContent groupContent(const Layer& layer, const LayerState& s, const Matrix& raster, const Box& limit,
                               bool moving, int reach, const gfx::Color& shadowColor, bool hasShadow);
-    void drawGroup(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull, bool moving,
-                   bool hasShadow, List& out);
+    void drawGroup(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull,
+                   bool moving, bool hasShadow, List& out);
     std::shared_ptr<GroupStore> rasterizeGroup(const LayerState& s, const GroupContent& g, bool hasShadow,
                                                const gfx::Color& shadowColor);
 

@@ -4,8 +4,9 @@
 
 namespace views {
 
-LayoutConstraint::LayoutConstraint(std::shared_ptr<View> item, LayoutAttribute attribute, std::shared_ptr<View> related,
-                                   LayoutAttribute relatedAttribute, double multiplier, double constant)
+LayoutConstraint::LayoutConstraint(std::shared_ptr<View> item, LayoutAttribute attribute,
+                                   std::shared_ptr<View> related, LayoutAttribute relatedAttribute,
+                                   double multiplier, double constant)
     : item_(item),
       attribute_(attribute),
       related_(related),
@@ -33,8 +34,8 @@ void LayoutConstraint::setActive(bool active) {
 }
 
 std::shared_ptr<LayoutConstraint> LayoutConstraint::install(const std::shared_ptr<View>& item,
-                                                             LayoutAttribute attribute, double constant,
-                                                             std::shared_ptr<View> container) {
+                                                            LayoutAttribute attribute, double constant,
+                                                            std::shared_ptr<View> container) {
     if (!container && item) container = item->superview();
     auto constraint = create(item, attribute, container, attribute, 1, constant);
     if (container) container->addConstraint(constraint);
@@ -42,18 +43,26 @@ std::shared_ptr<LayoutConstraint> LayoutConstraint::install(const std::shared_pt
 }
 
 double LayoutConstraint::valueOf(const View& view, LayoutAttribute attribute, const View& container) {
-    gfx::Rect r = &view == &container ? container.bounds() : view.superview().get() == &container
-                                                                 ? view.layoutFrame()
-                                                                 : container.convertRectFrom(view.bounds(), &view);
+    gfx::Rect r = &view == &container                    ? container.bounds()
+                  : view.superview().get() == &container ? view.layoutFrame()
+                                                         : container.convertRectFrom(view.bounds(), &view);
     switch (attribute) {
-        case LayoutAttribute::Left: return r.minX();
-        case LayoutAttribute::Right: return r.maxX();
-        case LayoutAttribute::Top: return r.minY();
-        case LayoutAttribute::Bottom: return r.maxY();
-        case LayoutAttribute::Width: return r.width();
-        case LayoutAttribute::Height: return r.height();
-        case LayoutAttribute::CenterX: return r.midX();
-        case LayoutAttribute::CenterY: return r.midY();
+        case LayoutAttribute::Left:
+            return r.minX();
+        case LayoutAttribute::Right:
+            return r.maxX();
+        case LayoutAttribute::Top:
+            return r.minY();
+        case LayoutAttribute::Bottom:
+            return r.maxY();
+        case LayoutAttribute::Width:
+            return r.width();
+        case LayoutAttribute::Height:
+            return r.height();
+        case LayoutAttribute::CenterX:
+            return r.midX();
+        case LayoutAttribute::CenterY:
+            return r.midY();
     }
     return 0;
 }
@@ -68,7 +77,8 @@ void LayoutConstraint::apply(View& container, bool winning) const {
     if (!parent) return;
     if (parent.get() != &container) {
         gfx::Point p = parent->convertPointFrom({value, value}, &container);
-        if (attribute_ == LayoutAttribute::Left || attribute_ == LayoutAttribute::Right || attribute_ == LayoutAttribute::CenterX) {
+        if (attribute_ == LayoutAttribute::Left || attribute_ == LayoutAttribute::Right ||
+            attribute_ == LayoutAttribute::CenterX) {
             value = p.x;
         } else if (attribute_ != LayoutAttribute::Width && attribute_ != LayoutAttribute::Height) {
             value = p.y;
@@ -89,13 +99,26 @@ void LayoutConstraint::apply(View& container, bool winning) const {
     // Positions move the centre, so that a transformed item keeps its bounds.
     gfx::Point move;
     switch (attribute_) {
-        case LayoutAttribute::Left: move.x = value - f.minX(); break;
-        case LayoutAttribute::Right: move.x = value - f.maxX(); break;
-        case LayoutAttribute::Top: move.y = value - f.minY(); break;
-        case LayoutAttribute::Bottom: move.y = value - f.maxY(); break;
-        case LayoutAttribute::CenterX: move.x = value - f.midX(); break;
-        case LayoutAttribute::CenterY: move.y = value - f.midY(); break;
-        default: break;
+        case LayoutAttribute::Left:
+            move.x = value - f.minX();
+            break;
+        case LayoutAttribute::Right:
+            move.x = value - f.maxX();
+            break;
+        case LayoutAttribute::Top:
+            move.y = value - f.minY();
+            break;
+        case LayoutAttribute::Bottom:
+            move.y = value - f.maxY();
+            break;
+        case LayoutAttribute::CenterX:
+            move.x = value - f.midX();
+            break;
+        case LayoutAttribute::CenterY:
+            move.y = value - f.midY();
+            break;
+        default:
+            break;
     }
     if (move.x != 0 || move.y != 0) item->setCenter(item->center() + move);
 }

@@ -23,16 +23,18 @@ public:
     LayoutConstraint(std::shared_ptr<View> item, LayoutAttribute attribute, std::shared_ptr<View> related,
                      LayoutAttribute relatedAttribute, double multiplier, double constant);
     static std::shared_ptr<LayoutConstraint> create(std::shared_ptr<View> item, LayoutAttribute attribute,
-                                                    std::shared_ptr<View> related, LayoutAttribute relatedAttribute,
-                                                    double multiplier = 1, double constant = 0) {
-        return std::make_shared<LayoutConstraint>(std::move(item), attribute, std::move(related), relatedAttribute,
-                                                  multiplier, constant);
+                                                    std::shared_ptr<View> related,
+                                                    LayoutAttribute relatedAttribute, double multiplier = 1,
+                                                    double constant = 0) {
+        return std::make_shared<LayoutConstraint>(std::move(item), attribute, std::move(related),
+                                                  relatedAttribute, multiplier, constant);
     }
 
     // "item.attribute = container.attribute + constant", added to `container` (by default the item's
     // superview at the time of the call).
-    static std::shared_ptr<LayoutConstraint> install(const std::shared_ptr<View>& item, LayoutAttribute attribute,
-                                                     double constant = 0, std::shared_ptr<View> container = nullptr);
+    static std::shared_ptr<LayoutConstraint> install(const std::shared_ptr<View>& item,
+                                                     LayoutAttribute attribute, double constant = 0,
+                                                     std::shared_ptr<View> container = nullptr);
 
     double constant() const { return constant_; }
     void setConstant(double constant);

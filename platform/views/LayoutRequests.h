@@ -1,7 +1,7 @@
-// Counts the layouts asked for (`View::setNeedsLayout`) in any view: what draws a window can tell that none was
-// asked for since it last looked. And lets what draws a window sleep while nothing changes: once armed, the
-// next change to what a window may show (a layer changed or given an animation, a layout asked for), on any
-// thread, posts the wake-up to the main queue, once.
+// Counts the layouts asked for (`View::setNeedsLayout`) in any view: what draws a window can tell that none
+// was asked for since it last looked. And lets what draws a window sleep while nothing changes: once armed,
+// the next change to what a window may show (a layer changed or given an animation, a layout asked for), on
+// any thread, posts the wake-up to the main queue, once.
 #pragma once
 
 #include <cstdint>

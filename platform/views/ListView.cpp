@@ -21,9 +21,11 @@ public:
     bool gestureRecognizerShouldBegin(GestureRecognizer& tap) override {
         for (const auto& weak : tap.competitors()) {
             auto other = weak.lock();
-            if (!other || other.get() == &tap || !dynamic_cast<LongPressGestureRecognizer*>(other.get())) continue;
+            if (!other || other.get() == &tap || !dynamic_cast<LongPressGestureRecognizer*>(other.get()))
+                continue;
             const auto state = other->state();
-            if (state == GestureState::Began || state == GestureState::Changed || state == GestureState::Recognized)
+            if (state == GestureState::Began || state == GestureState::Changed ||
+                state == GestureState::Recognized)
                 return false;
         }
         return true;
@@ -33,11 +35,9 @@ public:
 }  // namespace
 
 ListView::ListView(const gfx::Rect& frame, std::string noun) : ScrollView(frame), noun_(std::move(noun)) {
-    relay_ = std::make_shared<ScrollDelegateRelay>([this] { layoutVisibleContent(); },
-                                                   [this] { return scrollDelegate(); },
-                                                   [this](gfx::Point velocity, gfx::Point& target) {
-                                                       adjustScrollTarget(velocity, target);
-                                                   });
+    relay_ = std::make_shared<ScrollDelegateRelay>(
+        [this] { layoutVisibleContent(); }, [this] { return scrollDelegate(); },
+        [this](gfx::Point velocity, gfx::Point& target) { adjustScrollTarget(velocity, target); });
     ScrollView::delegate = relay_;
     tap_ = std::make_shared<TapGestureRecognizer>();
     tap_->setCancelsTouchesInView(false);
@@ -114,7 +114,8 @@ void ListView::change(const std::function<void(BatchUpdate&)>& record, bool anim
     applyUpdate(update, animated, nullptr);
 }
 
-void ListView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
+void ListView::performBatchUpdates(const std::function<void()>& updates,
+                                   std::function<void(bool)> completion) {
     beginBatch();
     if (completion) completions_.push_back(std::move(completion));
     try {
@@ -168,7 +169,8 @@ void ListView::applyUpdate(BatchUpdate& update, bool animated, std::function<voi
     }
     selected_ = std::move(selected);
     if (animated && View::areAnimationsEnabled()) {
-        View::animate(listUpdateDuration, [this] { layoutVisibleContent(); }, std::move(completion));
+        View::animate(
+            listUpdateDuration, [this] { layoutVisibleContent(); }, std::move(completion));
     } else {
         layoutVisibleContent();
         if (completion) completion(true);

@@ -32,7 +32,8 @@ public:
     int numberOfSections();
 
     // Changes made inside `updates` are applied together, animated; `completion` runs when they are done.
-    void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool finished)> completion = nullptr);
+    void performBatchUpdates(const std::function<void()>& updates,
+                             std::function<void(bool finished)> completion = nullptr);
 
     void didMoveToSuperview() override;
 
@@ -49,7 +50,8 @@ protected:
     virtual void adjustScrollTarget(gfx::Point /*velocity*/, gfx::Point& /*target*/) {}
     // Makes and places the cells of the visible rect.
     virtual void layoutVisibleContent() = 0;
-    // Drops every cell and supplementary view on screen and all that was worked out from the data (reloadData).
+    // Drops every cell and supplementary view on screen and all that was worked out from the data
+    // (reloadData).
     virtual void forgetContent() = 0;
     // Moves the cells on screen to their rows after `update`, dropping those of rows deleted or reloaded, and
     // marks the layout for recomputing.

@@ -70,7 +70,8 @@ bool mapBoundsMeet(const gfx::Rect& a, const gfx::Rect& b) {
 
 }  // namespace
 
-const MapData::Palette MapData::palette = {0xaad3df, 0xf2efe9, 0x6f9fb3, 0xa59eb5, 0x4a4a4a, 0x2f2f2f, 0x7a6f86};
+const MapData::Palette MapData::palette = {0xaad3df, 0xf2efe9, 0x6f9fb3, 0xa59eb5,
+                                           0x4a4a4a, 0x2f2f2f, 0x7a6f86};
 
 gfx::Color mapColor(std::uint32_t rgb, double alpha) {
     return gfx::Color(((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, alpha);
@@ -124,13 +125,15 @@ std::optional<MapData> MapData::parse(std::string_view mapFile, std::string_view
                 x += dx;
                 y += dy;
             }
-            arc.points.push_back(mercator::project({double(y) * scaleY + translateY, double(x) * scaleX + translateX}));
+            arc.points.push_back(
+                mercator::project({double(y) * scaleY + translateY, double(x) * scaleX + translateX}));
         }
         arc.bounds = boundsOf(arc.points);
-        // Lines that only follow the antimeridian or the bottom of the square are cuts of the data, not shores.
-        arc.cut = std::all_of(arc.points.begin(), arc.points.end(), [](gfx::Point p) {
-            return p.x < 1e-6 || p.x > 1 - 1e-6;
-        }) || arc.bounds.minY() > 1 - 1e-6;
+        // Lines that only follow the antimeridian or the bottom of the square are cuts of the data, not
+        // shores.
+        arc.cut = std::all_of(arc.points.begin(), arc.points.end(),
+                              [](gfx::Point p) { return p.x < 1e-6 || p.x > 1 - 1e-6; }) ||
+                  arc.bounds.minY() > 1 - 1e-6;
     }
     std::uint32_t polygonCount = 0;
     if (!in.read(polygonCount) || polygonCount > in.remaining() / 4) return std::nullopt;
@@ -148,7 +151,8 @@ std::optional<MapData> MapData::parse(std::string_view mapFile, std::string_view
                 if (!in.read(ref)) return std::nullopt;
                 std::int64_t index = ref >= 0 ? ref : ~std::int64_t(ref);
                 if (index >= arcCount) return std::nullopt;
-                polygon.bounds = first ? data.arcs_[index].bounds : polygon.bounds.unionWith(data.arcs_[index].bounds);
+                polygon.bounds =
+                    first ? data.arcs_[index].bounds : polygon.bounds.unionWith(data.arcs_[index].bounds);
                 first = false;
             }
         }
@@ -159,8 +163,8 @@ std::optional<MapData> MapData::parse(std::string_view mapFile, std::string_view
             std::uint16_t length = 0;
             Country country;
             double longitude = 0, latitude = 0;
-            if (!in.read(length) || !in.readText(length, country.name) || !in.read(longitude) || !in.read(latitude) ||
-                !in.read(country.area))
+            if (!in.read(length) || !in.readText(length, country.name) || !in.read(longitude) ||
+                !in.read(latitude) || !in.read(country.area))
                 break;
             country.labelUnit = mercator::project({latitude, longitude});
             data.countries_.push_back(std::move(country));
@@ -180,7 +184,8 @@ std::optional<MapData> MapData::parse(std::string_view mapFile, std::string_view
         std::size_t count = 0, from = 0;
         while (count < 5) {
             std::size_t tab = line.find('\t', from);
-            fields[count++] = line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
+            fields[count++] =
+                line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from);
             if (tab == std::string_view::npos) break;
             from = tab + 1;
         }
@@ -217,7 +222,8 @@ const MapData& MapData::shared() {
     return data;
 }
 
-void MapData::drawTile(gfx::Context& context, const gfx::Rect& unitRect, gfx::Size size, double worldWidth) const {
+void MapData::drawTile(gfx::Context& context, const gfx::Rect& unitRect, gfx::Size size,
+                       double worldWidth) const {
     context.save();
     context.setFillColor(mapColor(palette.water));
     context.fillRect({0, 0, size.width, size.height});
@@ -225,7 +231,9 @@ void MapData::drawTile(gfx::Context& context, const gfx::Rect& unitRect, gfx::Si
     // Points closer than a third of a point to the last one drawn are skipped.
     double minimumStep = 0.35 / sx;
     gfx::Rect visible = unitRect.insetBy(-minimumStep * 8, -minimumStep * 8);
-    auto toTile = [&](gfx::Point p) { return gfx::Point{(p.x - unitRect.x()) * sx, (p.y - unitRect.y()) * sy}; };
+    auto toTile = [&](gfx::Point p) {
+        return gfx::Point{(p.x - unitRect.x()) * sx, (p.y - unitRect.y()) * sy};
+    };
     cairo_t* cr = context.cairo();
     // Close in, the data's grid shows: a shore would run in steps along it, so the arcs are rounded (two
     // rounds of corner cutting, the ends kept, so that neighbouring arcs and tiles still meet).

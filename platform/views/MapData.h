@@ -17,7 +17,7 @@
 namespace gfx {
 class Context;
 class Image;
-}
+}  // namespace gfx
 
 namespace views {
 

@@ -129,10 +129,10 @@ double easeInOut(double t) {
 
 // ---- the map's layers ----
 
-// A tile of the map, shown from a picture as its contents with no bitmap of its own: the drawn tile (256 points
-// at the screen's scale) stretched to the layer, until a copy of it at the layer's own pixels has been made on
-// the tile threads; then that copy, shown as it is. The server's picture, once it has come, lies over it in a
-// sublayer.
+// A tile of the map, shown from a picture as its contents with no bitmap of its own: the drawn tile (256
+// points at the screen's scale) stretched to the layer, until a copy of it at the layer's own pixels has been
+// made on the tile threads; then that copy, shown as it is. The server's picture, once it has come, lies over
+// it in a sublayer.
 class MapView::TileLayer : public Layer {
 public:
     unsigned long use = 0;
@@ -194,7 +194,9 @@ public:
 // ---- annotation views ----
 
 MapAnnotationView::MapAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier)
-    : View(gfx::Rect{0, 0, 30, 30}), annotation_(std::move(annotation)), reuseIdentifier_(std::move(reuseIdentifier)) {
+    : View(gfx::Rect{0, 0, 30, 30}),
+      annotation_(std::move(annotation)),
+      reuseIdentifier_(std::move(reuseIdentifier)) {
     setBackgroundColor(std::nullopt);
 }
 
@@ -257,7 +259,8 @@ void MapAnnotationView::touchesCancelled(const TouchSet& touches, const Event& e
     setDragState(MapDragState::None);
 }
 
-MapPinAnnotationView::MapPinAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier)
+MapPinAnnotationView::MapPinAnnotationView(std::shared_ptr<MapAnnotation> annotation,
+                                           std::string reuseIdentifier)
     : MapAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
     setBounds({0, 0, 28, 40});
     // The pin's tip stands on the point.
@@ -310,8 +313,12 @@ std::shared_ptr<MapTileSource>& defaultSource() {
 }
 }  // namespace
 
-void MapView::setDefaultTileSource(std::shared_ptr<MapTileSource> source) { defaultSource() = std::move(source); }
-std::shared_ptr<MapTileSource> MapView::defaultTileSource() { return defaultSource(); }
+void MapView::setDefaultTileSource(std::shared_ptr<MapTileSource> source) {
+    defaultSource() = std::move(source);
+}
+std::shared_ptr<MapTileSource> MapView::defaultTileSource() {
+    return defaultSource();
+}
 
 void MapView::setTileSource(std::shared_ptr<MapTileSource> source) {
     tileSource_ = std::move(source);
@@ -347,25 +354,30 @@ std::shared_ptr<MapView> MapView::create(const gfx::Rect& frame) {
 
 void MapView::setup() {
     std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
-    auto self = std::static_pointer_cast<GestureRecognizerDelegate>(std::static_pointer_cast<MapView>(shared_from_this()));
+    auto self = std::static_pointer_cast<GestureRecognizerDelegate>(
+        std::static_pointer_cast<MapView>(shared_from_this()));
     pan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& g) {
         auto map = weak.lock();
         if (!map) return;
         auto& pan = static_cast<PanGestureRecognizer&>(g);
         switch (pan.state()) {
-        case GestureState::Began:
-            map->panStartCentre_ = map->centre_;
-            map->willMove(false);
-            break;
-        case GestureState::Changed: {
-            gfx::Point t = pan.translationInView(map.get());
-            map->setCamera({map->panStartCentre_.x - t.x / map->worldWidth_, map->panStartCentre_.y - t.y / map->worldWidth_},
-                           map->worldWidth_);
-            break;
-        }
-        case GestureState::Ended:
-        case GestureState::Cancelled: map->regionChanged(false); break;
-        default: break;
+            case GestureState::Began:
+                map->panStartCentre_ = map->centre_;
+                map->willMove(false);
+                break;
+            case GestureState::Changed: {
+                gfx::Point t = pan.translationInView(map.get());
+                map->setCamera({map->panStartCentre_.x - t.x / map->worldWidth_,
+                                map->panStartCentre_.y - t.y / map->worldWidth_},
+                               map->worldWidth_);
+                break;
+            }
+            case GestureState::Ended:
+            case GestureState::Cancelled:
+                map->regionChanged(false);
+                break;
+            default:
+                break;
         }
     });
     pan_->maximumNumberOfTouches = 1;
@@ -377,22 +389,26 @@ void MapView::setup() {
         auto& pinch = static_cast<PinchGestureRecognizer&>(g);
         gfx::Point anchor = pinch.locationInView(map.get());
         switch (pinch.state()) {
-        case GestureState::Began:
-            map->pinchStartWidth_ = map->worldWidth_;
-            map->pinchAnchorUnit_ = map->unitForPoint(anchor);
-            map->willMove(false);
-            [[fallthrough]];
-        case GestureState::Changed: {
-            double width = std::clamp(map->pinchStartWidth_ * pinch.scale(), map->minimumWorldWidth(), maximumWorldWidth);
-            gfx::Point mid{map->bounds().width() / 2, map->bounds().height() / 2};
-            map->setCamera({map->pinchAnchorUnit_.x - (anchor.x - mid.x) / width,
-                            map->pinchAnchorUnit_.y - (anchor.y - mid.y) / width},
-                           width);
-            break;
-        }
-        case GestureState::Ended:
-        case GestureState::Cancelled: map->regionChanged(false); break;
-        default: break;
+            case GestureState::Began:
+                map->pinchStartWidth_ = map->worldWidth_;
+                map->pinchAnchorUnit_ = map->unitForPoint(anchor);
+                map->willMove(false);
+                [[fallthrough]];
+            case GestureState::Changed: {
+                double width = std::clamp(map->pinchStartWidth_ * pinch.scale(), map->minimumWorldWidth(),
+                                          maximumWorldWidth);
+                gfx::Point mid{map->bounds().width() / 2, map->bounds().height() / 2};
+                map->setCamera({map->pinchAnchorUnit_.x - (anchor.x - mid.x) / width,
+                                map->pinchAnchorUnit_.y - (anchor.y - mid.y) / width},
+                               width);
+                break;
+            }
+            case GestureState::Ended:
+            case GestureState::Cancelled:
+                map->regionChanged(false);
+                break;
+            default:
+                break;
         }
     });
     pinch_->delegate = self;
@@ -416,7 +432,8 @@ bool MapView::shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& tou
 }
 
 double MapView::minimumWorldWidth() const {
-    // The whole world across, and at least most of the height, so that little of the view is beyond the poles.
+    // The whole world across, and at least most of the height, so that little of the view is beyond the
+    // poles.
     return std::max({kTileSize, bounds().width(), bounds().height() * 0.8});
 }
 
@@ -439,7 +456,8 @@ gfx::Point MapView::pointForUnit(gfx::Point unit) const {
     // The copy of the world nearest the centre.
     double dx = unit.x - centre_.x;
     dx -= std::round(dx);
-    return {bounds().width() / 2 + dx * worldWidth_, bounds().height() / 2 + (unit.y - centre_.y) * worldWidth_};
+    return {bounds().width() / 2 + dx * worldWidth_,
+            bounds().height() / 2 + (unit.y - centre_.y) * worldWidth_};
 }
 
 gfx::Point MapView::convertCoordinate(MapCoordinate coordinate, const View* toView) const {
@@ -545,7 +563,8 @@ void MapView::animateCamera(gfx::Point centreUnit, double worldWidth) {
         double t = std::clamp((link.timestamp() - f.start) / kFlightDuration, 0.0, 1.0);
         double e = easeInOut(t);
         double width = std::exp(std::log(f.fromWidth) + (std::log(f.toWidth) - std::log(f.fromWidth)) * e);
-        map->setCamera({f.fromCentre.x + (f.toCentre.x - f.fromCentre.x) * e, f.fromCentre.y + (f.toCentre.y - f.fromCentre.y) * e},
+        map->setCamera({f.fromCentre.x + (f.toCentre.x - f.fromCentre.x) * e,
+                        f.fromCentre.y + (f.toCentre.y - f.fromCentre.y) * e},
                        width);
         if (t >= 1) {
             map->flight_.reset();
@@ -655,7 +674,8 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>
         if (found == views_.end()) continue;
         auto view = found->second;
         views_.erase(found);
-        annotations_.erase(std::remove(annotations_.begin(), annotations_.end(), annotation), annotations_.end());
+        annotations_.erase(std::remove(annotations_.begin(), annotations_.end(), annotation),
+                           annotations_.end());
         view->removeFromSuperview();
         view->setTransform(gfx::AffineTransform());
         auto& queue = reusable_[view->reuseIdentifier()];
@@ -664,7 +684,8 @@ void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>
     if (!annotations.empty()) replaceLabels();
 }
 
-std::shared_ptr<MapAnnotationView> MapView::viewForAnnotation(const std::shared_ptr<MapAnnotation>& annotation) const {
+std::shared_ptr<MapAnnotationView> MapView::viewForAnnotation(
+    const std::shared_ptr<MapAnnotation>& annotation) const {
     auto found = annotation ? views_.find(annotation.get()) : views_.end();
     return found == views_.end() ? nullptr : found->second;
 }
@@ -721,13 +742,14 @@ void MapView::setShowsLabels(bool shows) {
 }
 
 namespace {
-// The drawn picture of a tile (zoom, x from the west, y from the north), `scale` pixels a point. Reads nothing
-// but the map data, so that it runs on any thread.
+// The drawn picture of a tile (zoom, x from the west, y from the north), `scale` pixels a point. Reads
+// nothing but the map data, so that it runs on any thread.
 std::shared_ptr<gfx::Image> drawnTile(int zoom, long x, long y, double scale) {
     double count = std::ldexp(1.0, zoom);
     gfx::BitmapContext bitmap({kTileSize, kTileSize}, scale, true);
     if (!bitmap.isValid()) return nullptr;
-    MapData::shared().drawTile(bitmap, {x / count, y / count, 1 / count, 1 / count}, {kTileSize, kTileSize}, kTileSize * count);
+    MapData::shared().drawTile(bitmap, {x / count, y / count, 1 / count, 1 / count}, {kTileSize, kTileSize},
+                               kTileSize * count);
     return bitmap.makeImage();
 }
 
@@ -748,8 +770,9 @@ void MapView::keepTile(const TileKey& key, std::shared_ptr<gfx::Image> image) {
     tiles_[key] = {std::move(image), ++tileUse_};
     // The least recently shown go first; layers showing one keep their picture.
     while (tileBytes_ > kTileBytes && tiles_.size() > 1) {
-        auto oldest = std::min_element(tiles_.begin(), tiles_.end(),
-                                       [](const auto& a, const auto& b) { return a.second.second < b.second.second; });
+        auto oldest = std::min_element(tiles_.begin(), tiles_.end(), [](const auto& a, const auto& b) {
+            return a.second.second < b.second.second;
+        });
         tileBytes_ -= imageBytes(*oldest->second.first);
         tiles_.erase(oldest);
     }
@@ -771,8 +794,8 @@ void MapView::drawWantedTiles() {
     }
 }
 
-void MapView::fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn, int pixelWidth, int pixelHeight,
-                      bool sized) {
+void MapView::fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn, int pixelWidth,
+                      int pixelHeight, bool sized) {
     if (drawn != layer.drawn) {
         layer.drawn = drawn;
         layer.sized.reset();
@@ -785,7 +808,8 @@ void MapView::fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn
     const auto& shown = layer.sized ? layer.sized : drawn;
     if (shown != layer.contents()) layer.setContents(shown);
     // The copy is made once the map rests: while it moves, the layers keep their sizes and are scaled.
-    if (layer.sized || !drawn || !sized || moving_ || layer.sizing == std::pair{pixelWidth, pixelHeight}) return;
+    if (layer.sized || !drawn || !sized || moving_ || layer.sizing == std::pair{pixelWidth, pixelHeight})
+        return;
     layer.sizing = {pixelWidth, pixelHeight};
     std::weak_ptr<TileLayer> weakLayer = std::static_pointer_cast<TileLayer>(layer.shared_from_this());
     TileThreads::shared().post([weakLayer, drawn, pixelWidth, pixelHeight] {
@@ -795,7 +819,8 @@ void MapView::fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn
         base::DispatchQueue::main()->async([weakLayer, drawn, copy = bitmap.makeImage()] {
             auto layer = weakLayer.lock();
             // Shown when the layer still shows that picture at the size the copy was made for.
-            if (!layer || !copy || layer->drawn != drawn || layer->sizing != std::pair{copy->pixelWidth(), copy->pixelHeight()})
+            if (!layer || !copy || layer->drawn != drawn ||
+                layer->sizing != std::pair{copy->pixelWidth(), copy->pixelHeight()})
                 return;
             layer->sizing = {};
             Transaction::begin();
@@ -845,7 +870,8 @@ void MapView::updateMapLayers() {
         tileScale_ = scale;
     }
     gfx::Point origin = unitForPoint({0, 0});
-    long firstX = long(std::floor(origin.x * count)), firstY = std::max(0L, long(std::floor(origin.y * count)));
+    long firstX = long(std::floor(origin.x * count)),
+         firstY = std::max(0L, long(std::floor(origin.y * count)));
     long lastX = long(std::floor((origin.x + width / worldWidth_) * count));
     long lastY = std::min(long(count) - 1, long(std::floor((origin.y + height / worldWidth_) * count)));
     // Tile edges on whole device pixels of the world, less the whole pixels the plane is moved by: each tile
@@ -853,7 +879,9 @@ void MapView::updateMapLayers() {
     gfx::Point planeOrigin{centre_.x - width / 2 / layoutWidth_, centre_.y - height / 2 / layoutWidth_};
     double originX = std::round(planeOrigin.x * layoutWidth_ * device);
     double originY = std::round(planeOrigin.y * layoutWidth_ * device);
-    auto edge = [&](long index, int level) { return std::round(double(index) * (layoutWidth_ / std::ldexp(1.0, level)) * device); };
+    auto edge = [&](long index, int level) {
+        return std::round(double(index) * (layoutWidth_ / std::ldexp(1.0, level)) * device);
+    };
     tilePlane_->setSublayerTransform(gfx::Transform3D::makeScale(stretch, stretch, 1));
     auto source = tileSource_ && zoom <= tileSource_->maximumZoom() ? tileSource_ : nullptr;
     bool allRaster = source != nullptr;
@@ -897,7 +925,8 @@ void MapView::updateMapLayers() {
         for (long tx = firstX; tx <= lastX; ++tx) {
             long wrapped = wrap(tx, zoom);
             auto image = picture(zoom, tx, ty);
-            // The server's picture over the drawn one, once it has come; the drawn map stays where it has not.
+            // The server's picture over the drawn one, once it has come; the drawn map stays where it has
+            // not.
             std::shared_ptr<gfx::Image> raster;
             if (source) {
                 TileKey key{zoom, wrapped, ty};
@@ -939,8 +968,11 @@ void MapView::updateMapLayers() {
     std::sort(wanted.begin(), wanted.end());
     tilesWanted_.clear();
     for (const auto& [distance, key] : wanted) tilesWanted_.push_back(key);
-    auto inView = [&](double planeEdge) { return ((planeEdge - originY) / device - height / 2) * stretch + height / 2; };
-    covered = covered && firstY <= lastY && inView(edge(firstY, zoom)) <= 0 && inView(edge(lastY + 1, zoom)) >= height;
+    auto inView = [&](double planeEdge) {
+        return ((planeEdge - originY) / device - height / 2) * stretch + height / 2;
+    };
+    covered = covered && firstY <= lastY && inView(edge(firstY, zoom)) <= 0 &&
+              inView(edge(lastY + 1, zoom)) >= height;
     tilePlane_->setBackgroundColor(covered ? gfx::Color::clear() : mapColor(MapData::palette.water));
     // Layers no longer shown let go of their pictures (the kept ones stay in the cache).
     for (auto* layer : shownTiles_)
@@ -996,21 +1028,25 @@ void MapView::placeLabels(bool showsLabels) {
             auto found = views_.find(annotation.get());
             if (found == views_.end() || found->second->isHidden() || found->second->alpha() < 0.01) continue;
             const View& marker = *found->second;
-            gfx::Point origin{marker.center().x - marker.bounds().width() / 2, marker.center().y - marker.bounds().height() / 2};
+            gfx::Point origin{marker.center().x - marker.bounds().width() / 2,
+                              marker.center().y - marker.bounds().height() / 2};
             gfx::Rect drawn{origin, marker.bounds().size};
             for (const auto& part : marker.subviews())
                 if (!part->isHidden()) drawn = drawn.unionWith(part->frame().offsetBy(origin.x, origin.y));
             taken.push_back(drawn);
         }
         auto fits = [&](const gfx::Rect& r) {
-            if (r.minX() < 2 || r.minY() < 2 || r.maxX() > bounds.width() - 2 || r.maxY() > bounds.height() - 2) return false;
+            if (r.minX() < 2 || r.minY() < 2 || r.maxX() > bounds.width() - 2 ||
+                r.maxY() > bounds.height() - 2)
+                return false;
             for (const auto& other : taken)
                 if (r.insetBy(-4, -2).intersects(other)) return false;
             return true;
         };
         if (labelTexts_.size() > 2000) labelTexts_.clear();
         // Keys: what is shown (city or country), its index, the font, and for a city the side of its name.
-        auto textFor = [&](std::uint64_t key, const std::string& name, const gfx::Font& font, gfx::Color colour) -> const LabelText& {
+        auto textFor = [&](std::uint64_t key, const std::string& name, const gfx::Font& font,
+                           gfx::Color colour) -> const LabelText& {
             auto& slot = labelTexts_[key];
             if (!slot.text) {
                 slot.text = std::make_shared<gfx::TextLayout>(name, font, colour);
@@ -1019,8 +1055,8 @@ void MapView::placeLabels(bool showsLabels) {
             return slot;
         };
         // Shows the label `key`: its layer made when new, moved to `at` (the layer's top left).
-        auto show = [&](std::uint64_t key, const LabelText& text, gfx::Point unit, gfx::Point at, gfx::Rect frame,
-                        gfx::Point textOrigin, std::optional<gfx::Point> dot) {
+        auto show = [&](std::uint64_t key, const LabelText& text, gfx::Point unit, gfx::Point at,
+                        gfx::Rect frame, gfx::Point textOrigin, std::optional<gfx::Point> dot) {
             auto& layer = labelLayers_[key];
             if (!layer) {
                 layer = std::make_shared<LabelLayer>();
@@ -1041,7 +1077,12 @@ void MapView::placeLabels(bool showsLabels) {
         auto onScreen = [&](gfx::Point unit) { return pointForUnit(unit); };
         double zoom = std::log2(worldWidth_ / kTileSize);
         // Cities: the larger ones first; smaller ones as the map zooms in.
-        double minimumPopulation = zoom < 1.5 ? 5e6 : zoom < 2.5 ? 2e6 : zoom < 3.5 ? 8e5 : zoom < 4.5 ? 3e5 : zoom < 6 ? 1e5 : 0;
+        double minimumPopulation = zoom < 1.5   ? 5e6
+                                   : zoom < 2.5 ? 2e6
+                                   : zoom < 3.5 ? 8e5
+                                   : zoom < 4.5 ? 3e5
+                                   : zoom < 6   ? 1e5
+                                                : 0;
         int drawn = 0;
         const int limit = zoom < 3 ? 14 : 40;
         bool smallCities = zoom < 6;
@@ -1068,7 +1109,8 @@ void MapView::placeLabels(bool showsLabels) {
             // The layer holds the dot (7 points) and the name with its rim (a point round), laid out from the
             // city's point so that its size stays the same wherever the map stands.
             double above = std::max(3.5, size.height / 2 + 1);
-            double left = right ? 3.5 : 5 + size.width + 1, across = right ? 3.5 + 5 + size.width + 1 : left + 3.5;
+            double left = right ? 3.5 : 5 + size.width + 1,
+                   across = right ? 3.5 + 5 + size.width + 1 : left + 3.5;
             gfx::Rect frame{p.x - left, p.y - above, across, 2 * above};
             show(key | (right ? 1 : 0), text, city.unit, p, frame,
                  {right ? left + 5 : 1, above - size.height / 2}, gfx::Point{left, above});
@@ -1091,8 +1133,8 @@ void MapView::placeLabels(bool showsLabels) {
                 gfx::Rect label{p.x - size.width / 2, p.y - size.height / 2, size.width, size.height};
                 if (!fits(label)) continue;
                 taken.push_back(label);
-                show(key, text, country.labelUnit, p, {label.x() - 1, label.y() - 1, size.width + 2, size.height + 2}, {1, 1},
-                     std::nullopt);
+                show(key, text, country.labelUnit, p,
+                     {label.x() - 1, label.y() - 1, size.width + 2, size.height + 2}, {1, 1}, std::nullopt);
             }
         }
     }

@@ -5,13 +5,13 @@
 // annotation of its own; a draggable pin; callbacks when the region has changed; and conversions between
 // points and coordinates.
 //
-// The world repeats sideways. Tiles of 256 points at whole zoom levels are drawn once, at the screen's scale, on
-// worker threads and kept (a few dozen), each shown by a layer of its own at whole device pixels, and city and
-// country names are set over them where they fit, each name a layer drawn once: moving the map moves layers and
-// draws nothing. Until a tile is drawn, a tile of a nearby zoom that is at hand stands in for it, stretched,
-// so that no frame waits for a drawing. With a tile source
-// (a tile server's raster images), each image is drawn over the drawn tile of the same zoom, x and y once it has
-// arrived; until then, and where it fails, the drawn map shows.
+// The world repeats sideways. Tiles of 256 points at whole zoom levels are drawn once, at the screen's scale,
+// on worker threads and kept (a few dozen), each shown by a layer of its own at whole device pixels, and city
+// and country names are set over them where they fit, each name a layer drawn once: moving the map moves
+// layers and draws nothing. Until a tile is drawn, a tile of a nearby zoom that is at hand stands in for it,
+// stretched, so that no frame waits for a drawing. With a tile source (a tile server's raster images), each
+// image is drawn over the drawn tile of the same zoom, x and y once it has arrived; until then, and where it
+// fails, the drawn map shows.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +77,9 @@ public:
     MapAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier);
 
     const std::shared_ptr<MapAnnotation>& annotation() const { return annotation_; }
-    virtual void setAnnotation(std::shared_ptr<MapAnnotation> annotation) { annotation_ = std::move(annotation); }
+    virtual void setAnnotation(std::shared_ptr<MapAnnotation> annotation) {
+        annotation_ = std::move(annotation);
+    }
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     virtual void prepareForReuse() {}
 
@@ -137,8 +139,8 @@ class MapTileSource {
 public:
     virtual ~MapTileSource() = default;
     // The image when it is at hand. Otherwise none: while the tile loads, the source keeps `arrived` (when
-    // given) and runs it once on the main queue when the load ends, whether or not it brought an image; a tile
-    // known to fail is not loaded again and its `arrived` is dropped.
+    // given) and runs it once on the main queue when the load ends, whether or not it brought an image; a
+    // tile known to fail is not loaded again and its `arrived` is dropped.
     virtual std::shared_ptr<gfx::Image> tile(int zoom, long x, long y, std::function<void()> arrived) = 0;
     // Zoom levels above this one show the drawn map only.
     virtual int maximumZoom() const { return 19; }
@@ -148,12 +150,14 @@ class MapViewDelegate {
 public:
     virtual ~MapViewDelegate() = default;
     // The view for an annotation; none: the map's own (a pin, or the blue dot for the user's location).
-    virtual std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView&, const std::shared_ptr<MapAnnotation>&) {
+    virtual std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView&,
+                                                                 const std::shared_ptr<MapAnnotation>&) {
         return nullptr;
     }
     virtual void regionWillChange(MapView&, bool /*animated*/) {}
     virtual void regionDidChange(MapView&, bool /*animated*/) {}
-    virtual void dragStateChanged(MapView&, MapAnnotationView&, MapDragState /*newState*/, MapDragState /*oldState*/) {}
+    virtual void dragStateChanged(MapView&, MapAnnotationView&, MapDragState /*newState*/,
+                                  MapDragState /*oldState*/) {}
 };
 
 class MapView : public View, public GestureRecognizerDelegate {
@@ -190,7 +194,8 @@ public:
     void removeAnnotation(const std::shared_ptr<MapAnnotation>& annotation);
     void removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
     // The view shown for an annotation on the map (none when it is not on the map).
-    std::shared_ptr<MapAnnotationView> viewForAnnotation(const std::shared_ptr<MapAnnotation>& annotation) const;
+    std::shared_ptr<MapAnnotationView> viewForAnnotation(
+        const std::shared_ptr<MapAnnotation>& annotation) const;
     // A view of a removed annotation kept for reuse under `identifier`, or none.
     std::shared_ptr<MapAnnotationView> dequeueReusableAnnotationView(const std::string& identifier);
 
@@ -214,7 +219,8 @@ public:
     bool shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) override;
     bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
 
-    // Raster tiles over the drawn map; new maps take the default source (none unless the application sets one).
+    // Raster tiles over the drawn map; new maps take the default source (none unless the application sets
+    // one).
     const std::shared_ptr<MapTileSource>& tileSource() const { return tileSource_; }
     void setTileSource(std::shared_ptr<MapTileSource> source);
     static void setDefaultTileSource(std::shared_ptr<MapTileSource> source);
@@ -258,9 +264,10 @@ private:
     // Hands the tiles wanted to the workers, a few at a time; each comes back through tileDrawn.
     void drawWantedTiles();
     void tileDrawn(const TileKey& key, double scale, std::shared_ptr<gfx::Image> image);
-    // Shows `drawn` on a tile's layer of that many device pixels: a copy made at exactly that size when there is
-    // one, else the picture stretched, and (`sized`, at rest) asks the tile threads for the copy.
-    void fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn, int pixelWidth, int pixelHeight, bool sized);
+    // Shows `drawn` on a tile's layer of that many device pixels: a copy made at exactly that size when there
+    // is one, else the picture stretched, and (`sized`, at rest) asks the tile threads for the copy.
+    void fitTile(TileLayer& layer, const std::shared_ptr<gfx::Image>& drawn, int pixelWidth, int pixelHeight,
+                 bool sized);
     void annotationDragged(MapAnnotationView& view, MapDragState newState, MapDragState oldState);
 
     gfx::Point centre_{0.5, 0.5};  // unit plane
@@ -291,11 +298,11 @@ private:
     std::shared_ptr<DisplayLink> flightLink_;
 
     std::map<TileKey, std::pair<std::shared_ptr<gfx::Image>, unsigned long>> tiles_;  // by wrapped x
-    std::size_t tileBytes_ = 0;  // their pixels
+    std::size_t tileBytes_ = 0;                                                       // their pixels
     unsigned long tileUse_ = 0;
-    double tileScale_ = 0;              // pixels a point of the tiles drawn
-    std::deque<TileKey> tilesWanted_;   // not drawn yet, the most wanted first
-    std::set<TileKey> tilesDrawing_;    // on the workers now
+    double tileScale_ = 0;             // pixels a point of the tiles drawn
+    std::deque<TileKey> tilesWanted_;  // not drawn yet, the most wanted first
+    std::set<TileKey> tilesDrawing_;   // on the workers now
     std::shared_ptr<MapTileSource> tileSource_;
     std::set<TileKey> rasterWaiting_;  // raster tiles asked for whose `arrived` has not run yet
 

@@ -13,7 +13,8 @@ namespace views {
 class MotionEffect {
 public:
     virtual ~MotionEffect() = default;
-    virtual std::map<std::string, double> keyPathsAndRelativeValuesForViewerOffset(gfx::Point viewerOffset) const = 0;
+    virtual std::map<std::string, double> keyPathsAndRelativeValuesForViewerOffset(
+        gfx::Point viewerOffset) const = 0;
 };
 
 }  // namespace views

@@ -2,7 +2,8 @@
 
 namespace views {
 
-std::map<std::string, double> MotionEffectGroup::keyPathsAndRelativeValuesForViewerOffset(gfx::Point viewerOffset) const {
+std::map<std::string, double> MotionEffectGroup::keyPathsAndRelativeValuesForViewerOffset(
+    gfx::Point viewerOffset) const {
     std::map<std::string, double> values;
     for (const auto& effect : motionEffects) {
         if (!effect) continue;

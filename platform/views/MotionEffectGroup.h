@@ -12,7 +12,8 @@ class MotionEffectGroup : public MotionEffect {
 public:
     std::vector<std::shared_ptr<MotionEffect>> motionEffects;
 
-    std::map<std::string, double> keyPathsAndRelativeValuesForViewerOffset(gfx::Point viewerOffset) const override;
+    std::map<std::string, double> keyPathsAndRelativeValuesForViewerOffset(
+        gfx::Point viewerOffset) const override;
 };
 
 }  // namespace views

@@ -13,7 +13,9 @@ NavigationBar::NavigationBar(const gfx::Rect& frame) : View(frame) {
     addSubview(title_);
 }
 
-std::shared_ptr<NavigationBar> NavigationBar::create(const gfx::Rect& frame) { return std::make_shared<NavigationBar>(frame); }
+std::shared_ptr<NavigationBar> NavigationBar::create(const gfx::Rect& frame) {
+    return std::make_shared<NavigationBar>(frame);
+}
 
 NavigationBarAppearance& NavigationBar::appearance() {
     static NavigationBarAppearance shared;
@@ -76,7 +78,8 @@ TextAttributes NavigationBar::titleTextAttributes() const {
     const TextAttributes& shared = appearance().titleTextAttributes;
     TextAttributes result = titleAttributes_;
     if (!result.font) result.font = shared.font.value_or(gfx::Font::boldSystemFont(17));
-    if (!result.foregroundColor) result.foregroundColor = shared.foregroundColor.value_or(gfx::Color::black());
+    if (!result.foregroundColor)
+        result.foregroundColor = shared.foregroundColor.value_or(gfx::Color::black());
     return result;
 }
 
@@ -90,7 +93,9 @@ BarPosition NavigationBar::barPosition() const {
     return d ? d->positionForBar(const_cast<NavigationBar&>(*this)) : BarPosition::Any;
 }
 
-gfx::Size NavigationBar::sizeThatFits(gfx::Size size) const { return {size.width, DefaultHeight}; }
+gfx::Size NavigationBar::sizeThatFits(gfx::Size size) const {
+    return {size.width, DefaultHeight};
+}
 
 void NavigationBar::layoutSubviews() {
     View::layoutSubviews();

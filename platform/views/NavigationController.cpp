@@ -77,7 +77,8 @@ unsigned NavigationController::supportedInterfaceOrientations() const {
     return top ? top->supportedInterfaceOrientations() : ViewController::supportedInterfaceOrientations();
 }
 
-void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller,
+                                              bool animated) {
     if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) return;
     auto from = topViewController();
     auto previous = stack_;
@@ -118,7 +119,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return removed;
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
+                                              bool animated) {
     if (controllers.empty()) return;
     auto from = topViewController();
     std::vector<std::shared_ptr<ViewController>> removed;
@@ -139,13 +141,13 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
         return;
     }
     bool wasInStack = std::find(removed.begin(), removed.end(), from) == removed.end();
-    show(from, to, wasInStack || !from ? NavigationOperation::Push : NavigationOperation::Pop, animated, removed,
-         std::move(previous));
+    show(from, to, wasInStack || !from ? NavigationOperation::Push : NavigationOperation::Pop, animated,
+         removed, std::move(previous));
 }
 
-void NavigationController::show(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                                NavigationOperation op, bool animated,
-                                std::vector<std::shared_ptr<ViewController>> removed,
+void NavigationController::show(const std::shared_ptr<ViewController>& from,
+                                const std::shared_ptr<ViewController>& to, NavigationOperation op,
+                                bool animated, std::vector<std::shared_ptr<ViewController>> removed,
                                 std::vector<std::shared_ptr<ViewController>> previous) {
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     auto d = delegate.lock();

@@ -18,8 +18,10 @@ public:
     virtual ~NavigationControllerDelegate() = default;
     virtual void willShowViewController(NavigationController&, ViewController&, bool /*animated*/) {}
     virtual void didShowViewController(NavigationController&, ViewController&, bool /*animated*/) {}
-    virtual std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(
-        NavigationController&, NavigationOperation, ViewController& /*from*/, ViewController& /*to*/) {
+    virtual std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(NavigationController&,
+                                                                                   NavigationOperation,
+                                                                                   ViewController& /*from*/,
+                                                                                   ViewController& /*to*/) {
         return nullptr;
     }
     virtual std::shared_ptr<InteractiveTransitioning> interactionControllerFor(
@@ -35,14 +37,16 @@ public:
 
     std::vector<std::shared_ptr<ViewController>> viewControllers() const { return stack_; }
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated);
-    std::shared_ptr<ViewController> topViewController() const { return stack_.empty() ? nullptr : stack_.back(); }
+    std::shared_ptr<ViewController> topViewController() const {
+        return stack_.empty() ? nullptr : stack_.back();
+    }
     std::shared_ptr<ViewController> visibleViewController() const;
 
     void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     std::shared_ptr<ViewController> popViewController(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& target,
-                                                                     bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(
+        const std::shared_ptr<ViewController>& target, bool animated);
 
     // Held weakly.
     std::weak_ptr<NavigationControllerDelegate> delegate;

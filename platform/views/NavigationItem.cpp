@@ -19,7 +19,8 @@ std::optional<TextAttributes> StateTextAttributes::lookup(unsigned state) const 
     return std::nullopt;
 }
 
-TextAttributes StateTextAttributes::merged(const StateTextAttributes& own, const StateTextAttributes& shared, unsigned state) {
+TextAttributes StateTextAttributes::merged(const StateTextAttributes& own, const StateTextAttributes& shared,
+                                           unsigned state) {
     TextAttributes result;
     for (const auto& source : {own.lookup(state), shared.lookup(state)}) {
         if (!source) continue;
@@ -53,8 +54,10 @@ void BarButtonItem::setEnabled(bool enabled) {
 
 void BarButtonItem::sendAction() {
     if (!enabled_) return;
-    if (action_) action_(*this);
-    else base::NavigationFaults::report("The bar button '%s' has no action", title_.value_or("").c_str());
+    if (action_)
+        action_(*this);
+    else
+        base::NavigationFaults::report("The bar button '%s' has no action", title_.value_or("").c_str());
 }
 
 void BarButtonItem::setTitleTextAttributes(const TextAttributes& attributes, unsigned state) {
@@ -87,12 +90,14 @@ void BarButtonItem::refreshButton() {
     if (!button_) return;
     button_->setTitle(title_, ControlState::Normal);
     button_->setImage(image_, ControlState::Normal);
-    const gfx::Color normal = titleTextAttributes(ControlState::Normal).foregroundColor.value_or(kDefaultTint);
+    const gfx::Color normal =
+        titleTextAttributes(ControlState::Normal).foregroundColor.value_or(kDefaultTint);
     for (unsigned state : {ControlState::Highlighted, ControlState::Disabled}) {
         // A state nobody set a colour for is the normal colour, faded.
         const bool named = attributes_.has(state) || appearance().has(state);
         std::optional<gfx::Color> color = named ? titleTextAttributes(state).foregroundColor : std::nullopt;
-        button_->setTitleColor(color.value_or(normal.withAlpha(state == ControlState::Disabled ? 0.35 : 0.4)), state);
+        button_->setTitleColor(color.value_or(normal.withAlpha(state == ControlState::Disabled ? 0.35 : 0.4)),
+                               state);
     }
     button_->setTitleColor(normal, ControlState::Normal);
     button_->titleLabel()->setFont(*titleTextAttributes(ControlState::Normal).font);

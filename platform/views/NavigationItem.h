@@ -35,7 +35,8 @@ public:
     std::optional<TextAttributes> lookup(unsigned state) const;
     bool has(unsigned state) const { return table_.count(state) != 0; }
     // The attributes for a state, each part from `own` where set there, else from `shared`.
-    static TextAttributes merged(const StateTextAttributes& own, const StateTextAttributes& shared, unsigned state);
+    static TextAttributes merged(const StateTextAttributes& own, const StateTextAttributes& shared,
+                                 unsigned state);
     void clear() { table_.clear(); }
 
 private:
@@ -48,7 +49,8 @@ public:
 
     explicit BarButtonItem(std::shared_ptr<View> customView) : customView_(std::move(customView)) {}
     BarButtonItem(std::string title, Action action) : title_(std::move(title)), action_(std::move(action)) {}
-    BarButtonItem(std::shared_ptr<gfx::Image> image, Action action) : image_(std::move(image)), action_(std::move(action)) {}
+    BarButtonItem(std::shared_ptr<gfx::Image> image, Action action)
+        : image_(std::move(image)), action_(std::move(action)) {}
 
     const std::shared_ptr<View>& customView() const { return customView_; }
     const std::optional<std::string>& title() const { return title_; }
@@ -93,8 +95,12 @@ public:
     void setLeftBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
     const std::vector<std::shared_ptr<BarButtonItem>>& rightBarButtonItems() const { return right_; }
     void setRightBarButtonItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
-    void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) { setLeftBarButtonItems(item ? std::vector{item} : std::vector<std::shared_ptr<BarButtonItem>>{}); }
-    void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) { setRightBarButtonItems(item ? std::vector{item} : std::vector<std::shared_ptr<BarButtonItem>>{}); }
+    void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item) {
+        setLeftBarButtonItems(item ? std::vector{item} : std::vector<std::shared_ptr<BarButtonItem>>{});
+    }
+    void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) {
+        setRightBarButtonItems(item ? std::vector{item} : std::vector<std::shared_ptr<BarButtonItem>>{});
+    }
 
     // Told when the items change, so that the bar showing this item lays itself out again.
     std::function<void()> onChange;

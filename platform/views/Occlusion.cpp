@@ -66,7 +66,8 @@ class CoveredCells {
 public:
     static constexpr int kCell = kCoverCell;
     CoveredCells(int width, int height)
-        : words_((width + kCell * 64 - 1) / (kCell * 64)), bits_(static_cast<size_t>(words_) * ((height + kCell - 1) / kCell)) {}
+        : words_((width + kCell * 64 - 1) / (kCell * 64)),
+          bits_(static_cast<size_t>(words_) * ((height + kCell - 1) / kCell)) {}
 
     // The first and last cells of [c0, c1) in cell row `r` that are not covered; false when all are.
     bool open(int r, int c0, int c1, int& first, int& last) const {
@@ -91,7 +92,8 @@ public:
     bool all(int r0, int r1, int columns) const {
         for (int r = r0; r < r1; ++r)
             for (int w = 0; w < words_; ++w)
-                if (~bits_[static_cast<size_t>(r) * words_ + static_cast<size_t>(w)] & mask(w, 0, columns)) return false;
+                if (~bits_[static_cast<size_t>(r) * words_ + static_cast<size_t>(w)] & mask(w, 0, columns))
+                    return false;
         return true;
     }
     void cover(int r, int c0, int c1) {
@@ -120,7 +122,9 @@ Box innerBox(const Matrix& m, const gfx::Rect& r) {
             clampToInt(std::floor(std::max(x0, x1))), clampToInt(std::floor(std::max(y0, y1)))};
 }
 
-bool axisAligned(const Matrix& m) { return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9; }
+bool axisAligned(const Matrix& m) {
+    return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9;
+}
 
 }  // namespace
 
@@ -137,7 +141,9 @@ const RowSpans* SpanCache::find(const Op& op) {
 }
 void SpanCache::frameDone() {
     if (++frame_ % kSweepEvery) return;
-    std::erase_if(entries_, [&](const auto& e) { return e.second.image.expired() || e.second.used + kSweepEvery < frame_; });
+    std::erase_if(entries_, [&](const auto& e) {
+        return e.second.image.expired() || e.second.used + kSweepEvery < frame_;
+    });
 }
 
 // Leaves out what opaque pixels drawn later paint over, the pixels staying the same (an opaque pixel drawn
@@ -147,7 +153,8 @@ void SpanCache::frameDone() {
 // bitmaps and opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within
 // clips that are plain rectangles. Only what reaches `repainted` (within `full`, the target) is looked at:
 // nothing else is drawn. Returns whether every pixel of `repainted` is painted over so.
-bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans, Compositor::Stats& stats) {
+bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans,
+                 Compositor::Stats& stats) {
     constexpr int K = CoveredCells::kCell;
     // Rows of cells whose boxes are joined into one when that draws no more than this many pixels more:
     // each box costs about as much as that many pixels.
@@ -177,7 +184,8 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
         if (clip.radius > 0 || !axisAligned(clip.m)) continue;
         Box box = innerBox(clip.m, clip.rect);
         if (auto parent = up(clipInside)) clipInside[c] = box.intersect(*parent);
-        if (auto parent = up(clipExact); parent && box == deviceBox(clip.m, clip.rect)) clipExact[c] = box.intersect(*parent);
+        if (auto parent = up(clipExact); parent && box == deviceBox(clip.m, clip.rect))
+            clipExact[c] = box.intersect(*parent);
     }
     for (size_t i = list.ops.size(); i-- > 0;) {
         Op& op = list.ops[i];
@@ -230,7 +238,8 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
             list.visible.resize(firstBox);
         }
         op.box = shown;
-        std::optional<Box> exact = op.clip < 0 ? std::optional<Box>(full) : clipExact[static_cast<size_t>(op.clip)];
+        std::optional<Box> exact =
+            op.clip < 0 ? std::optional<Box>(full) : clipExact[static_cast<size_t>(op.clip)];
         if (op.kind == Op::Image && !op.smooth && op.alpha >= 1 && exact &&
             cairo_image_surface_get_format(op.image->surface()) == CAIRO_FORMAT_ARGB32) {
             op.direct = true;
@@ -238,7 +247,8 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
         }
 
         // What it paints over.
-        std::optional<Box> inside = op.clip < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(op.clip)];
+        std::optional<Box> inside =
+            op.clip < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(op.clip)];
         if (!inside || op.alpha < 1) continue;
         if (op.kind == Op::Fill && op.color.alpha >= 1 && axisAligned(op.m)) {
             coverBox(innerBox(op.m, op.rect).intersect(b).intersect(*inside));
@@ -247,7 +257,8 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
             int r1 = limit.y1 >= full.y1 ? cellRows : limit.y1 / K;
             for (int r = (limit.y0 + K - 1) / K; r < r1; ++r) {
                 const RowSpans::Span& window = rows->window(r * K - ty);  // rows past the bitmap: none opaque
-                int x0 = std::max(limit.x0, window.solidFrom + tx), x1 = std::min(limit.x1, window.solidTo + tx);
+                int x0 = std::max(limit.x0, window.solidFrom + tx),
+                    x1 = std::min(limit.x1, window.solidTo + tx);
                 int c0, c1;
                 if (inner(x0, x1, c0, c1)) covered.cover(r, c0, c1);
             }

@@ -63,6 +63,7 @@ private:
 // bitmaps and opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within
 // clips that are plain rectangles. Only what reaches `repainted` (within `full`, the target) is looked at:
 // nothing else is drawn. Returns whether every pixel of `repainted` is painted over so.
-bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans, Compositor::Stats& stats);
+bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans,
+                 Compositor::Stats& stats);
 
 }  // namespace views::compositing

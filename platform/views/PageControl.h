@@ -11,7 +11,9 @@ namespace views {
 class PageControl : public Control {
 public:
     using Control::Control;
-    static std::shared_ptr<PageControl> create(const gfx::Rect& frame = {}) { return std::make_shared<PageControl>(frame); }
+    static std::shared_ptr<PageControl> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<PageControl>(frame);
+    }
 
     int numberOfPages() const { return pages_; }
     void setNumberOfPages(int pages);

@@ -14,8 +14,9 @@ gfx::Point PanGestureRecognizer::translationInView(const View* view) const {
 }
 
 void PanGestureRecognizer::setTranslation(gfx::Point translation, const View* view) {
-    gfx::Point windowVector = view ? view->convertPointTo(translation, nullptr) - view->convertPointTo({0, 0}, nullptr)
-                                   : translation;
+    gfx::Point windowVector =
+        view ? view->convertPointTo(translation, nullptr) - view->convertPointTo({0, 0}, nullptr)
+             : translation;
     start_ = locationInView(nullptr) - windowVector;
 }
 

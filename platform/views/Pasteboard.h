@@ -1,6 +1,6 @@
-// The desktop's clipboard for text. The window host connects it to the desktop's own clipboard while its window
-// is open; without one (tests, headless) text fields copy and paste within the process, and hasSystem() says
-// that nothing leaves it, so that a share to the clipboard is not offered.
+// The desktop's clipboard for text. The window host connects it to the desktop's own clipboard while its
+// window is open; without one (tests, headless) text fields copy and paste within the process, and
+// hasSystem() says that nothing leaves it, so that a share to the clipboard is not offered.
 #pragma once
 
 #include <functional>

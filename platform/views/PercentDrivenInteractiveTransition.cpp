@@ -60,6 +60,8 @@ double PercentDrivenInteractiveTransition::percentComplete() const {
     return timeline_ ? timeline_->fraction() : pendingPercent_;
 }
 
-double PercentDrivenInteractiveTransition::duration() const { return timeline_ ? timeline_->duration() : 0; }
+double PercentDrivenInteractiveTransition::duration() const {
+    return timeline_ ? timeline_->duration() : 0;
+}
 
 }  // namespace views

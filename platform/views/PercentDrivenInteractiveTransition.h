@@ -14,8 +14,9 @@ namespace views {
 class AnimationTimeline;
 class TransitionContext;
 
-class PercentDrivenInteractiveTransition : public InteractiveTransitioning,
-                                           public std::enable_shared_from_this<PercentDrivenInteractiveTransition> {
+class PercentDrivenInteractiveTransition
+    : public InteractiveTransitioning,
+      public std::enable_shared_from_this<PercentDrivenInteractiveTransition> {
 public:
     void startInteractiveTransition(TransitionContext& context) override;
     void updateInteractiveTransition(double percentComplete);

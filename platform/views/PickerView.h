@@ -37,7 +37,9 @@ class PickerView : public View {
 public:
     using View::View;
     ~PickerView() override;
-    static std::shared_ptr<PickerView> create(const gfx::Rect& frame = {}) { return std::make_shared<PickerView>(frame); }
+    static std::shared_ptr<PickerView> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<PickerView>(frame);
+    }
 
     std::weak_ptr<PickerViewDataSource> dataSource;
     std::weak_ptr<PickerViewDelegate> delegate;

@@ -10,7 +10,9 @@ namespace views {
 class ProgressView : public View {
 public:
     using View::View;
-    static std::shared_ptr<ProgressView> create(const gfx::Rect& frame = {}) { return std::make_shared<ProgressView>(frame); }
+    static std::shared_ptr<ProgressView> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<ProgressView>(frame);
+    }
 
     double progress() const { return progress_; }
     // Clamped to 0..1 (not a number counts as 0).

@@ -8,10 +8,14 @@ namespace views {
 namespace {
 TimingFunction curveOf(AnimationCurve curve) {
     switch (curve) {
-        case AnimationCurve::EaseIn: return TimingFunction::easeIn();
-        case AnimationCurve::EaseOut: return TimingFunction::easeOut();
-        case AnimationCurve::Linear: return TimingFunction::linear();
-        default: return TimingFunction::easeInEaseOut();
+        case AnimationCurve::EaseIn:
+            return TimingFunction::easeIn();
+        case AnimationCurve::EaseOut:
+            return TimingFunction::easeOut();
+        case AnimationCurve::Linear:
+            return TimingFunction::linear();
+        default:
+            return TimingFunction::easeInEaseOut();
     }
 }
 }  // namespace
@@ -39,15 +43,16 @@ std::shared_ptr<PropertyAnimator> PropertyAnimator::createWithSpring(double dura
 std::shared_ptr<PropertyAnimator> PropertyAnimator::runningPropertyAnimator(
     double duration, double delay, AnimationOptions options, std::function<void()> animations,
     std::function<void(AnimatingPosition)> completion) {
-    static const AnimationCurve curves[] = {AnimationCurve::EaseInOut, AnimationCurve::EaseIn, AnimationCurve::EaseOut,
-                                            AnimationCurve::Linear};
+    static const AnimationCurve curves[] = {AnimationCurve::EaseInOut, AnimationCurve::EaseIn,
+                                            AnimationCurve::EaseOut, AnimationCurve::Linear};
     auto a = create(duration, curves[(options >> 16) & 3], std::move(animations));
     if (completion) a->addCompletion(std::move(completion));
     a->startAnimation(delay);
     return a;
 }
 
-PropertyAnimator::PropertyAnimator(double duration, const TimingFunction& curve, std::optional<SpringTiming> spring)
+PropertyAnimator::PropertyAnimator(double duration, const TimingFunction& curve,
+                                   std::optional<SpringTiming> spring)
     : duration_(duration), curve_(curve), spring_(spring) {}
 
 PropertyAnimator::~PropertyAnimator() {
@@ -78,7 +83,8 @@ void PropertyAnimator::activate() {
     timeline_->hold(reversed_ ? 1 : 0);
     auto blocks = std::move(pending_);
     pending_.clear();
-    for (auto& [block, delayFactor] : blocks) timeline_->record(block, delayFactor * duration_, curve_, spring_);
+    for (auto& [block, delayFactor] : blocks)
+        timeline_->record(block, delayFactor * duration_, curve_, spring_);
 }
 
 void PropertyAnimator::startAnimation() {
@@ -98,7 +104,8 @@ void PropertyAnimator::startAnimation(double afterDelay) {
     std::weak_ptr<PropertyAnimator> weak = weak_from_this();
     base::DispatchQueue::main()->asyncAfter(afterDelay, [weak, token] {
         auto self = weak.lock();
-        if (self && self->startToken_ == token && self->state_ == AnimatingState::Active) self->timeline_->run(self->reversed_);
+        if (self && self->startToken_ == token && self->state_ == AnimatingState::Active)
+            self->timeline_->run(self->reversed_);
     });
 }
 
@@ -114,7 +121,9 @@ void PropertyAnimator::continueAnimation(double durationFactor) {
     timeline_->run(reversed_, durationFactor > 0 ? 1.0 / durationFactor : 1);
 }
 
-double PropertyAnimator::fractionComplete() const { return timeline_ ? timeline_->fraction() : 0; }
+double PropertyAnimator::fractionComplete() const {
+    return timeline_ ? timeline_->fraction() : 0;
+}
 
 void PropertyAnimator::setFractionComplete(double fraction) {
     if (state_ == AnimatingState::Stopped) return;
@@ -133,7 +142,9 @@ void PropertyAnimator::setReversed(bool reversed) {
     if (timeline_ && timeline_->isRunning()) timeline_->run(reversed_);
 }
 
-bool PropertyAnimator::isRunning() const { return timeline_ && timeline_->isRunning() && state_ == AnimatingState::Active; }
+bool PropertyAnimator::isRunning() const {
+    return timeline_ && timeline_->isRunning() && state_ == AnimatingState::Active;
+}
 
 void PropertyAnimator::reachedEnd(bool atEnd) {
     if (state_ != AnimatingState::Active) return;

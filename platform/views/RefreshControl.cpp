@@ -20,7 +20,9 @@ void RefreshControl::endRefreshing() {
     spinner_->stopAnimating();
 }
 
-void RefreshControl::willMoveToSuperview(View*) { scrolling_.cancel(); }
+void RefreshControl::willMoveToSuperview(View*) {
+    scrolling_.cancel();
+}
 
 void RefreshControl::didMoveToSuperview() {
     // Added here rather than while the control is built, when it is not yet owned and cannot be a superview.

@@ -40,7 +40,8 @@ gfx::Rect placeContents(const std::string& gravity, gfx::Size image, gfx::Size b
     }
     double x = (box.width - image.width) / 2, y = (box.height - image.height) / 2;
     if (gravity.find("left") != std::string::npos || gravity.find("Left") != std::string::npos) x = 0;
-    if (gravity.find("right") != std::string::npos || gravity.find("Right") != std::string::npos) x = box.width - image.width;
+    if (gravity.find("right") != std::string::npos || gravity.find("Right") != std::string::npos)
+        x = box.width - image.width;
     if (gravity.rfind("top", 0) == 0) y = 0;
     if (gravity.rfind("bottom", 0) == 0) y = box.height - image.height;
     return {x, y, image.width, image.height};
@@ -53,7 +54,6 @@ double deviceScaleOf(cairo_t* cr) {
     return s > 0 ? s : 1;
 }
 
-
 void drawBackdrop(cairo_t* cr, const gfx::Rect& local, double cornerRadius, const Layer::Backdrop& backdrop) {
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -63,8 +63,9 @@ void drawBackdrop(cairo_t* cr, const gfx::Rect& local, double cornerRadius, cons
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(target, &ox, &oy);
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (gfx::Point corner : {local.origin, gfx::Point{local.maxX(), local.minY()}, gfx::Point{local.minX(), local.maxY()},
-                              gfx::Point{local.maxX(), local.maxY()}}) {
+    for (gfx::Point corner :
+         {local.origin, gfx::Point{local.maxX(), local.minY()}, gfx::Point{local.minX(), local.maxY()},
+          gfx::Point{local.maxX(), local.maxY()}}) {
         double x = corner.x, y = corner.y;
         cairo_user_to_device(cr, &x, &y);
         minX = std::min(minX, x + ox);
@@ -77,8 +78,10 @@ void drawBackdrop(cairo_t* cr, const gfx::Rect& local, double cornerRadius, cons
     double margin = backdropMargin(backdrop, scale);
     minX -= margin, minY -= margin, maxX += margin, maxY += margin;
     int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    int x0 = std::max(0, static_cast<int>(std::floor(minX))), y0 = std::max(0, static_cast<int>(std::floor(minY)));
-    int x1 = std::min(width, static_cast<int>(std::ceil(maxX))), y1 = std::min(height, static_cast<int>(std::ceil(maxY)));
+    int x0 = std::max(0, static_cast<int>(std::floor(minX))),
+        y0 = std::max(0, static_cast<int>(std::floor(minY)));
+    int x1 = std::min(width, static_cast<int>(std::ceil(maxX))),
+        y1 = std::min(height, static_cast<int>(std::ceil(maxY)));
     if (x1 <= x0 || y1 <= y0) return;
     auto copy = gfx::Image::create(x1 - x0, y1 - y0);
     if (!copy) return;
@@ -89,11 +92,12 @@ void drawBackdrop(cairo_t* cr, const gfx::Rect& local, double cornerRadius, cons
     unsigned char* to = cairo_image_surface_get_data(out);
     int fromStride = cairo_image_surface_get_stride(target), toStride = cairo_image_surface_get_stride(out);
     for (int y = y0; y < y1; ++y) {
-        std::memcpy(to + static_cast<size_t>(y - y0) * toStride, from + static_cast<size_t>(y) * fromStride + x0 * 4,
-                    static_cast<size_t>(x1 - x0) * 4);
+        std::memcpy(to + static_cast<size_t>(y - y0) * toStride,
+                    from + static_cast<size_t>(y) * fromStride + x0 * 4, static_cast<size_t>(x1 - x0) * 4);
     }
     cairo_surface_mark_dirty(out);
-    auto blurred = gfx::ImageEffects::applyBlur(*copy, backdrop.radius * scale, backdrop.tint, backdrop.saturation);
+    auto blurred =
+        gfx::ImageEffects::applyBlur(*copy, backdrop.radius * scale, backdrop.tint, backdrop.saturation);
     if (!blurred) return;
     cairo_save(cr);
     roundedRectPath(cr, local, cornerRadius);
@@ -104,7 +108,9 @@ void drawBackdrop(cairo_t* cr, const gfx::Rect& local, double cornerRadius, cons
     cairo_restore(cr);
 }
 
-double backdropMargin(const Layer::Backdrop& backdrop, double scale) { return std::ceil(backdrop.radius * scale * 3); }
+double backdropMargin(const Layer::Backdrop& backdrop, double scale) {
+    return std::ceil(backdrop.radius * scale * 3);
+}
 
 void fillBackground(cairo_t* cr, const gfx::Rect& local, const gfx::Color& color, double cornerRadius) {
     if (color.alpha <= 0) return;

@@ -61,7 +61,10 @@ void Renderer::drawLayer(const Layer& layer, cairo_t* cr, gfx::Context& context,
     if (group && (layer.masksToBounds() || layer.sublayers().empty())) {
         // Everything the group holds lies within the bounds (and the shadow's reach): keep its surface
         // that small instead of the whole target.
-        double reach = hasShadow ? s.shadowRadius * 2 + std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) + 1 : 1;
+        double reach = hasShadow
+                           ? s.shadowRadius * 2 +
+                                 std::max(std::abs(s.shadowOffset.width), std::abs(s.shadowOffset.height)) + 1
+                           : 1;
         cairo_rectangle(cr, -reach, -reach, w + 2 * reach, h + 2 * reach);
         cairo_clip(cr);
     }
@@ -95,7 +98,8 @@ void Renderer::drawLayer(const Layer& layer, cairo_t* cr, gfx::Context& context,
                 gfx::BitmapContext bitmap(local.size, scale);
                 if (bitmap.isValid()) {
                     mutableLayer.drawInContext(bitmap);
-                    cache = std::make_shared<ContentCache>(ContentCache{local.size, scale, bitmap.makeImage()});
+                    cache =
+                        std::make_shared<ContentCache>(ContentCache{local.size, scale, bitmap.makeImage()});
                     mutableLayer.contentCache = cache;
                 }
                 mutableLayer.clearNeedsDisplay();
@@ -176,7 +180,8 @@ bool Renderer::renderToPNG(const View& view, const std::filesystem::path& path, 
     return image && image->writePng(path);
 }
 
-gfx::ImageComparison::Result Renderer::compareWithReference(const View& view, const std::filesystem::path& reference,
+gfx::ImageComparison::Result Renderer::compareWithReference(const View& view,
+                                                            const std::filesystem::path& reference,
                                                             double scale, int tolerance) {
     auto actual = snapshot(view, scale);
     auto expected = gfx::Image::fromFile(reference);

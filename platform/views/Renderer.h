@@ -32,8 +32,10 @@ public:
     static std::shared_ptr<gfx::Image> snapshot(const View& view, double scale = 1, bool opaque = false);
     // Writes that picture as PNG; false when it could not be made or written.
     static bool renderToPNG(const View& view, const std::filesystem::path& path, double scale = 1);
-    // Compares the picture with a reference PNG (`tolerance` per channel, `maxFraction` of pixels may differ).
-    static gfx::ImageComparison::Result compareWithReference(const View& view, const std::filesystem::path& reference,
+    // Compares the picture with a reference PNG (`tolerance` per channel, `maxFraction` of pixels may
+    // differ).
+    static gfx::ImageComparison::Result compareWithReference(const View& view,
+                                                             const std::filesystem::path& reference,
                                                              double scale, int tolerance);
 
 private:

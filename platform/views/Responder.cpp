@@ -9,9 +9,13 @@ Responder::~Responder() {
     if (firstResponder == this) firstResponder = nullptr;
 }
 
-Responder* Responder::currentFirstResponder() { return firstResponder; }
+Responder* Responder::currentFirstResponder() {
+    return firstResponder;
+}
 
-bool Responder::isFirstResponder() const { return firstResponder == this; }
+bool Responder::isFirstResponder() const {
+    return firstResponder == this;
+}
 
 bool Responder::becomeFirstResponder() {
     if (firstResponder == this) return true;
@@ -51,7 +55,9 @@ void Responder::setAction(const std::string& name, std::function<void(Responder*
     }
 }
 
-bool Responder::canPerformAction(std::string_view name) const { return actions_.find(name) != actions_.end(); }
+bool Responder::canPerformAction(std::string_view name) const {
+    return actions_.find(name) != actions_.end();
+}
 
 bool Responder::performAction(std::string_view name, Responder* sender) {
     auto it = actions_.find(name);

@@ -33,8 +33,8 @@ public:
         }
         auto it = factories_.find(identifier);
         if (it == factories_.end() || !it->second) {
-            throw std::logic_error(std::string("unable to dequeue a ") + what + " with identifier \"" + identifier +
-                                   "\": register a class or a factory for the identifier");
+            throw std::logic_error(std::string("unable to dequeue a ") + what + " with identifier \"" +
+                                   identifier + "\": register a class or a factory for the identifier");
         }
         auto view = it->second();
         if (!view) throw std::logic_error("the factory for \"" + identifier + "\" made no view");

@@ -13,13 +13,17 @@ class ScrollDelegateRelay : public ScrollViewDelegate {
 public:
     using TargetAdjuster = std::function<void(gfx::Point velocity, gfx::Point& targetContentOffset)>;
     // `adjustTarget`, when given, chooses where a glide ends before the delegate is asked.
-    ScrollDelegateRelay(std::function<void()> didScroll, std::function<std::shared_ptr<ScrollViewDelegate>()> target,
+    ScrollDelegateRelay(std::function<void()> didScroll,
+                        std::function<std::shared_ptr<ScrollViewDelegate>()> target,
                         TargetAdjuster adjustTarget = nullptr)
-        : didScroll_(std::move(didScroll)), target_(std::move(target)), adjustTarget_(std::move(adjustTarget)) {}
+        : didScroll_(std::move(didScroll)),
+          target_(std::move(target)),
+          adjustTarget_(std::move(adjustTarget)) {}
 
     void scrollViewDidScroll(ScrollView& s) override;
     void scrollViewWillBeginDragging(ScrollView& s) override;
-    void scrollViewWillEndDragging(ScrollView& s, gfx::Point velocity, gfx::Point& targetContentOffset) override;
+    void scrollViewWillEndDragging(ScrollView& s, gfx::Point velocity,
+                                   gfx::Point& targetContentOffset) override;
     void scrollViewDidEndDragging(ScrollView& s, bool willDecelerate) override;
     void scrollViewWillBeginDecelerating(ScrollView& s) override;
     void scrollViewDidEndDecelerating(ScrollView& s) override;

@@ -22,9 +22,12 @@ void ScrollIndicator::place(bool besideOther) {
     // Along the bar's direction: where the view starts, its length, the content's length and the offset.
     double start = vertical_ ? b.minY() + inset.top : b.minX() + inset.left;
     double visible = vertical_ ? b.height() : b.width();
-    double track = std::max(0.0, visible - (vertical_ ? inset.top + inset.bottom : inset.left + inset.right) - 2 * kMargin - corner);
-    double content = vertical_ ? scroll.contentSize().height + inset.top + inset.bottom : scroll.contentSize().width + inset.left + inset.right;
-    double at = vertical_ ? b.origin.y : b.origin.x, from = vertical_ ? low.y : low.x, to = vertical_ ? high.y : high.x;
+    double track = std::max(0.0, visible - (vertical_ ? inset.top + inset.bottom : inset.left + inset.right) -
+                                     2 * kMargin - corner);
+    double content = vertical_ ? scroll.contentSize().height + inset.top + inset.bottom
+                               : scroll.contentSize().width + inset.left + inset.right;
+    double at = vertical_ ? b.origin.y : b.origin.x, from = vertical_ ? low.y : low.x,
+           to = vertical_ ? high.y : high.x;
     // Pulled past an edge, the bar shortens by as much.
     double beyond = std::max({0.0, from - at, at - to});
     double length = content > 0 ? track * visible / content : track;
@@ -49,7 +52,8 @@ std::shared_ptr<ScrollIndicator> shownScrollIndicator(const ScrollView& scrollVi
 namespace {
 
 void placeScrollIndicators(ScrollView& scrollView) {
-    auto vertical = shownScrollIndicator(scrollView, true), horizontal = shownScrollIndicator(scrollView, false);
+    auto vertical = shownScrollIndicator(scrollView, true),
+         horizontal = shownScrollIndicator(scrollView, false);
     for (const auto& bar : {vertical, horizontal}) {
         if (!bar) continue;
         bar->place(vertical && horizontal);
@@ -78,7 +82,8 @@ void flashScrollIndicators(ScrollView& scrollView) {
             // Every move of the content moves the bars with it.
             std::weak_ptr<View> weakScroll = scrollView.weak_from_this();
             bars[i]->offsetObservation_ = scrollView.observeContentOffset([weakScroll] {
-                if (auto scroll = std::static_pointer_cast<ScrollView>(weakScroll.lock())) placeScrollIndicators(*scroll);
+                if (auto scroll = std::static_pointer_cast<ScrollView>(weakScroll.lock()))
+                    placeScrollIndicators(*scroll);
             });
         }
         bars[i]->setAlpha(1);
@@ -90,7 +95,8 @@ void flashScrollIndicators(ScrollView& scrollView) {
         std::weak_ptr<ScrollIndicator> weak = bar;
         unsigned flash = bar->flash_;
         View::animate(
-            ScrollIndicator::kFadeDuration, ScrollIndicator::kHold, AnimationOption::CurveEaseOut, [bar] { bar->setAlpha(0); },
+            ScrollIndicator::kFadeDuration, ScrollIndicator::kHold, AnimationOption::CurveEaseOut,
+            [bar] { bar->setAlpha(0); },
             [weak, flash](bool) {
                 auto shown = weak.lock();
                 if (!shown || shown->flash_ != flash) return;  // flashed again meanwhile

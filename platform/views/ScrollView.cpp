@@ -37,26 +37,32 @@ void ScrollView::didMoveToSuperview() {
     addGestureRecognizer(pinch_);
 }
 
-bool ScrollView::isScrollEnabled() const { return pan_->isEnabled(); }
-void ScrollView::setScrollEnabled(bool enabled) { pan_->setEnabled(enabled); }
+bool ScrollView::isScrollEnabled() const {
+    return pan_->isEnabled();
+}
+void ScrollView::setScrollEnabled(bool enabled) {
+    pan_->setEnabled(enabled);
+}
 
 gfx::EdgeInsets ScrollView::safeAreaAdjustment() const {
     gfx::EdgeInsets safe = safeAreaInsets();
     switch (adjustment_) {
-    case ContentInsetAdjustmentBehavior::Never:
-        return {};
-    case ContentInsetAdjustmentBehavior::Automatic:
-        if (!(alwaysBounceHorizontal || contentSize_.width > bounds().width())) safe.left = safe.right = 0;
-        return safe;
-    case ContentInsetAdjustmentBehavior::Always:
-        return safe;
+        case ContentInsetAdjustmentBehavior::Never:
+            return {};
+        case ContentInsetAdjustmentBehavior::Automatic:
+            if (!(alwaysBounceHorizontal || contentSize_.width > bounds().width()))
+                safe.left = safe.right = 0;
+            return safe;
+        case ContentInsetAdjustmentBehavior::Always:
+            return safe;
     }
     return {};
 }
 
 gfx::EdgeInsets ScrollView::adjustedContentInset() const {
     gfx::EdgeInsets add = safeAreaAdjustment();
-    return {inset_.top + add.top, inset_.left + add.left, inset_.bottom + add.bottom, inset_.right + add.right};
+    return {inset_.top + add.top, inset_.left + add.left, inset_.bottom + add.bottom,
+            inset_.right + add.right};
 }
 
 gfx::EdgeInsets ScrollView::safeAreaInsetsForSubviews() const {
@@ -70,7 +76,9 @@ void ScrollView::setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavio
     adjustmentChanged();
 }
 
-void ScrollView::safeAreaInsetsDidChange() { adjustmentChanged(); }
+void ScrollView::safeAreaInsetsDidChange() {
+    adjustmentChanged();
+}
 
 void ScrollView::setContentInset(const gfx::EdgeInsets& inset) {
     if (inset == inset_) return;
@@ -174,9 +182,15 @@ void ScrollView::glide(gfx::Point target, double duration, GlideEnd end) {
         auto d = self.delegate.lock();
         if (!d) return;
         switch (end) {
-            case GlideEnd::Deceleration: d->scrollViewDidEndDecelerating(self); break;
-            case GlideEnd::Animation: d->scrollViewDidEndScrollingAnimation(self); break;
-            case GlideEnd::ScrollToTop: d->scrollViewDidScrollToTop(self); break;
+            case GlideEnd::Deceleration:
+                d->scrollViewDidEndDecelerating(self);
+                break;
+            case GlideEnd::Animation:
+                d->scrollViewDidEndScrollingAnimation(self);
+                break;
+            case GlideEnd::ScrollToTop:
+                d->scrollViewDidScrollToTop(self);
+                break;
         }
     };
     if (from == target) {
@@ -196,7 +210,8 @@ void ScrollView::glide(gfx::Point target, double duration, GlideEnd end) {
             auto self = weak.lock();
             if (!self) return;
             self->glideProgress_ = p;
-            self->setContentOffset(self->glideFrom_ + (self->glideTarget_ - self->glideFrom_) * p + self->glideShift_);
+            self->setContentOffset(self->glideFrom_ + (self->glideTarget_ - self->glideFrom_) * p +
+                                   self->glideShift_);
         },
         [weak, end, finish] {
             auto self = weak.lock();
@@ -264,7 +279,8 @@ void ScrollView::handlePan() {
                     if (speed < -300) return std::floor(index) * size;
                     return std::round(index) * size;
                 };
-                target = clamp({pageFor(current.x, page.width, velocity.x), pageFor(current.y, page.height, velocity.y)});
+                target = clamp({pageFor(current.x, page.width, velocity.x),
+                                pageFor(current.y, page.height, velocity.y)});
             } else {
                 // Where a glide from this speed would come to rest.
                 double k = 1 / (1000 * std::log(1 / decelerationRate));
@@ -279,7 +295,8 @@ void ScrollView::handlePan() {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -23,7 +23,8 @@ public:
     virtual void scrollViewDidScroll(ScrollView&) {}
     virtual void scrollViewWillBeginDragging(ScrollView&) {}
     // `targetContentOffset` may be changed to choose where the glide ends.
-    virtual void scrollViewWillEndDragging(ScrollView&, gfx::Point /*velocity*/, gfx::Point& /*targetContentOffset*/) {}
+    virtual void scrollViewWillEndDragging(ScrollView&, gfx::Point /*velocity*/,
+                                           gfx::Point& /*targetContentOffset*/) {}
     virtual void scrollViewDidEndDragging(ScrollView&, bool /*willDecelerate*/) {}
     virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
@@ -50,7 +51,9 @@ public:
     void setContentOffset(gfx::Point offset);
     // Calls `callback` after every change of the content offset (as observers of "contentOffset" expect),
     // until the subscription ends.
-    base::Subscription observeContentOffset(std::function<void()> callback) { return offsetObservers_.add(std::move(callback)); }
+    base::Subscription observeContentOffset(std::function<void()> callback) {
+        return offsetObservers_.add(std::move(callback));
+    }
     // Animated: moves over 0.3 s, calling scrollViewDidScroll each frame, then DidEndScrollingAnimation.
     void setContentOffset(gfx::Point offset, bool animated);
     // Moves the content offset by `delta` without disturbing a drag or glide in progress: both go on from

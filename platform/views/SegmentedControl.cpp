@@ -65,10 +65,12 @@ void SegmentedControl::setSelectedSegmentIndex(int index) {
 
 int SegmentedControl::segmentAt(gfx::Point p) const {
     gfx::Size size = bounds().size;
-    if (segments_.empty() || size.width <= 0 || p.x < 0 || p.x >= size.width || p.y < 0 || p.y >= size.height) {
+    if (segments_.empty() || size.width <= 0 || p.x < 0 || p.x >= size.width || p.y < 0 ||
+        p.y >= size.height) {
         return noSegment;
     }
-    return std::min(numberOfSegments() - 1, static_cast<int>(std::floor(p.x / (size.width / numberOfSegments()))));
+    return std::min(numberOfSegments() - 1,
+                    static_cast<int>(std::floor(p.x / (size.width / numberOfSegments()))));
 }
 
 void SegmentedControl::endTracking(const Touch* touch) {

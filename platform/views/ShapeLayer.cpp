@@ -76,9 +76,13 @@ bool ShapeLayer::hasPathAnimation() const {
     return false;
 }
 
-bool ShapeLayer::drawsContent() const { return path_.has_value() || hasPathAnimation(); }
+bool ShapeLayer::drawsContent() const {
+    return path_.has_value() || hasPathAnimation();
+}
 
-std::optional<gfx::Path> ShapeLayer::presentationPath() const { return pathOf(presentation(), path_); }
+std::optional<gfx::Path> ShapeLayer::presentationPath() const {
+    return pathOf(presentation(), path_);
+}
 
 void ShapeLayer::drawInContext(gfx::Context& context) {
     // Drawn with the values on screen now (the renderer calls this for every frame while they animate).

@@ -11,7 +11,9 @@ namespace views {
 class Slider : public Control {
 public:
     explicit Slider(const gfx::Rect& frame = {});
-    static std::shared_ptr<Slider> create(const gfx::Rect& frame = {}) { return std::make_shared<Slider>(frame); }
+    static std::shared_ptr<Slider> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<Slider>(frame);
+    }
 
     double value() const { return value_; }
     // Clamped to the range; from code it sends nothing.

@@ -49,7 +49,8 @@ std::shared_ptr<ViewController> Storyboard::instantiateInitial() const {
     return it == registry().initial.end() ? nullptr : instantiate(it->second);
 }
 
-void Storyboard::registerScene(const std::string& storyboard, const std::string& identifier, Factory factory) {
+void Storyboard::registerScene(const std::string& storyboard, const std::string& identifier,
+                               Factory factory) {
     registry().scenes[{storyboard, identifier}] = std::move(factory);
 }
 
@@ -61,7 +62,8 @@ void Storyboard::setInitialScene(const std::string& storyboard, const std::strin
     registry().initial[storyboard] = identifier;
 }
 
-void Storyboard::registerSegue(const std::string& storyboard, const std::string& sourceScene, SegueDefinition segue) {
+void Storyboard::registerSegue(const std::string& storyboard, const std::string& sourceScene,
+                               SegueDefinition segue) {
     registry().segues[{storyboard, sourceScene}].push_back(std::move(segue));
 }
 
@@ -84,6 +86,8 @@ void Storyboard::setInstantiationObserver(InstantiationObserver observer) {
     instantiationObserver() = std::move(observer);
 }
 
-void Storyboard::clearRegistry() { registry() = Registry(); }
+void Storyboard::clearRegistry() {
+    registry() = Registry();
+}
 
 }  // namespace views

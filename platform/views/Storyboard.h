@@ -29,7 +29,8 @@ public:
 
     static void registerScene(const std::string& storyboard, const std::string& identifier, Factory factory);
     static void setInitialScene(const std::string& storyboard, const std::string& identifier);
-    static void registerSegue(const std::string& storyboard, const std::string& sourceScene, SegueDefinition segue);
+    static void registerSegue(const std::string& storyboard, const std::string& sourceScene,
+                              SegueDefinition segue);
     static std::vector<SegueDefinition> seguesFrom(const std::string& storyboard, const std::string& scene);
     static bool hasScene(const std::string& storyboard, const std::string& identifier);
     static bool hasInitialScene(const std::string& storyboard);
@@ -38,10 +39,10 @@ public:
     static void clearRegistry();
 
     // Told of every controller made from a scene, with the storyboard and identifier it was made as (a scene
-    // whose factory makes another storyboard's scene reports both), before its awakeFromNib. Tools that follow
-    // the running application use it; nullptr removes it.
-    using InstantiationObserver =
-        std::function<void(const std::string& storyboard, const std::string& identifier, ViewController& controller)>;
+    // whose factory makes another storyboard's scene reports both), before its awakeFromNib. Tools that
+    // follow the running application use it; nullptr removes it.
+    using InstantiationObserver = std::function<void(
+        const std::string& storyboard, const std::string& identifier, ViewController& controller)>;
     static void setInstantiationObserver(InstantiationObserver observer);
 
 private:

@@ -27,7 +27,10 @@ class StoryboardSegue {
 public:
     StoryboardSegue(std::string identifier, SegueKind kind, std::shared_ptr<ViewController> source,
                     std::shared_ptr<ViewController> destination)
-        : identifier_(std::move(identifier)), kind_(kind), source_(std::move(source)), destination_(std::move(destination)) {}
+        : identifier_(std::move(identifier)),
+          kind_(kind),
+          source_(std::move(source)),
+          destination_(std::move(destination)) {}
 
     const std::string& identifier() const { return identifier_; }
     SegueKind kind() const { return kind_; }

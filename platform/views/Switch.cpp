@@ -28,12 +28,13 @@ void Switch::setOn(bool on, bool animated) {
     }
     // From wherever the thumb is now (a second flip turns it back mid-way).
     double from = thumb_;
-    slide_ = Tween::start(slideDuration * std::abs(target - from), Tween::smoothStep, [weak, from, target](double p) {
-        if (auto self = std::static_pointer_cast<Switch>(weak.lock())) {
-            self->thumb_ = from + (target - from) * p;
-            self->setNeedsDisplay();
-        }
-    });
+    slide_ = Tween::start(slideDuration * std::abs(target - from), Tween::smoothStep,
+                          [weak, from, target](double p) {
+                              if (auto self = std::static_pointer_cast<Switch>(weak.lock())) {
+                                  self->thumb_ = from + (target - from) * p;
+                                  self->setNeedsDisplay();
+                              }
+                          });
 }
 
 void Switch::endTracking(const Touch* touch) {

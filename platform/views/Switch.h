@@ -14,7 +14,9 @@ class Switch : public Control {
 public:
     explicit Switch(const gfx::Rect& frame = {});
     ~Switch() override;
-    static std::shared_ptr<Switch> create(const gfx::Rect& frame = {}) { return std::make_shared<Switch>(frame); }
+    static std::shared_ptr<Switch> create(const gfx::Rect& frame = {}) {
+        return std::make_shared<Switch>(frame);
+    }
 
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false);

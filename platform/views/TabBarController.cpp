@@ -47,9 +47,11 @@ void TabBarButton::refresh(gfx::Color selectedTint) {
     const bool selected = isSelected();
     image_->setImage(selected && item_->selectedImage ? item_->selectedImage : item_->image);
     title_->setText(item_->title);
-    TextAttributes attributes = item_->titleTextAttributes(selected ? ControlState::Selected : ControlState::Normal);
+    TextAttributes attributes =
+        item_->titleTextAttributes(selected ? ControlState::Selected : ControlState::Normal);
     title_->setFont(*attributes.font);
-    title_->setTextColor(attributes.foregroundColor.value_or(selected ? selectedTint : gfx::Color::fromWhite(0.57)));
+    title_->setTextColor(
+        attributes.foregroundColor.value_or(selected ? selectedTint : gfx::Color::fromWhite(0.57)));
     const bool badged = item_->badgeValue && !item_->badgeValue->empty();
     badge_->setHidden(!badged);
     badge_->setText(badged ? *item_->badgeValue : "");
@@ -72,7 +74,9 @@ void TabBarButton::layoutSubviews() {
     }
 }
 
-TabBar::TabBar(const gfx::Rect& frame) : View(frame) { setBackgroundColor(barTintColor); }
+TabBar::TabBar(const gfx::Rect& frame) : View(frame) {
+    setBackgroundColor(barTintColor);
+}
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
     for (auto& button : buttons_) button->removeFromSuperview();
@@ -109,7 +113,9 @@ void TabBar::refresh() {
     setNeedsLayout();
 }
 
-gfx::Size TabBar::sizeThatFits(gfx::Size size) const { return {size.width, Height + safeAreaInsets().bottom}; }
+gfx::Size TabBar::sizeThatFits(gfx::Size size) const {
+    return {size.width, Height + safeAreaInsets().bottom};
+}
 
 void TabBar::layoutSubviews() {
     View::layoutSubviews();
@@ -157,7 +163,8 @@ void TabBarController::setTabBarItem(int index, std::shared_ptr<TabBarItem> item
 }
 
 std::shared_ptr<ViewController> TabBarController::selectedViewController() const {
-    return selected_ >= 0 && selected_ < static_cast<int>(controllers_.size()) ? controllers_[selected_] : nullptr;
+    return selected_ >= 0 && selected_ < static_cast<int>(controllers_.size()) ? controllers_[selected_]
+                                                                               : nullptr;
 }
 
 void TabBarController::setSelectedViewController(const std::shared_ptr<ViewController>& controller) {

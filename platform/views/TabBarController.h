@@ -21,7 +21,8 @@ namespace views {
 class TabBarItem {
 public:
     TabBarItem() = default;
-    TabBarItem(std::string title, std::shared_ptr<gfx::Image> image, std::shared_ptr<gfx::Image> selectedImage = nullptr)
+    TabBarItem(std::string title, std::shared_ptr<gfx::Image> image,
+               std::shared_ptr<gfx::Image> selectedImage = nullptr)
         : title(std::move(title)), image(std::move(image)), selectedImage(std::move(selectedImage)) {}
     virtual ~TabBarItem() = default;
 
@@ -33,9 +34,11 @@ public:
     std::optional<std::string> badgeValue;
     int tag = 0;
 
-    void setTitleTextAttributes(const TextAttributes& attributes, unsigned state) { attributes_.set(attributes, state); }
-    // The item's own, else the shared appearance's (each falling back to its normal state), else the defaults:
-    // system font 10, grey, and the bar's tint when selected.
+    void setTitleTextAttributes(const TextAttributes& attributes, unsigned state) {
+        attributes_.set(attributes, state);
+    }
+    // The item's own, else the shared appearance's (each falling back to its normal state), else the
+    // defaults: system font 10, grey, and the bar's tint when selected.
     TextAttributes titleTextAttributes(unsigned state) const;
 
     static StateTextAttributes& appearance();

@@ -25,7 +25,8 @@ std::shared_ptr<View> titleView(const std::string& title, double width, double h
 }  // namespace
 
 TableView::TableView(const gfx::Rect& frame, TableViewStyle style) : ListView(frame, "row"), style_(style) {
-    setBackgroundColor(style == TableViewStyle::Plain ? gfx::Color::white() : gfx::Color(0.94, 0.94, 0.96, 1));
+    setBackgroundColor(style == TableViewStyle::Plain ? gfx::Color::white()
+                                                      : gfx::Color(0.94, 0.94, 0.96, 1));
     alwaysBounceVertical = true;
 }
 
@@ -57,7 +58,8 @@ void TableView::setTableFooterView(std::shared_ptr<View> view) {
 
 // Reuse.
 
-void TableView::registerFactory(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
+void TableView::registerFactory(const std::string& identifier,
+                                std::function<std::shared_ptr<TableViewCell>()> factory) {
     pool_.registerFactory(identifier, std::move(factory));
 }
 
@@ -189,7 +191,8 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(const gfx::Rect& rect)
         auto it = std::upper_bound(sec.rowTops.begin() + 1, sec.rowTops.end(), rect.minY());
         for (size_t r = static_cast<size_t>(it - sec.rowTops.begin()) - 1; r + 1 < sec.rowTops.size(); ++r) {
             if (sec.rowTops[r] >= rect.maxY()) break;
-            if (sec.rowTops[r + 1] > sec.rowTops[r]) paths.emplace_back(static_cast<int>(s), static_cast<int>(r));
+            if (sec.rowTops[r + 1] > sec.rowTops[r])
+                paths.emplace_back(static_cast<int>(s), static_cast<int>(r));
         }
     }
     return paths;
@@ -233,13 +236,15 @@ gfx::Rect TableView::pinnedFooterRect(int section) const {
 
 std::shared_ptr<View> TableView::makeSupplementary(int section, bool header) {
     auto d = delegate.lock();
-    std::shared_ptr<View> view = d ? (header ? d->viewForHeaderInSection(*this, section)
-                                             : d->viewForFooterInSection(*this, section))
-                                   : nullptr;
+    std::shared_ptr<View> view =
+        d ? (header ? d->viewForHeaderInSection(*this, section) : d->viewForFooterInSection(*this, section))
+          : nullptr;
     if (view) return view;
     auto ds = dataSource.lock();
     std::optional<std::string> title;
-    if (ds) title = header ? ds->titleForHeaderInSection(*this, section) : ds->titleForFooterInSection(*this, section);
+    if (ds)
+        title = header ? ds->titleForHeaderInSection(*this, section)
+                       : ds->titleForFooterInSection(*this, section);
     return title ? titleView(*title, bounds().width(), titledSectionHeight) : nullptr;
 }
 
@@ -305,7 +310,8 @@ void TableView::layoutVisibleContent() {
             }
             if (!ds) break;
             std::shared_ptr<TableViewCell> cell = ds->cellForRowAtIndexPath(*this, p);
-            if (!cell) throw std::logic_error("the table's data source made no cell for row " + p.description());
+            if (!cell)
+                throw std::logic_error("the table's data source made no cell for row " + p.description());
             visible_[p] = cell;
             View::performWithoutAnimation([&] {
                 cell->setFrame(rect);
@@ -502,7 +508,8 @@ void TableView::scrollToRowAtIndexPath(IndexPath p, TableViewScrollPosition posi
     double height = bounds().height();
     double offset = contentOffset().y;
     // A pinned header covers the top of the section's rows.
-    double header = style_ == TableViewStyle::Plain ? sections_[static_cast<size_t>(p.section)].headerHeight : 0;
+    double header =
+        style_ == TableViewStyle::Plain ? sections_[static_cast<size_t>(p.section)].headerHeight : 0;
     if (position == TableViewScrollPosition::None) {
         if (rect.minY() - header < offset + inset.top) {
             position = TableViewScrollPosition::Top;
@@ -514,10 +521,17 @@ void TableView::scrollToRowAtIndexPath(IndexPath p, TableViewScrollPosition posi
     }
     double y = offset;
     switch (position) {
-        case TableViewScrollPosition::Top: y = rect.minY() - header - inset.top; break;
-        case TableViewScrollPosition::Middle: y = rect.midY() - (height + inset.top - inset.bottom) / 2; break;
-        case TableViewScrollPosition::Bottom: y = rect.maxY() - height + inset.bottom; break;
-        case TableViewScrollPosition::None: break;
+        case TableViewScrollPosition::Top:
+            y = rect.minY() - header - inset.top;
+            break;
+        case TableViewScrollPosition::Middle:
+            y = rect.midY() - (height + inset.top - inset.bottom) / 2;
+            break;
+        case TableViewScrollPosition::Bottom:
+            y = rect.maxY() - height + inset.bottom;
+            break;
+        case TableViewScrollPosition::None:
+            break;
     }
     setContentOffset(clampedOffset({contentOffset().x, y}), animated);
 }
@@ -527,7 +541,8 @@ std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
     return *selectedRows().begin();
 }
 
-void TableView::selectRowAtIndexPath(std::optional<IndexPath> p, bool animated, TableViewScrollPosition position) {
+void TableView::selectRowAtIndexPath(std::optional<IndexPath> p, bool animated,
+                                     TableViewScrollPosition position) {
     selectRow(p, animated);
     if (p && position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*p, position, animated);
 }

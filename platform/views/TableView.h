@@ -41,15 +41,21 @@ public:
     virtual int numberOfSectionsInTableView(TableView&) { return 1; }
     virtual int numberOfRowsInSection(TableView&, int section) = 0;
     virtual std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath indexPath) = 0;
-    virtual std::optional<std::string> titleForHeaderInSection(TableView&, int /*section*/) { return std::nullopt; }
-    virtual std::optional<std::string> titleForFooterInSection(TableView&, int /*section*/) { return std::nullopt; }
+    virtual std::optional<std::string> titleForHeaderInSection(TableView&, int /*section*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> titleForFooterInSection(TableView&, int /*section*/) {
+        return std::nullopt;
+    }
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
 public:
     // Heights; none: the table's own (rowHeight, sectionHeaderHeight, sectionFooterHeight).
     virtual std::optional<double> heightForRowAtIndexPath(TableView&, IndexPath) { return std::nullopt; }
-    virtual std::optional<double> estimatedHeightForRowAtIndexPath(TableView&, IndexPath) { return std::nullopt; }
+    virtual std::optional<double> estimatedHeightForRowAtIndexPath(TableView&, IndexPath) {
+        return std::nullopt;
+    }
     virtual std::optional<double> heightForHeaderInSection(TableView&, int) { return std::nullopt; }
     virtual std::optional<double> heightForFooterInSection(TableView&, int) { return std::nullopt; }
     virtual std::shared_ptr<View> viewForHeaderInSection(TableView&, int) { return nullptr; }
@@ -66,7 +72,8 @@ public:
     static constexpr double automaticDimension = -1;
 
     explicit TableView(const gfx::Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
-    static std::shared_ptr<TableView> create(const gfx::Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
+    static std::shared_ptr<TableView> create(const gfx::Rect& frame = {},
+                                             TableViewStyle style = TableViewStyle::Plain);
     ~TableView() override;
 
     TableViewStyle style() const { return style_; }
@@ -89,7 +96,8 @@ public:
     // Cell reuse. A factory (or class) is registered per identifier; dequeuing takes a kept cell (after
     // its prepareForReuse) or makes one. Dequeuing an identifier nobody registered throws std::logic_error;
     // the form without an index path answers null instead.
-    void registerFactory(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory);
+    void registerFactory(const std::string& identifier,
+                         std::function<std::shared_ptr<TableViewCell>()> factory);
     template <class Cell>
     void registerClass(const std::string& identifier) {
         registerFactory(identifier, [] { return std::make_shared<Cell>(); });
@@ -104,13 +112,19 @@ public:
     // Changes (see above). Animations other than None move the kept rows over 0.3 s.
     void beginUpdates() { beginBatch(); }
     void endUpdates() { endBatch(); }
-    void insertSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
-    void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
-    void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
+    void insertSections(const std::vector<int>& sections,
+                        TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
+    void deleteSections(const std::vector<int>& sections,
+                        TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
+    void reloadSections(const std::vector<int>& sections,
+                        TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
     void moveSection(int section, int newSection);
-    void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
-    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
-    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
+    void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths,
+                                TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths,
+                                TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths,
+                                TableViewRowAnimation animation = TableViewRowAnimation::Automatic);
     void moveRowAtIndexPath(IndexPath from, IndexPath to);
 
     // Geometry (content coordinates).
@@ -135,8 +149,11 @@ public:
 
     // Selection (the delegate is not told of changes made through these).
     std::optional<IndexPath> indexPathForSelectedRow() const;
-    std::vector<IndexPath> indexPathsForSelectedRows() const { return {selectedRows().begin(), selectedRows().end()}; }
-    void selectRowAtIndexPath(std::optional<IndexPath> indexPath, bool animated, TableViewScrollPosition position);
+    std::vector<IndexPath> indexPathsForSelectedRows() const {
+        return {selectedRows().begin(), selectedRows().end()};
+    }
+    void selectRowAtIndexPath(std::optional<IndexPath> indexPath, bool animated,
+                              TableViewScrollPosition position);
     void deselectRowAtIndexPath(IndexPath indexPath, bool animated) { deselectRow(indexPath, animated); }
 
     void layoutSubviews() override;

@@ -32,13 +32,16 @@ void TableViewCell::attachParts() {
     if (weak_from_this().expired()) return;
     if (contentView_->superview().get() != this) {
         // Above the background views, below the accessory.
-        size_t index = (backgroundView_ ? 1 : 0) + (selectedBackgroundView_ && selectedBackgroundView_->superview().get() == this);
+        size_t index = (backgroundView_ ? 1 : 0) +
+                       (selectedBackgroundView_ && selectedBackgroundView_->superview().get() == this);
         insertSubview(contentView_, index);
     }
     if (separator_->superview().get() != this) addSubview(separator_);
 }
 
-void TableViewCell::willMoveToSuperview(View*) { attachParts(); }
+void TableViewCell::willMoveToSuperview(View*) {
+    attachParts();
+}
 
 const std::shared_ptr<View>& TableViewCell::contentView() {
     attachParts();
@@ -137,8 +140,11 @@ std::shared_ptr<View> detailButton(const gfx::Color& tint) {
 void TableViewCell::makeAccessory() {
     gfx::Color tint = tintColor();
     switch (accessoryType_) {
-        case TableViewCellAccessoryType::None: return;
-        case TableViewCellAccessoryType::DisclosureIndicator: builtInAccessory_ = chevron(); break;
+        case TableViewCellAccessoryType::None:
+            return;
+        case TableViewCellAccessoryType::DisclosureIndicator:
+            builtInAccessory_ = chevron();
+            break;
         case TableViewCellAccessoryType::Checkmark: {
             gfx::Path path;
             path.moveTo({1, 6});
@@ -147,7 +153,9 @@ void TableViewCell::makeAccessory() {
             builtInAccessory_ = shapeView({14, 11}, path, tint);
             break;
         }
-        case TableViewCellAccessoryType::DetailButton: builtInAccessory_ = detailButton(tint); break;
+        case TableViewCellAccessoryType::DetailButton:
+            builtInAccessory_ = detailButton(tint);
+            break;
         case TableViewCellAccessoryType::DetailDisclosureButton: {
             builtInAccessory_ = std::make_shared<View>(gfx::Rect{0, 0, 38, 22});
             builtInAccessory_->setUserInteractionEnabled(false);
@@ -186,7 +194,9 @@ void TableViewCell::setSeparatorHidden(bool hidden) {
     separator_->setHidden(hidden);
 }
 
-void TableViewCell::setSeparatorColor(const gfx::Color& color) { separator_->setBackgroundColor(color); }
+void TableViewCell::setSeparatorColor(const gfx::Color& color) {
+    separator_->setBackgroundColor(color);
+}
 
 void TableViewCell::layoutSeparator() {
     gfx::Rect b = bounds();
@@ -222,7 +232,9 @@ void TableViewCell::updateSelectionLook() {
     selectedBackgroundView_->setFrame(bounds());
 }
 
-void TableViewCell::prepareForReuse() { setHighlighted(false); }
+void TableViewCell::prepareForReuse() {
+    setHighlighted(false);
+}
 
 void TableViewCell::layoutSubviews() {
     attachParts();
@@ -230,7 +242,8 @@ void TableViewCell::layoutSubviews() {
     std::shared_ptr<View> accessory = accessoryView_ ? accessoryView_ : builtInAccessory_;
     double contentWidth = b.width();
     if (accessory) {
-        contentWidth = std::max(0.0, b.width() - std::max(accessoryWidth, accessory->bounds().width() + 2 * 10));
+        contentWidth =
+            std::max(0.0, b.width() - std::max(accessoryWidth, accessory->bounds().width() + 2 * 10));
         accessory->setCenter({contentWidth + (b.width() - contentWidth) / 2, b.height() / 2});
     }
     contentView_->setFrame({0, 0, contentWidth, b.height()});

@@ -14,12 +14,19 @@ class ImageView;
 class Label;
 
 enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
-enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
+enum class TableViewCellAccessoryType {
+    None,
+    DisclosureIndicator,
+    DetailDisclosureButton,
+    Checkmark,
+    DetailButton
+};
 enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 
 class TableViewCell : public View {
 public:
-    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                           std::string reuseIdentifier = {});
     ~TableViewCell() override;
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }

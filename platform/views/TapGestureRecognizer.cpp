@@ -15,8 +15,7 @@ void TapGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& ev
     if (state() != GestureState::Possible) return;
     GestureRecognizer::touchesMoved(touches, event);
     for (auto& t : touches) {
-        if (t->locationInWindow.distanceTo(start_) > allowableMovement &&
-            numberOfTouchesRequired == 1) {
+        if (t->locationInWindow.distanceTo(start_) > allowableMovement && numberOfTouchesRequired == 1) {
             setState(GestureState::Failed);
             return;
         }

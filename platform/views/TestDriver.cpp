@@ -18,7 +18,9 @@ base::ManualClock& manualClock() {
 }  // namespace
 
 namespace {
-TextField* editingField() { return dynamic_cast<TextField*>(Responder::currentFirstResponder()); }
+TextField* editingField() {
+    return dynamic_cast<TextField*>(Responder::currentFirstResponder());
+}
 }  // namespace
 
 bool TestDriver::typeText(const std::string& text) {
@@ -35,14 +37,18 @@ void TestDriver::pressReturn() {
     if (auto* field = editingField()) field->pressReturn();
 }
 
-void TestDriver::showKeyboard(double height) { Application::shared().showKeyboard(height); }
+void TestDriver::showKeyboard(double height) {
+    Application::shared().showKeyboard(height);
+}
 
 void TestDriver::dismissKeyboard() {
     if (auto* responder = Responder::currentFirstResponder()) responder->resignFirstResponder();
     Application::shared().hideKeyboard();
 }
 
-void TestDriver::advance(double seconds) { manualClock().advance(seconds); }
+void TestDriver::advance(double seconds) {
+    manualClock().advance(seconds);
+}
 
 void TestDriver::stepFrames(int frames) {
     for (int i = 0; i < frames; ++i) advance(frame);
@@ -67,11 +73,14 @@ void TestDriver::touchMove(const std::shared_ptr<Touch>& touch, gfx::Point p, do
 
 void TestDriver::touchesMove(const TouchSet& touches, const std::vector<gfx::Point>& locations, double dt) {
     if (dt > 0) advance(dt);
-    for (size_t i = 0; i < touches.size() && i < locations.size(); ++i) touches[i]->locationInWindow = locations[i];
+    for (size_t i = 0; i < touches.size() && i < locations.size(); ++i)
+        touches[i]->locationInWindow = locations[i];
     window_->sendTouches(TouchPhase::Moved, touches, currentMediaTime());
 }
 
-void TestDriver::touchUp(const std::shared_ptr<Touch>& touch, double dt) { touchesUp({touch}, dt); }
+void TestDriver::touchUp(const std::shared_ptr<Touch>& touch, double dt) {
+    touchesUp({touch}, dt);
+}
 
 void TestDriver::touchesUp(const TouchSet& touches, double dt) {
     if (dt > 0) advance(dt);

@@ -24,7 +24,9 @@ size_t utf8Length(const std::string& s) {
     return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 bool isWordByte(char c) {
     auto b = static_cast<unsigned char>(c);
     return b >= 0x80 || std::isalnum(b) || c == '_';
@@ -32,9 +34,13 @@ bool isWordByte(char c) {
 
 }  // namespace
 
-TextField::TextField(const gfx::Rect& frame) : Control(frame) { setBackgroundColor(std::nullopt); }
+TextField::TextField(const gfx::Rect& frame) : Control(frame) {
+    setBackgroundColor(std::nullopt);
+}
 
-std::shared_ptr<TextField> TextField::create(const gfx::Rect& frame) { return std::make_shared<TextField>(frame); }
+std::shared_ptr<TextField> TextField::create(const gfx::Rect& frame) {
+    return std::make_shared<TextField>(frame);
+}
 
 TextField::~TextField() {
     if (caretTimer_) caretTimer_->invalidate();
@@ -136,24 +142,30 @@ gfx::Rect TextField::caretRect() const {
     gfx::Rect area = editingRectForBounds(b);
     double x = textOriginX(area) + prefixWidth(caret_);
     double height = std::min(area.height(), font_.lineHeight());
-    return {std::max(area.x(), std::min(x, area.maxX() - caretWidth)), area.y() + (area.height() - height) / 2, caretWidth,
-            height};
+    return {std::max(area.x(), std::min(x, area.maxX() - caretWidth)),
+            area.y() + (area.height() - height) / 2, caretWidth, height};
 }
 
 bool TextField::isClearButtonVisible() const {
     if (text_.empty()) return false;
     switch (clearButtonMode) {
-        case TextFieldViewMode::Never: return false;
-        case TextFieldViewMode::WhileEditing: return editing_;
-        case TextFieldViewMode::UnlessEditing: return !editing_;
-        case TextFieldViewMode::Always: return true;
+        case TextFieldViewMode::Never:
+            return false;
+        case TextFieldViewMode::WhileEditing:
+            return editing_;
+        case TextFieldViewMode::UnlessEditing:
+            return !editing_;
+        case TextFieldViewMode::Always:
+            return true;
     }
     return false;
 }
 
 // Editing.
 
-bool TextField::canBecomeFirstResponder() const { return isEnabled(); }
+bool TextField::canBecomeFirstResponder() const {
+    return isEnabled();
+}
 
 bool TextField::becomeFirstResponder() {
     if (isFirstResponder()) return true;
@@ -195,14 +207,17 @@ bool TextField::replaceCharacters(TextRange range, const std::string& replacemen
     if (!editing_ || range.location > text_.size()) return false;
     range.length = std::min(range.length, text_.size() - range.location);
     auto keep = shared_from_this();
-    if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
+    if (auto d = delegate.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement))
+        return false;
     text_.replace(range.location, range.length, replacement);
     caret_ = anchor_ = range.location + replacement.size();
     textDidChange();
     return true;
 }
 
-bool TextField::insertText(const std::string& text) { return replaceCharacters(selectedRange(), text); }
+bool TextField::insertText(const std::string& text) {
+    return replaceCharacters(selectedRange(), text);
+}
 
 TextRange TextField::selectedRange() const {
     size_t from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
@@ -215,7 +230,9 @@ void TextField::setSelectedRange(TextRange range) {
     restartCaret();
 }
 
-void TextField::selectAll() { setSelectedRange({0, text_.size()}); }
+void TextField::selectAll() {
+    setSelectedRange({0, text_.size()});
+}
 
 bool TextField::deleteBackward() {
     if (caret_ != anchor_) return replaceCharacters(selectedRange(), "");
@@ -271,28 +288,46 @@ bool TextField::keyPressed(const KeyPress& press) {
     auto keep = shared_from_this();
     const bool selecting = caret_ != anchor_;
     switch (press.key) {
-        case Key::Backspace: deleteBackward(); return true;
-        case Key::Delete: deleteForward(); return true;
-        case Key::Return: pressReturn(); return true;
+        case Key::Backspace:
+            deleteBackward();
+            return true;
+        case Key::Delete:
+            deleteForward();
+            return true;
+        case Key::Return:
+            pressReturn();
+            return true;
         case Key::Left:
             // Without Shift a selection collapses to its start.
-            if (selecting && !press.shift) moveCaret(selectedRange().location, false);
-            else moveCaret(previousBoundary(caret_, press.control), press.shift);
+            if (selecting && !press.shift)
+                moveCaret(selectedRange().location, false);
+            else
+                moveCaret(previousBoundary(caret_, press.control), press.shift);
             return true;
         case Key::Right:
-            if (selecting && !press.shift) moveCaret(selectedRange().location + selectedRange().length, false);
-            else moveCaret(nextBoundary(caret_, press.control), press.shift);
+            if (selecting && !press.shift)
+                moveCaret(selectedRange().location + selectedRange().length, false);
+            else
+                moveCaret(nextBoundary(caret_, press.control), press.shift);
             return true;
-        case Key::Home: moveCaret(0, press.shift); return true;
-        case Key::End: moveCaret(text_.size(), press.shift); return true;
-        default: break;
+        case Key::Home:
+            moveCaret(0, press.shift);
+            return true;
+        case Key::End:
+            moveCaret(text_.size(), press.shift);
+            return true;
+        default:
+            break;
     }
     if (!press.control) return false;
     const TextRange selection = selectedRange();
     switch (press.key) {
-        case Key::A: selectAll(); return true;
+        case Key::A:
+            selectAll();
+            return true;
         case Key::C:
-            if (!secure_ && selection.length > 0) Pasteboard::setText(text_.substr(selection.location, selection.length));
+            if (!secure_ && selection.length > 0)
+                Pasteboard::setText(text_.substr(selection.location, selection.length));
             return true;
         case Key::X:
             if (secure_ || selection.length == 0) return true;
@@ -307,7 +342,8 @@ bool TextField::keyPressed(const KeyPress& press) {
             if (!pasted.empty()) insertText(pasted);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -353,9 +389,13 @@ gfx::Rect TextField::textRectForBounds(const gfx::Rect& b) const {
     return r;
 }
 
-gfx::Rect TextField::editingRectForBounds(const gfx::Rect& b) const { return textRectForBounds(b); }
+gfx::Rect TextField::editingRectForBounds(const gfx::Rect& b) const {
+    return textRectForBounds(b);
+}
 
-gfx::Rect TextField::placeholderRectForBounds(const gfx::Rect& b) const { return textRectForBounds(b); }
+gfx::Rect TextField::placeholderRectForBounds(const gfx::Rect& b) const {
+    return textRectForBounds(b);
+}
 
 gfx::Rect TextField::clearButtonRectForBounds(const gfx::Rect& b) const {
     return {b.maxX() - clearButtonSize - 5, b.midY() - clearButtonSize / 2, clearButtonSize, clearButtonSize};
@@ -372,7 +412,8 @@ void TextField::drawRect(gfx::Context& context, const gfx::Rect&) {
     b.origin = {0, 0};
     gfx::Rect border = borderRectForBounds(b);
     switch (borderStyle_) {
-        case TextBorderStyle::None: break;
+        case TextBorderStyle::None:
+            break;
         case TextBorderStyle::Line:
         case TextBorderStyle::Bezel:
             context.setStrokeColor(gfx::Color::black());
@@ -392,7 +433,9 @@ void TextField::drawRect(gfx::Context& context, const gfx::Rect&) {
             break;
     }
     bool showPlaceholder = text_.empty();
-    gfx::Rect area = showPlaceholder ? placeholderRectForBounds(b) : editing_ ? editingRectForBounds(b) : textRectForBounds(b);
+    gfx::Rect area = showPlaceholder ? placeholderRectForBounds(b)
+                     : editing_      ? editingRectForBounds(b)
+                                     : textRectForBounds(b);
     const std::string& shown = showPlaceholder ? placeholder_ : displayedText();
     if (editing_ && caret_ != anchor_ && !showPlaceholder) {
         const TextRange selection = selectedRange();
@@ -409,8 +452,8 @@ void TextField::drawRect(gfx::Context& context, const gfx::Rect&) {
     if (!shown.empty() && area.width() > 0) {
         gfx::Font font = font_;
         if (adjustsFontSizeToFitWidth && !editing_ && !showPlaceholder) {
-            font = font_.withSize(gfx::TextLayout::fittingFontSize(shown, font_, {area.width(), 0}, 1,
-                                                                   std::min(minimumFontSize, font_.pointSize())));
+            font = font_.withSize(gfx::TextLayout::fittingFontSize(
+                shown, font_, {area.width(), 0}, 1, std::min(minimumFontSize, font_.pointSize())));
         }
         gfx::TextLayout layout(shown, font, showPlaceholder ? placeholderColor : textColor_);
         double natural = editing_ && !showPlaceholder ? layout.size().width : 0;

@@ -38,7 +38,8 @@ public:
     virtual void textFieldDidBeginEditing(TextField&) {}
     virtual bool textFieldShouldEndEditing(TextField&) { return true; }
     virtual void textFieldDidEndEditing(TextField&) {}
-    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange /*range*/, const std::string& /*replacement*/) {
+    virtual bool textFieldShouldChangeCharacters(TextField&, TextRange /*range*/,
+                                                 const std::string& /*replacement*/) {
         return true;
     }
     virtual bool textFieldShouldClear(TextField&) { return true; }
@@ -48,7 +49,14 @@ public:
 enum class TextBorderStyle { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
 enum class TextFieldViewMode { Never = 0, WhileEditing = 1, UnlessEditing = 2, Always = 3 };
 enum class KeyboardAppearance { Default = 0, Dark = 1, Light = 2 };
-enum class KeyboardType { Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3, NumberPad = 4, EmailAddress = 7 };
+enum class KeyboardType {
+    Default = 0,
+    ASCIICapable = 1,
+    NumbersAndPunctuation = 2,
+    URL = 3,
+    NumberPad = 4,
+    EmailAddress = 7
+};
 enum class ReturnKeyType { Default = 0, Go = 1, Next = 4, Search = 6, Send = 7, Done = 9 };
 // What the keyboard may change in what is typed; the desktop keyboard types every key as it is.
 enum class TextAutocapitalizationType { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
@@ -76,8 +84,8 @@ public:
     void setBorderStyle(TextBorderStyle style);
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool secure);
-    // Outside editing, a text wider than the field is drawn in a smaller font, down to minimumFontSize, before
-    // its end is cut off.
+    // Outside editing, a text wider than the field is drawn in a smaller font, down to minimumFontSize,
+    // before its end is cut off.
     bool adjustsFontSizeToFitWidth = false;
     double minimumFontSize = 0;
     TextFieldViewMode clearButtonMode = TextFieldViewMode::Never;

@@ -39,7 +39,10 @@ double TimingFunction::evaluate(double x) const {
     for (int i = 0; i < 60; ++i) {
         double v = curve(s, x1_, x2_);
         if (std::abs(v - x) < 1e-9) break;
-        if (v < x) lo = s; else hi = s;
+        if (v < x)
+            lo = s;
+        else
+            hi = s;
         s = (lo + hi) / 2;
     }
     return curve(s, y1_, y2_);

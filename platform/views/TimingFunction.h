@@ -17,7 +17,8 @@ public:
     static TimingFunction defaultFunction() { return {0.25, 0.1, 0.25, 1}; }
 
     constexpr TimingFunction() = default;
-    constexpr TimingFunction(double x1, double y1, double x2, double y2) : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
+    constexpr TimingFunction(double x1, double y1, double x2, double y2)
+        : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
 
     // The progress for an elapsed fraction x in 0..1 (clamped).
     double evaluate(double x) const;

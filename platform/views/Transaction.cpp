@@ -65,7 +65,9 @@ Frame& currentFrame() {
 
 }  // namespace
 
-void Transaction::begin() { stack().push_back(makeFrame()); }
+void Transaction::begin() {
+    stack().push_back(makeFrame());
+}
 
 void Transaction::commit() {
     MURVEL_ASSERT(!stack().empty() && !stack().back().implicit, "Transaction::commit without begin");
@@ -74,13 +76,17 @@ void Transaction::commit() {
     group->close();
 }
 
-bool Transaction::disableActions() { return lookup(&Frame::disableActions).value_or(false); }
+bool Transaction::disableActions() {
+    return lookup(&Frame::disableActions).value_or(false);
+}
 
 void Transaction::setDisableActions(bool disable) {
     currentFrame().disableActions = disable;
 }
 
-double Transaction::animationDuration() { return lookup(&Frame::duration).value_or(0.25); }
+double Transaction::animationDuration() {
+    return lookup(&Frame::duration).value_or(0.25);
+}
 
 void Transaction::setAnimationDuration(double seconds) {
     currentFrame().duration = seconds;

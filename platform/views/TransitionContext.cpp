@@ -7,7 +7,8 @@ namespace views {
 
 TransitionContext::TransitionContext(std::shared_ptr<View> container, std::shared_ptr<ViewController> from,
                                      std::shared_ptr<ViewController> to, std::shared_ptr<View> fromView,
-                                     std::shared_ptr<View> toView, bool animated, std::function<void(bool)> onComplete)
+                                     std::shared_ptr<View> toView, bool animated,
+                                     std::function<void(bool)> onComplete)
     : container_(std::move(container)),
       from_(std::move(from)),
       to_(std::move(to)),
@@ -32,7 +33,8 @@ gfx::Rect TransitionContext::finalFrameFor(const ViewController* c) const {
     return gfx::Rect::zero();
 }
 
-void TransitionContext::setFrames(gfx::Rect fromInitial, gfx::Rect fromFinal, gfx::Rect toInitial, gfx::Rect toFinal) {
+void TransitionContext::setFrames(gfx::Rect fromInitial, gfx::Rect fromFinal, gfx::Rect toInitial,
+                                  gfx::Rect toFinal) {
     fromInitial_ = fromInitial;
     fromFinal_ = fromFinal;
     toInitial_ = toInitial;

@@ -19,12 +19,17 @@ enum class TransitionKey { From, To };
 class TransitionContext : public std::enable_shared_from_this<TransitionContext> {
 public:
     TransitionContext(std::shared_ptr<View> container, std::shared_ptr<ViewController> from,
-                      std::shared_ptr<ViewController> to, std::shared_ptr<View> fromView, std::shared_ptr<View> toView,
-                      bool animated, std::function<void(bool completed)> onComplete);
+                      std::shared_ptr<ViewController> to, std::shared_ptr<View> fromView,
+                      std::shared_ptr<View> toView, bool animated,
+                      std::function<void(bool completed)> onComplete);
 
     const std::shared_ptr<View>& containerView() const { return container_; }
-    std::shared_ptr<ViewController> viewControllerForKey(TransitionKey key) const { return key == TransitionKey::From ? from_ : to_; }
-    std::shared_ptr<View> viewForKey(TransitionKey key) const { return key == TransitionKey::From ? fromView_ : toView_; }
+    std::shared_ptr<ViewController> viewControllerForKey(TransitionKey key) const {
+        return key == TransitionKey::From ? from_ : to_;
+    }
+    std::shared_ptr<View> viewForKey(TransitionKey key) const {
+        return key == TransitionKey::From ? fromView_ : toView_;
+    }
     gfx::Rect initialFrameFor(const ViewController* controller) const;
     gfx::Rect finalFrameFor(const ViewController* controller) const;
     void setFrames(gfx::Rect fromInitial, gfx::Rect fromFinal, gfx::Rect toInitial, gfx::Rect toFinal);

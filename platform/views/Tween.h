@@ -24,7 +24,8 @@ public:
 
     // Starts at once from the clock's time now. A duration of 0 or less steps to 1 and runs `done` before
     // returning (and returns null).
-    static std::shared_ptr<Tween> start(double duration, Curve curve, std::function<void(double progress)> step,
+    static std::shared_ptr<Tween> start(double duration, Curve curve,
+                                        std::function<void(double progress)> step,
                                         std::function<void()> done = nullptr);
     ~Tween();
     Tween(const Tween&) = delete;

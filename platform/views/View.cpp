@@ -10,10 +10,10 @@
 #include "base/ThreadChecks.h"
 #include "views/AnimationContext.h"
 #include "views/CompletionGroup.h"
-#include "views/LayoutRequests.h"
 #include "views/GestureRecognizer.h"
 #include "views/KeyframeAnimation.h"
 #include "views/LayoutConstraint.h"
+#include "views/LayoutRequests.h"
 #include "views/MotionEffect.h"
 #include "views/Screen.h"
 #include "views/ViewController.h"
@@ -26,7 +26,9 @@ bool animationsEnabled = true;
 thread_local bool baseDrawCalled = false;
 }  // namespace
 
-View::View(std::shared_ptr<Layer> layer) : layer_(layer ? std::move(layer) : Layer::create()) { layer_->view_ = this; }
+View::View(std::shared_ptr<Layer> layer) : layer_(layer ? std::move(layer) : Layer::create()) {
+    layer_->view_ = this;
+}
 
 View::View(const gfx::Rect& frame, std::shared_ptr<Layer> layer) : View(std::move(layer)) {
     layer_->setFrame(frame);
@@ -87,7 +89,8 @@ bool View::refreshSafeAreaInsets() {
         now = reachOutside(frame(), safeRect(parent->bounds(), parent->safeAreaInsetsForSubviews()));
         if (controller_) {
             gfx::EdgeInsets extra = controller_->additionalSafeAreaInsets();
-            now = {now.top + extra.top, now.left + extra.left, now.bottom + extra.bottom, now.right + extra.right};
+            now = {now.top + extra.top, now.left + extra.left, now.bottom + extra.bottom,
+                   now.right + extra.right};
         }
     } else if (window() == this) {
         const Screen& screen = Screen::main();
@@ -148,9 +151,9 @@ void View::setBackgroundColor(std::optional<gfx::Color> color) {
 
 void View::setContentMode(ContentMode mode) {
     contentMode_ = mode;
-    static const char* gravities[] = {"resize", "resizeAspect", "resizeAspectFill", "resize",      "center",
-                                      "top",    "bottom",       "left",             "right",       "topLeft",
-                                      "topRight", "bottomLeft", "bottomRight"};
+    static const char* gravities[] = {
+        "resize", "resizeAspect", "resizeAspectFill", "resize",   "center",     "top",        "bottom",
+        "left",   "right",        "topLeft",          "topRight", "bottomLeft", "bottomRight"};
     layer_->setContentsGravity(gravities[static_cast<int>(mode)]);
 }
 
@@ -234,7 +237,8 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     view->superview_ = this;
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
-    // Sublayers of a view: its subviews' layers in subview order, above any stand-alone sublayers they follow.
+    // Sublayers of a view: its subviews' layers in subview order, above any stand-alone sublayers they
+    // follow.
     const Layer* after = index > 0 ? subviews_[index - 1]->layer_.get() : nullptr;
     if (after) {
         layer_->insertSublayerAbove(view->layer_, after);
@@ -250,9 +254,13 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
     setNeedsLayout();
 }
 
-void View::addSubview(const std::shared_ptr<View>& view) { attach(view, subviews_.size()); }
+void View::addSubview(const std::shared_ptr<View>& view) {
+    attach(view, subviews_.size());
+}
 
-void View::insertSubview(const std::shared_ptr<View>& view, size_t index) { attach(view, index); }
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+    attach(view, index);
+}
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](auto& v) { return v.get() == sibling; });
@@ -342,7 +350,9 @@ void View::setNeedsLayout() {
     changeHappened();
 }
 
-uint64_t layoutRequestCounter() { return layoutRequests.load(std::memory_order_relaxed); }
+uint64_t layoutRequestCounter() {
+    return layoutRequests.load(std::memory_order_relaxed);
+}
 
 namespace {
 // The armed wake-up: `armed` is read on every change, the function only when it fires.
@@ -401,7 +411,8 @@ void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
 
 void View::removeConstraint(const LayoutConstraint* constraint) {
     MURVEL_CHECK_MAIN_QUEUE("views::View");
-    auto it = std::find_if(constraints_.begin(), constraints_.end(), [&](auto& c) { return c.get() == constraint; });
+    auto it = std::find_if(constraints_.begin(), constraints_.end(),
+                           [&](auto& c) { return c.get() == constraint; });
     if (it == constraints_.end()) return;
     (*it)->setContainer(nullptr);
     constraints_.erase(it);
@@ -421,8 +432,8 @@ void View::applyConstraints() {
             }
         }
         for (auto& other : list) {
-            if (other != c && other->isActive() && other->item() == c->item() && other->attribute() == c->attribute() &&
-                other->priority() > c->priority()) {
+            if (other != c && other->isActive() && other->item() == c->item() &&
+                other->attribute() == c->attribute() && other->priority() > c->priority()) {
                 winning = false;
             }
         }
@@ -445,7 +456,9 @@ void View::sizeToFit() {
 
 // Hit testing.
 
-bool View::pointInside(gfx::Point point, const Event*) const { return bounds().contains(point); }
+bool View::pointInside(gfx::Point point, const Event*) const {
+    return bounds().contains(point);
+}
 
 std::shared_ptr<View> View::hitTest(gfx::Point point, const Event* event) {
     if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
@@ -459,7 +472,8 @@ std::shared_ptr<View> View::hitTest(gfx::Point point, const Event* event) {
         }
         return nullptr;
     };
-    bool layered = std::any_of(subviews_.begin(), subviews_.end(), [](auto& sub) { return sub->layer_->zPosition() != 0; });
+    bool layered = std::any_of(subviews_.begin(), subviews_.end(),
+                               [](auto& sub) { return sub->layer_->zPosition() != 0; });
     std::shared_ptr<View> hit;
     if (!layered) {
         hit = tryFromFront(subviews_);
@@ -492,7 +506,9 @@ gfx::Rect View::convertRectFrom(const gfx::Rect& r, const View* from) const {
 
 // Drawing.
 
-void View::drawRect(gfx::Context&, const gfx::Rect&) { baseDrawCalled = true; }
+void View::drawRect(gfx::Context&, const gfx::Rect&) {
+    baseDrawCalled = true;
+}
 
 void View::drawLayerContent(gfx::Context& context) {
     if (!drawsContent_ || drawing_) return;
@@ -516,7 +532,8 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
     MURVEL_CHECK_MAIN_QUEUE("views::View");
-    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& r) { return r.get() == recognizer; });
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
+                           [&](auto& r) { return r.get() == recognizer; });
     if (it == recognizers_.end()) return;
     auto keep = *it;
     recognizers_.erase(it);
@@ -543,11 +560,16 @@ namespace {
 
 TimingFunction curveFor(AnimationOptions options) {
     switch ((options >> 16) & 0xF) {
-        case 1: return TimingFunction::easeIn();
-        case 2: return TimingFunction::easeOut();
-        case 3: return TimingFunction::linear();
-        case 7: return TimingFunction(0.17, 0.59, 0.4, 0.77);  // the keyboard's curve
-        default: return TimingFunction::easeInEaseOut();
+        case 1:
+            return TimingFunction::easeIn();
+        case 2:
+            return TimingFunction::easeOut();
+        case 3:
+            return TimingFunction::linear();
+        case 7:
+            return TimingFunction(0.17, 0.59, 0.4, 0.77);  // the keyboard's curve
+        default:
+            return TimingFunction::easeInEaseOut();
     }
 }
 
@@ -596,13 +618,14 @@ KeyframeCollector* activeKeyframes = nullptr;
 
 }  // namespace
 
-void View::animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
-                   std::function<void(bool)> completion) {
+void View::animate(double duration, double delay, AnimationOptions options,
+                   const std::function<void()>& animations, std::function<void(bool)> completion) {
     AnimationContext context = contextFor(duration, delay, options);
     runBlock(context, animations, std::move(completion));
 }
 
-void View::animate(double duration, const std::function<void()>& animations, std::function<void(bool)> completion) {
+void View::animate(double duration, const std::function<void()>& animations,
+                   std::function<void(bool)> completion) {
     animate(duration, 0, AnimationOption::None, animations, std::move(completion));
 }
 
@@ -703,7 +726,11 @@ void View::transition(const std::shared_ptr<View>&, double duration, AnimationOp
     animate(duration, 0, options, animations, std::move(completion));
 }
 
-bool View::areAnimationsEnabled() { return animationsEnabled; }
-void View::setAnimationsEnabled(bool enabled) { animationsEnabled = enabled; }
+bool View::areAnimationsEnabled() {
+    return animationsEnabled;
+}
+void View::setAnimationsEnabled(bool enabled) {
+    animationsEnabled = enabled;
+}
 
 }  // namespace views

@@ -110,7 +110,9 @@ public:
 
     // Hierarchy.
     // Null also while the superview is still being constructed (nothing owns it yet).
-    std::shared_ptr<View> superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
+    std::shared_ptr<View> superview() const {
+        return superview_ ? superview_->weak_from_this().lock() : nullptr;
+    }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubview(const std::shared_ptr<View>& view, size_t index);
@@ -153,7 +155,8 @@ public:
     // Safe area: the part of the bounds that reaches into the window's unsafe edges (the screen's status bar
     // and home indicator), plus a view controller's additionalSafeAreaInsets on its root view. Zero outside a
     // window and for a view wholly inside the safe area; an edge where the superview has no inset has none.
-    // Recomputed on layout and when the frame or the hierarchy changes; safeAreaInsetsDidChange follows a change.
+    // Recomputed on layout and when the frame or the hierarchy changes; safeAreaInsetsDidChange follows a
+    // change.
     gfx::EdgeInsets safeAreaInsets() const { return safeAreaInsets_; }
     virtual void safeAreaInsetsDidChange() {}
 
@@ -198,11 +201,13 @@ public:
     View* asView() override { return this; }
 
     // Animation blocks.
-    static void animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
+    static void animate(double duration, double delay, AnimationOptions options,
+                        const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = nullptr);
     static void animate(double duration, const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = nullptr);
-    // A damped spring (ratio 1 critical, less bounces) with the initial velocity in whole distances per second.
+    // A damped spring (ratio 1 critical, less bounces) with the initial velocity in whole distances per
+    // second.
     static void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
                                   AnimationOptions options, const std::function<void()>& animations,
                                   std::function<void(bool finished)> completion = nullptr);
@@ -210,7 +215,8 @@ public:
     static void animateKeyframes(double duration, double delay, AnimationOptions options,
                                  const std::function<void()>& animations,
                                  std::function<void(bool finished)> completion = nullptr);
-    static void addKeyframe(double relativeStart, double relativeDuration, const std::function<void()>& changes);
+    static void addKeyframe(double relativeStart, double relativeDuration,
+                            const std::function<void()>& changes);
     static void performWithoutAnimation(const std::function<void()>& changes);
     // Runs `animations` (a cross-dissolve of `view` is not drawn; the changes animate as usual).
     static void transition(const std::shared_ptr<View>& view, double duration, AnimationOptions options,

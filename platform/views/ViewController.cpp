@@ -32,13 +32,15 @@ public:
             gfx::Rect final = context.finalFrameFor(context.viewControllerForKey(TransitionKey::To).get());
             to->setFrame(final.offsetBy(0, h));
             container->addSubview(to);
-            View::animate(0.35, 0, AnimationOption::None, [to, final] { to->setFrame(final); },
-                          [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
+            View::animate(
+                0.35, 0, AnimationOption::None, [to, final] { to->setFrame(final); },
+                [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
         } else {
             auto from = context.viewForKey(TransitionKey::From);
             gfx::Rect f = from->frame();
-            View::animate(0.35, 0, AnimationOption::None, [from, f, h] { from->setFrame(f.offsetBy(0, h)); },
-                          [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
+            View::animate(
+                0.35, 0, AnimationOption::None, [from, f, h] { from->setFrame(f.offsetBy(0, h)); },
+                [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
         }
     }
 
@@ -78,8 +80,9 @@ std::shared_ptr<View> ViewController::view() {
             if (segue.kind != SegueKind::Embed) continue;
             auto destination = Storyboard(storyboardName_).instantiate(segue.destination);
             if (!destination) {
-                base::NavigationFaults::report("The embedding '%s' leads to the scene '%s', which the storyboard '%s' does not have",
-                                               segue.identifier.c_str(), segue.destination.c_str(), storyboardName_.c_str());
+                base::NavigationFaults::report(
+                    "The embedding '%s' leads to the scene '%s', which the storyboard '%s' does not have",
+                    segue.identifier.c_str(), segue.destination.c_str(), storyboardName_.c_str());
                 continue;
             }
             StoryboardSegue s(segue.identifier, SegueKind::Embed, shared_from_this(), destination);
@@ -104,7 +107,9 @@ void ViewController::setView(std::shared_ptr<View> view) {
     if (view_) view_->controller_ = this;
 }
 
-void ViewController::loadView() { setView(std::make_shared<View>(Screen::main().bounds())); }
+void ViewController::loadView() {
+    setView(std::make_shared<View>(Screen::main().bounds()));
+}
 
 // Appearance.
 
@@ -159,7 +164,9 @@ void ViewController::setAdditionalSafeAreaInsets(const gfx::EdgeInsets& insets) 
 void ViewController::viewWindowChanged(bool inWindow) {
     // Containers that run their own transitions (or a parent that is itself changing) call the
     // appearance methods explicitly; this only covers a child added to or taken from a settled screen.
-    if (!parent_ || parent_->appearance_ != Appearance::Appeared || !parent_->shouldAutomaticallyForwardAppearanceMethods()) return;
+    if (!parent_ || parent_->appearance_ != Appearance::Appeared ||
+        !parent_->shouldAutomaticallyForwardAppearanceMethods())
+        return;
     if (inWindow && appearance_ == Appearance::Disappeared) {
         beginAppearanceTransition(true, false);
         endAppearanceTransition();
@@ -394,8 +401,9 @@ void ViewController::performSegue(const std::string& identifier, Responder* send
     auto defs = Storyboard::seguesFrom(storyboardName_, storyboardId_);
     auto it = std::find_if(defs.begin(), defs.end(), [&](auto& d) { return d.identifier == identifier; });
     if (it == defs.end()) {
-        base::NavigationFaults::report("No segue with identifier '%s' from the scene '%s' of the storyboard '%s'",
-                                       identifier.c_str(), storyboardId_.c_str(), storyboardName_.c_str());
+        base::NavigationFaults::report(
+            "No segue with identifier '%s' from the scene '%s' of the storyboard '%s'", identifier.c_str(),
+            storyboardId_.c_str(), storyboardName_.c_str());
         return;
     }
     if (!shouldPerformSegue(identifier, sender)) return;
@@ -405,8 +413,9 @@ void ViewController::performSegue(const std::string& identifier, Responder* send
     }
     auto destination = Storyboard(storyboardName_).instantiate(it->destination);
     if (!destination) {
-        base::NavigationFaults::report("The segue '%s' leads to the scene '%s', which the storyboard '%s' does not have",
-                                       identifier.c_str(), it->destination.c_str(), storyboardName_.c_str());
+        base::NavigationFaults::report(
+            "The segue '%s' leads to the scene '%s', which the storyboard '%s' does not have",
+            identifier.c_str(), it->destination.c_str(), storyboardName_.c_str());
         return;
     }
     auto self = shared_from_this();
@@ -422,7 +431,9 @@ void ViewController::performSegue(const std::string& identifier, Responder* send
                 present(destination, it->animated);
             }
             break;
-        case SegueKind::Present: present(destination, it->animated); break;
+        case SegueKind::Present:
+            present(destination, it->animated);
+            break;
         case SegueKind::Embed: {
             addChild(destination);
             auto container = it->containerTag ? view()->viewWithTag(it->containerTag) : view();
@@ -435,7 +446,8 @@ void ViewController::performSegue(const std::string& identifier, Responder* send
         case SegueKind::Custom:
             if (it->perform) it->perform(segue);
             break;
-        case SegueKind::Unwind: break;
+        case SegueKind::Unwind:
+            break;
     }
 }
 

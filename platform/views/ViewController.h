@@ -72,7 +72,9 @@ public:
     void setTitle(std::string title) { title_ = std::move(title); }
 
     // Appearance: true between viewWillAppear and viewWillDisappear.
-    bool isVisible() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
+    bool isVisible() const {
+        return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared;
+    }
     void beginAppearanceTransition(bool isAppearing, bool animated);
     void endAppearanceTransition();
     virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
@@ -101,9 +103,13 @@ public:
     std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
     ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle style) { presentationStyle_ = style; }
-    std::shared_ptr<TransitioningDelegate> transitioningDelegate() const { return transitioningDelegate_.lock(); }
+    std::shared_ptr<TransitioningDelegate> transitioningDelegate() const {
+        return transitioningDelegate_.lock();
+    }
     // Held weakly, as on the phone.
-    void setTransitioningDelegate(const std::shared_ptr<TransitioningDelegate>& d) { transitioningDelegate_ = d; }
+    void setTransitioningDelegate(const std::shared_ptr<TransitioningDelegate>& d) {
+        transitioningDelegate_ = d;
+    }
     bool definesPresentationContext = false;
 
     // Segues registered for this controller's scene (see Storyboard).
@@ -111,7 +117,8 @@ public:
     virtual bool shouldPerformSegue(const std::string& /*identifier*/, Responder* /*sender*/) { return true; }
     virtual void prepareForSegue(StoryboardSegue& /*segue*/, Responder* /*sender*/) {}
     // Unwind: a controller that handles `action` (a registered named action) is the destination.
-    virtual bool canPerformUnwindSegueAction(const std::string& action, ViewController& /*from*/, Responder* /*sender*/) {
+    virtual bool canPerformUnwindSegueAction(const std::string& action, ViewController& /*from*/,
+                                             Responder* /*sender*/) {
         return canPerformAction(action);
     }
     const std::string& storyboardName() const { return storyboardName_; }
@@ -120,7 +127,9 @@ public:
     // Queries.
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
     virtual bool prefersStatusBarHidden() const { return false; }
-    virtual unsigned supportedInterfaceOrientations() const { return InterfaceOrientationMask::AllButUpsideDown; }
+    virtual unsigned supportedInterfaceOrientations() const {
+        return InterfaceOrientationMask::AllButUpsideDown;
+    }
     virtual bool shouldAutorotate() const { return true; }
     void setNeedsStatusBarAppearanceUpdate() {}
 

@@ -32,7 +32,8 @@ public:
         ViewController& /*presented*/, ViewController& /*presenting*/, ViewController& /*source*/) {
         return nullptr;
     }
-    virtual std::shared_ptr<AnimatedTransitioning> animationControllerForDismissed(ViewController& /*dismissed*/) {
+    virtual std::shared_ptr<AnimatedTransitioning> animationControllerForDismissed(
+        ViewController& /*dismissed*/) {
         return nullptr;
     }
     virtual std::shared_ptr<InteractiveTransitioning> interactionControllerForPresentation(

@@ -22,11 +22,21 @@ public:
         b.saturation = 1.8;
         b.amount = amount;
         switch (style->style) {
-            case BlurEffectStyle::ExtraLight: b.tint = gfx::Color::fromWhite(0.97, 0.8); break;
-            case BlurEffectStyle::Light: b.tint = gfx::Color::fromWhite(1, 0.3); break;
-            case BlurEffectStyle::Dark: b.tint = gfx::Color::fromWhite(0.11, 0.73); break;
-            case BlurEffectStyle::Regular: b.tint = gfx::Color::fromWhite(0.97, 0.5); break;
-            case BlurEffectStyle::Prominent: b.tint = gfx::Color::fromWhite(0.92, 0.7); break;
+            case BlurEffectStyle::ExtraLight:
+                b.tint = gfx::Color::fromWhite(0.97, 0.8);
+                break;
+            case BlurEffectStyle::Light:
+                b.tint = gfx::Color::fromWhite(1, 0.3);
+                break;
+            case BlurEffectStyle::Dark:
+                b.tint = gfx::Color::fromWhite(0.11, 0.73);
+                break;
+            case BlurEffectStyle::Regular:
+                b.tint = gfx::Color::fromWhite(0.97, 0.5);
+                break;
+            case BlurEffectStyle::Prominent:
+                b.tint = gfx::Color::fromWhite(0.92, 0.7);
+                break;
         }
         return b;
     }
@@ -64,6 +74,8 @@ double VisualEffectView::effectAmount() const {
     return std::holds_alternative<double>(v) ? std::get<double>(v) : 0;
 }
 
-void VisualEffectView::layoutSubviews() { content_->setFrame(bounds()); }
+void VisualEffectView::layoutSubviews() {
+    content_->setFrame(bounds());
+}
 
 }  // namespace views

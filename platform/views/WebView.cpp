@@ -1,9 +1,9 @@
 #include "views/WebView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
-#include <atomic>
 
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
@@ -73,7 +73,9 @@ private:
 };
 
 WebView::WebView(const gfx::Rect& frame)
-    : View(frame), renderer_(std::make_shared<gfx::HtmlRenderer>()), scrollView_(std::make_shared<ScrollView>(frame)) {
+    : View(frame),
+      renderer_(std::make_shared<gfx::HtmlRenderer>()),
+      scrollView_(std::make_shared<ScrollView>(frame)) {
     scrollView_->setFrame(gfx::Rect{0, 0, frame.size.width, frame.size.height});
     documentView_ = std::make_shared<DocumentView>(renderer_, this);
     documentView_->setBackgroundColor(gfx::Color::white());
@@ -93,9 +95,13 @@ WebView::~WebView() {
         if (stop) stop();
 }
 
-std::shared_ptr<WebView> WebView::create(const gfx::Rect& frame) { return std::make_shared<WebView>(frame); }
+std::shared_ptr<WebView> WebView::create(const gfx::Rect& frame) {
+    return std::make_shared<WebView>(frame);
+}
 
-void WebView::setResourceResolver(gfx::HtmlRenderer::ResourceResolver resolver) { ownerResolver_ = std::move(resolver); }
+void WebView::setResourceResolver(gfx::HtmlRenderer::ResourceResolver resolver) {
+    ownerResolver_ = std::move(resolver);
+}
 
 std::optional<base::Data> WebView::resolve(std::string_view contentId) {
     if (ownerResolver_) {
@@ -107,22 +113,27 @@ std::optional<base::Data> WebView::resolve(std::string_view contentId) {
     std::string id(contentId);
     // The answer comes once, on any thread; it is handed to the main queue for the page it was asked for.
     auto once = std::make_shared<std::atomic<bool>>(false);
-    SubresourceDone done = [weak = weak_from_this(), generation = documentBase_, id, once](std::optional<base::Data> bytes) {
+    SubresourceDone done = [weak = weak_from_this(), generation = documentBase_, id,
+                            once](std::optional<base::Data> bytes) {
         if (once->exchange(true)) return;
         if (bytes && bytes->size() > kMaxSubresourceBytes) bytes.reset();
         base::DispatchQueue::main()->async([weak, generation, id, bytes = std::move(bytes)]() mutable {
-            if (auto view = std::static_pointer_cast<WebView>(weak.lock())) view->subresourceArrived(generation, id, std::move(bytes));
+            if (auto view = std::static_pointer_cast<WebView>(weak.lock()))
+                view->subresourceArrived(generation, id, std::move(bytes));
         });
     };
     pendingLoads_.emplace(id, std::function<void()>{});
     auto stop = loader_("cid:" + id, baseURL_, std::move(done));
     // A loader that answered at once has already been heard from (on the queue); otherwise keep its stop.
-    if (auto pending = pendingLoads_.find(id); pending != pendingLoads_.end()) pending->second = std::move(stop);
+    if (auto pending = pendingLoads_.find(id); pending != pendingLoads_.end())
+        pending->second = std::move(stop);
     return std::nullopt;
 }
 
-void WebView::subresourceArrived(unsigned documentBase, const std::string& contentId, std::optional<base::Data> bytes) {
-    if (documentBase != documentBase_) return;  // a page of another document replaced the one it was loaded for
+void WebView::subresourceArrived(unsigned documentBase, const std::string& contentId,
+                                 std::optional<base::Data> bytes) {
+    if (documentBase != documentBase_)
+        return;  // a page of another document replaced the one it was loaded for
     pendingLoads_.erase(contentId);
     bool useful = bytes && !bytes->empty();
     subresources_.insert_or_assign(contentId, std::move(bytes));
@@ -162,23 +173,25 @@ void WebView::loadHTMLString(std::string html, std::string baseURL, std::string 
     unsigned generation = ++generation_;
     reloadScheduled_ = false;
     std::weak_ptr<View> weak = weak_from_this();
-    base::DispatchQueue::main()->async([weak, generation, html = std::move(html), style = std::move(extraStyle)] {
-        auto view = std::static_pointer_cast<WebView>(weak.lock());
-        if (!view || view->generation_ != generation) return;  // replaced by a later load
-        view->html_ = html;
-        view->style_ = style;
-        bool parsed = view->renderer_->load(html, style);
-        view->loading_ = false;
-        view->loaded_ = parsed;
-        view->laidOutWidth_ = -1;
-        view->relayout();
-        auto delegate = view->navigationDelegate.lock();
-        if (!delegate) return;
-        if (parsed)
-            delegate->webViewDidFinishNavigation(*view);
-        else
-            delegate->webViewDidFailNavigation(*view, base::Error{"WebKitErrorDomain", 102, "The page could not be read.", {}});
-    });
+    base::DispatchQueue::main()->async(
+        [weak, generation, html = std::move(html), style = std::move(extraStyle)] {
+            auto view = std::static_pointer_cast<WebView>(weak.lock());
+            if (!view || view->generation_ != generation) return;  // replaced by a later load
+            view->html_ = html;
+            view->style_ = style;
+            bool parsed = view->renderer_->load(html, style);
+            view->loading_ = false;
+            view->loaded_ = parsed;
+            view->laidOutWidth_ = -1;
+            view->relayout();
+            auto delegate = view->navigationDelegate.lock();
+            if (!delegate) return;
+            if (parsed)
+                delegate->webViewDidFinishNavigation(*view);
+            else
+                delegate->webViewDidFailNavigation(
+                    *view, base::Error{"WebKitErrorDomain", 102, "The page could not be read.", {}});
+        });
 }
 
 void WebView::setPageZoom(double zoom) {
@@ -195,9 +208,13 @@ void WebView::setScalesPageToFit(bool on) {
     relayout();
 }
 
-double WebView::contentWidth() const { return loaded_ ? renderer_->contentWidth() : 0; }
+double WebView::contentWidth() const {
+    return loaded_ ? renderer_->contentWidth() : 0;
+}
 
-double WebView::pageHeight() const { return loaded_ ? renderer_->contentHeight() * zoom_ : 0; }
+double WebView::pageHeight() const {
+    return loaded_ ? renderer_->contentHeight() * zoom_ : 0;
+}
 
 void WebView::layoutSubviews() {
     View::layoutSubviews();
@@ -240,7 +257,8 @@ bool WebView::opensExternally(const std::string& url) {
     auto colon = url.find(':');
     if (colon == std::string::npos) return false;
     std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 

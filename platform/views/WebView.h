@@ -1,11 +1,11 @@
-// A view that shows one HTML document (gfx::HtmlRenderer) in a scroll view. Content is untrusted: nothing in it
-// runs, and it loads only "data:" sub-resources and, for "cid:" links, what the resource resolver gives or what
-// the owner's sub-resource loader answers for the link with the page's base URL as the main document; those
-// loads are asynchronous and the page is laid out and drawn again as they arrive. A page
-// is loaded asynchronously on the main queue and laid out for the view's width divided by the page zoom (a
-// zoom of 0.5 shows a page laid out twice as wide at half size, like a viewport with that initial scale).
-// A tapped link is offered to the navigation delegate; without one, or when it allows, only http, https and
-// mailto links are handed to the application to open outside.
+// A view that shows one HTML document (gfx::HtmlRenderer) in a scroll view. Content is untrusted: nothing in
+// it runs, and it loads only "data:" sub-resources and, for "cid:" links, what the resource resolver gives or
+// what the owner's sub-resource loader answers for the link with the page's base URL as the main document;
+// those loads are asynchronous and the page is laid out and drawn again as they arrive. A page is loaded
+// asynchronously on the main queue and laid out for the view's width divided by the page zoom (a zoom of 0.5
+// shows a page laid out twice as wide at half size, like a viewport with that initial scale). A tapped link
+// is offered to the navigation delegate; without one, or when it allows, only http, https and mailto links
+// are handed to the application to open outside.
 #pragma once
 
 #include <functional>
@@ -41,15 +41,16 @@ public:
 
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate;
 
-    // Starts loading `html`; `baseURL` is kept for the owner (relative URLs load nothing). `extraStyle` is CSS
-    // applied over the page's own. The delegate hears of the end on the main queue.
+    // Starts loading `html`; `baseURL` is kept for the owner (relative URLs load nothing). `extraStyle` is
+    // CSS applied over the page's own. The delegate hears of the end on the main queue.
     void loadHTMLString(std::string html, std::string baseURL = {}, std::string extraStyle = {});
     void setResourceResolver(gfx::HtmlRenderer::ResourceResolver resolver);
     // Starts loading a "cid:" link (`url`) of the document at `mainDocumentURL`; calls `done` once, on any
-    // thread, with the bytes or with nothing on failure. Answers what stops the load (then `done` may not come).
+    // thread, with the bytes or with nothing on failure. Answers what stops the load (then `done` may not
+    // come).
     using SubresourceDone = std::function<void(std::optional<base::Data> bytes)>;
-    using SubresourceLoader = std::function<std::function<void()>(const std::string& url, const std::string& mainDocumentURL,
-                                                                 SubresourceDone done)>;
+    using SubresourceLoader = std::function<std::function<void()>(
+        const std::string& url, const std::string& mainDocumentURL, SubresourceDone done)>;
     // "cid:" links that the resolver does not answer go to the loader, once per link and page.
     void setSubresourceLoader(SubresourceLoader loader) { loader_ = std::move(loader); }
     // "cid:" loads started for the current page and not yet answered.
@@ -87,7 +88,8 @@ private:
     class DocumentView;
     void relayout();
     std::optional<base::Data> resolve(std::string_view contentId);
-    void subresourceArrived(unsigned documentBase, const std::string& contentId, std::optional<base::Data> bytes);
+    void subresourceArrived(unsigned documentBase, const std::string& contentId,
+                            std::optional<base::Data> bytes);
     void reloadWithSubresources();
 
     std::shared_ptr<gfx::HtmlRenderer> renderer_;

@@ -10,7 +10,9 @@
 
 namespace views {
 
-Window::Window(const gfx::Rect& frame) : View(frame) { refreshSafeAreaInsets(); }
+Window::Window(const gfx::Rect& frame) : View(frame) {
+    refreshSafeAreaInsets();
+}
 Window::Window() : Window(Screen::main().bounds()) {}
 Window::~Window() = default;
 
@@ -59,13 +61,18 @@ void Window::makeKey() {
     Application::shared().setKeyWindow(this);
 }
 
-bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+bool Window::isKeyWindow() const {
+    return Application::shared().keyWindow().get() == this;
+}
 
-Responder* Window::nextResponder() const { return &Application::shared(); }
+Responder* Window::nextResponder() const {
+    return &Application::shared();
+}
 
 namespace {
 // `visible`: what of the window the views above `view` leave to it (their clipping and the window's bounds).
-void collectScrollsToTop(View& view, const gfx::Rect& visible, std::vector<std::shared_ptr<ScrollView>>& found) {
+void collectScrollsToTop(View& view, const gfx::Rect& visible,
+                         std::vector<std::shared_ptr<ScrollView>>& found) {
     if (view.isHidden() || view.alpha() < 0.01) return;
     gfx::Rect area = view.convertRectTo(view.bounds(), nullptr).intersection(visible);
     // Only a view with something of it on screen that the status bar could move counts: a collapsed list
@@ -111,7 +118,8 @@ void Window::sendTouches(TouchPhase phase, const TouchSet& touches, double times
                     if (auto d = r->delegate.lock(); d && !d->shouldReceiveTouch(*r, *t)) continue;
                     if (r->isFinished()) r->reset();
                     t->gestureRecognizers.push_back(r);
-                    if (std::find(sequence_.begin(), sequence_.end(), r) == sequence_.end()) sequence_.push_back(r);
+                    if (std::find(sequence_.begin(), sequence_.end(), r) == sequence_.end())
+                        sequence_.push_back(r);
                 }
             }
             active_.push_back(t);
@@ -139,11 +147,19 @@ void Window::sendTouches(TouchPhase phase, const TouchSet& touches, double times
         }
         if (mine.empty() || !r->isEnabled()) continue;
         switch (phase) {
-            case TouchPhase::Began: r->touchesBegan(mine, event); break;
+            case TouchPhase::Began:
+                r->touchesBegan(mine, event);
+                break;
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: r->touchesMoved(mine, event); break;
-            case TouchPhase::Ended: r->touchesEnded(mine, event); break;
-            case TouchPhase::Cancelled: r->touchesCancelled(mine, event); break;
+            case TouchPhase::Stationary:
+                r->touchesMoved(mine, event);
+                break;
+            case TouchPhase::Ended:
+                r->touchesEnded(mine, event);
+                break;
+            case TouchPhase::Cancelled:
+                r->touchesCancelled(mine, event);
+                break;
         }
     }
 
@@ -165,12 +181,13 @@ void Window::deliverToViews(TouchPhase phase, const TouchSet& touches, const Eve
     TouchSet toCancel;
     for (auto& t : touches) {
         if (isCancelled(t)) continue;
-        bool recognized = std::any_of(t->gestureRecognizers.begin(), t->gestureRecognizers.end(), [](auto& w) {
-            auto r = w.lock();
-            return r && r->cancelsTouchesInView() &&
-                   (r->state() == GestureState::Began || r->state() == GestureState::Changed ||
-                    r->state() == GestureState::Recognized);
-        });
+        bool recognized =
+            std::any_of(t->gestureRecognizers.begin(), t->gestureRecognizers.end(), [](auto& w) {
+                auto r = w.lock();
+                return r && r->cancelsTouchesInView() &&
+                       (r->state() == GestureState::Began || r->state() == GestureState::Changed ||
+                        r->state() == GestureState::Recognized);
+            });
         auto v = t->view.lock();
         if (!v) continue;
         if (recognized && phase != TouchPhase::Began) {
@@ -190,11 +207,19 @@ void Window::deliverToViews(TouchPhase phase, const TouchSet& touches, const Eve
     }
     for (auto& [view, set] : groups) {
         switch (phase) {
-            case TouchPhase::Began: view->touchesBegan(set, event); break;
+            case TouchPhase::Began:
+                view->touchesBegan(set, event);
+                break;
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: view->touchesMoved(set, event); break;
-            case TouchPhase::Ended: view->touchesEnded(set, event); break;
-            case TouchPhase::Cancelled: view->touchesCancelled(set, event); break;
+            case TouchPhase::Stationary:
+                view->touchesMoved(set, event);
+                break;
+            case TouchPhase::Ended:
+                view->touchesEnded(set, event);
+                break;
+            case TouchPhase::Cancelled:
+                view->touchesCancelled(set, event);
+                break;
         }
     }
 }

@@ -36,9 +36,9 @@ public:
     // that watch every touch override it and call the base first.
     virtual void sendTouches(TouchPhase phase, const TouchSet& touches, double timestamp);
     // A tap on the status bar: when exactly one scroll view on screen in this window lets the status bar
-    // scroll it (scrollsToTop), it is asked to scroll to the top; with none or several nothing moves. On screen:
-    // some of it shows inside the window and the views that clip it, and it scrolls vertically. True when a
-    // scroll view started to scroll.
+    // scroll it (scrollsToTop), it is asked to scroll to the top; with none or several nothing moves. On
+    // screen: some of it shows inside the window and the views that clip it, and it scrolls vertically. True
+    // when a scroll view started to scroll.
     bool statusBarTapped();
 
     // Fingers on the window now.

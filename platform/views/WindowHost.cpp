@@ -21,9 +21,9 @@
 #include "base/DispatchQueue.h"
 #include "base/RunLoop.h"
 #include "base/Timer.h"
-#include "net/SocketWatcher.h"
 #include "gfx/Context.h"
 #include "gfx/ImageEffects.h"
+#include "net/SocketWatcher.h"
 #include "views/Animation.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -62,8 +62,8 @@ constexpr double quietHorizon = 2;
 enum class WheelGesture { None, Pan, Pinch };
 
 // SIGINT and SIGTERM close the window. SDL's own handlers would turn them into a quit event at its next look
-// at the desktop's events, which a sleeping host does not take: the host's handlers write to a descriptor that
-// it watches instead.
+// at the desktop's events, which a sleeping host does not take: the host's handlers write to a descriptor
+// that it watches instead.
 int signalDescriptor() {
     static int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return fd;
@@ -116,7 +116,8 @@ struct WindowHost::Desktop {
     net::SocketWatcher::WatchId signalWatch = 0;
     std::shared_ptr<base::Timer> alarm;
     // What was there before the host's signal handlers.
-    struct sigaction previousInterrupt{}, previousTerminate{};
+    struct sigaction previousInterrupt {
+    }, previousTerminate{};
     // Wake-ups posted from other threads find the host gone once this is.
     std::shared_ptr<int> alive = std::make_shared<int>(0);
     // Looks again for the move a frame waits for (see moveRetry).
@@ -134,12 +135,13 @@ struct WindowHost::Desktop {
         double lastTurnEnd = 0;
         double turnStart = 0;
         double cpuStart = 0;
-        double waited = 0;  // from the end of one turn to the start of the next: asleep, or the loop's other work
+        double waited =
+            0;  // from the end of one turn to the start of the next: asleep, or the loop's other work
         double input = 0, layout = 0, render = 0, present = 0;
-        double cpu = 0;       // the main thread's processor time in those turns
-        double elsewhere = 0;  // and between them (the main loop's other work)
+        double cpu = 0;          // the main thread's processor time in those turns
+        double elsewhere = 0;    // and between them (the main loop's other work)
         size_t storesDrawn = 0;  // backing stores the frame made (again)
-        int turns = 0;  // turns since the last frame
+        int turns = 0;           // turns since the last frame
         int moves = 0;
     } account;
 
@@ -182,7 +184,8 @@ struct WindowHost::Desktop {
 
     void stampEvent(const SDL_Event& e) {
         double now = currentMediaTime();
-        eventTime = serverTime ? serverClock.mediaTime(*serverTime, now) : sdlClock.mediaTime(e.common.timestamp, now);
+        eventTime = serverTime ? serverClock.mediaTime(*serverTime, now)
+                               : sdlClock.mediaTime(e.common.timestamp, now);
     }
 
     static std::shared_ptr<Touch> makeTouch(gfx::Point p, int tapCount = 1) {
@@ -252,8 +255,8 @@ struct WindowHost::Desktop {
         if (mouseTouch || statusBarPress || (dx == 0 && dy == 0)) return;
         WheelGesture kind = pinch ? WheelGesture::Pinch : WheelGesture::Pan;
         if (wheel != kind) liftWheelFingers();
-        // The host's own notice of the wheel, not the event's time: the fingers lift once it has seen none for
-        // a while.
+        // The host's own notice of the wheel, not the event's time: the fingers lift once it has seen none
+        // for a while.
         lastWheelTime = currentMediaTime();
         if (kind == WheelGesture::Pan) {
             if (wheel == WheelGesture::None) {
@@ -264,7 +267,8 @@ struct WindowHost::Desktop {
                 send(TouchPhase::Began, wheelTouches);
             }
             // Wheel up shows what lies above: the finger moves down, as when dragging the content.
-            wheelTranslation = wheelTranslation + gfx::Point{-dx * host.options_.wheelStep, dy * host.options_.wheelStep};
+            wheelTranslation =
+                wheelTranslation + gfx::Point{-dx * host.options_.wheelStep, dy * host.options_.wheelStep};
             wheelTouches[0]->locationInWindow = wheelCenter + wheelTranslation;
             send(TouchPhase::Moved, wheelTouches);
             return;
@@ -277,7 +281,8 @@ struct WindowHost::Desktop {
             gfx::Size size = window().bounds().size;
             double half = std::min(pinchSpread / 2, size.width / 2);
             wheelCenter = {std::clamp(at.x, half, std::max(half, size.width - half)), at.y};
-            wheelTouches = {makeTouch(wheelCenter - gfx::Point{half, 0}), makeTouch(wheelCenter + gfx::Point{half, 0})};
+            wheelTouches = {makeTouch(wheelCenter - gfx::Point{half, 0}),
+                            makeTouch(wheelCenter + gfx::Point{half, 0})};
             send(TouchPhase::Began, wheelTouches);
         }
         pinchSpread = std::clamp(pinchSpread * std::pow(host.options_.pinchStep, dy), 2.0, 4000.0);
@@ -307,11 +312,14 @@ struct WindowHost::Desktop {
     void lifeCycle(Uint8 windowEvent) {
         auto& app = Application::shared();
         switch (windowEvent) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: app.setApplicationState(ApplicationState::Active); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                app.setApplicationState(ApplicationState::Active);
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 cancelMouse();
                 liftWheelFingers();
-                if (app.applicationState() == ApplicationState::Active) app.setApplicationState(ApplicationState::Inactive);
+                if (app.applicationState() == ApplicationState::Active)
+                    app.setApplicationState(ApplicationState::Inactive);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
             case SDL_WINDOWEVENT_HIDDEN:
@@ -326,7 +334,8 @@ struct WindowHost::Desktop {
                     app.setApplicationState(focused ? ApplicationState::Active : ApplicationState::Inactive);
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -348,7 +357,7 @@ struct WindowHost::Desktop {
         startTicks();
         // The descriptor exists before a handler can write to it.
         watchSignals();
-        struct sigaction handler{};
+        struct sigaction handler {};
         handler.sa_handler = &signalled;
         sigemptyset(&handler.sa_mask);
         handler.sa_flags = SA_RESTART;
@@ -381,13 +390,14 @@ struct WindowHost::Desktop {
 
     void watchSignals() {
         signalWatch = net::SocketWatcher::shared().watch(signalDescriptor(), POLLIN, poster([](Desktop& d) {
-            d.signalWatch = 0;
-            std::uint64_t count = 0;
-            [[maybe_unused]] auto read = ::read(signalDescriptor(), &count, sizeof count);
-            if (!d.running) return;
-            d.watchSignals();
-            d.host.close();
-        }));
+                                                             d.signalWatch = 0;
+                                                             std::uint64_t count = 0;
+                                                             [[maybe_unused]] auto read = ::read(
+                                                                 signalDescriptor(), &count, sizeof count);
+                                                             if (!d.running) return;
+                                                             d.watchSignals();
+                                                             d.host.close();
+                                                         }));
     }
 
     // SDL's watch of the events pushed into its queue, on the thread that pushes them.
@@ -419,8 +429,9 @@ struct WindowHost::Desktop {
         // A frame past the moment it stops counting as far ahead.
         double next = AnimationEngine::shared().nextEventTime();
         if (std::isfinite(next)) {
-            alarm = base::Timer::scheduledTimer(std::max(frameInterval, next - quietHorizon + frameInterval - currentMediaTime()),
-                                                false, [this] { wake(); });
+            alarm = base::Timer::scheduledTimer(
+                std::max(frameInterval, next - quietHorizon + frameInterval - currentMediaTime()), false,
+                [this] { wake(); });
         }
     }
 
@@ -482,20 +493,45 @@ struct WindowHost::Desktop {
             press.key = Key::Digit;
         } else {
             switch (code) {
-                case SDLK_BACKSPACE: press.key = Key::Backspace; break;
-                case SDLK_DELETE: press.key = Key::Delete; break;
+                case SDLK_BACKSPACE:
+                    press.key = Key::Backspace;
+                    break;
+                case SDLK_DELETE:
+                    press.key = Key::Delete;
+                    break;
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: press.key = Key::Return; break;
-                case SDLK_ESCAPE: press.key = Key::Escape; break;
-                case SDLK_LEFT: press.key = Key::Left; break;
-                case SDLK_RIGHT: press.key = Key::Right; break;
-                case SDLK_HOME: press.key = Key::Home; break;
-                case SDLK_END: press.key = Key::End; break;
-                case SDLK_a: press.key = Key::A; break;
-                case SDLK_c: press.key = Key::C; break;
-                case SDLK_x: press.key = Key::X; break;
-                case SDLK_v: press.key = Key::V; break;
-                default: break;
+                case SDLK_KP_ENTER:
+                    press.key = Key::Return;
+                    break;
+                case SDLK_ESCAPE:
+                    press.key = Key::Escape;
+                    break;
+                case SDLK_LEFT:
+                    press.key = Key::Left;
+                    break;
+                case SDLK_RIGHT:
+                    press.key = Key::Right;
+                    break;
+                case SDLK_HOME:
+                    press.key = Key::Home;
+                    break;
+                case SDLK_END:
+                    press.key = Key::End;
+                    break;
+                case SDLK_a:
+                    press.key = Key::A;
+                    break;
+                case SDLK_c:
+                    press.key = Key::C;
+                    break;
+                case SDLK_x:
+                    press.key = Key::X;
+                    break;
+                case SDLK_v:
+                    press.key = Key::V;
+                    break;
+                default:
+                    break;
             }
         }
         return press;
@@ -522,7 +558,8 @@ struct WindowHost::Desktop {
             field->keyPressed(press);
             return;
         }
-        if (auto* handler = dynamic_cast<KeyInputHandler*>(frontController(window().rootViewController().get())))
+        if (auto* handler =
+                dynamic_cast<KeyInputHandler*>(frontController(window().rootViewController().get())))
             handler->keyPressed(press);
     }
 
@@ -540,7 +577,9 @@ struct WindowHost::Desktop {
         stampEvent(e);
         handledInput = true;
         switch (e.type) {
-            case SDL_QUIT: host.close(); break;
+            case SDL_QUIT:
+                host.close();
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) host.close();
                 eventTime = sdlClock.mediaTime(currentMediaTime());
@@ -556,7 +595,9 @@ struct WindowHost::Desktop {
                     mouseDown(toPoints(e.button.x, e.button.y), e.button.clicks);
                 }
                 break;
-            case SDL_MOUSEMOTION: mouseMove(toPoints(e.motion.x, e.motion.y)); break;
+            case SDL_MOUSEMOTION:
+                mouseMove(toPoints(e.motion.x, e.motion.y));
+                break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     logInput("up");
@@ -575,8 +616,8 @@ struct WindowHost::Desktop {
                 gfx::Point at = pointer;
 #endif
                 logInput("wheel");
-                // Ctrl as the X server saw it at the wheel's event: SDL's key state misses a Ctrl pressed while
-                // the window did not have the keyboard's focus.
+                // Ctrl as the X server saw it at the wheel's event: SDL's key state misses a Ctrl pressed
+                // while the window did not have the keyboard's focus.
                 wheelMoved(at, dx, dy, (SDL_GetModState() & KMOD_CTRL) != 0 || serverControl.value_or(false));
                 break;
             }
@@ -587,7 +628,8 @@ struct WindowHost::Desktop {
                 logInput("key");
                 key(e.key.keysym);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 };
@@ -619,9 +661,10 @@ std::optional<std::string> startVideo(const std::string& videoDriver) {
     return std::nullopt;
 }
 
-// Copies `rects` of the frame to the same place on the desktop window's surface. The desktop's 32-bit surfaces
-// lay out red, green and blue as the frame does: their rows are copied as they are (the window is opaque, and
-// the byte above blue is padding on the desktop's side), where SDL's blit converts pixel by pixel.
+// Copies `rects` of the frame to the same place on the desktop window's surface. The desktop's 32-bit
+// surfaces lay out red, green and blue as the frame does: their rows are copied as they are (the window is
+// opaque, and the byte above blue is padding on the desktop's side), where SDL's blit converts pixel by
+// pixel.
 void copyRects(SDL_Surface& frame, SDL_Surface& screen, const std::vector<SDL_Rect>& rects) {
     const SDL_PixelFormat& to = *screen.format;
     bool sameLayout = to.BytesPerPixel == 4 && to.Rmask == 0x00FF0000u && to.Gmask == 0x0000FF00u &&
@@ -640,7 +683,8 @@ void copyRects(SDL_Surface& frame, SDL_Surface& screen, const std::vector<SDL_Re
         auto rowBytes = static_cast<size_t>(clipped.w) * 4;
         for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
             auto offset = [&](const SDL_Surface& s) {
-                return static_cast<size_t>(y) * static_cast<size_t>(s.pitch) + static_cast<size_t>(clipped.x) * 4;
+                return static_cast<size_t>(y) * static_cast<size_t>(s.pitch) +
+                       static_cast<size_t>(clipped.x) * 4;
             };
             std::memcpy(static_cast<unsigned char*>(screen.pixels) + offset(screen),
                         static_cast<const unsigned char*>(frame.pixels) + offset(frame), rowBytes);
@@ -671,19 +715,21 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     if (!(options_.scale > 0) || !std::isfinite(options_.scale)) options_.scale = densityScale();
     desktop_ = std::make_unique<Desktop>(*this);
     const char* driver = SDL_GetCurrentVideoDriver();
-    desktop_->eventsArePushed = driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen"));
+    desktop_->eventsArePushed =
+        driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen"));
     SDL_AddEventWatch(&Desktop::eventPushed, desktop_.get());
     gfx::Size size = window_->bounds().size;
     int width = std::max(1, static_cast<int>(std::lround(size.width * options_.scale)));
     int height = std::max(1, static_cast<int>(std::lround(size.height * options_.scale)));
-    desktop_->sdlWindow = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                           height, SDL_WINDOW_SHOWN);
+    desktop_->sdlWindow = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                           SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
     if (!desktop_->sdlWindow) throw std::runtime_error(std::string("no desktop window: ") + SDL_GetError());
     desktop_->connection = desktopConnection(desktop_->sdlWindow);
     desktop_->bitmap = std::make_unique<gfx::BitmapContext>(size, options_.scale, true);
     // The frame buffer holds what the desktop window shows: a picture of part of the screen is read from it,
     // without drawing anything again.
-    window_->setPresentedPictureSource([this](const gfx::Rect& rect, double scale) { return presentedPicture(rect, scale); });
+    window_->setPresentedPictureSource(
+        [this](const gfx::Rect& rect, double scale) { return presentedPicture(rect, scale); });
     SDL_StartTextInput();
     // The clipboard is the desktop's while the window is open (SDL's calls belong to the main thread).
     Pasteboard::setSystem({[]() -> std::optional<std::string> {
@@ -699,7 +745,8 @@ WindowHost::WindowHost(std::shared_ptr<Window> window, Options options)
     onClose = [] { base::RunLoop::main().stop(); };
     if (!options_.frameLog.empty()) {
         frameLog_ = std::fopen(options_.frameLog.c_str(), "a");
-        if (!frameLog_) std::fprintf(stderr, "window: the frame log %s cannot be written\n", options_.frameLog.c_str());
+        if (!frameLog_)
+            std::fprintf(stderr, "window: the frame log %s cannot be written\n", options_.frameLog.c_str());
     }
 }
 
@@ -724,16 +771,23 @@ void WindowHost::start() {
     desktop_->startRunning();
 }
 
-void WindowHost::stop() { desktop_->stopRunning(); }
+void WindowHost::stop() {
+    desktop_->stopRunning();
+}
 
-bool WindowHost::isRunning() const { return desktop_->running; }
+bool WindowHost::isRunning() const {
+    return desktop_->running;
+}
 
-bool WindowHost::isAsleep() const { return desktop_->asleep; }
+bool WindowHost::isAsleep() const {
+    return desktop_->asleep;
+}
 
 bool WindowHost::atRest() const {
     const Desktop& d = *desktop_;
-    return quiet_ && !closed_ && !d.handledInput && !d.mouseTouch && d.wheel == WheelGesture::None && !d.exposed &&
-           Layer::redrawCounter() == shownRedraws_ && layoutRequestCounter() == seenLayoutRequests_ &&
+    return quiet_ && !closed_ && !d.handledInput && !d.mouseTouch && d.wheel == WheelGesture::None &&
+           !d.exposed && Layer::redrawCounter() == shownRedraws_ &&
+           layoutRequestCounter() == seenLayoutRequests_ &&
            AnimationEngine::shared().nextEventTime() >= currentMediaTime() + quietHorizon;
 }
 
@@ -769,9 +823,9 @@ bool WindowHost::processEvents() {
         desktop_->endTurn();
         return true;
     }
-    // A quiet window that nothing has touched since its last turn (no input, no layer changed, no layout asked
-    // for, no animation due soon) has nothing to lay out or draw: the turn ends without walking its view and
-    // layer trees (with every screen loaded, most of what the application at rest spent).
+    // A quiet window that nothing has touched since its last turn (no input, no layer changed, no layout
+    // asked for, no animation due soon) has nothing to lay out or draw: the turn ends without walking its
+    // view and layer trees (with every screen loaded, most of what the application at rest spent).
     if (atRest()) {
         desktop_->endTurn();
         return true;
@@ -780,8 +834,8 @@ bool WindowHost::processEvents() {
     // Layouts asked for during this one get a turn of their own.
     seenLayoutRequests_ = layoutRequestCounter();
     window_->layoutIfNeeded();
-    // Quiet: nothing handled, no finger down, nothing new shown, and no animation event due soon (an animation
-    // that repeats for good, a spinner, keeps its end far ahead; it counts only while it draws).
+    // Quiet: nothing handled, no finger down, nothing new shown, and no animation event due soon (an
+    // animation that repeats for good, a spinner, keeps its end far ahead; it counts only while it draws).
     bool busy = desktop_->handledInput || desktop_->mouseTouch || desktop_->wheel != WheelGesture::None ||
                 AnimationEngine::shared().nextEventTime() < now + quietHorizon;
     if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || animating(*window_->layer(), now)) {
@@ -820,7 +874,8 @@ void WindowHost::presentFrame() {
     cairo_surface_flush(target);
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(target), cairo_image_surface_get_width(target),
-        cairo_image_surface_get_height(target), 32, cairo_image_surface_get_stride(target), SDL_PIXELFORMAT_ARGB8888);
+        cairo_image_surface_get_height(target), 32, cairo_image_surface_get_stride(target),
+        SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* screen = SDL_GetWindowSurface(desktop_->sdlWindow);
     if (frame && screen) {
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
@@ -848,14 +903,17 @@ void WindowHost::logSlowFrame(double shown) {
     auto& a = desktop_->account;
     double interval = shown - a.lastFrame;
     if (a.lastFrame >= 0 && interval > slowFrame) {
-        logLine("slow %llu %.1f waited %.1f input %.1f layout %.1f render %.1f present %.1f cpu %.1f elsewhere %.1f turns %d "
-                "moves %d stores %zu\n",
-                static_cast<unsigned long long>(frames_), interval * 1e3, a.waited * 1e3, a.input * 1e3, a.layout * 1e3,
-                a.render * 1e3, a.present * 1e3, (a.cpu + threadSeconds() - a.cpuStart) * 1e3, a.elsewhere * 1e3, a.turns,
-                a.moves, a.storesDrawn);
+        logLine(
+            "slow %llu %.1f waited %.1f input %.1f layout %.1f render %.1f present %.1f cpu %.1f elsewhere "
+            "%.1f turns %d "
+            "moves %d stores %zu\n",
+            static_cast<unsigned long long>(frames_), interval * 1e3, a.waited * 1e3, a.input * 1e3,
+            a.layout * 1e3, a.render * 1e3, a.present * 1e3, (a.cpu + threadSeconds() - a.cpuStart) * 1e3,
+            a.elsewhere * 1e3, a.turns, a.moves, a.storesDrawn);
     }
     // The rest of this turn counts towards the next frame.
-    a = Desktop::Account{.lastFrame = shown, .lastTurnEnd = a.lastTurnEnd, .turnStart = shown, .cpuStart = threadSeconds()};
+    a = Desktop::Account{
+        .lastFrame = shown, .lastTurnEnd = a.lastTurnEnd, .turnStart = shown, .cpuStart = threadSeconds()};
 }
 
 std::shared_ptr<gfx::Image> WindowHost::presentedPicture(const gfx::Rect& rect, double scale) const {
@@ -864,10 +922,12 @@ std::shared_ptr<gfx::Image> WindowHost::presentedPicture(const gfx::Rect& rect, 
     auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
     double x = rect.minX() * options_.scale, y = rect.minY() * options_.scale;
     double width = rect.width() * options_.scale, height = rect.height() * options_.scale;
-    if (!whole(factor) || factor < 1 || !whole(x) || !whole(y) || !whole(width) || !whole(height)) return nullptr;
+    if (!whole(factor) || factor < 1 || !whole(x) || !whole(y) || !whole(width) || !whole(height))
+        return nullptr;
     gfx::Image frame(cairo_get_target(desktop_->bitmap->cairo()), options_.scale);
-    return gfx::ImageEffects::averagedDown(frame, static_cast<int>(std::lround(factor)), static_cast<int>(std::lround(x)),
-                                           static_cast<int>(std::lround(y)), static_cast<int>(std::lround(width)),
+    return gfx::ImageEffects::averagedDown(frame, static_cast<int>(std::lround(factor)),
+                                           static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                                           static_cast<int>(std::lround(width)),
                                            static_cast<int>(std::lround(height)));
 }
 
@@ -891,9 +951,11 @@ std::shared_ptr<gfx::Image> WindowHost::screenshot() const {
         int stride = cairo_image_surface_get_stride(surface);
         SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y) {
-            auto* to = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
-            auto* from = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(argb->pixels) +
-                                                               static_cast<size_t>(y) * static_cast<size_t>(argb->pitch));
+            auto* to =
+                reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+            auto* from = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const unsigned char*>(argb->pixels) +
+                static_cast<size_t>(y) * static_cast<size_t>(argb->pitch));
             // The window is opaque.
             for (int x = 0; x < argb->w; ++x) to[x] = from[x] | 0xFF000000u;
         }

@@ -11,16 +11,16 @@
 //   - the window's focus and minimising are the application's life cycle: focus gained makes it active, focus
 //     lost inactive, minimised (or hidden) puts it in the background, restored brings it back.
 // It runs on the application's run loop and clock: start() schedules a timer at the display rate on the main
-// queue that handles the waiting desktop events and shows a new frame when anything on screen changed. At rest
-// (nothing to draw, no finger down, no animation event within 2 s) it sleeps: the ticks stop until the desktop
-// sends an event, a layer or layout changes (views::wakeOnNextChange), the next animation event comes near, or
-// SIGINT or SIGTERM asks it to close; then it takes a turn at once and ticks again. While
-// the mouse finger moves, a frame whose move has not come by its tick waits for it (looking again every
-// millisecond, until the next tick) and is shown as it arrives; the ticks then start again from that frame.
-// A 60 Hz device's moves, arriving now just before a tick and now just after, would otherwise leave one frame
-// with nothing new and put two moves in the next. A finger whose moves come further apart leaves frames
-// without a move anyway, and holds none back.
-// Closing the desktop window runs `onClose` (by default it stops the main run loop).
+// queue that handles the waiting desktop events and shows a new frame when anything on screen changed. At
+// rest (nothing to draw, no finger down, no animation event within 2 s) it sleeps: the ticks stop until the
+// desktop sends an event, a layer or layout changes (views::wakeOnNextChange), the next animation event comes
+// near, or SIGINT or SIGTERM asks it to close; then it takes a turn at once and ticks again. While the mouse
+// finger moves, a frame whose move has not come by its tick waits for it (looking again every millisecond,
+// until the next tick) and is shown as it arrives; the ticks then start again from that frame. A 60 Hz
+// device's moves, arriving now just before a tick and now just after, would otherwise leave one frame with
+// nothing new and put two moves in the next. A finger whose moves come further apart leaves frames without a
+// move anyway, and holds none back. Closing the desktop window runs `onClose` (by default it stops the main
+// run loop).
 //
 // Built only where SDL2 is available (MURVEL_WINDOW_HOST is then defined). Headless tests use SDL's
 // "dummy" or "offscreen" video driver (Options::videoDriver).

@@ -14,11 +14,15 @@ std::optional<std::uint32_t> desktopEventTime(const SDL_Event& event) {
         const XEvent& x = event.syswm.msg->msg.x11.event;
         switch (x.type) {
             case ButtonPress:
-            case ButtonRelease: return static_cast<std::uint32_t>(x.xbutton.time);
-            case MotionNotify: return static_cast<std::uint32_t>(x.xmotion.time);
+            case ButtonRelease:
+                return static_cast<std::uint32_t>(x.xbutton.time);
+            case MotionNotify:
+                return static_cast<std::uint32_t>(x.xmotion.time);
             case KeyPress:
-            case KeyRelease: return static_cast<std::uint32_t>(x.xkey.time);
-            default: break;
+            case KeyRelease:
+                return static_cast<std::uint32_t>(x.xkey.time);
+            default:
+                break;
         }
     }
 #endif
@@ -40,7 +44,8 @@ std::optional<int> desktopConnection(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display)
         return ConnectionNumber(info.info.x11.display);
 #else
     (void)window;

@@ -1,5 +1,6 @@
 // Every test program of the application installs the hooks that the program installs at start, reaches no
-// host but this machine, and finds none of the desktop's own folders (pictures, contacts...) of whoever runs it.
+// host but this machine, and finds none of the desktop's own folders (pictures, contacts...) of whoever runs
+// it.
 #include "ApplicationHooks.h"
 #include "device/DesktopFolders.h"
 #include "support/LoopbackOnlyTransport.h"

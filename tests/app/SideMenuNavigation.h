@@ -1,5 +1,5 @@
-// The application's controller tree from the main storyboard in a test's window, driven as a person drives it:
-// the side menu opened by its container, its entries and the screens' controls tapped where they are.
+// The application's controller tree from the main storyboard in a test's window, driven as a person drives
+// it: the side menu opened by its container, its entries and the screens' controls tapped where they are.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +8,11 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 #include "model/CheckPointSupervisor.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/MainStoryboard.h"
 #include "support/FakeTransport.h"
-#include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
@@ -23,15 +23,16 @@ namespace murvel::test {
 
 class SideMenuNavigation {
 public:
-    // Shows the main storyboard's tree in `window` at the stored onboarding stage `stage` (after onboarding by
-    // default), with no start-up routing under way (no checkpoint reached), so that nothing but the person's
-    // taps changes the screens.
+    // Shows the main storyboard's tree in `window` at the stored onboarding stage `stage` (after onboarding
+    // by default), with no start-up routing under way (no checkpoint reached), so that nothing but the
+    // person's taps changes the screens.
     void start(const std::shared_ptr<views::Window>& shown, const std::string& stage = "onboardingDone") {
         window = shown;
         OnboardingV3SupervisorViewController::setOnboardStage(stage);
         CheckPointSupervisor::getSingletonInstance().reset();
         MainStoryboard::registerScenes();
-        outer = std::dynamic_pointer_cast<KpRevealViewController>(views::Storyboard(MainStoryboard::Name).instantiateInitial());
+        outer = std::dynamic_pointer_cast<KpRevealViewController>(
+            views::Storyboard(MainStoryboard::Name).instantiateInitial());
         ASSERT_TRUE(outer);
         window->setRootViewController(outer);
         driver = views::TestDriver(window);
@@ -43,7 +44,8 @@ public:
     // What the shell asks the backend for by itself while the screens are driven: the preferences, the
     // provider lists and the messages (all empty).
     static void answerBackgroundRequests(support::FakeTransport& fake) {
-        for (const char* path : {"/Vello/preferences/", "/Vello/getallprovidertypes/", "/Vello/getproviders/", "/Vello/messages/"})
+        for (const char* path : {"/Vello/preferences/", "/Vello/getallprovidertypes/", "/Vello/getproviders/",
+                                 "/Vello/messages/"})
             fake.respond("GET", path, 200, "[]", {}, true);
         fake.respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
     }
@@ -52,14 +54,15 @@ public:
         CheckPointSupervisor::getSingletonInstance().reset();
     }
 
-    // Taps the middle of `target` in the window (laid out as a frame would lay it out), then lets a second pass.
+    // Taps the middle of `target` in the window (laid out as a frame would lay it out), then lets a second
+    // pass.
     void tap(const views::View& target) {
         window->layoutIfNeeded();
         driver.tap(target.convertPointTo(target.bounds().center(), window.get()));
         views::TestDriver::advance(1);
     }
-    // The side menu opened, then its entry titled `title` tapped; the screen it opens is the outer container's
-    // rear child.
+    // The side menu opened, then its entry titled `title` tapped; the screen it opens is the outer
+    // container's rear child.
     std::shared_ptr<views::ViewController> openFromSideMenu(const std::string& title) {
         auto inner = std::dynamic_pointer_cast<KpRevealViewController>(outer->frontViewController());
         if (!inner) return nullptr;

@@ -15,11 +15,14 @@ protected:
     }
     int registerPin(const std::string& account, const std::string& pin) {
         std::string secret = BackendClient::escape(b64(backend::ContentCipher::sha256(pin)));
-        return client->post("/Vello/credentials",
-                            R"({"uuid":")" + account + R"(","credential_type":-3,"secret":")" + secret + R"("})")
+        return client
+            ->post("/Vello/credentials",
+                   R"({"uuid":")" + account + R"(","credential_type":-3,"secret":")" + secret + R"("})")
             .status;
     }
-    std::string challenge() { return *backend::ContentCipher::fromBase64(call("authenticate", {"challenge", "-3"}).body); }
+    std::string challenge() {
+        return *backend::ContentCipher::fromBase64(call("authenticate", {"challenge", "-3"}).body);
+    }
     std::string answer(const std::string& challengeBytes, const std::string& pin) {
         std::string digest = backend::ContentCipher::sha256(pin), bytes(32, '\0');
         for (int i = 0; i < 32; ++i) bytes[i] = static_cast<char>(challengeBytes[i] ^ digest[i]);
@@ -37,11 +40,27 @@ TEST_F(AccountTest, AccountCommandsRefuseWithTheTextsTheClientTellsApart) {
     };
     ASSERT_FALSE(create("anna@example.com", "secret1").empty());
     const Case cases[] = {
-        {"short password", "upgradeaccount", {"bo@example.com", b64("12345"), "bo@example.com", "true"}, 403, "bad secret"},
+        {"short password",
+         "upgradeaccount",
+         {"bo@example.com", b64("12345"), "bo@example.com", "true"},
+         403,
+         "bad secret"},
         {"not an e-mail", "upgradeaccount", {"bo@example", b64("secret1"), "bo@example", "true"}, 400, ""},
-        {"taken", "upgradeaccount", {"ANNA@example.com", b64("secret2"), "anna@example.com", "true"}, 403, "account exists"},
-        {"wrong password", "attachaccount", {"anna@example.com", b64("secret2"), device}, 403, "authentication failed"},
-        {"unknown account", "attachaccount", {"nobody@example.com", b64("secret1"), device}, 403, "authentication failed"},
+        {"taken",
+         "upgradeaccount",
+         {"ANNA@example.com", b64("secret2"), "anna@example.com", "true"},
+         403,
+         "account exists"},
+        {"wrong password",
+         "attachaccount",
+         {"anna@example.com", b64("secret2"), device},
+         403,
+         "authentication failed"},
+        {"unknown account",
+         "attachaccount",
+         {"nobody@example.com", b64("secret1"), device},
+         403,
+         "authentication failed"},
         {"log-in by e-mail", "attachaccount", {"Anna@Example.com", b64("secret1"), device}, 200, ""},
         {"reset, known address", "resetpassword", {"anna@example.com"}, 200, "true"},
         {"reset, unknown address", "resetpassword", {"nobody@example.com"}, 200, "true"},
@@ -87,7 +106,8 @@ TEST_F(AccountTest, PinChallengesAnswerOnceAndWrongAnswersAreLimited) {
     EXPECT_EQ(answer(first, "123456"), "true");
     EXPECT_EQ(answer(first, "123456"), "false");  // used up
 
-    for (int i = 0; i < backend::Commands::PinFailureLimit; ++i) EXPECT_EQ(answer(challenge(), "000000"), "false");
+    for (int i = 0; i < backend::Commands::PinFailureLimit; ++i)
+        EXPECT_EQ(answer(challenge(), "000000"), "false");
     EXPECT_EQ(answer(challenge(), "123456"), "false");  // locked out
 
     // A log-in with the password lifts the lock-out.
@@ -95,7 +115,10 @@ TEST_F(AccountTest, PinChallengesAnswerOnceAndWrongAnswersAreLimited) {
     EXPECT_EQ(answer(challenge(), "123456"), "true");
 
     // Removing the PIN: no challenge any more.
-    EXPECT_EQ(client->post("/Vello/credentials", R"({"uuid":")" + account + R"(","credential_type":-3,"secret":null})").body,
+    EXPECT_EQ(client
+                  ->post("/Vello/credentials",
+                         R"({"uuid":")" + account + R"(","credential_type":-3,"secret":null})")
+                  .body,
               "ok");
     EXPECT_EQ(call("authenticate", {"challenge", "-3"}).status, 404);
 }

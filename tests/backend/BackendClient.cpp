@@ -16,7 +16,9 @@ BackendClient::BackendClient(std::string origin, std::string caFile)
     if (!curl_) throw std::runtime_error("curl");
 }
 
-BackendClient::~BackendClient() { curl_easy_cleanup(curl_); }
+BackendClient::~BackendClient() {
+    curl_easy_cleanup(curl_);
+}
 
 std::string BackendClient::escape(const std::string& text) {
     static const std::string safe = "!$()*-.@_";
@@ -34,7 +36,8 @@ std::string BackendClient::escape(const std::string& text) {
     return out;
 }
 
-Reply BackendClient::perform(const std::string& url, const std::string* body, const std::vector<std::string>& headers) {
+Reply BackendClient::perform(const std::string& url, const std::string* body,
+                             const std::vector<std::string>& headers) {
     Reply reply;
     curl_easy_reset(curl_);
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
@@ -62,10 +65,13 @@ Reply BackendClient::get(const std::string& path, std::vector<std::string> heade
     return perform(origin_ + path, nullptr, headers);
 }
 
-Reply BackendClient::post(const std::string& path, const std::string& body, std::vector<std::string> headers) {
+Reply BackendClient::post(const std::string& path, const std::string& body,
+                          std::vector<std::string> headers) {
     return perform(origin_ + path, &body, headers);
 }
 
-Reply BackendClient::getUrl(const std::string& absoluteUrl) { return perform(absoluteUrl, nullptr, {}); }
+Reply BackendClient::getUrl(const std::string& absoluteUrl) {
+    return perform(absoluteUrl, nullptr, {});
+}
 
 }  // namespace backendtest

@@ -14,7 +14,8 @@ void BackendFixture::SetUp() {
     if (sampleArchive) support::copySampleArchive(dir);
     service = std::make_unique<backend::Service>(dir, limits);
     service->start(0);
-    client = std::make_unique<BackendClient>("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
+    client = std::make_unique<BackendClient>("https://127.0.0.1:" + std::to_string(service->port()),
+                                             service->caFile());
     ASSERT_EQ(client->get("/Vello/handshake/validate/" + device).body, "OK");
     ASSERT_EQ(client->get("/Vello/handshake/acknowledge/" + device).body, "OK");
     Reply signin = client->get("/Vello/signin/" + device + "/Murvel/1.0/1");

@@ -22,14 +22,16 @@ protected:
 
     // "/Vello/<command>/<session>/<escaped args...>"
     std::string path(const std::string& command, const std::vector<std::string>& args = {}) const;
-    Reply call(const std::string& command, const std::vector<std::string>& args = {}) { return client->get(path(command, args)); }
+    Reply call(const std::string& command, const std::vector<std::string>& args = {}) {
+        return client->get(path(command, args));
+    }
     // Adds a record straight to the archive; answers its number.
     std::int64_t addRecord(const std::string& dictionary, std::optional<std::string> content = std::nullopt,
                            const std::string& contentType = "application/octet-stream");
     static backend::JsonDocument json(const std::string& text);
 
     backend::ServiceLimits limits;  // a test may change them before SetUp
-    bool sampleArchive = false;     // set before SetUp: the backend serves a copy of the seeded sample archive
+    bool sampleArchive = false;  // set before SetUp: the backend serves a copy of the seeded sample archive
     std::string dir;
     std::unique_ptr<backend::Service> service;
     std::unique_ptr<BackendClient> client;

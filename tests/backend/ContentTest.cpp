@@ -44,7 +44,8 @@ std::string clientDecrypt(const std::string& cipher, const std::string& digest) 
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     std::string out(cipher.size() + 16, '\0');
     int n1 = 0, n2 = 0;
-    EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(raw->data() + 32),
+    EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                       reinterpret_cast<const unsigned char*>(raw->data() + 32),
                        reinterpret_cast<const unsigned char*>(raw->data() + 16));
     EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n1,
                       reinterpret_cast<const unsigned char*>(cipher.data()), static_cast<int>(cipher.size()));
@@ -60,7 +61,8 @@ TEST_F(ContentTest, UploadsAreStoredAndAnsweredByTheAvailabilityQuestion) {
     EXPECT_EQ(client->post(path("dent"), uploadBody(photoRecord("asset-1", "JPEGDATA-1")), wirp).status, 200);
     EXPECT_EQ(client->post(path("dent"), uploadBody(photoRecord("asset-2", "JPEGDATA-2")), wirp).status, 200);
     // The same asset again replaces its record.
-    EXPECT_EQ(client->post(path("dent"), uploadBody(photoRecord("asset-1", "JPEGDATA-1b")), wirp).status, 200);
+    EXPECT_EQ(client->post(path("dent"), uploadBody(photoRecord("asset-1", "JPEGDATA-1b")), wirp).status,
+              200);
     EXPECT_EQ(call("querycount", {kEmpty}).body, "2");
 
     std::string question = R"({"originator":"u1","provider":")" + kPhotos +
@@ -88,35 +90,53 @@ TEST_F(ContentTest, UploadsAreStoredAndAnsweredByTheAvailabilityQuestion) {
     EXPECT_EQ(counts[2].GetInt64(), 2);
 
     // Contacts travel as an array: the jCard and its picture.
-    std::string contact = R"([{"content":")" +
-                          backend::ContentCipher::base64(R"(["vcard",[["fn",{},"text","Ada Lund"],["tel",{},"uri","tel:+46 70 1"],)"
-                                                         R"(["adr",{},"text",["","","Ringvägen 3","Lund","","","Sweden"]]]])") +
-                          R"(","contentType":"application/vcard+json","originator":"u1","provider":"23d3e99b-3603-5759-a476-0ac01e88c484",
+    std::string contact =
+        R"([{"content":")" +
+        backend::ContentCipher::base64(
+            R"(["vcard",[["fn",{},"text","Ada Lund"],["tel",{},"uri","tel:+46 70 1"],)"
+            R"(["adr",{},"text",["","","Ringvägen 3","Lund","","","Sweden"]]]])") +
+        R"(","contentType":"application/vcard+json","originator":"u1","provider":"23d3e99b-3603-5759-a476-0ac01e88c484",
                           "deets":[{"deetType":"1","key":"id","value":17}]},{"content":")" +
-                          backend::ContentCipher::base64("PICTURE") + R"(","contentType":"image/jpeg","deets":[]}])";
+        backend::ContentCipher::base64("PICTURE") + R"(","contentType":"image/jpeg","deets":[]}])";
     EXPECT_EQ(client->post(path("dent"), uploadBody(contact), wirp).status, 200);
-    auto contacts = json(call("query", {R"({"operation":"inCategories","categories":["contact"]})", "0", "5"}).body);
+    auto contacts =
+        json(call("query", {R"({"operation":"inCategories","categories":["contact"]})", "0", "5"}).body);
     ASSERT_EQ(contacts.Size(), 1u);
     EXPECT_EQ(contacts[0]["title"].GetString(), std::string("Ada Lund"));
     // It reads as its lines (the card stays its content): the name, the phone, the address.
     EXPECT_EQ(contacts[0]["contentType"].GetString(), std::string("text/plain"));
     EXPECT_EQ(contacts[0]["dentContentType"].GetString(), std::string("application/vcard+json"));
-    EXPECT_EQ(backend::ContentCipher::fromBase64(contacts[0]["content"].GetString()), "Ada Lund\n+46 70 1\nRingvägen 3, Lund, Sweden");
+    EXPECT_EQ(backend::ContentCipher::fromBase64(contacts[0]["content"].GetString()),
+              "Ada Lund\n+46 70 1\nRingvägen 3, Lund, Sweden");
     EXPECT_EQ(contacts[0]["image"].GetString(), backend::ContentCipher::base64("PICTURE"));
 
     // An event reads as its time, place and notes; a calendar that cannot be read keeps its own form.
     auto event = [](const std::string& jcal) {
         static int id = 0;
-        return R"({"content":")" + backend::ContentCipher::base64(jcal) + R"(","id":"event-)" + std::to_string(++id) +
+        return R"({"content":")" + backend::ContentCipher::base64(jcal) + R"(","id":"event-)" +
+               std::to_string(++id) +
                R"(","contentType":"application/calendar+json","originator":"u1","provider":"p-cal","deets":[]})";
     };
-    EXPECT_EQ(client->post(path("dent"), uploadBody(event(
-        R"(["vcalendar",[["version",{},"text","2.0"]],[["vevent",[["uid",{},"text","e1"],["location",{},"text","Lund"],)"
-        R"(["dtstart",{},"date-time","2024-05-14T09:30:00.000Z"],["dtend",{},"date-time","2024-05-14T10:30:00.000Z"],)"
-        R"(["summary",{},"text","Dentist"],["description",{},"text","Bring the card."]],[]]]])")), wirp).status, 200);
-    EXPECT_EQ(client->post(path("dent"), uploadBody(event(R"(["vcalendar",[],[["vevent",[["summary",{},"text","No start"]],[]]]])")),
-                           wirp).status, 200);
-    auto events = json(call("query", {R"({"operation":"inCategories","categories":["event"]})", "0", "5", "name"}).body);
+    EXPECT_EQ(
+        client
+            ->post(
+                path("dent"),
+                uploadBody(event(
+                    R"(["vcalendar",[["version",{},"text","2.0"]],[["vevent",[["uid",{},"text","e1"],["location",{},"text","Lund"],)"
+                    R"(["dtstart",{},"date-time","2024-05-14T09:30:00.000Z"],["dtend",{},"date-time","2024-05-14T10:30:00.000Z"],)"
+                    R"(["summary",{},"text","Dentist"],["description",{},"text","Bring the card."]],[]]]])")),
+                wirp)
+            .status,
+        200);
+    EXPECT_EQ(client
+                  ->post(path("dent"),
+                         uploadBody(
+                             event(R"(["vcalendar",[],[["vevent",[["summary",{},"text","No start"]],[]]]])")),
+                         wirp)
+                  .status,
+              200);
+    auto events = json(
+        call("query", {R"({"operation":"inCategories","categories":["event"]})", "0", "5", "name"}).body);
     ASSERT_EQ(events.Size(), 2u);
     EXPECT_EQ(events[0]["title"].GetString(), std::string("Dentist"));
     EXPECT_EQ(events[0]["contentType"].GetString(), std::string("text/plain"));
@@ -148,7 +168,8 @@ TEST_F(ContentTest, ContentDownloadsEncryptedAndDecryptsWithTheDigestKey) {
     std::string picture = "inline picture bytes";
     std::string partDigest = service->archive().storeContent(picture, "image/png");
     service->archive().addSubContent(id, "img1@example", partDigest, "image/png");
-    auto part = json(call("gettemporaryurlforsubdent", {std::to_string(id), "contentId", "img1@example"}).body);
+    auto part =
+        json(call("gettemporaryurlforsubdent", {std::to_string(id), "contentId", "img1@example"}).body);
     EXPECT_EQ(part["contentType"].GetString(), std::string("image/png"));
     EXPECT_EQ(part["digest"].GetString(), partDigest);
     EXPECT_EQ(clientDecrypt(client->getUrl(part["url"].GetString()).body, partDigest), picture);
@@ -163,8 +184,8 @@ TEST_F(ContentTest, RecordPagesCarryDownloadLinksForContentAndPicture) {
     const std::string note = "<html><body><div>Pancakes: flour, milk, eggs</div></body></html>";
     const std::string cover = "cover picture bytes";
     const std::string coverDigest = service->archive().storeContent(cover, "image/jpeg");
-    addRecord(R"({"category":"note","date":7,"title":"with both","imageDigest":")" + coverDigest + R"("})", note,
-              "text/html");
+    addRecord(R"({"category":"note","date":7,"title":"with both","imageDigest":")" + coverDigest + R"("})",
+              note, "text/html");
     addRecord(R"({"category":"event","date":6,"title":"nothing stored","imageDigest":"no-such-object"})");
 
     auto records = json(call("query", {kEmpty, "0", "10"}).body);
@@ -172,7 +193,9 @@ TEST_F(ContentTest, RecordPagesCarryDownloadLinksForContentAndPicture) {
     const auto& linked = records[0];
     EXPECT_EQ(linked["title"].GetString(), std::string("with both"));
     ASSERT_TRUE(linked.HasMember("contentURL") && linked.HasMember("imageURL"));
-    EXPECT_EQ(clientDecrypt(client->getUrl(linked["contentURL"].GetString()).body, linked["digest"].GetString()), note);
+    EXPECT_EQ(
+        clientDecrypt(client->getUrl(linked["contentURL"].GetString()).body, linked["digest"].GetString()),
+        note);
     EXPECT_EQ(clientDecrypt(client->getUrl(linked["imageURL"].GetString()).body, coverDigest), cover);
     // No link for an object the archive does not hold.
     EXPECT_FALSE(records[1].HasMember("contentURL"));
@@ -190,16 +213,25 @@ TEST_F(ContentTest, PreferencesChangeAndReadBack) {
         return std::string("<missing>");
     };
     EXPECT_EQ(value("startview"), "timeline");
-    EXPECT_EQ(client->post(path("preferences"), R"([{"name":"startview","value":"feed","groupId":1},{"name":"mobiledata","value":true}])").status, 200);
+    EXPECT_EQ(
+        client
+            ->post(path("preferences"),
+                   R"([{"name":"startview","value":"feed","groupId":1},{"name":"mobiledata","value":true}])")
+            .status,
+        200);
     EXPECT_EQ(value("startview"), "feed");
     EXPECT_EQ(value("mobiledata"), "true");
     // A list with one bad item changes nothing.
-    EXPECT_EQ(client->post(path("preferences"), R"([{"name":"startview","value":"places"},{"value":"x"}])").status, 400);
+    EXPECT_EQ(
+        client->post(path("preferences"), R"([{"name":"startview","value":"places"},{"value":"x"}])").status,
+        400);
     EXPECT_EQ(value("startview"), "feed");
 }
 
 TEST_F(ContentTest, MessagesAreListedAndMarkedRead) {
-    EXPECT_EQ(client->post(path("messages"), R"({"message_type":"newtopics","parameters":{"count":2}})").status, 200);
+    EXPECT_EQ(
+        client->post(path("messages"), R"({"message_type":"newtopics","parameters":{"count":2}})").status,
+        200);
     auto list = json(call("messages").body);
     ASSERT_EQ(list.Size(), 1u);
     EXPECT_FALSE(list[0].HasMember("read_timestamp"));
@@ -225,12 +257,16 @@ TEST_F(ContentTest, BadInputIsRefusedAndChangesNothing) {
         {"huge chunk", call("query", {kEmpty, "0", "100000"}), 400},
         {"missing chunk", call("query", {kEmpty, "0"}), 400},
         {"upload not JSON", client->post(path("dent"), "%7Bnot", wirp), 400},
-        {"upload without content", client->post(path("dent"), uploadBody(R"({"contentType":"image/jpeg"})"), wirp), 400},
-        {"upload bad base64", client->post(path("dent"), uploadBody(R"({"content":"***","contentType":"image/jpeg"})"), wirp), 400},
+        {"upload without content",
+         client->post(path("dent"), uploadBody(R"({"contentType":"image/jpeg"})"), wirp), 400},
+        {"upload bad base64",
+         client->post(path("dent"), uploadBody(R"({"content":"***","contentType":"image/jpeg"})"), wirp),
+         400},
         {"availability without ids", client->post(path("dentsavailable"), R"({"provider":"x"})"), 400},
         {"preferences not a list", client->post(path("preferences"), "{"), 400},
         {"tag on a missing record", call("addtagtodent", {"424242", "tag", "x", "2"}), 404},
-        {"location out of range", call("addtagtodent", {"1001", "location", R"({"latitude":95,"longitude":0})", "2"}), 400},
+        {"location out of range",
+         call("addtagtodent", {"1001", "location", R"({"latitude":95,"longitude":0})", "2"}), 400},
         {"bad digest", call("gettemporaryurl", {"../../etc"}), 400},
         {"bad period", call("querytimeclusters", {"0", "week", "UTC"}), 400},
         {"bad map region", call("querygeoclusters", {"0", "0", "-1", "5", "10", "10", "22"}), 400},
@@ -247,15 +283,19 @@ TEST_F(ContentTest, BadInputIsRefusedAndChangesNothing) {
 }
 
 TEST_F(ContentTest, TagsAndPlacesChangeRecordsAndTheirCounts) {
-    std::int64_t id = addRecord(R"({"category":"image","date":10,"title":"Pier","location":{"latitude":1,"longitude":2}})");
-    const std::string tagged = R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"harbour"}]})";
+    std::int64_t id =
+        addRecord(R"({"category":"image","date":10,"title":"Pier","location":{"latitude":1,"longitude":2}})");
+    const std::string tagged =
+        R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"harbour"}]})";
     EXPECT_EQ(call("addtagtodent", {std::to_string(id), "tag", "harbour", "2"}).status, 200);
     EXPECT_EQ(call("querycount", {tagged}).body, "1");
     EXPECT_EQ(call("removetagfromdent", {std::to_string(id), "tag", "harbour"}).status, 200);
     EXPECT_EQ(call("querycount", {tagged}).body, "0");
 
     // Moving a record keeps where it was as its location origin.
-    EXPECT_EQ(call("addtagtodent", {std::to_string(id), "location", R"({"latitude":3,"longitude":4})", "2"}).status, 200);
+    EXPECT_EQ(
+        call("addtagtodent", {std::to_string(id), "location", R"({"latitude":3,"longitude":4})", "2"}).status,
+        200);
     auto moved = json(call("query", {kEmpty, "0", "1"}).body);
     EXPECT_EQ(moved[0]["location"]["latitude"].GetDouble(), 3.0);
     EXPECT_EQ(std::string(moved[0]["searchTokens"][0]["name"].GetString()), "locationOrigin");

@@ -20,7 +20,8 @@ protected:
         photo = addRecord(R"({"category":"image","date":2000,"title":"Beach","providerTypeUuid":"B",
             "location":{"latitude":41.4,"longitude":2.2},"searchTokens":[{"name":"tag","value":"travel"}]})");
         sms = addRecord(R"({"category":"sms","date":3000,"title":"On my way","providerTypeUuid":"A"})");
-        note = addRecord(R"({"category":"note","date":4000,"title":"Gift ideas","searchTokens":[{"name":"tag","value":"Family"}]})");
+        note = addRecord(
+            R"({"category":"note","date":4000,"title":"Gift ideas","searchTokens":[{"name":"tag","value":"Family"}]})");
         play = addRecord(R"({"category":"music","date":5000,"title":"Slow Orbit","providerTypeUuid":"C"})");
     }
 
@@ -52,24 +53,32 @@ TEST_F(FilterQueryTest, EveryOperationSelectsTheRecordsItNames) {
         {R"({"operation":"inCategories","categories":["message"]})", {mail, sms}},
         {R"({"operation":"inCategories","categories":["media","music"]})", {photo, play}},
         {R"({"operation":"inCategories","categories":["document"]})", {note}},
-        {R"({"operation":"not","operand":{"operation":"inCategories","categories":["message"]}})", {photo, note, play}},
+        {R"({"operation":"not","operand":{"operation":"inCategories","categories":["message"]}})",
+         {photo, note, play}},
         {R"({"operation":"or","disjuncts":[{"operation":"inCategories","categories":["media"]},
-            {"operation":"inDentIds","ids":[)" + std::to_string(play) + R"(],"displayValue":"x"}]})", {photo, play}},
+            {"operation":"inDentIds","ids":[)" +
+             std::to_string(play) + R"(],"displayValue":"x"}]})",
+         {photo, play}},
         {R"({"operation":"and","conjuncts":[{"operation":"inCategories","categories":["message"]},
-            {"operation":"inPeriod","from":0,"to":2000}]})", {mail}},
+            {"operation":"inPeriod","from":0,"to":2000}]})",
+         {mail}},
         // Token values compare without regard to case; every token must be carried.
-        {R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"family"}],"fromSearchField":false})", {mail, note}},
-        {R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"family"},{"name":"person","value":"p1"}]})", {mail}},
+        {R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"family"}],"fromSearchField":false})",
+         {mail, note}},
+        {R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":"family"},{"name":"person","value":"p1"}]})",
+         {mail}},
         {R"({"operation":"inTextTokens","tokens":["GIFT"],"fromSearchField":true})", {note}},
         {R"({"operation":"inTextTokens","tokens":["on","way"]})", {sms}},
         {R"({"operation":"inDentIds","ids":[")" + id + R"("],"displayValue":"one"})", {sms}},
         // The period includes its start and excludes its end.
         {R"({"operation":"inPeriod","from":2000,"to":4000})", {photo, sms}},
-        {R"({"operation":"inArea","minLatitude":40,"minLongitude":0,"latitudeSpan":5,"longitudeSpan":5})", {photo}},
+        {R"({"operation":"inArea","minLatitude":40,"minLongitude":0,"latitudeSpan":5,"longitudeSpan":5})",
+         {photo}},
         {R"({"operation":"inProviderTypes","providerTypes":["A"]})", {mail, sms}},
         // Side keys are ignored; unknown operations match nothing, so their negation matches everything.
         {R"({"operation":"inCategories","categories":["media"],"displayName":"x","filterOriginator":"tagsView",
-            "expandedMusicSessions":["s1"],"displayValue":"y"})", {photo}},
+            "expandedMusicSessions":["s1"],"displayValue":"y"})",
+         {photo}},
         {R"({"operation":"inMoonPhase","phase":"full"})", {}},
         {R"({"operation":"not","operand":{"operation":"inMoonPhase"}})", all},
     };
@@ -90,9 +99,16 @@ TEST_F(FilterQueryTest, BadFiltersAreRefusedWithoutAnswer) {
     for (int i = 0; i < 60; ++i) deep += R"({"operation":"not","operand":)";
     deep += R"({"operation":"and","conjuncts":[]})" + std::string(60, '}');
     const std::vector<std::string> bad = {
-        "{bad", "[]", "{}", R"({"operation":"and"})", R"({"operation":"or","disjuncts":{}})",
-        R"({"operation":"inCategories","categories":"media"})", R"({"operation":"inPeriod","from":"yesterday","to":1})",
-        R"({"operation":"inDentIds","ids":["x1"]})", R"({"operation":"not"})", R"({"operation":"and","conjuncts":[7]})",
+        "{bad",
+        "[]",
+        "{}",
+        R"({"operation":"and"})",
+        R"({"operation":"or","disjuncts":{}})",
+        R"({"operation":"inCategories","categories":"media"})",
+        R"({"operation":"inPeriod","from":"yesterday","to":1})",
+        R"({"operation":"inDentIds","ids":["x1"]})",
+        R"({"operation":"not"})",
+        R"({"operation":"and","conjuncts":[7]})",
         deep,
     };
     for (const auto& f : bad) {
@@ -130,8 +146,12 @@ TEST_F(FilterQueryTest, ClusterFiltersSelectExactlyTheirClusters) {
     // A stay is a place: no category chooses it and no cluster counts it, though it has a place and a time.
     std::int64_t stay = addRecord(R"({"category":"document","contentType":"application/gpx+xml","date":4500,
         "title":"Stay in Lund","location":{"latitude":55.7,"longitude":13.2}})");
-    EXPECT_EQ(matching(R"({"operation":"inCategories","categories":["document"]})"), std::set<std::int64_t>{note});
-    EXPECT_EQ(matching(R"({"operation":"not","operand":{"operation":"inCategories","categories":["document"]}})").count(stay), 1u);
+    EXPECT_EQ(matching(R"({"operation":"inCategories","categories":["document"]})"),
+              std::set<std::int64_t>{note});
+    EXPECT_EQ(
+        matching(R"({"operation":"not","operand":{"operation":"inCategories","categories":["document"]}})")
+            .count(stay),
+        1u);
     EXPECT_EQ(matching(R"({"operation":"and","conjuncts":[]})").size(), 6u);
 
     // Time clusters of the decade from 1970 in UTC, and map clusters of the world.
@@ -140,7 +160,8 @@ TEST_F(FilterQueryTest, ClusterFiltersSelectExactlyTheirClusters) {
     std::int64_t total = 0;
     for (const auto& c : time["dentClusters"].GetArray()) {
         total += c["count"].GetInt64();
-        EXPECT_EQ(call("querycount", {backend::Json::write(c["filter"])}).body, std::to_string(c["count"].GetInt64()));
+        EXPECT_EQ(call("querycount", {backend::Json::write(c["filter"])}).body,
+                  std::to_string(c["count"].GetInt64()));
     }
     EXPECT_EQ(total, 5);
 
@@ -151,8 +172,10 @@ TEST_F(FilterQueryTest, ClusterFiltersSelectExactlyTheirClusters) {
         EXPECT_EQ(call("querycount", {backend::Json::write(c["filter"])}).body, "1");
     }
     // With a filter the argument list has one more component.
-    auto media = json(call("querygeoclusters", {"-90", "-180", "180", "360",
-                                                R"({"operation":"inCategories","categories":["media"]})", "320", "480", "22"}).body);
+    auto media = json(call("querygeoclusters",
+                           {"-90", "-180", "180", "360",
+                            R"({"operation":"inCategories","categories":["media"]})", "320", "480", "22"})
+                          .body);
     ASSERT_EQ(media["dentClusters"].Size(), 1u);
     EXPECT_EQ(media["dentClusters"][0]["category"].GetString(), std::string("media"));
 }
@@ -166,8 +189,8 @@ TEST_F(FilterQueryTest, AnUploadedCategoryCannotChangeAClusterFilter) {
         rapidjson::Writer<rapidjson::StringBuffer> w(text);
         w.StartObject();
         w.Key("category"), w.String(category.c_str()), w.Key("date"), w.Int(6000);
-        w.Key("location"), w.StartObject(), w.Key("latitude"), w.Double(10.5), w.Key("longitude"), w.Double(20.5),
-            w.EndObject();
+        w.Key("location"), w.StartObject(), w.Key("latitude"), w.Double(10.5), w.Key("longitude"),
+            w.Double(20.5), w.EndObject();
         w.EndObject();
         addRecord(text.GetString());
     }

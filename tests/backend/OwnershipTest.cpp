@@ -27,7 +27,8 @@ protected:
         return BackendClient::escape(b64(backend::ContentCipher::sha256(pin)));
     }
     bool answerChallenge(const std::string& pin) {
-        std::string challenge = *backend::ContentCipher::fromBase64(call("authenticate", {"challenge", "-3"}).body);
+        std::string challenge =
+            *backend::ContentCipher::fromBase64(call("authenticate", {"challenge", "-3"}).body);
         std::string digest = backend::ContentCipher::sha256(pin), bytes(32, '\0');
         for (int i = 0; i < 32; ++i) bytes[i] = static_cast<char>(challenge[i] ^ digest[i]);
         return call("authenticate", {"response", "-3", b64(bytes)}).body == "true";
@@ -58,12 +59,14 @@ TEST_F(OwnershipTest, CredentialsReachOnlyWhatTheirIdentityOwns) {
     };
     const Case cases[] = {
         {"another's provider", kOther, R"("credential_type":0,"credentials_id":)" + annas, 404},
-        {"another's push token", kOther, R"("credential_type":7,"deviceToken":"AB","deviceUUID":")" + device + "\"", 403},
+        {"another's push token", kOther,
+         R"("credential_type":7,"deviceToken":"AB","deviceUUID":")" + device + "\"", 403},
         {"another's on-device provider", kOther,
          R"("credential_type":17,"provider_type_uuid":"x","device_uuid":")" + device + "\"", 403},
         {"a PIN through an installation without account", kOther,
          R"("credential_type":-3,"secret":")" + pinSecret("111111") + "\"", 403},
-        {"its own push token", kOther, R"("credential_type":7,"deviceToken":"AB","deviceUUID":")" + kOther + "\"", 200},
+        {"its own push token", kOther,
+         R"("credential_type":7,"deviceToken":"AB","deviceUUID":")" + kOther + "\"", 200},
         {"its account's device's push token", account,
          R"("credential_type":7,"deviceToken":"CD","deviceUUID":")" + device + "\"", 200},
     };
@@ -82,16 +85,19 @@ TEST_F(OwnershipTest, CredentialsReachOnlyWhatTheirIdentityOwns) {
 TEST_F(OwnershipTest, AnExistingPinChangesOnlyRightAfterAProof) {
     const std::string account = create("pat@example.com", "secret1");
     const std::string remove = R"("credential_type":-3,"secret":null)";
-    ASSERT_EQ(credentials(account, R"("credential_type":-3,"secret":")" + pinSecret("123456") + "\"").body, "ok");
+    ASSERT_EQ(credentials(account, R"("credential_type":-3,"secret":")" + pinSecret("123456") + "\"").body,
+              "ok");
 
     // Knowing the account id is not enough to lift the PIN, nor to replace it.
     EXPECT_EQ(credentials(account, remove).status, 403);
-    EXPECT_EQ(credentials(account, R"("credential_type":-3,"secret":")" + pinSecret("000000") + "\"").status, 403);
+    EXPECT_EQ(credentials(account, R"("credential_type":-3,"secret":")" + pinSecret("000000") + "\"").status,
+              403);
     EXPECT_TRUE(answerChallenge("123456"));  // still the person's PIN
 
     // A lock-out stays until the password: registering again does not lift it.
     for (int i = 0; i < backend::Commands::PinFailureLimit; ++i) answerChallenge("999999");
-    EXPECT_EQ(credentials(account, R"("credential_type":-3,"secret":")" + pinSecret("000000") + "\"").status, 403);
+    EXPECT_EQ(credentials(account, R"("credential_type":-3,"secret":")" + pinSecret("000000") + "\"").status,
+              403);
     EXPECT_FALSE(answerChallenge("123456"));
     ASSERT_EQ(call("attachaccount", {"pat@example.com", b64("secret1"), device}).status, 200);
 
@@ -104,7 +110,8 @@ TEST_F(OwnershipTest, AnExistingPinChangesOnlyRightAfterAProof) {
 TEST_F(OwnershipTest, WrongPasswordsAreLimitedPerAccount) {
     create("lee@example.com", "secret1");
     for (int i = 0; i < backend::PasswordAttempts::AccountLimit; ++i) {
-        EXPECT_EQ(call("attachaccount", {"lee@example.com", b64("wrong-1"), device}).body, "authentication failed");
+        EXPECT_EQ(call("attachaccount", {"lee@example.com", b64("wrong-1"), device}).body,
+                  "authentication failed");
     }
     // The right password too is refused until the window has passed.
     Reply limited = call("attachaccount", {"lee@example.com", b64("secret1"), device});
@@ -122,14 +129,17 @@ TEST_F(OwnershipTest, EightCreationsOfOneNameAtOnceGiveOneAccount) {
         threads.emplace_back([&, t] {
             BackendClient own("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
             together.arrive_and_wait();
-            replies[t] = own.get(path("upgradeaccount", {"same@example.com", b64("secret1"), "same@example.com", "true"}));
+            replies[t] = own.get(
+                path("upgradeaccount", {"same@example.com", b64("secret1"), "same@example.com", "true"}));
         });
     }
     for (auto& th : threads) th.join();
     int created = 0;
     for (const auto& r : replies) {
-        if (r.status == 200) ++created;
-        else EXPECT_EQ(r.status, 403) << r.body;
+        if (r.status == 200)
+            ++created;
+        else
+            EXPECT_EQ(r.status, 403) << r.body;
     }
     EXPECT_EQ(created, 1);
 }
@@ -138,11 +148,15 @@ TEST_F(OwnershipTest, DeletingAnAccountEndsItsSessionsProvidersAndPushTokens) {
     const std::string account = create("del@example.com", "secret1");
     ASSERT_EQ(credentials(account, R"("credential_type":6,"access_token":"t")").body, "ok");
     ASSERT_EQ(credentials(account, std::string(R"("credential_type":17,"provider_type_uuid":")") +
-                                       backend::ServiceDefaults::providerKinds()[0].uuid + R"(","device_uuid":")" +
-                                       device + "\"").body,
+                                       backend::ServiceDefaults::providerKinds()[0].uuid +
+                                       R"(","device_uuid":")" + device + "\"")
+                  .body,
               "ok");
-    ASSERT_EQ(credentials(account, R"("credential_type":7,"deviceToken":"AB","deviceUUID":")" + device + "\"").body, "ok");
-    const std::string byAccount = json(client->get("/Vello/signin/" + account + "/Murvel/1.0/7").body)[1].GetString();
+    ASSERT_EQ(
+        credentials(account, R"("credential_type":7,"deviceToken":"AB","deviceUUID":")" + device + "\"").body,
+        "ok");
+    const std::string byAccount =
+        json(client->get("/Vello/signin/" + account + "/Murvel/1.0/7").body)[1].GetString();
 
     ASSERT_EQ(call("deleteaccount", {b64("secret1")}).status, 200);
     EXPECT_EQ(call("storage").status, 404);  // the installation's session

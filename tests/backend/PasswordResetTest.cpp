@@ -39,7 +39,9 @@ protected:
         ex.method = body.empty() ? "GET" : "POST";
         ex.components = std::move(components);
         ex.body = std::move(body);
-        ex.header = [](const std::string& name) { return name == "X-Tarvik-Version" ? std::string("13") : std::string(); };
+        ex.header = [](const std::string& name) {
+            return name == "X-Tarvik-Version" ? std::string("13") : std::string();
+        };
         ex.origin = "https://127.0.0.1:1";
         ex.peer = "127.0.0.1";
         commands->handle(ex);
@@ -64,7 +66,9 @@ protected:
     backend::Exchange complete(const std::string& token, const std::string& password) {
         return send({"passwordreset"}, R"({"token":")" + token + R"(","password":")" + password + R"("})");
     }
-    int logIn(const std::string& password) { return send({"attachaccount", session, kName, b64(password), kDevice}).status; }
+    int logIn(const std::string& password) {
+        return send({"attachaccount", session, kName, b64(password), kDevice}).status;
+    }
 
     static constexpr const char* kDevice = "0F8C7A6B-1111-4222-8333-944455556666";
     static constexpr const char* kName = "rita@example.com";
@@ -97,7 +101,8 @@ TEST_F(PasswordResetTest, TheLimitOnWrongPasswordsEndsWithItsWindow) {
     EXPECT_EQ(logIn("secret1"), 200);
     // Unknown names count against the address.
     for (int i = 0; i < backend::PasswordAttempts::AddressLimit; ++i)
-        send({"attachaccount", session, "nobody" + std::to_string(i) + "@example.com", b64("secret1"), kDevice});
+        send({"attachaccount", session, "nobody" + std::to_string(i) + "@example.com", b64("secret1"),
+              kDevice});
     EXPECT_EQ(send({"attachaccount", session, kName, b64("secret1"), kDevice}).answer, "too many attempts");
 }
 

@@ -8,11 +8,14 @@ namespace {
 class PinmarkEditTest : public BackendFixture {};
 
 TEST_F(PinmarkEditTest, TopLevelFieldsAndThePictureAreKept) {
-    auto created = call("createpinmark", {"Car", "vehicle", R"({"phrases":["car"],"countryCode":"SE","registrationNumber":"A1"})"});
+    auto created =
+        call("createpinmark",
+             {"Car", "vehicle", R"({"phrases":["car"],"countryCode":"SE","registrationNumber":"A1"})"});
     ASSERT_EQ(created.status, 200);
     std::string id = created.body;
-    auto saved = client->post(path("updatepinmark", {id}),
-                              R"({"phrases":["volvo"],"registrationNumber":"B2","name":"Volvo","imageType":"image/png","image":"iVBORw0KGgo="})");
+    auto saved = client->post(
+        path("updatepinmark", {id}),
+        R"({"phrases":["volvo"],"registrationNumber":"B2","name":"Volvo","imageType":"image/png","image":"iVBORw0KGgo="})");
     ASSERT_EQ(saved.status, 200);
     auto info = json(call("getpinmarkinfo", {id}).body);
     EXPECT_EQ(std::string(info["name"].GetString()), "Volvo");
@@ -22,7 +25,8 @@ TEST_F(PinmarkEditTest, TopLevelFieldsAndThePictureAreKept) {
     EXPECT_EQ(std::string(info["imageType"].GetString()), "image/png");
     EXPECT_EQ(std::string(info["image"].GetString()), "iVBORw0KGgo=");
     // A picture of another type is refused; deleting the pinmark drops its picture.
-    EXPECT_EQ(client->post(path("updatepinmark", {id}), R"({"imageType":"text/html","image":"PGI+"})").status, 400);
+    EXPECT_EQ(client->post(path("updatepinmark", {id}), R"({"imageType":"text/html","image":"PGI+"})").status,
+              400);
     EXPECT_EQ(call("deletepinmark", {id, "false"}).status, 200);
     EXPECT_EQ(call("getpinmarkinfo", {id}).status, 404);
 }

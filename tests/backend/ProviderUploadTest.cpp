@@ -32,17 +32,23 @@ TEST_F(ProviderUploadTest, WithSeedANewInstallationSignsInWithTheSampleAccountAt
 TEST_F(ProviderUploadTest, PicturesOfEveryTypeAnswerTheJpegQuestion) {
     const std::string photos = "d79bb92f-e3d2-5e26-859b-2146b144d8be";
     auto record = [&](const std::string& id, const std::string& type) {
-        return "%7B%22content%22%3A%22" + backend::ContentCipher::base64("IMG") + "%22%2C%22contentType%22%3A%22" +
+        return "%7B%22content%22%3A%22" + backend::ContentCipher::base64("IMG") +
+               "%22%2C%22contentType%22%3A%22" +
                (type == "png" ? std::string("image%2Fpng") : std::string("image%2Fjpeg")) +
-               "%22%2C%22provider%22%3A%22" + photos + "%22%2C%22deets%22%3A%5B%7B%22deetType%22%3A%221%22%2C%22key%22%3A%22id%22%2C%22value%22%3A%22" +
+               "%22%2C%22provider%22%3A%22" + photos +
+               "%22%2C%22deets%22%3A%5B%7B%22deetType%22%3A%221%22%2C%22key%22%3A%22id%22%2C%22value%22%3A%"
+               "22" +
                id + "%22%7D%5D%7D";
     };
     const std::vector<std::string> wirp = {"X-Wirp-Version: 3", "Content-Type: application/json"};
     ASSERT_EQ(client->post(path("dent"), record("a.png", "png"), wirp).status, 200);
     ASSERT_EQ(client->post(path("dent"), record("b.jpg", "jpeg"), wirp).status, 200);
-    EXPECT_EQ(client->post(path("dent"), record("c.jpg", "jpeg"), {"Content-Type: application/json"}).status, 400);
-    auto answer = json(client->post(path("dentsavailable"), R"({"originator":"u","provider":")" + photos +
-                                                                R"(","contentType":"image%2Fjpeg","ids":["a.png","b.jpg","c.jpg"]})")
+    EXPECT_EQ(client->post(path("dent"), record("c.jpg", "jpeg"), {"Content-Type: application/json"}).status,
+              400);
+    auto answer = json(client
+                           ->post(path("dentsavailable"),
+                                  R"({"originator":"u","provider":")" + photos +
+                                      R"(","contentType":"image%2Fjpeg","ids":["a.png","b.jpg","c.jpg"]})")
                            .body);
     ASSERT_TRUE(answer.IsObject());
     EXPECT_EQ(answer["type"].GetInt(), 0);
@@ -57,12 +63,17 @@ TEST_F(ProviderUploadTest, RunAndFailureReports) {
     };
     const std::string failure = R"({"originator_token":"V","provider_type":"photos"})";
     const std::vector<Case> cases = {
-        {"counters", client->post(path("providerparameters", {"d79bb92f-e3d2-5e26-859b-2146b144d8be", "u"}),
-                                  R"({"successCount":3,"errorCount":0,"candidateCount":5})"), 200},
+        {"counters",
+         client->post(path("providerparameters", {"d79bb92f-e3d2-5e26-859b-2146b144d8be", "u"}),
+                      R"({"successCount":3,"errorCount":0,"candidateCount":5})"),
+         200},
         {"counters not JSON", client->post(path("providerparameters", {"x", "u"}), "nope"), 400},
         {"permission failure", call("reportevent", {"providerfailure", failure}), 200},
         {"mobile upload failure without count", call("reportevent", {"mobileuploadfailure", failure}), 400},
-        {"mobile upload failure", call("reportevent", {"mobileuploadfailure", R"({"originator_token":"V","provider_type":"photos","count":40})"}), 200},
+        {"mobile upload failure",
+         call("reportevent",
+              {"mobileuploadfailure", R"({"originator_token":"V","provider_type":"photos","count":40})"}),
+         200},
         {"failure not JSON", call("reportevent", {"providerfailure", "{oops"}), 400},
         {"onboarding event", call("reportevent", {"onboarded"}), 200},
     };

@@ -88,13 +88,15 @@ private:
 std::string newDeviceId(std::mt19937_64& random) {
     char text[40];
     std::uint64_t a = random(), b = random();
-    std::snprintf(text, sizeof text, "%08X-%04X-4%03X-8%03X-%012llX", unsigned(a >> 32), unsigned(a >> 16) & 0xFFFF,
-                  unsigned(a) & 0xFFF, unsigned(b >> 52) & 0xFFF, static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
+    std::snprintf(text, sizeof text, "%08X-%04X-4%03X-8%03X-%012llX", unsigned(a >> 32),
+                  unsigned(a >> 16) & 0xFFFF, unsigned(a) & 0xFFF, unsigned(b >> 52) & 0xFFF,
+                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
     return text;
 }
 
 TEST_F(ReliabilityTest, ConcurrentWritersEachGetTheirOwnIds) {
-    // Four threads create pinmarks and four post messages; every answered id must be the row the thread wrote.
+    // Four threads create pinmarks and four post messages; every answered id must be the row the thread
+    // wrote.
     constexpr int kThreads = 8, kEach = 20;
     std::vector<std::map<std::int64_t, std::string>> made(kThreads);
     std::vector<std::thread> threads;
@@ -115,9 +117,11 @@ TEST_F(ReliabilityTest, ConcurrentWritersEachGetTheirOwnIds) {
     auto pinmarkList = json(call("getpinmarks").body);
     auto messageList = json(call("messages").body);
     for (const auto& p : pinmarkList.GetArray()) pinmarks[p["id"].GetInt64()] = p["name"].GetString();
-    for (const auto& m : messageList.GetArray()) messages[m["message_id"].GetInt64()] = m["message_type"].GetString();
+    for (const auto& m : messageList.GetArray())
+        messages[m["message_id"].GetInt64()] = m["message_type"].GetString();
     for (int t = 0; t < kThreads; ++t) {
-        ASSERT_EQ(made[t].size(), static_cast<std::size_t>(kEach)) << "thread " << t << " lost ids to another";
+        ASSERT_EQ(made[t].size(), static_cast<std::size_t>(kEach))
+            << "thread " << t << " lost ids to another";
         const auto& table = t % 2 ? messages : pinmarks;
         for (const auto& [id, name] : made[t]) {
             auto it = table.find(id);
@@ -134,8 +138,10 @@ TEST_F(ReliabilityTest, TextThatIsNotUtf8IsRefusedAndNothingIsStored) {
         Reply reply;
     };
     Case cases[] = {
-        {"path argument", client->get("/Vello/addtagtodent/" + session + "/" + std::to_string(id) + "/tag/%FF")},
-        {"overlong form", client->get("/Vello/addtagtodent/" + session + "/" + std::to_string(id) + "/tag/%C0%AF")},
+        {"path argument",
+         client->get("/Vello/addtagtodent/" + session + "/" + std::to_string(id) + "/tag/%FF")},
+        {"overlong form",
+         client->get("/Vello/addtagtodent/" + session + "/" + std::to_string(id) + "/tag/%C0%AF")},
         {"message body", client->post(path("messages"), "{\"message_type\":\"a\xff\"}")},
         {"escaped upload", client->post("/Vello/dent/" + session, "%7B%22title%22%3A%22%FF%22%7D",
                                         {"X-Wirp-Version: 3", "Content-Type: application/json"})},
@@ -157,7 +163,8 @@ TEST_F(ReliabilityTest, TextThatIsNotUtf8IsRefusedAndNothingIsStored) {
 
 TEST_F(ReliabilityTest, AManyRecordEditCutOffMidwayChangesNothing) {
     std::vector<std::int64_t> ids;
-    for (int i = 0; i < 6; ++i) ids.push_back(addRecord(R"({"category":"note","title":"n)" + std::to_string(i) + "\"}"));
+    for (int i = 0; i < 6; ++i)
+        ids.push_back(addRecord(R"({"category":"note","title":"n)" + std::to_string(i) + "\"}"));
     int writes = 0;
     service->archive().setBeforeRecordWrite([&](std::int64_t) {
         if (++writes == 4) throw std::runtime_error("cut off");
@@ -175,8 +182,8 @@ TEST_F(ReliabilityTest, AManyRecordEditCutOffMidwayChangesNothing) {
     for (auto id : ids) EXPECT_TRUE(service->archive().record(id)->hasToken("tag", "trip")) << id;
 }
 
-// A starved client would wait out a held connection's read time-out (5 s) or header time-out (10 s); the bound
-// below stays under those but leaves room for a loaded machine running sanitizers.
+// A starved client would wait out a held connection's read time-out (5 s) or header time-out (10 s); the
+// bound below stays under those but leaves room for a loaded machine running sanitizers.
 constexpr auto kQuickAnswer = std::chrono::seconds(3);
 
 TEST_F(ReliabilityTest, SlowClientsDoNotStarveOthers) {
@@ -200,7 +207,8 @@ TEST_F(ReliabilityTest, HundredsOfIdleOrDrippingConnectionsDoNotDelayANormalClie
     ASSERT_EQ(tls.size(), 64u);
     std::vector<int> plain(236, -1);
     auto connectPlain = [&] {
-        for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = i % 2 ? dripConnection(port) : idleConnection(port);
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            plain[i] = i % 2 ? dripConnection(port) : idleConnection(port);
         return std::count(plain.begin(), plain.end(), -1) == 0;
     };
     ASSERT_TRUE(connectPlain());
@@ -239,7 +247,8 @@ TEST_F(ReliabilityTest, SixteenNewInstallationsSignInAtOnce) {
                 together.arrive_and_wait();
                 Reply signin = own.get("/Vello/signin/" + id + "/Murvel/1.0/1");
                 if (handshake.status != 200) failures[t].push_back("handshake " + handshake.body);
-                if (signin.status != 200) failures[t].push_back("signin " + std::to_string(signin.status) + " " + signin.body);
+                if (signin.status != 200)
+                    failures[t].push_back("signin " + std::to_string(signin.status) + " " + signin.body);
             }
         });
     }
@@ -258,12 +267,16 @@ TEST_F(ReliabilityTest, TextThatCouldNotBeWrittenBackIsRefused) {
     };
     const Case cases[] = {
         {"escaped apple id", credentials(R"("credential_type":5,"apple_id":"%FF","password":"p")")},
-        {"escaped mail address", credentials(R"("credential_type":4,"mail_address":"a%C0%AF","host":"h","store":"imaps","password":"p")")},
+        {"escaped mail address",
+         credentials(
+             R"("credential_type":4,"mail_address":"a%C0%AF","host":"h","store":"imaps","password":"p")")},
         {"lone surrogate", credentials(R"("credential_type":3,"account_name":"\udc80","access_token":"t")")},
         {"lone surrogate key", client->post(path("messages"), R"({"message_type":"a","\udfff":1})")},
         {"overflowing exponent", client->post(path("messages"), R"({"message_type":"a","n":1e400})")},
-        {"overflowing digits", client->post(path("messages"), R"({"message_type":"a","n":)" + std::string(400, '9') + "}")},
-        {"overflowing fraction", client->post(path("messages"), R"({"message_type":"a","n":-17976931348623159.0e292})")},
+        {"overflowing digits",
+         client->post(path("messages"), R"({"message_type":"a","n":)" + std::string(400, '9') + "}")},
+        {"overflowing fraction",
+         client->post(path("messages"), R"({"message_type":"a","n":-17976931348623159.0e292})")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.reply.status, 400) << c.what << ": " << c.reply.body;
     // Nothing of them was kept: every list still reads as JSON.

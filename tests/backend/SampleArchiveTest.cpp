@@ -20,7 +20,8 @@ std::vector<unsigned char> decoded(const std::string& jpeg, int& width, int& hei
     std::vector<unsigned char> rgb;
     if (tjDecompressHeader3(tj, bytes, jpeg.size(), &width, &height, &subsampling, &colourspace) == 0) {
         rgb.resize(static_cast<std::size_t>(width * height * 3));
-        if (tjDecompress2(tj, bytes, jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0) != 0) rgb.clear();
+        if (tjDecompress2(tj, bytes, jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0) != 0)
+            rgb.clear();
     }
     tjDestroy(tj);
     return rgb;
@@ -28,14 +29,17 @@ std::vector<unsigned char> decoded(const std::string& jpeg, int& width, int& hei
 
 TEST(JpegWriterTest, PicturesDecodeWithTheirColours) {
     std::string jpeg = backend::JpegWriter::encode(24, 16, [](int x, int y) {
-        return backend::JpegWriter::Rgb{static_cast<std::uint8_t>(x / 8 * 100), static_cast<std::uint8_t>(y / 8 * 200), 40};
+        return backend::JpegWriter::Rgb{static_cast<std::uint8_t>(x / 8 * 100),
+                                        static_cast<std::uint8_t>(y / 8 * 200), 40};
     });
     int width = 0, height = 0;
     auto rgb = decoded(jpeg, width, height);
     ASSERT_FALSE(rgb.empty());
     EXPECT_EQ(width, 24);
     EXPECT_EQ(height, 16);
-    auto pixel = [&](int x, int y, int c) { return static_cast<int>(rgb[static_cast<std::size_t>((y * width + x) * 3 + c)]); };
+    auto pixel = [&](int x, int y, int c) {
+        return static_cast<int>(rgb[static_cast<std::size_t>((y * width + x) * 3 + c)]);
+    };
     for (int by = 0; by < 2; ++by) {
         for (int bx = 0; bx < 3; ++bx) {
             EXPECT_NEAR(pixel(bx * 8 + 4, by * 8 + 4, 0), bx * 100, 6) << bx << "," << by;
@@ -84,7 +88,9 @@ protected:
 TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
     EXPECT_GE(count(R"({"operation":"and","conjuncts":[]})"), 2000);
     for (const char* category : {"message", "document", "media", "event", "contact", "music"}) {
-        EXPECT_GT(count(std::string(R"({"operation":"inCategories","categories":[")") + category + R"("]})"), 40) << category;
+        EXPECT_GT(count(std::string(R"({"operation":"inCategories","categories":[")") + category + R"("]})"),
+                  40)
+            << category;
     }
     auto all = json(call("query", {R"({"operation":"and","conjuncts":[]})", "0", "5000"}).body);
     ASSERT_TRUE(all.IsArray());
@@ -94,9 +100,12 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
     for (const auto& r : all.GetArray()) {
         std::string category = r["category"].GetString();
         std::string type = r["contentType"].GetString();
-        if (!r.HasMember("providerTypeName")) ++kinds["service-made"];
-        else if (type == "application/gpx+xml") ++kinds["stay"];
-        else ++kinds[category];
+        if (!r.HasMember("providerTypeName"))
+            ++kinds["service-made"];
+        else if (type == "application/gpx+xml")
+            ++kinds["stay"];
+        else
+            ++kinds[category];
         if (r.HasMember("perceptualHash")) {
             auto bytes = backend::ContentCipher::fromBase64Url(r["perceptualHash"].GetString());
             std::uint64_t h = 0;
@@ -105,13 +114,15 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
             hashes.push_back(h);
         }
     }
-    for (const char* kind : {"contact", "mail", "sms", "call", "event", "image", "document", "note", "stay", "music", "service-made"}) {
+    for (const char* kind : {"contact", "mail", "sms", "call", "event", "image", "document", "note", "stay",
+                             "music", "service-made"}) {
         EXPECT_GT(kinds[kind], 0) << kind;
     }
     EXPECT_GT(nearDuplicates, 10);
 
     // Mail with inline pictures reach them by content id.
-    auto mail = json(call("query", {R"({"operation":"inCategories","categories":["message"]})", "0", "2000"}).body);
+    auto mail =
+        json(call("query", {R"({"operation":"inCategories","categories":["message"]})", "0", "2000"}).body);
     ASSERT_TRUE(mail.IsArray());
     int parts = 0;
     for (const auto& r : mail.GetArray()) {
@@ -148,7 +159,9 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
 // Events, calls and messages mostly carry their text inline, as the feed's cards show it; some calls and
 // messages keep the structured form that their readers take apart.
 TEST_F(SampleArchiveTest, EventsCallsAndMessagesCarryReadableTextOrTheirStructuredForm) {
-    auto all = json(call("query", {R"({"operation":"inCategories","categories":["message","event"]})", "0", "5000"}).body);
+    auto all =
+        json(call("query", {R"({"operation":"inCategories","categories":["message","event"]})", "0", "5000"})
+                 .body);
     ASSERT_TRUE(all.IsArray());
     std::map<std::string, int> forms;
     for (const auto& r : all.GetArray()) {
@@ -162,7 +175,8 @@ TEST_F(SampleArchiveTest, EventsCallsAndMessagesCarryReadableTextOrTheirStructur
             EXPECT_FALSE(content.empty()) << category;
             EXPECT_EQ(content.find('{'), std::string::npos) << content;
             if (category == "call" && content.rfind("Missed", 0) != 0) {
-                EXPECT_EQ(content.rfind(outbound ? "Outgoing call to " : "Incoming call from ", 0), 0u) << content;
+                EXPECT_EQ(content.rfind(outbound ? "Outgoing call to " : "Incoming call from ", 0), 0u)
+                    << content;
             }
             if (category == "event") {
                 EXPECT_NE(content.find('\n'), std::string::npos) << content;  // day and hours, then place
@@ -223,7 +237,6 @@ TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTimeAndEndsAtItsReferenceDay) {
     }
 }
 
-
 TEST_F(SampleArchiveTest, TagsSpanTheAlphabetInThreeOrdersAndFindTheirRecords) {
     const std::string all = R"({"operation":"and","conjuncts":[]})";
     auto index = json(call("gettagindex", {all}).body);
@@ -238,13 +251,15 @@ TEST_F(SampleArchiveTest, TagsSpanTheAlphabetInThreeOrdersAndFindTheirRecords) {
     EXPECT_GE(total, 200);
     EXPECT_GE(letters.size(), 24u);
     // The alphabetic list agrees with the index: each letter's first tag sits at its offset.
-    auto list = json(call("query", {"which", "list", all, "0", std::to_string(total + 10), "alphabetic"}).body);
+    auto list =
+        json(call("query", {"which", "list", all, "0", std::to_string(total + 10), "alphabetic"}).body);
     ASSERT_TRUE(list.IsArray());
     ASSERT_EQ(static_cast<std::int64_t>(list.Size()), total);
     std::int64_t offset = 0;
     int pictures = 0;
     for (const auto& e : index.GetArray()) {
-        EXPECT_EQ(std::string(list[static_cast<rapidjson::SizeType>(offset)]["partition"].GetString()), e["partition"].GetString());
+        EXPECT_EQ(std::string(list[static_cast<rapidjson::SizeType>(offset)]["partition"].GetString()),
+                  e["partition"].GetString());
         offset += e["count"].GetInt64();
     }
     for (const auto& t : list.GetArray()) pictures += t.HasMember("imageDigest") && t.HasMember("imageURL");
@@ -259,8 +274,8 @@ TEST_F(SampleArchiveTest, TagsSpanTheAlphabetInThreeOrdersAndFindTheirRecords) {
     EXPECT_EQ(std::string(common[0]["partition"].GetString()).back(), '+');
     for (const auto* page : {&latest, &common}) {
         const auto& t = (*page)[0];
-        std::string filter = std::string(R"({"operation":"inSearchTokens","tokens":[{"name":")") + t["deetName"].GetString() +
-                             R"(","value":")" + t["id"].GetString() + R"("}]})";
+        std::string filter = std::string(R"({"operation":"inSearchTokens","tokens":[{"name":")") +
+                             t["deetName"].GetString() + R"(","value":")" + t["id"].GetString() + R"("}]})";
         EXPECT_EQ(count(filter), t["count"].GetInt64()) << t["id"].GetString();
     }
 }

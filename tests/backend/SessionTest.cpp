@@ -28,10 +28,12 @@ TEST_F(SessionTest, HandshakeAndSignInFollowTheDeviceRegistration) {
 
 TEST_F(SessionTest, AccountSignInMarksTheAccountAndChecksThePassword) {
     std::string password = "c2VjcmV0";  // base64 of "secret"
-    auto created = json(call("upgradeaccount", {"sam@example.com", password, "sam@example.com", "true"}).body);
+    auto created =
+        json(call("upgradeaccount", {"sam@example.com", password, "sam@example.com", "true"}).body);
     ASSERT_TRUE(created.IsObject());
     std::string account = created["deviceUuid"].GetString();
-    EXPECT_EQ(call("upgradeaccount", {"sam@example.com", password, "sam@example.com", "true"}).body, "account exists");
+    EXPECT_EQ(call("upgradeaccount", {"sam@example.com", password, "sam@example.com", "true"}).body,
+              "account exists");
 
     auto answer = json(client->get("/Vello/signin/" + account + "/Murvel/1.0/7").body);
     EXPECT_EQ(answer[3].GetString(), std::string("sam@example.com"));
@@ -71,7 +73,8 @@ TEST_F(SessionTest, CancellationSwitchesAnswerAsTheClientExpects) {
 }
 
 TEST_F(SessionTest, PinChallengeAcceptsOnlyTheDigestOfTheRegisteredPin) {
-    auto created = json(call("upgradeaccount", {"pin@example.com", "cGlucGlu", "pin@example.com", "false"}).body);
+    auto created =
+        json(call("upgradeaccount", {"pin@example.com", "cGlucGlu", "pin@example.com", "false"}).body);
     std::string account = created["deviceUuid"].GetString();
     EXPECT_EQ(call("authenticate", {"challenge", "-3"}).status, 404);  // no PIN yet
 

@@ -18,7 +18,8 @@ int rows(backend::Sqlite& db) {
 }
 
 TEST(SqliteMemoryCopyTest, WritesStayInTheCopyAndInTheProcessThatMadeThem) {
-    auto folder = std::filesystem::temp_directory_path() / ("murvel-sqlite-copy-" + std::to_string(::getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("murvel-sqlite-copy-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "archive.sqlite").string();
     // The file stays open, so its last row is still in the write-ahead log when the copy is made.

@@ -16,7 +16,8 @@ namespace base {
 namespace {
 
 struct Record : std::enable_shared_from_this<Record> {
-    explicit Record(int n) : number(n), text("record number " + std::to_string(n) + " with a long enough text") {}
+    explicit Record(int n)
+        : number(n), text("record number " + std::to_string(n) + " with a long enough text") {}
     int number;
     std::string text;
     double padding[24] = {};
@@ -27,7 +28,8 @@ TEST(BlockAllocator, ObjectsOutliveThePoolAndTheirNeighbours) {
     std::weak_ptr<Record> probe;
     {
         BlockPool pool;
-        for (int n = 0; n < 300; ++n) records.push_back(std::allocate_shared<Record>(BlockAllocator<Record>(pool), n));
+        for (int n = 0; n < 300; ++n)
+            records.push_back(std::allocate_shared<Record>(BlockAllocator<Record>(pool), n));
         probe = records[8];
         EXPECT_EQ(records[7]->shared_from_this(), records[7]);
     }

@@ -148,7 +148,7 @@ TEST(CalendarTest, StartsOfPeriods) {
     // Stockholm's local midnight is 22:00 or 23:00 UTC; the day clocks go forward has 23 hours.
     const Calendar stockholm(zone("Europe/Stockholm"), Locale("sv_SE"));
     const Date mar31 = stockholm.startOfDay(Date(1711879200));  // 2024-03-31T10:00Z
-    EXPECT_EQ(mar31, Date(1711839600));                          // 2024-03-30T23:00Z
+    EXPECT_EQ(mar31, Date(1711839600));                         // 2024-03-30T23:00Z
     EXPECT_EQ(stockholm.startOfDay(Date(1711965600)) - mar31, 23 * 3600.0);
     // Chile moves its clocks at midnight: 8 September 2024 starts at 01:00 local (04:00Z).
     const Calendar santiago(zone("America/Santiago"), Locale("es_CL"));
@@ -160,8 +160,8 @@ TEST(CalendarTest, StartsOfPeriods) {
 
 TEST(CalendarTest, ArithmeticAndDifferences) {
     const Calendar utc(TimeZone::utc(), Locale("en_US"));
-    const Date jan31(1706659200);  // 2024-01-31
-    EXPECT_EQ(utc.dateByAdding(CalendarUnit::Month, 1, jan31), Date(1709164800));  // 2024-02-29
+    const Date jan31(1706659200);                                                            // 2024-01-31
+    EXPECT_EQ(utc.dateByAdding(CalendarUnit::Month, 1, jan31), Date(1709164800));            // 2024-02-29
     EXPECT_EQ(utc.dateByAdding(CalendarUnit::Year, 1, Date(1709164800)), Date(1740700800));  // 2025-02-28
     EXPECT_EQ(utc.dateByAdding(CalendarUnit::Day, -1, jan31), Date(1706572800));
     DateComponents mixed;

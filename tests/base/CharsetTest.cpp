@@ -27,7 +27,8 @@ TEST(CharsetTest, DecodesNamedCharsets) {
         {"x-klingon", "abc", std::nullopt},
         {"", "abc", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(Charset::toUTF8(c.bytes, c.charset), c.text) << c.charset << " " << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(Charset::toUTF8(c.bytes, c.charset), c.text) << c.charset << " " << c.bytes;
 
     EXPECT_EQ(Charset::toUTF8("bad\xFF", "utf-8", Charset::Invalid::Replace), "bad\xEF\xBF\xBD");
     EXPECT_EQ(Charset::toUTF8("a\xE9", "us-ascii", Charset::Invalid::Replace), "a\xEF\xBF\xBD");

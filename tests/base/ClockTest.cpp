@@ -20,7 +20,9 @@ struct Fired {
     double at;  // seconds since the test's start on the wall clock
     bool operator==(const Fired&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Fired& run) { return out << run.what << "@" << run.at; }
+std::ostream& operator<<(std::ostream& out, const Fired& run) {
+    return out << run.what << "@" << run.at;
+}
 
 class ClockTest : public support::ManualClockFixture {
 protected:
@@ -59,7 +61,7 @@ TEST_F(ClockTest, RunsEachPieceAtItsDueTimeIncludingWorkScheduledOnTheWay) {
     auto serial = DispatchQueue::serial("worker");
     DispatchQueue::main()->asyncAfter(1, [&] {
         record("main@1")();
-        serial->asyncAfter(1, record("serial@2"));       // falls due within the span
+        serial->asyncAfter(1, record("serial@2"));         // falls due within the span
         DispatchQueue::main()->async(record("posted@1"));  // posted work runs before time moves on
         DispatchQueue::main()->asyncAfter(10, record("late"));
     });
@@ -70,11 +72,11 @@ TEST_F(ClockTest, RunsEachPieceAtItsDueTimeIncludingWorkScheduledOnTheWay) {
     advance(4);
 
     EXPECT_EQ(runs, (std::vector<Fired>{{"main@1", 1},
-                                      {"posted@1", 1},
-                                      {"timer@1.5", 1.5},
-                                      {"serial-scheduled-first@2", 2},
-                                      {"serial@2", 2},
-                                      {"main@3", 3}}));
+                                        {"posted@1", 1},
+                                        {"timer@1.5", 1.5},
+                                        {"serial-scheduled-first@2", 2},
+                                        {"serial@2", 2},
+                                        {"main@3", 3}}));
     EXPECT_DOUBLE_EQ(clock().now(), kStart + 4);
     EXPECT_EQ(clock().scheduledCount(), 1u);
     ASSERT_TRUE(clock().nextDueIn().has_value());

@@ -15,7 +15,9 @@ std::string unhex(std::string_view hex) {
     return d ? d->toString() : std::string();
 }
 
-std::string hex(const base::Data& d) { return Crypto::hexEncode(d.view()); }
+std::string hex(const base::Data& d) {
+    return Crypto::hexEncode(d.view());
+}
 
 }  // namespace
 
@@ -24,8 +26,15 @@ TEST(CryptoTest, Sha256KnownDigests) {
     EXPECT_EQ(Crypto::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Crypto::sha256("abc").size(), 32u);
     // Six bytes with a zero in the middle are hashed whole (a PIN of six digit bytes is hashed like this).
-    EXPECT_EQ(Crypto::sha256(std::string("12\0" "456", 6)).size(), 32u);
-    EXPECT_NE(Crypto::sha256(std::string("12\0" "456", 6)), Crypto::sha256("12"));
+    EXPECT_EQ(Crypto::sha256(std::string("12\0"
+                                         "456",
+                                         6))
+                  .size(),
+              32u);
+    EXPECT_NE(Crypto::sha256(std::string("12\0"
+                                         "456",
+                                         6)),
+              Crypto::sha256("12"));
 }
 
 TEST(CryptoTest, HmacSha1Rfc2202) {
@@ -99,8 +108,13 @@ TEST(CryptoTest, Aes256CbcRejectsBadInput) {
 
 TEST(CryptoTest, Base64EncodeAndStrictDecodeRfc4648) {
     const std::pair<std::string, std::string> table[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\xfb\xff\xfe", 3), "+//+"},
     };
     for (const auto& [plain, encoded] : table) {
@@ -142,8 +156,12 @@ TEST(CryptoTest, Base64DecodeStrictnessTable) {
         EXPECT_EQ(strict.has_value(), c.strict);
         EXPECT_EQ(lenient.has_value(), c.lenient);
         EXPECT_EQ(ignoring.has_value(), c.ignoring);
-        if (lenient) { EXPECT_EQ(lenient->toString(), c.plain); }
-        if (ignoring) { EXPECT_EQ(ignoring->toString(), c.plain); }
+        if (lenient) {
+            EXPECT_EQ(lenient->toString(), c.plain);
+        }
+        if (ignoring) {
+            EXPECT_EQ(ignoring->toString(), c.plain);
+        }
     }
     EXPECT_FALSE(Crypto::base64UrlDecode("+/"));
     EXPECT_FALSE(Crypto::base64UrlDecode("Zm 9v"));
@@ -175,9 +193,10 @@ TEST(CryptoTest, RandomBytesAndUuids) {
     EXPECT_EQ(seen.size(), 50u);
 
     EXPECT_TRUE(Crypto::isUUID("3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
-    for (const char* bad : {"", "3F2504E0-4F89-11D3-9A0C-0305E82C330", "3F2504E0-4F89-11D3-9A0C-0305E82C33011",
-                            "3F2504E04F89-11D3-9A0C-0305E82C33011", "3F2504E0-4F89-11D3-9A0C-0305E82C330G",
-                            "../../../../../../../../../../../../.."}) {
+    for (const char* bad :
+         {"", "3F2504E0-4F89-11D3-9A0C-0305E82C330", "3F2504E0-4F89-11D3-9A0C-0305E82C33011",
+          "3F2504E04F89-11D3-9A0C-0305E82C33011", "3F2504E0-4F89-11D3-9A0C-0305E82C330G",
+          "../../../../../../../../../../../../.."}) {
         EXPECT_FALSE(Crypto::isUUID(bad)) << bad;
     }
 }

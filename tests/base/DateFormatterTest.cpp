@@ -86,8 +86,9 @@ TEST(DateFormatterTest, StylesTemplatesAndNames) {
     EXPECT_EQ(DateFormatter::monthSymbols(us).size(), 12u);
     EXPECT_EQ(DateFormatter::monthSymbols(us).front(), "January");
     EXPECT_EQ(DateFormatter::shortMonthSymbols(us)[4], "May");
-    EXPECT_EQ(DateFormatter::weekdaySymbols(us), (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday",
-                                                                           "Thursday", "Friday", "Saturday"}));
+    EXPECT_EQ(DateFormatter::weekdaySymbols(us),
+              (std::vector<std::string>{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+                                        "Saturday"}));
     EXPECT_EQ(DateFormatter::monthSymbols(Locale("sv_SE")).front(), "januari");
 }
 

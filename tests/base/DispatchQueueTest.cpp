@@ -17,7 +17,8 @@ namespace {
 using base::DispatchQueue;
 using base::RunLoop;
 
-// --- deterministic mode --------------------------------------------------------------------------------------
+// --- deterministic mode
+// --------------------------------------------------------------------------------------
 
 class DeterministicQueueTest : public support::ManualClockFixture {
 protected:
@@ -126,7 +127,8 @@ TEST(DeterministicTeardownTest, LeftOverWorkIsDroppedAtTeardown) {
     EXPECT_FALSE(ran);
 }
 
-// --- threaded mode -------------------------------------------------------------------------------------------
+// --- threaded mode
+// -------------------------------------------------------------------------------------------
 
 struct Gate {
     std::mutex mutex;

@@ -7,8 +7,8 @@
 #include "base/Date.h"
 
 using base::format;
-using base::formatArgs;
 using base::FormatArg;
+using base::formatArgs;
 
 namespace {
 struct Described {
@@ -27,7 +27,8 @@ TEST(FormatTest, ConversionsTable) {
     };
     const std::string url = "https://host/Vello/x";
     const Case cases[] = {
-        {"%@: %@ (%ld, %@, %.3fs)", {"2024-05-01T08:30:00.000Z", url, 200L, "12 kB", 0.12345},
+        {"%@: %@ (%ld, %@, %.3fs)",
+         {"2024-05-01T08:30:00.000Z", url, 200L, "12 kB", 0.12345},
          "2024-05-01T08:30:00.000Z: https://host/Vello/x (200, 12 kB, 0.123s)"},
         {"%@ (%lu)", {std::string("name"), std::size_t(7)}, "name (7)"},
         {"%d items", {3}, "3 items"},
@@ -46,7 +47,9 @@ TEST(FormatTest, ConversionsTable) {
         {"%*d|%-*d|", {4, 7, 3, 1}, "   7|1  |"},
         {"%+d % d", {5, 5}, "+5  5"},
         {"%ld bytes", {static_cast<long>(1023)}, "1023 bytes"},
-        {"Backend %s has failed %ld times.\n", {"https://h/", 3L}, "Backend https://h/ has failed 3 times.\n"},
+        {"Backend %s has failed %ld times.\n",
+         {"https://h/", 3L},
+         "Backend https://h/ has failed 3 times.\n"},
         {"flags: %X", {0x40002u}, "flags: 40002"},
         {"%@ \xE2\x80\x86\xE2\x97\x8F", {"10K"}, "10K \xE2\x80\x86\xE2\x97\x8F"},
         {"%d\xC2\xB0 %d' %@", {59, 30, "N"}, "59\xC2\xB0 30' N"},
@@ -57,7 +60,8 @@ TEST(FormatTest, ConversionsTable) {
 TEST(FormatTest, ObjectsAndValues) {
     EXPECT_EQ(format("%@", Described{}), "<described>");
     EXPECT_EQ(format("%@", Valued{}), "42");
-    EXPECT_EQ(format("%@|%@", std::shared_ptr<Described>(), std::make_shared<Described>()), "(null)|<described>");
+    EXPECT_EQ(format("%@|%@", std::shared_ptr<Described>(), std::make_shared<Described>()),
+              "(null)|<described>");
     EXPECT_EQ(format("%@ %@ %@", 7, 2.5, 0.1), "7 2.5 0.1");
     EXPECT_EQ(format("%@", static_cast<const char*>(nullptr)), "(null)");
     EXPECT_EQ(format("%@ %@ %@", base::Value("text"), base::Value(12), base::Value(true)), "text 12 1");

@@ -20,7 +20,9 @@ using base::Value;
 
 namespace {
 
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 // An object with `count` keys "k0".., each holding a small array, and then `tail` as a last member.
 std::string manyKeys(int count, const std::string& tail) {
@@ -41,21 +43,26 @@ TEST(JsonTest, ReadsValidDocuments) {
     JsonOptions fragments{.allowFragments = true};
     const Case cases[] = {
         {R"({"b":1,"a":[true,false,null],"c":{"d":"e"}})",
-         Dictionary{{"b", 1}, {"a", Array{true, false, nullptr}}, {"c", Dictionary{{"d", "e"}}}}, {}},
+         Dictionary{{"b", 1}, {"a", Array{true, false, nullptr}}, {"c", Dictionary{{"d", "e"}}}},
+         {}},
         {" [ ] ", Array{}, {}},
         {"[9223372036854775807,-9223372036854775808]",
-         Array{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}, {}},
+         Array{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()},
+         {}},
         {"[9223372036854775808]", Array{9223372036854775808.0}, {}},
         {"[1.5,1e2,-0.0,1E-400]", Array{1.5, 100.0, -0.0, 0.0}, {}},
         // Either side of the short forms read without the general number reader.
         {"[999999999999999999,-999999999999999999,1000000000000000000,-0,0.1,-0.5]",
-         Array{999999999999999999LL, -999999999999999999LL, 1000000000000000000LL, 0, 0.1, -0.5}, {}},
+         Array{999999999999999999LL, -999999999999999999LL, 1000000000000000000LL, 0, 0.1, -0.5},
+         {}},
         {"[12345678901234.5,1234567890123456.7,0.30000000000000004,123456789012345678901]",
-         Array{12345678901234.5, 1234567890123456.7, 0.30000000000000004, 123456789012345678901.0}, {}},
+         Array{12345678901234.5, 1234567890123456.7, 0.30000000000000004, 123456789012345678901.0},
+         {}},
         // A zero with any exponent, and long significands with large exponents, read without overflow.
-        {"[0e-46,0e111,0e-324,-0e-5,0.0e-2147483647," + longDigits + "e-400," + longDigits + "e-2147483647,0." +
-             std::string(500, '0') + "1e300]",
-         Array{0.0, 0.0, 0.0, -0.0, 0.0, std::strtod((longDigits + "e-400").c_str(), nullptr), 0.0, 1e-201}, {}},
+        {"[0e-46,0e111,0e-324,-0e-5,0.0e-2147483647," + longDigits + "e-400," + longDigits +
+             "e-2147483647,0." + std::string(500, '0') + "1e300]",
+         Array{0.0, 0.0, 0.0, -0.0, 0.0, std::strtod((longDigits + "e-400").c_str(), nullptr), 0.0, 1e-201},
+         {}},
         {R"(["\u00e9\ud83d\ude00\n\"\\\/","é"])", Array{"é\xF0\x9F\x98\x80\n\"\\/", "é"}, {}},
         {R"(["a\u0000b"])", Array{std::string("a\0b", 3)}, {}},
         {"\"text\"", "text", fragments},
@@ -63,11 +70,15 @@ TEST(JsonTest, ReadsValidDocuments) {
         {nested(512), Value(), {}},  // exactly at the default limit
         // A repeated key keeps its first position and its last value, in each object on its own.
         {R"({"a":1,"b":{"a":2,"a":[3]},"a":{"c":4}})",
-         Dictionary{{"a", Dictionary{{"c", 4}}}, {"b", Dictionary{{"a", Array{3}}}}}, {}},
+         Dictionary{{"a", Dictionary{{"c", 4}}}, {"b", Dictionary{{"a", Array{3}}}}},
+         {}},
         {R"({"":1,"x":[{"":2},{"":3,"":4}],"":5})",
-         Dictionary{{"", 5}, {"x", Array{Dictionary{{"", 2}}, Dictionary{{"", 4}}}}}, {}},
+         Dictionary{{"", 5}, {"x", Array{Dictionary{{"", 2}}, Dictionary{{"", 4}}}}},
+         {}},
         // A key that an inner object had before is no repeat in the outer one.
-        {R"({"x":{"a":1,"":2},"a":3,"":4})", Dictionary{{"x", Dictionary{{"a", 1}, {"", 2}}}, {"a", 3}, {"", 4}}, {}},
+        {R"({"x":{"a":1,"":2},"a":3,"":4})",
+         Dictionary{{"x", Dictionary{{"a", 1}, {"", 2}}}, {"a", 3}, {"", 4}},
+         {}},
         // Objects mostly repeat the keys of the one before, in the same order; these change them.
         {R"([{"ab":1,"cd":2},{"ab":3,"ce":4},{"cd":5},{"ab":6,"cd":7,"ab":8}])",
          Array{Dictionary{{"ab", 1}, {"cd", 2}}, Dictionary{{"ab", 3}, {"ce", 4}}, Dictionary{{"cd", 5}},
@@ -118,12 +129,12 @@ TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
         {"[\"\xC0\xAF\"]", 2, {}},          // overlong slash
         {"[\"\xED\xA0\x80\"]", 2, {}},      // encoded surrogate
         {"[\"\xF4\x90\x80\x80\"]", 2, {}},  // above U+10FFFF
-        {"[\"a\\\"b\xFF\"]", 6, {}},         // after an escaped quote
-        {"{\"k\xFF\":1}", 3, {}},              // in a key
+        {"[\"a\\\"b\xFF\"]", 6, {}},        // after an escaped quote
+        {"{\"k\xFF\":1}", 3, {}},           // in a key
         {R"(["\ud800x"])", 2, {}},          // lone high surrogate
         {R"(["\udc00"])", 1, {}},           // lone low surrogate
         {R"(["\u12g4"])", 2, {}},
-        {"[\"a\x01\"]", 3, {}},             // raw control character
+        {"[\"a\x01\"]", 3, {}},  // raw control character
         {"[1e999]", 1, {}},
         {"[0,17976931348623159e292]", 3, {}},  // beyond the largest double by its significand
         {std::string("[1]\0", 4), 3, {}},
@@ -141,7 +152,8 @@ TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
 }
 
 TEST(JsonTest, ReadContainersOutliveTheReadingAndChangeLikeAnyOther) {
-    // Enough records to span many blocks of the reader's memory, and an array big enough for a block of its own.
+    // Enough records to span many blocks of the reader's memory, and an array big enough for a block of its
+    // own.
     std::string text = "[";
     for (int i = 0; i < 3000; ++i)
         text += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
@@ -256,7 +268,9 @@ TEST(JsonTest, WritesCompactTextThatReadsBack) {
                  {"t", true}};
     auto text = Json::write(d);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, R"({"z":1,"a":[0.1,1e+21,-2.5e-08,100,-9223372036854775808],"s":"q\"b\\s/\u0001\té","n":null,"t":true})");
+    EXPECT_EQ(
+        *text,
+        R"({"z":1,"a":[0.1,1e+21,-2.5e-08,100,-9223372036854775808],"s":"q\"b\\s/\u0001\té","n":null,"t":true})");
     EXPECT_EQ(Json::parse(*text), Value(d));
 
     std::mt19937_64 random(7);
@@ -318,7 +332,8 @@ StreamOutcome stream(const std::string& text, std::size_t chunk, JsonOptions opt
 }  // namespace
 
 TEST(JsonTest, StreamParserReportsOneValueOrOneErrorOrNothing) {
-    const std::string page = R"([{"dentId":"a1","deets":[{"type":"tag","value":"é"}]},{"dentId":"a2","n":-1.25}])";
+    const std::string page =
+        R"([{"dentId":"a1","deets":[{"type":"tag","value":"é"}]},{"dentId":"a2","n":-1.25}])";
     for (std::size_t chunk : {std::size_t(1), std::size_t(7), page.size()}) {
         StreamOutcome ok = stream(page, chunk);
         EXPECT_EQ(ok.values, 1);

@@ -31,7 +31,8 @@ TEST(KeyValueObservableTest, ObserversHearOnlyTheirKey) {
     Request request;
     std::vector<std::string> log;
     auto onResponse = request.observe("response", [&] { log.push_back("response=" + request.response()); });
-    auto onCount = request.observe("count", [&] { log.push_back("count"); }, /*initial=*/true);
+    auto onCount = request.observe(
+        "count", [&] { log.push_back("count"); }, /*initial=*/true);
     request.setResponse("[1]");
     request.setCount(2);
     onCount.cancel();

@@ -39,17 +39,18 @@ TEST_F(NotificationCenterTest, MatchesByNameAndSender) {
     center.post("UpdatedSession");
     center.post("InvalidSession", &senderB);
 
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "any-sender:UpdatedSession", "from-a:UpdatedSession",            // from a
-                       "any-sender:UpdatedSession", "all-names-from-b:UpdatedSession",  // from b
-                       "any-sender:UpdatedSession",                                     // no sender
-                       "all-names-from-b:InvalidSession", "invalid:InvalidSession"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"any-sender:UpdatedSession", "from-a:UpdatedSession",  // from a
+                                             "any-sender:UpdatedSession",
+                                             "all-names-from-b:UpdatedSession",  // from b
+                                             "any-sender:UpdatedSession",        // no sender
+                                             "all-names-from-b:InvalidSession", "invalid:InvalidSession"}));
 }
 
 TEST_F(NotificationCenterTest, DeliversSenderAndUserInfo) {
     auto sender = std::make_shared<std::string>("request");
     std::optional<Notification> received;
-    auto token = center.addObserver("UpdatedSession", sender.get(), [&](const Notification& n) { received = n; });
+    auto token =
+        center.addObserver("UpdatedSession", sender.get(), [&](const Notification& n) { received = n; });
     center.post("UpdatedSession", sender, Dictionary{{"reason", 1}});
     ASSERT_TRUE(received);
     EXPECT_EQ(received->object(), sender.get());
@@ -74,8 +75,8 @@ TEST_F(NotificationCenterTest, ObserversMayRemoveThemselvesAndOthersDuringDelive
     ObserverToken first, second, third, late;
     first = center.addObserver("n", nullptr, [&](const Notification&) {
         log.push_back("first");
-        first.cancel();   // itself
-        third.cancel();   // a later one: not called any more
+        first.cancel();                                         // itself
+        third.cancel();                                         // a later one: not called any more
         late = center.addObserver("n", nullptr, note("late"));  // added now: only for the next post
     });
     second = center.addObserver("n", nullptr, note("second"));

@@ -67,23 +67,28 @@ TEST(RegexTest, ReplaceWithTemplates) {
     EXPECT_EQ(Regex("(a)").replace("cat", "\\$1=$1$9"), "c$1=at");  // escaped "$", missing group is empty
     EXPECT_EQ(Regex("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)").replace("abcdefghijk", "$11|$10|$1"), "k|j|a");
     EXPECT_EQ(Regex("(a)").replace("ab", "$12"), "a2b");  // no group 12: "$1" then "2"
-    EXPECT_EQ(Regex("_(\\w+)_").replace("x _y_ z",
-                                        [](const Regex::Match& m) { return "<i>" + m.group(1) + "</i>"; }),
+    EXPECT_EQ(Regex("_(\\w+)_")
+                  .replace("x _y_ z", [](const Regex::Match& m) { return "<i>" + m.group(1) + "</i>"; }),
               "x <i>y</i> z");
 
     const std::string delimiter = "**";
-    EXPECT_EQ(Regex("(" + Regex::escapedPattern(delimiter) + ")(.+?)(" + Regex::escapedPattern(delimiter) + ")")
-                  .replace("a **b** c", "$2"),
-              "a b c");
+    EXPECT_EQ(
+        Regex("(" + Regex::escapedPattern(delimiter) + ")(.+?)(" + Regex::escapedPattern(delimiter) + ")")
+            .replace("a **b** c", "$2"),
+        "a b c");
     EXPECT_EQ(Regex("x").replace("x", Regex::escapedTemplate("$1\\")), "$1\\");
 }
 
 TEST(RegexTest, InvalidUtf8InputIsSafe) {
-    const std::string text = "ab\xFF\xC3" "cd";
+    const std::string text =
+        "ab\xFF\xC3"
+        "cd";
     const auto m = Regex("c(d)").firstMatch(text);
     ASSERT_TRUE(m);
     // The ranges refer to the repaired text: each ill-formed byte became U+FFFD (3 bytes).
-    EXPECT_EQ(*m->text, "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd");
+    EXPECT_EQ(*m->text,
+              "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+              "cd");
     EXPECT_EQ(m->byteRanges[0], (Range{8, 2}));
     EXPECT_EQ(m->utf16Ranges[0], (Range{4, 2}));
     EXPECT_EQ(Regex("\\x{FFFD}+").replace(text, "?"), "ab?cd");

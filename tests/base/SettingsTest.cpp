@@ -21,15 +21,17 @@ class SettingsTest : public support::TempAppFolder {};
 TEST_F(SettingsTest, ShippedFileHoldsEveryKeyWithSecretsEmpty) {
     Settings& settings = Settings::shared();
     for (const char* key :
-         {"backendURLs", "bundleIdentifier", "recordURLScheme", "googleClientId", "microsoftClientId",
-          "spotifyClientId", "dropboxAppKey", "twitterConsumerKey", "twitterConsumerSecret", "evernoteConsumerKey",
-          "evernoteConsumerSecret", "evernoteHost", "spotifyWebAPIBaseURL", "analyticsToken", "geocodingURL",
-          "geocodingKey", "demoAccountId", "acceptanceDemoAccountId", "supportAddress", "supportName",
-          "extraCAFile", "contactsFolder", "calendarsFolder", "photosFolder", "locationTrack",
-          "tutorialVideoURLs"}) {
+         {"backendURLs",           "bundleIdentifier",        "recordURLScheme",        "googleClientId",
+          "microsoftClientId",     "spotifyClientId",         "dropboxAppKey",          "twitterConsumerKey",
+          "twitterConsumerSecret", "evernoteConsumerKey",     "evernoteConsumerSecret", "evernoteHost",
+          "spotifyWebAPIBaseURL",  "analyticsToken",          "geocodingURL",           "geocodingKey",
+          "demoAccountId",         "acceptanceDemoAccountId", "supportAddress",         "supportName",
+          "extraCAFile",           "contactsFolder",          "calendarsFolder",        "photosFolder",
+          "locationTrack",         "tutorialVideoURLs"}) {
         EXPECT_FALSE(settings.value(key).isNull()) << key;
     }
-    for (const char* secret : {"twitterConsumerSecret", "evernoteConsumerSecret", "geocodingKey", "analyticsToken"})
+    for (const char* secret :
+         {"twitterConsumerSecret", "evernoteConsumerSecret", "geocodingKey", "analyticsToken"})
         EXPECT_EQ(settings.string(secret, "unset"), "") << secret;
     EXPECT_EQ(settings.stringList("backendURLs").size(), 1u);
 }

@@ -13,8 +13,12 @@ using base::String;
 
 namespace {
 
-std::string takesString(const std::string& s) { return s; }
-std::size_t takesView(std::string_view s) { return s.size(); }
+std::string takesString(const std::string& s) {
+    return s;
+}
+std::size_t takesView(std::string_view s) {
+    return s.size();
+}
 
 }  // namespace
 

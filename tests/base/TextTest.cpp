@@ -28,14 +28,16 @@ TEST(TextTest, InvalidUtf8IsReplacedPerMaximalSubpart) {
     };
     const Case cases[] = {
         {"ok", "ok", 2},
-        {"a\xFF" "b", "a" + kFFFD + "b", 3},
-        {"\xC3", kFFFD, 1},                                 // truncated two-byte sequence
-        {"\xE2\x82", kFFFD, 1},                             // truncated three-byte sequence: one replacement
+        {"a\xFF"
+         "b",
+         "a" + kFFFD + "b", 3},
+        {"\xC3", kFFFD, 1},      // truncated two-byte sequence
+        {"\xE2\x82", kFFFD, 1},  // truncated three-byte sequence: one replacement
         {"\xE2\x82x", kFFFD + "x", 2},
-        {"\xC0\xAF", kFFFD + kFFFD, 2},                     // overlong "/"
-        {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD, 3},         // encoded surrogate
+        {"\xC0\xAF", kFFFD + kFFFD, 2},                          // overlong "/"
+        {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD, 3},              // encoded surrogate
         {"\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD, 4},  // above U+10FFFF
-        {kFFFD, kFFFD, 1},                                  // a real replacement character is valid
+        {kFFFD, kFFFD, 1},                                       // a real replacement character is valid
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -55,12 +57,14 @@ TEST(TextTest, Utf16SubstringNeverSplitsAPair) {
     // A cut inside the pair moves back to the start of the character.
     EXPECT_EQ(utf16Substring(kMixed, 0, 4), "a\xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(utf16Substring(kMixed, 4, 2), kClef + "z");
-    EXPECT_EQ(utf16Substring(kMixed, 3, 1), "");  // ends inside the pair: the character goes to the next slice
+    EXPECT_EQ(utf16Substring(kMixed, 3, 1),
+              "");  // ends inside the pair: the character goes to the next slice
     EXPECT_EQ(utf16Substring(kMixed, 4, 1), kClef);
     // Consecutive slices cover the text exactly once, whatever the slice size.
     for (std::size_t n = 1; n <= 7; ++n) {
         std::string joined;
-        for (std::size_t from = 0; from < utf16Length(kMixed); from += n) joined += utf16Substring(kMixed, from, n);
+        for (std::size_t from = 0; from < utf16Length(kMixed); from += n)
+            joined += utf16Substring(kMixed, from, n);
         EXPECT_EQ(joined, kMixed) << n;
     }
     EXPECT_EQ(utf8OffsetFromUtf16(kMixed, 3), 6u);
@@ -85,7 +89,8 @@ TEST(TextTest, CaseMappingAndComparison) {
 
 TEST(TextTest, Trimming) {
     EXPECT_EQ(trim("  \t\r\n hello world \n\t"), "hello world");
-    EXPECT_EQ(trim("\xC2\xA0\xE2\x80\xA8x\xE3\x80\x80"), "x");  // no-break space, line separator, ideographic space
+    EXPECT_EQ(trim("\xC2\xA0\xE2\x80\xA8x\xE3\x80\x80"),
+              "x");  // no-break space, line separator, ideographic space
     EXPECT_EQ(trim(" \n "), "");
     EXPECT_EQ(trim("caf\xC3\xA9"), "caf\xC3\xA9");
     EXPECT_EQ(trimCharacters(" \t a b\t ", " \t"), "a b");

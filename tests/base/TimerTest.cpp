@@ -78,10 +78,13 @@ TEST_F(TimerTest, FireRunsNowWithoutChangingTheSchedule) {
 TEST_F(TimerTest, RunsOnTheQueueItWasGiven) {
     auto queue = DispatchQueue::serial("timers");
     bool onQueue = false, onMain = true;
-    Timer::scheduledTimer(1, false, [&] {
-        onQueue = queue->isCurrent();
-        onMain = DispatchQueue::isMainThread();
-    }, queue);
+    Timer::scheduledTimer(
+        1, false,
+        [&] {
+            onQueue = queue->isCurrent();
+            onMain = DispatchQueue::isMainThread();
+        },
+        queue);
     advance(1);
     EXPECT_TRUE(onQueue);
     EXPECT_FALSE(onMain);

@@ -28,7 +28,8 @@ TEST_F(UserDefaultsTest, ValuesSurviveInTheFileAndReadBackTyped) {
         defaults.setInteger("OnboardStage", 4);
         defaults.setDouble("ObservedUnregisteredDate", 1.7e9 + 0.25);
         defaults.setString("RegeneratedDeviceId", "6F9619FF-8B86-D011-B42D-00C04FC964FF");
-        defaults.setObject("tree", Dictionary{{"list", Array{1, "two"}}, {"blob", Data(std::string_view("\x00\xff", 2))}});
+        defaults.setObject(
+            "tree", Dictionary{{"list", Array{1, "two"}}, {"blob", Data(std::string_view("\x00\xff", 2))}});
         defaults.setObject("gone", 1);
         defaults.setObject("gone", nullptr);
     }

@@ -16,8 +16,8 @@ public:
 
     void parserDidStartDocument(XmlParser&) override { events.push_back("start"); }
     void parserDidEndDocument(XmlParser&) override { events.push_back("end"); }
-    void didStartElement(XmlParser& p, const std::string& name, const std::string& uri, const std::string& qname,
-                         const XmlAttributes& attributes) override {
+    void didStartElement(XmlParser& p, const std::string& name, const std::string& uri,
+                         const std::string& qname, const XmlAttributes& attributes) override {
         std::string e = "<" + name;
         if (!uri.empty()) e += " {" + uri + "} " + qname;
         for (const auto& [k, v] : attributes) e += " " + k + "=" + v;
@@ -30,8 +30,8 @@ public:
     void foundCharacters(XmlParser&, const std::string& text) override { events.push_back("'" + text + "'"); }
     void foundCDATA(XmlParser&, const std::string& text) override { events.push_back("cdata:" + text); }
     void parseErrorOccurred(XmlParser& p, const Error& error) override {
-        events.push_back("error " + std::to_string(error.code) + " at " + std::to_string(p.lineNumber()) + ":" +
-                         std::to_string(p.columnNumber()));
+        events.push_back("error " + std::to_string(error.code) + " at " + std::to_string(p.lineNumber()) +
+                         ":" + std::to_string(p.columnNumber()));
     }
 };
 
@@ -56,7 +56,8 @@ using Events = std::vector<std::string>;
 }  // namespace
 
 TEST(XmlParserTest, ReportsElementsTextAndEntities) {
-    const auto r = run("<xml>Hello <b class=\"x\" id='7'>bold</b> &amp; &lt;i&gt; &#233;<br/><![CDATA[<raw>]]></xml>");
+    const auto r =
+        run("<xml>Hello <b class=\"x\" id='7'>bold</b> &amp; &lt;i&gt; &#233;<br/><![CDATA[<raw>]]></xml>");
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.events, (Events{"start", "<xml>", "'Hello '", "<b class=x id=7>", "'bold'", "</b>",
                                 "' & <i> \xC3\xA9'", "<br>", "</br>", "cdata:<raw>", "</xml>", "end"}));
@@ -65,9 +66,10 @@ TEST(XmlParserTest, ReportsElementsTextAndEntities) {
 
 TEST(XmlParserTest, NamespacesWhenAsked) {
     const std::string doc = "<a:root xmlns:a=\"urn:x\"><a:item/></a:root>";
-    EXPECT_EQ(run(doc).events, (Events{"start", "<a:root xmlns:a=urn:x>", "<a:item>", "</a:item>", "</a:root>", "end"}));
-    EXPECT_EQ(run(doc, {}, true).events,
-              (Events{"start", "<root {urn:x} a:root>", "<item {urn:x} a:item>", "</item>", "</root>", "end"}));
+    EXPECT_EQ(run(doc).events,
+              (Events{"start", "<a:root xmlns:a=urn:x>", "<a:item>", "</a:item>", "</a:root>", "end"}));
+    EXPECT_EQ(run(doc, {}, true).events, (Events{"start", "<root {urn:x} a:root>", "<item {urn:x} a:item>",
+                                                 "</item>", "</root>", "end"}));
 }
 
 TEST(XmlParserTest, MalformedDocumentsFailWithPosition) {
@@ -76,10 +78,8 @@ TEST(XmlParserTest, MalformedDocumentsFailWithPosition) {
         long line, column;
     };
     const Case cases[] = {
-        {"<xml>a & b</xml>", 1, 9},
-        {"<xml>\n<b>unclosed</xml>", 2, 14},
-        {"<xml>&nbsp;</xml>", 1, 6},
-        {"", 1, 1},
+        {"<xml>a & b</xml>", 1, 9},  {"<xml>\n<b>unclosed</xml>", 2, 14},
+        {"<xml>&nbsp;</xml>", 1, 6}, {"", 1, 1},
         {"<a></a><b/>", 1, 8},
     };
     for (const auto& c : cases) {
@@ -100,7 +100,8 @@ TEST(XmlParserTest, RefusesEntityDeclarations) {
     const char* attacks[] = {
         "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol \"lol\">\n"
         " <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
-        " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n]>\n<lolz>&lol3;</lolz>",
+        " <!ENTITY lol3 "
+        "\"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n]>\n<lolz>&lol3;</lolz>",
         "<!DOCTYPE x [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]><x>&secret;</x>",
         "<!DOCTYPE x [<!ENTITY remote SYSTEM \"http://127.0.0.1:9/evil.dtd\">]><x>&remote;</x>",
         "<!DOCTYPE x [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/p.dtd\"> %p;]><x/>",

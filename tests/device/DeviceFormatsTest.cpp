@@ -52,9 +52,10 @@ TEST(DeviceFormatsTest, IsoTimesWithEveryZoneDesignatorInGpxAndVCard) {
     for (const auto& c : cases) {
         EXPECT_EQ(store::parseIsoDateTime(c.text), c.seconds) << c.text;
         // A GPX point keeps its time, or is dropped without one.
-        auto fixes = GpxLocationManager::parseTrack(std::string("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">"
-                                                                "<wpt lat=\"59.5\" lon=\"18.25\"><time>") +
-                                                    c.text + "</time></wpt></gpx>");
+        auto fixes =
+            GpxLocationManager::parseTrack(std::string("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                                                       "<wpt lat=\"59.5\" lon=\"18.25\"><time>") +
+                                           c.text + "</time></wpt></gpx>");
         ASSERT_TRUE(fixes) << c.text;
         ASSERT_EQ(fixes->size(), c.seconds ? 1u : 0u) << c.text;
         if (c.seconds) {
@@ -62,7 +63,8 @@ TEST(DeviceFormatsTest, IsoTimesWithEveryZoneDesignatorInGpxAndVCard) {
         }
         // A contact's REV, else the file's time.
         auto cards = FolderContactStore::parseCards(
-            std::string("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nREV:") + c.text + "\r\nEND:VCARD\r\n", "a.vcf", 7.0);
+            std::string("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nREV:") + c.text + "\r\nEND:VCARD\r\n", "a.vcf",
+            7.0);
         ASSERT_EQ(cards.size(), 1u) << c.text;
         EXPECT_EQ(cards[0].contact.modificationDate, c.seconds.value_or(7.0)) << c.text;
     }
@@ -76,17 +78,21 @@ TEST(DeviceFormatsTest, VCardNamesAndByteOrderMarks) {
     };
     const std::vector<Case> cases = {
         {"a byte-order mark before the first card",
-         "\xEF\xBB\xBF" "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:First Card\r\nEND:VCARD\r\n"
+         "\xEF\xBB\xBF"
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:First Card\r\nEND:VCARD\r\n"
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Second Card\r\nEND:VCARD\r\n",
          {"First Card", "Second Card"}},
         {"an escaped semicolon stays inside its component",
-         "BEGIN:VCARD\nVERSION:4.0\nN:Smith\\; Jones;Ann;;Dr.;\nEND:VCARD\n", {"Dr. Ann Smith; Jones"}},
+         "BEGIN:VCARD\nVERSION:4.0\nN:Smith\\; Jones;Ann;;Dr.;\nEND:VCARD\n",
+         {"Dr. Ann Smith; Jones"}},
         {"an escaped comma is a comma",
-         "BEGIN:VCARD\nVERSION:4.0\nN:O\\,Neil;Pat;;;\nEND:VCARD\n", {"Pat O,Neil"}},
+         "BEGIN:VCARD\nVERSION:4.0\nN:O\\,Neil;Pat;;;\nEND:VCARD\n",
+         {"Pat O,Neil"}},
         {"components hold lists at commas",
          "BEGIN:VCARD\nVERSION:4.0\nN:Stevenson;John;Philip,Paul;Dr.;Jr.,M.D.,A.C.P.\nEND:VCARD\n",
          {"Dr. John Philip Paul Stevenson Jr. M.D. A.C.P."}},
-        {"a trailing backslash is kept", "BEGIN:VCARD\nVERSION:4.0\nN:Back\\\\;Slash;;;\nEND:VCARD\n",
+        {"a trailing backslash is kept",
+         "BEGIN:VCARD\nVERSION:4.0\nN:Back\\\\;Slash;;;\nEND:VCARD\n",
          {"Slash Back\\"}},
     };
     for (const auto& c : cases) {
@@ -123,41 +129,65 @@ TEST(DeviceFormatsTest, ICalendarZonesOfTheFileAndRecurrences) {
         {"a Windows zone name defined by the file, in summer",
          "BEGIN:VEVENT\r\nUID:s\r\nDTSTART;TZID=W. Europe Standard Time:20240501T100000\r\n"
          "DTEND;TZID=W. Europe Standard Time:20240501T110000\r\nEND:VEVENT\r\n",
-         wide0, wide1, {{1714550400, 3600}}},
+         wide0,
+         wide1,
+         {{1714550400, 3600}}},
         {"the same zone in winter",
          "BEGIN:VEVENT\r\nUID:w\r\nDTSTART;TZID=W. Europe Standard Time:20240115T100000\r\nEND:VEVENT\r\n",
-         wide0, wide1, {{1705309200, 0}}},
+         wide0,
+         wide1,
+         {{1705309200, 0}}},
         {"a zone only the file knows",
          "BEGIN:VEVENT\r\nUID:c\r\nDTSTART;TZID=Custom Half Hour:20240501T100000\r\nEND:VEVENT\r\n",
-         wide0, wide1, {{1714537800, 0}}},
+         wide0,
+         wide1,
+         {{1714537800, 0}}},
         {"a zone name the file does not define, known by name",
          "BEGIN:VEVENT\r\nUID:ny\r\nDTSTART;TZID=America/New_York:20240501T100000\r\nEND:VEVENT\r\n",
-         wide0, wide1, {{1714572000, 0}}},
+         wide0,
+         wide1,
+         {{1714572000, 0}}},
         {"a weekly meeting begun last year gives this week's instance",
          "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20230102T090000Z\r\nDTEND:20230102T093000Z\r\n"
          "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nEND:VEVENT\r\n",
-         monday - 100000, monday + 100000, {{monday, 1800}}},
+         monday - 100000,
+         monday + 100000,
+         {{monday, 1800}}},
         {"an excluded instance is left out",
          "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20230102T090000Z\r\nRRULE:FREQ=WEEKLY\r\n"
          "EXDATE:20240506T090000Z\r\nEND:VEVENT\r\n",
-         monday - 100000, monday + 100000, {}},
+         monday - 100000,
+         monday + 100000,
+         {}},
         {"an instance moved by a component of its own",
-         "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20230102T090000Z\r\nDTEND:20230102T093000Z\r\nRRULE:FREQ=WEEKLY\r\n"
+         "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20230102T090000Z\r\nDTEND:20230102T093000Z\r\nRRULE:FREQ="
+         "WEEKLY\r\n"
          "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:weekly\r\nRECURRENCE-ID:20240506T090000Z\r\n"
          "DTSTART:20240506T110000Z\r\nDTEND:20240506T120000Z\r\nEND:VEVENT\r\n",
-         monday - 100000, monday + 100000, {{monday + 7200, 3600}}},
+         monday - 100000,
+         monday + 100000,
+         {{monday + 7200, 3600}}},
         {"a rule that has run out",
-         "BEGIN:VEVENT\r\nUID:done\r\nDTSTART:20230102T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n",
-         monday - 100000, monday + 100000, {}},
+         "BEGIN:VEVENT\r\nUID:done\r\nDTSTART:20230102T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:"
+         "VEVENT\r\n",
+         monday - 100000,
+         monday + 100000,
+         {}},
         {"a daily event in the file's zone keeps its wall-clock time across summer time",
          "BEGIN:VEVENT\r\nUID:daily\r\nDTSTART;TZID=W. Europe Standard Time:20240101T100000\r\n"
          "DTEND;TZID=W. Europe Standard Time:20240101T101500\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n",
-         monday - 100000, monday + 100000, {{1714896000, 900}, {1714982400, 900}, {1715068800, 900}}},
-        {"an extra date", "BEGIN:VEVENT\r\nUID:extra\r\nDTSTART:20240101T090000Z\r\nRDATE:20240506T090000Z\r\nEND:VEVENT\r\n",
-         monday - 100000, monday + 100000, {{monday, 0}}},
+         monday - 100000,
+         monday + 100000,
+         {{1714896000, 900}, {1714982400, 900}, {1715068800, 900}}},
+        {"an extra date",
+         "BEGIN:VEVENT\r\nUID:extra\r\nDTSTART:20240101T090000Z\r\nRDATE:20240506T090000Z\r\nEND:VEVENT\r\n",
+         monday - 100000,
+         monday + 100000,
+         {{monday, 0}}},
         {"a yearly all-day event on local dates",
          "BEGIN:VEVENT\r\nUID:birthday\r\nDTSTART;VALUE=DATE:19800506\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n",
-         wallClock(2024, 5, 6, 12) - 3600, wallClock(2024, 5, 6, 12) + 3600,
+         wallClock(2024, 5, 6, 12) - 3600,
+         wallClock(2024, 5, 6, 12) + 3600,
          {{wallClock(2024, 5, 6), wallClock(2024, 5, 7) - wallClock(2024, 5, 6)}}},
     };
     for (const auto& c : cases) {
@@ -177,37 +207,46 @@ TEST(DeviceFormatsTest, RecurrencesInANamedZoneEndAtTheirUntilInstantAndCrossClo
     };
     const std::vector<Case> cases = {
         {"daily 00:30 in Berlin, UNTIL in UTC exactly the last instance",
-         "TZID=Europe/Berlin:20260105T003000", "FREQ=DAILY;UNTIL=20260109T233000Z",
+         "TZID=Europe/Berlin:20260105T003000",
+         "FREQ=DAILY;UNTIL=20260109T233000Z",
          {"2026-01-04T23:30:00Z", "2026-01-05T23:30:00Z", "2026-01-06T23:30:00Z", "2026-01-07T23:30:00Z",
           "2026-01-08T23:30:00Z", "2026-01-09T23:30:00Z"}},
         {"the same, UNTIL a second before the last instance",
-         "TZID=Europe/Berlin:20260105T003000", "FREQ=DAILY;UNTIL=20260109T232959Z",
+         "TZID=Europe/Berlin:20260105T003000",
+         "FREQ=DAILY;UNTIL=20260109T232959Z",
          {"2026-01-04T23:30:00Z", "2026-01-05T23:30:00Z", "2026-01-06T23:30:00Z", "2026-01-07T23:30:00Z",
           "2026-01-08T23:30:00Z"}},
         {"weekly 20:00 in New York, UNTIL in UTC a second before the fourth instance",
-         "TZID=America/New_York:20260106T200000", "FREQ=WEEKLY;UNTIL=20260128T005959Z",
+         "TZID=America/New_York:20260106T200000",
+         "FREQ=WEEKLY;UNTIL=20260128T005959Z",
          {"2026-01-07T01:00:00Z", "2026-01-14T01:00:00Z", "2026-01-21T01:00:00Z"}},
         {"the same, UNTIL exactly the fourth instance",
-         "TZID=America/New_York:20260106T200000", "FREQ=WEEKLY;UNTIL=20260128T010000Z",
+         "TZID=America/New_York:20260106T200000",
+         "FREQ=WEEKLY;UNTIL=20260128T010000Z",
          {"2026-01-07T01:00:00Z", "2026-01-14T01:00:00Z", "2026-01-21T01:00:00Z", "2026-01-28T01:00:00Z"}},
         {"02:30 in New York on the day the clocks go forward is 03:30 summer time",
-         "TZID=America/New_York:20260307T023000", "FREQ=DAILY;COUNT=3",
+         "TZID=America/New_York:20260307T023000",
+         "FREQ=DAILY;COUNT=3",
          {"2026-03-07T07:30:00Z", "2026-03-08T07:30:00Z", "2026-03-09T06:30:00Z"}},
         {"01:30 in New York on the day the clocks go back is the first, in summer time",
-         "TZID=America/New_York:20261031T013000", "FREQ=DAILY;COUNT=3",
+         "TZID=America/New_York:20261031T013000",
+         "FREQ=DAILY;COUNT=3",
          {"2026-10-31T05:30:00Z", "2026-11-01T05:30:00Z", "2026-11-02T06:30:00Z"}},
         {"02:30 in Berlin on the day the clocks go forward is 03:30 summer time",
-         "TZID=Europe/Berlin:20260328T023000", "FREQ=DAILY;COUNT=3",
+         "TZID=Europe/Berlin:20260328T023000",
+         "FREQ=DAILY;COUNT=3",
          {"2026-03-28T01:30:00Z", "2026-03-29T01:30:00Z", "2026-03-30T00:30:00Z"}},
         {"02:30 on the day the clocks go back, in the file's own zone for Berlin, is the first",
-         "TZID=W. Europe Standard Time:20261024T023000", "FREQ=DAILY;COUNT=3",
+         "TZID=W. Europe Standard Time:20261024T023000",
+         "FREQ=DAILY;COUNT=3",
          {"2026-10-24T00:30:00Z", "2026-10-25T00:30:00Z", "2026-10-26T01:30:00Z"}},
     };
     for (const auto& c : cases) {
-        std::string event = std::string("BEGIN:VEVENT\r\nUID:r\r\nDTSTART;") + c.start + "\r\nRRULE:" + c.rule +
-                            "\r\nEND:VEVENT\r\n";
+        std::string event = std::string("BEGIN:VEVENT\r\nUID:r\r\nDTSTART;") + c.start +
+                            "\r\nRRULE:" + c.rule + "\r\nEND:VEVENT\r\n";
         std::vector<double> got, expected;
-        for (const auto& e : FolderCalendarStore::parseCalendar(calendar(event), 0, 4102444800)) got.push_back(e.startDate);
+        for (const auto& e : FolderCalendarStore::parseCalendar(calendar(event), 0, 4102444800))
+            got.push_back(e.startDate);
         for (const auto& time : c.expected) expected.push_back(store::parseIsoDateTime(time).value());
         EXPECT_EQ(got, expected) << c.name;
     }
@@ -215,7 +254,9 @@ TEST(DeviceFormatsTest, RecurrencesInANamedZoneEndAtTheirUntilInstantAndCrossClo
 
 // A JPEG whose EXIF block holds DateTimeOriginal and, when given, OffsetTimeOriginal (little-endian TIFF).
 std::string jpegWithExif(const std::string& original, const std::optional<std::string>& offset) {
-    auto u16 = [](std::string& out, unsigned v) { out += static_cast<char>(v & 0xFF), out += static_cast<char>(v >> 8); };
+    auto u16 = [](std::string& out, unsigned v) {
+        out += static_cast<char>(v & 0xFF), out += static_cast<char>(v >> 8);
+    };
     auto u32 = [&](std::string& out, unsigned v) { u16(out, v & 0xFFFF), u16(out, v >> 16); };
     unsigned entries = offset ? 2 : 1;
     unsigned exifIfd = 26, data = exifIfd + 2 + 12 * entries + 4;
@@ -247,7 +288,7 @@ TEST(DeviceFormatsTest, ExifTimesAtTheirOffset) {
         {"+09:00", 1714525200},
         {"+05:30", 1714537800},
         {std::nullopt, wallClock(2024, 5, 1, 10)},  // no offset: the device's zone
-        {"   :  ", wallClock(2024, 5, 1, 10)},     // unknown offset, as the standard writes it
+        {"   :  ", wallClock(2024, 5, 1, 10)},      // unknown offset, as the standard writes it
     };
     for (const auto& c : cases) {
         auto exif = FolderPhotoLibrary::readExif(base::Data(jpegWithExif("2024:05:01 10:00:00", c.offset)));

@@ -37,7 +37,8 @@ class DeviceStoresTest : public support::TempAppFolder {};
 
 TEST_F(DeviceStoresTest, VCardsOfBothVersionsWithLabelsNamesAndPictures) {
     auto cards = FolderContactStore::parseCards(
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;Q.;Dr.;\r\nTEL;TYPE=CELL:+1 555\r\n 0100\r\nTEL;TYPE=HOME,FAX:1\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;Q.;Dr.;\r\nTEL;TYPE=CELL:+1 555\r\n "
+        "0100\r\nTEL;TYPE=HOME,FAX:1\r\n"
         "item1.TEL:2\r\nitem1.X-ABLabel:Boat\r\nTEL:3\r\nEMAIL;TYPE=INTERNET,WORK:jane@example.com\r\n"
         "REV:20240501T083000Z\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4A==\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\nVERSION:4.0\nUID:u-2\nFN:Ann\\, the second\nTEL;VALUE=uri;TYPE=work:tel:+46-8\n"
@@ -94,9 +95,11 @@ TEST_F(DeviceStoresTest, CalendarEventsWithAllDayParticipantsAndStatus) {
     auto events = FolderCalendarStore::parseCalendar(
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:e1\r\nDTSTART;VALUE=DATE:20240501\r\n"
         "DTEND;VALUE=DATE:20240502\r\nSUMMARY:May Day\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:e2\r\n"
-        "DTSTART:20240501T100000Z\r\nDURATION:PT30M\r\nLOCATION:Room\r\nSTATUS:CANCELLED\r\nURL:https://x.test/a\r\n"
+        "DTSTART:20240501T100000Z\r\nDURATION:PT30M\r\nLOCATION:Room\r\nSTATUS:CANCELLED\r\nURL:https://"
+        "x.test/a\r\n"
         "ORGANIZER;CN=Org:mailto:org@x.test\r\nATTENDEE;CN=A;ROLE=CHAIR;PARTSTAT=DECLINED:mailto:a@x.test\r\n"
-        "ATTENDEE:mailto:b@x.test\r\nCREATED:20240401T000000Z\r\nLAST-MODIFIED:20240402T000000Z\r\nEND:VEVENT\r\n"
+        "ATTENDEE:mailto:b@x.test\r\nCREATED:20240401T000000Z\r\nLAST-MODIFIED:20240402T000000Z\r\nEND:"
+        "VEVENT\r\n"
         "BEGIN:VEVENT\r\nSUMMARY:no uid\r\nDTSTART:20240501T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
         0, 4102444800);
     ASSERT_EQ(events.size(), 2u);  // the event without UID is left out
@@ -121,8 +124,9 @@ TEST_F(DeviceStoresTest, CalendarEventsWithAllDayParticipantsAndStatus) {
     EXPECT_EQ(e.lastModifiedDate, 1712016000.0);
 
     auto folder = root() / "cal";
-    write(folder / "x.ics", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:w\nDTSTART:20240501T100000Z\nDTEND:20240501T110000Z\n"
-                            "END:VEVENT\nEND:VCALENDAR\n");
+    write(folder / "x.ics",
+          "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:w\nDTSTART:20240501T100000Z\nDTEND:20240501T110000Z\n"
+          "END:VEVENT\nEND:VCALENDAR\n");
     FolderCalendarStore store(folder);
     EXPECT_EQ(store.events(1714561200, 1714600000).size(), 1u);  // touches the end
     EXPECT_TRUE(store.events(1714561201, 1714600000).empty());
@@ -136,7 +140,10 @@ TEST_F(DeviceStoresTest, PicturesAreKnownByTheirBytesAndCarryExifTimeAndPlace) {
     for (const auto& c : std::vector<Case>{{"\xFF\xD8\xFF\xE0", "image/jpeg"},
                                            {"\x89PNG\r\n\x1a\n....", "image/png"},
                                            {"GIF89a..", "image/gif"},
-                                           {std::string("\0\0\0\x18" "ftypheic", 12), "image/heic"},
+                                           {std::string("\0\0\0\x18"
+                                                        "ftypheic",
+                                                        12),
+                                            "image/heic"},
                                            {std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "image/webp"},
                                            {"hello", std::nullopt}})
         EXPECT_EQ(FolderPhotoLibrary::mimeTypeOfBytes(base::Data::fromString(c.bytes)), c.type) << c.bytes;
@@ -222,8 +229,9 @@ TEST_F(DeviceStoresTest, WebpAndHeifPhotosAreCollectedAndTheirJpegKeepsTimeAndPl
 TEST_F(DeviceStoresTest, HostileFilesInTheStoreFoldersAreNeitherFollowedNorTaken) {
     auto outside = root() / "outside";
     write(outside / "secret.vcf", "BEGIN:VCARD\nVERSION:4.0\nUID:s\nFN:Secret\nEND:VCARD\n");
-    write(outside / "secret.ics", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:s\nDTSTART:20240501T100000Z\n"
-                                  "DTEND:20240501T110000Z\nSUMMARY:Secret\nEND:VEVENT\nEND:VCALENDAR\n");
+    write(outside / "secret.ics",
+          "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:s\nDTSTART:20240501T100000Z\n"
+          "DTEND:20240501T110000Z\nSUMMARY:Secret\nEND:VEVENT\nEND:VCALENDAR\n");
     std::filesystem::copy_file(samples() / "photos" / "IMG_0101.jpg", outside / "secret.jpg");
     auto jpeg = base::Files::readFile(samples() / "photos" / "IMG_0101.jpg")->toString();
 
@@ -242,10 +250,12 @@ TEST_F(DeviceStoresTest, HostileFilesInTheStoreFoldersAreNeitherFollowedNorTaken
         const char* name;
         std::string bytes;
     };
-    for (const auto& c : std::vector<Case>{{"text.jpg", "\xFF\xD8\xFF this is a text of thirty-nine bytes"},
-                                           {"random.jpg", "\xFF\xD8\xFF\xE0\x13\x37\xC0\xFF\xEE\x00\x42\x99"},
-                                           {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
-                                           {"cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29)}})
+    for (const auto& c : std::vector<Case>{
+             {"text.jpg", "\xFF\xD8\xFF this is a text of thirty-nine bytes"},
+             {"random.jpg", "\xFF\xD8\xFF\xE0\x13\x37\xC0\xFF\xEE\x00\x42\x99"},
+             {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
+             {"cut.png",
+              std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29)}})
         write(photos / c.name, c.bytes);
     write(photos / "whole.jpg", jpeg);
     FolderPhotoLibrary library(photos);
@@ -253,8 +263,10 @@ TEST_F(DeviceStoresTest, HostileFilesInTheStoreFoldersAreNeitherFollowedNorTaken
     for (const auto& asset : library.assets(true)) {
         EXPECT_FALSE(asset.localIdentifier.starts_with("link")) << asset.localIdentifier;
         std::string error;
-        if (library.requestImageData(asset, &error)) withData.push_back(asset.localIdentifier);
-        else EXPECT_EQ(error, "Not a picture") << asset.localIdentifier;
+        if (library.requestImageData(asset, &error))
+            withData.push_back(asset.localIdentifier);
+        else
+            EXPECT_EQ(error, "Not a picture") << asset.localIdentifier;
     }
     EXPECT_EQ(withData, std::vector<std::string>{"whole.jpg"});
     for (const char* id : {"link.jpg", "linked-folder/secret.jpg"}) {
@@ -263,7 +275,8 @@ TEST_F(DeviceStoresTest, HostileFilesInTheStoreFoldersAreNeitherFollowedNorTaken
         EXPECT_FALSE(error.empty());
     }
 
-    // A file beyond the size limit is refused before a byte of it is read (a sparse file: nothing is written).
+    // A file beyond the size limit is refused before a byte of it is read (a sparse file: nothing is
+    // written).
     std::filesystem::resize_file(photos / "whole.jpg", store::MaxPictureBytes + 1);
     std::string error;
     EXPECT_FALSE(store::readFileInFolder(photos, "whole.jpg", store::MaxPictureBytes, &error));
@@ -278,7 +291,8 @@ TEST_F(DeviceStoresTest, GpxTracksGiveTimedFixesWithAccuracy) {
         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>"
         "<trkpt lat=\"59.5\" lon=\"-18.25\"><time>2024-05-01T08:00:00Z</time><hdop>42</hdop></trkpt>"
         "<trkpt lat=\"59.6\" lon=\"18\"><time>2024-05-01T08:10:00Z</time></trkpt>"
-        "<trkpt lat=\"59.7\" lon=\"18\"></trkpt><trkpt lat=\"99\" lon=\"18\"><time>2024-05-01T08:20:00Z</time></trkpt>"
+        "<trkpt lat=\"59.7\" lon=\"18\"></trkpt><trkpt lat=\"99\" "
+        "lon=\"18\"><time>2024-05-01T08:20:00Z</time></trkpt>"
         "</trkseg></trk></gpx>");
     ASSERT_TRUE(fixes);
     ASSERT_EQ(fixes->size(), 2u);  // no time, or off the globe: dropped

@@ -1,11 +1,12 @@
 #include "device/Keychain.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "base/Files.h"
 #include "support/TempAppFolder.h"
@@ -43,8 +43,9 @@ TEST_F(KeychainTest, ItemsPersistInPrivateFilesAndMatchExactly) {
                             {Keychain::Account, "user-1"},
                             {Keychain::Data, base::Data("account-9")}}),
               Keychain::Success);
-    EXPECT_EQ(keychain.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "user-1"}}),
-              Keychain::DuplicateItem);
+    EXPECT_EQ(
+        keychain.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "user-1"}}),
+        Keychain::DuplicateItem);
 
     auto files = base::Files::listDirectory(keychain.folder());
     ASSERT_EQ(files.size(), 1u);
@@ -58,7 +59,8 @@ TEST_F(KeychainTest, ItemsPersistInPrivateFilesAndMatchExactly) {
 
     // An update with the read item as query; a null value removes an attribute.
     base::Dictionary query = found.copy();
-    ASSERT_EQ(restarted.update(query, {{Keychain::Comment, "a@b.example"}, {Keychain::Data, nullptr}}), Keychain::Success);
+    ASSERT_EQ(restarted.update(query, {{Keychain::Comment, "a@b.example"}, {Keychain::Data, nullptr}}),
+              Keychain::Success);
     ASSERT_EQ(restarted.copyMatching(AnyItem, &found), Keychain::Success);
     EXPECT_EQ(found[Keychain::Comment], base::Value("a@b.example"));
     EXPECT_FALSE(found.contains(Keychain::Data));
@@ -74,7 +76,8 @@ TEST_F(KeychainTest, InjectedFailuresChangeNothing) {
               Keychain::InteractionNotAllowed);
     base::Dictionary found;
     EXPECT_EQ(keychain.copyMatching(AnyItem, &found), Keychain::ItemNotFound);
-    ASSERT_EQ(keychain.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "u"}}), Keychain::Success);
+    ASSERT_EQ(keychain.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "u"}}),
+              Keychain::Success);
     keychain.failNext(Keychain::Operation::CopyMatching, Keychain::IOError, 2);
     EXPECT_EQ(keychain.copyMatching(AnyItem, &found), Keychain::IOError);
     EXPECT_EQ(keychain.copyMatching(AnyItem, &found), Keychain::IOError);
@@ -83,10 +86,12 @@ TEST_F(KeychainTest, InjectedFailuresChangeNothing) {
 
 TEST_F(KeychainTest, DamagedFileIsNoItem) {
     ASSERT_TRUE(base::Files::createDirectories(keychain.folder()));
-    ASSERT_TRUE(base::Files::writeFileAtomically(keychain.folder() / "item-0000000001.json", "{\"data\": [1"));
+    ASSERT_TRUE(
+        base::Files::writeFileAtomically(keychain.folder() / "item-0000000001.json", "{\"data\": [1"));
     base::Dictionary found;
     EXPECT_EQ(keychain.copyMatching(AnyItem, &found), Keychain::ItemNotFound);
-    EXPECT_EQ(keychain.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "u"}}), Keychain::Success);
+    EXPECT_EQ(keychain.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "u"}}),
+              Keychain::Success);
     EXPECT_EQ(keychain.copyMatching(AnyItem, &found), Keychain::Success);
 }
 
@@ -97,14 +102,18 @@ public:
         for (const auto& [name, value] : values) {
             const char* old = std::getenv(name.c_str());
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            if (value) ::setenv(name.c_str(), value, 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value, 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
     ~EnvironmentScope() {
         for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
 
@@ -123,7 +132,8 @@ std::string run(const std::string& command) {
 }
 
 TEST_F(KeychainTest, WithoutASecretServiceItemsGoToPrivateFiles) {
-    EnvironmentScope env({{"MURVEL_KEYCHAIN", nullptr}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}, {"XDG_RUNTIME_DIR", nullptr}});
+    EnvironmentScope env(
+        {{"MURVEL_KEYCHAIN", nullptr}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}, {"XDG_RUNTIME_DIR", nullptr}});
     Keychain shared;
     EXPECT_EQ(shared.storeDescription(), "files of mode 0600 in " + shared.folder().string());
     ASSERT_EQ(shared.add({{Keychain::Class, Keychain::ClassInternetPassword}, {Keychain::Account, "user-2"}}),
@@ -137,18 +147,22 @@ TEST_F(KeychainTest, WithoutASecretServiceItemsGoToPrivateFiles) {
 class SecretServiceScope {
 public:
     explicit SecretServiceScope(const std::filesystem::path& home) {
-        if (::access("/usr/bin/dbus-daemon", X_OK) != 0 || ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0 ||
-            ::access("/usr/bin/gdbus", X_OK) != 0) {
-            why = "needs dbus-daemon, gnome-keyring-daemon and gdbus (Debian packages dbus, gnome-keyring and "
-                  "libglib2.0-bin)";
+        if (::access("/usr/bin/dbus-daemon", X_OK) != 0 ||
+            ::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0 || ::access("/usr/bin/gdbus", X_OK) != 0) {
+            why =
+                "needs dbus-daemon, gnome-keyring-daemon and gdbus (Debian packages dbus, gnome-keyring and "
+                "libglib2.0-bin)";
             return;
         }
         auto runtime = home / "run";
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        env_ = std::make_unique<EnvironmentScope>(std::map<std::string, const char*>{
-            {"HOME", home.c_str()}, {"XDG_DATA_HOME", nullptr}, {"XDG_RUNTIME_DIR", runtime.c_str()},
-            {"MURVEL_KEYCHAIN", nullptr}, {"DISPLAY", nullptr}});
+        env_ = std::make_unique<EnvironmentScope>(
+            std::map<std::string, const char*>{{"HOME", home.c_str()},
+                                               {"XDG_DATA_HOME", nullptr},
+                                               {"XDG_RUNTIME_DIR", runtime.c_str()},
+                                               {"MURVEL_KEYCHAIN", nullptr},
+                                               {"DISPLAY", nullptr}});
         std::string bus = run("dbus-daemon --session --fork --print-address=1 --print-pid=1");
         auto newline = bus.find('\n');
         if (newline == std::string::npos) {

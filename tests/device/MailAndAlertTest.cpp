@@ -45,7 +45,10 @@ TEST(MailComposerTest, PresentRecordsAndWritesAnEmlFileIntoDocuments) {
 TEST(AlertPresenterTest, AlertsShowOneAtATimeAndActionsRunTheirHandler) {
     AlertPresenter presenter;
     int reported = 0;
-    presenter.present({"First", "one", {{"Ignore", AlertAction::Cancel, nullptr}, {"Report", AlertAction::Default, [&] { ++reported; }}}});
+    presenter.present(
+        {"First", "one", {{"Ignore", AlertAction::Cancel, nullptr}, {"Report", AlertAction::Default, [&] {
+                                                                         ++reported;
+                                                                     }}}});
     presenter.present({"Second", "two", {{"OK", AlertAction::Cancel, nullptr}}});
     ASSERT_TRUE(presenter.current());
     EXPECT_EQ(presenter.current()->title, "First");

@@ -1,6 +1,7 @@
 // Raster map tiles: which tile addresses are taken, what a tile's address may become, and a loopback tile
 // server behind the source: tiles fetched once, then served from memory and from the private disk cache, the
-// cache kept within its bound, failed tiles not asked for again, and the map drawing the tiles it has over its own.
+// cache kept within its bound, failed tiles not asked for again, and the map drawing the tiles it has over
+// its own.
 #include "device/MapTiles.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ TEST(MapTileAddress, OnlyHttpAddressesWithThePlaceholdersAfterTheHost) {
         {"ftp://tiles.example.org/{z}/{x}/{y}.png", false},
         {"file:///tmp/{z}/{x}/{y}.png", false},
         {"javascript:{z}{x}{y}", false},
-        {"https://{z}.example.org/{x}/{y}.png", false},        // the host is not the server's to choose
-        {"https://tiles.example.org{z}/{x}/{y}", false},       // no path before the first placeholder
+        {"https://{z}.example.org/{x}/{y}.png", false},   // the host is not the server's to choose
+        {"https://tiles.example.org{z}/{x}/{y}", false},  // no path before the first placeholder
         {"https://user@tiles.example.org/{z}/{x}/{y}", false},
         {"https://tiles.example.org/{z}/{x}.png", false},      // one missing
         {"https://tiles.example.org/{z}/{z}/{x}/{y}", false},  // one twice
@@ -44,7 +45,8 @@ TEST(MapTileAddress, OnlyHttpAddressesWithThePlaceholdersAfterTheHost) {
         {"https://tiles.example.org/{z}/{x}/{y}#{r}", false},
         {"https://tiles.example.org/{z} /{x}/{y}", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(MapTiles::checkedTemplate(c.address).has_value(), c.taken) << c.address;
+    for (const auto& c : cases)
+        EXPECT_EQ(MapTiles::checkedTemplate(c.address).has_value(), c.taken) << c.address;
 }
 
 TEST(MapTileAddress, OnlyTheNumbersChangeAndOnlyInRange) {
@@ -58,9 +60,11 @@ TEST(MapTileAddress, OnlyTheNumbersChangeAndOnlyInRange) {
         int z;
         long x, y;
     } outside[] = {{-1, 0, 0}, {23, 0, 0}, {2, 4, 0}, {2, 0, 4}, {2, -1, 0}, {0, 0, -1}};
-    for (const auto& c : outside) EXPECT_FALSE(MapTiles::tileURL(*checked, c.z, c.x, c.y)) << c.z << "/" << c.x << "/" << c.y;
+    for (const auto& c : outside)
+        EXPECT_FALSE(MapTiles::tileURL(*checked, c.z, c.x, c.y)) << c.z << "/" << c.x << "/" << c.y;
     // Two servers never share a cache folder.
-    EXPECT_NE(MapTiles::folderFor("/c", "https://a.example/{z}/{x}/{y}"), MapTiles::folderFor("/c", "https://b.example/{z}/{x}/{y}"));
+    EXPECT_NE(MapTiles::folderFor("/c", "https://a.example/{z}/{x}/{y}"),
+              MapTiles::folderFor("/c", "https://b.example/{z}/{x}/{y}"));
 }
 
 std::string tilePng(gfx::Color colour) {
@@ -75,9 +79,11 @@ class MapTilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         net::HttpSession::setExtraCAFile(server.certificates().caFile);
-        server.http().Get(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+        server.http().Get(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)", [this](const httplib::Request& req,
+                                                                     httplib::Response& res) {
             ++requests;
-            std::string tile = std::string(req.matches[1]) + "/" + std::string(req.matches[2]) + "/" + std::string(req.matches[3]);
+            std::string tile = std::string(req.matches[1]) + "/" + std::string(req.matches[2]) + "/" +
+                               std::string(req.matches[3]);
             if (tile == "2/3/3") {
                 res.status = 404;
                 return;
@@ -108,7 +114,8 @@ protected:
     void TearDown() override { net::HttpSession::setExtraCAFile(""); }
 
     std::shared_ptr<MapTiles> source(std::uint64_t bytes = MapTiles::defaultCacheBytes) {
-        return std::make_shared<MapTiles>(address, MapTiles::folderFor(folder.root() / "Caches", address), bytes);
+        return std::make_shared<MapTiles>(address, MapTiles::folderFor(folder.root() / "Caches", address),
+                                          bytes);
     }
     // Asks for a tile until its load has ended; answers the image it then has.
     std::shared_ptr<gfx::Image> await(MapTiles& tiles, int z, long x, long y) {
@@ -145,7 +152,8 @@ TEST_F(MapTilesTest, FetchesOnceThenServesFromMemoryAndFromTheDiskCache) {
     EXPECT_TRUE(tiles->tile(1, 1, 1, nullptr));
     EXPECT_EQ(requests, 2);
 
-    base::RunLoop::main().runUntil([&] { return base::Files::fileExists(tiles->cacheFolder() / "1-1-1"); }, 20);
+    base::RunLoop::main().runUntil([&] { return base::Files::fileExists(tiles->cacheFolder() / "1-1-1"); },
+                                   20);
     EXPECT_EQ(mode(tiles->cacheFolder()), 0700u);
     EXPECT_EQ(mode(tiles->cacheFolder() / "1-0-1"), 0600u);
     EXPECT_EQ(mode(tiles->cacheFolder() / "1-1-1"), 0600u);
@@ -155,7 +163,8 @@ TEST_F(MapTilesTest, FetchesOnceThenServesFromMemoryAndFromTheDiskCache) {
     EXPECT_TRUE(await(*again, 1, 0, 1));
     EXPECT_EQ(requests, 2);
     // A damaged file is fetched again.
-    ASSERT_TRUE(base::Files::writeFileAtomically(again->cacheFolder() / "1-1-1", std::string_view("garbage")));
+    ASSERT_TRUE(
+        base::Files::writeFileAtomically(again->cacheFolder() / "1-1-1", std::string_view("garbage")));
     EXPECT_TRUE(await(*again, 1, 1, 1));
     EXPECT_EQ(requests, 3);
 }
@@ -173,7 +182,8 @@ TEST_F(MapTilesTest, FailedTilesAreNotAskedForAgainAndTheCacheKeepsItsBound) {
     EXPECT_FALSE(base::Files::fileExists(tiles->cacheFolder() / "2-3-3"));
 
     for (long x = 0; x < 4; ++x) EXPECT_TRUE(await(*tiles, 2, x, 0));
-    base::RunLoop::main().runUntil([&] { return base::Files::fileExists(tiles->cacheFolder() / "2-3-0"); }, 20);
+    base::RunLoop::main().runUntil([&] { return base::Files::fileExists(tiles->cacheFolder() / "2-3-0"); },
+                                   20);
     std::uint64_t total = 0;
     for (const auto& entry : base::Files::listDirectory(tiles->cacheFolder())) total += entry.size;
     EXPECT_LE(total, png.size() * 3);
@@ -197,14 +207,17 @@ TEST_F(MapTilesTest, TheMapDrawsArrivedTilesOverItsOwnAndAsksForEachOnce) {
         views::Compositor::draw(*map->layer(), bitmap);
         return bitmap.makeImage();
     };
-    auto isTile = [](gfx::Color c) { return std::abs(c.red - 0.9) + std::abs(c.green - 0.1) + std::abs(c.blue - 0.6) < 0.05; };
+    auto isTile = [](gfx::Color c) {
+        return std::abs(c.red - 0.9) + std::abs(c.green - 0.1) + std::abs(c.blue - 0.6) < 0.05;
+    };
     gfx::Point atlantic = map->convertCoordinate({30, -40});
     EXPECT_FALSE(isTile(draw()->pixelAt(int(atlantic.x), int(atlantic.y))));  // still loading: the drawn map
     auto tiles = std::static_pointer_cast<MapTiles>(map->tileSource());
     int zoom = int(std::lround(std::log2(map->worldWidth() / 256)));
     auto unit = views::mercator::project({30, -40});
     long x = long(unit.x * (1 << zoom)), y = long(unit.y * (1 << zoom));
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return tiles->tile(zoom, x, y, nullptr) != nullptr; }, 20));
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return tiles->tile(zoom, x, y, nullptr) != nullptr; }, 20));
     EXPECT_TRUE(isTile(draw()->pixelAt(int(atlantic.x), int(atlantic.y))));
     // Let the other tiles of the first drawing arrive: they are asked for once each, and only then counted.
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return tiles->tilesLoading() == 0; }, 20));

@@ -27,7 +27,8 @@ namespace {
 class PrivateBus {
 public:
     explicit PrivateBus(const std::string& socket) {
-        std::string command = "exec dbus-daemon --session --nofork --address=unix:path=" + socket + " --print-address=1 --print-pid=1";
+        std::string command = "exec dbus-daemon --session --nofork --address=unix:path=" + socket +
+                              " --print-address=1 --print-pid=1";
         pipe_ = ::popen(command.c_str(), "r");
         if (!pipe_) return;
         char line[512];
@@ -35,15 +36,19 @@ public:
         for (int i = 0; i < 2 && std::fgets(line, sizeof line, pipe_); ++i) {
             std::string text(line);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            if (text.rfind("unix:", 0) == 0) address_ = text;
-            else pid_ = std::atoi(text.c_str());
+            if (text.rfind("unix:", 0) == 0)
+                address_ = text;
+            else
+                pid_ = std::atoi(text.c_str());
         }
         if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previous_ = old;
         if (!address_.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     }
     ~PrivateBus() {
-        if (previous_) ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_->c_str(), 1);
-        else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (previous_)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_->c_str(), 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         if (pid_ > 0) ::kill(pid_, SIGTERM);
         if (pipe_) ::pclose(pipe_);
     }
@@ -86,7 +91,13 @@ public:
         ready.wait(guard, [&] { return started; });
     }
     ~TestPlayer() {
-        g_main_context_invoke(context_, [](gpointer loop) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; }, loop_);
+        g_main_context_invoke(
+            context_,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_);
         thread_.join();
         g_main_loop_unref(loop_);
         g_main_context_unref(context_);
@@ -101,29 +112,33 @@ public:
 private:
     void start(const std::string& address) {
         connection_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(), static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, nullptr);
         if (!connection_) return;
         info_ = g_dbus_node_info_new_for_xml(
-            "<node><interface name='org.mpris.MediaPlayer2.Player'><method name='OpenUri'><arg type='s' direction='in'/></method>"
+            "<node><interface name='org.mpris.MediaPlayer2.Player'><method name='OpenUri'><arg type='s' "
+            "direction='in'/></method>"
             "<method name='Pause'/><property name='PlaybackStatus' type='s' access='read'/>"
             "<property name='Metadata' type='a{sv}' access='read'/></interface></node>",
             nullptr);
         static const GDBusInterfaceVTable table = {
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-               GDBusMethodInvocation* invocation, gpointer data) {
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
                 static_cast<TestPlayer*>(data)->called(method, parameters);
                 g_dbus_method_invocation_return_value(invocation, nullptr);
             },
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**, gpointer data) -> GVariant* {
-                return static_cast<TestPlayer*>(data)->property(name);
-            },
-            nullptr, {}};
-        registration_ = g_dbus_connection_register_object(connection_, "/org/mpris/MediaPlayer2", info_->interfaces[0], &table, this,
-                                                          nullptr, nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                      "RequestName", g_variant_new("(su)", "org.mpris.MediaPlayer2.testplayer", 0u),
-                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+               gpointer data) -> GVariant* { return static_cast<TestPlayer*>(data)->property(name); },
+            nullptr,
+            {}};
+        registration_ = g_dbus_connection_register_object(
+            connection_, "/org/mpris/MediaPlayer2", info_->interfaces[0], &table, this, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "RequestName", g_variant_new("(su)", "org.mpris.MediaPlayer2.testplayer", 0u), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         if (reply) g_variant_unref(reply);
     }
     void called(const std::string& method, GVariant* parameters) {
@@ -141,15 +156,18 @@ private:
         GVariantBuilder changed;
         g_variant_builder_init(&changed, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&changed, "{sv}", "PlaybackStatus", property("PlaybackStatus"));
-        g_dbus_connection_emit_signal(connection_, nullptr, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                                      g_variant_new("(sa{sv}as)", "org.mpris.MediaPlayer2.Player", &changed, nullptr), nullptr);
+        g_dbus_connection_emit_signal(
+            connection_, nullptr, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties",
+            "PropertiesChanged",
+            g_variant_new("(sa{sv}as)", "org.mpris.MediaPlayer2.Player", &changed, nullptr), nullptr);
     }
     GVariant* property(const std::string& name) {
         std::lock_guard guard(lock_);
         if (name == "PlaybackStatus") return g_variant_new_string(status_.c_str());
         GVariantBuilder metadata;
         g_variant_builder_init(&metadata, G_VARIANT_TYPE_VARDICT);
-        if (!uri_.empty()) g_variant_builder_add(&metadata, "{sv}", "xesam:url", g_variant_new_string(uri_.c_str()));
+        if (!uri_.empty())
+            g_variant_builder_add(&metadata, "{sv}", "xesam:url", g_variant_new_string(uri_.c_str()));
         return g_variant_builder_end(&metadata);
     }
 

@@ -37,11 +37,12 @@ TEST(DesktopPlaceSearch, AGazetteerCityIsFoundOffline) {
 
     std::vector<MapItem> found;
     bool answered = false;
-    DesktopPlaceSearch().search({"Kyoto", "JP"}, [&](std::vector<MapItem> items, std::optional<base::Error> error) {
-        answered = true;
-        EXPECT_FALSE(error);
-        found = std::move(items);
-    });
+    DesktopPlaceSearch().search({"Kyoto", "JP"},
+                                [&](std::vector<MapItem> items, std::optional<base::Error> error) {
+                                    answered = true;
+                                    EXPECT_FALSE(error);
+                                    found = std::move(items);
+                                });
     ASSERT_TRUE(answered);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(std::string(*found[0].placemark.addressDictionary.getString("Country")), "JP");

@@ -10,20 +10,21 @@
 #include <fstream>
 
 #include "device/PreviewController.h"
-#include "views/WebView.h"
 #include "device/URLOpener.h"
 #include "gfx/Image.h"
 #include "support/ManualClockFixture.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "views/WebView.h"
 
 namespace device {
 namespace {
 
 class FileItem : public PreviewItem {
 public:
-    FileItem(std::filesystem::path path, std::optional<std::string> title) : path_(std::move(path)), title_(std::move(title)) {}
+    FileItem(std::filesystem::path path, std::optional<std::string> title)
+        : path_(std::move(path)), title_(std::move(title)) {}
     std::filesystem::path previewItemURL() const override { return path_; }
     std::optional<std::string> previewItemTitle() const override { return title_; }
 
@@ -61,7 +62,8 @@ void writeTwoPagePdf(const std::filesystem::path& path) {
 class PreviewTest : public support::ManualClockFixture {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("murvel-preview-test-" + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("murvel-preview-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -70,7 +72,8 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    std::shared_ptr<PreviewController> show(const std::filesystem::path& path, std::optional<std::string> title = {}) {
+    std::shared_ptr<PreviewController> show(const std::filesystem::path& path,
+                                            std::optional<std::string> title = {}) {
         auto preview = std::make_shared<PreviewController>();
         preview->setItem(std::make_shared<FileItem>(path, std::move(title)));
         preview->view()->setFrame({0, 0, 390, 844});
@@ -96,20 +99,25 @@ TEST_F(PreviewTest, KindsComeFromTheBytes) {
         std::filesystem::path path;
         PreviewController::Kind kind;
     };
-    for (const auto& c : {Case{pdf, PreviewController::Kind::Pdf},
-                          Case{write("picture.txt", std::string(png->begin(), png->end())), PreviewController::Kind::Image},
-                          Case{write("notes", "Dear diary,\nnothing happened. \xc3\xa9t\xc3\xa9\n"), PreviewController::Kind::Text},
-                          // Pages are laid out, whatever comes before their first element.
-                          Case{write("review.txt", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made -->\n"
-                                                   "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><h1>Hi</h1></body></html>"),
-                               PreviewController::Kind::Html},
-                          Case{write("page", "  <!DOCTYPE html><p>x</p>"), PreviewController::Kind::Html},
-                          Case{write("about-html.txt", "<p>Text that speaks of <html> is no page</p>"), PreviewController::Kind::Text},
-                          Case{write("open-comment", "<!-- <html>"), PreviewController::Kind::Text},
-                          Case{write("archive.zip", std::string("PK\x03\x04\x00\x00binary", 12)), PreviewController::Kind::Other},
-                          Case{write("empty.txt", ""), PreviewController::Kind::Other},
-                          Case{write("broken.pdf", "%PDF-1.4 and nothing else"), PreviewController::Kind::Pdf},
-                          Case{folder / "missing.pdf", PreviewController::Kind::Other}}) {
+    for (const auto& c :
+         {Case{pdf, PreviewController::Kind::Pdf},
+          Case{write("picture.txt", std::string(png->begin(), png->end())), PreviewController::Kind::Image},
+          Case{write("notes", "Dear diary,\nnothing happened. \xc3\xa9t\xc3\xa9\n"),
+               PreviewController::Kind::Text},
+          // Pages are laid out, whatever comes before their first element.
+          Case{write("review.txt",
+                     "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made -->\n"
+                     "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><h1>Hi</h1></body></html>"),
+               PreviewController::Kind::Html},
+          Case{write("page", "  <!DOCTYPE html><p>x</p>"), PreviewController::Kind::Html},
+          Case{write("about-html.txt", "<p>Text that speaks of <html> is no page</p>"),
+               PreviewController::Kind::Text},
+          Case{write("open-comment", "<!-- <html>"), PreviewController::Kind::Text},
+          Case{write("archive.zip", std::string("PK\x03\x04\x00\x00binary", 12)),
+               PreviewController::Kind::Other},
+          Case{write("empty.txt", ""), PreviewController::Kind::Other},
+          Case{write("broken.pdf", "%PDF-1.4 and nothing else"), PreviewController::Kind::Pdf},
+          Case{folder / "missing.pdf", PreviewController::Kind::Other}}) {
         EXPECT_EQ(PreviewController::kindOfFile(c.path), c.kind) << c.path;
     }
     // A PDF that cannot be read is offered like any other file.
@@ -139,7 +147,8 @@ TEST_F(PreviewTest, TwoPagePdfIsDrawnPageByPage) {
     auto pixel = [](const gfx::Image& image, double fx, double fy) {
         cairo_surface_flush(image.surface());
         int x = static_cast<int>(fx * image.pixelWidth()), y = static_cast<int>(fy * image.pixelHeight());
-        auto* row = cairo_image_surface_get_data(image.surface()) + y * cairo_image_surface_get_stride(image.surface());
+        auto* row = cairo_image_surface_get_data(image.surface()) +
+                    y * cairo_image_surface_get_stride(image.surface());
         return reinterpret_cast<const std::uint32_t*>(row)[x];
     };
     EXPECT_LT((pixel(*first, 0.5, 0.1) >> 16) & 0xff, 0x60u);
@@ -148,7 +157,8 @@ TEST_F(PreviewTest, TwoPagePdfIsDrawnPageByPage) {
     EXPECT_LT((pixel(*second, 0.5, 0.5) >> 8) & 0xff, 0x60u);
     if (const char* out = std::getenv("MURVEL_PREVIEW_PNG")) {
         auto png = first->pngData();
-        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
     // Out of range or unreadable pages draw nothing.
     EXPECT_EQ(PreviewController::renderPdfPage(path, 2, 374, 3), nullptr);
@@ -213,9 +223,11 @@ TEST_F(PreviewTest, PagesAreDrawnOffTheLayoutPassWithinAPixelBudget) {
 }
 
 TEST_F(PreviewTest, AnXhtmlPageIsLaidOutNotShownAsMarkup) {
-    auto preview = show(write("review.xhtml", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
-                                              "<h1>Your month in review</h1><p>You took photos in 3 places.</p></body></html>"),
-                        std::string("Your month in review"));
+    auto preview =
+        show(write("review.xhtml",
+                   "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                   "<h1>Your month in review</h1><p>You took photos in 3 places.</p></body></html>"),
+             std::string("Your month in review"));
     ASSERT_EQ(preview->kind(), PreviewController::Kind::Html);
     std::shared_ptr<views::WebView> page;
     for (const auto& view : preview->contentView()->subviews())

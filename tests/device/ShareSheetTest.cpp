@@ -18,7 +18,8 @@ namespace {
 
 class SharedThing : public ActivityItemProvider {
 public:
-    SharedThing(base::Value item, std::string type) : ActivityItemProvider(base::Value("")), item_(std::move(item)), type_(std::move(type)) {}
+    SharedThing(base::Value item, std::string type)
+        : ActivityItemProvider(base::Value("")), item_(std::move(item)), type_(std::move(type)) {}
     std::optional<base::Value> item() override { return item_; }
     std::string subject() const override { return "Trip/plan"; }
     std::string dataTypeIdentifier() const override { return type_; }
@@ -48,11 +49,13 @@ protected:
         views::Pasteboard::setSystem({});
     }
     // A text and a PDF shared; the person picks `choice` ("" for none: a direct target is expected).
-    std::optional<ShareSheet::Result> share(const std::string& choice, std::vector<ShareSheet::Target> direct = {}) {
+    std::optional<ShareSheet::Result> share(const std::string& choice,
+                                            std::vector<ShareSheet::Target> direct = {}) {
         std::optional<ShareSheet::Result> result;
-        ShareSheet::present({std::make_shared<SharedThing>(base::Value("Hello"), "public.plain-text"),
-                             std::make_shared<SharedThing>(base::Value(base::Data("%PDF-1.4")), "application/pdf")},
-                            [&](ShareSheet::Result r, const auto&) { result = r; }, {}, std::move(direct));
+        ShareSheet::present(
+            {std::make_shared<SharedThing>(base::Value("Hello"), "public.plain-text"),
+             std::make_shared<SharedThing>(base::Value(base::Data("%PDF-1.4")), "application/pdf")},
+            [&](ShareSheet::Result r, const auto&) { result = r; }, {}, std::move(direct));
         auto& alerts = AlertPresenter::shared();
         auto& loop = base::RunLoop::main();
         if (!choice.empty()) {
@@ -71,7 +74,8 @@ protected:
     std::filesystem::path mailProgram(int exitStatus) {
         auto path = temp / ("mail-" + std::to_string(exitStatus));
         std::ofstream(path) << "#!/bin/sh\nout=" << (temp / "mail").string()
-                            << "\nprintf '%s\\n' \"$@\" > \"$out.args\"\nprev=\nfor a; do [ \"$prev\" = --attach ] && cat \"$a\" > \"$out.attached\"; "
+                            << "\nprintf '%s\\n' \"$@\" > \"$out.args\"\nprev=\nfor a; do [ \"$prev\" = "
+                               "--attach ] && cat \"$a\" > \"$out.attached\"; "
                                "prev=$a; done\nexit "
                             << exitStatus << "\n";
         ::chmod(path.c_str(), 0755);
@@ -96,7 +100,8 @@ TEST_F(ShareSheetTest, EachTargetTakesTheItemsAndOnlyWhatWasDoneIsShared) {
     EXPECT_EQ(contents(saved / "Trip plan.txt"), "Hello");
     EXPECT_EQ(contents(saved / "Trip plan.pdf"), "%PDF-1.4");
     EXPECT_EQ(contents(saved / "Trip plan (2).pdf"), "%PDF-1.4");
-    EXPECT_NE(outcome.find("Shared: Saved to " + (saved / "Trip plan (2).txt").string()), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("Shared: Saved to " + (saved / "Trip plan (2).txt").string()), std::string::npos)
+        << outcome;
     ShareSheet::setSaveFolderForTesting(temp / "missing");
     EXPECT_EQ(share("Save to a file"), ShareSheet::Result::Failed);
     EXPECT_EQ(outcome.rfind("Not shared: Could not write a file", 0), 0u) << outcome;
@@ -131,9 +136,12 @@ TEST_F(ShareSheetTest, EachTargetTakesTheItemsAndOnlyWhatWasDoneIsShared) {
 }
 
 TEST(ShareSheet, FileExtensionsOfTypes) {
-    for (auto [type, extension] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"application/pdf", "pdf"}, {"public.vcard", "vcf"}, {"image/jpeg", "jpeg"}, {"text/plain; charset=utf-8", "txt"},
-             {"application/x.unknown", ""}}) {
+    for (auto [type, extension] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"application/pdf", "pdf"},
+                                                                    {"public.vcard", "vcf"},
+                                                                    {"image/jpeg", "jpeg"},
+                                                                    {"text/plain; charset=utf-8", "txt"},
+                                                                    {"application/x.unknown", ""}}) {
         EXPECT_EQ(ShareSheet::fileExtensionForType(type), extension) << type;
     }
 }

@@ -23,7 +23,8 @@ protected:
     std::filesystem::path socket = folder.root() / "entry" / "socket";
 
     // A raw connection to `path` that has sent `bytes` (and, with `finish`, shut its side).
-    static int rawSender(const std::filesystem::path& path, const std::string& bytes = {}, bool finish = false) {
+    static int rawSender(const std::filesystem::path& path, const std::string& bytes = {},
+                         bool finish = false) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -56,7 +57,8 @@ TEST_F(URLEntryTest, HandsURLsToTheRunningApplication) {
     runUntilIdle();
     EXPECT_EQ(received, std::vector<std::string>{"x.y://spotify?code=1&state=abc"});
 
-    for (const std::string& bad : {std::string(), std::string("x.y://a\nb"), std::string(URLEntry::MaxURLLength + 1, 'a')})
+    for (const std::string& bad :
+         {std::string(), std::string("x.y://a\nb"), std::string(URLEntry::MaxURLLength + 1, 'a')})
         EXPECT_FALSE(URLEntry::send(socket, bad)) << bad.size();
     runUntilIdle();
     EXPECT_EQ(received.size(), 1u);
@@ -73,9 +75,9 @@ TEST_F(URLEntryTest, SendersThatHangUpStallOrCrowdDoNotHoldUpOthers) {
     // The smallest hostile senders: each is answered (or cut off) without ending the process or the service.
     // Their answer goes to a peer that is gone: without MSG_NOSIGNAL this process would die of SIGPIPE.
     for (int round = 0; round < 3; ++round) {
-        ::close(rawSender(socket));                           // connect and close
-        ::close(rawSender(socket, "x.y://gone", true));       // a URL, then gone before the answer
-        ::close(rawSender(socket, "x.y://half"));             // half a URL, then gone
+        ::close(rawSender(socket));                      // connect and close
+        ::close(rawSender(socket, "x.y://gone", true));  // a URL, then gone before the answer
+        ::close(rawSender(socket, "x.y://half"));        // half a URL, then gone
     }
     // One sender drips a byte and nine stay idle: a URL sent meanwhile is taken at once.
     auto dripStart = std::chrono::steady_clock::now();

@@ -20,7 +20,10 @@ const Color kRed(1, 0, 0), kBlue(0, 0, 1);
 
 TEST(AttributedStringTest, RangesCountUtf16Units) {
     // "a😀b": the emoji is two UTF-16 units and four UTF-8 bytes.
-    AttributedString s("a\xF0\x9F\x98\x80" "b", colored(kRed));
+    AttributedString s(
+        "a\xF0\x9F\x98\x80"
+        "b",
+        colored(kRed));
     EXPECT_EQ(s.length(), 4u);
     s.addAttributes(linked("https://example.org"), {1, 2});
     ASSERT_EQ(s.runs().size(), 3u);
@@ -32,7 +35,9 @@ TEST(AttributedStringTest, RangesCountUtf16Units) {
     EXPECT_EQ(effective, (TextRange{1, 2}));
     EXPECT_EQ(s.substring({1, 2}).string(), "\xF0\x9F\x98\x80");
     // A boundary inside the surrogate pair moves to the start of the character.
-    AttributedString t("a\xF0\x9F\x98\x80" "b");
+    AttributedString t(
+        "a\xF0\x9F\x98\x80"
+        "b");
     t.setAttributes(colored(kBlue), {2, 2});
     EXPECT_EQ(t.runs()[1].range, (TextRange{1, 3}));
     // Ill-formed UTF-8 is repaired on the way in; ranges past the end are clamped.

@@ -152,8 +152,8 @@ TEST(ContextTest, GradientsAndImages) {
     expectColor(image->pixelAt(95, 5), kPureBlue);
 
     BitmapContext radial(Size{20, 20});
-    radial.drawRadialGradient(Gradient{{Color::white(), Color::black()}, {}}, Point{10, 10}, 0, Point{10, 10}, 10,
-                              false);
+    radial.drawRadialGradient(Gradient{{Color::white(), Color::black()}, {}}, Point{10, 10}, 0, Point{10, 10},
+                              10, false);
     auto disc = radial.makeImage();
     EXPECT_GT(disc->pixelAt(10, 10).red, 0.9);
     expectColor(disc->pixelAt(0, 0), Color::clear());

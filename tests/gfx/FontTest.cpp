@@ -15,9 +15,11 @@ TEST(FontTest, ProductNamesMapOntoOpenSansWeights) {
         bool italic;
     };
     const Case cases[] = {
-        {"ProximaNova-Regular", 400, false}, {"ProximaNova-Bold", 700, false},   {"ProximaNova-Light", 300, false},
-        {"ProximaNova-Semibold", 600, false}, {"ProximaNova-SemiBold", 600, false}, {"ProximaNova-Italic", 400, true},
-        {"HelveticaNeue", 400, false},        {"HelveticaNeue-BoldItalic", 700, true}, {"HelveticaNeue-Medium", 500, false},
+        {"ProximaNova-Regular", 400, false},  {"ProximaNova-Bold", 700, false},
+        {"ProximaNova-Light", 300, false},    {"ProximaNova-Semibold", 600, false},
+        {"ProximaNova-SemiBold", 600, false}, {"ProximaNova-Italic", 400, true},
+        {"HelveticaNeue", 400, false},        {"HelveticaNeue-BoldItalic", 700, true},
+        {"HelveticaNeue-Medium", 500, false},
     };
     for (const Case& c : cases) {
         Font font(c.name, 14);
@@ -32,8 +34,8 @@ TEST(FontTest, ProductNamesMapOntoOpenSansWeights) {
 TEST(FontTest, FacesComeFromThePrivateOpenSansSet) {
     FontLibrary& library = FontLibrary::shared();
     EXPECT_TRUE(library.loadedConfiguration());
-    for (const char* name : {"ProximaNova-Regular", "ProximaNova-Bold", "ProximaNova-Light", "ProximaNova-Semibold",
-                             "ProximaNova-Italic", "Times-Roman", "System"}) {
+    for (const char* name : {"ProximaNova-Regular", "ProximaNova-Bold", "ProximaNova-Light",
+                             "ProximaNova-Semibold", "ProximaNova-Italic", "Times-Roman", "System"}) {
         PangoFontDescription* d = Font(name, 12).newPangoDescription();
         PangoFont* font = pango_font_map_load_font(library.fontMap(), library.context(), d);
         ASSERT_TRUE(font) << name;

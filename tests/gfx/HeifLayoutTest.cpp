@@ -17,7 +17,9 @@ std::string be(std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
     return out;
 }
-std::string box(const std::string& type, const std::string& payload) { return be(8 + payload.size(), 4) + type + payload; }
+std::string box(const std::string& type, const std::string& payload) {
+    return be(8 + payload.size(), 4) + type + payload;
+}
 std::string fullBox(const std::string& type, int version, const std::string& payload) {
     return box(type, be(version, 1) + be(0, 3) + payload);
 }
@@ -31,19 +33,19 @@ std::string gridHeif(std::uint32_t width, std::uint32_t height, std::uint32_t de
     const std::string infe1 = fullBox("infe", 2, be(1, 2) + be(0, 2) + "grid" + std::string(1, '\0'));
     const std::string infe2 = fullBox("infe", 2, be(2, 2) + be(0, 2) + "hvc1" + std::string(1, '\0'));
     // iloc version 1: offsets and lengths of 4 bytes, no base offset; item 1 in idat, item 2 in the file.
-    const std::string iloc = fullBox("iloc", 1, be(0x4400, 2) + be(2, 2) +
-                                                    be(1, 2) + be(1, 2) + be(0, 2) + be(1, 2) + be(descriptionAt, 4) +
-                                                    be(description.size(), 4) +
-                                                    be(2, 2) + be(0, 2) + be(0, 2) + be(1, 2) + be(0, 4) + be(8, 4));
+    const std::string iloc = fullBox("iloc", 1,
+                                     be(0x4400, 2) + be(2, 2) + be(1, 2) + be(1, 2) + be(0, 2) + be(1, 2) +
+                                         be(descriptionAt, 4) + be(description.size(), 4) + be(2, 2) +
+                                         be(0, 2) + be(0, 2) + be(1, 2) + be(0, 4) + be(8, 4));
     const std::string ispe = fullBox("ispe", 0, be(64, 4) + be(64, 4));
-    const std::string ipma = fullBox("ipma", 0, be(2, 4) + be(1, 2) + be(1, 1) + be(0x81, 1) + be(2, 2) + be(1, 1) +
-                                                    be(0x81, 1));
-    const std::string meta = fullBox("meta", 0,
-                                     fullBox("hdlr", 0, be(0, 4) + "pict" + std::string(13, '\0')) +
-                                         fullBox("pitm", 0, be(1, 2)) + iloc +
-                                         fullBox("iinf", 0, be(2, 2) + infe1 + infe2) +
-                                         box("iref", be(0, 4) + box("dimg", be(1, 2) + be(1, 2) + be(2, 2))) +
-                                         box("iprp", box("ipco", ispe) + ipma) + box("idat", description));
+    const std::string ipma =
+        fullBox("ipma", 0, be(2, 4) + be(1, 2) + be(1, 1) + be(0x81, 1) + be(2, 2) + be(1, 1) + be(0x81, 1));
+    const std::string meta =
+        fullBox("meta", 0,
+                fullBox("hdlr", 0, be(0, 4) + "pict" + std::string(13, '\0')) + fullBox("pitm", 0, be(1, 2)) +
+                    iloc + fullBox("iinf", 0, be(2, 2) + infe1 + infe2) +
+                    box("iref", be(0, 4) + box("dimg", be(1, 2) + be(1, 2) + be(2, 2))) +
+                    box("iprp", box("ipco", ispe) + ipma) + box("idat", description));
     return box("ftyp", "heic" + be(0, 4) + "mif1heic") + meta + box("mdat", std::string(8, '\0'));
 }
 

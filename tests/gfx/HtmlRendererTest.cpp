@@ -1,5 +1,5 @@
-// Layout and drawing of HTML: sub-resources come only from data: URLs and the owner's resolver, nothing in the
-// page runs, links are found by position.
+// Layout and drawing of HTML: sub-resources come only from data: URLs and the owner's resolver, nothing in
+// the page runs, links are found by position.
 #include "gfx/HtmlRenderer.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +22,20 @@ std::string pngOf(Color color) {
 }
 
 bool isNear(Color a, Color b) {
-    return std::abs(a.red - b.red) < 0.05 && std::abs(a.green - b.green) < 0.05 && std::abs(a.blue - b.blue) < 0.05;
+    return std::abs(a.red - b.red) < 0.05 && std::abs(a.green - b.green) < 0.05 &&
+           std::abs(a.blue - b.blue) < 0.05;
 }
 
 }  // namespace
 
 TEST(HtmlRendererTest, LaysOutBlocksTablesAndTextAndDrawsThem) {
     HtmlRenderer renderer;
-    ASSERT_TRUE(renderer.load("<html><head><title>T</title><style>p{margin:0}</style></head><body style='margin:0'>"
-                              "<div style='background-color:#ff0000;height:20px'></div>"
-                              "<table style='width:100%'><tr><td>one</td><td>two</td></tr></table>"
-                              "<p>Some text that wraps over more than one line at this narrow width.</p>"
-                              "</body></html>"));
+    ASSERT_TRUE(
+        renderer.load("<html><head><title>T</title><style>p{margin:0}</style></head><body style='margin:0'>"
+                      "<div style='background-color:#ff0000;height:20px'></div>"
+                      "<table style='width:100%'><tr><td>one</td><td>two</td></tr></table>"
+                      "<p>Some text that wraps over more than one line at this narrow width.</p>"
+                      "</body></html>"));
     // Drawing at another scale first must not change how text is measured afterwards.
     renderer.layout(600);
     renderer.snapshot(Size{600, 100}, 3);
@@ -63,14 +65,16 @@ TEST(HtmlRendererTest, LoadsOnlyDataAndResolvedImagesAndRefusesEverythingElse) {
         if (id == "blue@x") return base::Data(blue);
         return std::nullopt;
     });
-    ASSERT_TRUE(renderer.load("<body style='margin:0'>"
-                              "<img src='data:image/png;base64," + green.substr(0, 10) + "\n" + green.substr(10) +
-                              "' width=40 height=40 style='display:block'>"
-                              "<img src='cid:blue@x' width=40 height=40 style='display:block'>"
-                              "<img src='https://tracker.example/pixel.gif' width=40 height=40>"
-                              "<img src='file:///etc/passwd'><img src='local.png'>"
-                              "<link rel=stylesheet href='https://example.com/a.css'>"
-                              "<div style=\"background-image:url('http://example.com/bg.png')\">x</div></body>"));
+    ASSERT_TRUE(
+        renderer.load("<body style='margin:0'>"
+                      "<img src='data:image/png;base64," +
+                      green.substr(0, 10) + "\n" + green.substr(10) +
+                      "' width=40 height=40 style='display:block'>"
+                      "<img src='cid:blue@x' width=40 height=40 style='display:block'>"
+                      "<img src='https://tracker.example/pixel.gif' width=40 height=40>"
+                      "<img src='file:///etc/passwd'><img src='local.png'>"
+                      "<link rel=stylesheet href='https://example.com/a.css'>"
+                      "<div style=\"background-image:url('http://example.com/bg.png')\">x</div></body>"));
     renderer.layout(200);
     auto picture = renderer.snapshot(Size{200, 100}, 1);
     EXPECT_TRUE(isNear(picture->pixelAt(10, 10), Color{0, 1, 0}));
@@ -84,16 +88,19 @@ TEST(HtmlRendererTest, LoadsOnlyDataAndResolvedImagesAndRefusesEverythingElse) {
 
 TEST(HtmlRendererTest, ScriptsAndHiddenElementsTakeNoSpaceAndLinksAreFoundByPosition) {
     HtmlRenderer renderer;
-    ASSERT_TRUE(renderer.load("<body style='margin:0' onload='alert(1)'><script>document.write('x'.repeat(5000))"
-                              "</script><noscript>no</noscript>"));
+    ASSERT_TRUE(
+        renderer.load("<body style='margin:0' onload='alert(1)'><script>document.write('x'.repeat(5000))"
+                      "</script><noscript>no</noscript>"));
     EXPECT_LT(renderer.layout(300), 1);
 
-    ASSERT_TRUE(renderer.load("<body style='margin:0;font-size:20px'><a href='https://example.com/x'>link</a><br>"
-                              "<a href='javascript:alert(1)'><b>bad</b></a><p style='margin:0'>plain</p>"));
+    ASSERT_TRUE(
+        renderer.load("<body style='margin:0;font-size:20px'><a href='https://example.com/x'>link</a><br>"
+                      "<a href='javascript:alert(1)'><b>bad</b></a><p style='margin:0'>plain</p>"));
     double height = renderer.layout(300);
     EXPECT_GT(height, 40);
     EXPECT_EQ(renderer.linkAt(Point{5, 10}), "https://example.com/x");
-    EXPECT_EQ(renderer.linkAt(Point{5, 38}), "javascript:alert(1)");  // the viewer decides what a tap may open
+    EXPECT_EQ(renderer.linkAt(Point{5, 38}),
+              "javascript:alert(1)");  // the viewer decides what a tap may open
     EXPECT_EQ(renderer.linkAt(Point{5, height - 5}), std::nullopt);
     EXPECT_EQ(renderer.linkAt(Point{250, 10}), std::nullopt);
 }
@@ -186,7 +193,8 @@ TEST(HtmlRendererTest, HostileDocumentsAreCutAtTheirBounds) {
         {"words", repeat("a ", HtmlRenderer::kMaxWords + 1)},
         {"elements", repeat("<b></b>", HtmlRenderer::kMaxElements + 1)},
         {"one huge tag", "<p title='" + repeat("t", HtmlRenderer::kMaxDocumentBytes) + "'>x</p>"},
-        {"style size", "<style>" + repeat("p{color:red}", HtmlRenderer::kMaxStyleBytes / 12 + 1) + "</style><p>x</p>"},
+        {"style size",
+         "<style>" + repeat("p{color:red}", HtmlRenderer::kMaxStyleBytes / 12 + 1) + "</style><p>x</p>"},
     };
     for (const auto& c : cases) {
         bool bounded = false;
@@ -197,8 +205,9 @@ TEST(HtmlRendererTest, HostileDocumentsAreCutAtTheirBounds) {
     }
     // Just within every bound, nothing is touched.
     bool bounded = true;
-    std::string fine = "<style>p{margin:0}</style>" + repeat("<div>", HtmlRenderer::kMaxNesting) + "<p>a b<br>c</p>" +
-                       repeat("</div>", HtmlRenderer::kMaxNesting) + "<!-- <div><div> --><script><div></script>";
+    std::string fine = "<style>p{margin:0}</style>" + repeat("<div>", HtmlRenderer::kMaxNesting) +
+                       "<p>a b<br>c</p>" + repeat("</div>", HtmlRenderer::kMaxNesting) +
+                       "<!-- <div><div> --><script><div></script>";
     EXPECT_EQ(HtmlRenderer::boundedMarkup(fine, bounded), fine);
     EXPECT_FALSE(bounded);
 
@@ -216,7 +225,9 @@ TEST(HtmlRendererTest, PicturesPastThePixelBudgetAreNeverDecoded) {
     for (int at : {16, 20}) {
         huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = char(7000 >> 8), huge[at + 3] = char(7000 & 0xFF);
     }
-    auto span = [](const std::string& s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
+    auto span = [](const std::string& s) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
     EXPECT_EQ(Image::pixelCount(span(small)), 16);
     EXPECT_EQ(Image::pixelCount(span(huge)), 49'000'000);
     EXPECT_EQ(Image::pixelCount(span(std::string("GIF89a\x10\x00\x20\x00", 10))), 16 * 32);
@@ -227,7 +238,8 @@ TEST(HtmlRendererTest, PicturesPastThePixelBudgetAreNeverDecoded) {
         return base::Data(id.starts_with("huge") ? huge : small);
     });
     std::string page;
-    for (int i = 0; i < 12; ++i) page += "<img src='cid:huge' width=10 height=10><img src='cid:huge#" + std::to_string(i) + "'>";
+    for (int i = 0; i < 12; ++i)
+        page += "<img src='cid:huge' width=10 height=10><img src='cid:huge#" + std::to_string(i) + "'>";
     page += "<img src='cid:small'>";
     ASSERT_TRUE(renderer.load(page));
     renderer.layout(200);

@@ -34,27 +34,30 @@ TEST(ImageEffectsTest, BoxBlurApproximatesAGaussian) {
 }
 
 TEST(ImageEffectsTest, BoxBlurTreatsRowsColumnsAndBothEndsAlike) {
-    // Lines shorter and longer than the boxes: a line blurs the same as a row and as a column, a mirrored line
-    // into the mirrored result, and a flat image stays flat even under the widest boxes.
+    // Lines shorter and longer than the boxes: a line blurs the same as a row and as a column, a mirrored
+    // line into the mirrored result, and a flat image stays flat even under the widest boxes.
     std::uint32_t seed = 7;
     auto next = [&] { return static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 23); };
     for (int channels : {1, 4}) {
         for (int length : {1, 2, 3, 7, 40, 301}) {
             for (double sigma : {0.6, 2.0, 9.0, 30.0}) {
-                SCOPED_TRACE(testing::Message() << channels << " channels, " << length << " pixels, sigma " << sigma);
+                SCOPED_TRACE(testing::Message()
+                             << channels << " channels, " << length << " pixels, sigma " << sigma);
                 std::vector<std::uint8_t> row(static_cast<size_t>(length * channels));
                 for (auto& byte : row) byte = next();
                 std::vector<std::uint8_t> column = row, mirrored(row.size());
                 for (int i = 0; i < length; ++i)
                     for (int c = 0; c < channels; ++c)
-                        mirrored[static_cast<size_t>((length - 1 - i) * channels + c)] = row[static_cast<size_t>(i * channels + c)];
+                        mirrored[static_cast<size_t>((length - 1 - i) * channels + c)] =
+                            row[static_cast<size_t>(i * channels + c)];
                 BoxBlur::blur(row.data(), length, 1, length * channels, channels, sigma);
                 BoxBlur::blur(column.data(), 1, length, channels, channels, sigma);
                 BoxBlur::blur(mirrored.data(), length, 1, length * channels, channels, sigma);
                 EXPECT_EQ(row, column);
                 for (int i = 0; i < length; ++i)
                     for (int c = 0; c < channels; ++c)
-                        ASSERT_EQ(mirrored[static_cast<size_t>((length - 1 - i) * channels + c)], row[static_cast<size_t>(i * channels + c)]);
+                        ASSERT_EQ(mirrored[static_cast<size_t>((length - 1 - i) * channels + c)],
+                                  row[static_cast<size_t>(i * channels + c)]);
             }
         }
     }
@@ -125,7 +128,8 @@ TEST(ImageEffectsTest, AveragedDownAveragesWholeBlocks) {
         int x, y, width, height;
     };
     for (Area outside : {Area{-1, 0, 4, 4}, Area{4, 0, 4, 4}, Area{0, 2, 4, 4}, Area{0, 0, 1, 4}}) {
-        EXPECT_EQ(ImageEffects::averagedDown(*image, 2, outside.x, outside.y, outside.width, outside.height), nullptr)
+        EXPECT_EQ(ImageEffects::averagedDown(*image, 2, outside.x, outside.y, outside.width, outside.height),
+                  nullptr)
             << outside.x << "," << outside.y << " " << outside.width << "x" << outside.height;
     }
 }

@@ -69,11 +69,11 @@ TEST(ImageMaskTest, BlackLetsThroughWhiteHidesAndTheMaskStretchesOverTheImage) {
     ASSERT_TRUE(masked);
     EXPECT_EQ(masked->pixelWidth(), 8);
     EXPECT_EQ(masked->scale(), 2);
-    EXPECT_NEAR(masked->pixelAt(1, 1).alpha, 1, 0.01);   // under black
-    EXPECT_EQ(masked->pixelAt(6, 1).alpha, 0);           // under white
+    EXPECT_NEAR(masked->pixelAt(1, 1).alpha, 1, 0.01);    // under black
+    EXPECT_EQ(masked->pixelAt(6, 1).alpha, 0);            // under white
     EXPECT_NEAR(masked->pixelAt(1, 6).alpha, 0.5, 0.02);  // under grey
     EXPECT_NEAR(masked->pixelAt(1, 6).red, 1, 0.02);      // the colour itself is kept
-    EXPECT_EQ(masked->pixelAt(6, 6).alpha, 0);           // under transparent
+    EXPECT_EQ(masked->pixelAt(6, 6).alpha, 0);            // under transparent
 }
 
 }  // namespace

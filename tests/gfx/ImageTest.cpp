@@ -26,7 +26,9 @@ std::shared_ptr<Image> markedImage(int w, int h, double scale = 1) {
     return context.makeImage();
 }
 
-bool isRed(const Color& c) { return c.red > 0.9 && c.green < 0.1 && c.blue < 0.1 && c.alpha > 0.9; }
+bool isRed(const Color& c) {
+    return c.red > 0.9 && c.green < 0.1 && c.blue < 0.1 && c.alpha > 0.9;
+}
 
 std::vector<std::uint8_t> gifBytes(int width, int height, bool interlace) {
     std::vector<std::uint8_t> out;
@@ -56,7 +58,8 @@ std::vector<std::uint8_t> gifBytes(int width, int height, bool interlace) {
         for (int y = 0; y < height; ++y) order.push_back(y);
     }
     for (int y : order) {
-        for (int x = 0; x < width; ++x) line[static_cast<size_t>(x)] = static_cast<GifPixelType>(y == 0 && x == 0 ? 0 : 1 + y % 3);
+        for (int x = 0; x < width; ++x)
+            line[static_cast<size_t>(x)] = static_cast<GifPixelType>(y == 0 && x == 0 ? 0 : 1 + y % 3);
         EGifPutLine(gif, line.data(), width);
     }
     EGifCloseFile(gif, &error);
@@ -75,10 +78,14 @@ TEST(ImageTest, OrientationsTurnThePixelsUpright) {
         int x, y;  // where the stored top-left pixel is shown
     };
     const Case cases[] = {
-        {ImageOrientation::up, {3, 2}, 0, 0},           {ImageOrientation::upMirrored, {3, 2}, 2, 0},
-        {ImageOrientation::down, {3, 2}, 2, 1},         {ImageOrientation::downMirrored, {3, 2}, 0, 1},
-        {ImageOrientation::leftMirrored, {2, 3}, 0, 0}, {ImageOrientation::right, {2, 3}, 1, 0},
-        {ImageOrientation::rightMirrored, {2, 3}, 1, 2}, {ImageOrientation::left, {2, 3}, 0, 2},
+        {ImageOrientation::up, {3, 2}, 0, 0},
+        {ImageOrientation::upMirrored, {3, 2}, 2, 0},
+        {ImageOrientation::down, {3, 2}, 2, 1},
+        {ImageOrientation::downMirrored, {3, 2}, 0, 1},
+        {ImageOrientation::leftMirrored, {2, 3}, 0, 0},
+        {ImageOrientation::right, {2, 3}, 1, 0},
+        {ImageOrientation::rightMirrored, {2, 3}, 1, 2},
+        {ImageOrientation::left, {2, 3}, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.orientation));
@@ -128,8 +135,9 @@ TEST(ImageTest, JpegQualityAndExifOrientation) {
     EXPECT_NEAR(decoded->pixelAt(62, 30).blue, 1, 0.1);
 
     // An EXIF block (big-endian TIFF, one IFD entry: orientation 6) right after the start marker.
-    const std::uint8_t exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
-                                 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0,    0,    'M', 'M',
+                                 0,    42,   0,    0,    0,   8,   0,   1,   0x01, 0x12, 0,   3,
+                                 0,    0,    0,    1,    0,   6,   0,   0,   0,    0,    0,   0};
     std::vector<std::uint8_t> rotated(high->begin(), high->begin() + 2);
     rotated.insert(rotated.end(), std::begin(exif), std::end(exif));
     rotated.insert(rotated.end(), high->begin() + 2, high->end());
@@ -168,8 +176,8 @@ TEST(ImageTest, BadInputGivesNullNeverACrash) {
     hugeGif[6] = hugeGif[8] = 0x60;
     hugeGif[7] = hugeGif[9] = 0xEA;
     // A lossless WebP header of 16384 x 16384 pixels, and containers with no picture in them.
-    std::vector<std::uint8_t> hugeWebp = {'R', 'I', 'F', 'F', 30, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 18, 0, 0, 0,
-                                          0x2F, 0xFF, 0xFF, 0xFF, 0x0F};
+    std::vector<std::uint8_t> hugeWebp = {'R', 'I', 'F', 'F', 30, 0, 0, 0,    'W',  'E',  'B',  'P', 'V',
+                                          'P', '8', 'L', 18,  0,  0, 0, 0x2F, 0xFF, 0xFF, 0xFF, 0x0F};
     hugeWebp.resize(38, 0);
     EXPECT_FALSE(Image::pixelCount(hugeWebp));
     std::vector<std::vector<std::uint8_t>> inputs = {
@@ -237,8 +245,8 @@ TEST(ImageTest, ImageNamedPrefersTheLargestScale) {
     std::filesystem::remove_all(dir);
 }
 
-// Scaled copies are kept per image and pixel size: a new image (even one made where an old one lay, or the same
-// pixels turned) and a new size each get a copy of their own.
+// Scaled copies are kept per image and pixel size: a new image (even one made where an old one lay, or the
+// same pixels turned) and a new size each get a copy of their own.
 TEST(ImageTest, ScaledCopiesFollowTheImageAndTheSize) {
     ScaledImageCache cache(1 << 20);
     auto solid = [](const Color& color) {

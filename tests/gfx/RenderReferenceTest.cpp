@@ -19,7 +19,8 @@ std::shared_ptr<Image> checkerboard() {
     BitmapContext context(Size{16, 16}, 1);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
-            context.setFillColor((x + y) % 2 ? Color::fromRGB255(255, 196, 0) : Color::fromRGB255(40, 40, 60));
+            context.setFillColor((x + y) % 2 ? Color::fromRGB255(255, 196, 0)
+                                             : Color::fromRGB255(40, 40, 60));
             context.fillRect(Rect{x * 4.0, y * 4.0, 4, 4});
         }
     return context.makeImage();
@@ -27,8 +28,9 @@ std::shared_ptr<Image> checkerboard() {
 
 std::shared_ptr<Image> renderScene() {
     BitmapContext context(Size{160, 100}, 2);
-    context.drawLinearGradient(Gradient{{Color::fromRGB255(236, 242, 250), Color::fromRGB255(180, 200, 230)}, {}},
-                               Point{0, 0}, Point{0, 100});
+    context.drawLinearGradient(
+        Gradient{{Color::fromRGB255(236, 242, 250), Color::fromRGB255(180, 200, 230)}, {}}, Point{0, 0},
+        Point{0, 100});
 
     // A card with a soft shadow and a clipped picture in its corner.
     context.save();
@@ -47,8 +49,9 @@ std::shared_ptr<Image> renderScene() {
     caption.draw(context, Point{48, 36});
 
     // A dashed ring around a radial dot, and a blurred copy of the picture.
-    context.drawRadialGradient(Gradient{{Color::fromRGB255(255, 90, 80), Color::fromRGB255(255, 90, 80).withAlpha(0)}, {}},
-                               Point{130, 35}, 0, Point{130, 35}, 18, false);
+    context.drawRadialGradient(
+        Gradient{{Color::fromRGB255(255, 90, 80), Color::fromRGB255(255, 90, 80).withAlpha(0)}, {}},
+        Point{130, 35}, 0, Point{130, 35}, 18, false);
     context.setStrokeColor(Color::fromRGB255(40, 90, 200));
     context.setLineWidth(2);
     context.setLineDash(0, {4, 3});

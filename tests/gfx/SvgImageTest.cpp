@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
-#include <unistd.h>
 
 using namespace gfx;
 
@@ -37,7 +37,9 @@ std::shared_ptr<Image> drawnSquareAndDisc(Size size, double scale) {
     return context.makeImage();
 }
 
-void write(const std::filesystem::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+void write(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 struct TempFolder {
     std::filesystem::path path =
@@ -109,7 +111,8 @@ TEST(SvgImage, NamedImagesPreferSvgAndFallBackToPng) {
     green.makeImage()->writePng(dir.path / "logo@3x.png");
     write(dir.path / "broken.svg", "<svg");
     green.makeImage()->writePng(dir.path / "broken@2x.png");
-    write(dir.path / "bad.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><g></svg>");
+    write(dir.path / "bad.svg",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><g></svg>");
     Image::setResourceDirectory(dir.path);
 
     auto logo = Image::imageNamed("logo");

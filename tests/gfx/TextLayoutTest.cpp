@@ -87,14 +87,16 @@ TEST(TextLayoutTest, ShrinkToFit) {
     double half = TextLayout::fittingFontSize("Fits exactly", big, Size{width / 2, 0}, 1, 10);
     EXPECT_NEAR(half, 20, 0.6);
     EXPECT_LE(TextLayout::measure("Fits exactly", big.withSize(half)).width, width / 2);
-    EXPECT_EQ(TextLayout::fittingFontSize("Fits exactly", big, Size{5, 0}, 1, 10), 10);  // never below the minimum
+    EXPECT_EQ(TextLayout::fittingFontSize("Fits exactly", big, Size{5, 0}, 1, 10),
+              10);  // never below the minimum
     // With more lines allowed it can stay larger.
     EXPECT_GT(TextLayout::fittingFontSize("Fits exactly", big, Size{width / 2, 200}, 2, 10), half);
 }
 
 TEST(TextLayoutTest, AttributesChangeLayoutAndHitTesting) {
     AttributedString text("Visit ", TextAttributes{.font = kFont});
-    text.append("our site", TextAttributes{.font = Font("ProximaNova-Bold", 16), .link = "https://example.org"});
+    text.append("our site",
+                TextAttributes{.font = Font("ProximaNova-Bold", 16), .link = "https://example.org"});
     TextLayout layout(text);
     EXPECT_GT(layout.size().width, TextLayout::measure("Visit our site", kFont).width);
     double y = layout.firstBaseline() - 4;
@@ -123,7 +125,8 @@ TEST(TextLayoutTest, AttributesChangeLayoutAndHitTesting) {
 }
 
 TEST(TextLayoutTest, DrawsWithTheRunColours) {
-    AttributedString text("II", TextAttributes{.font = Font("ProximaNova-Bold", 30), .foregroundColor = Color(1, 0, 0)});
+    AttributedString text(
+        "II", TextAttributes{.font = Font("ProximaNova-Bold", 30), .foregroundColor = Color(1, 0, 0)});
     text.addAttributes(TextAttributes{.foregroundColor = Color(0, 0, 1)}, {1, 1});
     TextLayout layout(text);
     BitmapContext context(layout.size(), 2);
@@ -148,8 +151,8 @@ TEST(TextLayoutTest, DrawsWithTheRunColours) {
 // straight onto the target), emoji in their own colours, and runs with colours and lines of their own.
 TEST(TextLayoutTest, TranslucentTextLooksLikeOpaqueTextFaded) {
     AttributedString coloured("Red and blue", TextAttributes{.foregroundColor = Color(1, 0, 0)});
-    coloured.addAttributes(TextAttributes{.foregroundColor = Color(0, 0, 1), .underlineStyle = UnderlineStyle::single},
-                           {4, 8});
+    coloured.addAttributes(
+        TextAttributes{.foregroundColor = Color(0, 0, 1), .underlineStyle = UnderlineStyle::single}, {4, 8});
     const std::pair<const char*, AttributedString> cases[] = {
         {"plain", AttributedString("14:55 2015 March Åre")},
         {"emoji", AttributedString("Tea 😀👍🏽")},
@@ -203,9 +206,15 @@ TEST(TextLayoutTest, CaretsAndThreads) {
 // Every script the archive may hold finds a face: no character is drawn as a box.
 TEST(TextLayoutTest, EveryScriptAndEmojiHaveGlyphs) {
     const std::pair<const char*, const char*> lines[] = {
-        {"Latin", "Zoë Ångström"},         {"Cyrillic", "Привет, мир"}, {"Greek", "Καλημέρα"},
-        {"Chinese", "你好，世界"},          {"Japanese", "こんにちは、カタカナ"}, {"Arabic", "مرحبا بالعالم"},
-        {"Hebrew", "שלום עולם"},            {"Thai", "สวัสดีครับ"},      {"Emoji", "😀👍🏽🎉"},
+        {"Latin", "Zoë Ångström"},
+        {"Cyrillic", "Привет, мир"},
+        {"Greek", "Καλημέρα"},
+        {"Chinese", "你好，世界"},
+        {"Japanese", "こんにちは、カタカナ"},
+        {"Arabic", "مرحبا بالعالم"},
+        {"Hebrew", "שלום עולם"},
+        {"Thai", "สวัสดีครับ"},
+        {"Emoji", "😀👍🏽🎉"},
     };
     std::string all;
     for (auto& [script, text] : lines) {
@@ -223,7 +232,8 @@ TEST(TextLayoutTest, EveryScriptAndEmojiHaveGlyphs) {
 TEST(TextLayoutTest, MonospacedRequestsGetAMonospacedFace) {
     for (const char* name : {"Courier", "Menlo-Regular", "SFMono-Bold"}) {
         Font mono(name, 14);
-        EXPECT_DOUBLE_EQ(TextLayout::measure("iiiiii", mono).width, TextLayout::measure("WWWWWW", mono).width) << name;
+        EXPECT_DOUBLE_EQ(TextLayout::measure("iiiiii", mono).width, TextLayout::measure("WWWWWW", mono).width)
+            << name;
     }
     EXPECT_LT(TextLayout::measure("iiiiii", kFont).width, TextLayout::measure("WWWWWW", kFont).width);
 }
@@ -231,7 +241,8 @@ TEST(TextLayoutTest, MonospacedRequestsGetAMonospacedFace) {
 TEST(TextLayoutTest, ThickUnderlineIsThickerThanASingleOne) {
     // Rows of ink below the baseline of an underlined "____"-free word.
     auto underlineRows = [](UnderlineStyle style) {
-        AttributedString text("mom", TextAttributes{.foregroundColor = Color::black(), .underlineStyle = style});
+        AttributedString text("mom",
+                              TextAttributes{.foregroundColor = Color::black(), .underlineStyle = style});
         TextLayout layout(text, Font("System", 40));
         BitmapContext bitmap(layout.size(), 1);
         layout.draw(bitmap, {0, 0});

@@ -75,8 +75,8 @@ protected:
         for (auto& c : text) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
         return text;
     }();
-    std::string bomb = gzipOfZeros(std::size_t{1} << 28);  // 256 MB from about 256 KB
-    std::string packed = gzipOfZeros(std::size_t{1} << 19);   // below the ratio-free first megabyte
+    std::string bomb = gzipOfZeros(std::size_t{1} << 28);    // 256 MB from about 256 KB
+    std::string packed = gzipOfZeros(std::size_t{1} << 19);  // below the ratio-free first megabyte
     support::TlsTestServer server;
     HttpSession session{"test.limits"};
 };

@@ -96,8 +96,10 @@ TEST_F(CurlTransportTest, ABurstOfSlowRequestsDoesNotStarveALaterOne) {
     while (freed < 10) {
         ledger->update([&] { ++ledger->releases; });
         ++freed;
-        ASSERT_TRUE(ledger->waitFor([&] { return ledger->heldArrived + ledger->quickArrived >= limit + freed; }))
-            << "no request took the place freed by answer " << freed;
+        ASSERT_TRUE(ledger->waitFor([&] {
+            return ledger->heldArrived + ledger->quickArrived >= limit + freed;
+        })) << "no request took the place freed by answer "
+            << freed;
         std::lock_guard lock(ledger->mutex);
         // Never more at the server than the limit.
         EXPECT_EQ(ledger->heldArrived + ledger->quickArrived, limit + freed);
@@ -112,8 +114,8 @@ TEST_F(CurlTransportTest, ABurstOfSlowRequestsDoesNotStarveALaterOne) {
 }
 
 // Cancelling requests that wait for a place or that run, ending sessions and the completions' owner and
-// releasing the transport while answers arrive: every completion runs exactly once, and a transport released by
-// its last completion, on its own thread, ends cleanly.
+// releasing the transport while answers arrive: every completion runs exactly once, and a transport released
+// by its last completion, on its own thread, ends cleanly.
 TEST_F(CurlTransportTest, FloodWithCancelsAndOwnersGoingAway) {
     constexpr int count = 240;
     struct Owner {

@@ -44,7 +44,7 @@ TEST(FakeTransportTest, ChoosesRulesThenQueueThenFallback) {
         {"GET", "https://h/Vello/items?page=2", 200, 0, "items"},
         {"GET", "https://h/Vello/items", 404, 0, "queued"},  // the rule answered once; the queue next
         {"PUT", "https://h/Vello/ping", 204, 0, ""},
-        {"GET", "https://h/Vello/ping", 204, 0, ""},         // repeating rule
+        {"GET", "https://h/Vello/ping", 204, 0, ""},  // repeating rule
         {"POST", "https://h/Vello/x", 0, base::Error::TimedOut, ""},
         {"GET", "https://h/other", 0, base::Error::Unknown, ""},  // nothing scripted
     };
@@ -105,8 +105,9 @@ TEST(FakeTransportTest, InstalledAsDefaultServesNewSessions) {
         std::promise<std::pair<net::Result, bool>> done;
         auto queue = session.callbackQueue();
         session.post(*net::URL::parse("https://backend/Vello/credentials"), base::Data::fromString("body"),
-                     {{"X-Tarvik-Version", "13"}},
-                     [&](net::Result r) { done.set_value({std::move(r), queue->isCurrent()}); });
+                     {{"X-Tarvik-Version", "13"}}, [&](net::Result r) {
+                         done.set_value({std::move(r), queue->isCurrent()});
+                     });
         auto [result, onQueue] = done.get_future().get();
         EXPECT_TRUE(onQueue);
         EXPECT_EQ(result.response->headers.value("content-type"), "application/json");

@@ -53,8 +53,8 @@ protected:
             res.set_header("x-multi", "b");
             res.set_header("X-Method", req.method);
             res.set_header("X-Got-Version", req.get_header_value("X-Tarvik-Version"));
-            res.set_header("X-Got-Content-Type", req.has_header("Content-Type") ? req.get_header_value("Content-Type")
-                                                                                : "none");
+            res.set_header("X-Got-Content-Type",
+                           req.has_header("Content-Type") ? req.get_header_value("Content-Type") : "none");
             res.set_header("X-Port", std::to_string(req.remote_port));
             res.status = 201;
             res.set_content("echo:" + req.body, "application/octet-stream");
@@ -67,7 +67,8 @@ protected:
     }
     void TearDown() override { HttpSession::setExtraCAFile(""); }
 
-    // Sends on `session` and waits (real time) for the completion, noting whether it ran on the callback queue.
+    // Sends on `session` and waits (real time) for the completion, noting whether it ran on the callback
+    // queue.
     Result run(HttpSession& session, Request request, bool* onCallbackQueue = nullptr) {
         std::promise<std::pair<Result, bool>> promise;
         auto queue = session.callbackQueue();
@@ -105,7 +106,8 @@ TEST_F(HttpSessionTest, SendsMethodsHeadersAndBodiesAndRunsCompletionOnCallbackQ
         ASSERT_TRUE(result.ok()) << result.error->toString();
         const Response& response = *result.response;
         EXPECT_EQ(response.status, 201);
-        EXPECT_EQ(response.body.toString(), std::string("echo:") + (std::string(method) == "GET" ? "" : "payload"));
+        EXPECT_EQ(response.body.toString(),
+                  std::string("echo:") + (std::string(method) == "GET" ? "" : "payload"));
         EXPECT_EQ(response.headers.value("X-METHOD"), method);
         EXPECT_EQ(response.headers.value("x-got-version"), "13");
         // No content type is added to a body the caller did not label.
@@ -197,7 +199,8 @@ TEST_F(HttpSessionTest, RefusedPortIsACannotConnectError) {
 
 TEST_F(HttpSessionTest, SynchronousRequestFromTheSessionsOwnQueue) {
     std::optional<Result> result;
-    session.callbackQueue()->sync([&] { result = session.sendSynchronously(request("POST", "/echo", "up"), 10); });
+    session.callbackQueue()->sync(
+        [&] { result = session.sendSynchronously(request("POST", "/echo", "up"), 10); });
     ASSERT_TRUE(result && result->ok());
     EXPECT_EQ(result->response->body.toString(), "echo:up");
 }

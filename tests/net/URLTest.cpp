@@ -18,18 +18,20 @@ struct ParseCase {
 
 TEST(URLTest, ParsesAbsoluteURLsIntoComponents) {
     const ParseCase cases[] = {
-        {"https://Example.COM:8443/Vello/a%20b?x=1&y#top", "https", "example.com", 8443, "/Vello/a%20b", "x=1&y",
-         "top", "https://example.com:8443/Vello/a%20b?x=1&y#top"},
+        {"https://Example.COM:8443/Vello/a%20b?x=1&y#top", "https", "example.com", 8443, "/Vello/a%20b",
+         "x=1&y", "top", "https://example.com:8443/Vello/a%20b?x=1&y#top"},
         {"HTTP://host", "http", "host", -1, "", nullptr, nullptr, "http://host"},
         {"https://host/", "https", "host", -1, "/", nullptr, nullptr, "https://host/"},
         {"https://host/a?", "https", "host", -1, "/a", "", nullptr, "https://host/a?"},
         {"https://[::1]:9000/p", "https", "::1", 9000, "/p", nullptr, nullptr, "https://[::1]:9000/p"},
         {"https://127.0.0.1/%2E%2E/x", "https", "127.0.0.1", -1, "/%2E%2E/x", nullptr, nullptr,
          "https://127.0.0.1/%2E%2E/x"},
-        {"https://host/a/../b/./c", "https", "host", -1, "/a/../b/./c", nullptr, nullptr, "https://host/a/../b/./c"},
+        {"https://host/a/../b/./c", "https", "host", -1, "/a/../b/./c", nullptr, nullptr,
+         "https://host/a/../b/./c"},
         {"mailto:someone@example.com", "mailto", "", -1, "someone@example.com", nullptr, nullptr,
          "mailto:someone@example.com"},
-        {"murvel://open?record=12", "murvel", "open", -1, "", "record=12", nullptr, "murvel://open?record=12"},
+        {"murvel://open?record=12", "murvel", "open", -1, "", "record=12", nullptr,
+         "murvel://open?record=12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -52,10 +54,10 @@ TEST(URLTest, ParsesAbsoluteURLsIntoComponents) {
 }
 
 TEST(URLTest, RejectsInvalidInput) {
-    for (const char* text : {"", "no scheme", "/relative/path", "https://host/a b", "https://host/%zz",
-                             "https://host/%4", "https://host:99999/", "https://host:12ab/", "https://[::1/",
-                             "https:///nohost", "https://ho st/", "1http://host/", "https://host/\xC3\xA9",
-                             "https://host/{}", "https://host/a\nb"}) {
+    for (const char* text :
+         {"", "no scheme", "/relative/path", "https://host/a b", "https://host/%zz", "https://host/%4",
+          "https://host:99999/", "https://host:12ab/", "https://[::1/", "https:///nohost", "https://ho st/",
+          "1http://host/", "https://host/\xC3\xA9", "https://host/{}", "https://host/a\nb"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(URL::parse(text).has_value());
     }
@@ -77,7 +79,8 @@ TEST(URLTest, UserInfoAndDefaultPorts) {
 TEST(URLTest, PathComponentsRawAndDecoded) {
     auto url = URL::parse("https://h/Vello/a%2Fb/%2E%2E/caf%C3%A9/");
     ASSERT_TRUE(url);
-    EXPECT_EQ(url->rawPathComponents(), (std::vector<std::string>{"Vello", "a%2Fb", "%2E%2E", "caf%C3%A9", ""}));
+    EXPECT_EQ(url->rawPathComponents(),
+              (std::vector<std::string>{"Vello", "a%2Fb", "%2E%2E", "caf%C3%A9", ""}));
     EXPECT_EQ(url->pathComponents(), (std::vector<std::string>{"Vello", "a/b", "..", "caf\xC3\xA9", ""}));
     EXPECT_TRUE(URL::parse("https://h/")->pathComponents().empty());
     EXPECT_TRUE(URL::parse("https://h")->pathComponents().empty());
@@ -87,13 +90,14 @@ TEST(URLTest, PathComponentsRawAndDecoded) {
 TEST(URLTest, QueryItemsAreSplitAndDecoded) {
     auto url = URL::parse("https://h/p?a=1&b=x%20y&flag&c=&d=1+2&e=%3D%26");
     ASSERT_TRUE(url);
-    std::vector<QueryItem> expected{{"a", "1"},  {"b", "x y"}, {"flag", std::nullopt},
-                                    {"c", ""},   {"d", "1+2"}, {"e", "=&"}};
+    std::vector<QueryItem> expected{{"a", "1"}, {"b", "x y"}, {"flag", std::nullopt},
+                                    {"c", ""},  {"d", "1+2"}, {"e", "=&"}};
     EXPECT_EQ(url->queryItems(), expected);
     EXPECT_TRUE(URL::parse("https://h/p")->queryItems().empty());
     EXPECT_TRUE(URL::parse("https://h/p?")->queryItems().empty());
 
-    auto built = URL::parse("https://h/p#f")->settingQueryItems({{"q", "a b&c=d"}, {"plus", "1+1"}, {"n", {}}});
+    auto built =
+        URL::parse("https://h/p#f")->settingQueryItems({{"q", "a b&c=d"}, {"plus", "1+1"}, {"n", {}}});
     EXPECT_EQ(built.absoluteString(), "https://h/p?q=a%20b%26c%3Dd&plus=1+1&n#f");
     EXPECT_EQ(built.queryItems()[0].value, "a b&c=d");
 }
@@ -131,8 +135,9 @@ TEST(URLTest, ResolvesRelativeReferences) {
 TEST(URLTest, AppendingPathComponentKeepsComponentsAsBuilt) {
     auto base = URL::parse("https://h/Vello/?keep=1");
     ASSERT_TRUE(base);
-    URL url = base->appendingPathComponent("credentials").appendingPathComponent("%2E%2E").appendingPathComponent(
-        "...");
+    URL url = base->appendingPathComponent("credentials")
+                  .appendingPathComponent("%2E%2E")
+                  .appendingPathComponent("...");
     EXPECT_EQ(url.absoluteString(), "https://h/Vello/credentials/%2E%2E/...?keep=1");
     EXPECT_EQ(url.pathAndQuery(), "/Vello/credentials/%2E%2E/...?keep=1");
     EXPECT_EQ(URL::parse("https://h")->appendingPathComponent("a").path(), "/a");

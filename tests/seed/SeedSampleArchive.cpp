@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         return std::cout ? 0 : 1;
     }
     if (argc != 2) {
-        std::cerr << "Usage: murvel-seed-sample-archive DIR\n       murvel-seed-sample-archive --photo SEED WIDTH HEIGHT\n";
+        std::cerr << "Usage: murvel-seed-sample-archive DIR\n       murvel-seed-sample-archive --photo SEED "
+                     "WIDTH HEIGHT\n";
         return 2;
     }
     try {

@@ -24,8 +24,10 @@ public:
 
     device::AuthorizationStatus authorizationStatus() const override { return status; }
     void requestAccess(device::AccessCompletion completion) override {
-        if (grants) status = device::AuthorizationStatus::Authorized;
-        else status = device::AuthorizationStatus::Denied;
+        if (grants)
+            status = device::AuthorizationStatus::Authorized;
+        else
+            status = device::AuthorizationStatus::Denied;
         if (completion) completion(grants);
     }
     void revert() override { ++reverts; }
@@ -52,7 +54,7 @@ public:
 class FakePhotoLibrary : public device::PhotoLibrary {
 public:
     device::AuthorizationStatus status = device::AuthorizationStatus::Authorized;
-    std::vector<device::PhotoAsset> all;             // any order; sorted by modification time on request
+    std::vector<device::PhotoAsset> all;              // any order; sorted by modification time on request
     std::map<std::string, device::ImageData> images;  // by local identifier
     base::Data reencoded = base::Data::fromString("\xFF\xD8\xFF re-encoded");
 

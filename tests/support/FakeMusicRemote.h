@@ -60,11 +60,13 @@ public:
     bool isConnected() const override { return connected; }
     void play(const std::string& uri, Callback callback) override {
         calls.push_back("play " + uri);
-        callback(script().playSucceeds ? std::nullopt : std::optional(base::Error{"FakeMusicRemote", 1, "play", {}}));
+        callback(script().playSucceeds ? std::nullopt
+                                       : std::optional(base::Error{"FakeMusicRemote", 1, "play", {}}));
     }
     void pause(Callback callback) override {
         calls.push_back("pause");
-        callback(script().pauseSucceeds ? std::nullopt : std::optional(base::Error{"FakeMusicRemote", 2, "pause", {}}));
+        callback(script().pauseSucceeds ? std::nullopt
+                                        : std::optional(base::Error{"FakeMusicRemote", 2, "pause", {}}));
     }
     void subscribeToPlayerState(Callback callback) override {
         calls.push_back("subscribe");
@@ -77,7 +79,8 @@ public:
     }
     void reportDisconnect(long code) {
         connected = false;
-        if (delegate()) delegate()->remoteDidDisconnect(base::Error{"FakeMusicRemote", code, "disconnected", {}});
+        if (delegate())
+            delegate()->remoteDidDisconnect(base::Error{"FakeMusicRemote", code, "disconnected", {}});
     }
 
     Configuration configuration;

@@ -59,7 +59,8 @@ std::size_t FakeTransport::pendingCount() const {
 net::Result FakeTransport::chooseLocked(const net::Request& request) {
     std::string target = request.url.pathAndQuery();
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-        if ((!it->method.empty() && it->method != request.method) || !target.starts_with(it->pathPrefix)) continue;
+        if ((!it->method.empty() && it->method != request.method) || !target.starts_with(it->pathPrefix))
+            continue;
         net::Result result = it->result;
         if (!it->repeat) rules_.erase(it);
         return result;
@@ -130,12 +131,14 @@ net::Request FakeTransport::lastRequest() const {
     return journal_.empty() ? net::Request{} : journal_.back().request;
 }
 
-std::vector<net::Request> FakeTransport::requests(std::string_view method, std::string_view pathPrefix) const {
+std::vector<net::Request> FakeTransport::requests(std::string_view method,
+                                                  std::string_view pathPrefix) const {
     std::lock_guard lock(mutex_);
     std::vector<net::Request> out;
     for (const auto& exchange : journal_) {
         const auto& request = exchange.request;
-        if ((method.empty() || request.method == method) && request.url.pathAndQuery().starts_with(pathPrefix))
+        if ((method.empty() || request.method == method) &&
+            request.url.pathAndQuery().starts_with(pathPrefix))
             out.push_back(request);
     }
     return out;

@@ -68,8 +68,8 @@ public:
     // Waits (in real time, for requests sent from other threads) until `count` requests have been sent.
     bool waitForRequests(std::size_t count, double timeoutSeconds = 5) const;
 
-    // Makes this the process's default transport until the returned object is destroyed, which brings back the
-    // default that was there before.
+    // Makes this the process's default transport until the returned object is destroyed, which brings back
+    // the default that was there before.
     class Installation {
     public:
         explicit Installation(std::shared_ptr<net::Transport> transport);

@@ -12,7 +12,9 @@ constexpr net::Transport::TaskId kRefusedTaskBase = net::Transport::TaskId(1) <<
 std::atomic<net::Transport::TaskId> nextRefused{kRefusedTaskBase};
 
 // URL::host() is lower-case, an IPv6 address without its brackets.
-bool isLoopbackHost(std::string_view host) { return host == "localhost" || host == "::1" || host.starts_with("127."); }
+bool isLoopbackHost(std::string_view host) {
+    return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
 }  // namespace
 
 net::Transport::TaskId LoopbackOnlyTransport::send(net::Request request, net::Completion completion) {
@@ -26,6 +28,8 @@ void LoopbackOnlyTransport::cancel(TaskId task) {
     if (task < kRefusedTaskBase) network()->cancel(task);
 }
 
-void LoopbackOnlyTransport::installAsDefault() { setDefault(std::make_shared<LoopbackOnlyTransport>()); }
+void LoopbackOnlyTransport::installAsDefault() {
+    setDefault(std::make_shared<LoopbackOnlyTransport>());
+}
 
 }  // namespace support

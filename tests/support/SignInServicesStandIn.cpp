@@ -9,7 +9,9 @@
 namespace support {
 namespace {
 
-std::string rfc3986(const std::string& text) { return net::URL::percentEncode(text); }
+std::string rfc3986(const std::string& text) {
+    return net::URL::percentEncode(text);
+}
 
 std::vector<std::pair<std::string, std::string>> decodedPairs(const std::string& raw) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -20,8 +22,9 @@ std::vector<std::pair<std::string, std::string>> decodedPairs(const std::string&
         std::string part = raw.substr(begin, end - begin);
         std::size_t equals = part.find('=');
         if (!part.empty())
-            pairs.emplace_back(net::URL::percentDecode(part.substr(0, equals)),
-                               equals == std::string::npos ? "" : net::URL::percentDecode(part.substr(equals + 1)));
+            pairs.emplace_back(
+                net::URL::percentDecode(part.substr(0, equals)),
+                equals == std::string::npos ? "" : net::URL::percentDecode(part.substr(equals + 1)));
         begin = end + 1;
     }
     return pairs;
@@ -36,7 +39,8 @@ std::string valueOf(const std::vector<std::pair<std::string, std::string>>& pair
 
 // The RFC 5849 HMAC-SHA1 signature, made with OpenSSL's HMAC.
 std::string expectedSignature(const std::string& method, const std::string& url,
-                              std::vector<std::pair<std::string, std::string>> pairs, const std::string& key) {
+                              std::vector<std::pair<std::string, std::string>> pairs,
+                              const std::string& key) {
     std::vector<std::pair<std::string, std::string>> encoded;
     for (const auto& [n, v] : pairs)
         if (n != "oauth_signature") encoded.emplace_back(rfc3986(n), rfc3986(v));
@@ -50,14 +54,20 @@ std::string expectedSignature(const std::string& method, const std::string& url,
 }  // namespace
 
 SignInServicesStandIn::SignInServicesStandIn() {
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
     server_.http().Get(".*", handler);
     server_.http().Post(".*", handler);
 }
 
-void SignInServicesStandIn::start() { server_.start(); }
+void SignInServicesStandIn::start() {
+    server_.start();
+}
 
-std::string SignInServicesStandIn::hostAndPort() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+std::string SignInServicesStandIn::hostAndPort() const {
+    return "127.0.0.1:" + std::to_string(server_.port());
+}
 
 base::Dictionary SignInServicesStandIn::settings() const {
     const std::string base = server_.baseURL();
@@ -94,12 +104,15 @@ std::optional<std::string> SignInServicesStandIn::consent(const std::string& pag
         const std::string callback = it->second.callback + "?oauth_token=" + rfc3986(token);
         if (!agree) return it->second.twitter ? it->second.callback + "?denied=" + rfc3986(token) : callback;
         it->second.verifier = "verifier-" + std::to_string(++counter_);
-        return callback + "&oauth_verifier=" + it->second.verifier + (it->second.twitter ? "" : "&sandbox_lnb=false");
+        return callback + "&oauth_verifier=" + it->second.verifier +
+               (it->second.twitter ? "" : "&sandbox_lnb=false");
     }
     if (url->path() == "/oauth2/authorize") {
         const std::string redirect = valueOf(query, "redirect_uri");
         const std::string state = rfc3986(valueOf(query, "state"));
-        if (!agree) return redirect + "?error=access_denied&error_description=The+user+chose+not+to+give+access&state=" + state;
+        if (!agree)
+            return redirect +
+                   "?error=access_denied&error_description=The+user+chose+not+to+give+access&state=" + state;
         const std::string code = "dropbox-code-" + std::to_string(++counter_);
         codes_[code] = {valueOf(query, "code_challenge"), redirect};
         return redirect + "?code=" + code + "&state=" + state;
@@ -118,7 +131,8 @@ void SignInServicesStandIn::handle(const httplib::Request& request, httplib::Res
     std::string answer;
     std::string type = "application/x-www-form-urlencoded";
     int status = 404;
-    if (exchange.path == "/oauth" || exchange.path == "/oauth/request_token" || exchange.path == "/oauth/access_token") {
+    if (exchange.path == "/oauth" || exchange.path == "/oauth/request_token" ||
+        exchange.path == "/oauth/access_token") {
         status = oauth1(exchange, answer);
     } else if (exchange.path == "/oauth2/token") {
         status = dropboxToken(exchange, answer);
@@ -153,22 +167,25 @@ int SignInServicesStandIn::oauth1(Exchange& exchange, std::string& answer) {
     }
     if (valueOf(exchange.query, "oauth_consumer_key") != (twitter ? TwitterKey : EvernoteKey)) return 401;
     if (!access) {
-        exchange.signatureValid = expectedSignature(exchange.method, url, exchange.query, consumerSecret + "&") == signature;
+        exchange.signatureValid =
+            expectedSignature(exchange.method, url, exchange.query, consumerSecret + "&") == signature;
         if (!exchange.signatureValid) return 401;
         const std::string issued = (twitter ? "tw-temp-" : "en-temp-") + std::to_string(++counter_);
         const std::string secret = "temp-secret-" + std::to_string(counter_);
-        temporaries_[issued] = {secret, valueOf(exchange.query, "oauth_callback"), "", consumerSecret, twitter};
+        temporaries_[issued] = {secret, valueOf(exchange.query, "oauth_callback"), "", consumerSecret,
+                                twitter};
         answer = "oauth_token=" + issued + "&oauth_token_secret=" + secret + "&oauth_callback_confirmed=true";
         return 200;
     }
     auto it = temporaries_.find(token);
-    if (it == temporaries_.end() || it->second.verifier.empty() || it->second.verifier != verifier) return 401;
-    exchange.signatureValid =
-        expectedSignature(exchange.method, url, exchange.query, consumerSecret + "&" + it->second.secret) == signature;
+    if (it == temporaries_.end() || it->second.verifier.empty() || it->second.verifier != verifier)
+        return 401;
+    exchange.signatureValid = expectedSignature(exchange.method, url, exchange.query,
+                                                consumerSecret + "&" + it->second.secret) == signature;
     if (!exchange.signatureValid) return 401;
     temporaries_.erase(it);  // a temporary credential is exchanged once
-    answer = twitter ? std::string("oauth_token=") + TwitterAccessToken + "&oauth_token_secret=" + TwitterAccessSecret +
-                           "&user_id=1234&screen_name=anna"
+    answer = twitter ? std::string("oauth_token=") + TwitterAccessToken +
+                           "&oauth_token_secret=" + TwitterAccessSecret + "&user_id=1234&screen_name=anna"
                      : "oauth_token=" + rfc3986(EvernoteAccessToken) +
                            "&oauth_token_secret=&edam_shard=s1&edam_userId=159";
     return 200;
@@ -181,7 +198,8 @@ int SignInServicesStandIn::dropboxToken(Exchange& exchange, std::string& answer)
     const bool known = it != codes_.end();
     std::string challenge;
     if (known) {
-        challenge = base::Crypto::base64UrlEncode(base::Crypto::sha256(valueOf(form, "code_verifier")).view());
+        challenge =
+            base::Crypto::base64UrlEncode(base::Crypto::sha256(valueOf(form, "code_verifier")).view());
     }
     if (refuseCodes || !known || valueOf(form, "grant_type") != "authorization_code" ||
         valueOf(form, "client_id") != DropboxKey || valueOf(form, "redirect_uri") != it->second.second ||
@@ -190,8 +208,8 @@ int SignInServicesStandIn::dropboxToken(Exchange& exchange, std::string& answer)
         return 400;
     }
     codes_.erase(it);  // a code is exchanged once
-    answer = std::string(R"({"access_token": ")") + DropboxAccessToken + R"(", "token_type": "bearer", "account_id": ")" +
-             DropboxAccountId + R"(", "uid": "12345"})";
+    answer = std::string(R"({"access_token": ")") + DropboxAccessToken +
+             R"(", "token_type": "bearer", "account_id": ")" + DropboxAccountId + R"(", "uid": "12345"})";
     return 200;
 }
 

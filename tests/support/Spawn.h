@@ -1,8 +1,8 @@
 // Starting another program from a test process that has threads of its own (a backend, a run loop). After a
-// fork the child may only make calls that are safe there: a lock another thread held at the moment of the fork
-// (the allocator's, the environment's) stays held in the child for good, so an allocation or a setenv between
-// fork and exec can hang the child before it ever runs the program. Everything is made before the fork; the
-// child only redirects its output and execs.
+// fork the child may only make calls that are safe there: a lock another thread held at the moment of the
+// fork (the allocator's, the environment's) stays held in the child for good, so an allocation or a setenv
+// between fork and exec can hang the child before it ever runs the program. Everything is made before the
+// fork; the child only redirects its output and execs.
 #pragma once
 
 #include <fcntl.h>
@@ -31,8 +31,9 @@ struct Spawn {
         for (char** e = environ; *e; ++e) {
             std::string_view entry(*e);
             std::string_view name = entry.substr(0, entry.find('='));
-            bool replaced = std::find(unset.begin(), unset.end(), name) != unset.end() ||
-                            std::any_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == name; });
+            bool replaced =
+                std::find(unset.begin(), unset.end(), name) != unset.end() ||
+                std::any_of(set.begin(), set.end(), [&](const auto& kv) { return kv.first == name; });
             if (!replaced) environment.emplace_back(entry);
         }
         for (const auto& [name, value] : set) environment.push_back(name + "=" + value);

@@ -37,12 +37,15 @@ std::string percentDecode(const std::string& text) {
 std::optional<std::string> base64Decode(const std::string& text) {
     if (text.empty() || text.size() % 4 != 0) return std::nullopt;
     for (char c : text)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=')) return std::nullopt;
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '='))
+            return std::nullopt;
     std::string out(text.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return std::nullopt;
-    std::size_t padding = text.size() >= 2 && text[text.size() - 1] == '=' ? (text[text.size() - 2] == '=' ? 2 : 1) : 0;
+    std::size_t padding =
+        text.size() >= 2 && text[text.size() - 1] == '=' ? (text[text.size() - 2] == '=' ? 2 : 1) : 0;
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;
 }
@@ -62,18 +65,27 @@ std::optional<std::vector<std::string>> urisOf(const std::string& body) {
 
 }  // namespace
 
-SpotifyStandIn::SpotifyStandIn(std::string token, std::string user) : token_(std::move(token)), user_(std::move(user)) {
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
+SpotifyStandIn::SpotifyStandIn(std::string token, std::string user)
+    : token_(std::move(token)), user_(std::move(user)) {
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
     server_.http().Get(".*", handler);
     server_.http().Post(".*", handler);
     server_.http().Put(".*", handler);
 }
 
-SpotifyStandIn::~SpotifyStandIn() { server_.stop(); }
+SpotifyStandIn::~SpotifyStandIn() {
+    server_.stop();
+}
 
-void SpotifyStandIn::start() { server_.start(); }
+void SpotifyStandIn::start() {
+    server_.start();
+}
 
-std::string SpotifyStandIn::baseSetting() const { return server_.baseURL() + "/v1/"; }
+std::string SpotifyStandIn::baseSetting() const {
+    return server_.baseURL() + "/v1/";
+}
 
 void SpotifyStandIn::failRequest(std::string method, std::string suffix, int nth, int status) {
     std::lock_guard guard(lock_);
@@ -119,8 +131,9 @@ void SpotifyStandIn::handle(const httplib::Request& request, httplib::Response& 
     {
         std::lock_guard guard(lock_);
         for (auto& rule : rules_) {
-            bool matches = rule.method == request.method && target.size() >= rule.suffix.size() &&
-                           target.compare(target.size() - rule.suffix.size(), rule.suffix.size(), rule.suffix) == 0;
+            bool matches =
+                rule.method == request.method && target.size() >= rule.suffix.size() &&
+                target.compare(target.size() - rule.suffix.size(), rule.suffix.size(), rule.suffix) == 0;
             if (matches && ++rule.seen == rule.nth) status = rule.status;
         }
         if (status == 0) {
@@ -131,7 +144,8 @@ void SpotifyStandIn::handle(const httplib::Request& request, httplib::Response& 
                 status = answer(request.method, split(target), request, body);
             }
         } else if (status >= 400) {
-            body = "{\"error\": {\"status\": " + std::to_string(status) + ", \"message\": \"Scripted failure\"}}";
+            body = "{\"error\": {\"status\": " + std::to_string(status) +
+                   ", \"message\": \"Scripted failure\"}}";
         }
         journal_.push_back(Exchange{request.method, target, request.get_header_value("Authorization"),
                                     request.get_header_value("Content-Type"), request.body, status});
@@ -156,7 +170,8 @@ int SpotifyStandIn::answer(const std::string& method, const std::vector<std::str
         Playlist playlist;
         playlist.user = user_;
         playlist.name = object->getString("name")->str();
-        if (const auto* description = object->getString("description")) playlist.description = description->str();
+        if (const auto* description = object->getString("description"))
+            playlist.description = description->str();
         playlist.isPublic = object->get("public").boolValue();
         playlist.collaborative = object->get("collaborative").boolValue();
         std::string id = "pl" + std::to_string(nextId_++);
@@ -183,8 +198,10 @@ int SpotifyStandIn::answer(const std::string& method, const std::vector<std::str
     if (parts[5] == "tracks" && (method == "POST" || method == "PUT")) {
         auto uris = urisOf(request.body);
         if (contentType != "application/json" || !uris || uris->size() > 100) return 400;
-        if (method == "PUT") playlist.tracks = *uris;
-        else playlist.tracks.insert(playlist.tracks.end(), uris->begin(), uris->end());
+        if (method == "PUT")
+            playlist.tracks = *uris;
+        else
+            playlist.tracks.insert(playlist.tracks.end(), uris->begin(), uris->end());
         body = R"({"snapshot_id": "s)" + std::to_string(playlist.tracks.size()) + "\"}";
         return 201;
     }

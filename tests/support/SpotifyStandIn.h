@@ -53,8 +53,8 @@ public:
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response);
-    int answer(const std::string& method, const std::vector<std::string>& parts, const httplib::Request& request,
-               std::string& body);
+    int answer(const std::string& method, const std::vector<std::string>& parts,
+               const httplib::Request& request, std::string& body);
 
     struct Rule {
         std::string method;

@@ -24,8 +24,10 @@ TempAppFolderScope::TempAppFolderScope() {
 TempAppFolderScope::~TempAppFolderScope() {
     base::UserDefaults::install(nullptr);
     base::AppPaths::setRoot(std::nullopt);
-    if (keychainChoice_) ::setenv("MURVEL_KEYCHAIN", keychainChoice_->c_str(), 1);
-    else ::unsetenv("MURVEL_KEYCHAIN");
+    if (keychainChoice_)
+        ::setenv("MURVEL_KEYCHAIN", keychainChoice_->c_str(), 1);
+    else
+        ::unsetenv("MURVEL_KEYCHAIN");
     base::Settings::reload();
     base::Files::removeTree(root_);
 }

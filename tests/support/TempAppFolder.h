@@ -18,8 +18,8 @@
 namespace support {
 
 // Makes a fresh folder (mode 0700), puts every AppPaths folder under it (the keychain's files too:
-// MURVEL_KEYCHAIN=files) and installs in-memory user defaults; on destruction restores the real folders and defaults, reloads the settings (dropping test
-// overrides) and removes the folder.
+// MURVEL_KEYCHAIN=files) and installs in-memory user defaults; on destruction restores the real folders and
+// defaults, reloads the settings (dropping test overrides) and removes the folder.
 class TempAppFolderScope {
 public:
     TempAppFolderScope();

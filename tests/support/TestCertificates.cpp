@@ -93,10 +93,11 @@ Made::Made() {
     c.keyFile = file("server.key");
     makeCA(file("ca.key"), c.caFile, "/CN=Murvel Test CA");
     makeCA(file("other-ca.key"), c.otherCAFile, "/CN=Murvel Other Test CA");
-    runOpenSSL({"req", "-new", "-config", cnf, "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                "-keyout", c.keyFile, "-out", file("server.csr"), "-subj", "/CN=localhost"});
-    runOpenSSL({"x509", "-req", "-in", file("server.csr"), "-CA", c.caFile, "-CAkey", file("ca.key"), "-set_serial",
-                "2", "-days", "3650", "-out", c.certFile, "-extfile", cnf, "-extensions", "server_ext"});
+    runOpenSSL({"req", "-new", "-config", cnf, "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                "-nodes", "-keyout", c.keyFile, "-out", file("server.csr"), "-subj", "/CN=localhost"});
+    runOpenSSL({"x509", "-req", "-in", file("server.csr"), "-CA", c.caFile, "-CAkey", file("ca.key"),
+                "-set_serial", "2", "-days", "3650", "-out", c.certFile, "-extfile", cnf, "-extensions",
+                "server_ext"});
 }
 
 }  // namespace

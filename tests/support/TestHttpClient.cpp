@@ -8,7 +8,8 @@ TestHttpClient::TestHttpClient(std::string baseURL, std::string caFile) : baseUR
     if (!caFile.empty()) net::HttpSession::setExtraCAFile(std::move(caFile));
 }
 
-net::Request TestHttpClient::make(std::string method, std::string_view pathAndQuery, net::HttpHeaders headers) const {
+net::Request TestHttpClient::make(std::string method, std::string_view pathAndQuery,
+                                  net::HttpHeaders headers) const {
     net::Request request;
     request.method = std::move(method);
     auto url = net::URL::parse(baseURL_ + std::string(pathAndQuery));
@@ -22,7 +23,8 @@ net::Result TestHttpClient::get(std::string_view pathAndQuery, net::HttpHeaders 
     return send(make("GET", pathAndQuery, std::move(headers)));
 }
 
-net::Result TestHttpClient::post(std::string_view pathAndQuery, std::string body, net::HttpHeaders headers) const {
+net::Result TestHttpClient::post(std::string_view pathAndQuery, std::string body,
+                                 net::HttpHeaders headers) const {
     auto request = make("POST", pathAndQuery, std::move(headers));
     request.body = base::Data(body);
     return send(std::move(request));
@@ -40,4 +42,3 @@ std::string TestHttpClient::bodyText(const net::Result& result) {
 }
 
 }  // namespace support
-

@@ -2,7 +2,8 @@
 // folder (as MURVEL_WINDOW_PICTURES does for the window tests), so that test runs of several checkouts never
 // write into the same place:
 //
-//   if (auto path = support::keptPicture("shell", "menu-open.png")) views::Renderer::renderToPNG(*window, *path, 2);
+//   if (auto path = support::keptPicture("shell", "menu-open.png")) views::Renderer::renderToPNG(*window,
+//   *path, 2);
 #pragma once
 
 #include <optional>

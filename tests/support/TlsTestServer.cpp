@@ -10,7 +10,8 @@ namespace support {
 
 TlsTestServer::TlsTestServer() {
     const auto& certificates = TestCertificates::shared();
-    server_ = std::make_unique<httplib::SSLServer>(certificates.certFile.c_str(), certificates.keyFile.c_str());
+    server_ =
+        std::make_unique<httplib::SSLServer>(certificates.certFile.c_str(), certificates.keyFile.c_str());
     if (!server_->is_valid()) {
         std::fprintf(stderr, "TlsTestServer: the test certificate could not be loaded\n");
         std::abort();
@@ -29,7 +30,9 @@ TlsTestServer::TlsTestServer() {
     server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
 }
 
-TlsTestServer::~TlsTestServer() { stop(); }
+TlsTestServer::~TlsTestServer() {
+    stop();
+}
 
 void TlsTestServer::start() {
     if (thread_.joinable()) return;
@@ -61,8 +64,8 @@ void TlsTestServer::stop() {
         for (int socket : sockets_) {
             sockaddr_in local{};
             socklen_t length = sizeof local;
-            if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET &&
-                ntohs(local.sin_port) == port_)
+            if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+                local.sin_family == AF_INET && ntohs(local.sin_port) == port_)
                 ::shutdown(socket, SHUT_RDWR);
         }
         sockets_.clear();
@@ -70,7 +73,9 @@ void TlsTestServer::stop() {
     thread_.join();
 }
 
-std::string TlsTestServer::baseURL() const { return "https://127.0.0.1:" + std::to_string(port_); }
+std::string TlsTestServer::baseURL() const {
+    return "https://127.0.0.1:" + std::to_string(port_);
+}
 
 net::URL TlsTestServer::url(std::string_view pathAndQuery) const {
     auto url = net::URL::parse(baseURL() + std::string(pathAndQuery));

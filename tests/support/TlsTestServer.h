@@ -2,8 +2,8 @@
 // TestCertificates: listens on 127.0.0.1 on a free port, TCP_NODELAY on, keep-alive kept for many requests.
 //
 //   support::TlsTestServer server;
-//   server.http().Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
-//   server.start();
+//   server.http().Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi",
+//   "text/plain"); }); server.start();
 //   ... server.url("/hello") ...
 //
 // Handlers run on the server's worker threads. A handler that blocks must be released before the server is

@@ -26,10 +26,13 @@ TEST_F(AnimationTest, RemovingAViewEndsItsAnimationsUnfinished) {
     v->addSubview(inner);
     parent->addSubview(v);
     std::vector<bool> completions;
-    View::animate(1.0, [&] {
-        v->setAlpha(0);
-        inner->setCenter({50, 50});
-    }, [&](bool finished) { completions.push_back(finished); });
+    View::animate(
+        1.0,
+        [&] {
+            v->setAlpha(0);
+            inner->setCenter({50, 50});
+        },
+        [&](bool finished) { completions.push_back(finished); });
     advance(0.3);
     v->removeFromSuperview();
     advance(0.05);
@@ -43,12 +46,15 @@ TEST_F(AnimationTest, RemovingAViewEndsItsAnimationsUnfinished) {
 TEST_F(AnimationTest, BlockAnimationChangesModelAtOnceAndPresentationOverTime) {
     auto v = View::create({0, 0, 100, 100});
     std::vector<bool> completions;
-    View::animate(1.0, 0, AnimationOption::CurveLinear, [&] {
-        v->setAlpha(0);
-        v->setCenter({150, 50});
-    }, [&](bool finished) { completions.push_back(finished); });
+    View::animate(
+        1.0, 0, AnimationOption::CurveLinear,
+        [&] {
+            v->setAlpha(0);
+            v->setCenter({150, 50});
+        },
+        [&](bool finished) { completions.push_back(finished); });
 
-    EXPECT_EQ(v->alpha(), 0);                       // model
+    EXPECT_EQ(v->alpha(), 0);                          // model
     EXPECT_EQ(v->layer()->presentation().opacity, 1);  // on screen, not yet moved
     advance(0.25);
     EXPECT_NEAR(v->layer()->presentation().opacity, 0.75, 1e-9);
@@ -87,9 +93,12 @@ TEST_F(AnimationTest, CurvesShapeTheProgress) {
 TEST_F(AnimationTest, CompletionsRunInOrderOfEndingAndDelayHoldsTheStartValue) {
     auto a = View::create(), b = View::create(), c = View::create();
     std::vector<std::string> order;
-    View::animate(0.5, [&] { a->setAlpha(0); }, [&](bool) { order.push_back("a"); });
-    View::animate(0.2, 0.1, 0, [&] { b->setAlpha(0); }, [&](bool) { order.push_back("b"); });
-    View::animate(0.25, [&] { c->setAlpha(0); }, [&](bool) { order.push_back("c"); });
+    View::animate(
+        0.5, [&] { a->setAlpha(0); }, [&](bool) { order.push_back("a"); });
+    View::animate(
+        0.2, 0.1, 0, [&] { b->setAlpha(0); }, [&](bool) { order.push_back("b"); });
+    View::animate(
+        0.25, [&] { c->setAlpha(0); }, [&](bool) { order.push_back("c"); });
     advance(0.05);
     EXPECT_EQ(b->layer()->presentation().opacity, 1);  // still in its delay
     advance(1);
@@ -99,11 +108,13 @@ TEST_F(AnimationTest, CompletionsRunInOrderOfEndingAndDelayHoldsTheStartValue) {
 TEST_F(AnimationTest, NewAnimationOfSameKeyReplacesOldAndStartsFromScreenValue) {
     auto v = View::create();
     std::vector<std::string> log;
-    View::animate(1, 0, AnimationOption::CurveLinear, [&] { v->setAlpha(0); },
-                  [&](bool f) { log.push_back(std::string("first ") + (f ? "true" : "false")); });
+    View::animate(
+        1, 0, AnimationOption::CurveLinear, [&] { v->setAlpha(0); },
+        [&](bool f) { log.push_back(std::string("first ") + (f ? "true" : "false")); });
     advance(0.5);
-    View::animate(1, 0, AnimationOption::CurveLinear, [&] { v->setAlpha(1); },
-                  [&](bool f) { log.push_back(std::string("second ") + (f ? "true" : "false")); });
+    View::animate(
+        1, 0, AnimationOption::CurveLinear, [&] { v->setAlpha(1); },
+        [&](bool f) { log.push_back(std::string("second ") + (f ? "true" : "false")); });
     EXPECT_NEAR(v->layer()->presentation().opacity, 0.5, 1e-9);  // no jump
     advance(0.5);
     EXPECT_NEAR(v->layer()->presentation().opacity, 0.75, 1e-9);
@@ -114,10 +125,12 @@ TEST_F(AnimationTest, NewAnimationOfSameKeyReplacesOldAndStartsFromScreenValue) 
 TEST_F(AnimationTest, BlockWithoutChangesOrOutsideAnimationCompletesWithoutAnimating) {
     auto v = View::create();
     int calls = 0;
-    View::animate(0.3, [] {}, [&](bool finished) {
-        EXPECT_TRUE(finished);
-        ++calls;
-    });
+    View::animate(
+        0.3, [] {},
+        [&](bool finished) {
+            EXPECT_TRUE(finished);
+            ++calls;
+        });
     EXPECT_EQ(calls, 0);  // never inside the call
     runUntilIdle();
     EXPECT_EQ(calls, 1);
@@ -130,7 +143,12 @@ TEST_F(AnimationTest, BlockWithoutChangesOrOutsideAnimationCompletesWithoutAnima
 TEST_F(AnimationTest, SpringOvershootsAndSettlesAtTheTarget) {
     auto v = View::create({0, 0, 10, 10});
     bool done = false;
-    View::animateWithSpring(0.7, 0, 0.5, 0, 0, [&] { v->setCenter({100, 0}); }, [&](bool) { done = true; });
+    View::animateWithSpring(
+        0.7, 0, 0.5, 0, 0,
+        [&] {
+            v->setCenter({100, 0});
+        },
+        [&](bool) { done = true; });
     double maxX = 0;
     for (int i = 0; i < 45; ++i) {
         stepFrames(1);
@@ -150,7 +168,8 @@ TEST_F(AnimationTest, SpringOvershootsAndSettlesAtTheTarget) {
 
 TEST_F(AnimationTest, TransformAnimationTurnsThroughTheRotation) {
     auto v = View::create({0, 0, 10, 10});
-    auto target = gfx::AffineTransform::identity().translated(0, 300).scaled(0.3, 0.3).rotated(2 * std::numbers::pi / 3);
+    auto target = gfx::AffineTransform::identity().translated(0, 300).scaled(0.3, 0.3).rotated(
+        2 * std::numbers::pi / 3);
     View::animate(1, 0, AnimationOption::CurveLinear, [&] { v->setTransform(target); });
     advance(0.5);
     auto mid = v->layer()->presentation().transform.toAffine();
@@ -163,10 +182,13 @@ TEST_F(AnimationTest, TransformAnimationTurnsThroughTheRotation) {
 TEST_F(AnimationTest, KeyframeBlocksChainTheirChanges) {
     auto v = View::create();
     bool done = false;
-    View::animateKeyframes(1, 0, AnimationOption::CurveLinear, [&] {
-        View::addKeyframe(0, 0.5, [&] { v->setAlpha(0.2); });
-        View::addKeyframe(0.5, 0.5, [&] { v->setAlpha(1); });
-    }, [&](bool) { done = true; });
+    View::animateKeyframes(
+        1, 0, AnimationOption::CurveLinear,
+        [&] {
+            View::addKeyframe(0, 0.5, [&] { v->setAlpha(0.2); });
+            View::addKeyframe(0.5, 0.5, [&] { v->setAlpha(1); });
+        },
+        [&](bool) { done = true; });
     EXPECT_EQ(v->alpha(), 1);
     advance(0.25);
     EXPECT_NEAR(v->layer()->presentation().opacity, 0.6, 1e-9);
@@ -199,11 +221,14 @@ TEST_F(AnimationTest, LayerAnimationsTimingRepeatAutoreverseAndFill) {
     advance(0.4);
     EXPECT_TRUE(recorder->events.empty());
     advance(0.6);  // 0.5 s into the first forward pass
-    EXPECT_NEAR(TransformParts::of(layer->presentation().transform.toAffine()).angle, std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(TransformParts::of(layer->presentation().transform.toAffine()).angle, std::numbers::pi / 2,
+                1e-9);
     advance(1.0);  // half-way back
-    EXPECT_NEAR(TransformParts::of(layer->presentation().transform.toAffine()).angle, std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(TransformParts::of(layer->presentation().transform.toAffine()).angle, std::numbers::pi / 2,
+                1e-9);
     advance(2.5);
-    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start transform.rotation.z", "stop transform.rotation.z finished"}));
+    EXPECT_EQ(recorder->events,
+              (std::vector<std::string>{"start transform.rotation.z", "stop transform.rotation.z finished"}));
     EXPECT_TRUE(layer->presentation().transform.isIdentity());  // removed: back to the model
 
     // Fill forwards, kept on the layer: the end value stays on screen while the model is unchanged.
@@ -242,8 +267,9 @@ TEST_F(AnimationTest, LayerTimeHoldsAndResumesItsOwnAndItsSublayersAnimations) {
     auto child = View::create({0, 0, 10, 10});
     parent->addSubview(child);
     std::vector<bool> completions;
-    View::animate(1.0, 0, AnimationOption::CurveLinear, [&] { child->setAlpha(0); },
-                  [&](bool finished) { completions.push_back(finished); });
+    View::animate(
+        1.0, 0, AnimationOption::CurveLinear, [&] { child->setAlpha(0); },
+        [&](bool finished) { completions.push_back(finished); });
     advance(0.25);
     Layer& layer = *parent->layer();
     const double paused = layer.convertTime(currentMediaTime(), nullptr);

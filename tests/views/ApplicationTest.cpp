@@ -23,8 +23,9 @@ TEST_F(ApplicationTest, StateChangesPostTheirNotifications) {
     auto& app = Application::shared();
     app.setApplicationState(ApplicationState::Background);
     app.setApplicationState(ApplicationState::Active);
-    EXPECT_EQ(posted, (std::vector<std::string>{AppNotification::WillResignActive, AppNotification::DidEnterBackground,
-                                                AppNotification::WillEnterForeground, AppNotification::DidBecomeActive}));
+    EXPECT_EQ(posted, (std::vector<std::string>{
+                          AppNotification::WillResignActive, AppNotification::DidEnterBackground,
+                          AppNotification::WillEnterForeground, AppNotification::DidBecomeActive}));
     EXPECT_EQ(app.applicationState(), ApplicationState::Active);
 }
 
@@ -74,19 +75,21 @@ TEST_F(ApplicationTest, AURLFromOutsideComesBetweenResignAndBecomeActive) {
     delegate->log = &log;
     auto& app = Application::shared();
     app.setDelegate(delegate);
-    auto token = base::NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const base::Notification& n) {
-        if (n.name.rfind("UIApplication", 0) == 0) log.push_back(n.name);
-    });
+    auto token =
+        base::NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const base::Notification& n) {
+            if (n.name.rfind("UIApplication", 0) == 0) log.push_back(n.name);
+        });
     struct Case {
         ApplicationState from;
         std::vector<std::string> expected;
     };
     const std::string url = "com.murvel.Murvel://dl/places";
-    for (const Case& c : {Case{ApplicationState::Active,
-                               {AppNotification::WillResignActive, "open " + url, AppNotification::DidBecomeActive}},
-                          Case{ApplicationState::Inactive, {"open " + url, AppNotification::DidBecomeActive}},
-                          Case{ApplicationState::Background,
-                               {AppNotification::WillEnterForeground, "open " + url, AppNotification::DidBecomeActive}}}) {
+    for (const Case& c :
+         {Case{ApplicationState::Active,
+               {AppNotification::WillResignActive, "open " + url, AppNotification::DidBecomeActive}},
+          Case{ApplicationState::Inactive, {"open " + url, AppNotification::DidBecomeActive}},
+          Case{ApplicationState::Background,
+               {AppNotification::WillEnterForeground, "open " + url, AppNotification::DidBecomeActive}}}) {
         SCOPED_TRACE(static_cast<int>(c.from));
         app.setApplicationState(ApplicationState::Active);
         app.setApplicationState(c.from);

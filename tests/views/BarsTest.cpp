@@ -32,17 +32,20 @@ struct AttachedToTop : BarPositioningDelegate {
 };
 
 TEST_F(BarsTest, ItemsTakeTheirOwnAttributesThenTheAppearanceThenTheNormalState) {
-    BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()}, ControlState::Normal);
+    BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()},
+                                    ControlState::Normal);
     auto item = std::make_shared<BarButtonItem>("Done", nullptr);
     EXPECT_EQ(item->titleTextAttributes(ControlState::Normal).font->pointSize(), 14);
     EXPECT_EQ(item->titleTextAttributes(ControlState::Highlighted).foregroundColor, gfx::Color::white());
     item->setTitleTextAttributes({std::nullopt, gfx::Color::black()}, ControlState::Normal);
     EXPECT_EQ(item->titleTextAttributes(ControlState::Normal).foregroundColor, gfx::Color::black());
-    EXPECT_EQ(item->titleTextAttributes(ControlState::Normal).font->pointSize(), 14);  // the rest from the appearance
+    EXPECT_EQ(item->titleTextAttributes(ControlState::Normal).font->pointSize(),
+              14);  // the rest from the appearance
 
     auto plain = std::make_shared<TabBarItem>("Feed", nullptr);
     EXPECT_EQ(plain->titleTextAttributes(ControlState::Selected).font->pointSize(), 10);
-    TabBarItem::appearance().set({gfx::Font("ProximaNova-Regular", 14), gfx::Color::white()}, ControlState::Selected);
+    TabBarItem::appearance().set({gfx::Font("ProximaNova-Regular", 14), gfx::Color::white()},
+                                 ControlState::Selected);
     EXPECT_EQ(plain->titleTextAttributes(ControlState::Selected).font->pointSize(), 14);
     EXPECT_FALSE(plain->titleTextAttributes(ControlState::Normal).foregroundColor);
 }
@@ -97,7 +100,9 @@ struct Refusing : TabBarControllerDelegate {
     bool shouldSelectViewController(TabBarController&, ViewController& controller) override {
         return controller.title() != "Locked";
     }
-    void didSelectViewController(TabBarController&, ViewController& controller) override { told.push_back(controller.title()); }
+    void didSelectViewController(TabBarController&, ViewController& controller) override {
+        told.push_back(controller.title());
+    }
 };
 
 TEST_F(BarsTest, ATabBarControllerShowsTheTappedChildUnlessItsDelegateRefuses) {

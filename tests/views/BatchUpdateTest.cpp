@@ -20,24 +20,41 @@ TEST(BatchUpdateTest, WhereRowsGo) {
         std::vector<std::pair<P, std::optional<P>>> moves;  // old -> new (none: gone)
     };
     std::vector<Case> cases = {
-        {"deletes and inserts use old and new positions", {5}, {5},
+        {"deletes and inserts use old and new positions",
+         {5},
+         {5},
          [](BatchUpdate& u) {
              u.deleteItems({{0, 1}});
              u.insertItems({{0, 0}});
          },
          {{{0, 0}, P{0, 1}}, {{0, 1}, std::nullopt}, {{0, 2}, P{0, 2}}, {{0, 4}, P{0, 4}}}},
-        {"a move within a section shifts what lies between", {4}, {4}, [](BatchUpdate& u) { u.moveItem({0, 0}, {0, 3}); },
+        {"a move within a section shifts what lies between",
+         {4},
+         {4},
+         [](BatchUpdate& u) {
+             u.moveItem({0, 0}, {0, 3});
+         },
          {{{0, 0}, P{0, 3}}, {{0, 1}, P{0, 0}}, {{0, 3}, P{0, 2}}}},
-        {"a move across sections", {2, 2}, {1, 3}, [](BatchUpdate& u) { u.moveItem({0, 1}, {1, 0}); },
+        {"a move across sections",
+         {2, 2},
+         {1, 3},
+         [](BatchUpdate& u) {
+             u.moveItem({0, 1}, {1, 0});
+         },
          {{{0, 0}, P{0, 0}}, {{0, 1}, P{1, 0}}, {{1, 0}, P{1, 1}}, {{1, 1}, P{1, 2}}}},
-        {"sections deleted, inserted and moved carry their rows", {1, 2, 3}, {3, 7, 2},
+        {"sections deleted, inserted and moved carry their rows",
+         {1, 2, 3},
+         {3, 7, 2},
          [](BatchUpdate& u) {
              u.deleteSections({0});
              u.insertSections({1});
              u.moveSection(2, 0);
          },
          {{{0, 0}, std::nullopt}, {{1, 1}, P{2, 1}}, {{2, 2}, P{0, 2}}}},
-        {"a reloaded section keeps its place but not its rows", {2, 2}, {5, 2}, [](BatchUpdate& u) { u.reloadSections({0}); },
+        {"a reloaded section keeps its place but not its rows",
+         {2, 2},
+         {5, 2},
+         [](BatchUpdate& u) { u.reloadSections({0}); },
          {{{0, 0}, std::nullopt}, {{1, 1}, P{1, 1}}}},
     };
     for (auto& c : cases) {
@@ -61,13 +78,40 @@ TEST(BatchUpdateTest, ChangesThatDoNotAddUpAreRefused) {
     };
     std::vector<Case> cases = {
         {{3}, {4}, [](BatchUpdate&) {}, "invalid number of items in section 0"},
-        {{3}, {3}, [](BatchUpdate& u) { u.deleteItems({{0, 3}}); }, "does not exist before the update"},
-        {{3}, {3}, [](BatchUpdate& u) { u.moveItem({0, 0}, {0, 5}); }, "does not exist after the update"},
-        {{3}, {2}, [](BatchUpdate& u) { u.deleteItems({{0, 0}}); u.reloadItems({{0, 0}}); }, "changed more than once"},
-        {{3}, {4}, [](BatchUpdate& u) { u.insertItems({{0, 1}, {0, 1}}); }, "inserted more than once"},
+        {{3},
+         {3},
+         [](BatchUpdate& u) {
+             u.deleteItems({{0, 3}});
+         },
+         "does not exist before the update"},
+        {{3},
+         {3},
+         [](BatchUpdate& u) {
+             u.moveItem({0, 0}, {0, 5});
+         },
+         "does not exist after the update"},
+        {{3},
+         {2},
+         [](BatchUpdate& u) {
+             u.deleteItems({{0, 0}});
+             u.reloadItems({{0, 0}});
+         },
+         "changed more than once"},
+        {{3},
+         {4},
+         [](BatchUpdate& u) {
+             u.insertItems({{0, 1}, {0, 1}});
+         },
+         "inserted more than once"},
         {{3, 1}, {3}, [](BatchUpdate&) {}, "invalid number of sections"},
         {{3}, {}, [](BatchUpdate& u) { u.deleteSections({1}); }, "only 1 sections before"},
-        {{2, 1}, {1, 2}, [](BatchUpdate& u) { u.deleteSections({0}); u.insertSections({0}); u.moveItem({0, 0}, {1, 0}); },
+        {{2, 1},
+         {1, 2},
+         [](BatchUpdate& u) {
+             u.deleteSections({0});
+             u.insertSections({0});
+             u.moveItem({0, 0}, {1, 0});
+         },
          "out of a section that is deleted"},
     };
     for (auto& c : cases) {

@@ -14,12 +14,20 @@
 using namespace views;
 
 namespace gfx {
-static void PrintTo(const Rect& r, std::ostream* os) { *os << "{" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << "}"; }
-static void PrintTo(const Size& s, std::ostream* os) { *os << "{" << s.width << ", " << s.height << "}"; }
-static void PrintTo(const Point& p, std::ostream* os) { *os << "{" << p.x << ", " << p.y << "}"; }
+static void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "{" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << "}";
+}
+static void PrintTo(const Size& s, std::ostream* os) {
+    *os << "{" << s.width << ", " << s.height << "}";
+}
+static void PrintTo(const Point& p, std::ostream* os) {
+    *os << "{" << p.x << ", " << p.y << "}";
+}
 }  // namespace gfx
 namespace views {
-static void PrintTo(const IndexPath& p, std::ostream* os) { *os << p.description(); }
+static void PrintTo(const IndexPath& p, std::ostream* os) {
+    *os << p.description();
+}
 }  // namespace views
 
 namespace {
@@ -55,20 +63,26 @@ struct Items : CollectionViewDataSource, CollectionViewDelegateFlowLayout {
         for (int i = 0; i < n; ++i) v.push_back(prefix + std::to_string(i));
         return v;
     }
-    int numberOfSectionsInCollectionView(CollectionView&) override { return static_cast<int>(sections.size()); }
-    int numberOfItemsInSection(CollectionView&, int s) override { return static_cast<int>(sections[static_cast<size_t>(s)].size()); }
+    int numberOfSectionsInCollectionView(CollectionView&) override {
+        return static_cast<int>(sections.size());
+    }
+    int numberOfItemsInSection(CollectionView&, int s) override {
+        return static_cast<int>(sections[static_cast<size_t>(s)].size());
+    }
     std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& cv, IndexPath p) override {
         auto cell = std::static_pointer_cast<NameCell>(cv.dequeueReusableCell("Cell", p));
         cell->name = sections[static_cast<size_t>(p.section)][static_cast<size_t>(p.row)];
         return cell;
     }
-    std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView& cv, const std::string& kind,
-                                                                             IndexPath p) override {
+    std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView& cv,
+                                                                              const std::string& kind,
+                                                                              IndexPath p) override {
         auto v = cv.dequeueReusableSupplementaryView(kind, "Header", p);
         v->setTag(p.section);
         return v;
     }
-    std::optional<gfx::Size> sizeForItemAtIndexPath(CollectionView&, CollectionViewLayout&, IndexPath p) override {
+    std::optional<gfx::Size> sizeForItemAtIndexPath(CollectionView&, CollectionViewLayout&,
+                                                    IndexPath p) override {
         auto it = sizes.find(p);
         if (it == sizes.end()) return std::nullopt;
         return it->second;
@@ -90,8 +104,10 @@ protected:
     void SetUp() override {
         ViewsTest::SetUp();
         cv->registerClass<NameCell>("Cell");
-        cv->registerClassForSupplementaryView<CollectionReusableView>(CollectionView::elementKindSectionHeader, "Header");
-        cv->registerClassForSupplementaryView<CollectionReusableView>(CollectionView::elementKindSectionFooter, "Header");
+        cv->registerClassForSupplementaryView<CollectionReusableView>(
+            CollectionView::elementKindSectionHeader, "Header");
+        cv->registerClassForSupplementaryView<CollectionReusableView>(
+            CollectionView::elementKindSectionFooter, "Header");
         cv->dataSource = items;
         cv->delegate = items;
     }
@@ -130,7 +146,10 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
              f.minimumInteritemSpacing = f.minimumLineSpacing = 5;
              d.sections = {Items::names("a", 6)};
          },
-         {{{0, 0}, {0, 0, 80, 80}}, {{0, 3}, {255, 0, 80, 80}}, {{0, 4}, {0, 85, 80, 80}}, {{0, 5}, {255, 85, 80, 80}}},
+         {{{0, 0}, {0, 0, 80, 80}},
+          {{0, 3}, {255, 0, 80, 80}},
+          {{0, 4}, {0, 85, 80, 80}},
+          {{0, 5}, {255, 85, 80, 80}}},
          {335, 165}},
         {"insets, a header and a footer per section; spare room spread between items; a lone item centred",
          [](CollectionViewFlowLayout& f, Items& d) {
@@ -143,7 +162,9 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
              d.sections = {Items::names("a", 3), Items::names("b", 1)};
          },
          // Width 335 - 48 = 287 fits two items; the gap grows to 87.
-         {{{0, 0}, {12, 60, 100, 50}}, {{0, 1}, {199, 60, 100, 50}}, {{0, 2}, {105.5, 130, 100, 50}},
+         {{{0, 0}, {12, 60, 100, 50}},
+          {{0, 1}, {199, 60, 100, 50}},
+          {{0, 2}, {105.5, 130, 100, 50}},
           {{1, 0}, {105.5, 205 + 45 + 15, 100, 50}}},
          {335, 205 + 45 + 15 + 50 + 15 + 10}},
         {"delegate sizes: a line is as tall as its tallest item, the others centred in it",
@@ -155,7 +176,10 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
              d.sizes[{0, 1}] = {100, 80};
              d.sizes[{0, 3}] = {335, 10};
          },
-         {{{0, 0}, {0, 20, 100, 40}}, {{0, 1}, {117.5, 0, 100, 80}}, {{0, 2}, {235, 20, 100, 40}}, {{0, 3}, {0, 80, 335, 10}}},
+         {{{0, 0}, {0, 20, 100, 40}},
+          {{0, 1}, {117.5, 0, 100, 80}},
+          {{0, 2}, {235, 20, 100, 40}},
+          {{0, 3}, {0, 80, 335, 10}}},
          {335, 90}},
         {"packed lines: a grid whose short lines start where the full ones do, at the minimum spacing",
          [](CollectionViewFlowLayout& f, Items& d) {
@@ -175,7 +199,10 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
              d.sections = {Items::names("a", 6)};
          },
          // Four of 70 at 5 apart take 295 of 335: 20 on each side.
-         {{{0, 0}, {20, 0, 70, 70}}, {{0, 3}, {245, 0, 70, 70}}, {{0, 4}, {20, 75, 70, 70}}, {{0, 5}, {95, 75, 70, 70}}},
+         {{{0, 0}, {20, 0, 70, 70}},
+          {{0, 3}, {245, 0, 70, 70}},
+          {{0, 4}, {20, 75, 70, 70}},
+          {{0, 5}, {95, 75, 70, 70}}},
          {335, 145}},
         {"horizontal: items fill columns top to bottom, headers stand before their section",
          [](CollectionViewFlowLayout& f, Items& d) {
@@ -187,8 +214,11 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
              f.headerReferenceSize = {30, 999};
              d.sections = {Items::names("a", 3), Items::names("b", 2)};
          },
-         {{{0, 0}, {35, 0, 100, 190}}, {{0, 1}, {35, 210, 100, 190}}, {{0, 2}, {145, 105, 100, 190}},
-          {{1, 0}, {250 + 30 + 5, 0, 100, 190}}, {{1, 1}, {285, 210, 100, 190}}},
+         {{{0, 0}, {35, 0, 100, 190}},
+          {{0, 1}, {35, 210, 100, 190}},
+          {{0, 2}, {145, 105, 100, 190}},
+          {{1, 0}, {250 + 30 + 5, 0, 100, 190}},
+          {{1, 1}, {285, 210, 100, 190}}},
          {390, 400}},
     };
     for (auto& c : cases) {
@@ -207,7 +237,7 @@ TEST_F(CollectionViewTest, FlowLayoutFrames) {
 TEST_F(CollectionViewTest, ScrollingAThousandItemsReusesAHandfulOfCells) {
     flow->itemSize = {80, 80};
     flow->minimumInteritemSpacing = flow->minimumLineSpacing = 5;
-    items->sections = {Items::names("i", 1000)};  // 250 rows of four, 85 apart
+    items->sections = {Items::names("i", 1000)};             // 250 rows of four, 85 apart
     EXPECT_EQ(cv->indexPathsForVisibleItems().size(), 20u);  // rows 0..4 reach into 400
     std::set<NameCell*> seen;
     for (double y = 0; y <= cv->contentSize().height - 400; y += 61) {
@@ -245,7 +275,8 @@ TEST_F(CollectionViewTest, BatchUpdatesAppendSectionsAndItemsAndKeepCells) {
         [&](bool finished) { done = finished; });
     EXPECT_FALSE(done);
     // The kept cells glide to their new places.
-    EXPECT_EQ(cv->cellForItemAtIndexPath({0, 2})->layer()->presentation().frame(), (gfx::Rect{0, 70, 335, 50}));
+    EXPECT_EQ(cv->cellForItemAtIndexPath({0, 2})->layer()->presentation().frame(),
+              (gfx::Rect{0, 70, 335, 50}));
     stepFrames(30);
     EXPECT_TRUE(done);
     expectConsistent();
@@ -274,7 +305,8 @@ TEST_F(CollectionViewTest, BatchUpdatesAppendSectionsAndItemsAndKeepCells) {
         cv->performBatchUpdates([&] { cv->deleteItemsAtIndexPaths({{1, 0}}); });
         ADD_FAILURE() << "no error";
     } catch (const std::logic_error& e) {
-        EXPECT_NE(std::string(e.what()).find("invalid number of items in section 1"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("invalid number of items in section 1"), std::string::npos)
+            << e.what();
     }
     expectConsistent();
     EXPECT_EQ(cv->numberOfItemsInSection(1), 3);
@@ -292,10 +324,17 @@ TEST_F(CollectionViewTest, PinnedHeadersFollowTheVisibleTop) {
         int section;
         double y;  // -1: not shown
     };
-    for (Case c : std::vector<Case>{{-64, 0, 0}, {0, 0, 64}, {300, 0, 364}, {450, 0, 500}, {450, 1, 540},
-                                    {600, 0, -1}, {600, 1, 664}, {680, 1, 744}}) {
+    for (Case c : std::vector<Case>{{-64, 0, 0},
+                                    {0, 0, 64},
+                                    {300, 0, 364},
+                                    {450, 0, 500},
+                                    {450, 1, 540},
+                                    {600, 0, -1},
+                                    {600, 1, 664},
+                                    {680, 1, 744}}) {
         cv->setContentOffset({0, c.offset});
-        auto header = cv->supplementaryViewForElementKind(CollectionView::elementKindSectionHeader, {c.section, 0});
+        auto header =
+            cv->supplementaryViewForElementKind(CollectionView::elementKindSectionHeader, {c.section, 0});
         if (c.y < 0) {
             EXPECT_FALSE(header) << c.offset;
             continue;
@@ -354,9 +393,12 @@ TEST_F(CollectionViewTest, IndexPathAtPointAndScrollToItem) {
 // attributes class; it keeps the content offset on whole items.
 struct StepAttributes : CollectionViewLayoutAttributes {
     int step = 0;
-    std::shared_ptr<CollectionViewLayoutAttributes> copy() const override { return std::make_shared<StepAttributes>(*this); }
+    std::shared_ptr<CollectionViewLayoutAttributes> copy() const override {
+        return std::make_shared<StepAttributes>(*this);
+    }
     bool isEqual(const CollectionViewLayoutAttributes& o) const override {
-        return CollectionViewLayoutAttributes::isEqual(o) && step == static_cast<const StepAttributes&>(o).step;
+        return CollectionViewLayoutAttributes::isEqual(o) &&
+               step == static_cast<const StepAttributes&>(o).step;
     }
 };
 
@@ -392,7 +434,9 @@ struct DiagonalLayout : CollectionViewLayout {
     std::shared_ptr<CollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(IndexPath p) override {
         return p.row < static_cast<int>(all.size()) ? all[static_cast<size_t>(p.row)] : nullptr;
     }
-    gfx::Size collectionViewContentSize() override { return {all.size() * 50.0 + 50, all.size() * 50.0 + 50}; }
+    gfx::Size collectionViewContentSize() override {
+        return {all.size() * 50.0 + 50, all.size() * 50.0 + 50};
+    }
     bool shouldInvalidateLayoutForBoundsChange(const gfx::Rect&) override {
         ++boundsQuestions;
         return false;
@@ -484,8 +528,10 @@ TEST_F(CollectionViewTest, InteractiveLayoutTransitionFinishesOrCancelsOnTheCloc
         ASSERT_TRUE(cell);
         cell->transitionLayouts.clear();
         std::optional<std::pair<bool, bool>> ending;
-        auto transition = cv->startInteractiveTransitionToCollectionViewLayout(
-            list, [&](bool completed, bool finished) { ending = {completed, finished}; });
+        auto transition =
+            cv->startInteractiveTransitionToCollectionViewLayout(list, [&](bool completed, bool finished) {
+                ending = {completed, finished};
+            });
         ASSERT_TRUE(transition);
         EXPECT_EQ(cv->collectionViewLayout(), transition);
         EXPECT_EQ(cv->transitionLayout(), transition);
@@ -514,7 +560,9 @@ TEST_F(CollectionViewTest, InteractiveLayoutTransitionFinishesOrCancelsOnTheCloc
         EXPECT_EQ(cell->center(), finish ? listCenter : gridCenter);
         EXPECT_EQ(cell->transitionLayouts,
                   (std::vector<std::pair<CollectionViewLayout*, CollectionViewLayout*>>{
-                      {flow.get(), transition.get()}, {transition.get(), kept.get()}, {transition.get(), kept.get()}}));
+                      {flow.get(), transition.get()},
+                      {transition.get(), kept.get()},
+                      {transition.get(), kept.get()}}));
         expectConsistent();
     }
 

@@ -71,7 +71,8 @@ TEST_F(ControlsTest, ATemplatesActionsCopyOntoAnotherControlAndTheChainFindsTheN
     // A template's touch-up-inside actions, added to another button, receive that button as the sender.
     auto templateButton = Button::create();
     std::vector<const Control*> senders;
-    templateButton->addTarget([&](Control& sender) { senders.push_back(&sender); }, ControlEvent::TouchUpInside);
+    templateButton->addTarget([&](Control& sender) { senders.push_back(&sender); },
+                              ControlEvent::TouchUpInside);
     templateButton->addTarget([&](Control&) { senders.push_back(nullptr); }, ControlEvent::TouchDown);
     auto copy = Button::create();
     auto actions = templateButton->actionsForControlEvents(ControlEvent::TouchUpInside);
@@ -115,7 +116,9 @@ struct ScrollLog : ScrollViewDelegate {
         calls.push_back(decelerate ? "didEndDragging decelerate" : "didEndDragging");
     }
     void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("didEndDecelerating"); }
-    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("didEndScrollingAnimation"); }
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override {
+        calls.push_back("didEndScrollingAnimation");
+    }
 };
 
 TEST_F(ControlsTest, ScrollViewFollowsTheFingerAndSettlesOnAPage) {
@@ -131,7 +134,8 @@ TEST_F(ControlsTest, ScrollViewFollowsTheFingerAndSettlesOnAPage) {
     driver.touchUp(t, 0);
     advance(0.5);
     EXPECT_EQ(scroll->contentOffset(), gfx::Point(300, 0));  // flicked on to the next page
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"willBeginDragging", "didEndDragging decelerate", "didEndDecelerating"}));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"willBeginDragging", "didEndDragging decelerate",
+                                                    "didEndDecelerating"}));
     EXPECT_GT(log->scrolls, 10);
 
     // Past the start edge the content follows at half speed and springs back.
@@ -152,7 +156,8 @@ TEST_F(ControlsTest, ScrollViewFollowsTheFingerAndSettlesOnAPage) {
     EXPECT_EQ(log->calls, std::vector<std::string>{"didEndScrollingAnimation"});
 }
 
-// A drag mainly along a direction the content cannot scroll in goes to the recognizers around the scroll view.
+// A drag mainly along a direction the content cannot scroll in goes to the recognizers around the scroll
+// view.
 TEST_F(ControlsTest, ScrollViewLeavesDragsItCannotScrollToItsSuperview) {
     auto host = View::create({0, 0, 390, 844});
     auto outerPan = std::make_shared<PanGestureRecognizer>();
@@ -165,11 +170,13 @@ TEST_F(ControlsTest, ScrollViewLeavesDragsItCannotScrollToItsSuperview) {
         gfx::Point to;
         bool listScrolls;
     };
-    for (auto [to, listScrolls] : {Case{{100, 400}, false}, Case{{200, 250}, true}, Case{{260, 390}, false}}) {
+    for (auto [to, listScrolls] :
+         {Case{{100, 400}, false}, Case{{200, 250}, true}, Case{{260, 390}, false}}) {
         SCOPED_TRACE(to.x);
         list->setContentOffset({0, 0});
         auto t = driver.touchDown({200, 400});
-        for (int i = 1; i <= 10; ++i) driver.touchMove(t, {200 + (to.x - 200) * i / 10, 400 + (to.y - 400) * i / 10});
+        for (int i = 1; i <= 10; ++i)
+            driver.touchMove(t, {200 + (to.x - 200) * i / 10, 400 + (to.y - 400) * i / 10});
         EXPECT_EQ(list->isDragging(), listScrolls);
         EXPECT_EQ(outerPan->state() == GestureState::Changed, !listScrolls);
         driver.touchUp(t, 0);
@@ -185,7 +192,8 @@ TEST_F(ControlsTest, ScrollViewLeavesDragsItCannotScrollToItsSuperview) {
     driver.touchUp(t, 0);
 }
 
-// Flashed indicators stand for the visible part of the content, follow the offset, hold, then fade out and go.
+// Flashed indicators stand for the visible part of the content, follow the offset, hold, then fade out and
+// go.
 TEST_F(ControlsTest, ScrollViewFlashesItsIndicatorsAndTheyFadeOut) {
     auto list = ScrollView::create({0, 0, 100, 200});
     list->setContentInsetAdjustmentBehavior(ContentInsetAdjustmentBehavior::Never);
@@ -204,7 +212,8 @@ TEST_F(ControlsTest, ScrollViewFlashesItsIndicatorsAndTheyFadeOut) {
         {{100, 800}, false, false, false},  // indicators turned off
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.content.width << "x" << c.content.height << (c.shows ? "" : " off"));
+        SCOPED_TRACE(testing::Message()
+                     << c.content.width << "x" << c.content.height << (c.shows ? "" : " off"));
         list->setContentOffset({0, 0});
         list->setContentSize(c.content);
         list->showsVerticalScrollIndicator = list->showsHorizontalScrollIndicator = c.shows;
@@ -334,7 +343,8 @@ TEST_F(ControlsTest, StatusBarTapIgnoresScrollViewsThatAreNotOnScreenOrScrollSid
 TEST_F(ControlsTest, BlurCanBeScrubbedAwayAndBroughtBack) {
     auto blur = VisualEffectView::create(BlurEffect{BlurEffectStyle::Light});
     EXPECT_EQ(blur->effectAmount(), 1);
-    auto animator = PropertyAnimator::create(0.5, AnimationCurve::EaseInOut, [&] { blur->setEffect(std::nullopt); });
+    auto animator =
+        PropertyAnimator::create(0.5, AnimationCurve::EaseInOut, [&] { blur->setEffect(std::nullopt); });
     animator->setFractionComplete(0.5);
     EXPECT_NEAR(blur->effectAmount(), 0.5, 1e-9);
     EXPECT_EQ(blur->effect(), std::nullopt);

@@ -50,7 +50,7 @@ TEST_F(GestureTest, PanReportsTranslationAndVelocityAndCancelsViewTouches) {
 
     auto t = driver.touchDown({100, 100});
     driver.touchMove(t, {100, 105});
-    EXPECT_TRUE(states.empty());  // under the 10-point threshold
+    EXPECT_TRUE(states.empty());                                              // under the 10-point threshold
     for (int i = 1; i <= 6; ++i) driver.touchMove(t, {100, 105 + 20.0 * i});  // 20 points per frame
     EXPECT_EQ(states.front(), GestureState::Began);
     EXPECT_EQ(states.back(), GestureState::Changed);
@@ -100,7 +100,8 @@ TEST_F(GestureTest, LongPressWaitsForTheMinimumDurationOnTheClock) {
     EXPECT_EQ(states, std::vector<GestureState>{GestureState::Began});
     driver.touchMove(t, {80, 50});
     driver.touchUp(t);
-    EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Changed, GestureState::Ended}));
+    EXPECT_EQ(states,
+              (std::vector<GestureState>{GestureState::Began, GestureState::Changed, GestureState::Ended}));
 
     // Lifting early or moving too far fails it.
     states.clear();
@@ -277,7 +278,8 @@ struct FlingRig {
         };
         std::vector<Step> events{{TouchPhase::Began, start, t0}};
         for (int i = 1; i <= steps; ++i)
-            events.push_back({TouchPhase::Moved, start - gfx::Point{0, distance * i / steps}, t0 + duration * i / steps});
+            events.push_back(
+                {TouchPhase::Moved, start - gfx::Point{0, distance * i / steps}, t0 + duration * i / steps});
         events.push_back({TouchPhase::Ended, events.back().at, t0 + duration + 0.004});
         auto send = [&](const Step& e) {
             touch->locationInWindow = e.at;
@@ -316,7 +318,8 @@ TEST_F(GestureTest, AFlingFollowsTheDragsOwnSpeedHoweverItsEventsArrive) {
         SCOPED_TRACE(d.name);
         double spread = rig.drag(d.distance, d.duration, d.steps, d.steps + 2, 0);
         spreadDistances.push_back(spread);
-        // The fling carries the content on past the drag itself, and roughly by the speed times half a second.
+        // The fling carries the content on past the drag itself, and roughly by the speed times half a
+        // second.
         double speed = d.distance / d.duration;
         EXPECT_GT(spread, d.distance + 0.3 * speed) << spread;
         EXPECT_LT(spread, d.distance + 0.7 * speed) << spread;

@@ -45,7 +45,7 @@ TEST_F(ImageBudgetTest, TheLeastRecentlyUsedPictureOfAnyCacheGoesFirst) {
     timeline.put("t2", picture());
     places.put("p2", picture());
     ASSERT_TRUE(timeline.find("t1"));  // used again: now the most recent
-    places.put("p3", picture());        // one over: p1 was used longest ago
+    places.put("p3", picture());       // one over: p1 was used longest ago
     EXPECT_FALSE(places.find("p1"));
     timeline.put("t3", picture());  // then t2
     EXPECT_FALSE(timeline.find("t2"));

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "ViewsFixture.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
-#include "ViewsFixture.h"
 #include "views/Compositor.h"
 #include "views/MapView.h"
 #include "views/Screen.h"
@@ -24,7 +24,8 @@ public:
     int animatedChanges = 0;
     std::vector<MapDragState> dragStates;
     std::function<std::shared_ptr<MapAnnotationView>(MapView&, const std::shared_ptr<MapAnnotation>&)> make;
-    std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView& map, const std::shared_ptr<MapAnnotation>& a) override {
+    std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView& map,
+                                                         const std::shared_ptr<MapAnnotation>& a) override {
         return make ? make(map, a) : nullptr;
     }
     void regionDidChange(MapView&, bool animated) override {
@@ -39,8 +40,8 @@ public:
 class MapViewTest : public test::ViewsTest {
 protected:
     // The map draws its tiles whenever its region changes, at up to twice the screen's scale: on a screen of
-    // scale 1 the tiles are a quarter of the pixels, and the geometry, the placing and the drawing checked here
-    // are the same at any scale. The test of whole device pixels uses the phone's scale.
+    // scale 1 the tiles are a quarter of the pixels, and the geometry, the placing and the drawing checked
+    // here are the same at any scale. The test of whole device pixels uses the phone's scale.
     void SetUp() override {
         test::ViewsTest::SetUp();
         Screen::main().setScale(1);
@@ -87,8 +88,8 @@ TEST_F(MapViewTest, SetRegionFitsTheSpansAndConvertsBothWays) {
     struct Case {
         MapRegion region;
     };
-    for (auto c : {Case{{{59.33, 18.07}, {0.2, 0.2}}}, Case{{{40.71, -74.0}, {5, 2}}}, Case{{{-33.9, 151.2}, {0.01, 0.05}}},
-                   Case{{{0, 0}, {60, 120}}}}) {
+    for (auto c : {Case{{{59.33, 18.07}, {0.2, 0.2}}}, Case{{{40.71, -74.0}, {5, 2}}},
+                   Case{{{-33.9, 151.2}, {0.01, 0.05}}}, Case{{{0, 0}, {60, 120}}}}) {
         map->setRegion(c.region, false);
         auto r = map->region();
         EXPECT_NEAR(r.center.latitude, c.region.center.latitude, 1e-6);
@@ -187,7 +188,8 @@ TEST_F(MapViewTest, APinchZoomsAboutThePointBetweenTheFingers) {
 TEST_F(MapViewTest, AnnotationViewsKeepOrderArePlacedAndReused) {
     map->setRegion({{59.33, 18.07}, {1, 1}}, false);
     int made = 0;
-    delegate->make = [&](MapView& m, const std::shared_ptr<MapAnnotation>& a) -> std::shared_ptr<MapAnnotationView> {
+    delegate->make = [&](MapView& m,
+                         const std::shared_ptr<MapAnnotation>& a) -> std::shared_ptr<MapAnnotationView> {
         if (auto reused = m.dequeueReusableAnnotationView("disc")) {
             reused->setAnnotation(a);
             return reused;
@@ -238,7 +240,8 @@ TEST_F(MapViewTest, UserLocationShowsItsOwnViewOnlyWhenKnownAndShown) {
 TEST_F(MapViewTest, ADraggablePinFollowsTheFingerWithoutPanningTheMap) {
     map->setRegion({{59.33, 18.07}, {0.2, 0.2}}, false);
     auto pin = std::make_shared<MapPointAnnotation>(MapCoordinate{59.33, 18.07});
-    delegate->make = [](MapView&, const std::shared_ptr<MapAnnotation>& a) -> std::shared_ptr<MapAnnotationView> {
+    delegate->make = [](MapView&,
+                        const std::shared_ptr<MapAnnotation>& a) -> std::shared_ptr<MapAnnotationView> {
         auto view = std::make_shared<MapPinAnnotationView>(a, "pin");
         view->setDraggable(true);
         return view;
@@ -279,7 +282,9 @@ TEST(MapData, ParsesTheBundledWorldAndRefusesBadFiles) {
 // falls in the water, while land and sea away from the shore stay as they are.
 TEST(MapData, ShoresAreRoundedWhereTheGridWouldShowAsSteps) {
     std::string file = "MVMAP001";
-    auto put = [&file](const auto& value) { file.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    auto put = [&file](const auto& value) {
+        file.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
     for (double v : {1.0, 1.0, 0.0, 0.0}) put(v);  // one degree a grid step
     // One coastline: along the equator to 10 degrees east, up a staircase to 10 degrees north, back down.
     std::vector<std::pair<int, int>> ring{{0, 0}, {10, 0}};
@@ -312,7 +317,8 @@ TEST(MapData, ShoresAreRoundedWhereTheGridWouldShowAsSteps) {
     auto image = bitmap.makeImage();
     auto at = [&](double latitude, double longitude) {
         gfx::Point p = mercator::project({latitude, longitude});
-        return image->pixelAt(int((p.x - unit.x()) / unit.width() * side), int((p.y - unit.y()) / unit.height() * side));
+        return image->pixelAt(int((p.x - unit.x()) / unit.width() * side),
+                              int((p.y - unit.y()) / unit.height() * side));
     };
     auto is = [](gfx::Color a, std::uint32_t rgb) {
         gfx::Color b = mapColor(rgb);
@@ -328,7 +334,8 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     struct Case {
         MapRegion region;
     };
-    for (auto c : {Case{{{10, 0}, {140, 360}}}, Case{{{59, 18}, {8, 8}}}, Case{{{59.33, 18.07}, {0.2, 0.2}}}}) {
+    for (auto c :
+         {Case{{{10, 0}, {140, 360}}}, Case{{{59, 18}, {8, 8}}}, Case{{{59.33, 18.07}, {0.2, 0.2}}}}) {
         map->setRegion(c.region, false);
         runUntilIdle();  // the tiles are drawn on the workers
         gfx::BitmapContext bitmap({390, 844}, 1, true);
@@ -350,7 +357,7 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     };
     map->setRegion({{30, -20}, {60, 60}}, false);
     auto sea = sample({30, -40});  // the Atlantic
-    auto land = sample({20, 0});  // the Sahara
+    auto land = sample({20, 0});   // the Sahara
     EXPECT_TRUE(near(sea, mapColor(MapData::palette.water)));
     EXPECT_TRUE(near(land, mapColor(MapData::palette.land)));
     map->setRegion({{59.6, 17.0}, {0.3, 0.3}}, false);
@@ -374,7 +381,8 @@ TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
         cairo_surface_t* surface = image->surface();
         cairo_surface_flush(surface);
         auto* data = cairo_image_surface_get_data(surface);
-        return std::vector<unsigned char>(data, data + cairo_image_surface_get_stride(surface) * image->pixelHeight());
+        return std::vector<unsigned char>(
+            data, data + cairo_image_surface_get_stride(surface) * image->pixelHeight());
     };
     auto first = pixels();
     EXPECT_GT(map->shownTileCount(), 1u);
@@ -401,7 +409,8 @@ TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
 // its point, or is left out.
 TEST_F(MapViewTest, NamesStayClearOfMarkers) {
     struct LargeMarkers : MapViewDelegate {
-        std::shared_ptr<MapAnnotationView> viewForAnnotation(MapView&, const std::shared_ptr<MapAnnotation>& a) override {
+        std::shared_ptr<MapAnnotationView> viewForAnnotation(
+            MapView&, const std::shared_ptr<MapAnnotation>& a) override {
             auto marker = std::make_shared<MapAnnotationView>(a, "Large");
             marker->setBounds({0, 0, 160, 160});
             return marker;
@@ -451,7 +460,8 @@ TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
     still->layoutIfNeeded();
     still->setRegion({{50, 10}, {10, 10}}, false);
     runUntilIdle();
-    gfx::BitmapContext flown({390, 844}, Screen::main().scale(), true), set({390, 844}, Screen::main().scale(), true);
+    gfx::BitmapContext flown({390, 844}, Screen::main().scale(), true),
+        set({390, 844}, Screen::main().scale(), true);
     Compositor::draw(*map->layer(), flown);
     Compositor::draw(*still->layer(), set);
     auto a = flown.makeImage(), b = set.makeImage();
@@ -459,7 +469,8 @@ TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
     for (int y = 0; y < a->pixelHeight(); y += 3)
         for (int x = 0; x < a->pixelWidth(); x += 3) {
             gfx::Color p = a->pixelAt(x, y), q = b->pixelAt(x, y);
-            differing += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) > 0.1;
+            differing +=
+                std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue) > 0.1;
         }
     EXPECT_LT(differing, a->pixelWidth() * a->pixelHeight() / 9 / 50);  // shores a pixel off at most
 }
@@ -477,7 +488,8 @@ TEST_F(MapViewTest, ANewZoomShowsTheTilesAtHandUntilItsOwnAreDrawn) {
     auto landShown = [&] {
         compositor.renderFrame(*window->layer(), target);
         gfx::Point p = map->convertCoordinate(land);
-        gfx::Color c = target.makeImage()->pixelAt(int(p.x * Screen::main().scale()), int(p.y * Screen::main().scale()));
+        gfx::Color c =
+            target.makeImage()->pixelAt(int(p.x * Screen::main().scale()), int(p.y * Screen::main().scale()));
         gfx::Color l = mapColor(MapData::palette.land);
         return std::abs(c.red - l.red) + std::abs(c.green - l.green) + std::abs(c.blue - l.blue) < 0.05;
     };

@@ -28,7 +28,8 @@ TEST_F(PathAnimationTest, CubicModePassesThroughTheKeyValuesOnASpline) {
     EXPECT_DOUBLE_EQ(std::get<double>(a->valueAt(1 / 6.0, {})), 5.625);
     EXPECT_DOUBLE_EQ(std::get<double>(a->valueAt(0.5, {})), 5);
     // Values without a weighted sum (transforms) go linearly.
-    a->values = {gfx::Transform3D::identity(), gfx::Transform3D::makeAffine(gfx::AffineTransform::makeScale(3, 3))};
+    a->values = {gfx::Transform3D::identity(),
+                 gfx::Transform3D::makeAffine(gfx::AffineTransform::makeScale(3, 3))};
     EXPECT_DOUBLE_EQ(std::get<gfx::Transform3D>(a->valueAt(0.5, {})).m11, 2);
 }
 

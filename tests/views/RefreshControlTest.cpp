@@ -32,7 +32,8 @@ TEST_F(RefreshControlTest, PullPastTheTriggerWhileDraggingStartsRefreshing) {
     scroll->setContentOffset({0, 0});
 
     auto t = driver.touchDown({150, 100});
-    for (int i = 1; i <= 10; ++i) driver.touchMove(t, {150, 100 + 14.0 * i});  // content follows at half speed
+    for (int i = 1; i <= 10; ++i)
+        driver.touchMove(t, {150, 100 + 14.0 * i});  // content follows at half speed
     EXPECT_FALSE(control->isRefreshing());
     for (int i = 11; i <= 15; ++i) driver.touchMove(t, {150, 100 + 14.0 * i});
     EXPECT_TRUE(control->isRefreshing());
@@ -52,10 +53,12 @@ TEST_F(RefreshControlTest, OnePullIsOneRefreshEvenWhenItEndsAtOnce) {
     auto control = RefreshControl::create();
     int changes = 0;
     // An owner that reloads and ends refreshing straight away, while the finger is still down.
-    control->addTarget([&](Control&) {
-        ++changes;
-        control->endRefreshing();
-    }, ControlEvent::ValueChanged);
+    control->addTarget(
+        [&](Control&) {
+            ++changes;
+            control->endRefreshing();
+        },
+        ControlEvent::ValueChanged);
     scroll->addSubview(control);
     for (int pull = 1; pull <= 2; ++pull) {
         auto t = driver.touchDown({150, 100});

@@ -7,24 +7,23 @@
 #include "ViewsFixture.h"
 #include "gfx/ImageComparison.h"
 #include "gfx/Path.h"
+#include "support/SourceTree.h"
 #include "views/Compositor.h"
-#include "views/ImageView.h"
 #include "views/GradientLayer.h"
+#include "views/ImageView.h"
 #include "views/Label.h"
+#include "views/PropertyAnimator.h"
 #include "views/Renderer.h"
 #include "views/ShapeLayer.h"
 #include "views/Transaction.h"
-#include "views/PropertyAnimator.h"
 #include "views/View.h"
 #include "views/VisualEffectView.h"
-#include "support/SourceTree.h"
 
 using namespace views;
 
 namespace {
 
 class RendererTest : public views::test::ViewsTest {};
-
 
 // A small scene: a rounded card with a border and shadow, a rotated square, a half-transparent circle
 // clipped by its parent, a gradient, a partly stroked ring and a view that draws itself.
@@ -99,7 +98,7 @@ TEST_F(RendererTest, DrawsPresentationValues) {
     View::animate(1, 0, AnimationOption::CurveLinear, [&] { box->setCenter({15, 5}); });
     auto start = Renderer::snapshot(*root);
     ASSERT_TRUE(start);
-    EXPECT_EQ(start->pixelAt(2, 5).alpha, 1);   // still on the left
+    EXPECT_EQ(start->pixelAt(2, 5).alpha, 1);  // still on the left
     EXPECT_EQ(start->pixelAt(17, 5).alpha, 0);
     advance(1);
     auto end = Renderer::snapshot(*root);
@@ -138,7 +137,8 @@ TEST_F(RendererTest, VisualEffectViewBlursWhatIsBehindItAndFadesWithItsEffect) {
     EXPECT_GT(image->pixelAt(60, 20).red, 0.5);  // the light wash lifts the grey
 
     // Half way through taking the effect away, half of the sharp stripes show again.
-    auto animator = PropertyAnimator::create(1, AnimationCurve::Linear, [&] { blur->setEffect(std::nullopt); });
+    auto animator =
+        PropertyAnimator::create(1, AnimationCurve::Linear, [&] { blur->setEffect(std::nullopt); });
     animator->setFractionComplete(0.5);
     image = Renderer::snapshot(*root, 1);
     double half = roughness(*image, 44, 76, 20);
@@ -163,8 +163,8 @@ struct Counting : View {
     }
 };
 
-// Equal pixels, or (`tolerance` > 0) pixels where anti-aliasing of rotated bitmaps cut at another row may move
-// a channel by that many 255ths.
+// Equal pixels, or (`tolerance` > 0) pixels where anti-aliasing of rotated bitmaps cut at another row may
+// move a channel by that many 255ths.
 bool samePixels(const gfx::Image& a, const gfx::Image& b, int tolerance = 0) {
     auto result = gfx::ImageComparison::compare(a, b, tolerance);
     return result.sameSize && result.differingFraction == 0;
@@ -283,7 +283,8 @@ TEST_F(CompositorTest, KeptFramesMatchFreshDrawingsThroughChanges) {
     auto grid = View::create({0, 0, 120, 90});
     std::vector<std::shared_ptr<View>> cells;
     for (int i = 0; i < 12; ++i) {
-        auto cell = std::make_shared<Counting>(gfx::Rect{double(i % 4) * 28 + 4, double(i / 4) * 28 + 4, 24, 24});
+        auto cell =
+            std::make_shared<Counting>(gfx::Rect{double(i % 4) * 28 + 4, double(i / 4) * 28 + 4, 24, 24});
         cell->layer()->setCornerRadius(i % 2 ? 5 : 0);
         cell->setBackgroundColor(gfx::Color(0.9, 0.9, double(i) / 12, 1));
         grid->addSubview(cell);
@@ -292,14 +293,18 @@ TEST_F(CompositorTest, KeptFramesMatchFreshDrawingsThroughChanges) {
     root->addSubview(grid);
     frame(*root);
     const std::vector<std::function<void()>> changes = {
-        [&] { cells[1]->setCenter({cells[1]->center().x + 0.3, cells[1]->center().y}); },  // by a fraction
+        [&] {
+            cells[1]->setCenter({cells[1]->center().x + 0.3, cells[1]->center().y});
+        },  // by a fraction
         [&] { cells[2]->setBackgroundColor(gfx::Color(0, 0.5, 0, 1)); },
         [&] { cells[3]->setAlpha(0.4); },
         [&] { cells[4]->removeFromSuperview(); },
         [&] { grid->bringSubviewToFront(cells[5].get()); },
         [&] { cells[6]->setHidden(true); },
         [&] { cells[7]->setTransform(gfx::AffineTransform::makeRotation(0.3)); },
-        [&] { grid->setBounds({0, 9, 120, 90}); },  // scrolled
+        [&] {
+            grid->setBounds({0, 9, 120, 90});
+        },  // scrolled
         [&] { cells[8]->layer()->setShadowOpacity(0.6); },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -386,7 +391,8 @@ TEST_F(CompositorTest, MovingImagesScaleFromTheirPictureWithoutBitmapsOfTheirOwn
     auto makeScene = [&] {
         // An image of its own each: layers showing one image alike share their bitmaps.
         auto image = picture.makeImage();
-        Scene scene{View::create({0, 0, 120, 90}), std::make_shared<ImageView>(image), std::make_shared<ImageView>(image)};
+        Scene scene{View::create({0, 0, 120, 90}), std::make_shared<ImageView>(image),
+                    std::make_shared<ImageView>(image)};
         scene.root->setBackgroundColor(gfx::Color::white());
         scene.disc->setFrame({20, 20, 24, 24});
         scene.backed->setFrame({70, 20, 24, 24});
@@ -580,7 +586,8 @@ TEST_F(CompositorTest, WhatOpaquePixelsCoverIsLeftOutWithoutChangingThePicture) 
 TEST_F(CompositorTest, ParallelBandsAreDeterministic) {
     auto root = demoScene();
     for (int i = 0; i < 30; ++i) {
-        auto v = std::make_shared<Counting>(gfx::Rect{double(i % 6) * 19 + 0.4, double(i / 6) * 17 + 0.7, 15, 13});
+        auto v =
+            std::make_shared<Counting>(gfx::Rect{double(i % 6) * 19 + 0.4, double(i / 6) * 17 + 0.7, 15, 13});
         v->layer()->setCornerRadius(3);
         v->setBackgroundColor(gfx::Color(0.5, double(i) / 30, 0.3, 0.8));
         v->setTransform(gfx::AffineTransform::makeRotation(i % 3 ? 0 : 0.2));

@@ -40,12 +40,12 @@ TEST_F(SafeAreaTest, ViewsGetThePartOfTheirBoundsUnderTheBars) {
         gfx::Rect frame;
         gfx::EdgeInsets expected;
     } cases[] = {
-        {{0, 0, 390, 844}, {47, 0, 34, 0}},     // the whole screen
-        {{0, 100, 390, 600}, {}},               // wholly inside the safe area
-        {{20, 20, 100, 100}, {27, 0, 0, 0}},    // straddles the status bar
-        {{0, 0, 390, 30}, {30, 0, 0, 0}},       // wholly under it: no more than its height
-        {{0, 800, 390, 100}, {0, 0, 90, 0}},    // reaches past the bottom of the screen
-        {{-10, 0, 410, 844}, {47, 0, 34, 0}},   // no side insets on this screen
+        {{0, 0, 390, 844}, {47, 0, 34, 0}},    // the whole screen
+        {{0, 100, 390, 600}, {}},              // wholly inside the safe area
+        {{20, 20, 100, 100}, {27, 0, 0, 0}},   // straddles the status bar
+        {{0, 0, 390, 30}, {30, 0, 0, 0}},      // wholly under it: no more than its height
+        {{0, 800, 390, 100}, {0, 0, 90, 0}},   // reaches past the bottom of the screen
+        {{-10, 0, 410, 844}, {47, 0, 34, 0}},  // no side insets on this screen
     };
     for (const auto& c : cases) {
         auto v = View::create(c.frame);

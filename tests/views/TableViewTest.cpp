@@ -40,7 +40,9 @@ struct Rows : TableViewDataSource, TableViewDelegate {
         return v;
     }
     int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(sections.size()); }
-    int numberOfRowsInSection(TableView&, int s) override { return static_cast<int>(sections[static_cast<size_t>(s)].size()); }
+    int numberOfRowsInSection(TableView&, int s) override {
+        return static_cast<int>(sections[static_cast<size_t>(s)].size());
+    }
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
         auto cell = std::static_pointer_cast<TableNameCell>(table.dequeueReusableCell("Name", p));
         cell->name = sections[static_cast<size_t>(p.section)][static_cast<size_t>(p.row)];
@@ -162,14 +164,27 @@ TEST_F(TableViewTest, UpdatesThatDisagreeWithTheDataSourceFailClearly) {
         const char* message;
     };
     std::vector<Case> cases = {
-        {"row added without insert", [](Rows& r) { r.sections[0].push_back("x"); }, [](TableView& t) { t.reloadRowsAtIndexPaths({{0, 0}}); },
+        {"row added without insert", [](Rows& r) { r.sections[0].push_back("x"); },
+         [](TableView& t) {
+             t.reloadRowsAtIndexPaths({{0, 0}});
+         },
          "invalid number of rows in section 0"},
-        {"insert past the end", [](Rows& r) { r.sections[0].push_back("x"); }, [](TableView& t) { t.insertRowsAtIndexPaths({{0, 7}}); },
+        {"insert past the end", [](Rows& r) { r.sections[0].push_back("x"); },
+         [](TableView& t) {
+             t.insertRowsAtIndexPaths({{0, 7}});
+         },
          "does not exist after the update"},
-        {"delete twice", [](Rows& r) { r.sections[0].pop_back(); r.sections[0].pop_back(); },
-         [](TableView& t) { t.deleteRowsAtIndexPaths({{0, 1}, {0, 1}}); }, "changed more than once"},
-        {"section count", [](Rows& r) { r.sections.push_back({"s"}); }, [](TableView& t) { t.insertRowsAtIndexPaths({}); },
-         "invalid number of sections"},
+        {"delete twice",
+         [](Rows& r) {
+             r.sections[0].pop_back();
+             r.sections[0].pop_back();
+         },
+         [](TableView& t) {
+             t.deleteRowsAtIndexPaths({{0, 1}, {0, 1}});
+         },
+         "changed more than once"},
+        {"section count", [](Rows& r) { r.sections.push_back({"s"}); },
+         [](TableView& t) { t.insertRowsAtIndexPaths({}); }, "invalid number of sections"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,8 +222,16 @@ TEST_F(TableViewTest, PlainHeadersPinToTheTopUntilTheirSectionScrollsAway) {
         int section;
         double y;  // of the header, or -1: not shown
     };
-    for (Case c : std::vector<Case>{{0, 0, 0}, {100, 0, 100}, {430, 0, 430}, {450, 0, 440}, {450, 1, 470},
-                                    {469, 0, 440}, {470, 0, -1}, {470, 1, 470}, {600, 1, 600}, {1000, 2, 1000}}) {
+    for (Case c : std::vector<Case>{{0, 0, 0},
+                                    {100, 0, 100},
+                                    {430, 0, 430},
+                                    {450, 0, 440},
+                                    {450, 1, 470},
+                                    {469, 0, 440},
+                                    {470, 0, -1},
+                                    {470, 1, 470},
+                                    {600, 1, 600},
+                                    {1000, 2, 1000}}) {
         table->setContentOffset({0, c.offset});
         auto header = table->headerViewForSection(c.section);
         if (c.y < 0) {
@@ -221,7 +244,8 @@ TEST_F(TableViewTest, PlainHeadersPinToTheTopUntilTheirSectionScrollsAway) {
         // Above every row.
         auto& subs = table->subviews();
         auto at = std::find(subs.begin(), subs.end(), header);
-        EXPECT_TRUE(std::none_of(at, subs.end(), [](auto& v) { return dynamic_cast<TableNameCell*>(v.get()) != nullptr; }));
+        EXPECT_TRUE(std::none_of(at, subs.end(),
+                                 [](auto& v) { return dynamic_cast<TableNameCell*>(v.get()) != nullptr; }));
     }
 
     // Grouped tables do not pin.
@@ -262,7 +286,8 @@ TEST_F(TableViewTest, GeometryAndIndexPathAtPoint) {
     rows->heights = {10, 20, 30};
     table->sectionHeaderHeight = 5;
     table->sectionFooterHeight = 7;
-    // Section 0: header 0..5, rows 5..15, 15..35, 35..65, footer 65..72. Section 1: header 72..77, rows at 44.
+    // Section 0: header 0..5, rows 5..15, 15..35, 35..65, footer 65..72. Section 1: header 72..77, rows
+    // at 44.
     EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}), (gfx::Rect{0, 35, 320, 30}));
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 1}), (gfx::Rect{0, 121, 320, 44}));
     EXPECT_EQ(table->rectForSection(1), (gfx::Rect{0, 72, 320, 5 + 88 + 7}));
@@ -304,7 +329,8 @@ TEST_F(TableViewTest, ScrollToRowPositions) {
                                     {99, P::Top, 0, 4400 + 10 - 440}}) {
         table->setContentOffset({0, c.from});
         table->scrollToRowAtIndexPath({0, c.row}, c.position, false);
-        EXPECT_DOUBLE_EQ(table->contentOffset().y, c.expected) << c.row << " " << static_cast<int>(c.position);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y, c.expected)
+            << c.row << " " << static_cast<int>(c.position);
         expectConsistent();
     }
     table->setContentOffset({0, 0});
@@ -382,7 +408,8 @@ double darkest(const gfx::Image& image, gfx::Rect r) {
 
 TEST_F(TableViewTest, AccessoriesAndSeparatorsAreDrawn) {
     using Type = TableViewCellAccessoryType;
-    for (Type type : {Type::None, Type::DisclosureIndicator, Type::Checkmark, Type::DetailButton, Type::DetailDisclosureButton}) {
+    for (Type type : {Type::None, Type::DisclosureIndicator, Type::Checkmark, Type::DetailButton,
+                      Type::DetailDisclosureButton}) {
         auto cell = std::make_shared<TableViewCell>();
         cell->setFrame({0, 0, 320, 44});
         cell->setAccessoryType(type);
@@ -391,7 +418,9 @@ TEST_F(TableViewTest, AccessoriesAndSeparatorsAreDrawn) {
         ASSERT_TRUE(image);
         bool drawn = darkest(*image, {260, 4, 60, 36}) < 0.9;
         EXPECT_EQ(drawn, type != Type::None) << static_cast<int>(type);
-        EXPECT_EQ(cell->contentView()->frame().maxX() <= 320 - (type == Type::DetailDisclosureButton ? 50 : 0), true);
+        EXPECT_EQ(
+            cell->contentView()->frame().maxX() <= 320 - (type == Type::DetailDisclosureButton ? 50 : 0),
+            true);
         // The separator: a hairline along the bottom, from the inset to the right edge.
         EXPECT_LT(darkest(*image, {20, 43.5, 200, 0.5}), 0.9);
         EXPECT_GT(darkest(*image, {0, 43.5, 14, 0.5}), 0.99);

@@ -32,7 +32,8 @@ struct FieldLog : TextFieldDelegate {
     }
     void textFieldDidEndEditing(TextField&) override { calls.push_back("didEnd"); }
     bool textFieldShouldChangeCharacters(TextField&, TextRange range, const std::string& text) override {
-        calls.push_back("change " + std::to_string(range.location) + "+" + std::to_string(range.length) + " '" + text + "'");
+        calls.push_back("change " + std::to_string(range.location) + "+" + std::to_string(range.length) +
+                        " '" + text + "'");
         return text.find(forbidden) == std::string::npos;
     }
     bool textFieldShouldReturn(TextField&) override {
@@ -49,9 +50,11 @@ protected:
         field->setFrame({20, 100, 200, 30});
         field->delegate = log;
         window->addSubview(field);
-        token = base::NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const base::Notification& n) {
-            if (n.name.rfind("UIKeyboardWill", 0) == 0 || n.name.rfind("UITextField", 0) == 0) posted.push_back(n.name);
-        });
+        token = base::NotificationCenter::defaultCenter().addObserver(
+            "", nullptr, [this](const base::Notification& n) {
+                if (n.name.rfind("UIKeyboardWill", 0) == 0 || n.name.rfind("UITextField", 0) == 0)
+                    posted.push_back(n.name);
+            });
     }
     void TearDown() override {
         field->resignFirstResponder();
@@ -79,7 +82,8 @@ TEST_F(TextFieldTest, TapStartsEditingWithTheKeyboardAndResigningHidesIt) {
     EXPECT_TRUE(field->isEditing());
     EXPECT_TRUE(field->isFirstResponder());
     EXPECT_TRUE(Application::shared().isKeyboardVisible());
-    EXPECT_EQ(posted, (std::vector<std::string>{AppNotification::TextFieldTextDidBeginEditing, AppNotification::KeyboardWillShow}));
+    EXPECT_EQ(posted, (std::vector<std::string>{AppNotification::TextFieldTextDidBeginEditing,
+                                                AppNotification::KeyboardWillShow}));
 
     log->allowEnd = false;
     EXPECT_FALSE(field->resignFirstResponder());
@@ -89,9 +93,11 @@ TEST_F(TextFieldTest, TapStartsEditingWithTheKeyboardAndResigningHidesIt) {
     EXPECT_TRUE(field->resignFirstResponder());
     EXPECT_FALSE(field->isEditing());
     EXPECT_FALSE(Application::shared().isKeyboardVisible());
-    EXPECT_EQ(posted, (std::vector<std::string>{AppNotification::TextFieldTextDidEndEditing, AppNotification::KeyboardWillHide}));
+    EXPECT_EQ(posted, (std::vector<std::string>{AppNotification::TextFieldTextDidEndEditing,
+                                                AppNotification::KeyboardWillHide}));
     EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"shouldBegin", "shouldBegin", "didBegin", "shouldEnd", "shouldEnd", "didEnd"}));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"shouldBegin", "shouldBegin", "didBegin", "shouldEnd",
+                                                    "shouldEnd", "didEnd"}));
 }
 
 TEST_F(TextFieldTest, KeyboardStaysUpWhenAnotherFieldTakesOver) {
@@ -113,7 +119,8 @@ TEST_F(TextFieldTest, KeyboardStaysUpWhenAnotherFieldTakesOver) {
 
 TEST_F(TextFieldTest, TypingIsOfferedToTheDelegateFirst) {
     std::vector<std::string> changes;
-    field->addTarget([&](Control& c) { changes.push_back(static_cast<TextField&>(c).text()); }, ControlEvent::EditingChanged);
+    field->addTarget([&](Control& c) { changes.push_back(static_cast<TextField&>(c).text()); },
+                     ControlEvent::EditingChanged);
     EXPECT_FALSE(TestDriver::typeText("x"));  // not editing: nowhere to type
     field->becomeFirstResponder();
     log->calls.clear();
@@ -127,7 +134,8 @@ TEST_F(TextFieldTest, TypingIsOfferedToTheDelegateFirst) {
     EXPECT_EQ(log->calls[1], "change 3+0 '!'");
     EXPECT_EQ(log->calls[3], "change 5+1 ''");
     EXPECT_EQ(log->calls.back(), "change 1+2 ''");  // one character, not one byte
-    EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(AppNotification::TextFieldTextDidChange)), 6);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(AppNotification::TextFieldTextDidChange)),
+              6);
     // A range beyond the text is refused without asking.
     EXPECT_FALSE(field->replaceCharacters({10, 1}, "x"));
     // Setting the text from code asks nobody.
@@ -155,7 +163,8 @@ TEST_F(TextFieldTest, ReturnSecureEntryAndClearButton) {
     field->clearButtonMode = TextFieldViewMode::WhileEditing;
     EXPECT_TRUE(field->isClearButtonVisible());
     gfx::Rect button = field->convertRectTo(field->clearButtonRectForBounds(field->bounds()), nullptr);
-    EXPECT_LT(field->textRectForBounds(field->bounds()).maxX(), field->clearButtonRectForBounds(field->bounds()).minX());
+    EXPECT_LT(field->textRectForBounds(field->bounds()).maxX(),
+              field->clearButtonRectForBounds(field->bounds()).minX());
     driver.tap(button.center());
     EXPECT_EQ(field->text(), "");
     EXPECT_FALSE(field->isClearButtonVisible());
@@ -169,7 +178,8 @@ TEST_F(TextFieldTest, CaretBlinksAtTheEndOfTheTextWhileEditing) {
     // The caret's middle, in the field's picture: red while it shows.
     auto caretShown = [&] {
         gfx::Rect caret = field->caretRect();
-        auto pixel = Renderer::snapshot(*field)->pixelAt(static_cast<int>(caret.midX()), static_cast<int>(caret.midY()));
+        auto pixel = Renderer::snapshot(*field)->pixelAt(static_cast<int>(caret.midX()),
+                                                         static_cast<int>(caret.midY()));
         return pixel == gfx::Color(1, 0, 0);
     };
     EXPECT_FALSE(field->isCaretVisible());
@@ -204,7 +214,9 @@ TEST_F(TextFieldTest, CaretBlinksAtTheEndOfTheTextWhileEditing) {
 
 namespace {
 
-KeyPress keyOf(Key key, bool control = false, bool shift = false) { return {key, 0, control, shift}; }
+KeyPress keyOf(Key key, bool control = false, bool shift = false) {
+    return {key, 0, control, shift};
+}
 
 }  // namespace
 

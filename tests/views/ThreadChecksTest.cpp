@@ -13,7 +13,9 @@
 
 namespace {
 
-void onAnotherThread(const std::function<void()>& work) { std::thread(work).join(); }
+void onAnotherThread(const std::function<void()>& work) {
+    std::thread(work).join();
+}
 
 TEST(ThreadChecksTest, ChangesFromAnotherThreadStopTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -25,7 +27,10 @@ TEST(ThreadChecksTest, ChangesFromAnotherThreadStopTheProgram) {
         const char* what;
         std::function<void()> change;
     } cases[] = {
-        {"views::View", [&] { view->setFrame({0, 0, 20, 20}); }},
+        {"views::View",
+         [&] {
+             view->setFrame({0, 0, 20, 20});
+         }},
         {"views::View", [&] { view->addSubview(child); }},
         {"views::View", [&] { view->setNeedsLayout(); }},
         {"views::Layer", [&] { layer->setOpacity(0.5); }},

@@ -114,7 +114,8 @@ TEST_F(ValueControlsTest, SliderFollowsTheThumbWithinItsRange) {
 
 TEST_F(ValueControlsTest, ProgressAndActivityIndicator) {
     auto progress = ProgressView::create({0, 0, 100, 4});
-    for (auto [in, out] : std::vector<std::pair<double, double>>{{0.25, 0.25}, {-1, 0}, {3, 1}, {std::nan(""), 0}}) {
+    for (auto [in, out] :
+         std::vector<std::pair<double, double>>{{0.25, 0.25}, {-1, 0}, {3, 1}, {std::nan(""), 0}}) {
         progress->setProgress(in);
         EXPECT_EQ(progress->progress(), out) << in;
     }

@@ -43,7 +43,9 @@ struct Screen : ViewController {
 };
 
 // A fade in and out, like the popups' cross-fade.
-struct FadeAnimator : AnimatedTransitioning, TransitioningDelegate, std::enable_shared_from_this<FadeAnimator> {
+struct FadeAnimator : AnimatedTransitioning,
+                      TransitioningDelegate,
+                      std::enable_shared_from_this<FadeAnimator> {
     bool presenting = true;
     double transitionDuration(TransitionContext*) override { return 0.25; }
     void animateTransition(TransitionContext& context) override {
@@ -53,15 +55,18 @@ struct FadeAnimator : AnimatedTransitioning, TransitioningDelegate, std::enable_
             EXPECT_EQ(context.viewForKey(TransitionKey::From), nullptr);  // custom style: no from-view
             to->setAlpha(0);
             context.containerView()->addSubview(to);
-            View::animate(0.25, [to] { to->setAlpha(1); },
-                          [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
+            View::animate(
+                0.25, [to] { to->setAlpha(1); },
+                [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
         } else {
             auto from = context.viewForKey(TransitionKey::From);
-            View::animate(0.25, [from] { from->setAlpha(0); }, [ctx, from](bool) {
-                bool done = !ctx->transitionWasCancelled();
-                if (done) from->removeFromSuperview();
-                ctx->completeTransition(done);
-            });
+            View::animate(
+                0.25, [from] { from->setAlpha(0); },
+                [ctx, from](bool) {
+                    bool done = !ctx->transitionWasCancelled();
+                    if (done) from->removeFromSuperview();
+                    ctx->completeTransition(done);
+                });
         }
     }
     std::shared_ptr<AnimatedTransitioning> animationControllerForPresented(ViewController&, ViewController&,
@@ -118,7 +123,7 @@ TEST_F(ViewControllerTest, PresentAndDismissWithCustomAnimator) {
     EXPECT_EQ(root->presentedViewController(), popup);
     EXPECT_EQ(popup->presentingViewController(), root);
     EXPECT_TRUE(popup->isBeingPresented());
-    EXPECT_EQ(popup->view()->alpha(), 1);                        // model already at the end
+    EXPECT_EQ(popup->view()->alpha(), 1);                          // model already at the end
     EXPECT_EQ(popup->view()->layer()->presentation().opacity, 0);  // screen still at the start
     advance(0.25);
     EXPECT_TRUE(presented);
@@ -170,7 +175,8 @@ TEST_F(ViewControllerTest, InteractiveDismissalCanBeCancelledAndFinished) {
     bool dismissed = false;
     root->dismiss(true, [&] { dismissed = true; });
     animator->interaction->updateInteractiveTransition(0.4);
-    EXPECT_NEAR(popup->view()->layer()->presentation().opacity, 1 - TimingFunction::easeInEaseOut().evaluate(0.4), 1e-9);
+    EXPECT_NEAR(popup->view()->layer()->presentation().opacity,
+                1 - TimingFunction::easeInEaseOut().evaluate(0.4), 1e-9);
     advance(1);  // held while the finger is down
     EXPECT_FALSE(dismissed);
     animator->interaction->cancelInteractiveTransition();
@@ -234,9 +240,12 @@ TEST_F(ViewControllerTest, NavigationPushAndPopWithAppearance) {
 TEST_F(ViewControllerTest, CancelledInteractivePopKeepsTheStack) {
     struct PopDelegate : NavigationControllerDelegate {
         std::shared_ptr<FadeAnimator> fade = std::make_shared<FadeAnimator>();
-        std::shared_ptr<PercentDrivenInteractiveTransition> interaction = std::make_shared<PercentDrivenInteractiveTransition>();
-        std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(NavigationController&, NavigationOperation,
-                                                                               ViewController&, ViewController&) override {
+        std::shared_ptr<PercentDrivenInteractiveTransition> interaction =
+            std::make_shared<PercentDrivenInteractiveTransition>();
+        std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(NavigationController&,
+                                                                               NavigationOperation,
+                                                                               ViewController&,
+                                                                               ViewController&) override {
             fade->presenting = false;
             return fade;
         }
@@ -286,7 +295,8 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     showDetail.animated = false;
     Storyboard::registerSegue("Main", "source", showDetail);
     Storyboard::registerSegue("Main", "source", segueDefinition("embed", SegueKind::Embed, "embedded"));
-    Storyboard::registerSegue("Main", "detail", segueDefinition("back", SegueKind::Unwind, "", "unwindToSource:"));
+    Storyboard::registerSegue("Main", "detail",
+                              segueDefinition("back", SegueKind::Unwind, "", "unwindToSource:"));
     EXPECT_EQ(Storyboard("Main").instantiate("missing"), nullptr);
 
     auto source = std::static_pointer_cast<Source>(Storyboard("Main").instantiate("source"));
@@ -313,7 +323,8 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
     Storyboard::registerSegue("Main", "embedded", showDetail);
     auto embedded = source->children().front();
     bool childUnwound = false;
-    Storyboard::registerSegue("Main", "detail", segueDefinition("toChild", SegueKind::Unwind, "", "unwindToEmbedded:"));
+    Storyboard::registerSegue("Main", "detail",
+                              segueDefinition("toChild", SegueKind::Unwind, "", "unwindToEmbedded:"));
     embedded->setAction("unwindToEmbedded:", [&](Responder*) { childUnwound = true; });
     embedded->performSegue("showDetail", nullptr);
     ASSERT_TRUE(source->presentedViewController());
@@ -324,13 +335,16 @@ TEST_F(ViewControllerTest, StoryboardScenesAndSegues) {
 }
 
 // A scene of one storyboard that refers to another storyboard's scene answers that scene's controller, which
-// performs that storyboard's segues. A segue or scene that is not there, and an unwind nobody takes, are faults.
+// performs that storyboard's segues. A segue or scene that is not there, and an unwind nobody takes, are
+// faults.
 TEST_F(ViewControllerTest, AReferencedSceneKeepsItsStoryboardAndMissingLinksAreFaults) {
     Storyboard::registerScene("Other", "screen", [] { return std::make_shared<Screen>("screen"); });
     Storyboard::registerScene("Other", "next", [] { return std::make_shared<Screen>("next"); });
     Storyboard::registerScene("Main", "Other", [] { return Storyboard("Other").instantiate("screen"); });
-    auto define = [](std::string identifier, SegueKind kind, std::string destination, std::string unwindAction = {}) {
-        auto d = segueDefinition(std::move(identifier), kind, std::move(destination), std::move(unwindAction));
+    auto define = [](std::string identifier, SegueKind kind, std::string destination,
+                     std::string unwindAction = {}) {
+        auto d =
+            segueDefinition(std::move(identifier), kind, std::move(destination), std::move(unwindAction));
         d.animated = false;
         return d;
     };
@@ -340,9 +354,8 @@ TEST_F(ViewControllerTest, AReferencedSceneKeepsItsStoryboardAndMissingLinksAreF
 
     // The observer hears of the scene made and of the reference that made it.
     std::vector<std::string> told;
-    Storyboard::setInstantiationObserver([&](const std::string& board, const std::string& id, ViewController&) {
-        told.push_back(board + "/" + id);
-    });
+    Storyboard::setInstantiationObserver([&](const std::string& board, const std::string& id,
+                                             ViewController&) { told.push_back(board + "/" + id); });
     auto screen = Storyboard("Main").instantiate("Other");
     Storyboard::setInstantiationObserver(nullptr);
     ASSERT_TRUE(screen);
@@ -358,10 +371,12 @@ TEST_F(ViewControllerTest, AReferencedSceneKeepsItsStoryboardAndMissingLinksAreF
     next->performSegue("back", nullptr);
     screen->performSegue("missing", nullptr);
     screen->performSegue("broken", nullptr);
-    EXPECT_EQ(faults.faults(), (std::vector<std::string>{
-                                   "No controller handles the unwind action 'unwindToNobody:'",
-                                   "No segue with identifier 'missing' from the scene 'screen' of the storyboard 'Other'",
-                                   "The segue 'broken' leads to the scene 'nowhere', which the storyboard 'Other' does not have"}));
+    EXPECT_EQ(
+        faults.faults(),
+        (std::vector<std::string>{
+            "No controller handles the unwind action 'unwindToNobody:'",
+            "No segue with identifier 'missing' from the scene 'screen' of the storyboard 'Other'",
+            "The segue 'broken' leads to the scene 'nowhere', which the storyboard 'Other' does not have"}));
     EXPECT_EQ(screen->presentedViewController(), next);
 }
 

@@ -99,7 +99,8 @@ TEST_F(ViewGeometryTest, SubviewOrderFollowsInsertionAndMatchesSublayers) {
     EXPECT_EQ(order(), (std::vector<View*>{b.get(), a.get(), d.get(), c.get()}));
     std::vector<Layer*> layers;
     for (auto& l : root->layer()->sublayers()) layers.push_back(l.get());
-    EXPECT_EQ(layers, (std::vector<Layer*>{b->layer().get(), a->layer().get(), d->layer().get(), c->layer().get()}));
+    EXPECT_EQ(layers,
+              (std::vector<Layer*>{b->layer().get(), a->layer().get(), d->layer().get(), c->layer().get()}));
     // Re-adding to another parent moves it; removal clears the superview.
     auto other = View::create();
     other->addSubview(a);
@@ -201,9 +202,11 @@ TEST_F(ViewGeometryTest, ConstraintsPlaceItemsAndAnimateWithTheLayout) {
     auto container = View::create({0, 0, 390, 844});
     auto box = View::create({0, 0, 300, 200});
     container->addSubview(box);
-    auto centerY = LayoutConstraint::create(box, LayoutAttribute::CenterY, container, LayoutAttribute::CenterY);
+    auto centerY =
+        LayoutConstraint::create(box, LayoutAttribute::CenterY, container, LayoutAttribute::CenterY);
     container->addConstraint(centerY);
-    container->addConstraint(LayoutConstraint::create(box, LayoutAttribute::CenterX, container, LayoutAttribute::CenterX));
+    container->addConstraint(
+        LayoutConstraint::create(box, LayoutAttribute::CenterX, container, LayoutAttribute::CenterX));
     container->layoutIfNeeded();
     EXPECT_EQ(box->frame(), gfx::Rect(45, 322, 300, 200));
 
@@ -237,8 +240,10 @@ TEST_F(ViewGeometryTest, ConstraintsPlaceItemsAndAnimateWithTheLayout) {
     // The stronger of two constraints on the same attribute wins; lowering its priority hands over.
     auto strip = View::create({0, 0, 390, 10});
     container->addSubview(strip);
-    auto closed = LayoutConstraint::create(strip, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, 0);
-    auto open = LayoutConstraint::create(strip, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, 40);
+    auto closed =
+        LayoutConstraint::create(strip, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, 0);
+    auto open =
+        LayoutConstraint::create(strip, LayoutAttribute::Height, nullptr, LayoutAttribute::Height, 1, 40);
     closed->setPriority(750);
     open->setPriority(500);
     container->addConstraint(closed);

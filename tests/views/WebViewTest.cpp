@@ -5,13 +5,13 @@
 
 #include <thread>
 
+#include "ViewsFixture.h"
 #include "gfx/Context.h"
 #include "gfx/ImageComparison.h"
 #include "views/Compositor.h"
 #include "views/TestDriver.h"
-#include "views/Window.h"
 #include "views/WebView.h"
-#include "ViewsFixture.h"
+#include "views/Window.h"
 
 namespace views {
 namespace {
@@ -38,9 +38,10 @@ TEST_F(WebViewTest, LoadsLaysOutAndOpensOnlySafeLinks) {
     window->addSubview(webView);
     auto delegate = std::make_shared<Recorder>();
     webView->navigationDelegate = delegate;
-    webView->loadHTMLString("<body style='margin:0;font-size:20px'><div style='height:300px'>"
-                            "<a href='https://example.com/a'>a</a></div><a href='javascript:x()'>js</a>"
-                            "<p>one two three four five six seven eight nine ten eleven twelve</p></body>");
+    webView->loadHTMLString(
+        "<body style='margin:0;font-size:20px'><div style='height:300px'>"
+        "<a href='https://example.com/a'>a</a></div><a href='javascript:x()'>js</a>"
+        "<p>one two three four five six seven eight nine ten eleven twelve</p></body>");
     EXPECT_TRUE(webView->isLoading());
     EXPECT_EQ(webView->pageHeight(), 0);
     runUntilIdle();
@@ -81,8 +82,8 @@ TEST_F(WebViewTest, ALongPageDrawsOnlyWhatTheWindowShows) {
     root->addSubview(webView);
     std::string html = "<body style='margin:0'>";
     for (int i = 0; i < 60; ++i) {
-        html += std::string("<p style='margin:0;height:100px;background-color:") + (i % 2 ? "#ffcccc" : "#ccccff") +
-                "'>Paragraph " + std::to_string(i) + "</p>";
+        html += std::string("<p style='margin:0;height:100px;background-color:") +
+                (i % 2 ? "#ffcccc" : "#ccccff") + "'>Paragraph " + std::to_string(i) + "</p>";
     }
     webView->loadHTMLString(html);
     runUntilIdle();
@@ -138,9 +139,10 @@ TEST_F(WebViewTest, CidPicturesComeFromTheLoaderAndTheDocumentIsLaidOutAgain) {
     auto delegate = std::make_shared<Recorder>();
     webView->navigationDelegate = delegate;
     webView->setSubresourceLoader(registry.loader());
-    webView->loadHTMLString("<body style='margin:0'><img src='cid:pic-1'><br><img src='cid:pic-1'><img src='cid:gone'>"
-                            "<img src='https://example.com/a.png'></body>",
-                            "murvel-dent:42");
+    webView->loadHTMLString(
+        "<body style='margin:0'><img src='cid:pic-1'><br><img src='cid:pic-1'><img src='cid:gone'>"
+        "<img src='https://example.com/a.png'></body>",
+        "murvel-dent:42");
     runUntilIdle();
     EXPECT_EQ(delegate->finished, 1);
     // One load per link, with the page's base URL as the main document; the remote picture is refused.
@@ -165,7 +167,7 @@ TEST_F(WebViewTest, CidPicturesComeFromTheLoaderAndTheDocumentIsLaidOutAgain) {
     EXPECT_EQ(webView->renderer().loadedImageCount(), 1u);
     EXPECT_GT(webView->pageHeight(), before);
     EXPECT_GE(webView->pageHeight(), 60);  // both places of the picture, on two lines
-    EXPECT_EQ(registry.loads.size(), 2u);           // laid out again without asking again
+    EXPECT_EQ(registry.loads.size(), 2u);  // laid out again without asking again
 
     // The same document shown again keeps its picture and tries the failed link again.
     webView->loadHTMLString("<body><img src='cid:pic-1'><img src='cid:gone'></body>", "murvel-dent:42");

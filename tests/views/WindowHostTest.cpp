@@ -8,14 +8,14 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <functional>
-#include <optional>
-#include <stdexcept>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -306,8 +306,8 @@ TEST_F(WindowHostTest, AFrameWaitsForTheMovingFingersLateMove) {
     advance(0.0035);
     EXPECT_EQ(host->framesPresented(), shown + 2);
 
-    // A finger that has stopped holds back no frame: once a tick went by without a move, what changed elsewhere
-    // is shown on its tick.
+    // A finger that has stopped holds back no frame: once a tick went by without a move, what changed
+    // elsewhere is shown on its tick.
     stepFrames(1);
     box->setBackgroundColor(gfx::Color(0, 1, 0));
     stepFrames(1);
@@ -336,7 +336,8 @@ TEST_F(WindowHostTest, AFrameWaitsForTheMovingFingersLateMove) {
 
 // The frame log says where the time went before a frame shown long after the one before, and only then.
 TEST_F(WindowHostTest, ASlowFrameIsAccountedForInTheFrameLog) {
-    auto path = std::filesystem::temp_directory_path() / ("murvel-window-host-" + std::to_string(::getpid()) + ".log");
+    auto path = std::filesystem::temp_directory_path() /
+                ("murvel-window-host-" + std::to_string(::getpid()) + ".log");
     std::filesystem::remove(path);
     WindowHost::Options options;
     options.videoDriver = "dummy";
@@ -364,9 +365,10 @@ TEST_F(WindowHostTest, ASlowFrameIsAccountedForInTheFrameLog) {
 // Focus, minimising and restoring are the application's life cycle.
 TEST_F(WindowHostTest, FocusAndMinimisingAreTheApplicationsLifeCycle) {
     std::vector<std::string> posted;
-    auto token = base::NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const base::Notification& n) {
-        if (n.name.rfind("UIApplication", 0) == 0) posted.push_back(n.name);
-    });
+    auto token =
+        base::NotificationCenter::defaultCenter().addObserver("", nullptr, [&](const base::Notification& n) {
+            if (n.name.rfind("UIApplication", 0) == 0) posted.push_back(n.name);
+        });
     auto& app = Application::shared();
     app.setApplicationState(ApplicationState::Active);
     auto windowEvent = [](Uint8 kind) {
@@ -383,12 +385,14 @@ TEST_F(WindowHostTest, FocusAndMinimisingAreTheApplicationsLifeCycle) {
         ApplicationState state;
         std::vector<std::string> posted;
     };
-    for (const Step& step : {Step{SDL_WINDOWEVENT_FOCUS_LOST, ApplicationState::Inactive, {AppNotification::WillResignActive}},
-                             Step{SDL_WINDOWEVENT_FOCUS_GAINED, ApplicationState::Active, {AppNotification::DidBecomeActive}},
-                             Step{SDL_WINDOWEVENT_MINIMIZED, ApplicationState::Background,
-                                  {AppNotification::WillResignActive, AppNotification::DidEnterBackground}},
-                             Step{SDL_WINDOWEVENT_RESTORED, ApplicationState::Inactive, {AppNotification::WillEnterForeground}},
-                             Step{SDL_WINDOWEVENT_FOCUS_GAINED, ApplicationState::Active, {AppNotification::DidBecomeActive}}}) {
+    for (const Step& step :
+         {Step{SDL_WINDOWEVENT_FOCUS_LOST, ApplicationState::Inactive, {AppNotification::WillResignActive}},
+          Step{SDL_WINDOWEVENT_FOCUS_GAINED, ApplicationState::Active, {AppNotification::DidBecomeActive}},
+          Step{SDL_WINDOWEVENT_MINIMIZED,
+               ApplicationState::Background,
+               {AppNotification::WillResignActive, AppNotification::DidEnterBackground}},
+          Step{SDL_WINDOWEVENT_RESTORED, ApplicationState::Inactive, {AppNotification::WillEnterForeground}},
+          Step{SDL_WINDOWEVENT_FOCUS_GAINED, ApplicationState::Active, {AppNotification::DidBecomeActive}}}) {
         SCOPED_TRACE(static_cast<int>(step.event));
         posted.clear();
         push(windowEvent(step.event));
@@ -418,17 +422,20 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
         std::function<void()> change;
         std::function<bool()> seen;
     };
-    for (const Case& c : {Case{"a layer changed", [&] { box->setBackgroundColor(gfx::Color(0, 1, 0)); },
-                               [&] { return host->screenshot()->pixelAt(50, 40) == gfx::Color(0, 1, 0); }},
-                          Case{"a desktop event",
-                               [&] {
-                                   push(button(SDL_MOUSEBUTTONDOWN, 50, 40));
-                                   push(button(SDL_MOUSEBUTTONUP, 50, 40));
-                               },
-                               [&] { return taps == 1; }},
-                          Case{"an animation",
-                               [&] { View::animate(0.5, [&] { box->setCenter({box->center().x + 200, box->center().y}); }); },
-                               [&] { return host->screenshot()->pixelAt(160, 40) == gfx::Color(0, 1, 0); }}}) {
+    for (const Case& c :
+         {Case{"a layer changed", [&] { box->setBackgroundColor(gfx::Color(0, 1, 0)); },
+               [&] { return host->screenshot()->pixelAt(50, 40) == gfx::Color(0, 1, 0); }},
+          Case{"a desktop event",
+               [&] {
+                   push(button(SDL_MOUSEBUTTONDOWN, 50, 40));
+                   push(button(SDL_MOUSEBUTTONUP, 50, 40));
+               },
+               [&] { return taps == 1; }},
+          Case{"an animation",
+               [&] { View::animate(0.5, [&] {
+                         box->setCenter({box->center().x + 200, box->center().y});
+                     }); },
+               [&] { return host->screenshot()->pixelAt(160, 40) == gfx::Color(0, 1, 0); }}}) {
         SCOPED_TRACE(c.name);
         auto frames = host->framesPresented();
         advance(10);
@@ -455,7 +462,8 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
     EXPECT_FALSE(host->isAsleep());
 }
 
-// While the host runs, SIGTERM (and SIGINT) close the window as the desktop's close button does, asleep or not.
+// While the host runs, SIGTERM (and SIGINT) close the window as the desktop's close button does, asleep or
+// not.
 TEST_F(WindowHostTest, ASignalClosesTheWindow) {
     host->start();
     stepFrames(3);

@@ -1,7 +1,7 @@
-// The stand-in backend behind the look-book's HTTP, for pages that show a screen as it loads its data: a fresh
-// sample archive in a temporary folder, signed in with the sample account, answering each request on the main
-// queue as the network would. `LiveBackend` puts one in place for a page (app folder, transport, base URL,
-// session) and takes it away again.
+// The stand-in backend behind the look-book's HTTP, for pages that show a screen as it loads its data: a
+// fresh sample archive in a temporary folder, signed in with the sample account, answering each request on
+// the main queue as the network would. `LiveBackend` puts one in place for a page (app folder, transport,
+// base URL, session) and takes it away again.
 #pragma once
 
 #include <unistd.h>
@@ -13,17 +13,17 @@
 
 #include "InProcessTransport.h"
 #include "LoginController.h"
+#include "LookBook.h"
 #include "SampleArchive.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "ViewControllers/feed/FeedSetup.h"
 #include "base/AppPaths.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
-#include "Vello/BackendURL.h"
-#include "Vello/JSONVelloRetrieverCache.h"
-#include "views/Storyboard.h"
-#include "shell/WheelsMenuViewController.h"
 #include "shell/MainStoryboard.h"
-#include "ViewControllers/feed/FeedSetup.h"
-#include "LookBook.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/Storyboard.h"
 
 namespace lookbook {
 
@@ -49,11 +49,13 @@ private:
         call({"handshake", "acknowledge", device});
         auto signin = call({"signin", device, "Murvel", "1.0", "1"});
         auto answer = base::Json::parse(signin.answer);
-        if (answer && answer->getArray() && answer->array().size() >= 2) session_ = answer->array()[1].stringValue();
+        if (answer && answer->getArray() && answer->array().size() >= 2)
+            session_ = answer->array()[1].stringValue();
     }
     static std::filesystem::path makeFolder() {
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("murvel-lookbook-timeline-" + std::to_string(::getpid()) + "-" + std::to_string(++instances_));
+        auto folder =
+            std::filesystem::temp_directory_path() /
+            ("murvel-lookbook-timeline-" + std::to_string(::getpid()) + "-" + std::to_string(++instances_));
         std::filesystem::create_directories(folder);
         return folder;
     }
@@ -62,13 +64,13 @@ private:
     std::string session_;
 };
 
-
 struct LiveBackend {
     std::filesystem::path folder;
     std::shared_ptr<InProcessBackend> backend;
 
     LiveBackend()
-        : folder(std::filesystem::temp_directory_path() / ("murvel-lookbook-live-" + std::to_string(::getpid()))) {
+        : folder(std::filesystem::temp_directory_path() /
+                 ("murvel-lookbook-live-" + std::to_string(::getpid()))) {
         base::AppPaths::setRoot(folder);
         backend = std::make_shared<InProcessBackend>();
         net::Transport::setDefault(backend);
@@ -89,7 +91,8 @@ struct LiveBackend {
 
 // The application's shell on the stage, signed in to a fresh in-process backend, for the life of the object:
 // `install` registers the screens the page needs besides the main storyboard. The first-use hints that
-// entering a view or drilling down brings up are off (they have pages of their own). The destructor puts everything back.
+// entering a view or drilling down brings up are off (they have pages of their own). The destructor puts
+// everything back.
 class BackendShell {
 public:
     BackendShell(Stage& stage, const std::function<void()>& install) {
@@ -101,7 +104,8 @@ public:
         views::Storyboard::clearRegistry();
         murvel::MainStoryboard::registerScenes();
         if (install) install();
-        stage.window->setRootViewController(views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
+        stage.window->setRootViewController(
+            views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
         stage.runUntilIdle();
         stage.window->layoutIfNeeded();
         stage.advance(2.5);  // the launch screen's time
@@ -115,7 +119,9 @@ public:
     BackendShell(const BackendShell&) = delete;
     BackendShell& operator=(const BackendShell&) = delete;
 
-    std::shared_ptr<murvel::WheelsMenuViewController> root() const { return murvel::WheelsMenuViewController::getSingletonInstance(); }
+    std::shared_ptr<murvel::WheelsMenuViewController> root() const {
+        return murvel::WheelsMenuViewController::getSingletonInstance();
+    }
     InProcessBackend& backend() { return *live_.backend; }
 
 private:

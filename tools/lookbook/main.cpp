@@ -15,19 +15,19 @@
 #include "Filter.h"
 #include "LookBook.h"
 #include "SampleArchive.h"
+#include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/ManualClock.h"
+#include "base/UserDefaults.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertController.h"
 #include "views/AnimationEngine.h"
-#include "base/UserDefaults.h"
 #include "views/Application.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
-#include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 
 namespace lookbook {
 
@@ -54,7 +54,8 @@ std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& c
         backend::SampleArchive::fill(commands, 1, static_cast<std::int64_t>(lookbook::kPageTime));
         for (const auto& record : archive.select(backend::Filter())) {
             auto value = base::Json::parse(record->json);
-            if (value && value->getDictionary()) records.push_back(std::make_shared<murvel::Dent>(*value->getDictionary()));
+            if (value && value->getDictionary())
+                records.push_back(std::make_shared<murvel::Dent>(*value->getDictionary()));
             if (!record->digest.empty())
                 if (auto plain = archive.plainContent(record->digest)) contents[record->digest] = *plain;
         }
@@ -74,7 +75,9 @@ Page::Page(std::string name, std::string description, Build build) {
     registry().push_back({std::move(name), std::move(description), std::move(build)});
 }
 
-const std::vector<Entry>& pages() { return registry(); }
+const std::vector<Entry>& pages() {
+    return registry();
+}
 
 void Stage::advance(double seconds) const {
     // In frame-sized steps, so that display links and animation completions run in order.
@@ -82,7 +85,9 @@ void Stage::advance(double seconds) const {
     clock()->runUntilIdle();
 }
 
-void Stage::runUntilIdle() const { clock()->runUntilIdle(); }
+void Stage::runUntilIdle() const {
+    clock()->runUntilIdle();
+}
 
 std::vector<murvel::DentPtr> Stage::recordsOf(const std::string& category, size_t limit) const {
     std::vector<murvel::DentPtr> found;
@@ -122,10 +127,14 @@ int main(int argc, char** argv) {
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) out = argv[++i];
-        else if (arg == "--only" && i + 1 < argc) only.insert(argv[++i]);
-        else if (arg == "--list") list = true;
-        else return lookbook::usage();
+        if (arg == "--out" && i + 1 < argc)
+            out = argv[++i];
+        else if (arg == "--only" && i + 1 < argc)
+            only.insert(argv[++i]);
+        else if (arg == "--list")
+            list = true;
+        else
+            return lookbook::usage();
     }
     auto entries = lookbook::pages();
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -141,7 +150,8 @@ int main(int argc, char** argv) {
     // the application after onboarding.
     base::UserDefaults::install(base::UserDefaults::inMemory());
     murvel::OnboardingV3SupervisorViewController::setOnboardStage("onboardingDone");
-    // The long-press hint of the first entry into the feed has a page of its own; elsewhere it is seen already.
+    // The long-press hint of the first entry into the feed has a page of its own; elsewhere it is seen
+    // already.
     murvel::ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
     // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
     murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;

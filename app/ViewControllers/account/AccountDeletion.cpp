@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vello/DataRetriever.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "ui/HintBoxView.h"
-#include "Vello/DataRetriever.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/NavigationController.h"
@@ -32,11 +32,13 @@ double messageTextHeight(views::Label& label) {
 
 // --- The steps' look ---
 
-std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& controller, double width, double height,
-                                                   const std::string& title, const std::string& text) {
+std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& controller, double width,
+                                                    double height, const std::string& title,
+                                                    const std::string& text) {
     auto root = controller.view();
     controller.dimBackground(0.55);
-    auto box = wheel::box({(root->bounds().width() - width) / 2, (root->bounds().height() - height) / 2, width, height}, 10);
+    auto box = wheel::box(
+        {(root->bounds().width() - width) / 2, (root->bounds().height() - height) / 2, width, height}, 10);
     controller.placeMessageBox(box);
     auto titleLabel = account::label({20, 24, width - 40, 28}, title, 21, true, gfx::Color::white());
     titleLabel->setTextAlignment(gfx::TextAlignment::center);
@@ -44,7 +46,8 @@ std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& co
     titleLabel->minimumScaleFactor = 0.7;
     box->addSubview(titleLabel);
     // The text takes the lines it needs from the top, so that what a step puts under it does not cover it.
-    auto textLabel = account::label({20, 58, width - 40, 66}, text, 15, false, gfx::Color::fromWhite(1, 0.75));
+    auto textLabel =
+        account::label({20, 58, width - 40, 66}, text, 15, false, gfx::Color::fromWhite(1, 0.75));
     textLabel->setTextAlignment(gfx::TextAlignment::center);
     textLabel->setNumberOfLines(4);
     textLabel->setFrame({20, 58, width - 40, messageTextHeight(*textLabel)});
@@ -52,11 +55,14 @@ std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& co
     return box;
 }
 
-std::shared_ptr<views::Button> addAccountBoxButton(const std::shared_ptr<views::View>& box, int index, int count,
-                                                   const std::string& title, bool filled, std::function<void()> action) {
+std::shared_ptr<views::Button> addAccountBoxButton(const std::shared_ptr<views::View>& box, int index,
+                                                   int count, const std::string& title, bool filled,
+                                                   std::function<void()> action) {
     const double gap = 12, width = (box->bounds().width() - 40 - gap * (count - 1)) / count;
-    auto button = wheel::button({20 + index * (width + gap), box->bounds().height() - 64, width, 44}, title, filled);
-    button->addTarget([action = std::move(action)](views::Control&) { action(); }, views::ControlEvent::TouchUpInside);
+    auto button =
+        wheel::button({20 + index * (width + gap), box->bounds().height() - 64, width, 44}, title, filled);
+    button->addTarget([action = std::move(action)](views::Control&) { action(); },
+                      views::ControlEvent::TouchUpInside);
     box->addSubview(button);
     return button;
 }
@@ -66,8 +72,9 @@ std::shared_ptr<views::View> AccountMessageBoxStep::buildBox(double height, cons
     return buildAccountMessageBox(*this, StepWidth, height, title, text);
 }
 
-std::shared_ptr<views::Button> AccountMessageBoxStep::addBoxButton(const std::shared_ptr<views::View>& box, int index,
-                                                                   int count, const std::string& title, bool filled,
+std::shared_ptr<views::Button> AccountMessageBoxStep::addBoxButton(const std::shared_ptr<views::View>& box,
+                                                                   int index, int count,
+                                                                   const std::string& title, bool filled,
                                                                    std::function<void()> action) {
     return addAccountBoxButton(box, index, count, title, filled, std::move(action));
 }
@@ -80,9 +87,11 @@ DeleteAccountStep1ViewController::DeleteAccountStep1ViewController() {
 
 void DeleteAccountStep1ViewController::viewDidLoad() {
     AccountMessageBoxStep::viewDidLoad();
-    auto box = buildBox(230, "Delete account?",
-                        "Deleting the account removes it and everything collected in it. This cannot be undone.");
-    addBoxButton(box, 0, 2, "Cancel", false, [this] { navigationController() ? navigationController()->dismiss(true) : dismiss(true); });
+    auto box =
+        buildBox(230, "Delete account?",
+                 "Deleting the account removes it and everything collected in it. This cannot be undone.");
+    addBoxButton(box, 0, 2, "Cancel", false,
+                 [this] { navigationController() ? navigationController()->dismiss(true) : dismiss(true); });
     addBoxButton(box, 1, 2, "Continue", true, [this] { performSegue(NextSegue, nullptr); });
 }
 
@@ -100,8 +109,8 @@ void DeleteAccountStep2ViewController::viewDidLoad() {
     auto text = account::label({20, 58, StepWidth - 40, 66}, prompt, 15, false, gfx::Color::white());
     text->setNumberOfLines(4);
     const double emailTop = 58 + messageTextHeight(*text) + 4;
-    emailLabel = account::label({20, emailTop, StepWidth - 40, 22}, account::accountEmail().value_or(""), 16, true,
-                                gfx::Color::white());
+    emailLabel = account::label({20, emailTop, StepWidth - 40, 22}, account::accountEmail().value_or(""), 16,
+                                true, gfx::Color::white());
     emailLabel->setTextAlignment(gfx::TextAlignment::center);
     box->addSubview(emailLabel);
     passwordField = account::darkField({20, 128, StepWidth - 40, 44}, "Password");
@@ -136,7 +145,8 @@ void DeleteAccountStep2ViewController::prepareForSegue(views::StoryboardSegue& s
 
 void DeleteAccountStep3ViewController::viewDidLoad() {
     AccountMessageBoxStep::viewDidLoad();
-    auto box = buildBox(230, "Delete the account now?", "The account and everything in it will be deleted for good.");
+    auto box = buildBox(230, "Delete the account now?",
+                        "The account and everything in it will be deleted for good.");
     addBoxButton(box, 0, 2, "Back", false, [this] {
         if (auto nav = navigationController(); nav && !deleteRetriever_) nav->popViewController(true);
     });
@@ -175,7 +185,8 @@ void DeleteAccountStep3ViewController::initiateDeleteAccount() {
             });
             return true;
         }
-        if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
+        if (DataRetriever::isInvalidSession(status, body.toString()))
+            return false;  // signed in again and resent
         // Reported by the request layer; the step must not keep waiting.
         base::DispatchQueue::main()->async([weak, key] {
             if (auto me = weak.lock()) me->answered(key, false, std::nullopt);
@@ -185,7 +196,8 @@ void DeleteAccountStep3ViewController::initiateDeleteAccount() {
     request->fetch();
 }
 
-void DeleteAccountStep3ViewController::answered(const void* request, bool deleted, std::optional<long> refusal) {
+void DeleteAccountStep3ViewController::answered(const void* request, bool deleted,
+                                                std::optional<long> refusal) {
     if (request && deleteRetriever_.get() != request) return;
     deleteRetriever_.reset();
     if (deleted) {
@@ -207,8 +219,10 @@ void DeleteAccountStep3ViewController::answered(const void* request, bool delete
                 if (auto again = weak.lock()) again->enableSwipeToClose(true);
             });
     };
-    if (hint) hint->removeFromViewAnimated(true, show);
-    else show();
+    if (hint)
+        hint->removeFromViewAnimated(true, show);
+    else
+        show();
 }
 
 void DeleteAccountStep3ViewController::deleteSuceeded() {
@@ -218,8 +232,10 @@ void DeleteAccountStep3ViewController::deleteSuceeded() {
     auto go = [weak] {
         if (auto me = weak.lock()) me->performSegue(DeleteAccountSegue, nullptr);
     };
-    if (hint) hint->removeFromViewAnimated(true, go);
-    else go();
+    if (hint)
+        hint->removeFromViewAnimated(true, go);
+    else
+        go();
 }
 
 void DeleteAccountStep3ViewController::deleteFailed() {
@@ -236,8 +252,10 @@ void DeleteAccountStep3ViewController::deleteFailed() {
             if (auto nav = again->navigationController()) nav->popViewController(true);
         });
     };
-    if (hint) hint->removeFromViewAnimated(true, show);
-    else show();
+    if (hint)
+        hint->removeFromViewAnimated(true, show);
+    else
+        show();
 }
 
 // --- Confirmation ---

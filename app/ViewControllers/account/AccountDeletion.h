@@ -31,16 +31,19 @@ class StringVelloRetriever;
 
 // The look of the account's message boxes: the dimmed screen and a dark box of `height` with a title and a
 // text; buttons go in a row at its bottom (button `index` of `count`).
-std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& controller, double width, double height,
-                                                   const std::string& title, const std::string& text);
-std::shared_ptr<views::Button> addAccountBoxButton(const std::shared_ptr<views::View>& box, int index, int count,
-                                                   const std::string& title, bool filled, std::function<void()> action);
+std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& controller, double width,
+                                                    double height, const std::string& title,
+                                                    const std::string& text);
+std::shared_ptr<views::Button> addAccountBoxButton(const std::shared_ptr<views::View>& box, int index,
+                                                   int count, const std::string& title, bool filled,
+                                                   std::function<void()> action);
 
 class AccountMessageBoxStep : public PushMessageBoxViewController {
 protected:
     std::shared_ptr<views::View> buildBox(double height, const std::string& title, const std::string& text);
     std::shared_ptr<views::Button> addBoxButton(const std::shared_ptr<views::View>& box, int index, int count,
-                                                const std::string& title, bool filled, std::function<void()> action);
+                                                const std::string& title, bool filled,
+                                                std::function<void()> action);
 };
 
 class DeleteAccountStep1ViewController : public AccountMessageBoxStep {

@@ -1,9 +1,5 @@
 #include "ViewControllers/account/AccountSetup.h"
 
-#include "services/PinCodeInformationManager.h"
-#include "shell/ContainerSegues.h"
-#include "shell/WheelsMenuViewController.h"
-#include "ui/PopupNavigationController.h"
 #include "ViewControllers/account/AccountDeletion.h"
 #include "ViewControllers/account/AccountV2ViewController.h"
 #include "ViewControllers/account/LoginOrCreateAccountViewController.h"
@@ -12,6 +8,10 @@
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
+#include "services/PinCodeInformationManager.h"
+#include "shell/ContainerSegues.h"
+#include "shell/WheelsMenuViewController.h"
+#include "ui/PopupNavigationController.h"
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 
@@ -44,7 +44,8 @@ void scene(const char* storyboard, const char* identifier) {
 void popupStack(const char* identifier, const char* root) {
     views::Storyboard::registerScene(AccountV2ViewController::StoryboardName, identifier, [root] {
         auto first = views::Storyboard(AccountV2ViewController::StoryboardName).instantiate(root);
-        return std::static_pointer_cast<views::ViewController>(std::make_shared<PopupNavigationController>(first));
+        return std::static_pointer_cast<views::ViewController>(
+            std::make_shared<PopupNavigationController>(first));
     });
 }
 
@@ -57,27 +58,34 @@ void registerAccountScenes() {
         scene<AccountV2ViewController>(account, AccountV2ViewController::SceneName);
         views::Storyboard::setInitialScene(account, AccountV2ViewController::SceneName);
         const char* screen = AccountV2ViewController::SceneName;
-        views::Storyboard::registerSegue(account, screen, segueTo(AccountV2ViewController::PinCodeConfigureSegue, K::Present,
-                                                                  PinCodeConfigureViewController::SceneName));
-        views::Storyboard::registerSegue(account, screen, segueTo(AccountV2ViewController::DeleteAccountStartSegue,
-                                                                  K::Present, DeleteAccountStep1ViewController::NavigationSceneName));
-        views::Storyboard::registerSegue(account, screen, segueTo(AccountV2ViewController::RequestNewPasswordSegue,
-                                                                  K::Present, RequestNewPasswordViewController::NavigationSceneName));
+        views::Storyboard::registerSegue(account, screen,
+                                         segueTo(AccountV2ViewController::PinCodeConfigureSegue, K::Present,
+                                                 PinCodeConfigureViewController::SceneName));
+        views::Storyboard::registerSegue(account, screen,
+                                         segueTo(AccountV2ViewController::DeleteAccountStartSegue, K::Present,
+                                                 DeleteAccountStep1ViewController::NavigationSceneName));
+        views::Storyboard::registerSegue(account, screen,
+                                         segueTo(AccountV2ViewController::RequestNewPasswordSegue, K::Present,
+                                                 RequestNewPasswordViewController::NavigationSceneName));
 
         scene<PinCodeConfigureViewController>(account, PinCodeConfigureViewController::SceneName);
-        views::Storyboard::registerSegue(account, PinCodeConfigureViewController::SceneName,
-                                         unwind(PinCodeConfigureViewController::CancelSegue, "unwindToAccountView_PinCodeDone:"));
+        views::Storyboard::registerSegue(
+            account, PinCodeConfigureViewController::SceneName,
+            unwind(PinCodeConfigureViewController::CancelSegue, "unwindToAccountView_PinCodeDone:"));
         scene<PinCodeProtectViewController>(account, PinCodeProtectViewController::SceneName);
         views::Storyboard::registerSegue(account, PinCodeProtectViewController::SceneName,
-                                         segueTo(PinCodeProtectViewController::NoMoreAttemptsSegue, K::Present,
-                                                 NoAttemptsLeftViewController::SceneName));
+                                         segueTo(PinCodeProtectViewController::NoMoreAttemptsSegue,
+                                                 K::Present, NoAttemptsLeftViewController::SceneName));
         scene<NoAttemptsLeftViewController>(account, NoAttemptsLeftViewController::SceneName);
-        views::Storyboard::registerSegue(account, NoAttemptsLeftViewController::SceneName,
-                                         unwind(NoAttemptsLeftViewController::EntrySegue, "unwindToPinCodeView_Entry:"));
-        views::Storyboard::registerSegue(account, NoAttemptsLeftViewController::SceneName,
-                                         unwind(NoAttemptsLeftViewController::LogoutSegue, "unwindToPinCodeView_Logout:"));
+        views::Storyboard::registerSegue(
+            account, NoAttemptsLeftViewController::SceneName,
+            unwind(NoAttemptsLeftViewController::EntrySegue, "unwindToPinCodeView_Entry:"));
+        views::Storyboard::registerSegue(
+            account, NoAttemptsLeftViewController::SceneName,
+            unwind(NoAttemptsLeftViewController::LogoutSegue, "unwindToPinCodeView_Logout:"));
 
-        popupStack(DeleteAccountStep1ViewController::NavigationSceneName, DeleteAccountStep1ViewController::SceneName);
+        popupStack(DeleteAccountStep1ViewController::NavigationSceneName,
+                   DeleteAccountStep1ViewController::SceneName);
         scene<DeleteAccountStep1ViewController>(account, DeleteAccountStep1ViewController::SceneName);
         views::Storyboard::registerSegue(account, DeleteAccountStep1ViewController::SceneName,
                                          segueTo(DeleteAccountStep1ViewController::NextSegue, K::Show,
@@ -91,7 +99,8 @@ void registerAccountScenes() {
                                          unwind(DeleteAccountStep3ViewController::DeleteAccountSegue,
                                                 "unwindToAccountView_DeletedAccount:"));
         scene<ConfirmDeletedAccountViewController>(account, AccountV2ViewController::ConfirmDeletedSceneName);
-        popupStack(RequestNewPasswordViewController::NavigationSceneName, RequestNewPasswordViewController::SceneName);
+        popupStack(RequestNewPasswordViewController::NavigationSceneName,
+                   RequestNewPasswordViewController::SceneName);
         scene<RequestNewPasswordViewController>(account, RequestNewPasswordViewController::SceneName);
     }
 
@@ -99,14 +108,16 @@ void registerAccountScenes() {
     if (!views::Storyboard::hasScene(onboarding, LoginOrCreateAccountViewController::SceneName)) {
         scene<LoginOrCreateAccountViewController>(onboarding, LoginOrCreateAccountViewController::SceneName);
         scene<OnboardingV3AccountViewController>(onboarding, OnboardingV3AccountViewController::SceneName);
-        views::Storyboard::registerSegue(onboarding, LoginOrCreateAccountViewController::SceneName,
-                                         segueTo(LoginOrCreateAccountViewController::EmbedSegue, views::SegueKind::Embed,
-                                                 OnboardingV3AccountViewController::SceneName));
+        views::Storyboard::registerSegue(
+            onboarding, LoginOrCreateAccountViewController::SceneName,
+            segueTo(LoginOrCreateAccountViewController::EmbedSegue, views::SegueKind::Embed,
+                    OnboardingV3AccountViewController::SceneName));
     }
 
     // The side menu slides the account screen in over everything, as it does the help screen.
     if (!views::Storyboard::hasScene("Main", account)) {
-        views::Storyboard::registerScene("Main", account, [account] { return views::Storyboard(account).instantiateInitial(); });
+        views::Storyboard::registerScene(
+            "Main", account, [account] { return views::Storyboard(account).instantiateInitial(); });
         views::SegueDefinition segue;
         segue.identifier = AccountV2ViewController::MenuSegue;
         segue.kind = views::SegueKind::Custom;
@@ -125,7 +136,8 @@ void installAccountScreens() {
     hooks.pinProtectionOn = [] { return PinCodeInformationManager::isPinCodeProtectionEnabled(); };
     hooks.pinLockDue = [] {
         if (PinCodeProtectViewController::showingLock()) return false;  // the lock is up already
-        return PinCodeInformationManager::pinCodeTimerExpired() && PinCodeInformationManager::isPinCodeProtectionEnabled();
+        return PinCodeInformationManager::pinCodeTimerExpired() &&
+               PinCodeInformationManager::isPinCodeProtectionEnabled();
     };
 }
 

@@ -1,6 +1,7 @@
-// The account screens in the application: the scenes of the storyboard "Account" (account screen, PIN screens,
-// deletion steps, password reset), the log-in host and account page of "OnboardingV3", the side menu's way to
-// the account screen, and the PIN lock's hooks in the root container. Part of installApplicationHooks().
+// The account screens in the application: the scenes of the storyboard "Account" (account screen, PIN
+// screens, deletion steps, password reset), the log-in host and account page of "OnboardingV3", the side
+// menu's way to the account screen, and the PIN lock's hooks in the root container. Part of
+// installApplicationHooks().
 #pragma once
 
 namespace murvel {

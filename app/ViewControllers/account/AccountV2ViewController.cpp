@@ -2,6 +2,12 @@
 
 #include <numbers>
 
+#include "Providers/ProvidersManager.h"
+#include "Vello/DataRetriever.h"
+#include "Vello/Session.h"
+#include "ViewControllers/account/ConfirmDeletedAccountViewController.h"
+#include "ViewControllers/account/PinCodeProtectViewController.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
@@ -9,22 +15,17 @@
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
-#include "Providers/ProvidersManager.h"
 #include "services/MurvelMixpanel.h"
 #include "services/PinCodeInformationManager.h"
 #include "shell/DemoController.h"
 #include "shell/JaxoNavigationBar.h"
-#include "shell/RightRevealButton.h"
 #include "shell/KpRevealViewController.h"
+#include "shell/RightRevealButton.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Vello/DataRetriever.h"
-#include "Vello/Session.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
-#include "ViewControllers/account/ConfirmDeletedAccountViewController.h"
-#include "ViewControllers/account/PinCodeProtectViewController.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -32,7 +33,6 @@
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 #include "views/Switch.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -45,10 +45,12 @@ constexpr double ExtraViewHeight = 64;
 }  // namespace
 
 AccountV2ViewController::AccountV2ViewController() {
-    setAction("unwindToAccountView_PinCodeDone:", [this](views::Responder*) { setupPinCodeExtraView(pinCodeLockOn_); });
+    setAction("unwindToAccountView_PinCodeDone:",
+              [this](views::Responder*) { setupPinCodeExtraView(pinCodeLockOn_); });
     setAction("unwindToAccountView_Done:", [](views::Responder*) {});
     setAction("unwindToAccountView_DoLogout:", [this](views::Responder*) { unwindToAccountViewDoLogout(); });
-    setAction("unwindToAccountView_DeletedAccount:", [this](views::Responder*) { unwindToAccountViewDeletedAccount(); });
+    setAction("unwindToAccountView_DeletedAccount:",
+              [this](views::Responder*) { unwindToAccountViewDeletedAccount(); });
 }
 
 AccountV2ViewController::~AccountV2ViewController() = default;
@@ -95,7 +97,8 @@ void AccountV2ViewController::loadView() {
     avatarImageView->setFrame({(width - 84) / 2, 22, 84, 84});
     avatarImageView->setBackgroundColor(HTMLColor::constant("D7E2E2"));
     userSection->addSubview(avatarImageView);
-    nameView = account::label({AccountSide, 116, width - 2 * AccountSide, 26}, "", 20, true, gfx::Color::white());
+    nameView =
+        account::label({AccountSide, 116, width - 2 * AccountSide, 26}, "", 20, true, gfx::Color::white());
     nameView->setTextAlignment(gfx::TextAlignment::center);
     userSection->addSubview(nameView);
     emailView = account::label({AccountSide, 144, width - 2 * AccountSide, 22}, "", 15, false,
@@ -112,7 +115,8 @@ void AccountV2ViewController::loadView() {
     pinCodeSwitch = views::Switch::create();
     pinCodeSwitch->setFrame({width - AccountSide - 51, (account::RowHeight - 31) / 2, 51, 31});
     pinCodeSwitch->onTintColor = HTMLColor::constant("58BAB4");
-    pinCodeSwitch->addTarget(act(&AccountV2ViewController::pinCodeButtonPressed), views::ControlEvent::ValueChanged);
+    pinCodeSwitch->addTarget(act(&AccountV2ViewController::pinCodeButtonPressed),
+                             views::ControlEvent::ValueChanged);
     pinRow->addSubview(pinCodeSwitch);
     pinSectionView_->addSubview(pinRow);
     pinCodeExtraView = views::View::create({0, account::RowHeight, width, ExtraViewHeight});
@@ -122,7 +126,8 @@ void AccountV2ViewController::loadView() {
     changePinButton->addTarget(act(&AccountV2ViewController::changePinCodeButtonPressed),
                                views::ControlEvent::TouchUpInside);
     quickLockButton = account::button({AccountSide + half + 12, 10, half, 44}, "Lock now", true);
-    quickLockButton->addTarget(act(&AccountV2ViewController::quickLockButtonPressed), views::ControlEvent::TouchUpInside);
+    quickLockButton->addTarget(act(&AccountV2ViewController::quickLockButtonPressed),
+                               views::ControlEvent::TouchUpInside);
     pinCodeExtraView->addSubview(changePinButton);
     pinCodeExtraView->addSubview(quickLockButton);
     pinSectionView_->addSubview(pinCodeExtraView);
@@ -130,11 +135,13 @@ void AccountV2ViewController::loadView() {
 
     // The other actions.
     actionsView_ = views::View::create({0, 0, width, 4 * account::RowHeight + 80});
-    demoButton = account::rowButton({0, 0, width, account::RowHeight}, "Demo mode", "Look around a prepared archive");
-    demoButton->addTarget(act(&AccountV2ViewController::demoAccountToggleRequest), views::ControlEvent::TouchUpInside);
+    demoButton =
+        account::rowButton({0, 0, width, account::RowHeight}, "Demo mode", "Look around a prepared archive");
+    demoButton->addTarget(act(&AccountV2ViewController::demoAccountToggleRequest),
+                          views::ControlEvent::TouchUpInside);
     actionsView_->addSubview(demoButton);
-    resetPasswordButton = account::rowButton({0, account::RowHeight + 1, width, account::RowHeight}, "Reset password",
-                                             "Get a link to choose a new password");
+    resetPasswordButton = account::rowButton({0, account::RowHeight + 1, width, account::RowHeight},
+                                             "Reset password", "Get a link to choose a new password");
     resetPasswordButton->addTarget(act(&AccountV2ViewController::resetPasswordButtonPressed),
                                    views::ControlEvent::TouchUpInside);
     actionsView_->addSubview(resetPasswordButton);
@@ -147,7 +154,8 @@ void AccountV2ViewController::loadView() {
     const double bottomY = 3 * (account::RowHeight + 1) + 24;
     detachAccountView = views::View::create({AccountSide, bottomY, width - 2 * AccountSide, 48});
     logoutButton = account::button({0, 0, width - 2 * AccountSide, 48}, "Log out", true);
-    logoutButton->addTarget(act(&AccountV2ViewController::logoutButtonPressed), views::ControlEvent::TouchUpInside);
+    logoutButton->addTarget(act(&AccountV2ViewController::logoutButtonPressed),
+                            views::ControlEvent::TouchUpInside);
     detachAccountView->addSubview(logoutButton);
     auto indicator = MurvelActivityIndicator::create({width - 2 * AccountSide - 40, 12, 24, 24});
     indicator->useSolidColor(gfx::Color::white());
@@ -156,7 +164,8 @@ void AccountV2ViewController::loadView() {
     actionsView_->addSubview(detachAccountView);
     exitDemoSectionView = views::View::create({AccountSide, bottomY, width - 2 * AccountSide, 48});
     exitDemoButton = account::button({0, 0, width - 2 * AccountSide, 48}, "Exit demo mode", true);
-    exitDemoButton->addTarget(act(&AccountV2ViewController::demoAccountToggleRequest), views::ControlEvent::TouchUpInside);
+    exitDemoButton->addTarget(act(&AccountV2ViewController::demoAccountToggleRequest),
+                              views::ControlEvent::TouchUpInside);
     exitDemoSectionView->addSubview(exitDemoButton);
     actionsView_->addSubview(exitDemoSectionView);
     contentView_->addSubview(actionsView_);
@@ -180,19 +189,20 @@ void AccountV2ViewController::viewWillAppear(bool animated) {
     updateDemoSections();
     if (DemoController::getSingletonInstance().isDemoMode()) return;  // the demo account's lock is not ours
     std::weak_ptr<AccountV2ViewController> weak = self();
-    pinCodeManager_->sendChallengeWithCompletion([weak](bool success, const std::optional<base::Data>& challenge) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (!success) {
-            base::Log::info("Retrieving pin code challenge failed.");
-            return;
-        }
-        me->pinCodeLockOn_ = challenge.has_value();
-        views::View::animate(0.3, [me] {
-            me->setupPinCodeExtraView(me->pinCodeLockOn_);
-            me->view()->layoutIfNeeded();
+    pinCodeManager_->sendChallengeWithCompletion(
+        [weak](bool success, const std::optional<base::Data>& challenge) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (!success) {
+                base::Log::info("Retrieving pin code challenge failed.");
+                return;
+            }
+            me->pinCodeLockOn_ = challenge.has_value();
+            views::View::animate(0.3, [me] {
+                me->setupPinCodeExtraView(me->pinCodeLockOn_);
+                me->view()->layoutIfNeeded();
+            });
         });
-    });
 }
 
 void AccountV2ViewController::viewDidAppear(bool animated) {
@@ -239,7 +249,8 @@ void AccountV2ViewController::prepareForSegue(views::StoryboardSegue& segue, vie
 
 void AccountV2ViewController::populateUserDataSection() {
     auto credentials = Session::current().credentials();
-    if (DemoController::getSingletonInstance().isDemoMode()) credentials = DemoController::getSingletonInstance().demoCredentials();
+    if (DemoController::getSingletonInstance().isDemoMode())
+        credentials = DemoController::getSingletonInstance().demoCredentials();
     auto text = [&](const char* key) -> std::optional<std::string> {
         const base::String* value = credentials ? credentials->getString(key) : nullptr;
         return value ? std::optional<std::string>(*value) : std::nullopt;
@@ -258,34 +269,46 @@ void AccountV2ViewController::populateUserDataSection() {
 
 void AccountV2ViewController::updateDisplayedUserDataAnimated(std::function<void()> completion) {
     std::weak_ptr<AccountV2ViewController> weak = self();
-    views::View::animate(0.2, [weak] {
-        if (auto me = weak.lock()) me->shieldImageView->setAlpha(0);
-    }, [weak, completion](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        views::View::animate(0.3, [me] {
-            me->avatarImageView->layer()->setZPosition(1000);
-            me->avatarImageView->layer()->setTransform(gfx::Transform3D::makeRotation(std::numbers::pi / 2, 0, 1, 0));
-            me->nameView->setAlpha(0);
-            me->emailView->setAlpha(0);
-        }, [weak, completion](bool) {
+    views::View::animate(
+        0.2,
+        [weak] {
+            if (auto me = weak.lock()) me->shieldImageView->setAlpha(0);
+        },
+        [weak, completion](bool) {
             auto me = weak.lock();
             if (!me) return;
-            me->populateUserDataSection();
-            views::View::animate(0.3, [me] {
-                me->avatarImageView->layer()->setTransform(gfx::Transform3D::identity());
-                me->nameView->setAlpha(1);
-                me->emailView->setAlpha(1);
-            }, [weak, completion](bool) {
-                auto me = weak.lock();
-                if (!me) return;
-                me->avatarImageView->layer()->setZPosition(0);
-                views::View::animate(0.2, [me] { me->shieldImageView->setAlpha(1); }, [completion](bool) {
-                    if (completion) completion();
+            views::View::animate(
+                0.3,
+                [me] {
+                    me->avatarImageView->layer()->setZPosition(1000);
+                    me->avatarImageView->layer()->setTransform(
+                        gfx::Transform3D::makeRotation(std::numbers::pi / 2, 0, 1, 0));
+                    me->nameView->setAlpha(0);
+                    me->emailView->setAlpha(0);
+                },
+                [weak, completion](bool) {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    me->populateUserDataSection();
+                    views::View::animate(
+                        0.3,
+                        [me] {
+                            me->avatarImageView->layer()->setTransform(gfx::Transform3D::identity());
+                            me->nameView->setAlpha(1);
+                            me->emailView->setAlpha(1);
+                        },
+                        [weak, completion](bool) {
+                            auto me = weak.lock();
+                            if (!me) return;
+                            me->avatarImageView->layer()->setZPosition(0);
+                            views::View::animate(
+                                0.2, [me] { me->shieldImageView->setAlpha(1); },
+                                [completion](bool) {
+                                    if (completion) completion();
+                                });
+                        });
                 });
-            });
         });
-    });
 }
 
 void AccountV2ViewController::updateDemoSections() {
@@ -296,7 +319,8 @@ void AccountV2ViewController::updateDemoSections() {
     detachAccountView->setUserInteractionEnabled(!demo);
     // In demo mode the account is not the person's own: nothing about it can be changed.
     for (const auto& control : std::initializer_list<std::shared_ptr<views::Control>>{
-             pinCodeSwitch, changePinButton, quickLockButton, resetPasswordButton, deleteAccountButton, logoutButton}) {
+             pinCodeSwitch, changePinButton, quickLockButton, resetPasswordButton, deleteAccountButton,
+             logoutButton}) {
         control->setEnabled(!demo);
         control->setAlpha(demo ? 0.4 : 1);
     }
@@ -340,7 +364,8 @@ void AccountV2ViewController::pinCodeButtonPressed() {
     if (!pinCodeLockOn_) {
         performSegue(PinCodeConfigureSegue, nullptr);
         // No set-PIN screen, no PIN: the switch does not stay on.
-        if (!std::dynamic_pointer_cast<PinCodeConfigureViewController>(presentedOverScreen())) setupPinCodeExtraView(false);
+        if (!std::dynamic_pointer_cast<PinCodeConfigureViewController>(presentedOverScreen()))
+            setupPinCodeExtraView(false);
         return;
     }
     // Off only with the current PIN; the switch stays on until then.
@@ -351,9 +376,8 @@ void AccountV2ViewController::pinCodeButtonPressed() {
         if (!me) return;
         MurvelMixpanel::trackAccount("update", base::Dictionary{{"Pincode", "false"}});
         me->setPinCodeStateAnimated(false);
-        me->pinCodeManager_->deregisterPinCodeWithCompletion([](bool success) {
-            base::Log::info("Pin code removed: %s", success ? "OK" : "failed");
-        });
+        me->pinCodeManager_->deregisterPinCodeWithCompletion(
+            [](bool success) { base::Log::info("Pin code removed: %s", success ? "OK" : "failed"); });
     });
 }
 
@@ -370,7 +394,9 @@ void AccountV2ViewController::newPinCodeEntered(const std::string&) {
     setPinCodeStateAnimated(true);
 }
 
-void AccountV2ViewController::newPinCodeCancelled() { setPinCodeStateAnimated(false); }
+void AccountV2ViewController::newPinCodeCancelled() {
+    setPinCodeStateAnimated(false);
+}
 
 void AccountV2ViewController::quickLockButtonPressed() {
     if (DemoController::getSingletonInstance().isDemoMode() || !pinCodeLockOn_) return;
@@ -392,13 +418,16 @@ void AccountV2ViewController::animateToMainView() {
 // --- Demo mode ---
 
 void AccountV2ViewController::demoAccountToggleRequest() {
-    if (DemoController::getSingletonInstance().isDemoMode()) promptForDeactivationOfDemoAccount();
-    else promptForActivationOfDemoAccount();
+    if (DemoController::getSingletonInstance().isDemoMode())
+        promptForDeactivationOfDemoAccount();
+    else
+        promptForActivationOfDemoAccount();
 }
 
 void AccountV2ViewController::promptForActivationOfDemoAccount() {
     std::weak_ptr<AccountV2ViewController> weak = self();
-    auto alert = AlertController::alertControllerWithTitle("Demo Mode", "Would you like to activate demo mode?", 1);
+    auto alert =
+        AlertController::alertControllerWithTitle("Demo Mode", "Would you like to activate demo mode?", 1);
     alert->addAction(AlertAction::actionWithTitle("NO", AlertAction::Cancel));
     alert->addAction(AlertAction::actionWithTitle("YES", AlertAction::Default, [weak](AlertAction&) {
         auto me = weak.lock();
@@ -454,7 +483,9 @@ void AccountV2ViewController::logoutButtonPressed() {
     alert->present();
 }
 
-void AccountV2ViewController::unwindToAccountViewDoLogout() { detachAccount(); }
+void AccountV2ViewController::unwindToAccountViewDoLogout() {
+    detachAccount();
+}
 
 void AccountV2ViewController::unwindToAccountViewDeletedAccount() {
     MurvelMixpanel::trackAccount("deleted");
@@ -490,7 +521,8 @@ void AccountV2ViewController::detachAccount() {
         });
     });
     request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
+        if (DataRetriever::isInvalidSession(status, body.toString()))
+            return false;  // signed in again and resent
         base::DispatchQueue::main()->async([weak, key] {
             if (auto me = weak.lock()) me->detachAnswered(key, std::nullopt);
         });

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/PortraitBaseViewController.h"
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
+#include "ui/PortraitBaseViewController.h"
 
 namespace gfx {
 class Image;
@@ -31,11 +31,13 @@ class MurvelActivityIndicator;
 class PinCodeInformationManager;
 class StringVelloRetriever;
 
-class AccountV2ViewController : public PortraitBaseViewController, public PinCodeConfigureViewControllerProtocol {
+class AccountV2ViewController : public PortraitBaseViewController,
+                                public PinCodeConfigureViewControllerProtocol {
 public:
     static constexpr const char* StoryboardName = "Account";
     static constexpr const char* SceneName = "AccountV2ViewController";
-    static constexpr const char* MenuSegue = "AccountSegue";  // from the side menu (MenuViewController::AccountSegue)
+    static constexpr const char* MenuSegue =
+        "AccountSegue";  // from the side menu (MenuViewController::AccountSegue)
     static constexpr const char* PinCodeConfigureSegue = "PinCodeConfigureSegue";
     static constexpr const char* DeleteAccountStartSegue = "DeleteAccountStartSegue";
     static constexpr const char* RequestNewPasswordSegue = "RequestNewPasswordSegue";
@@ -52,7 +54,9 @@ public:
     void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;
     // What is presented over the screen, by the screen or by the container that presents for it.
     std::shared_ptr<views::ViewController> presentedOverScreen() const;
-    views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
+    views::StatusBarStyle preferredStatusBarStyle() const override {
+        return views::StatusBarStyle::LightContent;
+    }
 
     // Actions.
     void pinCodeButtonPressed();
@@ -90,7 +94,8 @@ public:
     // The scene's parts.
     std::shared_ptr<views::Label> nameView, emailView;
     std::shared_ptr<views::ImageView> avatarImageView, shieldImageView;
-    std::shared_ptr<views::View> exitDemoSectionView, detachAccountView, activityIndicatorView, pinCodeExtraView;
+    std::shared_ptr<views::View> exitDemoSectionView, detachAccountView, activityIndicatorView,
+        pinCodeExtraView;
     std::shared_ptr<views::Switch> pinCodeSwitch;
     std::shared_ptr<views::Button> changePinButton, quickLockButton, demoButton, logoutButton, exitDemoButton,
         resetPasswordButton, deleteAccountButton;

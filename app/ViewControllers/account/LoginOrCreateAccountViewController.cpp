@@ -1,10 +1,10 @@
 #include "ViewControllers/account/LoginOrCreateAccountViewController.h"
 
+#include "ViewControllers/account/OnboardingV3AccountViewController.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "model/CheckPointSupervisor.h"
 #include "services/PinCodeInformationManager.h"
 #include "ui/MurvelWaitView.h"
-#include "ViewControllers/account/OnboardingV3AccountViewController.h"
-#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/StoryboardSegue.h"
 
 namespace murvel {
@@ -22,7 +22,9 @@ void LoginOrCreateAccountViewController::viewDidAppear(bool animated) {
     CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginStarted");
 }
 
-void LoginOrCreateAccountViewController::prohibitInput(bool prohibit) { view()->setUserInteractionEnabled(!prohibit); }
+void LoginOrCreateAccountViewController::prohibitInput(bool prohibit) {
+    view()->setUserInteractionEnabled(!prohibit);
+}
 
 void LoginOrCreateAccountViewController::attachedAccountChanged() {
     PinCodeInformationManager::setPinCodeRetryCount(0);

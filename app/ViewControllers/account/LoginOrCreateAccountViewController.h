@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "ui/PortraitBaseViewController.h"
 #include "ViewControllers/shared/OnboardingDelegate.h"
+#include "ui/PortraitBaseViewController.h"
 
 namespace murvel {
 
@@ -34,7 +34,9 @@ public:
     std::optional<std::string> getOnboardSubStage(const std::string&) override { return std::nullopt; }
     void attachedAccountChanged() override;
 
-    std::shared_ptr<OnboardingV3AccountViewController> accountViewController() const { return accountViewController_.lock(); }
+    std::shared_ptr<OnboardingV3AccountViewController> accountViewController() const {
+        return accountViewController_.lock();
+    }
     const std::shared_ptr<MurvelWaitView>& waitView() const { return waitView_; }
 
 private:

@@ -12,9 +12,10 @@ constexpr double NoAttemptsBoxHeight = 250;
 
 void NoAttemptsLeftViewController::viewDidLoad() {
     BlurredModalMessageBoxViewController::viewDidLoad();
-    auto box = buildAccountMessageBox(*this, NoAttemptsBoxWidth, NoAttemptsBoxHeight, "No attempts left",
-                                      "The PIN was wrong five times. Try again, or log out and log in with your "
-                                      "password.");
+    auto box =
+        buildAccountMessageBox(*this, NoAttemptsBoxWidth, NoAttemptsBoxHeight, "No attempts left",
+                               "The PIN was wrong five times. Try again, or log out and log in with your "
+                               "password.");
     addAccountBoxButton(box, 0, 2, "Try again", false, [this] { performSegue(EntrySegue, nullptr); });
     addAccountBoxButton(box, 1, 2, "Log out", true, [this] { performSegue(LogoutSegue, nullptr); });
     // The blurred picture of the lock fades in and out with the dimmed background.

@@ -1,5 +1,5 @@
-// Shown by the PIN lock after the fifth wrong entry: a message box over a blurred picture of the lock that can
-// be left only by its two buttons, back to the entry or log out (both unwind to the lock screen).
+// Shown by the PIN lock after the fifth wrong entry: a message box over a blurred picture of the lock that
+// can be left only by its two buttons, back to the entry or log out (both unwind to the lock screen).
 #pragma once
 
 #include "ui/BlurredModalMessageBoxViewController.h"

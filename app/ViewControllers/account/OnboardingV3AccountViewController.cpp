@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#include "Providers/ProvidersManager.h"
+#include "Vello/DataRetriever.h"
+#include "Vello/Session.h"
+#include "ViewControllers/account/TermsViewController.h"
+#include "ViewControllers/account/TogglingPasswordTextField.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/OnboardingDelegate.h"
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Text.h"
@@ -10,19 +18,12 @@
 #include "gfx/Font.h"
 #include "model/BackendCommands.h"
 #include "model/HTMLColor.h"
-#include "Providers/ProvidersManager.h"
 #include "services/AccountController.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/WindowController.h"
 #include "ui/ColorView.h"
 #include "ui/HintBoxView.h"
-#include "Vello/DataRetriever.h"
-#include "Vello/Session.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
-#include "ViewControllers/shared/OnboardingDelegate.h"
-#include "ViewControllers/account/TermsViewController.h"
-#include "ViewControllers/account/TogglingPasswordTextField.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "ui/Theme.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -30,7 +31,6 @@
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/ScrollView.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -61,7 +61,8 @@ bool isAccountId(const std::string& text) {
     });
 }
 
-std::shared_ptr<views::Label> pageLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold) {
+std::shared_ptr<views::Label> pageLabel(const gfx::Rect& frame, const std::string& text, double size,
+                                        bool bold) {
     auto view = account::label(frame, text, size, bold, gfx::Color::white());
     view->setNumberOfLines(0);
     account::growToFitText(*view);
@@ -93,8 +94,10 @@ std::shared_ptr<views::Button> linkButton(const gfx::Rect& frame, const std::str
 
 OnboardingV3AccountViewController::OnboardingV3AccountViewController() {
     setAction("prepareForOnboardingV3Unwind:", [](views::Responder*) {});
-    setAction("prepareForOnboardingV3UnwindTermsYes:", [this](views::Responder*) { acceptTermsImage->setAlpha(1); });
-    setAction("prepareForOnboardingV3UnwindTermsNo:", [this](views::Responder*) { acceptTermsImage->setAlpha(0); });
+    setAction("prepareForOnboardingV3UnwindTermsYes:",
+              [this](views::Responder*) { acceptTermsImage->setAlpha(1); });
+    setAction("prepareForOnboardingV3UnwindTermsNo:",
+              [this](views::Responder*) { acceptTermsImage->setAlpha(0); });
 }
 
 OnboardingV3AccountViewController::~OnboardingV3AccountViewController() = default;
@@ -110,7 +113,8 @@ void OnboardingV3AccountViewController::loadView() {
     const double width = root->bounds().width();
     const double inner = width - 2 * SectionSide;
     coloredPlate = ColorView::create(root->bounds());
-    coloredPlate->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    coloredPlate->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                      views::Autoresizing::FlexibleHeight);
     root->addSubview(coloredPlate);
 
     std::weak_ptr<OnboardingV3AccountViewController> weak = self();
@@ -121,7 +125,8 @@ void OnboardingV3AccountViewController::loadView() {
     };
 
     backButton = linkButton({12, 52, 90, 36}, "\u2039 Back");
-    backButton->addTarget(act(&OnboardingV3AccountViewController::backButtonPressed), views::ControlEvent::TouchUpInside);
+    backButton->addTarget(act(&OnboardingV3AccountViewController::backButtonPressed),
+                          views::ControlEvent::TouchUpInside);
     root->addSubview(backButton);
 
     scrollView = views::ScrollView::create({0, PageTop, width, root->bounds().height() - PageTop});
@@ -144,7 +149,8 @@ void OnboardingV3AccountViewController::loadView() {
     // Create account.
     createAccountView = views::View::create({SectionSide, 20, inner, 520});
     createAccountView->addSubview(pageLabel({0, 0, inner, 36}, "Create your account", 30, true));
-    createAccountView->addSubview(pageLabel({0, 44, inner, 44}, "Your archive is kept with your account, under your e-mail address.", 16, false));
+    createAccountView->addSubview(pageLabel(
+        {0, 44, inner, 44}, "Your archive is kept with your account, under your e-mail address.", 16, false));
     email = makeField(104, "E-mail address");
     createAccountView->addSubview(email);
     password = makePassword(166, "Password, six characters or more");
@@ -170,23 +176,27 @@ void OnboardingV3AccountViewController::loadView() {
                             views::ControlEvent::TouchUpInside);
     createAccountView->addSubview(createButton);
     auto toLogin = linkButton({0, 356, inner, 36}, "I already have an account");
-    toLogin->addTarget(act(&OnboardingV3AccountViewController::loginSectionButtonPressed), views::ControlEvent::TouchUpInside);
+    toLogin->addTarget(act(&OnboardingV3AccountViewController::loginSectionButtonPressed),
+                       views::ControlEvent::TouchUpInside);
     createAccountView->addSubview(toLogin);
     auto readTerms = linkButton({0, 396, inner, 36}, "Read the terms and conditions");
-    readTerms->addTarget(act(&OnboardingV3AccountViewController::showTerms), views::ControlEvent::TouchUpInside);
+    readTerms->addTarget(act(&OnboardingV3AccountViewController::showTerms),
+                         views::ControlEvent::TouchUpInside);
     createAccountView->addSubview(readTerms);
     scrollView->addSubview(createAccountView);
 
     // Log in.
     loginView = views::View::create({SectionSide, 20, inner, 520});
     loginView->addSubview(pageLabel({0, 0, inner, 36}, "Log in", 30, true));
-    loginView->addSubview(pageLabel({0, 44, inner, 44}, "With the e-mail address or the account ID of your account.", 16, false));
+    loginView->addSubview(pageLabel({0, 44, inner, 44},
+                                    "With the e-mail address or the account ID of your account.", 16, false));
     emailLogin = makeField(104, "E-mail address or account ID");
     loginView->addSubview(emailLogin);
     passwordLogin = makePassword(166, "Password");
     loginView->addSubview(passwordLogin);
     loginButton = pageButton({0, 240, inner, 52}, "Log in");
-    loginButton->addTarget(act(&OnboardingV3AccountViewController::loginButtonPressed), views::ControlEvent::TouchUpInside);
+    loginButton->addTarget(act(&OnboardingV3AccountViewController::loginButtonPressed),
+                           views::ControlEvent::TouchUpInside);
     loginView->addSubview(loginButton);
     auto toForgot = linkButton({0, 304, inner, 36}, "Forgot your password?");
     toForgot->addTarget(act(&OnboardingV3AccountViewController::forgotPasswordSectionButtonPressed),
@@ -201,7 +211,9 @@ void OnboardingV3AccountViewController::loadView() {
     // Forgot password.
     forgotPasswordView = views::View::create({SectionSide, 20, inner, 520});
     forgotPasswordView->addSubview(pageLabel({0, 0, inner, 36}, "Reset your password", 30, true));
-    forgotPasswordView->addSubview(pageLabel({0, 44, inner, 44}, "We will send a link to choose a new password to your e-mail address.", 16, false));
+    forgotPasswordView->addSubview(
+        pageLabel({0, 44, inner, 44}, "We will send a link to choose a new password to your e-mail address.",
+                  16, false));
     emailForgot = makeField(104, "E-mail address");
     forgotPasswordView->addSubview(emailForgot);
     forgotButton = pageButton({0, 178, inner, 52}, "Send link");
@@ -209,7 +221,8 @@ void OnboardingV3AccountViewController::loadView() {
                             views::ControlEvent::TouchUpInside);
     forgotPasswordView->addSubview(forgotButton);
     auto back = linkButton({0, 242, inner, 36}, "Back to log in");
-    back->addTarget(act(&OnboardingV3AccountViewController::loginSectionButtonPressed), views::ControlEvent::TouchUpInside);
+    back->addTarget(act(&OnboardingV3AccountViewController::loginSectionButtonPressed),
+                    views::ControlEvent::TouchUpInside);
     forgotPasswordView->addSubview(back);
     scrollView->addSubview(forgotPasswordView);
     setView(root);
@@ -227,7 +240,8 @@ void OnboardingV3AccountViewController::viewDidLoad() {
     coloredPlate->setSecondColor(HTMLColor::constant("58BAB4"));
     coloredPlate->setPercentage(0);
     onboardingMode = None;
-    for (auto* section : {createAccountView.get(), loginView.get(), forgotPasswordView.get()}) section->setAlpha(0);
+    for (auto* section : {createAccountView.get(), loginView.get(), forgotPasswordView.get()})
+        section->setAlpha(0);
     switchOnboardingMode(shouldStartInLoginMode ? Login : CreateAccount, false);
 
     auto& center = base::NotificationCenter::defaultCenter();
@@ -242,7 +256,9 @@ void OnboardingV3AccountViewController::viewDidLoad() {
                                             }));
 }
 
-int OnboardingV3AccountViewController::sectionPriority(int mode) const { return mode == onboardingMode ? 750 : 250; }
+int OnboardingV3AccountViewController::sectionPriority(int mode) const {
+    return mode == onboardingMode ? 750 : 250;
+}
 
 void OnboardingV3AccountViewController::layoutSections() {
     auto frame = scrollView->frame();
@@ -279,9 +295,12 @@ void OnboardingV3AccountViewController::storeStage() {
 void OnboardingV3AccountViewController::restoreSavedView() {
     auto host = delegate.lock();
     auto subStage = host ? host->getOnboardSubStage("account") : std::nullopt;
-    if (subStage == "create") switchOnboardingMode(CreateAccount, false);
-    else if (subStage == "login") switchOnboardingMode(Login, false);
-    else if (subStage == "forgotPassword") switchOnboardingMode(ForgotPassword, false);
+    if (subStage == "create")
+        switchOnboardingMode(CreateAccount, false);
+    else if (subStage == "login")
+        switchOnboardingMode(Login, false);
+    else if (subStage == "forgotPassword")
+        switchOnboardingMode(ForgotPassword, false);
 }
 
 void OnboardingV3AccountViewController::startInLoginMode() {
@@ -359,7 +378,9 @@ void OnboardingV3AccountViewController::showTerms() {
     std::weak_ptr<OnboardingV3AccountViewController> weak = self();
     terms->onChoice = [weak](bool accepted) {
         if (auto me = weak.lock())
-            me->performAction(accepted ? "prepareForOnboardingV3UnwindTermsYes:" : "prepareForOnboardingV3UnwindTermsNo:", nullptr);
+            me->performAction(
+                accepted ? "prepareForOnboardingV3UnwindTermsYes:" : "prepareForOnboardingV3UnwindTermsNo:",
+                nullptr);
     };
     present(terms, true);
 }
@@ -386,9 +407,12 @@ void OnboardingV3AccountViewController::forgotPasswordSectionButtonPressed() {
 }
 
 bool OnboardingV3AccountViewController::textFieldShouldReturn(views::TextField& field) {
-    if (&field == email.get()) password->becomeFirstResponder();
-    else if (&field == emailLogin.get()) passwordLogin->becomeFirstResponder();
-    else field.resignFirstResponder();
+    if (&field == email.get())
+        password->becomeFirstResponder();
+    else if (&field == emailLogin.get())
+        passwordLogin->becomeFirstResponder();
+    else
+        field.resignFirstResponder();
     return false;
 }
 
@@ -419,7 +443,9 @@ bool OnboardingV3AccountViewController::isValidEmailAddress(const std::string& t
     return pieces.size() >= 2 && !pieces[0].empty() && !pieces[1].empty();
 }
 
-bool OnboardingV3AccountViewController::isValidPassword(const std::string& text) { return base::utf16Length(text) > 5; }
+bool OnboardingV3AccountViewController::isValidPassword(const std::string& text) {
+    return base::utf16Length(text) > 5;
+}
 
 bool OnboardingV3AccountViewController::isAttached() const {
     auto credentials = Session::current().credentials();
@@ -432,7 +458,8 @@ std::string OnboardingV3AccountViewController::checkForTarvikV11AccountInfo(cons
     if (parsed && parsed->isDictionary()) {
         const auto& object = parsed->dictionary();
         const base::String* analyticsId = object.getString("mixpanelId");
-        Session::current().setMixpanelId(analyticsId ? std::optional<std::string>(*analyticsId) : std::nullopt);
+        Session::current().setMixpanelId(analyticsId ? std::optional<std::string>(*analyticsId)
+                                                     : std::nullopt);
         const base::String* id = object.getString("deviceUuid");
         account = id ? *id : std::string();
     } else if (parsed && !parsed->isString() && !parsed->isNumber()) {
@@ -442,10 +469,11 @@ std::string OnboardingV3AccountViewController::checkForTarvikV11AccountInfo(cons
 }
 
 void OnboardingV3AccountViewController::showFieldHint(const std::string& text,
-                                                      const std::shared_ptr<views::View>& target, double rightMargin,
-                                                      std::vector<std::string> buttons) {
+                                                      const std::shared_ptr<views::View>& target,
+                                                      double rightMargin, std::vector<std::string> buttons) {
     auto hint = HintBoxView::hintBoxView(text, std::move(buttons));
-    if (target && target->superview()) hint->pointAtRect(target->superview()->convertRectTo(target->frame(), view().get()));
+    if (target && target->superview())
+        hint->pointAtRect(target->superview()->convertRectTo(target->frame(), view().get()));
     hint->setSpacingLeft(0.1, rightMargin);
     hint->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
     hint->showInView(view(), [](int) {});
@@ -457,7 +485,8 @@ void OnboardingV3AccountViewController::showErrorMessage(const std::string& mess
     hint->showInView(view(), [](int) {});
 }
 
-void OnboardingV3AccountViewController::showSuccessMessage(const std::string& message, std::function<void()> onClose) {
+void OnboardingV3AccountViewController::showSuccessMessage(const std::string& message,
+                                                           std::function<void()> onClose) {
     auto hint = HintBoxView::hintBoxView(message, {"OK"});
     hint->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
     hint->showInView(view(), [onClose = std::move(onClose)](int) {
@@ -477,24 +506,35 @@ void OnboardingV3AccountViewController::showWaitBox(const std::string& text, dou
 void OnboardingV3AccountViewController::removeWaitBox(std::function<void()> then) {
     auto box = std::move(registerHintBoxView_);
     registerHintBoxView_.reset();
-    if (box) box->removeFromViewAnimated(true, std::move(then));
-    else if (then) then();
+    if (box)
+        box->removeFromViewAnimated(true, std::move(then));
+    else if (then)
+        then();
 }
 
 // --- Requests ---
 
-std::shared_ptr<StringVelloRetriever> OnboardingV3AccountViewController::send(std::shared_ptr<StringVelloRetriever> request,
-                                                                             int which, bool refusalsHandled) {
+std::shared_ptr<StringVelloRetriever> OnboardingV3AccountViewController::send(
+    std::shared_ptr<StringVelloRetriever> request, int which, bool refusalsHandled) {
     std::weak_ptr<OnboardingV3AccountViewController> weak = self();
-    auto deliver = [weak, which](const void* key, std::optional<std::string> answer, std::optional<std::string> refusal) {
+    auto deliver = [weak, which](const void* key, std::optional<std::string> answer,
+                                 std::optional<std::string> refusal) {
         base::DispatchQueue::main()->async([weak, which, key, answer, refusal] {
             auto me = weak.lock();
             if (!me) return;
             switch (which) {
-                case CreateRequest: me->createAnswered(key, answer, refusal); break;
-                case AttachRequest: me->attachAnswered(key, answer, refusal); break;
-                case DetachRequest: me->detachAnswered(key, answer); break;
-                case ResetRequest: me->resetAccountDone(key, answer == "true"); break;
+                case CreateRequest:
+                    me->createAnswered(key, answer, refusal);
+                    break;
+                case AttachRequest:
+                    me->attachAnswered(key, answer, refusal);
+                    break;
+                case DetachRequest:
+                    me->detachAnswered(key, answer);
+                    break;
+                case ResetRequest:
+                    me->resetAccountDone(key, answer == "true");
+                    break;
             }
         });
     };
@@ -520,7 +560,8 @@ std::shared_ptr<StringVelloRetriever> OnboardingV3AccountViewController::send(st
 void OnboardingV3AccountViewController::createAccountButtonPressed() {
     if (isRequestPending()) return;
     std::string address = lowered(trimmed(email->text()));
-    if (!isValidEmailAddress(address)) return showFieldHint("Please enter a valid e-mail address", email, 0.3);
+    if (!isValidEmailAddress(address))
+        return showFieldHint("Please enter a valid e-mail address", email, 0.3);
     if (!isValidPassword(password->text()))
         return showFieldHint("Please enter a password with at least six characters", password, 0.2);
     if (acceptTermsImage->alpha() <= 0)
@@ -556,7 +597,8 @@ void OnboardingV3AccountViewController::createAnswered(const void* request, std:
             auto me = weak.lock();
             if (!me || !refusal) return;
             me->showErrorMessage(*refusal == "account exists"
-                                     ? "E-mail address is already registered. Please login or register with another e-mail address."
+                                     ? "E-mail address is already registered. Please login or register with "
+                                       "another e-mail address."
                                      : "Password not accepted. Please choose another password.");
         });
         return;
@@ -581,7 +623,8 @@ void OnboardingV3AccountViewController::createAnswered(const void* request, std:
             });
         }
         bool consent = device::AdvertisingIdentifierManager::sharedManager().isAdvertisingTrackingEnabled();
-        MurvelMixpanel::trackAccount("created", base::Dictionary{{"Facebook Consent", consent ? "true" : "false"}});
+        MurvelMixpanel::trackAccount("created",
+                                     base::Dictionary{{"Facebook Consent", consent ? "true" : "false"}});
     });
 }
 
@@ -601,8 +644,9 @@ void OnboardingV3AccountViewController::doAttachAccount() {
     std::string identity = trimmed(emailLogin->text());
     savedEmail = identity;
     if (isValidEmailAddress(identity)) identity = lowered(identity);
-    attachRetriever_ = send(BackendCommands::attachAccount(identity, passwordLogin->text(), AccountController::deviceToken()),
-                            AttachRequest, true);
+    attachRetriever_ = send(
+        BackendCommands::attachAccount(identity, passwordLogin->text(), AccountController::deviceToken()),
+        AttachRequest, true);
 }
 
 void OnboardingV3AccountViewController::attachAnswered(const void* request, std::optional<std::string> answer,
@@ -614,7 +658,8 @@ void OnboardingV3AccountViewController::attachAnswered(const void* request, std:
     std::weak_ptr<OnboardingV3AccountViewController> weak = self();
     if (!answer) {
         removeWaitBox([weak, refusal] {
-            if (auto me = weak.lock(); me && refusal) me->showErrorMessage("Authentication failed.\nPlease try again.");
+            if (auto me = weak.lock(); me && refusal)
+                me->showErrorMessage("Authentication failed.\nPlease try again.");
         });
         return;
     }
@@ -651,7 +696,8 @@ void OnboardingV3AccountViewController::detachAccount() {
     detachRetriever_ = send(BackendCommands::detachAccount(), DetachRequest, false);
 }
 
-void OnboardingV3AccountViewController::detachAnswered(const void* request, std::optional<std::string> answer) {
+void OnboardingV3AccountViewController::detachAnswered(const void* request,
+                                                       std::optional<std::string> answer) {
     if (request && detachRetriever_.get() != request) return;
     detachRetriever_.reset();
     const bool create = createAccountAfterDetach;
@@ -661,7 +707,8 @@ void OnboardingV3AccountViewController::detachAnswered(const void* request, std:
         if (auto host = delegate.lock()) host->prohibitInput(false);
         std::weak_ptr<OnboardingV3AccountViewController> weak = self();
         removeWaitBox([weak] {
-            if (auto me = weak.lock()) me->showErrorMessage("Could not log out of the current account.\nPlease try again.");
+            if (auto me = weak.lock())
+                me->showErrorMessage("Could not log out of the current account.\nPlease try again.");
         });
         return;
     }

@@ -94,21 +94,25 @@ public:
     std::shared_ptr<views::ImageView> acceptTermsImage;
     std::shared_ptr<views::Button> termsButton, createButton, loginButton, forgotButton;
     const std::shared_ptr<HintBoxView>& registerHintBoxView() const { return registerHintBoxView_; }
-    bool isRequestPending() const { return createRetriever_ || attachRetriever_ || detachRetriever_ || resetRetriever_; }
+    bool isRequestPending() const {
+        return createRetriever_ || attachRetriever_ || detachRetriever_ || resetRetriever_;
+    }
 
 private:
     std::shared_ptr<OnboardingV3AccountViewController> self();
     void storeStage();
-    void showFieldHint(const std::string& text, const std::shared_ptr<views::View>& target, double rightMargin,
-                       std::vector<std::string> buttons = {});
+    void showFieldHint(const std::string& text, const std::shared_ptr<views::View>& target,
+                       double rightMargin, std::vector<std::string> buttons = {});
     void showWaitBox(const std::string& text, double blurRadius);
     void removeWaitBox(std::function<void()> then);
     void doCreateAccount();
     void doAttachAccount();
     void detachAccount();
     void forgotPassword(const std::string& address);
-    void createAnswered(const void* request, std::optional<std::string> answer, std::optional<std::string> refusal);
-    void attachAnswered(const void* request, std::optional<std::string> answer, std::optional<std::string> refusal);
+    void createAnswered(const void* request, std::optional<std::string> answer,
+                        std::optional<std::string> refusal);
+    void attachAnswered(const void* request, std::optional<std::string> answer,
+                        std::optional<std::string> refusal);
     void detachAnswered(const void* request, std::optional<std::string> answer);
     void resetAccountDone(const void* request, bool success);
     std::shared_ptr<StringVelloRetriever> send(std::shared_ptr<StringVelloRetriever> request, int which,
@@ -118,7 +122,8 @@ private:
     void layoutSections();
 
     std::shared_ptr<HintBoxView> registerHintBoxView_;
-    std::shared_ptr<StringVelloRetriever> createRetriever_, attachRetriever_, detachRetriever_, resetRetriever_;
+    std::shared_ptr<StringVelloRetriever> createRetriever_, attachRetriever_, detachRetriever_,
+        resetRetriever_;
     std::vector<base::ObserverToken> observers_;
 };
 

@@ -4,11 +4,11 @@
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
 #include "ui/MurvelWaitView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/KeyframeAnimation.h"
 #include "views/Label.h"
 #include "views/Screen.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -20,7 +20,9 @@ constexpr double KeyGapY = 16;
 constexpr double DotSize = 14;
 constexpr double DotGap = 22;
 
-gfx::Color pinBaseColor() { return Theme::brand(); }
+gfx::Color pinBaseColor() {
+    return Theme::brand();
+}
 
 }  // namespace
 
@@ -80,7 +82,8 @@ void PinCodeBaseViewController::loadView() {
 
     const double padWidth = 3 * KeySize + 2 * KeyGapX;
     const double padHeight = 4 * KeySize + 3 * KeyGapY;
-    keypadContainer = views::View::create({(width - padWidth) / 2, std::max(250.0, height - padHeight - 120), padWidth, padHeight});
+    keypadContainer = views::View::create(
+        {(width - padWidth) / 2, std::max(250.0, height - padHeight - 120), padWidth, padHeight});
     auto addKey = [&](int tag, int column, int row) {
         auto key = views::Button::create();
         key->setFrame({column * (KeySize + KeyGapX), row * (KeySize + KeyGapY), KeySize, KeySize});
@@ -97,11 +100,15 @@ void PinCodeBaseViewController::loadView() {
         key->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
         key->setTitleColor(gfx::Color::fromWhite(1, 0.5), views::ControlState::Highlighted);
         std::weak_ptr<views::ViewController> weak = shared_from_this();
-        key->addTarget([this, weak, tag](views::Control&) {
-            if (!weak.lock()) return;
-            if (tag == BackKeyTag) backButtonPressed();
-            else digitButtonPressed(tag);
-        }, views::ControlEvent::TouchUpInside);
+        key->addTarget(
+            [this, weak, tag](views::Control&) {
+                if (!weak.lock()) return;
+                if (tag == BackKeyTag)
+                    backButtonPressed();
+                else
+                    digitButtonPressed(tag);
+            },
+            views::ControlEvent::TouchUpInside);
         keypadContainer->addSubview(key);
         keypadButtons.push_back(key);
     };
@@ -150,7 +157,8 @@ std::shared_ptr<views::Button> PinCodeBaseViewController::addCornerButton(const 
     button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     const auto pad = keypadContainer->frame();
     button->setFrame({pad.x(), pad.maxY() + 24, pad.width(), 40});
-    button->addTarget([action = std::move(action)](views::Control&) { action(); }, views::ControlEvent::TouchUpInside);
+    button->addTarget([action = std::move(action)](views::Control&) { action(); },
+                      views::ControlEvent::TouchUpInside);
     root->addSubview(button);
     return button;
 }
@@ -178,10 +186,11 @@ void PinCodeBaseViewController::showWaitAnimation(bool show, std::function<void(
         pinPromptLabel->setText("");
     }
     auto pad = keypadContainer;
-    views::View::animate(0.3, [pad, show] { pad->setAlpha(show ? 0 : 1); },
-                         [completion = std::move(completion)](bool) {
-                             if (completion) completion();
-                         });
+    views::View::animate(
+        0.3, [pad, show] { pad->setAlpha(show ? 0 : 1); },
+        [completion = std::move(completion)](bool) {
+            if (completion) completion();
+        });
 }
 
 void PinCodeBaseViewController::shakeDots(std::function<void()> completion) {

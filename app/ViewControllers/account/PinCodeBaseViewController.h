@@ -33,7 +33,9 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     bool prefersStatusBarHidden() const override { return false; }
-    views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
+    views::StatusBarStyle preferredStatusBarStyle() const override {
+        return views::StatusBarStyle::LightContent;
+    }
 
     // Dots 1..n filled, the rest shown as rings.
     void setPinDigitProgress(int digits);

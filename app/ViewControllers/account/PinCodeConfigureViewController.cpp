@@ -77,17 +77,18 @@ void PinCodeConfigureViewController::storePinCode(int pinCode, std::function<voi
     pinCodeManager_ = PinCodeInformationManager::create();
     std::weak_ptr<PinCodeConfigureViewController> weak =
         std::static_pointer_cast<PinCodeConfigureViewController>(shared_from_this());
-    pinCodeManager_->hashAndRegisterPinCode(pinCode, [weak, completion = std::move(completion)](bool success) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->showWaitAnimation(false, [weak, completion, success] {
-            auto me = weak.lock();
-            if (!me) return;
-            me->pinCodeManager_.reset();
-            me->busy_ = false;
-            completion(success);
-        });
-    });
+    pinCodeManager_->hashAndRegisterPinCode(pinCode,
+                                            [weak, completion = std::move(completion)](bool success) {
+                                                auto self = weak.lock();
+                                                if (!self) return;
+                                                self->showWaitAnimation(false, [weak, completion, success] {
+                                                    auto me = weak.lock();
+                                                    if (!me) return;
+                                                    me->pinCodeManager_.reset();
+                                                    me->busy_ = false;
+                                                    completion(success);
+                                                });
+                                            });
 }
 
 }  // namespace murvel

@@ -40,7 +40,8 @@ void PinCodeProtectViewController::awakeFromNib() {
     setTransitioningDelegate(nullptr);
 }
 
-void PinCodeProtectViewController::setVerification(std::function<void()> verified, std::function<void()> cancelled) {
+void PinCodeProtectViewController::setVerification(std::function<void()> verified,
+                                                   std::function<void()> cancelled) {
     verified_ = std::move(verified);
     cancelled_ = std::move(cancelled);
 }
@@ -84,8 +85,10 @@ void PinCodeProtectViewController::digitButtonPressed(int tag) {
     verifyPinCode(entry_.pinCode, [weak](bool correct) {
         auto me = weak.lock();
         if (!me) return;
-        if (correct) me->pinCodeEntrySucceeded();
-        else me->pinCodeEntryFailed();
+        if (correct)
+            me->pinCodeEntrySucceeded();
+        else
+            me->pinCodeEntryFailed();
     });
 }
 
@@ -108,18 +111,19 @@ void PinCodeProtectViewController::verifyPinCode(int pinCode, std::function<void
             completion(correct);
         });
     };
-    pinCodeManager_->sendChallengeWithCompletion([weak, pinCode, finish](bool success,
-                                                                       const std::optional<base::Data>& challenge) {
-        auto me = weak.lock();
-        if (!me) return;
-        if (!success || !challenge) {
-            base::Log::info("Failed to retrieve blob!");
-            finish(false);
-            return;
-        }
-        auto answer = PinCodeInformationManager::answerForChallenge(*challenge, pinCode);
-        me->pinCodeManager_->sendResponse(answer, [finish](bool ok, bool correct) { finish(ok && correct); });
-    });
+    pinCodeManager_->sendChallengeWithCompletion(
+        [weak, pinCode, finish](bool success, const std::optional<base::Data>& challenge) {
+            auto me = weak.lock();
+            if (!me) return;
+            if (!success || !challenge) {
+                base::Log::info("Failed to retrieve blob!");
+                finish(false);
+                return;
+            }
+            auto answer = PinCodeInformationManager::answerForChallenge(*challenge, pinCode);
+            me->pinCodeManager_->sendResponse(answer,
+                                              [finish](bool ok, bool correct) { finish(ok && correct); });
+        });
 }
 
 void PinCodeProtectViewController::pinCodeEntrySucceeded() {
@@ -158,7 +162,9 @@ void PinCodeProtectViewController::unwindToPinCodeViewEntry() {
     setPrompt("Try again");
 }
 
-void PinCodeProtectViewController::unwindToPinCodeViewLogout() { accountController_->detachCurrentAccount(); }
+void PinCodeProtectViewController::unwindToPinCodeViewLogout() {
+    accountController_->detachCurrentAccount();
+}
 
 void PinCodeProtectViewController::accountControllerDetachedAccount(bool success) {
     if (!success) {
@@ -173,8 +179,10 @@ void PinCodeProtectViewController::accountControllerDetachedAccount(bool success
     auto after = [] {
         if (auto root = WheelsMenuViewController::getSingletonInstance()) root->checkLoginStatus();
     };
-    if (presenter) presenter->dismiss(true, after);
-    else dismiss(true, after);
+    if (presenter)
+        presenter->dismiss(true, after);
+    else
+        dismiss(true, after);
 }
 
 }  // namespace murvel

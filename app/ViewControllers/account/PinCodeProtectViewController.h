@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "services/AccountController.h"
 #include "ViewControllers/account/PinCodeBaseViewController.h"
+#include "services/AccountController.h"
 
 namespace murvel {
 

@@ -1,18 +1,22 @@
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
 
+#include "Vello/DataRetriever.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
 #include "ui/HintBoxView.h"
-#include "Vello/DataRetriever.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
 #include "views/Button.h"
 #include "views/NavigationController.h"
 
 namespace murvel {
 
-int RequestNewPasswordViewController::transitionTypeForAction(bool) { return 2; }
+int RequestNewPasswordViewController::transitionTypeForAction(bool) {
+    return 2;
+}
 
-std::optional<std::string> RequestNewPasswordViewController::getEMailAddress() { return account::accountEmail(); }
+std::optional<std::string> RequestNewPasswordViewController::getEMailAddress() {
+    return account::accountEmail();
+}
 
 void RequestNewPasswordViewController::viewDidLoad() {
     AccountMessageBoxStep::viewDidLoad();
@@ -26,8 +30,10 @@ void RequestNewPasswordViewController::viewDidLoad() {
 }
 
 void RequestNewPasswordViewController::close() {
-    if (auto nav = navigationController()) nav->dismiss(true);
-    else dismiss(true);
+    if (auto nav = navigationController())
+        nav->dismiss(true);
+    else
+        dismiss(true);
 }
 
 void RequestNewPasswordViewController::initiateResetPassword() {
@@ -48,7 +54,8 @@ void RequestNewPasswordViewController::initiateResetPassword() {
         });
     });
     request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString())) return false;  // signed in again and resent
+        if (DataRetriever::isInvalidSession(status, body.toString()))
+            return false;  // signed in again and resent
         base::DispatchQueue::main()->async([weak, key] {
             if (auto me = weak.lock()) me->answered(key, false);
         });
@@ -75,8 +82,10 @@ void RequestNewPasswordViewController::answered(const void* request, bool succes
             me->showErrorMessage("Failed to reset your account", [] {});
         }
     };
-    if (hint) hint->removeFromViewAnimated(true, tell);
-    else tell();
+    if (hint)
+        hint->removeFromViewAnimated(true, tell);
+    else
+        tell();
 }
 
 }  // namespace murvel

@@ -2,30 +2,35 @@
 
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "ui/XmlLabel.h"
 #include "views/Button.h"
 #include "views/Screen.h"
 #include "views/ScrollView.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
 const char* TermsViewController::termsMarkup() {
     return "<b>Terms and conditions</b>\n"
-           "Murvel keeps a personal archive for you: the records of the sources you switch on are sent to the "
+           "Murvel keeps a personal archive for you: the records of the sources you switch on are sent to "
+           "the "
            "Murvel service and kept with your account, under your e-mail address.\n\n"
            "<b>Your records</b>\n"
-           "What you bring to Murvel stays yours. We keep it only to show it to you, we do not sell it, and we do "
-           "not share it with anyone you did not choose. You can switch any source off, and delete your account "
+           "What you bring to Murvel stays yours. We keep it only to show it to you, we do not sell it, and "
+           "we do "
+           "not share it with anyone you did not choose. You can switch any source off, and delete your "
+           "account "
            "with everything it holds, at any time from the account screen.\n\n"
            "<b>Your account</b>\n"
            "Keep your password to yourself; anyone who has it can open your archive. You may protect the "
            "application with a PIN as well. Tell us at once if you think someone else uses your account.\n\n"
            "<b>Fair use</b>\n"
-           "Collect only records that are yours to keep, and do not use the service to break the law or to harm "
+           "Collect only records that are yours to keep, and do not use the service to break the law or to "
+           "harm "
            "others. An account used that way may be closed.\n\n"
            "<b>The service</b>\n"
-           "We work to keep the service running and your archive safe, but the service is given as it is: keep "
+           "We work to keep the service running and your archive safe, but the service is given as it is: "
+           "keep "
            "your own copies of what matters to you. When these terms change, we tell you in the application "
            "before the change takes effect.";
 }
@@ -46,7 +51,8 @@ void TermsViewController::loadView() {
     auto bar = views::View::create({0, H - 92, W, 92});
     bar->setBackgroundColor(gfx::Color::white());
     root->addSubview(bar);
-    std::weak_ptr<TermsViewController> weak = std::static_pointer_cast<TermsViewController>(shared_from_this());
+    std::weak_ptr<TermsViewController> weak =
+        std::static_pointer_cast<TermsViewController>(shared_from_this());
     auto button = [&](double x, const char* title, bool accept) {
         auto b = views::Button::create(views::ButtonType::Custom);
         b->setFrame({x, 16, (W - 60) / 2, 52});
@@ -55,9 +61,11 @@ void TermsViewController::loadView() {
         b->setTitleColor(accept ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
         b->setBackgroundColor(accept ? HTMLColor::constant("D33868") : HTMLColor::constant("EEEDF2"));
         b->layer()->setCornerRadius(26);
-        b->addTarget([weak, accept](views::Control&) {
-            if (auto me = weak.lock()) me->choose(accept);
-        }, views::ControlEvent::TouchUpInside);
+        b->addTarget(
+            [weak, accept](views::Control&) {
+                if (auto me = weak.lock()) me->choose(accept);
+            },
+            views::ControlEvent::TouchUpInside);
         bar->addSubview(b);
     };
     button(20, "Decline", false);

@@ -5,8 +5,8 @@
 
 namespace murvel {
 
-std::shared_ptr<TogglingPasswordTextField> TogglingPasswordTextField::create(const gfx::Rect& frame,
-                                                                             std::optional<bool> whiteIconSet) {
+std::shared_ptr<TogglingPasswordTextField> TogglingPasswordTextField::create(
+    const gfx::Rect& frame, std::optional<bool> whiteIconSet) {
     auto field = std::make_shared<TogglingPasswordTextField>();
     field->setFrame(frame);
     field->whiteIconSet = whiteIconSet;
@@ -23,9 +23,12 @@ void TogglingPasswordTextField::setUpButton() {
     button_ = views::Button::create(views::ButtonType::Custom);
     button_->setBounds({0, 0, size.width + 16, size.height + 16});
     std::weak_ptr<views::View> weak = weak_from_this();
-    button_->addTarget([weak](views::Control&) {
-        if (auto me = std::static_pointer_cast<TogglingPasswordTextField>(weak.lock())) me->toggleShowHidePassword();
-    }, views::ControlEvent::TouchUpInside);
+    button_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = std::static_pointer_cast<TogglingPasswordTextField>(weak.lock()))
+                me->toggleShowHidePassword();
+        },
+        views::ControlEvent::TouchUpInside);
     addSubview(button_);
     updateButtonImage();
     setNeedsLayout();
@@ -49,7 +52,8 @@ void TogglingPasswordTextField::layoutSubviews() {
     TextFieldWithMargins::layoutSubviews();
     if (!button_) return;
     auto size = button_->bounds().size;
-    button_->setFrame({bounds().width() - size.width, (bounds().height() - size.height) / 2, size.width, size.height});
+    button_->setFrame(
+        {bounds().width() - size.width, (bounds().height() - size.height) / 2, size.width, size.height});
 }
 
 gfx::Rect TogglingPasswordTextField::textRectForBounds(const gfx::Rect& bounds) const {

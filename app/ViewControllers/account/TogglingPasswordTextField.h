@@ -18,7 +18,8 @@ namespace murvel {
 
 class TogglingPasswordTextField : public TextFieldWithMargins {
 public:
-    static std::shared_ptr<TogglingPasswordTextField> create(const gfx::Rect& frame, std::optional<bool> whiteIconSet);
+    static std::shared_ptr<TogglingPasswordTextField> create(const gfx::Rect& frame,
+                                                             std::optional<bool> whiteIconSet);
 
     // Makes the button from the images of `whiteIconSet` (as loading the scene does).
     void setUpButton();

@@ -1,15 +1,15 @@
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 
+#include "Providers/ProvidersManager.h"
+#include "ViewControllers/apps/MobileNetworkUploadView.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
-#include "Providers/ProvidersManager.h"
 #include "ui/PermissionDetectorBadge.h"
-#include "ViewControllers/apps/MobileNetworkUploadView.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Switch.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -17,11 +17,13 @@ namespace {
 constexpr double ActiveSide = 20;
 }
 
-AppsConfigurationActiveCellView::AppsConfigurationActiveCellView(const gfx::Rect& frame) : AppsConfigurationRow(frame) {}
+AppsConfigurationActiveCellView::AppsConfigurationActiveCellView(const gfx::Rect& frame)
+    : AppsConfigurationRow(frame) {}
 
 AppsConfigurationActiveCellView::~AppsConfigurationActiveCellView() = default;
 
-std::shared_ptr<AppsConfigurationActiveCellView> AppsConfigurationActiveCellView::create(const gfx::Rect& frame) {
+std::shared_ptr<AppsConfigurationActiveCellView> AppsConfigurationActiveCellView::create(
+    const gfx::Rect& frame) {
     auto row = std::make_shared<AppsConfigurationActiveCellView>(frame);
     row->build();
     return row;
@@ -55,8 +57,8 @@ void AppsConfigurationActiveCellView::build() {
     delimiterLineView = views::View::create();
     delimiterLineView->setBackgroundColor(HTMLColor::constant("DCD8E2"));
     addSubview(delimiterLineView);
-    heightConstraint = views::LayoutConstraint::create(shared_from_this(), views::LayoutAttribute::Height, nullptr,
-                                                       views::LayoutAttribute::Height, 1, RowHeight);
+    heightConstraint = views::LayoutConstraint::create(shared_from_this(), views::LayoutAttribute::Height,
+                                                       nullptr, views::LayoutAttribute::Height, 1, RowHeight);
 }
 
 void AppsConfigurationActiveCellView::setupCell(ProvidersManager& registry, const std::string& id) {
@@ -111,11 +113,17 @@ void AppsConfigurationActiveCellView::checkIfNoteShouldBeVisible() {
     if (auto list = superview()) list->setNeedsLayout();
 }
 
-bool AppsConfigurationActiveCellView::noteShown() const { return !noteLabel->isHidden(); }
+bool AppsConfigurationActiveCellView::noteShown() const {
+    return !noteLabel->isHidden();
+}
 
-void AppsConfigurationActiveCellView::hideDelimiterLine(bool hide) { delimiterLineView->setHidden(hide); }
+void AppsConfigurationActiveCellView::hideDelimiterLine(bool hide) {
+    delimiterLineView->setHidden(hide);
+}
 
-double AppsConfigurationActiveCellView::preferredHeight() const { return heightConstraint->constant(); }
+double AppsConfigurationActiveCellView::preferredHeight() const {
+    return heightConstraint->constant();
+}
 
 void AppsConfigurationActiveCellView::layoutSubviews() {
     AppsConfigurationRow::layoutSubviews();
@@ -130,7 +138,8 @@ void AppsConfigurationActiveCellView::layoutSubviews() {
 
 // --- The photos row of onboarding ---
 
-std::shared_ptr<AppsConfigurationActivePhotoCellView> AppsConfigurationActivePhotoCellView::create(const gfx::Rect& frame) {
+std::shared_ptr<AppsConfigurationActivePhotoCellView> AppsConfigurationActivePhotoCellView::create(
+    const gfx::Rect& frame) {
     auto row = std::make_shared<AppsConfigurationActivePhotoCellView>(frame);
     row->build();
     row->mobileNetworkUploadView = MobileNetworkUploadView::create({0, RowHeight, frame.width(), 0});
@@ -154,8 +163,8 @@ double AppsConfigurationActivePhotoCellView::preferredHeight() const {
 
 void AppsConfigurationActivePhotoCellView::layoutSubviews() {
     AppsConfigurationActiveCellView::layoutSubviews();
-    mobileNetworkUploadView->setFrame({0, AppsConfigurationActiveCellView::preferredHeight(), bounds().width(),
-                                       mobileNetworkUploadView->preferredHeight()});
+    mobileNetworkUploadView->setFrame({0, AppsConfigurationActiveCellView::preferredHeight(),
+                                       bounds().width(), mobileNetworkUploadView->preferredHeight()});
 }
 
 }  // namespace murvel

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/NotificationCenter.h"
 #include "ViewControllers/apps/AppsConfigurationRow.h"
+#include "base/NotificationCenter.h"
 
 namespace views {
 class ImageView;
@@ -29,7 +29,8 @@ public:
     static constexpr double RowHeight = 75;
     static constexpr double NoteRowHeight = 100;
     static constexpr const char* LocationsNote =
-        "Right now, you only store data in Murvel when the app is open.\nEnable location to store it all the time.";
+        "Right now, you only store data in Murvel when the app is open.\nEnable location to store it all the "
+        "time.";
 
     explicit AppsConfigurationActiveCellView(const gfx::Rect& frame = {});
     static std::shared_ptr<AppsConfigurationActiveCellView> create(const gfx::Rect& frame);

@@ -4,16 +4,16 @@
 
 #include <numbers>
 
+#include "Providers/ProvidersManager.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
-#include "Providers/ProvidersManager.h"
 #include "ui/ObjectStorageImageView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -60,9 +60,11 @@ void AppsConfigurationPassiveCellButtonView::layoutSubviews() {
 
 // --- The type's row ---
 
-AppsConfigurationPassiveCellView::AppsConfigurationPassiveCellView(const gfx::Rect& frame) : AppsConfigurationRow(frame) {}
+AppsConfigurationPassiveCellView::AppsConfigurationPassiveCellView(const gfx::Rect& frame)
+    : AppsConfigurationRow(frame) {}
 
-std::shared_ptr<AppsConfigurationPassiveCellView> AppsConfigurationPassiveCellView::create(const gfx::Rect& frame) {
+std::shared_ptr<AppsConfigurationPassiveCellView> AppsConfigurationPassiveCellView::create(
+    const gfx::Rect& frame) {
     auto row = std::make_shared<AppsConfigurationPassiveCellView>(frame);
     row->build();
     return row;
@@ -169,8 +171,8 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
     setNeedsLayout();
 }
 
-void AppsConfigurationPassiveCellView::createAccountLine(const std::string& text, std::int64_t identity, bool add,
-                                                         bool failed) {
+void AppsConfigurationPassiveCellView::createAccountLine(const std::string& text, std::int64_t identity,
+                                                         bool add, bool failed) {
     auto line = AppsConfigurationPassiveCellButtonView::create();
     line->titleLabel->setText(text);
     line->button->setTag(static_cast<int>(identity));
@@ -183,8 +185,10 @@ void AppsConfigurationPassiveCellView::createAccountLine(const std::string& text
         [weak, add](views::Control& sender) {
             auto self = weak.lock();
             if (!self) return;
-            if (add) self->addButtonPressed();
-            else self->deleteButtonPressed(static_cast<views::Button&>(sender));
+            if (add)
+                self->addButtonPressed();
+            else
+                self->deleteButtonPressed(static_cast<views::Button&>(sender));
         },
         views::ControlEvent::TouchUpInside);
     providerContainer->addSubview(line);
@@ -192,14 +196,16 @@ void AppsConfigurationPassiveCellView::createAccountLine(const std::string& text
     changeAccountLine(*line, isOpen);
 }
 
-void AppsConfigurationPassiveCellView::changeAccountLine(AppsConfigurationPassiveCellButtonView& line, bool open) {
+void AppsConfigurationPassiveCellView::changeAccountLine(AppsConfigurationPassiveCellButtonView& line,
+                                                         bool open) {
     const double alpha = open ? 1 : 0;
     line.iconView->setAlpha(alpha);
     line.delimiterView->setAlpha(alpha);
     line.button->setAlpha(alpha);
     line.titleLabel->setAlpha(open || !line.addType ? 1 : 0);
-    line.heightConstraint->setConstant(open ? AppsConfigurationPassiveCellButtonView::OpenHeight
-                                            : line.addType ? 0 : AppsConfigurationPassiveCellButtonView::ClosedHeight);
+    line.heightConstraint->setConstant(open           ? AppsConfigurationPassiveCellButtonView::OpenHeight
+                                       : line.addType ? 0
+                                                      : AppsConfigurationPassiveCellButtonView::ClosedHeight);
     line.setNeedsLayout();
 }
 
@@ -207,8 +213,9 @@ void AppsConfigurationPassiveCellView::openCloseButtonPressed() {
     isOpen = !isOpen;
     views::View::animate(0.3, [this] {
         for (const auto& line : lines_) changeAccountLine(*line, isOpen);
-        openCloseArrowImageView->setTransform(isOpen ? gfx::AffineTransform::makeRotation(-std::numbers::pi / 2)
-                                                     : gfx::AffineTransform::identity());
+        openCloseArrowImageView->setTransform(isOpen
+                                                  ? gfx::AffineTransform::makeRotation(-std::numbers::pi / 2)
+                                                  : gfx::AffineTransform::identity());
         setNeedsLayout();
         layoutIfNeeded();
         if (auto list = superview()) {
@@ -220,7 +227,8 @@ void AppsConfigurationPassiveCellView::openCloseButtonPressed() {
 
 void AppsConfigurationPassiveCellView::addButtonPressed() {
     if (!providersManager) return;
-    if (auto type = providersManager->passiveProviderForId(providerId)) providersManager->addCredentialsForProviderType(*type);
+    if (auto type = providersManager->passiveProviderForId(providerId))
+        providersManager->addCredentialsForProviderType(*type);
 }
 
 void AppsConfigurationPassiveCellView::deleteButtonPressed(views::Button& sender) {

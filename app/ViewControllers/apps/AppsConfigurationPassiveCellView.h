@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Value.h"
 #include "ViewControllers/apps/AppsConfigurationRow.h"
+#include "base/Value.h"
 
 namespace views {
 class Button;
@@ -61,7 +61,9 @@ public:
     std::int64_t enabledProviders() const;
     // The type's service cannot be connected in this build: the row says so and its "+" only explains.
     bool isUnavailable() const { return unavailable_; }
-    const std::vector<std::shared_ptr<AppsConfigurationPassiveCellButtonView>>& lines() const { return lines_; }
+    const std::vector<std::shared_ptr<AppsConfigurationPassiveCellButtonView>>& lines() const {
+        return lines_;
+    }
     double preferredHeight() const override;
     void layoutSubviews() override;
 

@@ -1,18 +1,18 @@
 #include "ViewControllers/apps/AppsConfigurationView.h"
 
-#include "ui/MurvelActivityIndicator.h"
-#include "ui/PermissionDetectorView.h"
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/shared/OnboardingProgress.h"
+#include "ui/MurvelActivityIndicator.h"
+#include "ui/PermissionDetectorView.h"
 #include "views/LayoutConstraint.h"
 
 namespace murvel {
 
 AppsConfigurationView::AppsConfigurationView(const gfx::Rect& frame) : views::ScrollView(frame) {}
 
-std::shared_ptr<AppsConfigurationView> AppsConfigurationView::create(const gfx::Rect& frame,
-                                                                     std::shared_ptr<ProvidersManager> registry) {
+std::shared_ptr<AppsConfigurationView> AppsConfigurationView::create(
+    const gfx::Rect& frame, std::shared_ptr<ProvidersManager> registry) {
     auto view = std::make_shared<AppsConfigurationView>(frame);
     view->registryOwner_ = std::move(registry);
     view->awakeFromNib();
@@ -28,9 +28,11 @@ ProvidersManager& AppsConfigurationView::registry() const {
 void AppsConfigurationView::awakeFromNib() {
     initialSubsetSpecified = false;
     alwaysBounceVertical = true;
-    std::weak_ptr<AppsConfigurationView> weak = std::static_pointer_cast<AppsConfigurationView>(shared_from_this());
+    std::weak_ptr<AppsConfigurationView> weak =
+        std::static_pointer_cast<AppsConfigurationView>(shared_from_this());
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
-        ProvidersManager::UpdatedProvidersNotification, nullptr, [weak](const base::Notification& notification) {
+        ProvidersManager::UpdatedProvidersNotification, nullptr,
+        [weak](const base::Notification& notification) {
             if (auto self = weak.lock()) self->providersNotification(notification);
         }));
     registry().setDelegate(weak);
@@ -47,7 +49,8 @@ void AppsConfigurationView::setupActiveProviders(std::optional<std::vector<std::
 }
 
 void AppsConfigurationView::reloadProviders() {
-    for (const auto& view : std::vector<std::shared_ptr<views::View>>(subviews())) view->removeFromSuperview();
+    for (const auto& view : std::vector<std::shared_ptr<views::View>>(subviews()))
+        view->removeFromSuperview();
     stacked_.clear();
     ProvidersManager& providers = registry();
     const double width = bounds().width();
@@ -67,9 +70,11 @@ void AppsConfigurationView::reloadProviders() {
         for (const auto& id : active) {
             std::shared_ptr<AppsConfigurationActiveCellView> row;
             if (!onboarded && id == "photos")
-                row = AppsConfigurationActivePhotoCellView::create({0, 0, width, AppsConfigurationActiveCellView::RowHeight});
+                row = AppsConfigurationActivePhotoCellView::create(
+                    {0, 0, width, AppsConfigurationActiveCellView::RowHeight});
             else
-                row = AppsConfigurationActiveCellView::create({0, 0, width, AppsConfigurationActiveCellView::RowHeight});
+                row = AppsConfigurationActiveCellView::create(
+                    {0, 0, width, AppsConfigurationActiveCellView::RowHeight});
             row->setupCell(providers, id);
             addSubview(row);
             stacked_.push_back(row);
@@ -83,7 +88,8 @@ void AppsConfigurationView::reloadProviders() {
             auto type = providers.passiveProviderForId(id);
             // The on-device kinds are the switches above: no account of theirs is added here.
             if (!type || type->credentialType().intValue() == OnDeviceCredentialType) continue;
-            auto row = AppsConfigurationPassiveCellView::create({0, 0, width, AppsConfigurationPassiveCellView::RowHeight});
+            auto row = AppsConfigurationPassiveCellView::create(
+                {0, 0, width, AppsConfigurationPassiveCellView::RowHeight});
             row->setupCell(providers, id);
             addSubview(row);
             stacked_.push_back(row);
@@ -122,8 +128,10 @@ void AppsConfigurationView::providersNotification(const base::Notification& noti
 std::int64_t AppsConfigurationView::enabledAppsCount() const {
     std::int64_t count = 0;
     for (const auto& view : stacked_) {
-        if (auto* active = dynamic_cast<AppsConfigurationActiveCellView*>(view.get())) count += active->providerEnabled() ? 1 : 0;
-        else if (auto* passive = dynamic_cast<AppsConfigurationPassiveCellView*>(view.get())) count += passive->enabledProviders();
+        if (auto* active = dynamic_cast<AppsConfigurationActiveCellView*>(view.get()))
+            count += active->providerEnabled() ? 1 : 0;
+        else if (auto* passive = dynamic_cast<AppsConfigurationPassiveCellView*>(view.get()))
+            count += passive->enabledProviders();
     }
     return count;
 }
@@ -137,14 +145,18 @@ std::shared_ptr<PermissionDetectorView> AppsConfigurationView::placePermissionSt
     strip->installHeightConstraints(container, PermissionStripHeight);
     using A = views::LayoutAttribute;
     container->addConstraint(views::LayoutConstraint::create(list, A::Top, strip, A::Bottom));
-    container->addConstraint(views::LayoutConstraint::create(list, A::Height, strip, A::Height, -1, listFrame.height()));
+    container->addConstraint(
+        views::LayoutConstraint::create(list, A::Height, strip, A::Height, -1, listFrame.height()));
     container->layoutIfNeeded();
     return strip;
 }
 
-void AppsConfigurationView::turnOffAllActiveProviders() { registry().turnOffAllActiveProviders(); }
+void AppsConfigurationView::turnOffAllActiveProviders() {
+    registry().turnOffAllActiveProviders();
+}
 
-std::shared_ptr<views::ViewController> AppsConfigurationView::getPresenterForProvidersManager(ProvidersManager&) {
+std::shared_ptr<views::ViewController> AppsConfigurationView::getPresenterForProvidersManager(
+    ProvidersManager&) {
     auto delegate = configurationDelegate.lock();
     return delegate ? delegate->getPresenterForAppsConfigurationView(*this) : nullptr;
 }

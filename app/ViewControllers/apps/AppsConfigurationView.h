@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Providers/ProvidersManager.h"
 #include "base/NotificationCenter.h"
 #include "base/Value.h"
-#include "Providers/ProvidersManager.h"
 #include "views/ScrollView.h"
 
 namespace murvel {
@@ -26,7 +26,8 @@ class PermissionDetectorView;
 class AppsConfigurationViewDelegate {
 public:
     virtual ~AppsConfigurationViewDelegate() = default;
-    virtual std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(AppsConfigurationView& view) = 0;
+    virtual std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(
+        AppsConfigurationView& view) = 0;
     virtual void providersUpdated() = 0;
 };
 
@@ -37,25 +38,27 @@ public:
 
     explicit AppsConfigurationView(const gfx::Rect& frame = {});
     // `registry`: the provider registry (the shared one when null).
-    static std::shared_ptr<AppsConfigurationView> create(const gfx::Rect& frame,
-                                                         std::shared_ptr<ProvidersManager> registry = nullptr);
+    static std::shared_ptr<AppsConfigurationView> create(
+        const gfx::Rect& frame, std::shared_ptr<ProvidersManager> registry = nullptr);
     ~AppsConfigurationView() override;
     void awakeFromNib();
 
     void setupActiveProviders(std::optional<std::vector<std::string>> active,
-                              std::optional<std::vector<base::Value>> passive, std::shared_ptr<views::View> footer);
+                              std::optional<std::vector<base::Value>> passive,
+                              std::shared_ptr<views::View> footer);
     void reloadProviders();
     std::int64_t enabledAppsCount() const;
     void turnOffAllActiveProviders();
-    std::shared_ptr<views::ViewController> getPresenterForProvidersManager(ProvidersManager& manager) override;
+    std::shared_ptr<views::ViewController> getPresenterForProvidersManager(
+        ProvidersManager& manager) override;
     void providersNotification(const base::Notification& notification);
     void layoutSubviews() override;
 
     // The permission warning strip of an apps screen: placed in `container` where `list` begins, collapsed
     // until a switched-on app lacks its permission; while it is open the list starts below it and keeps its
     // bottom edge.
-    static std::shared_ptr<PermissionDetectorView> placePermissionStrip(const std::shared_ptr<views::View>& container,
-                                                                        const std::shared_ptr<views::View>& list);
+    static std::shared_ptr<PermissionDetectorView> placePermissionStrip(
+        const std::shared_ptr<views::View>& container, const std::shared_ptr<views::View>& list);
     static constexpr double PermissionStripHeight = 64;
 
     const std::vector<std::shared_ptr<views::View>>& stackedViews() const { return stacked_; }

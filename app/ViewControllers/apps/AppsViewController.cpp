@@ -1,9 +1,9 @@
 #include "ViewControllers/apps/AppsViewController.h"
 
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "model/FilterManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "ViewControllers/shared/ScreenFrame.h"
 
 namespace murvel {
 
@@ -14,7 +14,8 @@ void AppsViewController::loadView() {
     appsView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     frame.content->addSubview(appsView);
     permissionDetectorView = AppsConfigurationView::placePermissionStrip(frame.content, appsView);
-    activityIndicator = MurvelActivityIndicator::create({(frame.content->bounds().width() - 40) / 2, 120, 40, 40});
+    activityIndicator =
+        MurvelActivityIndicator::create({(frame.content->bounds().width() - 40) / 2, 120, 40, 40});
     frame.content->addSubview(activityIndicator);
     appsView->activityIndicator = activityIndicator;
     setView(frame.root);

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "ui/PortraitBaseViewController.h"
 #include "ViewControllers/apps/AppsConfigurationView.h"
+#include "ui/PortraitBaseViewController.h"
 
 namespace murvel {
 
@@ -18,12 +18,14 @@ public:
     static constexpr const char* StoryboardName = "Apps";
     static constexpr const char* SceneName = "AppsViewController";
 
-    explicit AppsViewController(std::shared_ptr<ProvidersManager> registry = nullptr) : registry_(std::move(registry)) {}
+    explicit AppsViewController(std::shared_ptr<ProvidersManager> registry = nullptr)
+        : registry_(std::move(registry)) {}
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
-    std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(AppsConfigurationView&) override {
+    std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(
+        AppsConfigurationView&) override {
         return shared_from_this();
     }
     void providersUpdated() override {}

@@ -7,11 +7,11 @@
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -48,7 +48,8 @@ std::int64_t identityOf(const std::string& key) {
 
 // --- One sub-service ---
 
-ConnectSubTableViewCell::ConnectSubTableViewCell() : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
+ConnectSubTableViewCell::ConnectSubTableViewCell()
+    : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
     selectionStyle = views::TableViewCellSelectionStyle::None;
     icon = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -116,7 +117,8 @@ void ConnectSubViewController::loadView() {
     connectButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     connectButton->setBackgroundColor(HTMLColor::constant("D33868"));
     connectButton->layer()->setCornerRadius(26);
-    connectButton->addTarget([this](views::Control&) { connectButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    connectButton->addTarget([this](views::Control&) { connectButtonPressed(); },
+                             views::ControlEvent::TouchUpInside);
     root->addSubview(connectButton);
     setView(root);
 }
@@ -132,7 +134,8 @@ void ConnectSubViewController::viewDidLoad() {
     selectedServices = properties.copy();
     const std::string name = capitalizedName(serviceName);
     providerNameLabel->setText(subServiceText("%@ services", name));
-    serviceQuestionLabel->setText(subServiceText("Which %@ services do you want searchable in Murvel?", name));
+    serviceQuestionLabel->setText(
+        subServiceText("Which %@ services do you want searchable in Murvel?", name));
     auto self = std::static_pointer_cast<ConnectSubViewController>(shared_from_this());
     serviceTableView->dataSource = self;
     serviceTableView->delegate = self;
@@ -141,7 +144,7 @@ void ConnectSubViewController::viewDidLoad() {
 }
 
 std::shared_ptr<views::TableViewCell> ConnectSubViewController::cellForRowAtIndexPath(views::TableView& table,
-                                                                                     views::IndexPath path) {
+                                                                                      views::IndexPath path) {
     auto cell = std::static_pointer_cast<ConnectSubTableViewCell>(
         table.dequeueReusableCell(ConnectSubTableViewCell::Identifier, path));
     const std::string& key = serviceIds[static_cast<size_t>(path.row)];
@@ -159,7 +162,8 @@ std::shared_ptr<views::TableViewCell> ConnectSubViewController::cellForRowAtInde
     std::weak_ptr<ConnectSubTableViewCell> weak = cell;
     type->requestProviderImageWithCompletion([weak, identity](std::shared_ptr<gfx::Image> image, DentPtr) {
         auto shown = weak.lock();
-        if (shown && shown->providerId == identity) shown->icon->setImage(std::move(image));  // not reused since
+        if (shown && shown->providerId == identity)
+            shown->icon->setImage(std::move(image));  // not reused since
     });
     return cell;
 }
@@ -185,7 +189,9 @@ void ConnectSubViewController::updateConnectButtonState() {
     connectButton->setAlpha(selectedServices.empty() ? 0.4 : 1);
 }
 
-void ConnectSubViewController::closeButtonPressed() { dismiss(true); }
+void ConnectSubViewController::closeButtonPressed() {
+    dismiss(true);
+}
 
 void ConnectSubViewController::connectButtonPressed() {
     std::weak_ptr<ConnectSubViewDelegate> owner = delegate;

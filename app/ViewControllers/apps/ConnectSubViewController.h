@@ -1,6 +1,7 @@
 // The chooser of a service's sub-services (the parts of one Google or Microsoft account): a checklist with
 // every sub-service ticked at first and a connect button that is enabled while at least one is ticked.
-// Connect hands the ticked ones (id -> scope) to the delegate once the chooser has closed; close sends nothing.
+// Connect hands the ticked ones (id -> scope) to the delegate once the chooser has closed; close sends
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,8 @@ public:
     void updateConnectButtonState();
 
     int numberOfRowsInSection(views::TableView&, int) override { return static_cast<int>(serviceIds.size()); }
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table,
+                                                                views::IndexPath path) override;
     void didSelectRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
 
     // Set by the presenting code before the view loads.

@@ -1,19 +1,19 @@
 #include "ViewControllers/apps/MobileNetworkUploadView.h"
 
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
+#include "ui/Theme.h"
 #include "ui/UploadSuspendedWarning.h"
-#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Switch.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -40,13 +40,15 @@ std::shared_ptr<MobileNetworkUploadView> MobileNetworkUploadView::create(const g
         },
         views::ControlEvent::ValueChanged);
     view->addSubview(view->booleanSwitch);
-    view->warningStrip = UploadWarningStrip::create("Uploads are paused while this device is on the mobile network.");
+    view->warningStrip =
+        UploadWarningStrip::create("Uploads are paused while this device is on the mobile network.");
     view->warningStrip->onClose = [weak] {
         if (auto self = weak.lock()) self->closeWarningMessageButtonPressed();
     };
     view->addSubview(view->warningStrip);
-    view->warningConstraint = views::LayoutConstraint::create(view->warningStrip, views::LayoutAttribute::Height, nullptr,
-                                                              views::LayoutAttribute::Height, 1, WarningHeight);
+    view->warningConstraint =
+        views::LayoutConstraint::create(view->warningStrip, views::LayoutAttribute::Height, nullptr,
+                                        views::LayoutAttribute::Height, 1, WarningHeight);
     view->hideViewConstraint = views::LayoutConstraint::create(view, views::LayoutAttribute::Height, nullptr,
                                                                views::LayoutAttribute::Height, 1, 0);
     view->awakeFromNib();
@@ -60,11 +62,13 @@ void MobileNetworkUploadView::awakeFromNib() {
     hideViewConstraint->setPriority(900);
     warningStrip->setShown(false);
     warningConstraint->setPriority(250);
-    std::weak_ptr<MobileNetworkUploadView> weak = std::static_pointer_cast<MobileNetworkUploadView>(shared_from_this());
+    std::weak_ptr<MobileNetworkUploadView> weak =
+        std::static_pointer_cast<MobileNetworkUploadView>(shared_from_this());
     observers_ = UploadSuspendedWarning::followChanges([weak] {
         if (auto self = weak.lock()) self->notificationReceived();
     });
-    booleanSwitch->setOn(PreferencesManager::manager().booleanForKey(UploadSuspendedWarning::MobileDataKey), false);
+    booleanSwitch->setOn(PreferencesManager::manager().booleanForKey(UploadSuspendedWarning::MobileDataKey),
+                         false);
     updateViewAppearance();
 }
 
@@ -73,7 +77,9 @@ void MobileNetworkUploadView::showView(bool show) {
     updateViewAppearance();
 }
 
-bool MobileNetworkUploadView::warningShown() const { return warningConstraint->priority() == 750; }
+bool MobileNetworkUploadView::warningShown() const {
+    return warningConstraint->priority() == 750;
+}
 
 double MobileNetworkUploadView::preferredHeight() const {
     if (hideViewConstraint->priority() > 500) return 0;
@@ -81,11 +87,13 @@ double MobileNetworkUploadView::preferredHeight() const {
 }
 
 void MobileNetworkUploadView::notificationReceived() {
-    std::weak_ptr<MobileNetworkUploadView> weak = std::static_pointer_cast<MobileNetworkUploadView>(shared_from_this());
+    std::weak_ptr<MobileNetworkUploadView> weak =
+        std::static_pointer_cast<MobileNetworkUploadView>(shared_from_this());
     base::DispatchQueue::main()->async([weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->booleanSwitch->setOn(PreferencesManager::manager().booleanForKey(UploadSuspendedWarning::MobileDataKey), false);
+        self->booleanSwitch->setOn(
+            PreferencesManager::manager().booleanForKey(UploadSuspendedWarning::MobileDataKey), false);
         self->updateViewAppearance();
     });
 }
@@ -112,16 +120,19 @@ void MobileNetworkUploadView::switchChanged() {
     base::Log::info("state %d", booleanSwitch->isOn() ? 1 : 0);
     const bool on = booleanSwitch->isOn();
     savePreference(on);
-    MurvelMixpanel::trackAccount("update", base::Dictionary{{"Mobile Upload", on ? "true" : "false"},
-                                                            {"Source", isOnboardingDone() ? "apps" : "onboarding"}});
+    MurvelMixpanel::trackAccount("update",
+                                 base::Dictionary{{"Mobile Upload", on ? "true" : "false"},
+                                                  {"Source", isOnboardingDone() ? "apps" : "onboarding"}});
 }
 
 void MobileNetworkUploadView::savePreference(bool on) {
-    PreferencesManager::manager().updatePreferences({{UploadSuspendedWarning::MobileDataKey, on ? "true" : "false"}},
-                                                    [](bool) {});
+    PreferencesManager::manager().updatePreferences(
+        {{UploadSuspendedWarning::MobileDataKey, on ? "true" : "false"}}, [](bool) {});
 }
 
-void MobileNetworkUploadView::closeWarningMessageButtonPressed() { UploadSuspendedWarning::suppress(); }
+void MobileNetworkUploadView::closeWarningMessageButtonPressed() {
+    UploadSuspendedWarning::suppress();
+}
 
 void MobileNetworkUploadView::layoutSubviews() {
     views::View::layoutSubviews();

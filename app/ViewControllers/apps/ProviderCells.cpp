@@ -7,10 +7,10 @@
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "ui/PermissionDetectorBadge.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Switch.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -55,7 +55,9 @@ ProviderTypeCell::ProviderTypeCell(bool withConnectedView)
     contentView()->addSubview(accountsView);
 }
 
-ProviderTypeCell::~ProviderTypeCell() { selection_.cancel(); }
+ProviderTypeCell::~ProviderTypeCell() {
+    selection_.cancel();
+}
 
 void ProviderTypeCell::followSelection() {
     selection_.cancel();
@@ -84,7 +86,8 @@ std::optional<std::vector<std::string>> ProviderTypeCell::accountsForProviders(
     return names;
 }
 
-void ProviderTypeCell::setProviderType(const ProviderTypePtr& type, const std::vector<UserProviderPtr>& providers) {
+void ProviderTypeCell::setProviderType(const ProviderTypePtr& type,
+                                       const std::vector<UserProviderPtr>& providers) {
     nameView->setAlpha(1);
     iconView->setAlpha(1);
     editView->setHidden(false);
@@ -106,7 +109,8 @@ void ProviderTypeCell::setProviderType(const ProviderTypePtr& type, const std::v
         editView->setTextColor(names ? HTMLColor::constant("347591") : Theme::brand().withAlpha(0.5));
     } else {
         const bool marked = names || (type && type->isSelected());
-        setAccessoryType(marked ? views::TableViewCellAccessoryType::Checkmark : views::TableViewCellAccessoryType::None);
+        setAccessoryType(marked ? views::TableViewCellAccessoryType::Checkmark
+                                : views::TableViewCellAccessoryType::None);
     }
     std::string joined;
     if (names)
@@ -120,8 +124,9 @@ void ProviderTypeCell::layoutSubviews() {
     const double w = contentView()->bounds().width();
     iconView->setFrame({16, 12, 36, 36});
     nameView->setFrame({64, 10, w - 150, 22});
-    const auto lines = accountsView->text().empty() ? 0 : std::count(accountsView->text().begin(),
-                                                                     accountsView->text().end(), '\n') + 1;
+    const auto lines = accountsView->text().empty()
+                           ? 0
+                           : std::count(accountsView->text().begin(), accountsView->text().end(), '\n') + 1;
     accountsView->setFrame({64, 34, w - 150, 18.0 * static_cast<double>(lines)});
     if (connectedView) connectedView->setFrame({w - 80, 18, 24, 24});
     editView->setFrame({w - 50, 18, 40, 24});
@@ -174,7 +179,8 @@ void ActiveProviderTypeCell::layoutSubviews() {
 
 // --- One account ---
 
-ProviderAccountCell::ProviderAccountCell() : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
+ProviderAccountCell::ProviderAccountCell()
+    : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
     accountView = providerCellLabel("ProximaNova-Regular", 16);
     contentView()->addSubview(accountView);
 }

@@ -1,5 +1,6 @@
 // Table cells of the connected-account screens: a provider type with the names of its accounts
-// (`ProviderTypeCell`), an on-device provider with its switch (`ActiveProviderTypeCell`) and one account's name
+// (`ProviderTypeCell`), an on-device provider with its switch (`ActiveProviderTypeCell`) and one account's
+// name
 // (`ProviderAccountCell`).
 #pragma once
 
@@ -8,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Providers/ProvidersManager.h"
 #include "base/Subscription.h"
 #include "model/ProviderType.h"
 #include "model/UserProvider.h"
-#include "Providers/ProvidersManager.h"
 #include "views/TableViewCell.h"
 
 namespace views {
@@ -32,7 +33,8 @@ public:
     ~ProviderTypeCell() override;
     void setProviderType(const ProviderTypePtr& type, const std::vector<UserProviderPtr>& providers);
     // The display names of the accounts of this cell's type, in order; nothing when there are none.
-    std::optional<std::vector<std::string>> accountsForProviders(const std::vector<UserProviderPtr>& providers) const;
+    std::optional<std::vector<std::string>> accountsForProviders(
+        const std::vector<UserProviderPtr>& providers) const;
     void layoutSubviews() override;
 
     ProviderTypePtr providerType;

@@ -1,5 +1,8 @@
 #include "ViewControllers/apps/ProvidersViewController.h"
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
@@ -8,13 +11,10 @@
 #include "services/ServiceSignInController.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/RightRevealButton.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "ViewControllers/shared/ScreenFrame.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -49,7 +49,9 @@ void ProviderCell::layoutSubviews() {
 ProvidersViewController::ProvidersViewController(std::shared_ptr<ProvidersManager> registry)
     : registryOwner_(std::move(registry)) {}
 
-ProvidersViewController::~ProvidersViewController() { observation_.cancel(); }
+ProvidersViewController::~ProvidersViewController() {
+    observation_.cancel();
+}
 
 ProvidersManager& ProvidersViewController::registry() const {
     return registryOwner_ ? *registryOwner_ : ProvidersManager::getSingletonInstance();
@@ -57,19 +59,22 @@ ProvidersManager& ProvidersViewController::registry() const {
 
 void ProvidersViewController::awakeFromNib() {
     fetchProviders();
-    std::weak_ptr<ProvidersViewController> weak = std::static_pointer_cast<ProvidersViewController>(shared_from_this());
+    std::weak_ptr<ProvidersViewController> weak =
+        std::static_pointer_cast<ProvidersViewController>(shared_from_this());
     auto reload = [weak](const base::Notification&) {
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->reloadProviders();
         });
     };
     auto& center = base::NotificationCenter::defaultCenter();
-    observers_.push_back(center.addObserver(ServiceSignInController::GoogleSigninCompletedNotification, nullptr, reload));
+    observers_.push_back(
+        center.addObserver(ServiceSignInController::GoogleSigninCompletedNotification, nullptr, reload));
     // The registry reloads its accounts after every connection it made for this screen, and says "all".
     observers_.push_back(center.addObserver(ProvidersManager::UpdatedProvidersNotification, nullptr,
                                             [reload](const base::Notification& n) {
                                                 auto object = n.sender ? n.senderAs<std::string>() : nullptr;
-                                                if (object && *object == ProvidersManager::AllObject) reload(n);
+                                                if (object && *object == ProvidersManager::AllObject)
+                                                    reload(n);
                                             }));
 }
 
@@ -88,9 +93,9 @@ void ProvidersViewController::follow(std::shared_ptr<JSONVelloRetriever> retriev
     providersRetriever = std::move(retriever);
     if (!providersRetriever) return;
     // The followed request is fetched again to reload: each of its answers is taken.
-    observation_ = deliverOnMain(providersRetriever, std::static_pointer_cast<ProvidersViewController>(shared_from_this()),
-                                 anyAnswer, parseOff(&JSONVelloRetriever::response),
-                                 &ProvidersViewController::providersArrived);
+    observation_ = deliverOnMain(
+        providersRetriever, std::static_pointer_cast<ProvidersViewController>(shared_from_this()), anyAnswer,
+        parseOff(&JSONVelloRetriever::response), &ProvidersViewController::providersArrived);
 }
 
 void ProvidersViewController::reloadProviders() {
@@ -101,7 +106,8 @@ void ProvidersViewController::providersArrived(const std::optional<base::Value>&
     userProviders.clear();
     if (!answer || !answer->isArray()) return;
     for (const auto& element : answer->array())
-        if (element.isDictionary()) userProviders.push_back(UserProvider::withDictionary(element.dictionary()));
+        if (element.isDictionary())
+            userProviders.push_back(UserProvider::withDictionary(element.dictionary()));
 }
 
 void ProvidersViewController::addCredentialsForProviderType(const ProviderType& type) {
@@ -109,7 +115,8 @@ void ProvidersViewController::addCredentialsForProviderType(const ProviderType& 
     registry().addCredentialsForProviderType(type);
 }
 
-void ProvidersViewController::addCredentialsForProviderType(const ProviderType& type, const base::Dictionary& services) {
+void ProvidersViewController::addCredentialsForProviderType(const ProviderType& type,
+                                                            const base::Dictionary& services) {
     registry().setDelegate(std::static_pointer_cast<ProvidersViewController>(shared_from_this()));
     registry().addCredentialsForProviderType(type, services);
 }
@@ -147,7 +154,8 @@ void ConnectProvidersViewController::loadView() {
             bar->addSubview(closeButton);
         }
     providersView = views::TableView::create(frame.content->bounds());
-    providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                       views::Autoresizing::FlexibleHeight);
     providersView->rowHeight = 60;
     providersView->registerClass<ProviderCell>(ProviderCell::Identifier);
     providersView->registerFactory(AddIdentifier, [] {
@@ -170,7 +178,8 @@ void ConnectProvidersViewController::viewDidLoad() {
     if (titleView && providerType) titleView->setText(providerType->displayName().value_or("") + " accounts");
 }
 
-void ConnectProvidersViewController::setProviderType(ProviderTypePtr type, std::shared_ptr<JSONVelloRetriever> retriever) {
+void ConnectProvidersViewController::setProviderType(ProviderTypePtr type,
+                                                     std::shared_ptr<JSONVelloRetriever> retriever) {
     providerType = std::move(type);
     if (titleView && providerType) titleView->setText(providerType->displayName().value_or("") + " accounts");
     follow(std::move(retriever));
@@ -179,8 +188,8 @@ void ConnectProvidersViewController::setProviderType(ProviderTypePtr type, std::
     providersArrived(current);
 }
 
-std::vector<UserProviderPtr> ConnectProvidersViewController::providersOfType(const std::optional<base::Value>& answer,
-                                                                            const ProviderType& type) {
+std::vector<UserProviderPtr> ConnectProvidersViewController::providersOfType(
+    const std::optional<base::Value>& answer, const ProviderType& type) {
     std::vector<UserProviderPtr> found;
     if (!answer || !answer->isArray()) return found;
     for (const auto& element : answer->array()) {
@@ -198,10 +207,12 @@ void ConnectProvidersViewController::providersArrived(const std::optional<base::
     if (providersView) providersView->reloadData();
 }
 
-std::shared_ptr<views::TableViewCell> ConnectProvidersViewController::cellForRowAtIndexPath(views::TableView& table,
-                                                                                           views::IndexPath path) {
-    if (static_cast<size_t>(path.row) >= userProviders.size()) return table.dequeueReusableCell(AddIdentifier, path);
-    auto cell = std::static_pointer_cast<ProviderCell>(table.dequeueReusableCell(ProviderCell::Identifier, path));
+std::shared_ptr<views::TableViewCell> ConnectProvidersViewController::cellForRowAtIndexPath(
+    views::TableView& table, views::IndexPath path) {
+    if (static_cast<size_t>(path.row) >= userProviders.size())
+        return table.dequeueReusableCell(AddIdentifier, path);
+    auto cell =
+        std::static_pointer_cast<ProviderCell>(table.dequeueReusableCell(ProviderCell::Identifier, path));
     cell->setProvider(*userProviders[static_cast<size_t>(path.row)], providerType);
     return cell;
 }

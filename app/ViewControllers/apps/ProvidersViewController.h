@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "Providers/ProvidersManager.h"
+#include "ViewControllers/apps/ConnectSubViewController.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "model/ProviderType.h"
 #include "model/UserProvider.h"
-#include "Providers/ProvidersManager.h"
 #include "ui/PortraitBaseViewController.h"
-#include "ViewControllers/apps/ConnectSubViewController.h"
 #include "views/TableView.h"
 
 namespace murvel {
@@ -39,8 +39,7 @@ private:
     ProviderTypePtr shownType_;
 };
 
-class ProvidersViewController : public PortraitBaseViewController,
-                                public ProvidersManagerDelegate {
+class ProvidersViewController : public PortraitBaseViewController, public ProvidersManagerDelegate {
 public:
     // `registry`: the provider registry that signs in (the shared one when null).
     explicit ProvidersViewController(std::shared_ptr<ProvidersManager> registry = nullptr);
@@ -85,18 +84,21 @@ public:
     using ProvidersViewController::ProvidersViewController;
 
     // Presents the accounts of `type` from `presenter`, with a fresh accounts request.
-    static std::shared_ptr<ConnectProvidersViewController> showAccounts(views::ViewController& presenter,
-                                                                        std::shared_ptr<ProvidersManager> registry,
-                                                                        ProviderTypePtr type);
+    static std::shared_ptr<ConnectProvidersViewController> showAccounts(
+        views::ViewController& presenter, std::shared_ptr<ProvidersManager> registry, ProviderTypePtr type);
     void loadView() override;
     void viewDidLoad() override;
     // The type listed and the accounts request to follow (given by the presenting screen).
     void setProviderType(ProviderTypePtr type, std::shared_ptr<JSONVelloRetriever> retriever);
-    static std::vector<UserProviderPtr> providersOfType(const std::optional<base::Value>& answer, const ProviderType& type);
+    static std::vector<UserProviderPtr> providersOfType(const std::optional<base::Value>& answer,
+                                                        const ProviderType& type);
     void fetchProviders() override {}
 
-    int numberOfRowsInSection(views::TableView&, int) override { return static_cast<int>(userProviders.size()) + 1; }
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
+    int numberOfRowsInSection(views::TableView&, int) override {
+        return static_cast<int>(userProviders.size()) + 1;
+    }
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table,
+                                                                views::IndexPath path) override;
     void didSelectRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
 
     ProviderTypePtr providerForProviderId(std::int64_t identity) override;

@@ -1,10 +1,10 @@
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 
+#include "ViewControllers/feed/FeedImages.h"
 #include "gfx/Image.h"
 #include "views/AppNotification.h"
 #include "views/BasicAnimation.h"
 #include "views/ImageView.h"
-#include "ViewControllers/feed/FeedImages.h"
 
 namespace murvel {
 
@@ -22,7 +22,8 @@ std::shared_ptr<AnimatedFeedLoadingView> AnimatedFeedLoadingView::create(const g
 
 void AnimatedFeedLoadingView::buildColumn() {
     if (feedElementImages_.empty()) {
-        for (auto name : {"loading_list_eventdoc", "loading_list_photos", "loading_list_comm", "loading_list_photos"}) {
+        for (auto name :
+             {"loading_list_eventdoc", "loading_list_photos", "loading_list_comm", "loading_list_photos"}) {
             if (auto image = feedImage(name)) feedElementImages_.push_back(image);
         }
     }
@@ -38,7 +39,8 @@ void AnimatedFeedLoadingView::buildColumn() {
     layer()->setAnchorPoint({0.5, 0});
     setFrame({0, 0, width, 0});
     double height = 0;
-    for (std::size_t next = 0; height < wanted && scrollDistance_ > 0; next = (next + 1) % feedElementImages_.size()) {
+    for (std::size_t next = 0; height < wanted && scrollDistance_ > 0;
+         next = (next + 1) % feedElementImages_.size()) {
         const auto& image = feedElementImages_[next];
         double h = scaled(*image);
         auto view = std::make_shared<views::ImageView>(image);
@@ -47,15 +49,20 @@ void AnimatedFeedLoadingView::buildColumn() {
         height += h;
         setFrame({0, 0, width, height});
     }
-    std::weak_ptr<AnimatedFeedLoadingView> weak = std::static_pointer_cast<AnimatedFeedLoadingView>(shared_from_this());
+    std::weak_ptr<AnimatedFeedLoadingView> weak =
+        std::static_pointer_cast<AnimatedFeedLoadingView>(shared_from_this());
     auto& center = base::NotificationCenter::defaultCenter();
     observers_.clear();
-    observers_.push_back(center.addObserver(views::AppNotification::WillResignActive, nullptr, [weak](const base::Notification&) {
-        if (auto self = weak.lock()) self->applicationWillResignActive();
-    }));
-    observers_.push_back(center.addObserver(views::AppNotification::DidBecomeActive, nullptr, [weak](const base::Notification&) {
-        if (auto self = weak.lock()) self->applicationDidBecomeActive();
-    }));
+    observers_.push_back(center.addObserver(views::AppNotification::WillResignActive, nullptr,
+                                            [weak](const base::Notification&) {
+                                                if (auto self = weak.lock())
+                                                    self->applicationWillResignActive();
+                                            }));
+    observers_.push_back(center.addObserver(views::AppNotification::DidBecomeActive, nullptr,
+                                            [weak](const base::Notification&) {
+                                                if (auto self = weak.lock())
+                                                    self->applicationDidBecomeActive();
+                                            }));
 }
 
 void AnimatedFeedLoadingView::restartAnimation() {
@@ -103,8 +110,12 @@ void AnimatedFeedLoadingView::stopAnimationWithCompletion(std::function<void()> 
         });
 }
 
-void AnimatedFeedLoadingView::applicationWillResignActive() { layer()->removeAllAnimations(); }
+void AnimatedFeedLoadingView::applicationWillResignActive() {
+    layer()->removeAllAnimations();
+}
 
-void AnimatedFeedLoadingView::applicationDidBecomeActive() { restartAnimation(); }
+void AnimatedFeedLoadingView::applicationDidBecomeActive() {
+    restartAnimation();
+}
 
 }  // namespace murvel

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "Vello/AnswerDelivery.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -16,12 +18,8 @@
 #include "model/SearchToken.h"
 #include "services/Base64Helper.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
-#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
-
-
 
 CollectionDataSource::CollectionDataSource() {
     requestMorePage = [this] { return retriever_ && retriever_->requestMore(); };
@@ -110,7 +108,8 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
         for (const auto& entry : *list) {
             const auto* dictionary = entry.getDictionary();
             if (!dictionary) continue;
-            if (auto session = MusicSessionItem::createFromDictionary(*dictionary)) sessions.push_back(std::move(session));
+            if (auto session = MusicSessionItem::createFromDictionary(*dictionary))
+                sessions.push_back(std::move(session));
         }
     }
     if (!refreshing_) {
@@ -120,8 +119,8 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
     }
     if (!answer) return refreshPageArrived(nullptr, {}, {}, true);
     // The first page of a refresh, kept aside until it has come.
-    auto request = BackendCommands::queryDents(narrowedFilter(filter_, sessions, base::Clock::current().now()), PageSize,
-                                               std::nullopt, 0);
+    auto request = BackendCommands::queryDents(
+        narrowedFilter(filter_, sessions, base::Clock::current().now()), PageSize, std::nullopt, 0);
     if (!request) return refreshPageArrived(nullptr, {}, {}, true);
     auto generation = refreshGeneration_;
     struct RefreshPage {
@@ -130,8 +129,12 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
     };
     refreshObservation_ = deliverOnMain(
         request, shared_from_this(),
-        [generation](const CollectionDataSource& self) { return self.refreshGeneration_ == generation && self.refreshing_; },
-        parseOff([](const QueryVelloRetriever& r) { return RefreshPage{r.latestItems(), !r.items()}; }),
+        [generation](const CollectionDataSource& self) {
+            return self.refreshGeneration_ == generation && self.refreshing_;
+        },
+        parseOff([](const QueryVelloRetriever& r) {
+            return RefreshPage{r.latestItems(), !r.items()};
+        }),
         [sessions = std::move(sessions)](CollectionDataSource& self, RefreshPage page,
                                          const std::shared_ptr<QueryVelloRetriever>& r) {
             self.refreshPageArrived(r, sessions, std::move(page.records), page.failed);
@@ -141,7 +144,8 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
 }
 
 DentFilterPtr CollectionDataSource::narrowedFilter(const DentFilterPtr& filter,
-                                                   const std::vector<MusicSessionItem::Ptr>& sessions, double now) {
+                                                   const std::vector<MusicSessionItem::Ptr>& sessions,
+                                                   double now) {
     DentFilterPtr base = filter;
     if (!filter || !filter->periodFilter()) {
         auto upToNow = DentFilter::withPeriodFrom(-static_cast<double>(FLT_MAX), now);
@@ -179,8 +183,11 @@ void CollectionDataSource::observePages(const std::shared_ptr<QueryVelloRetrieve
         std::uint64_t at;
     };
     pageObservation_ = deliverOnMain(
-        request, shared_from_this(), [generation](const CollectionDataSource& self) { return self.loadGeneration_ == generation; },
-        parseOff([](const QueryVelloRetriever& r) { return Page{r.latestItems(), r.currentOffset()}; }),
+        request, shared_from_this(),
+        [generation](const CollectionDataSource& self) { return self.loadGeneration_ == generation; },
+        parseOff([](const QueryVelloRetriever& r) {
+            return Page{r.latestItems(), r.currentOffset()};
+        }),
         [](CollectionDataSource& self, Page page) { self.pageArrived(std::move(page.records), page.at); });
 }
 
@@ -219,7 +226,9 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     if (const auto eightBytes = Base64Helper::decodeBase64Word(*hashText, Base64Helper::UrlSafe)) {
         const std::uint64_t word = *eightBytes;
         // Where blockValuesSeen_ keeps whether some hash had this hash's bits in a block.
-        const auto seenBit = [word](std::size_t block) { return block * BlockValueWords * 64 + blockBits(word, block); };
+        const auto seenBit = [word](std::size_t block) {
+            return block * BlockValueWords * 64 + blockBits(word, block);
+        };
         // One chain a bucket on average at most: the heads grow with the hashes, fourfold, since each growth
         // chains every hash again.
         if (blockHeads_.empty() || (shortHashes_.size() >= (std::size_t(1) << headBits_) && headBits_ < 13))
@@ -322,14 +331,16 @@ void CollectionDataSource::updateDents(std::vector<DentPtr> records) {
                     session->sessionProcessed = true;
                 }
                 if (expanded) {
-                    auto card = FeedItemData::recordCard(std::move(dent), std::move(fields.extendedCategory), date);
+                    auto card =
+                        FeedItemData::recordCard(std::move(dent), std::move(fields.extendedCategory), date);
                     card->isPartOfOpenSession = true;
                     addCard(std::move(card), fields.searchTokens);
                 }
                 continue;
             }
         }
-        addCard(FeedItemData::recordCard(std::move(dent), std::move(fields.extendedCategory), date), fields.searchTokens);
+        addCard(FeedItemData::recordCard(std::move(dent), std::move(fields.extendedCategory), date),
+                fields.searchTokens);
     }
     rebuildSections();
 }
@@ -342,7 +353,8 @@ void CollectionDataSource::rebuildSections() {
         const int previousDay = lastSectionSpan_.ymd;
         if (!(card->contentDate >= lastSectionSpan_.from && card->contentDate < lastSectionSpan_.to))
             lastSectionSpan_ = feedDaySpanOf(card->contentDate);
-        if (sectionStarts_.empty() || lastSectionSpan_.ymd != previousDay) sectionStarts_.push_back(sectionedCount_);
+        if (sectionStarts_.empty() || lastSectionSpan_.ymd != previousDay)
+            sectionStarts_.push_back(sectionedCount_);
         if (std::string_view(card->extendedCategory) == "synthetic") {
             card->backgroundType = 2;
         } else if (card->isPartOfOpenSession) {
@@ -364,7 +376,8 @@ void CollectionDataSource::showLoading(bool show) {
 std::span<const FeedItemData::Ptr> CollectionDataSource::sectionItems(std::size_t section) const {
     if (section >= sectionStarts_.size()) return {};
     std::size_t end = section + 1 < sectionStarts_.size() ? sectionStarts_[section + 1] : sectionedCount_;
-    return std::span<const FeedItemData::Ptr>(dataItems_).subspan(sectionStarts_[section], end - sectionStarts_[section]);
+    return std::span<const FeedItemData::Ptr>(dataItems_)
+        .subspan(sectionStarts_[section], end - sectionStarts_[section]);
 }
 
 FeedItemData::Ptr CollectionDataSource::dataItemForIndexPath(views::IndexPath indexPath) const {
@@ -378,7 +391,8 @@ std::int64_t CollectionDataSource::itemCountFromIndexPathToEnd(views::IndexPath 
     std::int64_t count = 0;
     for (std::size_t s = static_cast<std::size_t>(std::max(0, indexPath.section)); s < sectionCount(); ++s) {
         auto size = static_cast<std::int64_t>(sectionItems(s).size());
-        count += static_cast<int>(s) == indexPath.section ? std::max<std::int64_t>(0, size - indexPath.row) : size;
+        count +=
+            static_cast<int>(s) == indexPath.section ? std::max<std::int64_t>(0, size - indexPath.row) : size;
     }
     return count;
 }
@@ -401,19 +415,21 @@ void CollectionDataSource::considerNextPage(views::IndexPath indexPath) {
     }
 }
 
-std::shared_ptr<views::CollectionViewCell> CollectionDataSource::cellForItemAtIndexPath(views::CollectionView& view,
-                                                                                        views::IndexPath indexPath) {
+std::shared_ptr<views::CollectionViewCell> CollectionDataSource::cellForItemAtIndexPath(
+    views::CollectionView& view, views::IndexPath indexPath) {
     considerNextPage(indexPath);
     if (auto card = dataItemForIndexPath(indexPath)) {
         auto cell = view.dequeueReusableCell(FeedItemData::cellReuseId(), indexPath);
         if (auto feedCell = std::dynamic_pointer_cast<FeedRegularCell>(cell)) {
-            feedCell->configureCell(card, std::static_pointer_cast<FeedRegularCellDelegate>(shared_from_this()));
+            feedCell->configureCell(card,
+                                    std::static_pointer_cast<FeedRegularCellDelegate>(shared_from_this()));
         }
         return cell;
     }
     auto cell = view.dequeueReusableCell(LoadIndicatorReuseId, indexPath);
     std::shared_ptr<MurvelActivityIndicator> indicator;
-    if (!cell->contentView()->subviews().empty() && !cell->contentView()->subviews().front()->subviews().empty()) {
+    if (!cell->contentView()->subviews().empty() &&
+        !cell->contentView()->subviews().front()->subviews().empty()) {
         indicator = std::dynamic_pointer_cast<MurvelActivityIndicator>(
             cell->contentView()->subviews().front()->subviews().front());
     }
@@ -427,7 +443,8 @@ std::shared_ptr<views::CollectionReusableView> CollectionDataSource::viewForSupp
     if (kind != views::CollectionView::elementKindSectionHeader) return nullptr;
     auto header = view.dequeueReusableSupplementaryView(kind, HeaderReuseId, indexPath);
     auto card = dataItemForIndexPath({indexPath.section, 0});
-    if (auto feedHeader = std::dynamic_pointer_cast<FeedHeaderCollectionReusableView>(header); feedHeader && card) {
+    if (auto feedHeader = std::dynamic_pointer_cast<FeedHeaderCollectionReusableView>(header);
+        feedHeader && card) {
         feedHeader->configureWithDate(card->contentDate, shared_from_this());
     }
     return header;
@@ -460,13 +477,14 @@ std::shared_ptr<gfx::Image> CollectionDataSource::photoForIndex(
         if (auto full = card->images.find("full"); full != card->images.end()) {
             if (finalImage) finalImage(full->second, index);
         } else if (card->dent) {
-            card->dent->requestFullsizeImageWithCompletion([card, index, finalImage](std::shared_ptr<gfx::Image> image, DentPtr) {
-                if (image) {
-                    card->images["full"] = image;
-                    card->picturesChanged();
-                }
-                if (finalImage) finalImage(image, index);
-            });
+            card->dent->requestFullsizeImageWithCompletion(
+                [card, index, finalImage](std::shared_ptr<gfx::Image> image, DentPtr) {
+                    if (image) {
+                        card->images["full"] = image;
+                        card->picturesChanged();
+                    }
+                    if (finalImage) finalImage(image, index);
+                });
         }
     }
     bool nearEnd = count == index + 3 || (index == 0 && count <= 2);
@@ -498,12 +516,15 @@ void CollectionDataSource::cardSizeChanged(const FeedItemData::Ptr& card) {
     if (!d || !card) return;
     for (std::size_t at = 0; at < sectionedCount_; ++at) {
         if (dataItems_[at] != card) continue;
-        auto section = std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), at) - sectionStarts_.begin() - 1;
-        return d->itemSizeChanged({static_cast<int>(section), static_cast<int>(at - sectionStarts_[section])});
+        auto section =
+            std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), at) - sectionStarts_.begin() - 1;
+        return d->itemSizeChanged(
+            {static_cast<int>(section), static_cast<int>(at - sectionStarts_[section])});
     }
 }
 
-void CollectionDataSource::tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) {
+void CollectionDataSource::tagButtonPressed(FeedRegularCell& cell,
+                                            const std::shared_ptr<SearchToken>& token) {
     if (auto d = delegate.lock()) d->tagButtonPressed(cell, token);
 }
 
@@ -545,7 +566,8 @@ void CollectionDataSource::multiSelectActivation(bool on) {
     if (on) multiSelectItems_.clear();
 }
 
-void CollectionDataSource::multiSelectedDentsWithCompletion(std::function<void(std::vector<DentPtr>)> completion) const {
+void CollectionDataSource::multiSelectedDentsWithCompletion(
+    std::function<void(std::vector<DentPtr>)> completion) const {
     struct Gathering {
         std::mutex lock;
         std::vector<DentPtr> dents;

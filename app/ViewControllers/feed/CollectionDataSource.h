@@ -12,19 +12,19 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <string>
 #include <vector>
 
-#include "base/Subscription.h"
-#include "base/Value.h"
-#include "model/DentFilter.h"
-#include "views/CollectionView.h"
 #include "ViewControllers/feed/DigestSet.h"
 #include "ViewControllers/feed/FeedDelegates.h"
 #include "ViewControllers/feed/FeedItemData.h"
 #include "ViewControllers/viewers/PhotoSlideViewController.h"
+#include "base/Subscription.h"
+#include "base/Value.h"
+#include "model/DentFilter.h"
+#include "views/CollectionView.h"
 
 namespace murvel {
 
@@ -52,8 +52,8 @@ public:
     void loadDataWithFilter(const DentFilterPtr& filter);
     void reloadData() { loadDataWithFilter(filter_); }
     // Loads `filter` again while the cards shown stay: they give way once the first page of the new load has
-    // come, and stay as they are when it fails (the backend cannot be reached). A different filter, or nothing
-    // shown yet, loads afresh.
+    // come, and stay as they are when it fails (the backend cannot be reached). A different filter, or
+    // nothing shown yet, loads afresh.
     void refreshWithFilter(const DentFilterPtr& filter);
     bool isRefreshing() const { return refreshing_; }
     void showLoading(bool show);
@@ -61,8 +61,8 @@ public:
 
     // The filter the record pages are asked with: the filter (with a period up to `now` when it has none of
     // its own) and not a play inside a folded session after its first second.
-    static DentFilterPtr narrowedFilter(const DentFilterPtr& filter, const std::vector<MusicSessionItem::Ptr>& sessions,
-                                        double now);
+    static DentFilterPtr narrowedFilter(const DentFilterPtr& filter,
+                                        const std::vector<MusicSessionItem::Ptr>& sessions, double now);
 
     // The steps of a load, public for the tests: the "querygroups" answer (nothing: failed), then each page
     // of records with the request's offset.
@@ -87,19 +87,21 @@ public:
     int numberOfItemsInSection(views::CollectionView&, int section) override;
     std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view,
                                                                       views::IndexPath indexPath) override;
-    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(views::CollectionView& view,
-                                                                                    const std::string& kind,
-                                                                                    views::IndexPath indexPath) override;
+    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(
+        views::CollectionView& view, const std::string& kind, views::IndexPath indexPath) override;
     // Asks for the next page when 36 or fewer cards remain from `indexPath` on.
     void considerNextPage(views::IndexPath indexPath);
 
     // Photo pager.
     std::vector<FeedItemData::Ptr> uniquePhotoData() const;
     std::int64_t indexOfPhotoData(const FeedItemData::Ptr& card) const;
-    std::int64_t loadedNumberOfPhotos() const override { return static_cast<std::int64_t>(uniquePhotoData().size()); }
+    std::int64_t loadedNumberOfPhotos() const override {
+        return static_cast<std::int64_t>(uniquePhotoData().size());
+    }
     std::int64_t actualNumberOfPhotos() const override { return actualResultSetSize_; }
-    std::shared_ptr<gfx::Image> photoForIndex(std::int64_t index,
-                                              std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) override;
+    std::shared_ptr<gfx::Image> photoForIndex(
+        std::int64_t index,
+        std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) override;
     std::optional<std::string> titleForIndex(std::int64_t index) const override;
 
     // Cell delegate.
@@ -125,7 +127,8 @@ public:
 private:
     void clearContent();
     void refreshPageArrived(const std::shared_ptr<QueryVelloRetriever>& request,
-                            std::vector<MusicSessionItem::Ptr> sessions, std::vector<DentPtr> records, bool failed);
+                            std::vector<MusicSessionItem::Ptr> sessions, std::vector<DentPtr> records,
+                            bool failed);
     void loadSessions();
     void loadRecordsFrom(std::int64_t offset);
     void observePages(const std::shared_ptr<QueryVelloRetriever>& request);
@@ -143,10 +146,11 @@ private:
     DigestSet dentDigests_;
     std::vector<std::vector<std::uint8_t>> perceptualHashes_;
     // The 8-byte hashes, chained by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less
-    // than 5 bits apart agree in one block at least, so only hashes that share a block are compared. A block's
-    // bits pick one of 2^headBits_ buckets (at least as many as hashes, up to one per value of the bits):
-    // blockHeads_[block << headBits_ + bucket] is the last hash there (or -1), and blockNext_[hash * 5 + block]
-    // the one before it in the same bucket. Heads that grow with the hashes stay in the nearest caches.
+    // than 5 bits apart agree in one block at least, so only hashes that share a block are compared. A
+    // block's bits pick one of 2^headBits_ buckets (at least as many as hashes, up to one per value of the
+    // bits): blockHeads_[block << headBits_ + bucket] is the last hash there (or -1), and blockNext_[hash * 5
+    // + block] the one before it in the same bucket. Heads that grow with the hashes stay in the nearest
+    // caches.
     static constexpr std::size_t HashBlocks = 5;
     std::vector<std::uint64_t> shortHashes_;
     std::vector<std::int32_t> blockHeads_;

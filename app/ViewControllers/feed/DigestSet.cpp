@@ -11,10 +11,12 @@ constexpr std::size_t kMarkGroup = 8;  // marks read as one word
 constexpr std::uint64_t kEveryMarkLow = 0x0101010101010101ULL;
 constexpr std::uint64_t kEveryMarkHigh = 0x8080808080808080ULL;
 constexpr std::size_t kFirstSlots = 2048;
-constexpr std::size_t kSlotGrowth = 4;  // few moves: each costs a pass over the texts
+constexpr std::size_t kSlotGrowth = 4;              // few moves: each costs a pass over the texts
 constexpr std::size_t kGuessedEntryBytes = 8 + 32;  // a text's entry before any is held
 
-std::uint8_t digestMark(std::uint32_t hash) { return static_cast<std::uint8_t>(0x80 | (hash >> 25)); }
+std::uint8_t digestMark(std::uint32_t hash) {
+    return static_cast<std::uint8_t>(0x80 | (hash >> 25));
+}
 
 std::uint64_t digestWord(const char* p) {
     std::uint64_t word;
@@ -51,7 +53,9 @@ std::uint32_t digestHash(std::string_view text) {
     } else if (n >= 4) {
         hash = digestMix(hash, digestHalfWord(p) << 32 | digestHalfWord(p + n - 4));
     } else if (n > 0) {
-        const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+        const auto byte = [p](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
+        };
         hash = digestMix(hash, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
     }
     hash *= 0xBF58476D1CE4E5B9ULL;
@@ -64,7 +68,8 @@ std::uint64_t markGroupAt(const std::uint8_t* marks) {
     std::memcpy(&group, marks, sizeof group);
     if constexpr (std::endian::native == std::endian::big) {
         std::uint64_t swapped = 0;
-        for (std::size_t i = 0; i < kMarkGroup; ++i) swapped |= ((group >> (i * 8)) & 0xFF) << ((kMarkGroup - 1 - i) * 8);
+        for (std::size_t i = 0; i < kMarkGroup; ++i)
+            swapped |= ((group >> (i * 8)) & 0xFF) << ((kMarkGroup - 1 - i) * 8);
         group = swapped;
     }
     return group;
@@ -145,13 +150,15 @@ void DigestSet::reserve(std::size_t count) {
     const std::size_t entryBytes = count_ ? text_.size() / count_ : kGuessedEntryBytes;
     if (count > count_) {
         const std::size_t wanted = text_.size() + (count - count_) * entryBytes;
-        if (wanted > text_.capacity()) text_.reserve(std::max(wanted, text_.capacity() + text_.capacity() / 2));
+        if (wanted > text_.capacity())
+            text_.reserve(std::max(wanted, text_.capacity() + text_.capacity() / 2));
     }
 }
 
 void DigestSet::rehash(std::size_t slots) {
     // The texts' entries in the order added, each placed by the hash it keeps: no text is hashed again.
-    slots_ = std::make_unique_for_overwrite<std::uint32_t[]>(slots);  // a slot is read only where its mark is set
+    slots_ =
+        std::make_unique_for_overwrite<std::uint32_t[]>(slots);  // a slot is read only where its mark is set
     marks_.assign(slots + kMarkGroup, 0);
     slotCount_ = slots;
     const std::size_t mask = slots - 1;

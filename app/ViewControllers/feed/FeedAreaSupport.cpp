@@ -22,14 +22,17 @@ std::optional<std::string> feedFirstLineOfText(const DentPtr& dent) {
 
 void feedRequestContent(const DentPtr& dent, std::function<void(const base::Data& bytes)> onMain) {
     if (!dent) return;
-    dent->requestContentWithCompletion(Dent::DentContentCompletion(
-        [onMain = std::move(onMain)](const std::optional<base::Data>& data, DentPtr, const std::optional<std::string>&) {
+    dent->requestContentWithCompletion(
+        Dent::DentContentCompletion([onMain = std::move(onMain)](const std::optional<base::Data>& data,
+                                                                 DentPtr, const std::optional<std::string>&) {
             if (!data || !onMain) return;
             base::DispatchQueue::main()->async([onMain, bytes = *data] { onMain(bytes); });
         }));
 }
 
-double feedPictureHeight(const gfx::Image& picture, double cellWidth) { return feedPictureHeight(picture.size(), cellWidth); }
+double feedPictureHeight(const gfx::Image& picture, double cellWidth) {
+    return feedPictureHeight(picture.size(), cellWidth);
+}
 
 double feedPictureHeight(gfx::Size size, double cellWidth) {
     double room = cellWidth - 40;

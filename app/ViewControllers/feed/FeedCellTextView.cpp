@@ -46,7 +46,8 @@ void FeedCellTextView::setTextColor(const gfx::Color& color) {
 }
 
 void FeedCellTextView::addGestureRecognizer(const std::shared_ptr<views::GestureRecognizer>& recognizer) {
-    if (std::dynamic_pointer_cast<views::LongPressGestureRecognizer>(recognizer)) recognizer->setEnabled(false);
+    if (std::dynamic_pointer_cast<views::LongPressGestureRecognizer>(recognizer))
+        recognizer->setEnabled(false);
     views::View::addGestureRecognizer(recognizer);
 }
 

@@ -1,5 +1,5 @@
-// The text of a card's content area: plain or styled text laid out from the top, inside the insets a text view
-// keeps (8 points above and below, 5 at the sides), clipped to its bounds. It is never edited here. Long
+// The text of a card's content area: plain or styled text laid out from the top, inside the insets a text
+// view keeps (8 points above and below, 5 at the sides), clipped to its bounds. It is never edited here. Long
 // presses on it are left to the feed: a long-press recognizer added to it is disabled first.
 #pragma once
 
@@ -9,8 +9,8 @@
 
 #include "gfx/AttributedString.h"
 #include "gfx/Font.h"
-#include "views/View.h"
 #include "ui/Theme.h"
+#include "views/View.h"
 
 namespace views {
 class GestureRecognizer;

@@ -14,7 +14,8 @@ FeedContentAreaContactView::FeedContentAreaContactView(const gfx::Rect& frame) :
     personImage_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     personImage_->setClipsToBounds(true);
     personImage_->setContentMode(views::ContentMode::ScaleAspectFill);
-    personImage_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    personImage_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                      views::Autoresizing::FlexibleHeight);
     addSubview(personImage_);
     content_ = std::make_shared<views::Label>();
     content_->setBackgroundColor(gfx::Color::clear());
@@ -44,7 +45,8 @@ std::string FeedContentAreaContactView::detailsOfText(const std::string& text) {
     return firstBreak == std::string::npos ? std::string() : text.substr(firstBreak + 1);
 }
 
-void FeedContentAreaContactView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+void FeedContentAreaContactView::configureContentArea(const FeedItemData::Ptr& card,
+                                                      SizeChange onSizeChange) {
     FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
     const DentPtr dent = card ? card->dent : nullptr;
     if (!dent) return;
@@ -60,35 +62,35 @@ void FeedContentAreaContactView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {
-    case FeedFlow::Clean:
-    case FeedFlow::Detailed:
-        if (hasPicture_) {
-            personImage_->setFrame({w - 110, (h - 100) / 2, 100, 100});
-            personImage_->layer()->setCornerRadius(50);
-        }
-        content_->setFrame({10, 10, w - 130, h - 10});
-        content_->setAlpha(1);
-        titleLabel_->setAlpha(0);
-        break;
-    case FeedFlow::Grid:
-        if (hasPicture_) {
-            personImage_->setFrame(bounds());
-            personImage_->layer()->setCornerRadius(0);
-        }
-        content_->setAlpha(0);
-        titleLabel_->setFrame({5, 50, w - 10, h - 55});
-        titleLabel_->setAlpha(1);
-        break;
-    case FeedFlow::Compressed:
-        if (hasPicture_) {
-            personImage_->setFrame(bounds());
-            personImage_->layer()->setCornerRadius(h / 2);
-        }
-        content_->setAlpha(0);
-        titleLabel_->setAlpha(0);
-        break;
-    default:
-        break;
+        case FeedFlow::Clean:
+        case FeedFlow::Detailed:
+            if (hasPicture_) {
+                personImage_->setFrame({w - 110, (h - 100) / 2, 100, 100});
+                personImage_->layer()->setCornerRadius(50);
+            }
+            content_->setFrame({10, 10, w - 130, h - 10});
+            content_->setAlpha(1);
+            titleLabel_->setAlpha(0);
+            break;
+        case FeedFlow::Grid:
+            if (hasPicture_) {
+                personImage_->setFrame(bounds());
+                personImage_->layer()->setCornerRadius(0);
+            }
+            content_->setAlpha(0);
+            titleLabel_->setFrame({5, 50, w - 10, h - 55});
+            titleLabel_->setAlpha(1);
+            break;
+        case FeedFlow::Compressed:
+            if (hasPicture_) {
+                personImage_->setFrame(bounds());
+                personImage_->layer()->setCornerRadius(h / 2);
+            }
+            content_->setAlpha(0);
+            titleLabel_->setAlpha(0);
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,14 +1,15 @@
 #include "ViewControllers/feed/FeedContentAreaDocumentView.h"
 
-#include "base/Text.h"
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ViewControllers/feed/FeedImages.h"
+#include "base/Text.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
 namespace murvel {
 
-FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
+FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame)
+    : FeedContentAreaView(frame) {
     static const gfx::Font textFont("ProximaNova-Light", 15);
     icon_ = std::make_shared<views::ImageView>(feedImage("file_icon"));
     icon_->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -22,7 +23,8 @@ double FeedContentAreaDocumentView::heightForData(const FeedItemData::Ptr& card,
     return card && card->dent && card->dent->contentData() ? 70 : 20;
 }
 
-void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& card,
+                                                       SizeChange onSizeChange) {
     FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
     const DentPtr dent = card ? card->dent : nullptr;
     if (!dent) return;
@@ -57,22 +59,22 @@ void FeedContentAreaDocumentView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {
-    case FeedFlow::Clean:
-    case FeedFlow::Detailed:
-        simpleText_->setFrame({15, 10, w - 30, h - 20});
-        simpleText_->setNumberOfLines(0);
-        icon_->setFrame({w / 2 - 25, h / 2 - 25, 50, 50});
-        break;
-    case FeedFlow::Grid:
-        simpleText_->setFrame({});
-        icon_->setFrame({w / 2 - 25, h / 2 - 15, 50, 50});
-        break;
-    case FeedFlow::Compressed:
-        simpleText_->setFrame({});
-        icon_->setFrame({w - 55, h / 2 - 25, 50, 50});
-        break;
-    default:
-        break;
+        case FeedFlow::Clean:
+        case FeedFlow::Detailed:
+            simpleText_->setFrame({15, 10, w - 30, h - 20});
+            simpleText_->setNumberOfLines(0);
+            icon_->setFrame({w / 2 - 25, h / 2 - 25, 50, 50});
+            break;
+        case FeedFlow::Grid:
+            simpleText_->setFrame({});
+            icon_->setFrame({w / 2 - 25, h / 2 - 15, 50, 50});
+            break;
+        case FeedFlow::Compressed:
+            simpleText_->setFrame({});
+            icon_->setFrame({w - 55, h / 2 - 25, 50, 50});
+            break;
+        default:
+            break;
     }
 }
 

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "ViewControllers/feed/FeedAreaSupport.h"
+#include "ViewControllers/feed/FeedImages.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
 #include "ui/UIImageEffects.h"
-#include "ViewControllers/feed/FeedAreaSupport.h"
-#include "ViewControllers/feed/FeedImages.h"
 #include "views/ImageView.h"
 
 namespace murvel {
@@ -21,7 +21,8 @@ FeedContentAreaImageView::FeedContentAreaImageView(const gfx::Rect& frame) : Fee
 }
 
 std::string FeedContentAreaImageView::keyForWidth(double width) {
-    if (width == std::floor(width) && std::abs(width) < 1e15) return std::to_string(static_cast<long long>(width));
+    if (width == std::floor(width) && std::abs(width) < 1e15)
+        return std::to_string(static_cast<long long>(width));
     char text[32];
     auto end = std::to_chars(text, text + sizeof text, width).ptr;
     return std::string(text, end);
@@ -39,7 +40,8 @@ double FeedContentAreaImageView::heightForData(const FeedItemData::Ptr& card, in
     return 100;
 }
 
-void FeedContentAreaImageView::showResized(const FeedItemData::Ptr& card, const std::shared_ptr<gfx::Image>& thumbnail,
+void FeedContentAreaImageView::showResized(const FeedItemData::Ptr& card,
+                                           const std::shared_ptr<gfx::Image>& thumbnail,
                                            const std::string& key) {
     gfx::Size size = mainImage_->bounds().size;
     if (size.width <= 0 || size.height <= 0) return;  // not laid out yet: the layout configures again
@@ -75,7 +77,8 @@ void FeedContentAreaImageView::configureContentArea(const FeedItemData::Ptr& car
     // A view is reused for other cards: each card's image is asked for once, whichever view asked.
     if (!card->dent || requestedFor_.lock() == card) return;
     requestedFor_ = card;
-    std::weak_ptr<FeedContentAreaImageView> weak = std::static_pointer_cast<FeedContentAreaImageView>(shared_from_this());
+    std::weak_ptr<FeedContentAreaImageView> weak =
+        std::static_pointer_cast<FeedContentAreaImageView>(shared_from_this());
     std::weak_ptr<FeedItemData> weakCard = card;
     card->dent->requestImageWithCompletion(
         [weak, weakCard](std::shared_ptr<gfx::Image> image, std::shared_ptr<WheelActionItem>) {
@@ -87,7 +90,9 @@ void FeedContentAreaImageView::configureContentArea(const FeedItemData::Ptr& car
             if (!self || self->data_.lock() != shown) return;
             self->showResized(shown, image, keyForWidth(self->mainImage_->bounds().width()));
         },
-        [](std::shared_ptr<WheelActionItem>) { base::Log::warning("[FeedContentAreaImageView]: Failed to get image"); });
+        [](std::shared_ptr<WheelActionItem>) {
+            base::Log::warning("[FeedContentAreaImageView]: Failed to get image");
+        });
 }
 
 void FeedContentAreaImageView::layoutSubviewsForFlowType(int flowType) {
@@ -95,19 +100,19 @@ void FeedContentAreaImageView::layoutSubviewsForFlowType(int flowType) {
     if (auto card = data_.lock()) configureContentArea(card, [] {});
     double side = 30;
     switch (flowType) {
-    case FeedFlow::Clean:
-    case FeedFlow::Detailed:
-        mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
-        side = 60;
-        break;
-    case FeedFlow::Grid:
-        mainImage_->setContentMode(views::ContentMode::ScaleAspectFill);
-        break;
-    case FeedFlow::Compressed:
-        mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
-        break;
-    default:
-        return;
+        case FeedFlow::Clean:
+        case FeedFlow::Detailed:
+            mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
+            side = 60;
+            break;
+        case FeedFlow::Grid:
+            mainImage_->setContentMode(views::ContentMode::ScaleAspectFill);
+            break;
+        case FeedFlow::Compressed:
+            mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
+            break;
+        default:
+            return;
     }
     if (loadingImage_) {
         auto center = mainImage_->center();

@@ -33,12 +33,14 @@ public:
     const std::shared_ptr<views::ImageView>& loadingImage() const { return loadingImage_; }
 
 private:
-    void showResized(const FeedItemData::Ptr& card, const std::shared_ptr<gfx::Image>& thumbnail, const std::string& key);
+    void showResized(const FeedItemData::Ptr& card, const std::shared_ptr<gfx::Image>& thumbnail,
+                     const std::string& key);
 
     std::shared_ptr<views::ImageView> mainImage_;
     std::shared_ptr<views::ImageView> loadingImage_;
     std::weak_ptr<FeedItemData> data_;
-    std::weak_ptr<FeedItemData> requestedFor_;  // the card whose image was asked for (once per card, not per view)
+    std::weak_ptr<FeedItemData>
+        requestedFor_;  // the card whose image was asked for (once per card, not per view)
 };
 
 }  // namespace murvel

@@ -28,21 +28,26 @@ std::string coordinateText(const char* format, const Coordinate& c) {
 
 }  // namespace
 
-FeedContentAreaLocationView::FeedContentAreaLocationView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
+FeedContentAreaLocationView::FeedContentAreaLocationView(const gfx::Rect& frame)
+    : FeedContentAreaView(frame) {
     locationLabel_ = std::make_shared<views::Label>();
     locationLabel_->setNumberOfLines(0);
     locationLabel_->setTextColor(gfx::Color::darkGray());
     addSubview(locationLabel_);
 }
 
-std::string FeedContentAreaLocationView::verboseText(const Coordinate& c, const std::optional<std::string>& placeName) {
+std::string FeedContentAreaLocationView::verboseText(const Coordinate& c,
+                                                     const std::optional<std::string>& placeName) {
     if (placeName && !placeName->empty()) return *placeName + coordinateText("\n%1.6f, %1.6f", c);
     return coordinateText("Location:\n%1.6f, %1.6f", c);
 }
 
-std::string FeedContentAreaLocationView::gridText(const Coordinate& c) { return coordinateText("lat %1.6f\nlong %1.6f", c); }
+std::string FeedContentAreaLocationView::gridText(const Coordinate& c) {
+    return coordinateText("lat %1.6f\nlong %1.6f", c);
+}
 
-void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& card,
+                                                       SizeChange onSizeChange) {
     FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
     Coordinate where = card && card->dent ? card->dent->coordinate() : Coordinate::invalid();
     verboseLocationString_ = verboseText(where);
@@ -50,43 +55,48 @@ void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& 
     if (!where.isValid()) return;
     // The place's name (the reverse lookup's service, else the bundled gazetteer) takes the place of
     // "Location:" once known: at once from the gazetteer or the cache, later from a server.
-    std::weak_ptr<FeedContentAreaView> weak = std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
+    std::weak_ptr<FeedContentAreaView> weak =
+        std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
     auto shown = card;
-    ReverseGeolocationLookup::withRegion(where, where)->lookupWithCompletionHandler([weak, shown, where](std::optional<std::string> name) {
-        if (!name) return;
-        auto apply = [weak, shown, where, name] {
-            auto self = std::static_pointer_cast<FeedContentAreaLocationView>(weak.lock());
-            if (!self || self->card() != shown) return;
-            self->verboseLocationString_ = verboseText(where, name);
-            if (self->flowType_ == 0 || self->flowType_ == 3) self->locationLabel_->setText(self->verboseLocationString_);
-        };
-        if (base::DispatchQueue::main()->isCurrent()) apply();
-        else base::DispatchQueue::main()->async(apply);
-    });
+    ReverseGeolocationLookup::withRegion(where, where)
+        ->lookupWithCompletionHandler([weak, shown, where](std::optional<std::string> name) {
+            if (!name) return;
+            auto apply = [weak, shown, where, name] {
+                auto self = std::static_pointer_cast<FeedContentAreaLocationView>(weak.lock());
+                if (!self || self->card() != shown) return;
+                self->verboseLocationString_ = verboseText(where, name);
+                if (self->flowType_ == 0 || self->flowType_ == 3)
+                    self->locationLabel_->setText(self->verboseLocationString_);
+            };
+            if (base::DispatchQueue::main()->isCurrent())
+                apply();
+            else
+                base::DispatchQueue::main()->async(apply);
+        });
 }
 
 void FeedContentAreaLocationView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     gfx::Rect b = bounds();
     switch (flowType) {
-    case FeedFlow::Clean:
-    case FeedFlow::Detailed:
-        locationLabel_->setText(verboseLocationString_);
-        locationLabel_->setFont(locationFonts().verbose);
-        locationLabel_->setFrame({b.x() + 15, b.y() + 5, b.width() - 30, b.height() - 10});
-        locationLabel_->setAlpha(1);
-        break;
-    case FeedFlow::Grid:
-        locationLabel_->setText(gridLocationString_);
-        locationLabel_->setFont(locationFonts().grid);
-        locationLabel_->setFrame({b.x() + 5, b.y() + 5 + 30, b.width() - 10, b.height() - 10});
-        locationLabel_->setAlpha(1);
-        break;
-    case FeedFlow::Compressed:
-        locationLabel_->setAlpha(0);
-        break;
-    default:
-        break;
+        case FeedFlow::Clean:
+        case FeedFlow::Detailed:
+            locationLabel_->setText(verboseLocationString_);
+            locationLabel_->setFont(locationFonts().verbose);
+            locationLabel_->setFrame({b.x() + 15, b.y() + 5, b.width() - 30, b.height() - 10});
+            locationLabel_->setAlpha(1);
+            break;
+        case FeedFlow::Grid:
+            locationLabel_->setText(gridLocationString_);
+            locationLabel_->setFont(locationFonts().grid);
+            locationLabel_->setFrame({b.x() + 5, b.y() + 5 + 30, b.width() - 10, b.height() - 10});
+            locationLabel_->setAlpha(1);
+            break;
+        case FeedFlow::Compressed:
+            locationLabel_->setAlpha(0);
+            break;
+        default:
+            break;
     }
 }
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "model/Coordinate.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
+#include "model/Coordinate.h"
 
 namespace views {
 class Label;
@@ -21,7 +21,8 @@ public:
     const char* className() const override { return "FeedContentAreaLocationView"; }
 
     static double heightForData(const FeedItemData::Ptr&, int, double) { return 50; }
-    static std::string verboseText(const Coordinate& coordinate, const std::optional<std::string>& placeName = std::nullopt);
+    static std::string verboseText(const Coordinate& coordinate,
+                                   const std::optional<std::string>& placeName = std::nullopt);
     static std::string gridText(const Coordinate& coordinate);
 
     bool queryIncludeTime() const override { return true; }

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/viewers/MailMessageParser.h"
+#include "ViewControllers/viewers/WebViewRenderer.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "services/PersistentDataCacheManager.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "ViewControllers/viewers/MailMessageParser.h"
-#include "ViewControllers/viewers/WebViewRenderer.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -24,7 +24,9 @@ std::shared_ptr<WebViewRenderer>& mailRenderer() {
     return renderer;
 }
 
-char mailLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char mailLowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whether `text` holds `word` at `at`, letters compared without case (`word` is lower case).
 bool mailHoldsAt(std::string_view text, std::size_t at, std::string_view word) {
@@ -36,7 +38,8 @@ bool mailHoldsAt(std::string_view text, std::size_t at, std::string_view word) {
 }
 
 // The first place of `word` (lower case) in text[from, to), letters compared without case; npos when none.
-std::size_t mailFindFolded(std::string_view text, std::string_view word, std::size_t from, std::size_t to = std::string_view::npos) {
+std::size_t mailFindFolded(std::string_view text, std::string_view word, std::size_t from,
+                           std::size_t to = std::string_view::npos) {
     to = std::min(to, text.size());
     for (std::size_t at = from; at < to && to - at >= word.size(); ++at) {
         if (mailHoldsAt(text, at, word)) return at;
@@ -44,8 +47,12 @@ std::size_t mailFindFolded(std::string_view text, std::string_view word, std::si
     return std::string_view::npos;
 }
 
-bool mailIsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool mailIsQuote(char c) { return c == '"' || c == '\''; }
+bool mailIsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool mailIsQuote(char c) {
+    return c == '"' || c == '\'';
+}
 
 int mailHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -56,7 +63,8 @@ int mailHexDigit(char c) {
 
 // Reads the colour value of a "bgcolor" attribute or a "background-color" declaration whose name ends at
 // `at`. Answers where the examined text ends, and whether the value is a six-digit near-white colour.
-std::pair<std::size_t, bool> mailReadColour(std::string_view text, std::size_t at, char separator, bool quoted) {
+std::pair<std::size_t, bool> mailReadColour(std::string_view text, std::size_t at, char separator,
+                                            bool quoted) {
     while (at < text.size() && mailIsSpace(text[at])) ++at;
     if (at >= text.size() || text[at] != separator) return {at, false};
     ++at;
@@ -65,14 +73,17 @@ std::pair<std::size_t, bool> mailReadColour(std::string_view text, std::size_t a
     if (at < text.size() && text[at] == '#') ++at;
     int digits[6];
     int count = 0;
-    while (count < 6 && at < text.size() && mailHexDigit(text[at]) >= 0) digits[count++] = mailHexDigit(text[at++]);
+    while (count < 6 && at < text.size() && mailHexDigit(text[at]) >= 0)
+        digits[count++] = mailHexDigit(text[at++]);
     if (quoted && at < text.size() && mailIsQuote(text[at])) ++at;
     bool nearWhite = count == 6;
     for (int i = 0; nearWhite && i < 6; i += 2) nearWhite = digits[i] * 16 + digits[i + 1] >= 240;
     return {at, nearWhite};
 }
 
-std::string mailEscaped(std::string_view text) { return MailMessageParser::encodeHtmlString(text); }
+std::string mailEscaped(std::string_view text) {
+    return MailMessageParser::encodeHtmlString(text);
+}
 
 }  // namespace
 
@@ -130,7 +141,8 @@ void FeedContentAreaMailView::configureContentArea(const FeedItemData::Ptr& card
     // message (MIME) is prepared by the backend like any other.
     auto type = dent->dentContentType();
     if (dent->contentData() && type && type->rfind("text/", 0) == 0) {
-        auto body = *type == "text/html" ? *dent->contentData() : encloseInHtml(addMurvelHeaderToTextData(*dent->contentData()));
+        auto body = *type == "text/html" ? *dent->contentData()
+                                         : encloseInHtml(addMurvelHeaderToTextData(*dent->contentData()));
         queueRenderingof(body, card, onSizeChange_);
     } else {
         loadDent(dent);
@@ -162,19 +174,21 @@ void FeedContentAreaMailView::loadDent(const DentPtr& dent) {
                 return;
             }
             // Parsed and prepared on the request's queue; kept and shown on the main queue.
-            self->dentObservation_ = deliverOnMain(self->dentRetriever_, self, &FeedContentAreaMailView::dentRetriever_,
-                                                   parseOff([](const JSONVelloRetriever& r) {
-                                                       auto answer = r.response();
-                                                       return answer ? preparedBodyOfAnswer(*answer) : std::nullopt;
-                                                   }),
-                                                   &FeedContentAreaMailView::bodyArrived);
+            self->dentObservation_ =
+                deliverOnMain(self->dentRetriever_, self, &FeedContentAreaMailView::dentRetriever_,
+                              parseOff([](const JSONVelloRetriever& r) {
+                                  auto answer = r.response();
+                                  return answer ? preparedBodyOfAnswer(*answer) : std::nullopt;
+                              }),
+                              &FeedContentAreaMailView::bodyArrived);
             self->dentRetriever_->fetch();
         });
 }
 
 std::optional<base::Data> FeedContentAreaMailView::preparedBodyOfAnswer(const base::Value& answer) {
     const base::Dictionary* record = answer.getDictionary();
-    if (const base::Array* list = answer.getArray(); list && !list->empty()) record = (*list)[0].getDictionary();
+    if (const base::Array* list = answer.getArray(); list && !list->empty())
+        record = (*list)[0].getDictionary();
     if (!record) return std::nullopt;
     auto dent = Dent::withDictionary(*record);
     base::Data text = dent->textData().value_or(base::Data());
@@ -196,17 +210,20 @@ void FeedContentAreaMailView::bodyArrived(const std::optional<base::Data>& body)
     queueRenderingof(*body, card_, onSizeChange_);
 }
 
-void FeedContentAreaMailView::queueRenderingof(const base::Data& body, const FeedItemData::Ptr& card, const SizeChange&) {
+void FeedContentAreaMailView::queueRenderingof(const base::Data& body, const FeedItemData::Ptr& card,
+                                               const SizeChange&) {
     base::Data page = removeSubjectAndDateFromHtmlData(removeBackgroundColorFromHtmlData(body));
     auto self = std::static_pointer_cast<FeedContentAreaMailView>(shared_from_this());
     // The job holds the area until the picture arrives.
-    sharedRenderer()->addRenderRequest(std::move(page), card,
-                                       [self, card](const base::Data&, const std::any&, std::shared_ptr<gfx::Image> image) {
-                                           self->pictureArrived(card, std::move(image));
-                                       });
+    sharedRenderer()->addRenderRequest(
+        std::move(page), card,
+        [self, card](const base::Data&, const std::any&, std::shared_ptr<gfx::Image> image) {
+            self->pictureArrived(card, std::move(image));
+        });
 }
 
-void FeedContentAreaMailView::pictureArrived(const FeedItemData::Ptr& card, std::shared_ptr<gfx::Image> picture) {
+void FeedContentAreaMailView::pictureArrived(const FeedItemData::Ptr& card,
+                                             std::shared_ptr<gfx::Image> picture) {
     if (picture && card) {
         card->image = picture;
         card->picturesChanged();
@@ -219,9 +236,11 @@ void FeedContentAreaMailView::pictureArrived(const FeedItemData::Ptr& card, std:
     }
     mainImage_->setAlpha(0);
     mainImage_->setImage(picture);
-    std::weak_ptr<FeedContentAreaMailView> weak = std::static_pointer_cast<FeedContentAreaMailView>(shared_from_this());
+    std::weak_ptr<FeedContentAreaMailView> weak =
+        std::static_pointer_cast<FeedContentAreaMailView>(shared_from_this());
     views::View::animate(
-        kFadeDuration, [weak] {
+        kFadeDuration,
+        [weak] {
             if (auto self = weak.lock()) self->mainImage_->setAlpha(1);
         },
         [weak](bool) {
@@ -235,12 +254,15 @@ void FeedContentAreaMailView::showText() {
     layoutSubviewsForFlowType(flowType_);
 }
 
-void FeedContentAreaMailView::stopIndicator() { activityIndicator_->stopAnimating(); }
+void FeedContentAreaMailView::stopIndicator() {
+    activityIndicator_->stopAnimating();
+}
 
 void FeedContentAreaMailView::layoutSubviewsForFlowType(int flowType) {
     FeedContentAreaView::layoutSubviewsForFlowType(flowType);
     bool small = flowType == FeedFlow::Grid || flowType == FeedFlow::Compressed;
-    mainImage_->setContentMode(flowType == FeedFlow::Grid ? views::ContentMode::ScaleAspectFill : views::ContentMode::ScaleAspectFit);
+    mainImage_->setContentMode(flowType == FeedFlow::Grid ? views::ContentMode::ScaleAspectFill
+                                                          : views::ContentMode::ScaleAspectFit);
     mainImage_->setClipsToBounds(flowType == FeedFlow::Grid);
     double side = small ? 25 : 40;
     auto b = bounds();

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "ViewControllers/feed/FeedContentAreaView.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
-#include "ViewControllers/feed/FeedContentAreaView.h"
 
 namespace views {
 class ImageView;
@@ -48,7 +48,8 @@ public:
     // Finds the prepared body of the record on disk, or asks the backend for it.
     void loadDent(const DentPtr& dent);
     // Cleans the prepared body and queues it with the shared renderer; the picture goes into the card.
-    void queueRenderingof(const base::Data& body, const FeedItemData::Ptr& card, const SizeChange& onSizeChange);
+    void queueRenderingof(const base::Data& body, const FeedItemData::Ptr& card,
+                          const SizeChange& onSizeChange);
 
     // The body transformations.
     static base::Data removeBackgroundColorFromHtmlData(const base::Data& html);

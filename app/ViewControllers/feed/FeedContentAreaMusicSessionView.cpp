@@ -4,10 +4,10 @@
 
 #include "model/HTMLColor.h"
 #include "services/SpotifyMusicPlayer.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -20,7 +20,8 @@ const gfx::Color& sessionInk() {
 
 }  // namespace
 
-FeedContentAreaMusicSessionView::FeedContentAreaMusicSessionView(const gfx::Rect& frame) : FeedMusicAreaBase(frame, 0.2) {
+FeedContentAreaMusicSessionView::FeedContentAreaMusicSessionView(const gfx::Rect& frame)
+    : FeedMusicAreaBase(frame, 0.2) {
     titleLabel_->setNumberOfLines(1);
 }
 
@@ -28,7 +29,8 @@ std::string FeedContentAreaMusicSessionView::songCountText(bool expanded, std::i
     return std::string(expanded ? "\u2228" : ">") + " " + std::to_string(count) + " songs";
 }
 
-void FeedContentAreaMusicSessionView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+void FeedContentAreaMusicSessionView::configureContentArea(const FeedItemData::Ptr& card,
+                                                           SizeChange onSizeChange) {
     FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
     trackUri_.reset();
     updatePlayButton();
@@ -41,7 +43,8 @@ void FeedContentAreaMusicSessionView::configureContentArea(const FeedItemData::P
     artistLabel_->setText(session ? session->uniqueArtistList() : "");
     loadImageCollage();
     if (!session) return;
-    std::weak_ptr<FeedContentAreaMusicSessionView> weak = std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
+    std::weak_ptr<FeedContentAreaMusicSessionView> weak =
+        std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
     session->getUrisWithCompletionHandler([weak, card](std::optional<std::vector<std::string>> uris) {
         auto self = weak.lock();
         if (!uris || !self || self->card_ != card) return;
@@ -58,15 +61,17 @@ void FeedContentAreaMusicSessionView::loadImageCollage() {
     }
     showPlaceholder();
     if (!card_->sessionItem) return;
-    std::weak_ptr<FeedContentAreaMusicSessionView> weak = std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
+    std::weak_ptr<FeedContentAreaMusicSessionView> weak =
+        std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
     auto card = card_;
-    card_->sessionItem->getImageCollageWithCompletionHandler([weak, card](std::shared_ptr<gfx::Image> collage) {
-        auto self = weak.lock();
-        if (!collage || !self || self->card_ != card) return;
-        card->image = collage;
-        card->picturesChanged();
-        self->showCover(collage);
-    });
+    card_->sessionItem->getImageCollageWithCompletionHandler(
+        [weak, card](std::shared_ptr<gfx::Image> collage) {
+            auto self = weak.lock();
+            if (!collage || !self || self->card_ != card) return;
+            card->image = collage;
+            card->picturesChanged();
+            self->showCover(collage);
+        });
 }
 
 bool FeedContentAreaMusicSessionView::isPlaying() const {
@@ -76,7 +81,9 @@ bool FeedContentAreaMusicSessionView::isPlaying() const {
     return std::find(session->uris->begin(), session->uris->end(), *playing) != session->uris->end();
 }
 
-void FeedContentAreaMusicSessionView::updatePlayButton() { setPauseShown(isPlaying()); }
+void FeedContentAreaMusicSessionView::updatePlayButton() {
+    setPauseShown(isPlaying());
+}
 
 void FeedContentAreaMusicSessionView::playPauseButtonPressed() {
     if (isPlaying()) {
@@ -86,7 +93,8 @@ void FeedContentAreaMusicSessionView::playPauseButtonPressed() {
     auto session = card_ ? card_->sessionItem : nullptr;
     if (!session) return;
     setPauseShown(true);
-    std::weak_ptr<FeedContentAreaMusicSessionView> weak = std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
+    std::weak_ptr<FeedContentAreaMusicSessionView> weak =
+        std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
     session->getUrisWithCompletionHandler([weak](std::optional<std::vector<std::string>> uris) {
         // An empty list plays nothing either: the play image comes back.
         if (uris && !uris->empty()) {
@@ -102,28 +110,28 @@ void FeedContentAreaMusicSessionView::layoutSubviewsForFlowType(int flowType) {
     double w = bounds().width();
     bool expanded = card_ && card_->isPartOfOpenSession;
     switch (flowType) {
-    case FeedFlow::Clean:
-    case FeedFlow::Detailed: {
-        double r = expanded ? w - 15 : w - 100;
-        titleLabel_->setTextColor(sessionInk());
-        layOutBesideCover(r, r - 70, 1);
-        break;
-    }
-    case FeedFlow::Grid: {
-        layOutGrid();
-        gfx::Rect bar = sideBarView_->frame();
-        titleLabel_->setNumberOfLines(1);
-        titleLabel_->setFrame({bar.x() + 10, bar.y(), bar.width() - 20, bar.height()});
-        titleLabel_->setTextColor(gfx::Color::white());
-        titleLabel_->setAlpha(1);
-        break;
-    }
-    case FeedFlow::Compressed:
-        titleLabel_->setTextColor(sessionInk());
-        layOutList();
-        break;
-    default:
-        break;
+        case FeedFlow::Clean:
+        case FeedFlow::Detailed: {
+            double r = expanded ? w - 15 : w - 100;
+            titleLabel_->setTextColor(sessionInk());
+            layOutBesideCover(r, r - 70, 1);
+            break;
+        }
+        case FeedFlow::Grid: {
+            layOutGrid();
+            gfx::Rect bar = sideBarView_->frame();
+            titleLabel_->setNumberOfLines(1);
+            titleLabel_->setFrame({bar.x() + 10, bar.y(), bar.width() - 20, bar.height()});
+            titleLabel_->setTextColor(gfx::Color::white());
+            titleLabel_->setAlpha(1);
+            break;
+        }
+        case FeedFlow::Compressed:
+            titleLabel_->setTextColor(sessionInk());
+            layOutList();
+            break;
+        default:
+            break;
     }
 }
 

@@ -34,7 +34,8 @@ void FeedContentAreaMusicView::configureContentArea(const FeedItemData::Ptr& car
     artistLabel_->setText(dent ? artistsText(dent->artists()) : "");
     sideBarView_->setHidden(!(card && card->isPartOfOpenSession));
     if (!card) return;
-    std::weak_ptr<FeedContentAreaMusicView> weak = std::static_pointer_cast<FeedContentAreaMusicView>(selfPtr());
+    std::weak_ptr<FeedContentAreaMusicView> weak =
+        std::static_pointer_cast<FeedContentAreaMusicView>(selfPtr());
     if (card->image) {
         showCover(card->image);
     } else {
@@ -48,7 +49,9 @@ void FeedContentAreaMusicView::configureContentArea(const FeedItemData::Ptr& car
                     auto self = weak.lock();
                     if (self && self->card_ == card) self->showCover(image);
                 },
-                [](WheelActionItemPtr) { base::Log::warning("[FeedContentAreaMusicView]: Failed to get image"); });
+                [](WheelActionItemPtr) {
+                    base::Log::warning("[FeedContentAreaMusicView]: Failed to get image");
+                });
         }
     }
     if (!dent) return;
@@ -91,19 +94,19 @@ void FeedContentAreaMusicView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width();
     switch (flowType) {
-    case FeedFlow::Clean:
-    case FeedFlow::Detailed:
-        layOutBesideCover(w - 100, w - 170, 2);
-        break;
-    case FeedFlow::Grid:
-        titleLabel_->setAlpha(0);
-        layOutGrid();
-        break;
-    case FeedFlow::Compressed:
-        layOutList();
-        break;
-    default:
-        break;
+        case FeedFlow::Clean:
+        case FeedFlow::Detailed:
+            layOutBesideCover(w - 100, w - 170, 2);
+            break;
+        case FeedFlow::Grid:
+            titleLabel_->setAlpha(0);
+            layOutGrid();
+            break;
+        case FeedFlow::Compressed:
+            layOutList();
+            break;
+        default:
+            break;
     }
 }
 

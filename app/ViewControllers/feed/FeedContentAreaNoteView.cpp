@@ -1,8 +1,8 @@
 #include "ViewControllers/feed/FeedContentAreaNoteView.h"
 
 #include "ViewControllers/feed/FeedAreaSupport.h"
-#include "ui/XmlToAttributedString.h"
 #include "ui/Theme.h"
+#include "ui/XmlToAttributedString.h"
 
 namespace murvel {
 
@@ -12,7 +12,8 @@ FeedContentAreaNoteView::FeedContentAreaNoteView(const gfx::Rect& frame) : FeedC
     addSubview(content_);
 }
 
-std::optional<gfx::AttributedString> FeedContentAreaNoteView::attributedStringFromHTMLData(const base::Data& data) {
+std::optional<gfx::AttributedString> FeedContentAreaNoteView::attributedStringFromHTMLData(
+    const base::Data& data) {
     XmlToAttributedString parser;
     parser.setNormalFont(Theme::font(Theme::Regular, 15));
     parser.setBoldFont(Theme::font(Theme::Bold, 15));
@@ -28,7 +29,9 @@ double FeedContentAreaNoteView::heightForData(const FeedItemData::Ptr& card, int
     return measurer->measuredHeight(cellWidth, 200, 230);
 }
 
-void FeedContentAreaNoteView::showContent(const base::Data& data) { content_->setAttributedText(attributedStringFromHTMLData(data)); }
+void FeedContentAreaNoteView::showContent(const base::Data& data) {
+    content_->setAttributedText(attributedStringFromHTMLData(data));
+}
 
 void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
     FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
@@ -38,7 +41,8 @@ void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card
         showContent(*dent->contentData());
         return;
     }
-    std::weak_ptr<FeedContentAreaNoteView> weak = std::static_pointer_cast<FeedContentAreaNoteView>(shared_from_this());
+    std::weak_ptr<FeedContentAreaNoteView> weak =
+        std::static_pointer_cast<FeedContentAreaNoteView>(shared_from_this());
     // The card grows with its text whichever view shows it by then: a view made for the card after the text
     // came shows it at once, but the card's height was measured before, so the change is told either way.
     feedRequestContent(dent, [weak, card, sizeChanged = onSizeChange_](const base::Data& bytes) {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "gfx/AttributedString.h"
 #include "ViewControllers/feed/FeedCellTextView.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
+#include "gfx/AttributedString.h"
 
 namespace murvel {
 

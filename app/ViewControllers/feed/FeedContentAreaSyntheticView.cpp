@@ -1,13 +1,14 @@
 #include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
 
-#include "gfx/Image.h"
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
+#include "gfx/Image.h"
 #include "views/ImageView.h"
 
 namespace murvel {
 
-FeedContentAreaSyntheticView::FeedContentAreaSyntheticView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
+FeedContentAreaSyntheticView::FeedContentAreaSyntheticView(const gfx::Rect& frame)
+    : FeedContentAreaView(frame) {
     mainImage_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     mainImage_->setFrame(bounds());
     mainImage_->setClipsToBounds(true);
@@ -25,7 +26,8 @@ double FeedContentAreaSyntheticView::heightForData(const FeedItemData::Ptr& card
     return size ? feedPictureHeight(*size, cellWidth) : 100;
 }
 
-void FeedContentAreaSyntheticView::configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) {
+void FeedContentAreaSyntheticView::configureContentArea(const FeedItemData::Ptr& card,
+                                                        SizeChange onSizeChange) {
     FeedContentAreaView::configureContentArea(card, std::move(onSizeChange));
     mainImage_->setImage(nullptr);
     syntheticTitle_ = card ? feedFirstLineOfText(card->dent) : std::nullopt;
@@ -54,22 +56,25 @@ void FeedContentAreaSyntheticView::configureContentArea(const FeedItemData::Ptr&
 void FeedContentAreaSyntheticView::queueRendering(const base::Data& content, const FeedItemData::Ptr& card) {
     std::weak_ptr<FeedContentAreaSyntheticView> weak =
         std::static_pointer_cast<FeedContentAreaSyntheticView>(shared_from_this());
-    renderer()->addRenderRequest(content, card, [weak, card, sizeChanged = onSizeChange_](const base::Data&, const std::any&,
-                                                                                          std::shared_ptr<gfx::Image> image) {
-        if (!image) return;  // a page that failed or stalled: the card keeps no picture
-        card->image = image;
-        card->picturesChanged();
-        auto self = weak.lock();
-        if (self && self->card_ == card) self->mainImage_->setImage(image);
-        if (sizeChanged) sizeChanged();  // the card's height follows its picture whichever view shows it
-    });
+    renderer()->addRenderRequest(
+        content, card,
+        [weak, card, sizeChanged = onSizeChange_](const base::Data&, const std::any&,
+                                                  std::shared_ptr<gfx::Image> image) {
+            if (!image) return;  // a page that failed or stalled: the card keeps no picture
+            card->image = image;
+            card->picturesChanged();
+            auto self = weak.lock();
+            if (self && self->card_ == card) self->mainImage_->setImage(image);
+            if (sizeChanged) sizeChanged();  // the card's height follows its picture whichever view shows it
+        });
 }
 
 void FeedContentAreaSyntheticView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     if (flowType == FeedFlow::Grid) {
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFill);
-    } else if (flowType == FeedFlow::Clean || flowType == FeedFlow::Compressed || flowType == FeedFlow::Detailed) {
+    } else if (flowType == FeedFlow::Clean || flowType == FeedFlow::Compressed ||
+               flowType == FeedFlow::Detailed) {
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFit);
     }
 }

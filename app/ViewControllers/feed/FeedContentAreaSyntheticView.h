@@ -1,6 +1,6 @@
 // The content area of a record the service made itself: its HTML content rendered off screen to a picture by
-// one renderer that all such cards share, kept in the card, and shown when it arrives (the card then takes the
-// picture's height). The page is untrusted: no script runs and nothing remote is loaded.
+// one renderer that all such cards share, kept in the card, and shown when it arrives (the card then takes
+// the picture's height). The page is untrusted: no script runs and nothing remote is loaded.
 #pragma once
 
 #include <memory>

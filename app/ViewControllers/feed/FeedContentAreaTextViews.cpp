@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ViewControllers/feed/FeedAreaSupport.h"
 #include "base/Calendar.h"
 #include "base/Date.h"
-#include "ViewControllers/feed/FeedAreaSupport.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -35,7 +35,8 @@ std::string hourAndMinute(const DentPtr& dent) {
 
 }  // namespace
 
-FeedTextFamilyAreaView::FeedTextFamilyAreaView(const gfx::Rect& frame, Kind kind) : FeedContentAreaView(frame), kind_(kind) {
+FeedTextFamilyAreaView::FeedTextFamilyAreaView(const gfx::Rect& frame, Kind kind)
+    : FeedContentAreaView(frame), kind_(kind) {
     const auto& fonts = familyFonts();
     content_ = std::make_shared<FeedCellTextView>();
     content_->setFont(fonts.text);
@@ -62,8 +63,9 @@ std::string FeedTextFamilyAreaView::titleAfterColon(const std::optional<std::str
     return title->substr(at + 2);
 }
 
-double FeedTextFamilyAreaView::familyHeight(const FeedItemData::Ptr& card, double cellWidth, FeedCellTextView* measurer,
-                                            double missing, double limit, double fixed) {
+double FeedTextFamilyAreaView::familyHeight(const FeedItemData::Ptr& card, double cellWidth,
+                                            FeedCellTextView* measurer, double missing, double limit,
+                                            double fixed) {
     auto text = card && card->dent ? feedRecordText(card->dent) : std::nullopt;
     if (!text) return missing;
     if (text->empty()) return 0;
@@ -103,27 +105,27 @@ void FeedTextFamilyAreaView::layoutSubviewsForFlowType(int flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {
-    case FeedFlow::Clean:
-    case FeedFlow::Detailed:
-        content_->setFrame({10, 10, w - 20, h - 10});
-        content_->setAlpha(1);
-        timeLabel_->setAlpha(0);
-        titleLabel_->setAlpha(0);
-        break;
-    case FeedFlow::Grid:
-        content_->setAlpha(0);
-        timeLabel_->setFrame({32, 7, w - 37, 20});
-        timeLabel_->setAlpha(1);
-        titleLabel_->setFrame({5, 50, w - 10, h - 55});
-        titleLabel_->setAlpha(1);
-        break;
-    case FeedFlow::Compressed:
-        content_->setAlpha(0);
-        timeLabel_->setAlpha(0);
-        titleLabel_->setAlpha(0);
-        break;
-    default:
-        break;
+        case FeedFlow::Clean:
+        case FeedFlow::Detailed:
+            content_->setFrame({10, 10, w - 20, h - 10});
+            content_->setAlpha(1);
+            timeLabel_->setAlpha(0);
+            titleLabel_->setAlpha(0);
+            break;
+        case FeedFlow::Grid:
+            content_->setAlpha(0);
+            timeLabel_->setFrame({32, 7, w - 37, 20});
+            timeLabel_->setAlpha(1);
+            titleLabel_->setFrame({5, 50, w - 10, h - 55});
+            titleLabel_->setAlpha(1);
+            break;
+        case FeedFlow::Compressed:
+            content_->setAlpha(0);
+            timeLabel_->setAlpha(0);
+            titleLabel_->setAlpha(0);
+            break;
+        default:
+            break;
     }
 }
 

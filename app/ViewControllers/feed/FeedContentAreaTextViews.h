@@ -44,7 +44,8 @@ private:
 
 class FeedContentAreaEventView : public FeedTextFamilyAreaView {
 public:
-    explicit FeedContentAreaEventView(const gfx::Rect& frame = {}) : FeedTextFamilyAreaView(frame, Kind::Event) {}
+    explicit FeedContentAreaEventView(const gfx::Rect& frame = {})
+        : FeedTextFamilyAreaView(frame, Kind::Event) {}
     const char* className() const override { return "FeedContentAreaEventView"; }
     bool queryIncludeTime() const override { return true; }
     // 100 without text data; 0 for empty text; the measured text + 20 under 200, else 220.
@@ -53,7 +54,8 @@ public:
 
 class FeedContentAreaCallView : public FeedTextFamilyAreaView {
 public:
-    explicit FeedContentAreaCallView(const gfx::Rect& frame = {}) : FeedTextFamilyAreaView(frame, Kind::Call) {}
+    explicit FeedContentAreaCallView(const gfx::Rect& frame = {})
+        : FeedTextFamilyAreaView(frame, Kind::Call) {}
     const char* className() const override { return "FeedContentAreaCallView"; }
     bool queryIncludeTime() const override { return false; }
     // 50, or 0 for empty text.
@@ -62,7 +64,8 @@ public:
 
 class FeedContentAreaSMSView : public FeedTextFamilyAreaView {
 public:
-    explicit FeedContentAreaSMSView(const gfx::Rect& frame = {}) : FeedTextFamilyAreaView(frame, Kind::Message) {}
+    explicit FeedContentAreaSMSView(const gfx::Rect& frame = {})
+        : FeedTextFamilyAreaView(frame, Kind::Message) {}
     const char* className() const override { return "FeedContentAreaSMSView"; }
     bool queryIncludeTime() const override { return false; }
     // 50 without text data; 0 for empty text; the measured text + 20 under 150, else 170.

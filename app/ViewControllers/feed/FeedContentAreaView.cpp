@@ -4,8 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "base/DispatchQueue.h"
-#include "gfx/Image.h"
 #include "Vello/ContentManager.h"
 #include "ViewControllers/feed/FeedContentAreaContactView.h"
 #include "ViewControllers/feed/FeedContentAreaDocumentView.h"
@@ -17,9 +15,11 @@
 #include "ViewControllers/feed/FeedContentAreaNoteView.h"
 #include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
 #include "ViewControllers/feed/FeedContentAreaTextViews.h"
+#include "base/DispatchQueue.h"
+#include "gfx/Image.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -31,7 +31,6 @@ std::unique_ptr<Map>& categoryMap() {
     static std::unique_ptr<Map> map;
     return map;
 }
-
 
 // The readable text of a summary that may be markup.
 std::string plainText(const std::string& text) {
@@ -55,15 +54,18 @@ std::string plainText(const std::string& text) {
         space = false;
         out += c;
     }
-    for (auto [entity, plain] : {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}}) {
-        for (auto at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1)) out.replace(at, std::string(entity).size(), plain);
+    for (auto [entity, plain] :
+         {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}}) {
+        for (auto at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1))
+            out.replace(at, std::string(entity).size(), plain);
     }
     return out;
 }
 
 template <class Area>
 FeedContentAreaView::Kind kind(FeedContentAreaView::Height height) {
-    return {std::make_shared<Area>()->className(), [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
+    return {std::make_shared<Area>()->className(),
+            [](const gfx::Rect& frame) { return std::make_shared<Area>(frame); }, height};
 }
 
 const FeedContentAreaView::Kind* lookUp(const std::string& key) {
@@ -94,7 +96,8 @@ void FeedContentAreaView::setupCategoryMap() {
     add("sms", kind<FeedContentAreaSMSView>(FeedContentAreaSMSView::heightForData));
     add("call", kind<FeedContentAreaCallView>(FeedContentAreaCallView::heightForData));
     add("music", kind<FeedContentAreaMusicView>(FeedContentAreaMusicView::heightForData));
-    add("musicSession", kind<FeedContentAreaMusicSessionView>(FeedContentAreaMusicSessionView::heightForData));
+    add("musicSession",
+        kind<FeedContentAreaMusicSessionView>(FeedContentAreaMusicSessionView::heightForData));
     categoryMap() = std::move(map);
 }
 
@@ -103,8 +106,8 @@ std::optional<std::string> FeedContentAreaView::classNameForKey(const std::strin
     return k ? std::optional<std::string>(k->className) : std::nullopt;
 }
 
-std::shared_ptr<FeedContentAreaView> FeedContentAreaView::feedContentAreaViewForData(const FeedItemData::Ptr& card,
-                                                                                     const gfx::Rect& frame) {
+std::shared_ptr<FeedContentAreaView> FeedContentAreaView::feedContentAreaViewForData(
+    const FeedItemData::Ptr& card, const gfx::Rect& frame) {
     const Kind* k = card ? lookUp(card->extendedCategory) : nullptr;
     auto view = k ? k->make(frame) : std::make_shared<FeedContentAreaView>(frame);
     view->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
@@ -132,7 +135,8 @@ void FeedContentAreaView::showSummary(bool withPicture) {
         if (card_->image) {
             pictureView_->setImage(card_->image);
         } else {
-            std::weak_ptr<FeedContentAreaView> weak = std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
+            std::weak_ptr<FeedContentAreaView> weak =
+                std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
             auto card = card_;
             auto show = [weak, card](std::shared_ptr<gfx::Image> image) {
                 card->image = image;
@@ -146,10 +150,11 @@ void FeedContentAreaView::showSummary(bool withPicture) {
                 [show](DentPtr dent) {
                     auto digest = dent ? dent->imageDigest() : std::nullopt;
                     if (!digest) return;
-                    ContentManager::manager().requestContentWithDigest(*digest, [show](const std::optional<base::Data>& data) {
-                        auto image = data ? gfx::Image::decode(*data) : nullptr;
-                        if (image) base::DispatchQueue::main()->async([show, image] { show(image); });
-                    });
+                    ContentManager::manager().requestContentWithDigest(
+                        *digest, [show](const std::optional<base::Data>& data) {
+                            auto image = data ? gfx::Image::decode(*data) : nullptr;
+                            if (image) base::DispatchQueue::main()->async([show, image] { show(image); });
+                        });
                 });
         }
         return;

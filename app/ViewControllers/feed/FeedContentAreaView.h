@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "views/View.h"
 #include "ViewControllers/feed/FeedItemData.h"
+#include "views/View.h"
 
 namespace views {
 class Label;

@@ -36,7 +36,8 @@ std::shared_ptr<gfx::Image> sketchedCard(int kind) {
         c.fillRect({0, 58, 320, 240});
         bar(c, 12, 308, 120, 10, sketch);
     } else {
-        for (int line = 0; line < (kind == 2 ? 3 : 4); ++line) bar(c, 12, 62 + line * 18, line % 2 ? 220 : 280, 9, sketch);
+        for (int line = 0; line < (kind == 2 ? 3 : 4); ++line)
+            bar(c, 12, 62 + line * 18, line % 2 ? 220 : 280, 9, sketch);
     }
     c.setFillColor(gfx::Color::fromWhite(1));
     c.fillRect({0, height - 4, 320, 4});

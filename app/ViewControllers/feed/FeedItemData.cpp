@@ -4,22 +4,22 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/ContentManager.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
 #include "base/BlockAllocator.h"
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
-#include "base/ThreadChecks.h"
 #include "base/Log.h"
 #include "base/LruCache.h"
+#include "base/ThreadChecks.h"
 #include "gfx/Image.h"
 #include "gfx/ImageBudget.h"
 #include "gfx/ImageCache.h"
 #include "model/BackendCommands.h"
 #include "model/DentFilter.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/ContentManager.h"
-#include "ViewControllers/feed/FeedContentAreaView.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
 #include "services/PhotoCollageRenderer.h"
 
 namespace murvel {
@@ -59,7 +59,9 @@ bool inGregorianDayRange(double seconds) {
 
 }  // namespace
 
-int feedDayOf(double seconds) { return feedDayOf(seconds, feedCalendar()); }
+int feedDayOf(double seconds) {
+    return feedDayOf(seconds, feedCalendar());
+}
 
 int feedDayOf(double seconds, const base::Calendar& calendar) {
     // In the Gregorian range the zone answers its offset from the stretch between its transitions, without a
@@ -78,7 +80,8 @@ int feedDayOf(double seconds, const base::Calendar& calendar) {
         const std::int64_t days = sinceEpoch + 719468;
         const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
         const std::int64_t dayOfEra = days - era * 146097;
-        const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const std::int64_t yearOfEra =
+            (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
         const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
         const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 for March
         const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
@@ -91,7 +94,9 @@ int feedDayOf(double seconds, const base::Calendar& calendar) {
     return c.year.value_or(0) * 10000 + c.month.value_or(0) * 100 + c.day.value_or(0);
 }
 
-FeedDaySpan feedDaySpanOf(double seconds) { return feedDaySpanOf(seconds, feedCalendar()); }
+FeedDaySpan feedDaySpanOf(double seconds) {
+    return feedDaySpanOf(seconds, feedCalendar());
+}
 
 FeedDaySpan feedDaySpanOf(double seconds, const base::Calendar& calendar) {
     FeedDaySpan span{feedDayOf(seconds, calendar), seconds, seconds};
@@ -100,7 +105,8 @@ FeedDaySpan feedDaySpanOf(double seconds, const base::Calendar& calendar) {
     const int offset = zone.secondsFromGMT(base::Date(seconds));
     const double from = std::floor((seconds + offset) / 86400.0) * 86400.0 - offset;
     // Transitions fall on whole seconds.
-    if (zone.secondsFromGMT(base::Date(from)) != offset || zone.secondsFromGMT(base::Date(from + 86399)) != offset)
+    if (zone.secondsFromGMT(base::Date(from)) != offset ||
+        zone.secondsFromGMT(base::Date(from + 86399)) != offset)
         return span;
     span.from = from;
     span.to = from + 86400;
@@ -148,11 +154,17 @@ std::string MusicSessionItem::uniqueArtistList() const {
     return list;
 }
 
-DentFilterPtr MusicSessionItem::dentFilter() const { return DentFilter::withPeriodFrom(start, stop); }
+DentFilterPtr MusicSessionItem::dentFilter() const {
+    return DentFilter::withPeriodFrom(start, stop);
+}
 
-DentFilterPtr MusicSessionItem::dentFilterPlusOne() const { return DentFilter::withPeriodFrom(start + 1, stop); }
+DentFilterPtr MusicSessionItem::dentFilterPlusOne() const {
+    return DentFilter::withPeriodFrom(start + 1, stop);
+}
 
-std::shared_ptr<gfx::Image> MusicSessionItem::titleIcon() const { return gfx::Image::imageNamed("topics_music_icon"); }
+std::shared_ptr<gfx::Image> MusicSessionItem::titleIcon() const {
+    return gfx::Image::imageNamed("topics_music_icon");
+}
 
 void MusicSessionItem::setDentsLoader(DentsLoader loader) {
     std::lock_guard lock(loadersLock);
@@ -251,7 +263,8 @@ void MusicSessionItem::requestImageWithCompletion(ImageCompletion completion, Im
     }
 }
 
-void MusicSessionItem::getImageCollageWithCompletionHandler(std::function<void(std::shared_ptr<gfx::Image>)> handler) {
+void MusicSessionItem::getImageCollageWithCompletionHandler(
+    std::function<void(std::shared_ptr<gfx::Image>)> handler) {
     requestImageWithCompletion(
         [handler = std::move(handler)](std::shared_ptr<gfx::Image> image, WheelActionItemPtr) {
             if (handler) handler(std::move(image));
@@ -268,7 +281,9 @@ namespace {
 class CardsWithPictures : public base::LruCache<const FeedItemData*, std::weak_ptr<FeedItemData>>,
                           private gfx::ImageBudget::Member {
 public:
-    CardsWithPictures() : LruCache(FeedItemData::PictureBudget) { gfx::ImageBudget::shared().join(*this, "card pictures"); }
+    CardsWithPictures() : LruCache(FeedItemData::PictureBudget) {
+        gfx::ImageBudget::shared().join(*this, "card pictures");
+    }
 
     // A card's pictures go with it from the cache.
     static void letGo(const FeedItemData*, std::weak_ptr<FeedItemData>& gone) {
@@ -294,13 +309,18 @@ CardsWithPictures& cardsWithPictures() {
 
 FeedItemData::FeedItemData() = default;
 
-FeedItemData::~FeedItemData() { cardsWithPictures().erase(this); }
+FeedItemData::~FeedItemData() {
+    cardsWithPictures().erase(this);
+}
 
-std::size_t FeedItemData::pictureBytes() { return cardsWithPictures().used(); }
+std::size_t FeedItemData::pictureBytes() {
+    return cardsWithPictures().used();
+}
 
 void FeedItemData::picturesChanged() {
     std::size_t bytes = 0;
-    if (!pictureSizes_ && (image || !images.empty())) pictureSizes_ = std::make_unique<std::map<std::string, gfx::Size>>();
+    if (!pictureSizes_ && (image || !images.empty()))
+        pictureSizes_ = std::make_unique<std::map<std::string, gfx::Size>>();
     if (image) {
         (*pictureSizes_)[""] = image->size();
         bytes += gfx::ImageCache::bytesOf(*image);
@@ -348,7 +368,8 @@ FeedItemData::Ptr FeedItemData::recordCard(DentPtr dent, std::string extendedCat
     return card;
 }
 
-FeedItemData::Ptr FeedItemData::sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded) {
+FeedItemData::Ptr FeedItemData::sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent,
+                                            bool expanded) {
     auto card = recordCard(dent, "musicSession", dent ? dent->timestamp().value_or(0) : 0);
     card->sessionItem = session;
     card->isPartOfOpenSession = expanded;
@@ -380,7 +401,8 @@ double FeedItemData::dynamicHeightForFlowType(int flowType, double cellWidth) {
         case FeedFlow::Clean:
             return content + HeaderHeight + 15;
         case FeedFlow::Detailed:
-            return content + HeaderHeight + FeedRegularCell::footerHeightForData(self, FeedFlow::Detailed, cellWidth);
+            return content + HeaderHeight +
+                   FeedRegularCell::footerHeightForData(self, FeedFlow::Detailed, cellWidth);
         default:
             return HeaderHeight;
     }
@@ -403,18 +425,20 @@ void FeedItemData::reloadDent(Loaded completion) {
         return;
     }
     // A reload cancels the one before; whatever answer arrives ends the wait.
-    reload_->subscription = deliverOnMain(
-        request, shared_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
-        [](FeedItemData& item, const std::optional<base::Value>& answer) {
-            auto self = item.shared_from_this();
-            self->reload_->subscription.cancel();
-            self->reload_->request = nullptr;
-            const base::Array* list = answer ? answer->getArray() : nullptr;
-            if (list && !list->empty()) {
-                if (const auto* record = (*list)[0].getDictionary()) self->dent = Dent::withAnswerObject(*record);
-            }
-            if (auto done = std::exchange(self->reload_->onLoaded, nullptr)) done(self, self->dent);
-        });
+    reload_->subscription =
+        deliverOnMain(request, shared_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
+                      [](FeedItemData& item, const std::optional<base::Value>& answer) {
+                          auto self = item.shared_from_this();
+                          self->reload_->subscription.cancel();
+                          self->reload_->request = nullptr;
+                          const base::Array* list = answer ? answer->getArray() : nullptr;
+                          if (list && !list->empty()) {
+                              if (const auto* record = (*list)[0].getDictionary())
+                                  self->dent = Dent::withAnswerObject(*record);
+                          }
+                          if (auto done = std::exchange(self->reload_->onLoaded, nullptr))
+                              done(self, self->dent);
+                      });
     reload_->request = request;
     request->fetch();
 }

@@ -96,8 +96,8 @@ public:
     // A session card shown through `dent`, the first play of the session the feed met.
     static Ptr sessionCard(const MusicSessionItem::Ptr& session, const DentPtr& dent, bool expanded);
 
-    // Made here rather than in the class: a feed makes thousands of cards, and a constructor of our own spares
-    // each of them a pass of zeros before its members are set.
+    // Made here rather than in the class: a feed makes thousands of cards, and a constructor of our own
+    // spares each of them a pass of zeros before its members are set.
     FeedItemData();
     ~FeedItemData();
 
@@ -105,8 +105,9 @@ public:
     std::string extendedCategory;
     std::int64_t backgroundType = 0;
     // The card's pictures: `image` (a mail's or a page's rendered body, a cover) and sizes of a photo by key.
-    // All cards share one budget of picture memory: the cards whose pictures were kept longest ago let them go
-    // (a card makes them again when it is shown) and keep only their sizes, which the card's height follows.
+    // All cards share one budget of picture memory: the cards whose pictures were kept longest ago let them
+    // go (a card makes them again when it is shown) and keep only their sizes, which the card's height
+    // follows.
     std::shared_ptr<gfx::Image> image;
     std::map<std::string, std::shared_ptr<gfx::Image>> images;
     static constexpr std::size_t PictureBudget = 48u << 20;
@@ -132,7 +133,8 @@ public:
     void reloadDent(Loaded completion);
 
 private:
-    // A feed makes thousands of cards and reloads or pictures only a few: what those need is made on first use.
+    // A feed makes thousands of cards and reloads or pictures only a few: what those need is made on first
+    // use.
     struct Reload {
         Loaded onLoaded;
         std::shared_ptr<JSONVelloRetriever> request;

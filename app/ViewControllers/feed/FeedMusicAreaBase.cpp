@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "ViewControllers/feed/FeedImages.h"
 #include "model/HTMLColor.h"
 #include "services/SpotifyMusicPlayer.h"
-#include "ViewControllers/feed/FeedImages.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -24,7 +24,8 @@ std::string uriOf(const base::Notification& note) {
 
 }  // namespace
 
-FeedMusicAreaBase::FeedMusicAreaBase(const gfx::Rect& frame, double titleMinimumScale) : FeedContentAreaView(frame) {
+FeedMusicAreaBase::FeedMusicAreaBase(const gfx::Rect& frame, double titleMinimumScale)
+    : FeedContentAreaView(frame) {
     static const gfx::Font titleFont("ProximaNova-Bold", 20);
     static const gfx::Font artistFont("ProximaNova-Regular", 14);
     playImage_ = feedImage("spotify_play_button");
@@ -63,13 +64,16 @@ FeedMusicAreaBase::FeedMusicAreaBase(const gfx::Rect& frame, double titleMinimum
     }
     playButton_->setImage(playImage_, views::ControlState::Normal);
     addSubview(playButton_);
-    playButton_->addTarget([this](views::Control&) { playPauseButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    playButton_->addTarget([this](views::Control&) { playPauseButtonPressed(); },
+                           views::ControlEvent::TouchUpInside);
 
     auto& center = base::NotificationCenter::defaultCenter();
-    startedObserver_ = center.addObserver(SpotifyMusicPlayer::StartedNotification, nullptr,
-                                          [this](const base::Notification& note) { spotifyMusicPlayerStartedPlaying(uriOf(note)); });
-    stoppedObserver_ = center.addObserver(SpotifyMusicPlayer::StoppedNotification, nullptr,
-                                          [this](const base::Notification& note) { spotifyMusicPlayerStoppedPlaying(uriOf(note)); });
+    startedObserver_ = center.addObserver(
+        SpotifyMusicPlayer::StartedNotification, nullptr,
+        [this](const base::Notification& note) { spotifyMusicPlayerStartedPlaying(uriOf(note)); });
+    stoppedObserver_ = center.addObserver(
+        SpotifyMusicPlayer::StoppedNotification, nullptr,
+        [this](const base::Notification& note) { spotifyMusicPlayerStoppedPlaying(uriOf(note)); });
 }
 
 FeedMusicAreaBase::~FeedMusicAreaBase() = default;
@@ -139,12 +143,14 @@ void FeedMusicAreaBase::layOutList() {
 void FeedMusicAreaBase::layOutOnCover() {
     gfx::Rect cover = albumArtImageView_->frame();
     gfx::Point c{cover.midX(), cover.midY()};
-    playButtonImage_->setFrame({c.x - kPlayImageSide / 2, c.y - kPlayImageSide / 2, kPlayImageSide, kPlayImageSide});
+    playButtonImage_->setFrame(
+        {c.x - kPlayImageSide / 2, c.y - kPlayImageSide / 2, kPlayImageSide, kPlayImageSide});
     playButtonImage_->setAlpha(1);
     playButton_->setFrame(cover);
     playButton_->setAlpha(1);
     if (loadingImage_)
-        loadingImage_->setFrame({c.x - kPlaceholderSide / 2, c.y - kPlaceholderSide / 2, kPlaceholderSide, kPlaceholderSide});
+        loadingImage_->setFrame(
+            {c.x - kPlaceholderSide / 2, c.y - kPlaceholderSide / 2, kPlaceholderSide, kPlaceholderSide});
 }
 
 void FeedMusicAreaBase::layOutGrid() {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "base/NotificationCenter.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
+#include "base/NotificationCenter.h"
 
 namespace views {
 class Button;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
+#include "ViewControllers/feed/FeedImages.h"
 #include "base/Calendar.h"
 #include "base/Log.h"
 #include "gfx/Context.h"
@@ -15,12 +18,9 @@
 #include "model/SearchToken.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "ui/TagsPlateView.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ViewControllers/feed/CollectionDataSource.h"
-#include "ViewControllers/feed/FeedContentAreaView.h"
-#include "ViewControllers/feed/FeedImages.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -66,7 +66,9 @@ int feedFlowTypeOfAttributes(const views::CollectionViewLayoutAttributes& attrib
 
 // --- Cell ---
 
-FeedRegularCell::FeedRegularCell() { build(); }
+FeedRegularCell::FeedRegularCell() {
+    build();
+}
 FeedRegularCell::~FeedRegularCell() = default;
 
 void FeedRegularCell::build() {
@@ -201,7 +203,8 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
     return true;
 }
 
-void FeedRegularCell::configureCell(const FeedItemData::Ptr& card, const std::shared_ptr<FeedRegularCellDelegate>& delegate) {
+void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
+                                    const std::shared_ptr<FeedRegularCellDelegate>& delegate) {
     data_ = card;
     delegate_ = delegate;
     tagButton_->cell = self();
@@ -232,8 +235,10 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card, const std::sh
         if (!self) return;
         auto d = self->delegate_.lock();
         if (!d) return;
-        if (self->data_ == card) d->cellSizeChanged(*self);
-        else d->cardSizeChanged(card);
+        if (self->data_ == card)
+            d->cellSizeChanged(*self);
+        else
+            d->cardSizeChanged(card);
     });
 
     const auto& dent = card->dent;
@@ -289,7 +294,8 @@ void FeedRegularCell::fillTagPlate() {
     if (tagPlateFilled_) return;
     tagPlateFilled_ = true;
     tagAreaView_->setTagsWithTokens(tokensOf(data_),
-                                    std::static_pointer_cast<TagImageButtonDelegate>(std::static_pointer_cast<FeedRegularCell>(shared_from_this())));
+                                    std::static_pointer_cast<TagImageButtonDelegate>(
+                                        std::static_pointer_cast<FeedRegularCell>(shared_from_this())));
 }
 
 void FeedRegularCell::tagButtonPressed(TagImageButton& button) {
@@ -359,7 +365,10 @@ void FeedRegularCell::layoutSubviews() {
     container.size.width = categoryIcons_.empty() ? 0 : right;
     categoryContainer_->setFrame(container);
     // 3. The title of the mode.
-    titleLabel_->setText(flowType_ == 1 ? gridTitle_ : flowType_ == 2 ? compressedTitle_ : flowType_ == 3 ? detailedTitle_ : regularTitle_);
+    titleLabel_->setText(flowType_ == 1   ? gridTitle_
+                         : flowType_ == 2 ? compressedTitle_
+                         : flowType_ == 3 ? detailedTitle_
+                                          : regularTitle_);
     titleLabel_->sizeToFit();
     // The header's parts keep a margin from the cell's edge.
     headerView_->setFrame({0, 0, w, HeaderHeight});
@@ -370,7 +379,8 @@ void FeedRegularCell::layoutSubviews() {
     double R = flowType_ == 2 ? 65 : 10;
     titleLabel_->setFrame({X, Y - 1, std::max(0.0, headerWidth - X - R), titleLabel_->frame().size.height});
     // 4.-6. The source line.
-    double N = titleLabel_->text().empty() ? Y + container.size.height / 2 - 7.5 : Y + container.size.height - 11;
+    double N =
+        titleLabel_->text().empty() ? Y + container.size.height / 2 - 7.5 : Y + container.size.height - 11;
     providerIcon_->setFrame({X - 1, N - 2, 20, 20});
     X += 24;
     if (taggedIcon_->alpha() > 0.1) {
@@ -382,7 +392,8 @@ void FeedRegularCell::layoutSubviews() {
     auto timeSize = timestampLabel_->sizeThatFits({1000, 40});
     timestampLabel_->setFrame({X + nameSize.width + 8, N + 3, timeSize.width, timeSize.height});
     // 7. Multi-select.
-    multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::fromWhite(1, 0.6) : gfx::Color::clear());
+    multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::fromWhite(1, 0.6)
+                                                           : gfx::Color::clear());
     static const auto checked = feedImage("check_icon");
     static const auto unchecked = feedImage("select_checkbox");
     multiSelectMark_->setImage(isMultiSelected_ ? checked : unchecked);
@@ -393,7 +404,8 @@ void FeedRegularCell::layoutSubviews() {
     double D = contentArea_ && contentArea_->queryContentAreaShouldIncludeHeader() ? 0 : HeaderHeight;
     double E = 10;
     auto setOpaqueLabels = [&](bool opaque) {
-        for (auto* v : {titleLabel_.get(), providerName_.get(), timestampLabel_.get()}) v->setAlpha(opaque ? 1 : 0);
+        for (auto* v : {titleLabel_.get(), providerName_.get(), timestampLabel_.get()})
+            v->setAlpha(opaque ? 1 : 0);
     };
     bool laidOut = true;
     switch (flowType_) {
@@ -459,7 +471,8 @@ void FeedRegularCell::applyLayoutAttributes(const views::CollectionViewLayoutAtt
     layoutIfNeeded();
 }
 
-void FeedRegularCell::willTransitionFromLayout(views::CollectionViewLayout*, views::CollectionViewLayout* newLayout) {
+void FeedRegularCell::willTransitionFromLayout(views::CollectionViewLayout*,
+                                               views::CollectionViewLayout* newLayout) {
     if (!dynamic_cast<views::CollectionViewTransitionLayout*>(newLayout)) return;
     for (auto view = superview(); view; view = view->superview()) {
         if (auto* collection = dynamic_cast<views::CollectionView*>(view.get())) {
@@ -469,7 +482,8 @@ void FeedRegularCell::willTransitionFromLayout(views::CollectionViewLayout*, vie
     }
 }
 
-void FeedRegularCell::didTransitionFromLayout(views::CollectionViewLayout* oldLayout, views::CollectionViewLayout* newLayout) {
+void FeedRegularCell::didTransitionFromLayout(views::CollectionViewLayout* oldLayout,
+                                              views::CollectionViewLayout* newLayout) {
     if (dynamic_cast<views::CollectionViewTransitionLayout*>(oldLayout) &&
         !dynamic_cast<views::CollectionViewTransitionLayout*>(newLayout)) {
         transitionLayout_ = nullptr;
@@ -489,19 +503,21 @@ FeedHeaderCollectionReusableView::FeedHeaderCollectionReusableView() {
 }
 
 std::string FeedHeaderCollectionReusableView::titleForDate(double seconds) {
-    static const std::array<const char*, 7> weekdays{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    static const std::array<const char*, 12> months{"Jan.", "Feb.", "Mar.", "Apr.", "May", "June",
+    static const std::array<const char*, 7> weekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                     "Thursday", "Friday", "Saturday"};
+    static const std::array<const char*, 12> months{"Jan.", "Feb.", "Mar.", "Apr.", "May",  "June",
                                                     "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
     auto c = cellCalendar().components(base::Date(seconds));
     int weekday = std::clamp(c.weekday.value_or(1), 1, 7);
     int month = std::clamp(c.month.value_or(1), 1, 12);
     char text[96];
-    std::snprintf(text, sizeof text, "%s, %d %s %d", weekdays[static_cast<std::size_t>(weekday - 1)], c.day.value_or(1),
-                  months[static_cast<std::size_t>(month - 1)], c.year.value_or(0));
+    std::snprintf(text, sizeof text, "%s, %d %s %d", weekdays[static_cast<std::size_t>(weekday - 1)],
+                  c.day.value_or(1), months[static_cast<std::size_t>(month - 1)], c.year.value_or(0));
     return text;
 }
 
-void FeedHeaderCollectionReusableView::configureWithDate(double seconds, const std::shared_ptr<CollectionDataSource>& delegate) {
+void FeedHeaderCollectionReusableView::configureWithDate(
+    double seconds, const std::shared_ptr<CollectionDataSource>& delegate) {
     delegate_ = delegate;
     setBackgroundColor(gfx::Color::white());
     titleLabel_->setText(titleForDate(seconds));
@@ -517,7 +533,8 @@ void FeedHeaderCollectionReusableView::layoutSubviews() {
 
 FeedLoadIndicatorCell::FeedLoadIndicatorCell() {
     auto holder = views::View::create({0, 0, 40, 40});
-    holder->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin);
+    holder->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin |
+                                views::Autoresizing::FlexibleRightMargin);
     auto indicator = MurvelActivityIndicator::create({0, 0, 40, 40});
     holder->addSubview(indicator);
     contentView()->addSubview(holder);
@@ -572,17 +589,20 @@ void FeedCollectionView::selectLayoutType(int flowType, bool animated) {
     auto attributes = layoutAttributesForItemAtIndexPath(*anchor);
     if (!attributes) return;
     const double lowest = contentSize().height + adjustedContentInset().bottom - bounds().height();
-    const double y = std::max(-adjustedContentInset().top, std::min(attributes->frame.minY() - onScreen, lowest));
+    const double y =
+        std::max(-adjustedContentInset().top, std::min(attributes->frame.minY() - onScreen, lowest));
     setContentOffset({contentOffset().x, y});
 }
 
-gfx::Size FeedCollectionView::sizeForItemAtIndexPath(views::CollectionViewLayout& layout, views::IndexPath indexPath,
+gfx::Size FeedCollectionView::sizeForItemAtIndexPath(views::CollectionViewLayout& layout,
+                                                     views::IndexPath indexPath,
                                                      const CollectionDataSource* dataSource) {
     auto* flow = dynamic_cast<views::CollectionViewFlowLayout*>(&layout);
     gfx::Size size = flow ? flow->itemSize : gfx::Size{bounds().width(), 70};
     auto card = dataSource ? dataSource->dataItemForIndexPath(indexPath) : nullptr;
     int type = feedFlowTypeOfLayout(&layout);
-    if (card && (type == FeedFlow::Clean || type == FeedFlow::Detailed)) size.height = card->dynamicHeightForFlowType(type, size.width);
+    if (card && (type == FeedFlow::Clean || type == FeedFlow::Detailed))
+        size.height = card->dynamicHeightForFlowType(type, size.width);
     return size;
 }
 

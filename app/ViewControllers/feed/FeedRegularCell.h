@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/feed/FeedDelegates.h"
+#include "ViewControllers/feed/FeedItemData.h"
+#include "ui/TagImageButton.h"
 #include "views/Button.h"
 #include "views/CollectionView.h"
 #include "views/CollectionViewCell.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "views/CollectionViewLayoutAttributes.h"
-#include "ui/TagImageButton.h"
-#include "ViewControllers/feed/FeedDelegates.h"
-#include "ViewControllers/feed/FeedItemData.h"
 
 namespace views {
 class ImageView;
@@ -86,7 +86,8 @@ public:
     // Sizes one flow layout for a collection view of `size`; false (and a console line) for an empty size.
     static bool updateLayout(views::CollectionViewLayout& layout, gfx::Size size);
 
-    void configureCell(const FeedItemData::Ptr& card, const std::shared_ptr<FeedRegularCellDelegate>& delegate);
+    void configureCell(const FeedItemData::Ptr& card,
+                       const std::shared_ptr<FeedRegularCellDelegate>& delegate);
     const FeedItemData::Ptr& dataForCell() const { return data_; }
     int currentFlowType() const { return flowType_; }
     WheelActionItemPtr actionItemForCell() const;
@@ -101,8 +102,10 @@ public:
     void prepareForReuse() override;
     void layoutSubviews() override;
     void applyLayoutAttributes(const views::CollectionViewLayoutAttributes& attributes) override;
-    void willTransitionFromLayout(views::CollectionViewLayout* oldLayout, views::CollectionViewLayout* newLayout) override;
-    void didTransitionFromLayout(views::CollectionViewLayout* oldLayout, views::CollectionViewLayout* newLayout) override;
+    void willTransitionFromLayout(views::CollectionViewLayout* oldLayout,
+                                  views::CollectionViewLayout* newLayout) override;
+    void didTransitionFromLayout(views::CollectionViewLayout* oldLayout,
+                                 views::CollectionViewLayout* newLayout) override;
 
     // The parts, for the screen and the tests.
     const std::shared_ptr<views::View>& headerView() const { return headerView_; }
@@ -121,7 +124,9 @@ public:
     const std::shared_ptr<DentButton>& tagButton() const { return tagButton_; }
     const std::shared_ptr<DentButton>& locationButton() const { return locationButton_; }
     const std::shared_ptr<FeedContentAreaView>& contentAreaView() const { return contentArea_; }
-    const std::vector<std::shared_ptr<views::ImageView>>& subCategoryImageViews() const { return categoryIcons_; }
+    const std::vector<std::shared_ptr<views::ImageView>>& subCategoryImageViews() const {
+        return categoryIcons_;
+    }
     double flowProgress() const { return flowProgress_; }
     void setFlowType(int flowType) { flowType_ = flowType; }
     void setFlowProgress(double progress) { flowProgress_ = progress; }
@@ -131,7 +136,9 @@ private:
     // Puts the card's tags on the plate. The plate shows only in the detailed mode, so its buttons are made
     // when the cell first lays out in that mode, once per card.
     void fillTagPlate();
-    std::shared_ptr<FeedRegularCell> self() { return std::static_pointer_cast<FeedRegularCell>(shared_from_this()); }
+    std::shared_ptr<FeedRegularCell> self() {
+        return std::static_pointer_cast<FeedRegularCell>(shared_from_this());
+    }
 
     bool isMultiSelected_ = false;
     int flowType_ = 0;

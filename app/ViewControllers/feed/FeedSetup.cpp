@@ -1,9 +1,9 @@
 #include "ViewControllers/feed/FeedSetup.h"
 
-#include "services/SpotifyHelper.h"
-#include "views/Storyboard.h"
 #include "ViewControllers/feed/FeedItemData.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
+#include "services/SpotifyHelper.h"
+#include "views/Storyboard.h"
 
 namespace murvel {
 
@@ -13,11 +13,13 @@ void installFeed() {
         SpotifyHelper::loadMusicDentsFromFilter(filter, std::move(handler));
     });
     MusicSessionItem::setUrisLoader([](const DentFilterPtr& filter, MusicSessionItem::UrisHandler handler) {
-        SpotifyHelper::loadTrackUrisFromFilter(filter, [handler = std::move(handler)](std::vector<std::string> uris) {
-            if (handler) handler(std::move(uris));
-        });
+        SpotifyHelper::loadTrackUrisFromFilter(filter,
+                                               [handler = std::move(handler)](std::vector<std::string> uris) {
+                                                   if (handler) handler(std::move(uris));
+                                               });
     });
-    views::Storyboard::registerScene("FeedV2View", "FeedV2ViewController", [] { return FeedV2ViewController::create(); });
+    views::Storyboard::registerScene("FeedV2View", "FeedV2ViewController",
+                                     [] { return FeedV2ViewController::create(); });
     views::Storyboard::setInitialScene("FeedV2View", "FeedV2ViewController");
 }
 

@@ -11,48 +11,48 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/Session.h"
+#include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloRetriever.h"
+#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/feed/FeedImages.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/people/PeoplePopupViewController.h"
+#include "ViewControllers/people/PeopleViewController.h"
+#include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/places/LocationEditViewController.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "ViewControllers/tags/TagPopupViewController.h"
+#include "ViewControllers/tags/TagViewController.h"
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/viewers/MurvelQLPreviewController.h"
+#include "ViewControllers/viewers/PhotoSharing.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
 #include "device/ShareSheet.h"
-#include "model/PreferencesManager.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/DentCollection.h"
 #include "model/DentPreviewItem.h"
+#include "model/PreferencesManager.h"
 #include "model/SearchToken.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ui/ControlTapExclusion.h"
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelWaitViewController.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
-#include "Vello/StringVelloRetriever.h"
-#include "Vello/VelloRetriever.h"
-#include "views/Storyboard.h"
-#include "ui/ControlTapExclusion.h"
-#include "views/LongPressGestureRecognizer.h"
-#include "views/TapGestureRecognizer.h"
-#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
-#include "ViewControllers/feed/FeedImages.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
-#include "ViewControllers/tags/TagPopupViewController.h"
-#include "ViewControllers/tags/TagViewController.h"
-#include "ViewControllers/tags/EditMultiTagsViewController.h"
-#include "ViewControllers/tags/EditSearchTokensViewController.h"
-#include "ViewControllers/viewers/DentViewerBaseViewController.h"
-#include "ViewControllers/viewers/MurvelQLPreviewController.h"
-#include "ViewControllers/viewers/PhotoSharing.h"
-#include "ViewControllers/people/PeoplePopupViewController.h"
-#include "ViewControllers/places/DentMapController.h"
-#include "ViewControllers/places/LocationEditViewController.h"
-#include "ViewControllers/people/PeopleViewController.h"
-#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ui/Theme.h"
+#include "views/LongPressGestureRecognizer.h"
+#include "views/Storyboard.h"
+#include "views/TapGestureRecognizer.h"
 
 namespace murvel {
 
@@ -85,19 +85,26 @@ double& lastScrollOffset() {
     return offset;
 }
 
-std::filesystem::path previewFolder() { return base::AppPaths::caches() / "preview"; }
-
+std::filesystem::path previewFolder() {
+    return base::AppPaths::caches() / "preview";
+}
 
 // The viewer scene a route presents with the card's record; nullptr for the routes that open no viewer.
 const char* feedViewerScene(FeedV2ViewController::Route route) {
     using Route = FeedV2ViewController::Route;
     switch (route) {
-        case Route::PhotoPager: return "PhotoSlideViewer";
-        case Route::NoteViewer: return "HtmlDentViewController";
-        case Route::ContactViewer: return "ContactDentViewController";
-        case Route::MailViewer: return "MailDentViewController";
-        case Route::MusicViewer: return "MusicDentViewController";
-        default: return nullptr;
+        case Route::PhotoPager:
+            return "PhotoSlideViewer";
+        case Route::NoteViewer:
+            return "HtmlDentViewController";
+        case Route::ContactViewer:
+            return "ContactDentViewController";
+        case Route::MailViewer:
+            return "MailDentViewController";
+        case Route::MusicViewer:
+            return "MusicDentViewController";
+        default:
+            return nullptr;
     }
 }
 
@@ -110,10 +117,16 @@ FeedV2ViewController::FeedV2ViewController() {
 
 FeedV2ViewController::~FeedV2ViewController() = default;
 
-std::shared_ptr<FeedV2ViewController> FeedV2ViewController::create() { return std::make_shared<FeedV2ViewController>(); }
+std::shared_ptr<FeedV2ViewController> FeedV2ViewController::create() {
+    return std::make_shared<FeedV2ViewController>();
+}
 
-int FeedV2ViewController::processFlowType() { return processMode(); }
-void FeedV2ViewController::setProcessFlowType(int flowType) { processMode() = flowType; }
+int FeedV2ViewController::processFlowType() {
+    return processMode();
+}
+void FeedV2ViewController::setProcessFlowType(int flowType) {
+    processMode() = flowType;
+}
 
 gfx::AttributedString FeedV2ViewController::regularTitle(const std::string& text) {
     gfx::TextAttributes attributes;
@@ -132,8 +145,9 @@ gfx::AttributedString FeedV2ViewController::countTitle(const std::string& count)
 }
 
 std::optional<std::vector<SubMenuItem>> FeedV2ViewController::querySubMenuItems() {
-    static const std::vector<SubMenuItem> items{feedImage("feed_fullview_icon"), feedImage("feed_gridview_icon"),
-                                                feedImage("feed_listview_icon"), feedImage("feed_tagview_icon")};
+    static const std::vector<SubMenuItem> items{
+        feedImage("feed_fullview_icon"), feedImage("feed_gridview_icon"), feedImage("feed_listview_icon"),
+        feedImage("feed_tagview_icon")};
     return items;
 }
 
@@ -141,7 +155,8 @@ void FeedV2ViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::white());
     collectionView_ = FeedCollectionView::create(root->bounds());
-    collectionView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    collectionView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                         views::Autoresizing::FlexibleHeight);
     collectionView_->setBackgroundColor(gfx::Color::white());
     root->addSubview(collectionView_);
     setView(root);
@@ -191,12 +206,13 @@ void FeedV2ViewController::viewDidLoad() {
     // The cards' buttons (the tag plate's, the tag editor's) answer their own taps.
     tap->delegate = ControlTapExclusion::shared();
     collectionView_->addGestureRecognizer(tap);
-    auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-        auto s = weak.lock();
-        if (s && recognizer.state() == views::GestureState::Began) {
-            s->onLongPress(recognizer.locationInView(s->collectionView_.get()));
-        }
-    });
+    auto longPress =
+        std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+            auto s = weak.lock();
+            if (s && recognizer.state() == views::GestureState::Began) {
+                s->onLongPress(recognizer.locationInView(s->collectionView_.get()));
+            }
+        });
     collectionView_->addGestureRecognizer(longPress);
 
     // A load that found the backend unresponsive gets no answer: the loading animation stops rather than
@@ -230,7 +246,9 @@ void FeedV2ViewController::viewDidLoad() {
         }));
 }
 
-void FeedV2ViewController::trackView() { MurvelMixpanel::trackView("feed", std::string(modeName(currentFlowType_)), myFilter); }
+void FeedV2ViewController::trackView() {
+    MurvelMixpanel::trackView("feed", std::string(modeName(currentFlowType_)), myFilter);
+}
 
 void FeedV2ViewController::viewDidAppear(bool) {
     trackView();
@@ -279,7 +297,8 @@ void FeedV2ViewController::layoutStripsAndInsets() {
         tagResultView_->setAlpha(0);
     }
     if (refreshControl_) refreshControl_->setYOffset(-contentInsetExtra_);
-    collectionView_->setContentInset({contentTopPosition_ + contentInsetExtra_, savedInset_.left, savedInset_.bottom, savedInset_.right});
+    collectionView_->setContentInset(
+        {contentTopPosition_ + contentInsetExtra_, savedInset_.left, savedInset_.bottom, savedInset_.right});
 }
 
 void FeedV2ViewController::tagsResultFinishedEmpty() {
@@ -291,8 +310,10 @@ void FeedV2ViewController::tagsResultFinishedEmpty() {
 }
 
 void FeedV2ViewController::goModalButtonPressedForTagResultView(TagResultView&) {
-    if (!views::Storyboard::hasScene(TagViewController::Storyboard, TagPopupViewController::SceneIdentifier)) return;
-    auto popup = views::Storyboard(TagViewController::Storyboard).instantiate(TagPopupViewController::SceneIdentifier);
+    if (!views::Storyboard::hasScene(TagViewController::Storyboard, TagPopupViewController::SceneIdentifier))
+        return;
+    auto popup =
+        views::Storyboard(TagViewController::Storyboard).instantiate(TagPopupViewController::SceneIdentifier);
     if (popup) present(popup, true);
 }
 
@@ -305,7 +326,8 @@ void FeedV2ViewController::contactResultFinishedEmpty() {
 }
 
 void FeedV2ViewController::goModalButtonPressedForPeopleResultView(ContactResultView&) {
-    if (auto popup = views::Storyboard(PeopleViewController::StoryboardName).instantiate(PeoplePopupViewController::kSceneIdentifier))
+    if (auto popup = views::Storyboard(PeopleViewController::StoryboardName)
+                         .instantiate(PeoplePopupViewController::kSceneIdentifier))
         present(popup, true);
 }
 
@@ -371,7 +393,8 @@ void FeedV2ViewController::updateTitle() {
                                       parseOff(&StringVelloRetriever::response),
                                       [](FeedV2ViewController& s, const std::optional<std::string>& answer) {
                                           s.topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
-                                          if (auto root = WheelsMenuViewController::getSingletonInstance()) root->titleUpdateRequest();
+                                          if (auto root = WheelsMenuViewController::getSingletonInstance())
+                                              root->titleUpdateRequest();
                                           s.countObservation_.cancel();
                                           s.countRetriever_ = nullptr;
                                       });
@@ -395,9 +418,12 @@ void FeedV2ViewController::prepareForNewData(bool) {
     collectionView_->reloadData();
 }
 
-void FeedV2ViewController::dataLoaded(bool) { collectionView_->reloadData(); }
+void FeedV2ViewController::dataLoaded(bool) {
+    collectionView_->reloadData();
+}
 
-void FeedV2ViewController::tagButtonPressed(FeedRegularCell& cell, const std::shared_ptr<SearchToken>& token) {
+void FeedV2ViewController::tagButtonPressed(FeedRegularCell& cell,
+                                            const std::shared_ptr<SearchToken>& token) {
     if (!token) return;
     if (token->isSpecialToken()) return showTagEditor(cell);
     DentFilterPtr filter = myFilter ? myFilter->dentFilterByAddingSearchTokens({token}, false)
@@ -405,15 +431,19 @@ void FeedV2ViewController::tagButtonPressed(FeedRegularCell& cell, const std::sh
     if (auto* host = primaryHost()) host->pushNewPrimaryView(ViewId, filter);
 }
 
-void FeedV2ViewController::tagEditButtonPressed(FeedRegularCell& cell) { showTagEditor(cell); }
+void FeedV2ViewController::tagEditButtonPressed(FeedRegularCell& cell) {
+    showTagEditor(cell);
+}
 
 void FeedV2ViewController::showTagEditor(FeedRegularCell& cell) {
     const auto& card = cell.dataForCell();
-    if (!card || !card->dent || !views::Storyboard::hasScene(EditSearchTokensViewController::kStoryboard,
-                                                              EditSearchTokensViewController::kSceneIdentifier))
+    if (!card || !card->dent ||
+        !views::Storyboard::hasScene(EditSearchTokensViewController::kStoryboard,
+                                     EditSearchTokensViewController::kSceneIdentifier))
         return;
     auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(
-        views::Storyboard(EditSearchTokensViewController::kStoryboard).instantiate(EditSearchTokensViewController::kSceneIdentifier));
+        views::Storyboard(EditSearchTokensViewController::kStoryboard)
+            .instantiate(EditSearchTokensViewController::kSceneIdentifier));
     if (!editor) return;
     editor->setDent(card->dent);
     std::weak_ptr<FeedV2ViewController> weak = self();
@@ -437,9 +467,13 @@ void FeedV2ViewController::showTagEditor(FeedRegularCell& cell) {
 
 void FeedV2ViewController::locationButtonPressed(FeedRegularCell& cell) {
     const auto& card = cell.dataForCell();
-    if (!card || !card->dent || !views::Storyboard::hasScene(LocationEditViewController::kStoryboard, LocationEditViewController::kSceneIdentifier)) return;
+    if (!card || !card->dent ||
+        !views::Storyboard::hasScene(LocationEditViewController::kStoryboard,
+                                     LocationEditViewController::kSceneIdentifier))
+        return;
     auto screen = std::dynamic_pointer_cast<LocationEditViewController>(
-        views::Storyboard(LocationEditViewController::kStoryboard).instantiate(LocationEditViewController::kSceneIdentifier));
+        views::Storyboard(LocationEditViewController::kStoryboard)
+            .instantiate(LocationEditViewController::kSceneIdentifier));
     if (!screen) return;
     screen->setDent(card->dent);
     present(screen, true);
@@ -450,10 +484,12 @@ void FeedV2ViewController::multiSelectTagEditPressed() {
     dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
         base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
             auto s = weak.lock();
-            if (!s || !views::Storyboard::hasScene(EditMultiTagsViewController::kStoryboard, EditMultiTagsViewController::kSceneIdentifier))
+            if (!s || !views::Storyboard::hasScene(EditMultiTagsViewController::kStoryboard,
+                                                   EditMultiTagsViewController::kSceneIdentifier))
                 return;
             auto editor = std::dynamic_pointer_cast<EditMultiTagsViewController>(
-                views::Storyboard(EditMultiTagsViewController::kStoryboard).instantiate(EditMultiTagsViewController::kSceneIdentifier));
+                views::Storyboard(EditMultiTagsViewController::kStoryboard)
+                    .instantiate(EditMultiTagsViewController::kSceneIdentifier));
             if (!editor) return;
             editor->setSelection(dents);
             editor->setOnDone([weak] {
@@ -477,7 +513,9 @@ void FeedV2ViewController::itemSizeChanged(views::IndexPath indexPath) {
     collectionView_->reloadItemsAtIndexPaths({indexPath});
 }
 
-double FeedV2ViewController::queryFullWidth() const { return collectionView_ ? collectionView_->bounds().width() : 0; }
+double FeedV2ViewController::queryFullWidth() const {
+    return collectionView_ ? collectionView_->bounds().width() : 0;
+}
 
 void FeedV2ViewController::multiSelectCountChanged() {
     if (auto* host = primaryHost()) host->multiSelectCountChanged();
@@ -498,8 +536,9 @@ void FeedV2ViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     bool atTop = y + top <= 0;
     if ((topBarsFollowStep(scrollView, y - L) || atTop) && now >= holdNavigationBarTime_) {
         if (auto* host = primaryHost()) {
-            host->primaryViewDidScroll(y - L, y + top, top + scrollView.contentSize().height - y - scrollView.bounds().height(),
-                                       *this);
+            host->primaryViewDidScroll(
+                y - L, y + top, top + scrollView.contentSize().height - y - scrollView.bounds().height(),
+                *this);
         }
     }
     L = y;
@@ -509,7 +548,9 @@ void FeedV2ViewController::scrollViewDidEndDragging(views::ScrollView&, bool wil
     if (!willDecelerate) scrollingEnded();
 }
 
-void FeedV2ViewController::scrollViewDidEndDecelerating(views::ScrollView&) { scrollingEnded(); }
+void FeedV2ViewController::scrollViewDidEndDecelerating(views::ScrollView&) {
+    scrollingEnded();
+}
 
 void FeedV2ViewController::scrollingEnded() {
     if (base::Clock::current().now() >= holdNavigationBarTime_) reportScrollingEnded();
@@ -533,7 +574,8 @@ FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemDat
     if (category == "mail") return Route::MailViewer;
     if (category == "music") return card.sessionItem ? Route::OpenSession : Route::MusicViewer;
     // A stay is a place, not a document to preview.
-    if (category == "document") return card.dent->extendedCategory() == "location" ? Route::Place : Route::DocumentPreview;
+    if (category == "document")
+        return card.dent->extendedCategory() == "location" ? Route::Place : Route::DocumentPreview;
     return Route::Nothing;
 }
 
@@ -541,7 +583,8 @@ void FeedV2ViewController::presentViewerScene(const std::string& scene, const De
     for (const char* storyboard : {"FeedV2View", "Main"}) {
         if (!views::Storyboard::hasScene(storyboard, scene)) continue;
         auto controller = views::Storyboard(storyboard).instantiate(scene);
-        if (auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(controller)) viewer->dent = dent;
+        if (auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(controller))
+            viewer->dent = dent;
         present(controller, true);
         return;
     }
@@ -553,7 +596,8 @@ void FeedV2ViewController::onShortPress(gfx::Point point) {
     if (!path) return;
     // While multi-select is on, a tap marks or unmarks the card rather than opening it.
     if (dataSource_->queryMultiSelectModeOn()) {
-        if (auto cell = std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path)))
+        if (auto cell =
+                std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path)))
             cell->multiSelectButtonPressed();
         return;
     }
@@ -652,9 +696,11 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         ::chmod(folder.c_str(), 0700);
-        auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        auto ticks =
+            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
         auto path = folder / std::to_string(ticks);
-        if (auto extension = contentType ? device::ShareSheet::fileExtensionForType(*contentType) : std::string();
+        if (auto extension =
+                contentType ? device::ShareSheet::fileExtensionForType(*contentType) : std::string();
             !extension.empty())
             path += "." + extension;
         {
@@ -678,7 +724,8 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
             }
         }
         // Titled by the record's own title ("Car registration 2021"), its kind only when it has none.
-        auto item = std::make_shared<DentPreviewItem>(path, record ? std::optional(record->actionTitle()) : std::nullopt);
+        auto item = std::make_shared<DentPreviewItem>(
+            path, record ? std::optional(record->actionTitle()) : std::nullopt);
         base::DispatchQueue::main()->async([weak, item] {
             auto s = weak.lock();
             auto removeFile = [path = item->previewItemURL()] {
@@ -694,7 +741,8 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
     });
 }
 
-void FeedV2ViewController::presentPreview(const std::shared_ptr<DentPreviewItem>& item, std::function<void()> onClosed) {
+void FeedV2ViewController::presentPreview(const std::shared_ptr<DentPreviewItem>& item,
+                                          std::function<void()> onClosed) {
     auto preview = std::make_shared<MurvelQLPreviewController>();
     preview->setItem(item);
     preview->onDismissed = std::move(onClosed);
@@ -743,7 +791,9 @@ void FeedV2ViewController::multiSelectActivation(bool on) {
     collectionView_->reloadData();
 }
 
-void FeedV2ViewController::multiSelectDone() { multiSelectActivation(false); }
+void FeedV2ViewController::multiSelectDone() {
+    multiSelectActivation(false);
+}
 
 void FeedV2ViewController::finishMultiSelect() {
     // The container leaves multi-select and ends it here; without one, end it directly.
@@ -754,7 +804,9 @@ void FeedV2ViewController::finishMultiSelect() {
     }
 }
 
-long FeedV2ViewController::getMultiSelectCount() { return dataSource_ ? dataSource_->getMultiSelectCount() : 0; }
+long FeedV2ViewController::getMultiSelectCount() {
+    return dataSource_ ? dataSource_->getMultiSelectCount() : 0;
+}
 
 void FeedV2ViewController::multiSelectShareButtonPressed() {
     if (getMultiSelectCount() > static_cast<long>(MaximumShareCount)) return;
@@ -771,7 +823,8 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
                 if (!s) return;
                 // A session adds its plays: a selection that grew past the limit is not shared.
                 if (dents.size() > MaximumShareCount) {
-                    auto message = "At most " + std::to_string(MaximumShareCount) + " items can be shared at once.";
+                    auto message =
+                        "At most " + std::to_string(MaximumShareCount) + " items can be shared at once.";
                     if (s->showNotice) s->showNotice(message);
                     base::Log::info("%s", message.c_str());
                 } else if (s->shareDents) {
@@ -797,9 +850,11 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
 
 void FeedV2ViewController::multiSelectCreateButtonPressed() {
     std::shared_ptr<SlidingActionMenuViewController> menu;
-    if (views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard, SlidingActionMenuViewController::kSceneIdentifier))
-        menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(views::Storyboard(SlidingActionMenuViewController::kStoryboard)
-                                                                              .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
+    if (views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard,
+                                    SlidingActionMenuViewController::kSceneIdentifier))
+        menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(
+            views::Storyboard(SlidingActionMenuViewController::kStoryboard)
+                .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
     if (!menu) return;
     menu->setFilter(dataSource_->multiSelectedFilter());
     menu->mixpanelView = "multiselect";
@@ -824,11 +879,14 @@ void FeedV2ViewController::multiSelectHideButtonPressed() {
     dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
         base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
             auto s = weak.lock();
-            if (!s || !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier)) return;
+            if (!s ||
+                !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier))
+                return;
             auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
                 views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
             if (!box) return;
-            box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(s, static_cast<HideDentConfirmationDelegate*>(s.get()));
+            box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(
+                s, static_cast<HideDentConfirmationDelegate*>(s.get()));
             box->selection = dents;
             s->present(box, true);
         });

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/people/ContactResultView.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "gfx/AttributedString.h"
 #include "shell/MainViewBaseViewController.h"
 #include "views/CollectionViewFlowLayout.h"
-#include "ViewControllers/feed/CollectionDataSource.h"
-#include "ViewControllers/people/ContactResultView.h"
-#include "ViewControllers/tags/TagResultView.h"
-#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
 namespace gfx {
 class Image;
@@ -44,7 +44,17 @@ public:
     static constexpr const char* ViewId = "feed";
     static constexpr std::size_t MaximumShareCount = 99;
     // What a tap on a card opens.
-    enum class Route { Nothing, PhotoPager, NoteViewer, ContactViewer, MailViewer, MusicViewer, OpenSession, DocumentPreview, Place };
+    enum class Route {
+        Nothing,
+        PhotoPager,
+        NoteViewer,
+        ContactViewer,
+        MailViewer,
+        MusicViewer,
+        OpenSession,
+        DocumentPreview,
+        Place
+    };
 
     FeedV2ViewController();
     ~FeedV2ViewController() override;
@@ -102,7 +112,8 @@ public:
     void layoutStripsAndInsets();
 
     // Collection view delegate.
-    std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&, views::CollectionViewLayout& layout,
+    std::optional<gfx::Size> sizeForItemAtIndexPath(views::CollectionView&,
+                                                    views::CollectionViewLayout& layout,
                                                     views::IndexPath indexPath) override;
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(views::ScrollView& scrollView, bool willDecelerate) override;

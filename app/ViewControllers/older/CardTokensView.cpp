@@ -14,7 +14,8 @@ std::shared_ptr<TokensView> makeCardTokensView(std::function<void()> onTap) {
     look->setBackgroundColor(gfx::Color::fromWhite(0.93));
     look->setContentEdgeInsets({4, 8, 4, 8});
     look->titleEdgeInsets = {0, 4, 0, 0};
-    look->addTarget([onTap = std::move(onTap)](views::Control&) { onTap(); }, views::ControlEvent::TouchUpInside);
+    look->addTarget([onTap = std::move(onTap)](views::Control&) { onTap(); },
+                    views::ControlEvent::TouchUpInside);
     auto predefined = views::Button::create();
     predefined->titleLabel()->setFont(Theme::font(Theme::Semibold, 12));
     view->templateButton = look;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "ViewControllers/older/CardTokensView.h"
+#include "ViewControllers/older/DentListResponder.h"
+#include "ViewControllers/older/DentView.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "base/DateFormatter.h"
 #include "base/DispatchQueue.h"
 #include "base/Settings.h"
@@ -12,15 +16,11 @@
 #include "gfx/Image.h"
 #include "ui/ControlTapExclusion.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/older/CardTokensView.h"
-#include "ViewControllers/older/DentListResponder.h"
-#include "ViewControllers/older/DentView.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -37,7 +37,9 @@ std::unordered_map<std::string, double>& htmlHeights() {
     return heights;
 }
 
-std::string cellDentKey(const DentPtr& dent) { return dent ? dent->dentId().stringValue() : std::string(); }
+std::string cellDentKey(const DentPtr& dent) {
+    return dent ? dent->dentId().stringValue() : std::string();
+}
 
 // A round mark that shows whether its record (or day) is selected.
 std::shared_ptr<views::Button> makeSelectionMark() {
@@ -81,18 +83,22 @@ DentCell::DentCell() : DentCellBase(views::TableViewCellStyle::Default, ReuseIde
     View* raw = this;
     multitaggedButton_->addTarget(
         [raw](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<DentCell>(raw->shared_from_this())) self->toggleMultitagging();
+            if (auto self = std::dynamic_pointer_cast<DentCell>(raw->shared_from_this()))
+                self->toggleMultitagging();
         },
         views::ControlEvent::TouchUpInside);
     action_ = std::make_shared<views::TapGestureRecognizer>([raw](views::GestureRecognizer& g) {
-        if (auto self = std::dynamic_pointer_cast<DentCell>(raw->shared_from_this())) self->performCardAction(g);
+        if (auto self = std::dynamic_pointer_cast<DentCell>(raw->shared_from_this()))
+            self->performCardAction(g);
     });
     // The card's buttons (show more and less, the map, the tags, date and age) answer their own taps.
     action_->delegate = ControlTapExclusion::shared();
     dentView_->addGestureRecognizer(action_);
 }
 
-void DentCell::setDent(const DentPtr& dent) { dentView_->setDent(dent); }
+void DentCell::setDent(const DentPtr& dent) {
+    dentView_->setDent(dent);
+}
 
 void DentCell::setAlternateState(long state) {
     if (state == 1) {
@@ -130,7 +136,8 @@ void DentCell::performCardAction(views::GestureRecognizer& recognizer) {
                             std::static_pointer_cast<views::View>(dentView_->rawImageView())}) {
         if (!own->isHidden() && own->alpha() > 0 && own->frame().contains(at)) return;
     }
-    if (auto presenter = list->listController()) WheelActionView2Controller::wheelActionViewControllerWithItem(dent, presenter);
+    if (auto presenter = list->listController())
+        WheelActionView2Controller::wheelActionViewControllerWithItem(dent, presenter);
 }
 
 gfx::Size DentCell::sizeThatFits(gfx::Size size) const {
@@ -172,10 +179,12 @@ FixedHtmlDentCell::FixedHtmlDentCell() : DentCellBase(views::TableViewCellStyle:
     htmlView_->scrollView()->setScrollEnabled(false);
     View* cell = this;
     tokensView_ = makeCardTokensView([cell] {
-        if (auto self = std::dynamic_pointer_cast<FixedHtmlDentCell>(cell->shared_from_this())) self->editSearchTokens();
+        if (auto self = std::dynamic_pointer_cast<FixedHtmlDentCell>(cell->shared_from_this()))
+            self->editSearchTokens();
     });
-    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{typeView_, providerTypeIconView_, titleView_, dateView_,
-                                                                                 providerTypeNameView_, htmlView_, tokensView_})
+    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{
+             typeView_, providerTypeIconView_, titleView_, dateView_, providerTypeNameView_, htmlView_,
+             tokensView_})
         card_->addSubview(view);
     clearCell();
 }
@@ -187,7 +196,9 @@ std::optional<double> FixedHtmlDentCell::cachedHeight(const std::string& dentId)
     return found->second;
 }
 
-void FixedHtmlDentCell::clearHeightCache() { htmlHeights().clear(); }
+void FixedHtmlDentCell::clearHeightCache() {
+    htmlHeights().clear();
+}
 
 void FixedHtmlDentCell::clearCell() {
     theDent_.reset();
@@ -212,12 +223,14 @@ void FixedHtmlDentCell::setDent(const DentPtr& dent, std::function<void()> compl
     typeView_->setImage(dent->dentIcon());
     auto time = dent->timestamp();
     std::string when = time ? cellTimeFormatter().string(base::Date(*time)) : std::string();
-    dateView_->setText(when.empty() ? dent->dateDescription() : when + "  \u00b7  " + dent->dateDescription());
+    dateView_->setText(when.empty() ? dent->dateDescription()
+                                    : when + "  \u00b7  " + dent->dateDescription());
     View* raw = this;
     std::weak_ptr<View> weak = shared_from_this();
     dent->requestProviderTypeIconWithCompletion([weak](std::shared_ptr<gfx::Image> icon, DentPtr) {
         base::DispatchQueue::main()->async([weak, icon] {
-            if (auto cell = std::dynamic_pointer_cast<FixedHtmlDentCell>(weak.lock())) cell->providerTypeIconView_->setImage(icon);
+            if (auto cell = std::dynamic_pointer_cast<FixedHtmlDentCell>(weak.lock()))
+                cell->providerTypeIconView_->setImage(icon);
         });
     });
     providerTypeNameView_->setText(base::toUpper(dent->providerTypeName().value_or("")));
@@ -285,7 +298,8 @@ void FixedHtmlDentCell::layoutSubviews() {
     providerTypeIconView_->setFrame({size.width - 30, 14, 14, 14});
     providerTypeNameView_->setFrame({size.width - 140, 14, 106, 14});
     htmlView_->setFrame({16, 12 + 30 + 20, inner, htmlHeight_});
-    tokensView_->setFrame({16, 12 + 30 + 26 + htmlHeight_, inner, size.height - (12 + 30 + 26 + htmlHeight_) - 12});
+    tokensView_->setFrame(
+        {16, 12 + 30 + 26 + htmlHeight_, inner, size.height - (12 + 30 + 26 + htmlHeight_) - 12});
 }
 
 // CollectionDentCell.
@@ -293,7 +307,8 @@ void FixedHtmlDentCell::layoutSubviews() {
 CollectionDentCell::CollectionDentCell(bool fullsize) {
     contentView()->setClipsToBounds(true);
     photoView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
-    photoView_->setContentMode(fullsize ? views::ContentMode::ScaleAspectFit : views::ContentMode::ScaleAspectFill);
+    photoView_->setContentMode(fullsize ? views::ContentMode::ScaleAspectFit
+                                        : views::ContentMode::ScaleAspectFill);
     photoView_->setClipsToBounds(true);
     contentView()->addSubview(photoView_);
     if (fullsize) {
@@ -316,7 +331,8 @@ CollectionDentCell::CollectionDentCell(bool fullsize) {
     View* raw = this;
     multitaggedButton_->addTarget(
         [raw](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<CollectionDentCell>(raw->shared_from_this())) self->toggleMultitagging();
+            if (auto self = std::dynamic_pointer_cast<CollectionDentCell>(raw->shared_from_this()))
+                self->toggleMultitagging();
         },
         views::ControlEvent::TouchUpInside);
     contentView()->addSubview(multitaggedButton_);
@@ -445,7 +461,8 @@ DentHeaderView::DentHeaderView() {
     View* raw = this;
     multitaggedButton_->addTarget(
         [raw](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<DentHeaderView>(raw->shared_from_this())) self->toggleMultitaggingDate();
+            if (auto self = std::dynamic_pointer_cast<DentHeaderView>(raw->shared_from_this()))
+                self->toggleMultitaggingDate();
         },
         views::ControlEvent::TouchUpInside);
     addSubview(multitaggedButton_);

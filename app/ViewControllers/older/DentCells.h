@@ -124,7 +124,9 @@ public:
     virtual void collectionDentCellHitTestReceived(CollectionDentCell& cell) = 0;
 };
 
-class CollectionDentCell : public views::CollectionViewCell, public MultitaggingCell, public views::ScrollViewDelegate {
+class CollectionDentCell : public views::CollectionViewCell,
+                           public MultitaggingCell,
+                           public views::ScrollViewDelegate {
 public:
     static constexpr const char* PhotoCellIdentifier = "PhotoCell";
     static constexpr const char* SlideCellIdentifier = "DentCell";

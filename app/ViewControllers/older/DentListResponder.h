@@ -30,10 +30,12 @@ public:
     virtual std::shared_ptr<views::ViewController> listController() = 0;
 };
 
-// The first object from `start` on (itself included) along the responder chain that answers the list's actions.
+// The first object from `start` on (itself included) along the responder chain that answers the list's
+// actions.
 inline DentListResponder* findDentListResponder(const views::Responder* start) {
     for (auto* at = start; at; at = at->nextResponder()) {
-        if (auto* handler = dynamic_cast<DentListResponder*>(const_cast<views::Responder*>(at))) return handler;
+        if (auto* handler = dynamic_cast<DentListResponder*>(const_cast<views::Responder*>(at)))
+            return handler;
     }
     return nullptr;
 }

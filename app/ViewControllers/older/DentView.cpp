@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/older/CardTokensView.h"
+#include "ViewControllers/older/DentListResponder.h"
+#include "ViewControllers/older/PhotoSlidesController.h"
 #include "base/DateFormatter.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
@@ -17,16 +22,11 @@
 #include "net/URL.h"
 #include "services/CIDURLProtocol.h"
 #include "ui/DataURLAttachment.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/older/CardTokensView.h"
-#include "ViewControllers/older/DentListResponder.h"
-#include "ViewControllers/older/PhotoSlidesController.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -69,7 +69,8 @@ gfx::Color cardColorFromHex(const std::string& hex) {
     return color ? *color : gfx::Color::white();
 }
 
-std::shared_ptr<views::Button> cardTextButton(const std::string& title, double size, const gfx::Color& color) {
+std::shared_ptr<views::Button> cardTextButton(const std::string& title, double size,
+                                              const gfx::Color& color) {
     auto button = views::Button::create();
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(color, views::ControlState::Normal);
@@ -97,8 +98,8 @@ std::string DentView::summaryText(const Dent& dent) {
             if (c == '>') {
                 inTag = false;
                 auto name = base::toLower(tag);
-                if (name.rfind("br", 0) == 0 || name.rfind("/p", 0) == 0 || name.rfind("/div", 0) == 0 || name.rfind("/h", 0) == 0 ||
-                    name.rfind("/li", 0) == 0 || name.rfind("/tr", 0) == 0) {
+                if (name.rfind("br", 0) == 0 || name.rfind("/p", 0) == 0 || name.rfind("/div", 0) == 0 ||
+                    name.rfind("/h", 0) == 0 || name.rfind("/li", 0) == 0 || name.rfind("/tr", 0) == 0) {
                     while (!out.empty() && out.back() == ' ') out.pop_back();
                     if (!out.empty() && out.back() != '\n') out += '\n';
                     space = false;
@@ -121,9 +122,14 @@ std::string DentView::summaryText(const Dent& dent) {
         space = false;
         out += c;
     }
-    for (auto [entity, text] : {std::pair<const char*, const char*>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-                                {"&#39;", "'"}, {"&nbsp;", " "}}) {
-        for (auto at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1)) out.replace(at, std::strlen(entity), text);
+    for (auto [entity, text] : {std::pair<const char*, const char*>{"&amp;", "&"},
+                                {"&lt;", "<"},
+                                {"&gt;", ">"},
+                                {"&quot;", "\""},
+                                {"&#39;", "'"},
+                                {"&nbsp;", " "}}) {
+        for (auto at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1))
+            out.replace(at, std::strlen(entity), text);
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
@@ -199,12 +205,12 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     locationButton_ = cardTextButton("Show on map", 13, kAccent);
     moreTagsButton_ = cardTextButton("More tags", 12, kSecondary);
     lessTagsButton_ = cardTextButton("Fewer tags", 12, kSecondary);
-    for (auto* button : {&showMoreButton_, &showLessButton_, &locationButton_})
-        addSubview(*button);
+    for (auto* button : {&showMoreButton_, &showLessButton_, &locationButton_}) addSubview(*button);
     tagsArea_ = views::View::create();
     View* card = this;
     tokensView_ = makeCardTokensView([card] {
-        if (auto self = std::dynamic_pointer_cast<DentView>(card->shared_from_this())) self->editSearchTokens();
+        if (auto self = std::dynamic_pointer_cast<DentView>(card->shared_from_this()))
+            self->editSearchTokens();
     });
     tagsArea_->addSubview(tokensView_);
     tagsArea_->addSubview(moreTagsButton_);
@@ -218,7 +224,8 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
         View* raw = this;
         button->addTarget(
             [raw, action](views::Control&) {
-                if (auto self = std::dynamic_pointer_cast<DentView>(raw->shared_from_this())) ((*self).*action)();
+                if (auto self = std::dynamic_pointer_cast<DentView>(raw->shared_from_this()))
+                    ((*self).*action)();
             },
             views::ControlEvent::TouchUpInside);
     };
@@ -233,10 +240,12 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     on(editTagsButton_, &DentView::editSearchTokens);
     for (const auto& picture : {imageView_, rawImageView_}) {
         View* raw = this;
-        picture->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([raw](views::GestureRecognizer& g) {
-            if (g.state() != views::GestureState::Ended) return;
-            if (auto self = std::dynamic_pointer_cast<DentView>(raw->shared_from_this())) self->expandImage();
-        }));
+        picture->addGestureRecognizer(
+            std::make_shared<views::TapGestureRecognizer>([raw](views::GestureRecognizer& g) {
+                if (g.state() != views::GestureState::Ended) return;
+                if (auto self = std::dynamic_pointer_cast<DentView>(raw->shared_from_this()))
+                    self->expandImage();
+            }));
     }
     clearView();
 }
@@ -248,7 +257,9 @@ std::shared_ptr<DentView> DentView::create(const gfx::Rect& frame) {
     return view;
 }
 
-std::weak_ptr<DentView> DentView::weakSelf() { return std::static_pointer_cast<DentView>(shared_from_this()); }
+std::weak_ptr<DentView> DentView::weakSelf() {
+    return std::static_pointer_cast<DentView>(shared_from_this());
+}
 
 bool DentView::isTextLikeCategory(const std::string& category) {
     static const std::vector<std::string> table{"mail", "event", "contact", "sms"};
@@ -257,14 +268,18 @@ bool DentView::isTextLikeCategory(const std::string& category) {
 
 std::vector<gfx::Rect> DentView::subtypeFrames(std::size_t count, double height) {
     std::vector<gfx::Rect> frames;
-    for (std::size_t i = 0; i < count; ++i) frames.push_back(gfx::Rect{static_cast<double>(i) * 24, 0, 36, height});
+    for (std::size_t i = 0; i < count; ++i)
+        frames.push_back(gfx::Rect{static_cast<double>(i) * 24, 0, 36, height});
     return frames;
 }
 
-double DentView::subtypesWidth(std::size_t count) { return count == 0 ? 0 : static_cast<double>(count - 1) * 24 + 36; }
+double DentView::subtypesWidth(std::size_t count) {
+    return count == 0 ? 0 : static_cast<double>(count - 1) * 24 + 36;
+}
 
 void DentView::clearView() {
-    for (const auto& image : {typeView_, imageView_, rawImageView_, personView_, providerTypeIconView_}) image->setImage(nullptr);
+    for (const auto& image : {typeView_, imageView_, rawImageView_, personView_, providerTypeIconView_})
+        image->setImage(nullptr);
     titleView_->setText("");
     kindView_->setText("");
     textView_->setText("");
@@ -360,8 +375,9 @@ void DentView::setDent(DentPtr dent) {
     rawImageHeight_ = htmlHeight_ = plainTextHeight_ = 0;
     personView_->setImage(dent_->personImage());
     auto time = dent_->timestamp();
-    dateView_->setTitle(time ? std::optional<std::string>(cardDateFormatter().string(base::Date(*time))) : std::nullopt,
-                        views::ControlState::Normal);
+    dateView_->setTitle(
+        time ? std::optional<std::string>(cardDateFormatter().string(base::Date(*time))) : std::nullopt,
+        views::ControlState::Normal);
     ageView_->setTitle(dent_->dateDescription(), views::ControlState::Normal);
     revealAgeView();
     location_ = dent_->hasLocation() ? On : Off;
@@ -418,9 +434,15 @@ bool DentView::shouldDoActionAtPoint(gfx::Point point) const {
     return point.y >= typeView_->frame().maxY() && point.y < tagsArea_->frame().minY();
 }
 
-bool DentView::isExpandedAsHtml() const { return htmlView_->alpha() > 0; }
-bool DentView::isExpandedAsText() const { return plainTextView_->alpha() > 0; }
-bool DentView::isExpandedAsImage() const { return rawImageView_->alpha() > 0; }
+bool DentView::isExpandedAsHtml() const {
+    return htmlView_->alpha() > 0;
+}
+bool DentView::isExpandedAsText() const {
+    return plainTextView_->alpha() > 0;
+}
+bool DentView::isExpandedAsImage() const {
+    return rawImageView_->alpha() > 0;
+}
 
 void DentView::resize() {
     setNeedsLayout();
@@ -446,7 +468,8 @@ void DentView::expandText() {
             DentPtr record;
             if (answer) {
                 const base::Dictionary* values = answer->getDictionary();
-                if (const base::Array* list = answer->getArray(); list && list->size() > 0) values = (*list)[0].getDictionary();
+                if (const base::Array* list = answer->getArray(); list && list->size() > 0)
+                    values = (*list)[0].getDictionary();
                 if (values) record = Dent::withDictionary(*values);
             }
             return record;
@@ -472,7 +495,8 @@ DentView::ExpandedBody DentView::expandedBody(const Dent& record) {
     auto type = base::toLower(record.contentType().value_or(""));
     if (type.rfind("text/plain", 0) == 0) return {true, base::repairUTF8(text), type};
     // A message or a call in its structured form reads as its text, not as the form.
-    if (type == "application/x.sms" || type == "application/x.call-log") return {true, record.summary().value_or(""), type};
+    if (type == "application/x.sms" || type == "application/x.call-log")
+        return {true, record.summary().value_or(""), type};
     return {false, std::move(text), record.contentType().value_or("text/html")};
 }
 
@@ -492,7 +516,8 @@ void DentView::expandContact() {
         });
 }
 
-void DentView::fadeInBody(const std::shared_ptr<views::View>& body, const std::shared_ptr<views::View>& other) {
+void DentView::fadeInBody(const std::shared_ptr<views::View>& body,
+                          const std::shared_ptr<views::View>& other) {
     summaryHidden_ = true;
     resize();
     auto weak = weakSelf();
@@ -526,7 +551,8 @@ void DentView::showContactText(gfx::AttributedString text) {
 }
 
 void DentView::presentTextBody() {
-    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{htmlView_, htmlHeaderView_, plainTextView_, rawImageView_})
+    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{
+             htmlView_, htmlHeaderView_, plainTextView_, rawImageView_})
         view->setAlpha(0);
     double width = std::max(1.0, bounds().width() - 2 * kPadding);
     double natural = plainTextView_->sizeThatFits({width, 0}).height;
@@ -541,11 +567,14 @@ void DentView::showHtml(const std::string& body, const std::string& contentType)
     auto [page, header] = extractHeaderBlock(body);
     // The pages are laid out at the card's width as they load, so that their heights are known at the end.
     double width = std::max(1.0, bounds().width() - 2 * kPadding);
-    htmlHeaderView_->setFrame({kPadding, htmlHeaderView_->frame().minY(), width, std::max(1.0, htmlHeaderView_->frame().height())});
-    htmlView_->setFrame({kPadding, htmlView_->frame().minY(), width, std::max(1.0, htmlView_->frame().height())});
+    htmlHeaderView_->setFrame(
+        {kPadding, htmlHeaderView_->frame().minY(), width, std::max(1.0, htmlHeaderView_->frame().height())});
+    htmlView_->setFrame(
+        {kPadding, htmlView_->frame().minY(), width, std::max(1.0, htmlView_->frame().height())});
     if (header) {
-        htmlHeaderView_->loadHTMLString("<span style=\"font-family: Proxima Nova; font-size: 14px;\">" + *header + "</span>",
-                                        "", "body { margin: 0; background-color: #" + backgroundColor_ + "; }");
+        htmlHeaderView_->loadHTMLString(
+            "<span style=\"font-family: Proxima Nova; font-size: 14px;\">" + *header + "</span>", "",
+            "body { margin: 0; background-color: #" + backgroundColor_ + "; }");
     } else {
         htmlHeaderView_->loadHTMLString("");
     }
@@ -554,8 +583,10 @@ void DentView::showHtml(const std::string& body, const std::string& contentType)
     htmlView_->navigationDelegate = std::static_pointer_cast<DentView>(shared_from_this());
     htmlHeaderView_->navigationDelegate = std::static_pointer_cast<DentView>(shared_from_this());
     // The card's colours and type are the page's own style sheet's last word; no script of the page runs.
-    htmlView_->loadHTMLString(page, CIDURLProtocol::baseURLForDent(dent_ ? dent_->dentId() : base::Value()), pageStyle());
-    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{htmlView_, htmlHeaderView_, plainTextView_, rawImageView_})
+    htmlView_->loadHTMLString(page, CIDURLProtocol::baseURLForDent(dent_ ? dent_->dentId() : base::Value()),
+                              pageStyle());
+    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{
+             htmlView_, htmlHeaderView_, plainTextView_, rawImageView_})
         view->setAlpha(0);
     htmlHeight_ = pageHeight();
     showMore_ = htmlHeight_ < htmlView_->pageHeight() ? On : Off;
@@ -564,7 +595,8 @@ void DentView::showHtml(const std::string& body, const std::string& contentType)
 }
 
 std::string DentView::pageStyle() const {
-    return "body { background-color: #" + backgroundColor_ + "; font-family: 'Proxima Nova'; font-size: 14px; margin: 0; }";
+    return "body { background-color: #" + backgroundColor_ +
+           "; font-family: 'Proxima Nova'; font-size: 14px; margin: 0; }";
 }
 
 std::pair<std::string, std::optional<std::string>> DentView::extractHeaderBlock(const std::string& body) {
@@ -597,7 +629,8 @@ void DentView::htmlDidFinishLoading() {
     if (!isExpandedAsHtml() && htmlHeight_ == 0) return;
     // A page wider than the card is shown again, zoomed out to the card's width. It keeps the record's base
     // URL, so that its inline pictures still load.
-    if (isExpandedAsHtml() && !htmlView_->scalesPageToFit() && htmlView_->contentWidth() > htmlView_->bounds().width() + 0.5) {
+    if (isExpandedAsHtml() && !htmlView_->scalesPageToFit() &&
+        htmlView_->contentWidth() > htmlView_->bounds().width() + 0.5) {
         htmlView_->setScalesPageToFit(true);
         htmlView_->loadHTMLString(htmlData_, htmlView_->baseURL(), pageStyle());
         return;
@@ -667,8 +700,10 @@ void DentView::showLessText() {
 void DentView::collapseBody(bool html) {
     auto weak = weakSelf();
     auto summary = textView_;
-    std::shared_ptr<views::View> body = html ? std::static_pointer_cast<views::View>(htmlView_) : plainTextView_;
-    std::shared_ptr<views::View> header = html ? std::static_pointer_cast<views::View>(htmlHeaderView_) : nullptr;
+    std::shared_ptr<views::View> body =
+        html ? std::static_pointer_cast<views::View>(htmlView_) : plainTextView_;
+    std::shared_ptr<views::View> header =
+        html ? std::static_pointer_cast<views::View>(htmlHeaderView_) : nullptr;
     if (html) {
         htmlHeight_ = 0;
     } else {
@@ -804,7 +839,8 @@ gfx::AttributedString DentView::formatJCard(const base::Value& jCard) {
                     if (const base::Value* kind = parameters->find("type")) {
                         std::string text = cardValueText(*kind);
                         if (const base::Array* kinds = kind->getArray()) {
-                            for (const auto& k : *kinds) text += (text.empty() ? "" : ", ") + cardValueText(k);
+                            for (const auto& k : *kinds)
+                                text += (text.empty() ? "" : ", ") + cardValueText(k);
                         }
                         out.append(text + ": ", semibold);
                     }
@@ -814,7 +850,8 @@ gfx::AttributedString DentView::formatJCard(const base::Value& jCard) {
                     out.append(cardValueText(*label) + "\n", regular);
                 } else if (const base::Array* parts = value.getArray()) {
                     std::string joined;
-                    for (std::size_t i = 0; i < parts->size(); ++i) joined += (i ? "\n" : "") + cardValueText((*parts)[i]);
+                    for (std::size_t i = 0; i < parts->size(); ++i)
+                        joined += (i ? "\n" : "") + cardValueText((*parts)[i]);
                     out.append(joined + "\n", regular);
                 } else {
                     std::string text = cardValueText(value);
@@ -874,7 +911,8 @@ double DentView::layoutAt(double width, bool apply) const {
         bool icon = providerTypeIconView_->image() != nullptr;
         providerTypeIconView_->setHidden(!icon);
         providerTypeIconView_->setFrame({width - kPadding - 14, y + 2, 14, 14});
-        providerTypeNameView_->setFrame({kPadding + inner * 0.4, y, inner * 0.6 - (icon ? 20 : 0), kMetaHeight});
+        providerTypeNameView_->setFrame(
+            {kPadding + inner * 0.4, y, inner * 0.6 - (icon ? 20 : 0), kMetaHeight});
     }
     y += kMetaHeight + kGap;
     if (!summaryHidden_) {
@@ -886,7 +924,8 @@ double DentView::layoutAt(double width, bool apply) const {
     }
     double thumb = thumbnailHeight(inner);
     place(imageView_, {kPadding, y, inner, thumb}, thumb > 0);
-    place(imageBeingPreparedView_, {kPadding, y + thumb / 2 - 12, inner, 24}, thumb > 0 && !imageBeingPreparedView_->isHidden());
+    place(imageBeingPreparedView_, {kPadding, y + thumb / 2 - 12, inner, 24},
+          thumb > 0 && !imageBeingPreparedView_->isHidden());
     if (apply && !zoomButton_->isHidden()) zoomButton_->setFrame({width - kPadding - 40, y + 8, 32, 32});
     if (apply && thumb == 0) zoomButton_->setFrame({width - kPadding - 40, y, 0, 0});
     if (thumb > 0) y += thumb + kGap;
@@ -914,7 +953,8 @@ double DentView::layoutAt(double width, bool apply) const {
     double lessWidth = fitted(showLessButton_, kControlsHeight);
     place(showLessButton_, {width - kPadding - lessWidth, y, lessWidth, kControlsHeight}, less);
     if (more || less) y += kControlsHeight;
-    place(locationButton_, {kPadding, y, fitted(locationButton_, kLocationHeight), kLocationHeight}, location_ == On);
+    place(locationButton_, {kPadding, y, fitted(locationButton_, kLocationHeight), kLocationHeight},
+          location_ == On);
     if (location_ == On) y += kLocationHeight;
     double full = tagsFullHeight(inner);
     double row = kCardTokensRowHeight;
@@ -925,14 +965,16 @@ double DentView::layoutAt(double width, bool apply) const {
     if (apply) {
         tagsArea_->setFrame({kPadding, y, inner, areaHeight});
         tagsArea_->setClipsToBounds(true);
-        // The tokens view keeps a margin around its buttons: at the left it lies outside the area, so that the
-        // tags line up with the card's text.
+        // The tokens view keeps a margin around its buttons: at the left it lies outside the area, so that
+        // the tags line up with the card's text.
         tokensView_->setFrame({-kTokensMargin, 4, inner + kTokensMargin, tags_ == On ? full : row});
         tokensView_->setHidden(full == 0);
         moreTagsButton_->setHidden(!overflow || tags_ == On);
         lessTagsButton_->setHidden(!overflow || tags_ != On);
-        moreTagsButton_->setFrame({0, plate + 4, fitted(moreTagsButton_, kTagToggleHeight), kTagToggleHeight});
-        lessTagsButton_->setFrame({0, plate + 4, fitted(lessTagsButton_, kTagToggleHeight), kTagToggleHeight});
+        moreTagsButton_->setFrame(
+            {0, plate + 4, fitted(moreTagsButton_, kTagToggleHeight), kTagToggleHeight});
+        lessTagsButton_->setFrame(
+            {0, plate + 4, fitted(lessTagsButton_, kTagToggleHeight), kTagToggleHeight});
         editTagsButton_->setHidden(full > 0);
         editTagsButton_->setFrame({0, 4, fitted(editTagsButton_, kTagToggleHeight), kTagToggleHeight});
     }
@@ -940,7 +982,9 @@ double DentView::layoutAt(double width, bool apply) const {
     return std::ceil(y + kPadding);
 }
 
-gfx::Size DentView::sizeThatFits(gfx::Size size) const { return {size.width, layoutAt(size.width, false)}; }
+gfx::Size DentView::sizeThatFits(gfx::Size size) const {
+    return {size.width, layoutAt(size.width, false)};
+}
 
 void DentView::layoutSubviews() {
     views::View::layoutSubviews();

@@ -168,15 +168,17 @@ private:
     bool summaryHidden_ = false;
     std::optional<double> ratio_;
 
-    double location_ = Off, showMore_ = Off, showLess_ = Off, tags_ = Off, showMoreTags_ = Off, showLessTags_ = Off;
+    double location_ = Off, showMore_ = Off, showLess_ = Off, tags_ = Off, showMoreTags_ = Off,
+           showLessTags_ = Off;
     double imagePriority_ = 500;
     double rawImageHeight_ = 0, htmlHeight_ = 0, plainTextHeight_ = 0, subtypesWidth_ = 0;
 
-    std::shared_ptr<views::ImageView> typeView_, imageView_, rawImageView_, personView_, providerTypeIconView_;
+    std::shared_ptr<views::ImageView> typeView_, imageView_, rawImageView_, personView_,
+        providerTypeIconView_;
     std::shared_ptr<views::Label> titleView_, kindView_, textView_, imageBeingPreparedView_, plainTextView_,
         providerTypeNameView_;
-    std::shared_ptr<views::Button> dateView_, ageView_, editTagsButton_, zoomButton_, showMoreButton_, showLessButton_,
-        locationButton_, moreTagsButton_, lessTagsButton_;
+    std::shared_ptr<views::Button> dateView_, ageView_, editTagsButton_, zoomButton_, showMoreButton_,
+        showLessButton_, locationButton_, moreTagsButton_, lessTagsButton_;
     std::shared_ptr<views::WebView> htmlView_, htmlHeaderView_;
     std::shared_ptr<views::View> subtypesView_, tagsArea_;
     std::shared_ptr<TokensView> tokensView_;

@@ -1,15 +1,16 @@
 #include "ViewControllers/older/OlderSetup.h"
 
-#include "views/Storyboard.h"
 #include "ViewControllers/older/SimpleViewController.h"
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "views/Storyboard.h"
 
 namespace murvel {
 
 void installOlderList() {
     const std::string board = SimpleViewController::StoryboardName;
-    views::Storyboard::registerScene(board, "SimpleViewController", [] { return SimpleViewController::create(); });
+    views::Storyboard::registerScene(board, "SimpleViewController",
+                                     [] { return SimpleViewController::create(); });
     views::Storyboard::setInitialScene(board, "SimpleViewController");
     // The tag editors the cards and the multi-select bar open, presented over the list.
     views::Storyboard::registerScene(board, EditSearchTokensViewController::kSceneIdentifier,
@@ -24,9 +25,11 @@ void installOlderList() {
         return segue;
     };
     views::Storyboard::registerSegue(board, "SimpleViewController",
-                                     present(SimpleViewController::EditSearchTokensSegue, EditSearchTokensViewController::kSceneIdentifier));
-    views::Storyboard::registerSegue(board, "SimpleViewController",
-                                     present(SimpleViewController::MultitagSegue, EditMultiTagsViewController::kSceneIdentifier));
+                                     present(SimpleViewController::EditSearchTokensSegue,
+                                             EditSearchTokensViewController::kSceneIdentifier));
+    views::Storyboard::registerSegue(
+        board, "SimpleViewController",
+        present(SimpleViewController::MultitagSegue, EditMultiTagsViewController::kSceneIdentifier));
 }
 
 }  // namespace murvel

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/viewers/DentViewerBaseViewController.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -69,10 +69,11 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
         views::ControlEvent::TouchUpInside);
     share->setTag(2);
     controller->controlsView_->addSubview(share);
-    controller->view_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        auto self = weak.lock();
-        if (self && g.state() == views::GestureState::Ended) self->toggleFullscreenControls();
-    }));
+    controller->view_->addGestureRecognizer(
+        std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            auto self = weak.lock();
+            if (self && g.state() == views::GestureState::Ended) self->toggleFullscreenControls();
+        }));
     return controller;
 }
 
@@ -87,7 +88,8 @@ void PhotoSlidesController::layoutControls() {
 gfx::Rect PhotoSlidesController::openingFrame(gfx::Size image, gfx::Size grid) {
     if (image.width <= 0 || image.height <= 0) return {0, 0, grid.width, grid.height};
     double f = std::min(grid.width / image.width, grid.height / image.height);
-    return {(grid.width - f * image.width) / 2, (grid.height - f * image.height) / 2, f * image.width, f * image.height};
+    return {(grid.width - f * image.width) / 2, (grid.height - f * image.height) / 2, f * image.width,
+            f * image.height};
 }
 
 void PhotoSlidesController::prepareOpening(const DentPtr& dent) {
@@ -135,14 +137,16 @@ void PhotoSlidesController::showDent(const DentPtr& dent) {
             auto self = weak.lock();
             if (!self) return;
             auto controls = self->controlsView_;
-            views::View::animate(0.5, [controls] { controls->setAlpha(0); }, [weak](bool) {
-                auto self = weak.lock();
-                if (!self) return;
-                self->initialContentOffset_ = self->slidesView_->contentOffset();
-                base::DispatchQueue::main()->asyncAfter(0.5, [weak] {
-                    if (auto self = weak.lock()) self->hintSwipeIsPossible();
+            views::View::animate(
+                0.5, [controls] { controls->setAlpha(0); },
+                [weak](bool) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    self->initialContentOffset_ = self->slidesView_->contentOffset();
+                    base::DispatchQueue::main()->asyncAfter(0.5, [weak] {
+                        if (auto self = weak.lock()) self->hintSwipeIsPossible();
+                    });
                 });
-            });
         });
 }
 
@@ -165,33 +169,39 @@ void PhotoSlidesController::showDent(const DentPtr& dent, const std::shared_ptr<
     auto weak = weak_from_this();
     auto view = view_;
     gfx::Rect target = openingFrame(source.size, slidesView_->bounds().size);
-    views::View::animate(0.3, [view] { view->setAlpha(1); }, [weak, copy, backdrop, target](bool) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (auto provider = self->provider_.lock()) provider->slidesSetNavigationBarHidden(true, true);
-        views::View::animate(
-            0.3,
-            [copy, target] {
-                copy->setFrame(target);
-                DentViewerBaseViewController::setStatusBarVisible(false);
-            },
-            [weak, backdrop](bool) {
-                views::View::animate(0.3, [backdrop] { backdrop->setAlpha(0); }, [weak, backdrop](bool) {
-                    backdrop->removeFromSuperview();
-                    auto self = weak.lock();
-                    if (!self) return;
-                    auto controls = self->controlsView_;
-                    views::View::animate(1.0, [controls] { controls->setAlpha(0); }, [weak](bool) {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        self->initialContentOffset_ = self->slidesView_->contentOffset();
-                        base::DispatchQueue::main()->asyncAfter(0.1, [weak] {
-                            if (auto self = weak.lock()) self->hintSwipeIsPossible();
+    views::View::animate(
+        0.3, [view] { view->setAlpha(1); },
+        [weak, copy, backdrop, target](bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto provider = self->provider_.lock()) provider->slidesSetNavigationBarHidden(true, true);
+            views::View::animate(
+                0.3,
+                [copy, target] {
+                    copy->setFrame(target);
+                    DentViewerBaseViewController::setStatusBarVisible(false);
+                },
+                [weak, backdrop](bool) {
+                    views::View::animate(
+                        0.3, [backdrop] { backdrop->setAlpha(0); },
+                        [weak, backdrop](bool) {
+                            backdrop->removeFromSuperview();
+                            auto self = weak.lock();
+                            if (!self) return;
+                            auto controls = self->controlsView_;
+                            views::View::animate(
+                                1.0, [controls] { controls->setAlpha(0); },
+                                [weak](bool) {
+                                    auto self = weak.lock();
+                                    if (!self) return;
+                                    self->initialContentOffset_ = self->slidesView_->contentOffset();
+                                    base::DispatchQueue::main()->asyncAfter(0.1, [weak] {
+                                        if (auto self = weak.lock()) self->hintSwipeIsPossible();
+                                    });
+                                });
                         });
-                    });
                 });
-            });
-    });
+        });
 }
 
 void PhotoSlidesController::hintSwipeIsPossible() {
@@ -204,12 +214,19 @@ void PhotoSlidesController::hintSwipeIsPossible() {
         if (!self) return;
         auto slides = self->slidesView_;
         gfx::Point start = self->initialContentOffset_;
-        views::View::animate(0.3, [slides, start] { slides->setContentOffset({start.x + 60, start.y}); }, [weak, slides, start](bool) {
-            views::View::animateWithSpring(
-                0.55, 0.1, 0.45, 0.3, views::AnimationOption::None,
-                [slides, start] { slides->setContentOffset({start.x + 0.6, start.y}); },
-                [slides, start](bool) { slides->setContentOffset(start); });
-        });
+        views::View::animate(
+            0.3,
+            [slides, start] {
+                slides->setContentOffset({start.x + 60, start.y});
+            },
+            [weak, slides, start](bool) {
+                views::View::animateWithSpring(
+                    0.55, 0.1, 0.45, 0.3, views::AnimationOption::None,
+                    [slides, start] {
+                        slides->setContentOffset({start.x + 0.6, start.y});
+                    },
+                    [slides, start](bool) { slides->setContentOffset(start); });
+            });
     });
 }
 
@@ -223,11 +240,15 @@ void PhotoSlidesController::hide() {
         provider->slidesSetTabBarHidden(false);
     }
     auto view = view_;
-    views::View::animate(0.3, [] { DentViewerBaseViewController::setStatusBarVisible(true); }, [view](bool) {
-        views::View::animate(0.6, [view] { view->setAlpha(0); }, [view](bool) {
-            if (view->alpha() == 0) view->setHidden(true);
+    views::View::animate(
+        0.3, [] { DentViewerBaseViewController::setStatusBarVisible(true); },
+        [view](bool) {
+            views::View::animate(
+                0.6, [view] { view->setAlpha(0); },
+                [view](bool) {
+                    if (view->alpha() == 0) view->setHidden(true);
+                });
         });
-    });
 }
 
 void PhotoSlidesController::toggleFullscreenControls() {
@@ -240,7 +261,8 @@ DentPtr PhotoSlidesController::visibleDent() {
     if (!isOpen()) return nullptr;
     auto paths = slidesView_->indexPathsForVisibleItems();
     if (paths.empty()) return nullptr;
-    std::sort(paths.begin(), paths.end(), [](const views::IndexPath& a, const views::IndexPath& b) { return a.item() < b.item(); });
+    std::sort(paths.begin(), paths.end(),
+              [](const views::IndexPath& a, const views::IndexPath& b) { return a.item() < b.item(); });
     auto provider = provider_.lock();
     if (!provider) return nullptr;
     return provider->photoDentAtIndex(static_cast<std::uint64_t>(paths[paths.size() / 2].item()));
@@ -263,20 +285,25 @@ int PhotoSlidesController::numberOfItemsInSection(views::CollectionView&, int) {
     return provider ? static_cast<int>(std::max<std::int64_t>(0, provider->numberOfPhotos())) : 0;
 }
 
-std::shared_ptr<views::CollectionViewCell> PhotoSlidesController::cellForItemAtIndexPath(views::CollectionView& view,
-                                                                                        views::IndexPath indexPath) {
+std::shared_ptr<views::CollectionViewCell> PhotoSlidesController::cellForItemAtIndexPath(
+    views::CollectionView& view, views::IndexPath indexPath) {
     auto cell = std::dynamic_pointer_cast<CollectionDentCell>(
         view.dequeueReusableCell(CollectionDentCell::SlideCellIdentifier, indexPath));
     auto provider = provider_.lock();
-    if (cell && provider) cell->setDent(provider->photoDentAtIndex(static_cast<std::uint64_t>(indexPath.item())), weak_from_this());
+    if (cell && provider)
+        cell->setDent(provider->photoDentAtIndex(static_cast<std::uint64_t>(indexPath.item())),
+                      weak_from_this());
     return cell;
 }
 
-void PhotoSlidesController::willDisplayCell(views::CollectionView&, views::CollectionViewCell&, views::IndexPath) {
+void PhotoSlidesController::willDisplayCell(views::CollectionView&, views::CollectionViewCell&,
+                                            views::IndexPath) {
     ++swipeCounter_;
     if (swipeCounter_ == 3) base::UserDefaults::standard().setBool(HintShownKey, true);
 }
 
-void PhotoSlidesController::collectionDentCellHitTestReceived(CollectionDentCell&) { showHint_ = false; }
+void PhotoSlidesController::collectionDentCellHitTestReceived(CollectionDentCell&) {
+    showHint_ = false;
+}
 
 }  // namespace murvel

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "ViewControllers/older/DentCells.h"
 #include "model/Dent.h"
 #include "views/CollectionView.h"
 #include "views/CollectionViewFlowLayout.h"
-#include "ViewControllers/older/DentCells.h"
 
 namespace views {
 class ImageView;
@@ -67,7 +67,8 @@ public:
 
     // Grid.
     int numberOfItemsInSection(views::CollectionView&, int section) override;
-    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view, views::IndexPath indexPath) override;
+    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view,
+                                                                      views::IndexPath indexPath) override;
     void willDisplayCell(views::CollectionView&, views::CollectionViewCell&, views::IndexPath) override;
     void collectionDentCellHitTestReceived(CollectionDentCell& cell) override;
 

@@ -5,6 +5,18 @@
 #include <climits>
 #include <cstdlib>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/older/DentCells.h"
+#include "ViewControllers/older/DentView.h"
+#include "ViewControllers/places/DentMapController.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "ViewControllers/viewers/PhotoSharing.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
@@ -21,20 +33,8 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelRefreshControl.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/StringVelloRetriever.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/Storyboard.h"
-#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
-#include "ViewControllers/older/DentCells.h"
-#include "ViewControllers/older/DentView.h"
-#include "ViewControllers/places/DentMapController.h"
-#include "ViewControllers/tags/EditMultiTagsViewController.h"
-#include "ViewControllers/tags/EditSearchTokensViewController.h"
-#include "ViewControllers/viewers/DentViewerBaseViewController.h"
-#include "ViewControllers/viewers/PhotoSharing.h"
-#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
 
@@ -57,7 +57,9 @@ SimpleViewController::SimpleViewController() = default;
 
 SimpleViewController::~SimpleViewController() = default;
 
-std::shared_ptr<SimpleViewController> SimpleViewController::create() { return std::make_shared<SimpleViewController>(); }
+std::shared_ptr<SimpleViewController> SimpleViewController::create() {
+    return std::make_shared<SimpleViewController>();
+}
 
 std::shared_ptr<SimpleViewController> SimpleViewController::self() {
     return std::static_pointer_cast<SimpleViewController>(shared_from_this());
@@ -76,7 +78,9 @@ std::int64_t SimpleViewController::parseQueryNowAnswer(const std::optional<std::
     return value < 0 ? 0 : static_cast<std::int64_t>(value);
 }
 
-bool SimpleViewController::startsAtPeriod(const DentFilterPtr& filter) { return filter && filter->periodFilter() != nullptr; }
+bool SimpleViewController::startsAtPeriod(const DentFilterPtr& filter) {
+    return filter && filter->periodFilter() != nullptr;
+}
 
 bool SimpleViewController::isPhotoCategoryFilter(const DentFilterPtr& filter) {
     if (!filter) return false;
@@ -108,16 +112,20 @@ void SimpleViewController::loadView() {
     photosLayout_->minimumInteritemSpacing = 2;
     photosLayout_->headerReferenceSize = {root->bounds().width(), kGridHeaderHeight};
     photosView_ = views::CollectionView::create(root->bounds(), photosLayout_);
-    photosView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    photosView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                     views::Autoresizing::FlexibleHeight);
     photosView_->setBackgroundColor(gfx::Color::white());
-    photosView_->registerCellFactory(CollectionDentCell::PhotoCellIdentifier, [] { return std::make_shared<CollectionDentCell>(false); });
-    photosView_->registerClassForSupplementaryView<DentHeaderView>(views::CollectionView::elementKindSectionHeader, DentHeaderView::ReuseIdentifier);
+    photosView_->registerCellFactory(CollectionDentCell::PhotoCellIdentifier,
+                                     [] { return std::make_shared<CollectionDentCell>(false); });
+    photosView_->registerClassForSupplementaryView<DentHeaderView>(
+        views::CollectionView::elementKindSectionHeader, DentHeaderView::ReuseIdentifier);
     photosView_->setAlpha(0);
     photosView_->setHidden(true);
     root->addSubview(photosView_);
 
     slides_ = PhotoSlidesController::create();
-    slides_->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    slides_->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                         views::Autoresizing::FlexibleHeight);
     root->addSubview(slides_->view());
     setView(root);
 }
@@ -152,9 +160,10 @@ void SimpleViewController::viewDidLoad() {
             if (auto s = weakSelf.lock()) s->loadPhotos();
         },
         views::ControlEvent::ValueChanged);
-    photosView_->addGestureRecognizer(std::make_shared<views::PinchGestureRecognizer>([weakSelf](views::GestureRecognizer& g) {
-        if (auto s = weakSelf.lock()) s->resizePhotosGrid(static_cast<views::PinchGestureRecognizer&>(g));
-    }));
+    photosView_->addGestureRecognizer(
+        std::make_shared<views::PinchGestureRecognizer>([weakSelf](views::GestureRecognizer& g) {
+            if (auto s = weakSelf.lock()) s->resizePhotosGrid(static_cast<views::PinchGestureRecognizer&>(g));
+        }));
 
     // Every change of the current filter reloads; new credentials start over from the top.
     filterObservation_ = FilterManager::manager().observe("dentFilter", [weakSelf] {
@@ -177,7 +186,8 @@ void SimpleViewController::viewDidAppear(bool animated) {
     MainViewBaseViewController::viewDidAppear(animated);
     if (auto* host = primaryHost()) host->primaryViewChanged(*this);
     if (!dentsSelection_) {
-        if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost())) root->showTabBar(true, nullptr);
+        if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost()))
+            root->showTabBar(true, nullptr);
     }
     MurvelMixpanel::track("Feed view", std::nullopt);
 }
@@ -186,7 +196,8 @@ void SimpleViewController::viewDidLayoutSubviews() {
     MainViewBaseViewController::viewDidLayoutSubviews();
     photosLayout_->headerReferenceSize = {view()->bounds().width(), kGridHeaderHeight};
     if (loadingView_) loadingView_->setFrame(view()->bounds());
-    if (slides_->isOpen() && slides_->view()->bounds().size != view()->bounds().size) slides_->deviceRotatedToSize(view()->bounds().size);
+    if (slides_->isOpen() && slides_->view()->bounds().size != view()->bounds().size)
+        slides_->deviceRotatedToSize(view()->bounds().size);
 }
 
 void SimpleViewController::setContentInset(const gfx::EdgeInsets& insets) {
@@ -194,9 +205,13 @@ void SimpleViewController::setContentInset(const gfx::EdgeInsets& insets) {
     photosView_->setContentInset(insets);
 }
 
-void SimpleViewController::subMenuItemSelected(long index) { base::Log::info("Feed menu %d selected", static_cast<int>(index)); }
+void SimpleViewController::subMenuItemSelected(long index) {
+    base::Log::info("Feed menu %d selected", static_cast<int>(index));
+}
 
-void SimpleViewController::updateWithFilter(DentFilterPtr filter, bool) { myFilter = std::move(filter); }
+void SimpleViewController::updateWithFilter(DentFilterPtr filter, bool) {
+    myFilter = std::move(filter);
+}
 
 void SimpleViewController::rangeFilterButtonPressed() {
     auto item = std::make_shared<FilteredItems>(filter_, dentsView_);
@@ -272,7 +287,8 @@ void SimpleViewController::queryNowAnswered(const std::optional<std::string>& an
 
 void SimpleViewController::loadDents() {
     itemsObservation_.cancel();
-    auto request = BackendCommands::queryDents(filter_ ? filter_ : DentFilter::emptyFilter(), PageSize, std::nullopt);
+    auto request =
+        BackendCommands::queryDents(filter_ ? filter_ : DentFilter::emptyFilter(), PageSize, std::nullopt);
     retriever_ = request;
     if (!request) {
         if (refreshControl_) refreshControl_->endRefreshing();
@@ -281,8 +297,9 @@ void SimpleViewController::loadDents() {
         return;
     }
     request->setInitialOffset(queryOffset_);
-    itemsObservation_ = deliverOnMain(request, self(), &SimpleViewController::retriever_,
-                                      parseOff(&QueryVelloRetriever::items), &SimpleViewController::dentsArrived);
+    itemsObservation_ =
+        deliverOnMain(request, self(), &SimpleViewController::retriever_,
+                      parseOff(&QueryVelloRetriever::items), &SimpleViewController::dentsArrived);
     request->fetch();
 }
 
@@ -296,7 +313,8 @@ void SimpleViewController::dentsArrived(std::shared_ptr<const std::vector<DentPt
     checkPoints.setCheckPointReached("FeedReloaded");
 }
 
-std::vector<int> SimpleViewController::changedRows(const std::vector<DentPtr>& old, const std::vector<DentPtr>& fresh) {
+std::vector<int> SimpleViewController::changedRows(const std::vector<DentPtr>& old,
+                                                   const std::vector<DentPtr>& fresh) {
     std::vector<int> rows;
     for (std::size_t i = 0; i < old.size() && i < fresh.size(); ++i) {
         bool same = old[i] && fresh[i] ? old[i]->isContentEqualToDent(*fresh[i]) : old[i] == fresh[i];
@@ -337,7 +355,8 @@ void SimpleViewController::loadPhotos() {
         setWaiting(true);
     }
     photosObservation_.cancel();
-    auto request = BackendCommands::queryDents(filter_ ? filter_ : DentFilter::emptyFilter(), PhotoPageSize, std::nullopt, 0, true);
+    auto request = BackendCommands::queryDents(filter_ ? filter_ : DentFilter::emptyFilter(), PhotoPageSize,
+                                               std::nullopt, 0, true);
     photosRetriever_ = request;
     if (!request) {
         photosRefreshControl_->endRefreshing();
@@ -346,8 +365,9 @@ void SimpleViewController::loadPhotos() {
         photosView_->reloadData();
         return;
     }
-    photosObservation_ = deliverOnMain(request, self(), &SimpleViewController::photosRetriever_,
-                                       parseOff(&QueryVelloRetriever::items), &SimpleViewController::photosArrived);
+    photosObservation_ =
+        deliverOnMain(request, self(), &SimpleViewController::photosRetriever_,
+                      parseOff(&QueryVelloRetriever::items), &SimpleViewController::photosArrived);
     request->fetch();
 }
 
@@ -370,16 +390,20 @@ void SimpleViewController::emptyContent() {
     photosView_->reloadData();
     if (!(multitagging_ && isPhotoCategoryFilter(FilterManager::manager().dentFilter()))) {
         auto grid = photosView_;
-        views::View::animate(0.3, [grid] { grid->setAlpha(0); }, [grid](bool) {
-            grid->reloadData();
-            if (grid->alpha() == 0) grid->setHidden(true);
-        });
+        views::View::animate(
+            0.3, [grid] { grid->setAlpha(0); },
+            [grid](bool) {
+                grid->reloadData();
+                if (grid->alpha() == 0) grid->setHidden(true);
+            });
     }
 }
 
 // Multi-select.
 
-bool SimpleViewController::isPhotoMode() const { return multitagging_ && isPhotoCategoryFilter(filter_); }
+bool SimpleViewController::isPhotoMode() const {
+    return multitagging_ && isPhotoCategoryFilter(filter_);
+}
 
 void SimpleViewController::setMultitagging(bool on) {
     multitagging_ = on;
@@ -408,11 +432,13 @@ void SimpleViewController::updateMultitaggingState() {
     std::int64_t count = dentsSelection_ ? static_cast<std::int64_t>(dentsSelection_->count()) : 0;
     bool photos = isPhotoMode();
     if (count != 0 && static_cast<std::uint64_t>(count) != DentsSelection::UnknownCount) {
-        const char* key = photos ? (count == 1 ? "multiselecting-photos-singluar" : "multiselecting-photos-plural")
-                                 : (count == 1 ? "multiselecting-title-singular" : "multiselecting-title-plural");
+        const char* key =
+            photos ? (count == 1 ? "multiselecting-photos-singluar" : "multiselecting-photos-plural")
+                   : (count == 1 ? "multiselecting-title-singular" : "multiselecting-title-plural");
         title_ = localizedCount(key, count);
     } else {
-        title_ = base::Bundle::main().localizedString(photos ? "multiselecting-photos-title" : "multiselecting-title");
+        title_ = base::Bundle::main().localizedString(photos ? "multiselecting-photos-title"
+                                                             : "multiselecting-title");
     }
 }
 
@@ -421,7 +447,8 @@ void SimpleViewController::adornCell(MultitaggingCell& cell, const DentPtr& dent
     cell.setSelectedForMultitagging(dentsSelection_ && dent && dentsSelection_->isDentSelected(dent));
 }
 
-void SimpleViewController::enumerateSelectedDentsUsingBlock(const std::function<void(const DentPtr&)>& block) const {
+void SimpleViewController::enumerateSelectedDentsUsingBlock(
+    const std::function<void(const DentPtr&)>& block) const {
     if (!dentsSelection_) return;
     for (const auto& dent : listedDents_) {
         if (dentsSelection_->isDentSelected(dent)) block(dent);
@@ -431,14 +458,16 @@ void SimpleViewController::enumerateSelectedDentsUsingBlock(const std::function<
 // Cells and cards.
 
 DentPtr SimpleViewController::dentAtIndexPath(views::IndexPath indexPath) const {
-    if (indexPath.section != 0 || indexPath.row < 0 || indexPath.row >= static_cast<int>(listedDents_.size())) return nullptr;
+    if (indexPath.section != 0 || indexPath.row < 0 || indexPath.row >= static_cast<int>(listedDents_.size()))
+        return nullptr;
     return listedDents_[static_cast<std::size_t>(indexPath.row)];
 }
 
 std::optional<views::IndexPath> SimpleViewController::indexPathForDent(const DentPtr& dent) const {
     if (!dent) return std::nullopt;
     for (std::size_t i = 0; i < listedDents_.size(); ++i) {
-        if (listedDents_[i] && listedDents_[i]->isEqual(*dent)) return views::IndexPath(0, static_cast<int>(i));
+        if (listedDents_[i] && listedDents_[i]->isEqual(*dent))
+            return views::IndexPath(0, static_cast<int>(i));
     }
     return std::nullopt;
 }
@@ -466,9 +495,10 @@ void SimpleViewController::editSearchTokensWithDent(const DentPtr& dent) {
     if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost())) {
         root->setFeedTagMode(true, [weak] {
             auto s = weak.lock();
-            if (s && s->presentedViewController()) s->dismiss(true, [weak] {
-                if (auto again = weak.lock()) again->tagEditorClosed();
-            });
+            if (s && s->presentedViewController())
+                s->dismiss(true, [weak] {
+                    if (auto again = weak.lock()) again->tagEditorClosed();
+                });
         });
     }
     segueDent_ = dent;
@@ -500,11 +530,13 @@ void SimpleViewController::prepareForSegue(views::StoryboardSegue& segue, views:
             });
         }
         showNavigationBar();
-        if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost())) root->hideTabBar(true, nullptr);
+        if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost()))
+            root->hideTabBar(true, nullptr);
         return;
     }
     if (id == EmailSegue) {
-        if (auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(segue.destination())) viewer->dent = segueDent_;
+        if (auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(segue.destination()))
+            viewer->dent = segueDent_;
         return;
     }
     if (id == MultitagSegue) {
@@ -571,10 +603,11 @@ void SimpleViewController::multiSelectShareButtonPressed() {
 void SimpleViewController::multiSelectCreateButtonPressed() {
     auto dents = selectedDents();
     if (dents.empty() || !views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard,
-                                                     SlidingActionMenuViewController::kSceneIdentifier))
+                                                      SlidingActionMenuViewController::kSceneIdentifier))
         return;
     auto menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(
-        views::Storyboard(SlidingActionMenuViewController::kStoryboard).instantiate(SlidingActionMenuViewController::kSceneIdentifier));
+        views::Storyboard(SlidingActionMenuViewController::kStoryboard)
+            .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
     if (!menu) return;
     base::Array ids;
     for (const auto& dent : dents) ids.push_back(dent->dentId());
@@ -588,12 +621,15 @@ void SimpleViewController::multiSelectCreateButtonPressed() {
 
 void SimpleViewController::multiSelectHideButtonPressed() {
     auto dents = selectedDents();
-    if (dents.empty() || !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier)) return;
+    if (dents.empty() ||
+        !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier))
+        return;
     auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
         views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
     if (!box) return;
     auto me = self();
-    box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(me, static_cast<HideDentConfirmationDelegate*>(me.get()));
+    box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(
+        me, static_cast<HideDentConfirmationDelegate*>(me.get()));
     box->selection = std::move(dents);
     present(box, true);
 }
@@ -633,7 +669,8 @@ void SimpleViewController::shareDent() {
 void SimpleViewController::resizePhotosGrid(views::PinchGestureRecognizer& pinch) {
     auto state = pinch.state();
     if (state == views::GestureState::Began) photosGridOriginalLayout_ = photosLayout_;
-    if ((state == views::GestureState::Began || state == views::GestureState::Changed) && photosGridOriginalLayout_) {
+    if ((state == views::GestureState::Began || state == views::GestureState::Changed) &&
+        photosGridOriginalLayout_) {
         auto layout = std::make_shared<views::CollectionViewFlowLayout>();
         const auto& original = *photosGridOriginalLayout_;
         layout->scrollDirection = original.scrollDirection;
@@ -655,7 +692,8 @@ void SimpleViewController::resizePhotosGrid(views::PinchGestureRecognizer& pinch
 // The slideshow's photos.
 
 std::int64_t SimpleViewController::numberOfPhotos() {
-    return std::count_if(listedDents_.begin(), listedDents_.end(), [](const DentPtr& d) { return d && d->category() == "image"; });
+    return std::count_if(listedDents_.begin(), listedDents_.end(),
+                         [](const DentPtr& d) { return d && d->category() == "image"; });
 }
 
 DentPtr SimpleViewController::photoDentAtIndex(std::uint64_t index) {
@@ -706,23 +744,28 @@ void SimpleViewController::slidesSetFullScreen(bool on) {
 
 // Table.
 
-int SimpleViewController::numberOfRowsInSection(views::TableView&, int) { return static_cast<int>(listedDents_.size()); }
+int SimpleViewController::numberOfRowsInSection(views::TableView&, int) {
+    return static_cast<int>(listedDents_.size());
+}
 
 void SimpleViewController::considerNextPage(int row) {
     auto count = static_cast<int>(listedDents_.size());
     if (row + 20 >= count - 1 && retriever_ && retriever_->requestMore()) setWaiting(true);
 }
 
-std::shared_ptr<views::TableViewCell> SimpleViewController::cellForRowAtIndexPath(views::TableView& table, views::IndexPath indexPath) {
+std::shared_ptr<views::TableViewCell> SimpleViewController::cellForRowAtIndexPath(
+    views::TableView& table, views::IndexPath indexPath) {
     auto dent = dentAtIndexPath(indexPath);
     considerNextPage(indexPath.row);
     if (dent && dent->isMurvelSystemDent()) {
-        auto cell = std::dynamic_pointer_cast<FixedHtmlDentCell>(table.dequeueReusableCell(FixedHtmlDentCell::ReuseIdentifier, indexPath));
+        auto cell = std::dynamic_pointer_cast<FixedHtmlDentCell>(
+            table.dequeueReusableCell(FixedHtmlDentCell::ReuseIdentifier, indexPath));
         cell->setBackgroundColor(gfx::Color::white());
         cell->setDent(dent, [] {});
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<DentCell>(table.dequeueReusableCell(DentCell::ReuseIdentifier, indexPath));
+    auto cell =
+        std::dynamic_pointer_cast<DentCell>(table.dequeueReusableCell(DentCell::ReuseIdentifier, indexPath));
     cell->setDent(dent);
     cell->dentView()->slidesController = slides_;
     cell->setAlternateState(indexPath.row % 2);
@@ -730,7 +773,8 @@ std::shared_ptr<views::TableViewCell> SimpleViewController::cellForRowAtIndexPat
     return cell;
 }
 
-std::optional<double> SimpleViewController::estimatedHeightForRowAtIndexPath(views::TableView&, views::IndexPath indexPath) {
+std::optional<double> SimpleViewController::estimatedHeightForRowAtIndexPath(views::TableView&,
+                                                                             views::IndexPath indexPath) {
     auto dent = dentAtIndexPath(indexPath);
     if (dent && dent->isMurvelSystemDent()) return SystemDentEstimatedHeight;
     return estimatedRowHeight_;
@@ -753,16 +797,18 @@ int SimpleViewController::numberOfItemsInSection(views::CollectionView&, int sec
     return static_cast<int>(photoGroups_[static_cast<std::size_t>(section)].dents.size());
 }
 
-std::shared_ptr<views::CollectionViewCell> SimpleViewController::cellForItemAtIndexPath(views::CollectionView& view,
-                                                                                       views::IndexPath indexPath) {
-    auto cell = std::dynamic_pointer_cast<CollectionDentCell>(view.dequeueReusableCell(CollectionDentCell::PhotoCellIdentifier, indexPath));
+std::shared_ptr<views::CollectionViewCell> SimpleViewController::cellForItemAtIndexPath(
+    views::CollectionView& view, views::IndexPath indexPath) {
+    auto cell = std::dynamic_pointer_cast<CollectionDentCell>(
+        view.dequeueReusableCell(CollectionDentCell::PhotoCellIdentifier, indexPath));
     const auto& group = photoGroups_[static_cast<std::size_t>(indexPath.section)];
     auto dent = group.dents[static_cast<std::size_t>(indexPath.item())];
     cell->setDent(dent, {});
     adornCell(*cell, dent);
     if (indexPath.section == static_cast<int>(photoGroups_.size()) - 1) {
         auto count = static_cast<int>(group.dents.size());
-        if (indexPath.item() + 20 >= count - 1 && photosRetriever_ && photosRetriever_->requestMore()) setWaiting(true);
+        if (indexPath.item() + 20 >= count - 1 && photosRetriever_ && photosRetriever_->requestMore())
+            setWaiting(true);
     }
     return cell;
 }

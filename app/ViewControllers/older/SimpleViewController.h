@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/older/DentListResponder.h"
+#include "ViewControllers/older/PhotoSlidesController.h"
+#include "ViewControllers/shared/SelectedDentsSource.h"
+#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 #include "base/Subscription.h"
 #include "model/Dent.h"
 #include "model/DentFilter.h"
@@ -18,10 +22,6 @@
 #include "views/CollectionView.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "views/TableView.h"
-#include "ViewControllers/older/DentListResponder.h"
-#include "ViewControllers/older/PhotoSlidesController.h"
-#include "ViewControllers/shared/SelectedDentsSource.h"
-#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 
 namespace views {
 class PinchGestureRecognizer;
@@ -166,17 +166,19 @@ public:
 
     // Table.
     int numberOfRowsInSection(views::TableView&, int section) override;
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath indexPath) override;
-    std::optional<double> estimatedHeightForRowAtIndexPath(views::TableView&, views::IndexPath indexPath) override;
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table,
+                                                                views::IndexPath indexPath) override;
+    std::optional<double> estimatedHeightForRowAtIndexPath(views::TableView&,
+                                                           views::IndexPath indexPath) override;
     std::optional<double> heightForHeaderInSection(views::TableView&, int) override;
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
     // Grid.
     int numberOfSectionsInCollectionView(views::CollectionView&) override;
     int numberOfItemsInSection(views::CollectionView&, int section) override;
-    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view, views::IndexPath indexPath) override;
-    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(views::CollectionView& view,
-                                                                                    const std::string& kind,
-                                                                                    views::IndexPath indexPath) override;
+    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view,
+                                                                      views::IndexPath indexPath) override;
+    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(
+        views::CollectionView& view, const std::string& kind, views::IndexPath indexPath) override;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -197,7 +199,8 @@ private:
     DentFilterPtr filter_;
     std::shared_ptr<QueryVelloRetriever> retriever_, photosRetriever_;
     std::shared_ptr<StringVelloRetriever> querynowRetriever_;
-    base::Subscription itemsObservation_, photosObservation_, querynowObservation_, filterObservation_, countObservation_;
+    base::Subscription itemsObservation_, photosObservation_, querynowObservation_, filterObservation_,
+        countObservation_;
     std::int64_t queryOffset_ = 0;
     std::vector<DentPtr> listedDents_;
     std::vector<PhotoGroup> photoGroups_;

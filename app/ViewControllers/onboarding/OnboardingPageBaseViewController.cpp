@@ -11,7 +11,9 @@ std::string OnboardingPageBaseViewController::stageName() const {
     return "";
 }
 
-void OnboardingPageBaseViewController::viewBecameVisible() { reportError("viewBecameVisible"); }
+void OnboardingPageBaseViewController::viewBecameVisible() {
+    reportError("viewBecameVisible");
+}
 
 void OnboardingPageBaseViewController::reportError(const std::string& function) const {
     base::Log::error("ERROR: Class '%s' failed to override OnboardingPageBaseViewController function '%s'.",

@@ -1,11 +1,12 @@
-// The base of the onboarding pager's pages: the page's host (the pager) and what the pager asks of every page.
+// The base of the onboarding pager's pages: the page's host (the pager) and what the pager asks of every
+// page.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "ui/PortraitBaseViewController.h"
 #include "ViewControllers/shared/OnboardingDelegate.h"
+#include "ui/PortraitBaseViewController.h"
 
 namespace murvel {
 

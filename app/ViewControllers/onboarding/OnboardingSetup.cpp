@@ -1,6 +1,5 @@
 #include "ViewControllers/onboarding/OnboardingSetup.h"
 
-#include "shell/WheelsMenuViewController.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
@@ -8,6 +7,7 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SlidesViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 
@@ -32,12 +32,14 @@ void onboardingScene(const char* identifier) {
 }
 
 void appsScene(const char* identifier, const char* set) {
-    views::Storyboard::registerScene(Board, identifier, [set] { return std::make_shared<OnboardingV3AppsViewController>(set); });
+    views::Storyboard::registerScene(Board, identifier,
+                                     [set] { return std::make_shared<OnboardingV3AppsViewController>(set); });
 }
 
 void slidesEmbeds(const char* scene) {
     using Slides = OnboardingV3SlidesViewController;
-    onboardingEmbed(scene, "OnboardingLoadingData", OnboardingLoadingDataViewController::SceneName, Slides::FirstPageTag);
+    onboardingEmbed(scene, "OnboardingLoadingData", OnboardingLoadingDataViewController::SceneName,
+                    Slides::FirstPageTag);
     onboardingEmbed(scene, "OnboardingAskNotification", OnboardingAskNotificationViewController::SceneName,
                     Slides::FirstPageTag + 1);
     onboardingEmbed(scene, "OnboardingSlidesDoneSegue", OnboardingSlidesDoneViewController::SceneName,
@@ -65,7 +67,8 @@ void registerOnboardingScenes() {
         return slides;
     });
     onboardingScene<OnboardingLoadingDataViewController>(OnboardingLoadingDataViewController::SceneName);
-    onboardingScene<OnboardingAskNotificationViewController>(OnboardingAskNotificationViewController::SceneName);
+    onboardingScene<OnboardingAskNotificationViewController>(
+        OnboardingAskNotificationViewController::SceneName);
     onboardingScene<OnboardingSlidesDoneViewController>(OnboardingSlidesDoneViewController::SceneName);
 
     const std::pair<const char*, const char*> pages[] = {
@@ -99,7 +102,8 @@ void installOnboardingScreens() {
     auto& hooks = WheelsMenuHooks::installed();
     hooks.onboardingStage = [] { return OnboardingV3SupervisorViewController::getOnboardStage(); };
     hooks.requestOnboardingType = [](std::function<void()> answered) {
-        OnboardingV3SupervisorViewController::getOnboardingType([answered](const std::string&) { answered(); });
+        OnboardingV3SupervisorViewController::getOnboardingType(
+            [answered](const std::string&) { answered(); });
     };
 }
 

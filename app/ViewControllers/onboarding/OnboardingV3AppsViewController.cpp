@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <map>
 
+#include "Providers/ProvidersManager.h"
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
-#include "Providers/ProvidersManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/PageControl.h"
 #include "views/Screen.h"
 #include "views/Switch.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -24,8 +24,8 @@ namespace {
 constexpr double StripHeightShare = 0.42;
 constexpr double ButtonsMargin = 12;  // between the list's last row and the buttons over it
 
-std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold,
-                                        gfx::Color color) {
+std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::string& text, double size,
+                                        bool bold, gfx::Color color) {
     auto label = std::make_shared<views::Label>();
     label->setFrame(frame);
     label->setNumberOfLines(0);
@@ -40,7 +40,8 @@ std::shared_ptr<views::Button> appsButton(const gfx::Rect& frame, const std::str
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
+    button->titleLabel()->setFont(
+        gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
     button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     if (filled) {
         button->setBackgroundColor(HTMLColor::constant("D33868"));
@@ -53,17 +54,45 @@ std::shared_ptr<views::Button> appsButton(const gfx::Rect& frame, const std::str
 
 // --- The page ---
 
-const OnboardingV3AppsViewController::AppsSet* OnboardingV3AppsViewController::appsSetNamed(const std::string& name) {
+const OnboardingV3AppsViewController::AppsSet* OnboardingV3AppsViewController::appsSetNamed(
+    const std::string& name) {
     static const std::map<std::string, AppsSet> sets = {
         {"images",
-         {{"images_onboardin_background"}, false, true, {"photos"}, {50, 4, 37, 45, 48, 49}, "images", "images",
-          "Your photos", "Switch on where your pictures are, and they find their place on your timeline.", 2, 4}},
+         {{"images_onboardin_background"},
+          false,
+          true,
+          {"photos"},
+          {50, 4, 37, 45, 48, 49},
+          "images",
+          "images",
+          "Your photos",
+          "Switch on where your pictures are, and they find their place on your timeline.",
+          2,
+          4}},
         {"music",
-         {{"music_onboardin_background"}, true, true, {}, {46}, "music", "music", "Your music",
-          "Connect your music service and see what you listened to, and when.", 3, 5}},
+         {{"music_onboardin_background"},
+          true,
+          true,
+          {},
+          {46},
+          "music",
+          "music",
+          "Your music",
+          "Connect your music service and see what you listened to, and when.",
+          3,
+          5}},
         {"location",
-         {{"places_onboardin_background"}, true, true, {"locations"}, {}, "locations", "location", "Your places",
-          "Let Murvel remember where you were, and find things by the places they happened.", 4, 6}},
+         {{"places_onboardin_background"},
+          true,
+          true,
+          {"locations"},
+          {},
+          "locations",
+          "location",
+          "Your places",
+          "Let Murvel remember where you were, and find things by the places they happened.",
+          4,
+          6}},
     };
     auto it = sets.find(name);
     return it == sets.end() ? nullptr : &it->second;
@@ -90,7 +119,8 @@ void OnboardingV3AppsViewController::loadView() {
     root->addSubview(appsLabel({24, stripHeight + 54, W - 48, 44}, setData.text, 16, false,
                                Theme::brand().withAlpha(0.7)));
     providersView = AppsConfigurationView::create({0, stripHeight + 104, W, H - stripHeight - 104});
-    providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    providersView->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                       views::Autoresizing::FlexibleHeight);
     root->addSubview(providersView);
     permissionDetectorView = AppsConfigurationView::placePermissionStrip(root, providersView);
     footerView = views::View::create({0, 0, W, 0});
@@ -101,19 +131,25 @@ void OnboardingV3AppsViewController::loadView() {
     root->addSubview(buttonsBand);
     backButton = appsButton({12, H - 76, 90, 52}, "\u2039 Back", false);
     backButton->setTag(setData.backPage);
-    backButton->addTarget([this](views::Control& b) { backButtonPressed(b.tag()); }, views::ControlEvent::TouchUpInside);
+    backButton->addTarget([this](views::Control& b) { backButtonPressed(b.tag()); },
+                          views::ControlEvent::TouchUpInside);
     root->addSubview(backButton);
     continueButton = appsButton({W - 172, H - 76, 150, 52}, "Continue", true);
     continueButton->setTag(setData.continuePage);
-    continueButton->addTarget([this](views::Control& b) {
-        if (appsSet == "music") checkAndContinueButtonPressed(b.tag());
-        else continueButtonPressed(b.tag());
-    }, views::ControlEvent::TouchUpInside);
+    continueButton->addTarget(
+        [this](views::Control& b) {
+            if (appsSet == "music")
+                checkAndContinueButtonPressed(b.tag());
+            else
+                continueButtonPressed(b.tag());
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(continueButton);
     if (appsSet == "location") {
         startButton = appsButton({W - 172 - 158, H - 76, 150, 52}, "Start", true);
         startButton->setBackgroundColor(HTMLColor::constant("58BAB4"));
-        startButton->addTarget([this](views::Control&) { startButtonPressed(); }, views::ControlEvent::TouchUpInside);
+        startButton->addTarget([this](views::Control&) { startButtonPressed(); },
+                               views::ControlEvent::TouchUpInside);
         root->addSubview(startButton);
     }
     setView(root);
@@ -134,7 +170,8 @@ void OnboardingV3AppsViewController::viewDidLoad() {
     pageControl->setNumberOfPages(static_cast<int>(setData.mainImages.size()));
     pageControl->setAlpha(setData.mainImages.size() > 1 ? 1 : 0);
     imageScrollView->delegate = std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
-    std::weak_ptr<OnboardingV3AppsViewController> weak = std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
+    std::weak_ptr<OnboardingV3AppsViewController> weak =
+        std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
     providersView->configurationDelegate = weak;
     std::vector<base::Value> passive(setData.passiveProviders.begin(), setData.passiveProviders.end());
     providersView->setupActiveProviders(setData.activeProviders, std::move(passive),
@@ -179,7 +216,8 @@ int OnboardingV3AppsViewController::lastAllowedPage(int enabled) const {
 }
 
 bool OnboardingV3AppsViewController::noSourceCanBeHad() const {
-    if (!ProvidersManager::isActiveProviderWithTypeUndetermined(0)) return false;  // a pictures folder is there
+    if (!ProvidersManager::isActiveProviderWithTypeUndetermined(0))
+        return false;  // a pictures folder is there
     auto& registry = providersView ? providersView->registry() : ProvidersManager::getSingletonInstance();
     if (!registry.providersLoaded()) return false;  // not known yet: the rule stands
     for (const char* set : {"images", "music"}) {

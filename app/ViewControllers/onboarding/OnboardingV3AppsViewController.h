@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Value.h"
 #include "ViewControllers/apps/AppsConfigurationView.h"
 #include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
+#include "base/Value.h"
 #include "views/ScrollView.h"
 
 namespace views {
@@ -56,7 +56,8 @@ public:
     void updateViewState();
     void updateListInset();
     // AppsConfigurationViewDelegate.
-    std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(AppsConfigurationView& view) override;
+    std::shared_ptr<views::ViewController> getPresenterForAppsConfigurationView(
+        AppsConfigurationView& view) override;
     void providersUpdated() override;
 
     void loadView() override;

@@ -3,14 +3,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "Vello/BackendURL.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "Vello/BackendURL.h"
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/MurvelWaitView.h"
+#include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
 #include "ui/VideoView.h"
 #include "ui/WiggleAnimation.h"
@@ -19,13 +20,14 @@
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
 namespace {
 
-constexpr double landingRadians(double degrees) { return degrees * std::numbers::pi / 180; }
+constexpr double landingRadians(double degrees) {
+    return degrees * std::numbers::pi / 180;
+}
 
 std::shared_ptr<views::Button> landingButton(const std::string& title, bool filled) {
     auto button = views::Button::create(views::ButtonType::Custom);
@@ -73,8 +75,9 @@ void OnboardingV3LandingViewController::loadView() {
     messageLabel->setTextAlignment(gfx::TextAlignment::center);
     messageLabel->setFont(Theme::font(Theme::Regular, 19));
     messageLabel->setTextColor(gfx::Color::white());
-    messageLabel->setText("Welcome to Murvel.\nAll your photos, music, places and messages in one private archive, "
-                          "on one timeline.");
+    messageLabel->setText(
+        "Welcome to Murvel.\nAll your photos, music, places and messages in one private archive, "
+        "on one timeline.");
     root->addSubview(messageLabel);
 
     learnMoreButton = landingButton("Learn more", false);
@@ -112,7 +115,8 @@ void OnboardingV3LandingViewController::viewDidLoad() {
     movieImageView = std::make_shared<views::ImageView>(gfx::Image::imageNamed("Group 394"));
     movieImageView->setFrame({0, 0, side, side});
     // The entrance animation grows the button from a point: the icon keeps to its right edge and middle.
-    movieImageView->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleTopMargin |
+    movieImageView->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin |
+                                        views::Autoresizing::FlexibleTopMargin |
                                         views::Autoresizing::FlexibleBottomMargin);
     learnMoreButton->addSubview(movieImageView);
     placeMovieIcon();
@@ -154,9 +158,10 @@ void OnboardingV3LandingViewController::viewWillAppear(bool animated) {
         WiggleAnimation::setParallaxMovementAmount(20, *logoImageView);
         WiggleAnimation::setParallaxMovementAmount(20, *skipOnboardingView);
     }
-    for (views::View* v : std::initializer_list<views::View*>{upperPlateView.get(), lowerPlateView.get(), learnMoreButton.get(),
-                                                              continueButton.get(), logoImageView.get(), messageLabel.get(),
-                                                              skipOnboardingView.get(), blob1ImageView.get(), blob2ImageView.get()})
+    for (views::View* v : std::initializer_list<views::View*>{
+             upperPlateView.get(), lowerPlateView.get(), learnMoreButton.get(), continueButton.get(),
+             logoImageView.get(), messageLabel.get(), skipOnboardingView.get(), blob1ImageView.get(),
+             blob2ImageView.get()})
         v->setAlpha(0);
 }
 
@@ -178,7 +183,8 @@ void OnboardingV3LandingViewController::viewDidAppear(bool animated) {
     };
     collapse(*learnMoreButton);
     collapse(*continueButton);
-    const gfx::Rect blob1 = blob1ImageView->frame(), blob2 = blob2ImageView->frame(), message = messageLabel->frame();
+    const gfx::Rect blob1 = blob1ImageView->frame(), blob2 = blob2ImageView->frame(),
+                    message = messageLabel->frame();
     blob1ImageView->setFrame(blob1.offsetBy(-10, 0));
     blob2ImageView->setFrame(blob2.offsetBy(10, 0));
     messageLabel->setFrame(message.offsetBy(0, -5));
@@ -188,40 +194,50 @@ void OnboardingV3LandingViewController::viewDidAppear(bool animated) {
     constexpr views::AnimationOptions entrance = views::AnimationOption::AllowUserInteraction;
     std::weak_ptr<OnboardingV3LandingViewController> weak =
         std::static_pointer_cast<OnboardingV3LandingViewController>(shared_from_this());
-    views::View::animate(0.3, 0, entrance, [this, H] {
-        auto u = upperPlateView->frame(), l = lowerPlateView->frame();
-        u.origin.y = 0;
-        l.origin.y = H * 0.5;
-        upperPlateView->setFrame(u);
-        lowerPlateView->setFrame(l);
-    }, [weak, learnFrame, continueFrame, blob1, blob2, message](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        views::View::animate(0.3, 0, entrance, [me, learnFrame, continueFrame] {
-            for (views::View* v : std::initializer_list<views::View*>{me->logoImageView.get(), me->learnMoreButton.get(),
-                                                                      me->continueButton.get(), me->vaultImageView.get()})
-                v->setAlpha(1);
-            me->learnMoreButton->setFrame(learnFrame);
-            me->continueButton->setFrame(continueFrame);
-        }, [weak, blob1, blob2, message](bool) {
+    views::View::animate(
+        0.3, 0, entrance,
+        [this, H] {
+            auto u = upperPlateView->frame(), l = lowerPlateView->frame();
+            u.origin.y = 0;
+            l.origin.y = H * 0.5;
+            upperPlateView->setFrame(u);
+            lowerPlateView->setFrame(l);
+        },
+        [weak, learnFrame, continueFrame, blob1, blob2, message](bool) {
             auto me = weak.lock();
             if (!me) return;
-            views::View::animateWithSpring(1.5, 0, 0.6, 0.5, entrance, [me, blob1, blob2, message] {
-                me->blob1ImageView->setFrame(blob1);
-                me->blob2ImageView->setFrame(blob2);
-                me->blob1ImageView->setAlpha(1);
-                me->blob2ImageView->setAlpha(1);
-                me->messageLabel->setAlpha(1);
-                me->messageLabel->setFrame(message);
-            }, [weak](bool) {
-                auto me = weak.lock();
-                if (!me) return;
-                views::View::animate(0.7, 0, entrance, [me] {
-                    if (me->allowSkip) me->skipOnboardingView->setAlpha(0.7);
+            views::View::animate(
+                0.3, 0, entrance,
+                [me, learnFrame, continueFrame] {
+                    for (views::View* v : std::initializer_list<views::View*>{
+                             me->logoImageView.get(), me->learnMoreButton.get(), me->continueButton.get(),
+                             me->vaultImageView.get()})
+                        v->setAlpha(1);
+                    me->learnMoreButton->setFrame(learnFrame);
+                    me->continueButton->setFrame(continueFrame);
+                },
+                [weak, blob1, blob2, message](bool) {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    views::View::animateWithSpring(
+                        1.5, 0, 0.6, 0.5, entrance,
+                        [me, blob1, blob2, message] {
+                            me->blob1ImageView->setFrame(blob1);
+                            me->blob2ImageView->setFrame(blob2);
+                            me->blob1ImageView->setAlpha(1);
+                            me->blob2ImageView->setAlpha(1);
+                            me->messageLabel->setAlpha(1);
+                            me->messageLabel->setFrame(message);
+                        },
+                        [weak](bool) {
+                            auto me = weak.lock();
+                            if (!me) return;
+                            views::View::animate(0.7, 0, entrance, [me] {
+                                if (me->allowSkip) me->skipOnboardingView->setAlpha(0.7);
+                            });
+                        });
                 });
-            });
         });
-    });
 }
 
 void OnboardingV3LandingViewController::viewBecameVisible() {
@@ -303,7 +319,8 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
     currentOrientation = device::DeviceOrientationSource::current();
     if (!orientationObserver_)
         orientationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-            device::DeviceOrientationSource::DidChangeNotification, nullptr, [weak](const base::Notification&) {
+            device::DeviceOrientationSource::DidChangeNotification, nullptr,
+            [weak](const base::Notification&) {
                 if (auto me = weak.lock()) me->transitionCompleted();
             });
 
@@ -318,45 +335,59 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
     panel->setUserInteractionEnabled(false);
     root->addSubview(panel);
 
-    views::View::animate(0.3, [this, panel, blur] {
-        panel->setAlpha(1);
-        panel->setBounds(videoRect);
-        panel->setCenter(videoCenter);
-        panel->layer()->setCornerRadius(0);
-        blur->setAlpha(1);
-    }, [weak, weakVideo = std::weak_ptr(video), weakClose = std::weak_ptr(close), weakPanel = std::weak_ptr(panel)](bool) {
-        auto me = weak.lock();
-        auto video = weakVideo.lock();
-        if (!me || !video) return;
-        views::View::animate(0.5, [video, close = weakClose.lock()] {
-            video->setAlpha(1);
-            if (close) close->setAlpha(0.4);
-        }, [weakPanel](bool) {
-            if (auto panel = weakPanel.lock()) views::View::animate(0.3, [panel] { panel->setAlpha(0); });
-        });
-        video->playVideoWithUrl(introductionVideoURL(), [weakVideo] {
-            if (auto v = weakVideo.lock())
-                if (auto w = v->viewWithTag(WaitTag)) w->removeFromSuperview();
-        }, [weak] {
-            if (auto me = weak.lock()) me->removeLearnMore();
-        });
-        // A video that cannot be played ends the overlay instead of leaving it waiting.
-        if (auto player = video->player())
-            me->failureObservation_ = player->observe("status", [weak, weakVideo, weakPlayer = std::weak_ptr(player)] {
-                auto p = weakPlayer.lock();
-                if (!p || p->status() != device::PlayerStatus::failed) return;
-                base::DispatchQueue::main()->async([weak, weakVideo] {
-                    base::Log::warning("Onboarding: the introduction video cannot be played");
-                    if (auto v = weakVideo.lock()) v->stopPlayer();
-                    if (auto me = weak.lock(); me && me->isViewLoaded()) {
-                        me->videoFailureHint_ = HintBoxView::hintBoxView(
-                            "The introduction video cannot be played right now.", {"OK"});
-                        me->videoFailureHint_->showInView(me->view(), nullptr);
-                    }
+    views::View::animate(
+        0.3,
+        [this, panel, blur] {
+            panel->setAlpha(1);
+            panel->setBounds(videoRect);
+            panel->setCenter(videoCenter);
+            panel->layer()->setCornerRadius(0);
+            blur->setAlpha(1);
+        },
+        [weak, weakVideo = std::weak_ptr(video), weakClose = std::weak_ptr(close),
+         weakPanel = std::weak_ptr(panel)](bool) {
+            auto me = weak.lock();
+            auto video = weakVideo.lock();
+            if (!me || !video) return;
+            views::View::animate(
+                0.5,
+                [video, close = weakClose.lock()] {
+                    video->setAlpha(1);
+                    if (close) close->setAlpha(0.4);
+                },
+                [weakPanel](bool) {
+                    if (auto panel = weakPanel.lock())
+                        views::View::animate(0.3, [panel] { panel->setAlpha(0); });
                 });
-            }, true);
-        me->isPlayingVideo = true;
-    });
+            video->playVideoWithUrl(
+                introductionVideoURL(),
+                [weakVideo] {
+                    if (auto v = weakVideo.lock())
+                        if (auto w = v->viewWithTag(WaitTag)) w->removeFromSuperview();
+                },
+                [weak] {
+                    if (auto me = weak.lock()) me->removeLearnMore();
+                });
+            // A video that cannot be played ends the overlay instead of leaving it waiting.
+            if (auto player = video->player())
+                me->failureObservation_ = player->observe(
+                    "status",
+                    [weak, weakVideo, weakPlayer = std::weak_ptr(player)] {
+                        auto p = weakPlayer.lock();
+                        if (!p || p->status() != device::PlayerStatus::failed) return;
+                        base::DispatchQueue::main()->async([weak, weakVideo] {
+                            base::Log::warning("Onboarding: the introduction video cannot be played");
+                            if (auto v = weakVideo.lock()) v->stopPlayer();
+                            if (auto me = weak.lock(); me && me->isViewLoaded()) {
+                                me->videoFailureHint_ = HintBoxView::hintBoxView(
+                                    "The introduction video cannot be played right now.", {"OK"});
+                                me->videoFailureHint_->showInView(me->view(), nullptr);
+                            }
+                        });
+                    },
+                    true);
+            me->isPlayingVideo = true;
+        });
 }
 
 void OnboardingV3LandingViewController::tappedOnVideo() {
@@ -379,7 +410,8 @@ void OnboardingV3LandingViewController::flash(const char* image) {
     icon->setUserInteractionEnabled(false);
     icon->setBounds({0, 0, 150, 150});
     using device::DeviceOrientation;
-    if (currentOrientation == DeviceOrientation::LandscapeLeft || currentOrientation == DeviceOrientation::LandscapeRight) {
+    if (currentOrientation == DeviceOrientation::LandscapeLeft ||
+        currentOrientation == DeviceOrientation::LandscapeRight) {
         icon->setCenter(root->bounds().center());
         icon->setTransform(gfx::AffineTransform::makeRotation(
             landingRadians(currentOrientation == DeviceOrientation::LandscapeLeft ? 90 : -90)));
@@ -389,12 +421,15 @@ void OnboardingV3LandingViewController::flash(const char* image) {
     }
     root->addSubview(icon);
     const gfx::AffineTransform grown = icon->layer()->affineTransform().scaled(1.5, 1.5);
-    views::View::animate(0.5, [icon, grown] {
-        icon->setAlpha(0);
-        icon->setTransform(grown);
-    }, [weakIcon = std::weak_ptr(icon)](bool) {
-        if (auto icon = weakIcon.lock()) icon->removeFromSuperview();
-    });
+    views::View::animate(
+        0.5,
+        [icon, grown] {
+            icon->setAlpha(0);
+            icon->setTransform(grown);
+        },
+        [weakIcon = std::weak_ptr(icon)](bool) {
+            if (auto icon = weakIcon.lock()) icon->removeFromSuperview();
+        });
 }
 
 void OnboardingV3LandingViewController::closeVideoButtonPressed() {
@@ -412,12 +447,15 @@ void OnboardingV3LandingViewController::removeLearnMore() {
     // The completion holds the parts weakly: an animation is kept by the layer it runs on, so a strong hold
     // would keep a page that goes away before the fade ends (and its pictures) alive for good.
     std::vector<std::weak_ptr<views::View>> fading(parts.begin(), parts.end());
-    views::View::animate(0.5, [parts] {
-        for (const auto& part : parts) part->setAlpha(0);
-    }, [fading](bool) {
-        for (const auto& weakPart : fading)
-            if (auto part = weakPart.lock()) part->removeFromSuperview();
-    });
+    views::View::animate(
+        0.5,
+        [parts] {
+            for (const auto& part : parts) part->setAlpha(0);
+        },
+        [fading](bool) {
+            for (const auto& weakPart : fading)
+                if (auto part = weakPart.lock()) part->removeFromSuperview();
+        });
 }
 
 void OnboardingV3LandingViewController::transitionCompleted() {
@@ -452,7 +490,8 @@ void OnboardingV3LandingViewController::transitionCompleted() {
             close->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
             close->setBackgroundColor(gfx::Color::fromWhite(1, 0.2));
         }
-        if (auto wait = std::dynamic_pointer_cast<MurvelWaitView>(video->viewWithTag(WaitTag))) wait->centerInParentFrame();
+        if (auto wait = std::dynamic_pointer_cast<MurvelWaitView>(video->viewWithTag(WaitTag)))
+            wait->centerInParentFrame();
     });
 }
 

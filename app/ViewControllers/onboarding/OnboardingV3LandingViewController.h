@@ -1,14 +1,14 @@
-// The welcome page of onboarding (stage "splash"): plates that slide in each time it comes on screen, continue
-// (to the account page), an optional skip of the whole onboarding, and "learn more", which plays the
+// The welcome page of onboarding (stage "splash"): plates that slide in each time it comes on screen,
+// continue (to the account page), an optional skip of the whole onboarding, and "learn more", which plays the
 // introduction video in an overlay that follows the device's orientation.
 #pragma once
 
 #include <memory>
 
+#include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
 #include "base/NotificationCenter.h"
 #include "device/DeviceOrientation.h"
 #include "gfx/Geometry.h"
-#include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
 
 namespace views {
 class Button;
@@ -55,7 +55,8 @@ public:
     void placeMovieIcon();
 
     std::shared_ptr<views::View> upperPlateView, lowerPlateView, skipOnboardingView;
-    std::shared_ptr<views::ImageView> logoImageView, vaultImageView, movieImageView, blob1ImageView, blob2ImageView;
+    std::shared_ptr<views::ImageView> logoImageView, vaultImageView, movieImageView, blob1ImageView,
+        blob2ImageView;
     std::shared_ptr<views::Label> messageLabel;
     std::shared_ptr<views::Button> learnMoreButton, continueButton, skipButton;
     int allowSkip = 0;

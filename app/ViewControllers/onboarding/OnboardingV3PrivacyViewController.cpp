@@ -1,24 +1,24 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 
+#include "ViewControllers/shared/AccountScreenParts.h"
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
+#include "ui/Theme.h"
 #include "ui/XmlLabel.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/ScrollView.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
 namespace {
 
-std::shared_ptr<views::Label> privacyLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold,
-                                           gfx::Color color) {
+std::shared_ptr<views::Label> privacyLabel(const gfx::Rect& frame, const std::string& text, double size,
+                                           bool bold, gfx::Color color) {
     auto label = std::make_shared<views::Label>();
     label->setFrame(frame);
     label->setNumberOfLines(0);
@@ -33,7 +33,8 @@ std::shared_ptr<views::Button> privacyButton(const gfx::Rect& frame, const std::
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
+    button->titleLabel()->setFont(
+        gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
     button->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
     button->setTitleColor(gfx::Color::fromWhite(1, 0.6), views::ControlState::Highlighted);
     if (filled) {
@@ -64,7 +65,8 @@ void OnboardingV3PrivacyViewController::loadView() {
     shield->setContentMode(views::ContentMode::ScaleAspectFit);
     shield->setFrame({W / 2 - 45, 110, 90, 90});
     root->addSubview(shield);
-    root->addSubview(privacyLabel({28, 220, W - 56, 40}, "Your archive is yours", 30, true, gfx::Color::white()));
+    root->addSubview(
+        privacyLabel({28, 220, W - 56, 40}, "Your archive is yours", 30, true, gfx::Color::white()));
     const char* points[] = {
         "Only you can see your archive. We never sell your data, and we never show you advertising.",
         "Everything travels encrypted, and each source can be switched off again at any time.",
@@ -101,7 +103,9 @@ void OnboardingV3PrivacyViewController::continueButtonPressed() {
     if (auto h = host()) h->moveToPage(3, true, [] {});
 }
 
-void OnboardingV3PrivacyViewController::manifestoButtonPressed() { performSegue(ManifestoSegue, this); }
+void OnboardingV3PrivacyViewController::manifestoButtonPressed() {
+    performSegue(ManifestoSegue, this);
+}
 
 // Going back logs the new account out, so it is asked first; only "Logout" does it.
 void OnboardingV3PrivacyViewController::backButtonPressed() {
@@ -132,12 +136,16 @@ void OnboardingV3PrivacyViewController::backButtonPressed() {
 
 const char* OnboardingManifestoViewController::manifestoMarkup() {
     return "<b>The Murvel Manifesto</b>\n"
-           "Your life leaves traces everywhere: in photos, messages, places and songs. They belong to you, and "
+           "Your life leaves traces everywhere: in photos, messages, places and songs. They belong to you, "
+           "and "
            "they belong together. Murvel gathers them into one archive that only you can open.\n\n"
-           "We earn our living from the service we give you, never from what we know about you. Your records are "
-           "not for sale, they are not used to show you advertising, and they are not shared with anyone you did "
+           "We earn our living from the service we give you, never from what we know about you. Your records "
+           "are "
+           "not for sale, they are not used to show you advertising, and they are not shared with anyone you "
+           "did "
            "not choose.\n\n"
-           "What you bring to Murvel stays yours. You decide which sources it collects from, you can switch each of "
+           "What you bring to Murvel stays yours. You decide which sources it collects from, you can switch "
+           "each of "
            "them off again, and you can take your archive with you or delete it whenever you want.";
 }
 
@@ -156,11 +164,14 @@ void OnboardingManifestoViewController::loadView() {
     root->addSubview(scroll);
     auto close = views::Button::create(views::ButtonType::Custom);
     close->setFrame({W - 64, 40, 50, 50});
-    close->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);  // dark, on the white page
+    close->setImage(gfx::Image::imageNamed("CloseSearchIcon"),
+                    views::ControlState::Normal);  // dark, on the white page
     std::weak_ptr<views::ViewController> weak = shared_from_this();
-    close->addTarget([weak](views::Control& sender) {
-        if (auto me = weak.lock()) me->performSegue(UnwindSegue, &sender);
-    }, views::ControlEvent::TouchUpInside);
+    close->addTarget(
+        [weak](views::Control& sender) {
+            if (auto me = weak.lock()) me->performSegue(UnwindSegue, &sender);
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(close);
     setView(root);
 }

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "ui/PortraitBaseViewController.h"
 #include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
+#include "ui/PortraitBaseViewController.h"
 
 namespace views {
 class Button;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/Session.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Font.h"
@@ -15,8 +17,7 @@
 #include "shell/NotificationManager.h"
 #include "shell/ShellIcons.h"
 #include "ui/HintBoxView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -24,7 +25,6 @@
 #include "views/ProgressView.h"
 #include "views/Screen.h"
 #include "views/StoryboardSegue.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -37,10 +37,12 @@ std::array<bool, Slides::SlidePageCount> tooltipsShown{};
 int lastSeenSlidePage = -1;
 bool progressStarted = false;
 
-double slidesNow() { return base::Clock::current().monotonic(); }
+double slidesNow() {
+    return base::Clock::current().monotonic();
+}
 
-std::shared_ptr<views::Label> slideLabel(const gfx::Rect& frame, const std::string& text, double size, bool bold,
-                                         gfx::Color color = gfx::Color::white()) {
+std::shared_ptr<views::Label> slideLabel(const gfx::Rect& frame, const std::string& text, double size,
+                                         bool bold, gfx::Color color = gfx::Color::white()) {
     auto label = std::make_shared<views::Label>();
     label->setFrame(frame);
     label->setNumberOfLines(0);
@@ -58,7 +60,8 @@ std::shared_ptr<views::Button> slideButton(const gfx::Rect& frame, const std::st
     button->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
     button->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
     button->setBackgroundColor(filled ? gfx::Color::white() : gfx::Color::clear());
-    if (filled) button->layer()->setCornerRadius(frame.height() / 2);
+    if (filled)
+        button->layer()->setCornerRadius(frame.height() / 2);
     else {
         button->layer()->setCornerRadius(frame.height() / 2);
         button->layer()->setBorderWidth(1.5);
@@ -100,16 +103,20 @@ void OnboardingLoadingDataViewController::loadView() {
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
     icon->setFrame({W / 2 - 40, H * 0.25, 80, 80});
     root->addSubview(icon);
-    root->addSubview(slideLabel({30, H * 0.25 + 110, W - 60, 80}, "We are collecting\nyour content", 30, true));
+    root->addSubview(
+        slideLabel({30, H * 0.25 + 110, W - 60, 80}, "We are collecting\nyour content", 30, true));
     root->addSubview(slideLabel({30, H * 0.25 + 200, W - 60, 90},
-                                "This takes a couple of minutes. Meanwhile, let us show you around.", 18, false));
+                                "This takes a couple of minutes. Meanwhile, let us show you around.", 18,
+                                false));
     auto next = slideButton({40, H - 130, W - 80, 52}, "Continue", true);
     std::weak_ptr<OnboardingLoadingDataViewController> weak =
         std::static_pointer_cast<OnboardingLoadingDataViewController>(shared_from_this());
-    next->addTarget([weak](views::Control&) {
-        auto me = weak.lock();
-        if (auto slides = me ? me->delegate.lock() : nullptr) slides->continueButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    next->addTarget(
+        [weak](views::Control&) {
+            auto me = weak.lock();
+            if (auto slides = me ? me->delegate.lock() : nullptr) slides->continueButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(next);
     setView(root);
 }
@@ -121,21 +128,26 @@ void OnboardingAskNotificationViewController::loadView() {
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
     icon->setFrame({W / 2 - 40, H * 0.25, 80, 80});
     root->addSubview(icon);
-    root->addSubview(slideLabel({30, H * 0.25 + 110, W - 60, 80}, "Shall we tell you\nwhen it is ready?", 30, true));
-    root->addSubview(slideLabel({30, H * 0.25 + 200, W - 60, 90},
-                                "We send a notification when your content has arrived, and when something new turns up.",
-                                18, false));
+    root->addSubview(
+        slideLabel({30, H * 0.25 + 110, W - 60, 80}, "Shall we tell you\nwhen it is ready?", 30, true));
+    root->addSubview(slideLabel(
+        {30, H * 0.25 + 200, W - 60, 90},
+        "We send a notification when your content has arrived, and when something new turns up.", 18, false));
     std::weak_ptr<OnboardingAskNotificationViewController> weak =
         std::static_pointer_cast<OnboardingAskNotificationViewController>(shared_from_this());
     auto yes = slideButton({40, H - 196, W - 80, 52}, "Yes, notify me", true);
-    yes->addTarget([weak](views::Control&) {
-        if (auto me = weak.lock()) me->yesButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    yes->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->yesButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(yes);
     auto no = slideButton({40, H - 130, W - 80, 52}, "No, thanks", false);
-    no->addTarget([weak](views::Control&) {
-        if (auto me = weak.lock()) me->noButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    no->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->noButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(no);
     setView(root);
 }
@@ -183,9 +195,11 @@ void OnboardingSlidesDoneViewController::loadView() {
     exploreButton = slideButton({40, H - 130, W - 80, 52}, "Start exploring", true);
     std::weak_ptr<OnboardingSlidesDoneViewController> weak =
         std::static_pointer_cast<OnboardingSlidesDoneViewController>(shared_from_this());
-    exploreButton->addTarget([weak](views::Control&) {
-        if (auto me = weak.lock()) me->startButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    exploreButton->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->startButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(exploreButton);
     setView(root);
 }
@@ -217,12 +231,12 @@ void OnboardingSlidesDoneViewController::checkForContent() {
         return;
     }
     itemsObservation_ = {};
-    retriever = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, EnoughRecords, std::nullopt, 0);
+    retriever = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, EnoughRecords,
+                                               std::nullopt, 0);
     // itemsArrived() reads the page from the request it still holds.
-    itemsObservation_ = deliverOnMain(retriever, weak, anyAnswer,
-                                      [](OnboardingSlidesDoneViewController& me, const QueryVelloRetriever::Ptr&) {
-                                          me.itemsArrived();
-                                      });
+    itemsObservation_ = deliverOnMain(
+        retriever, weak, anyAnswer,
+        [](OnboardingSlidesDoneViewController& me, const QueryVelloRetriever::Ptr&) { me.itemsArrived(); });
     retriever->fetch();
 }
 
@@ -264,22 +278,25 @@ void OnboardingSlidesDoneViewController::changeAppearance(int appearance) {
     contentType = appearance;
     std::weak_ptr<OnboardingSlidesDoneViewController> weak =
         std::static_pointer_cast<OnboardingSlidesDoneViewController>(shared_from_this());
-    views::View::animate(0.3, [this] { showAppearance(0); }, [weak, appearance](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        views::View::animate(0.3, [me, appearance] {
-            me->exploreButton->setAlpha(1);
-            me->dividerLine->setAlpha(1);
-            me->showAppearance(appearance);
+    views::View::animate(
+        0.3, [this] { showAppearance(0); },
+        [weak, appearance](bool) {
+            auto me = weak.lock();
+            if (!me) return;
+            views::View::animate(0.3, [me, appearance] {
+                me->exploreButton->setAlpha(1);
+                me->dividerLine->setAlpha(1);
+                me->showAppearance(appearance);
+            });
         });
-    });
 }
 
 // --- The slides ---
 
 const Slides::Tooltip& Slides::tooltipForPage(int page) {
     static const Tooltip tips[4] = {
-        {"In this section you can experience topics we have created for you. They are based on your life and your "
+        {"In this section you can experience topics we have created for you. They are based on your life and "
+         "your "
          "digital content.",
          0.5, 0, 1},
         {"In the Feed you can view your content in detail.", 0.48, 0.5, 0.5},
@@ -325,7 +342,8 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
                            HTMLColor::constant(look.color));
     picture->addSubview(name);
     for (int bar = 0; bar < 3; ++bar) {
-        auto line = views::View::create({24, H * look.linesTop - pictureTop + bar * 22, picture->bounds().width() - 48 - bar * 30, 10});
+        auto line = views::View::create(
+            {24, H * look.linesTop - pictureTop + bar * 22, picture->bounds().width() - 48 - bar * 30, 10});
         line->setBackgroundColor(HTMLColor::constant(look.color).withAlpha(0.25));
         line->layer()->setCornerRadius(5);
         picture->addSubview(line);
@@ -356,26 +374,30 @@ void Slides::loadView() {
     progressView->progressTintColor = HTMLColor::constant("D33868");
     root->addSubview(progressView);
     pageControl = std::make_shared<views::PageControl>(gfx::Rect{0, H - 64, W, 24});
-    pageControl->addTarget([this](views::Control&) { pageChanged(pageControl->currentPage()); }, views::ControlEvent::ValueChanged);
+    pageControl->addTarget([this](views::Control&) { pageChanged(pageControl->currentPage()); },
+                           views::ControlEvent::ValueChanged);
     root->addSubview(pageControl);
     skipButton = views::Button::create(views::ButtonType::Custom);
     skipButton->setFrame({W - 90, H - 70, 80, 36});
     skipButton->setTitle("Skip", views::ControlState::Normal);
     skipButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     skipButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    skipButton->addTarget([this](views::Control&) { skipButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    skipButton->addTarget([this](views::Control&) { skipButtonPressed(); },
+                          views::ControlEvent::TouchUpInside);
     root->addSubview(skipButton);
     leftButton = views::Button::create(views::ButtonType::Custom);
     leftButton->setFrame({10, 44, 90, 36});
     leftButton->setTitle("\u2039 Back", views::ControlState::Normal);
     leftButton->titleLabel()->setFont(Theme::font(Theme::Regular, 16));
     leftButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    leftButton->addTarget([this](views::Control&) { backButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    leftButton->addTarget([this](views::Control&) { backButtonPressed(); },
+                          views::ControlEvent::TouchUpInside);
     root->addSubview(leftButton);
     closeButton = views::Button::create(views::ButtonType::Custom);
     closeButton->setFrame({W - 60, 40, 50, 50});
     closeButton->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
-    closeButton->addTarget([this](views::Control&) { closeButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    closeButton->addTarget([this](views::Control&) { closeButtonPressed(); },
+                           views::ControlEvent::TouchUpInside);
     root->addSubview(closeButton);
     setView(root);
 }
@@ -384,10 +406,12 @@ void Slides::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
     auto self = std::static_pointer_cast<Slides>(shared_from_this());
     if (auto done = std::dynamic_pointer_cast<OnboardingSlidesDoneViewController>(segue.destination())) {
         done->delegate = delegate;
-    } else if (auto loading = std::dynamic_pointer_cast<OnboardingLoadingDataViewController>(segue.destination())) {
+    } else if (auto loading =
+                   std::dynamic_pointer_cast<OnboardingLoadingDataViewController>(segue.destination())) {
         loading->delegate = self;
         loadingDataViewController = loading;
-    } else if (auto ask = std::dynamic_pointer_cast<OnboardingAskNotificationViewController>(segue.destination())) {
+    } else if (auto ask =
+                   std::dynamic_pointer_cast<OnboardingAskNotificationViewController>(segue.destination())) {
         ask->delegate = self;
         askNotificationViewController = ask;
     }
@@ -499,10 +523,12 @@ void Slides::scrollViewDidScroll(views::ScrollView& scroll) {
             t.m34 = 0.002;
             t = t.rotated(angle * std::numbers::pi / 180, 0, axis, 0);
             if (auto picture = page.viewWithTag(101)) picture->layer()->setTransform(t);
-            if (auto tip = page.viewWithTag(301)) tip->setTransform(gfx::AffineTransform::makeTranslation(0, -lift));
+            if (auto tip = page.viewWithTag(301))
+                tip->setTransform(gfx::AffineTransform::makeTranslation(0, -lift));
         };
         if (y >= 0 && y < SlidePageCount) turn(*sortedPages[static_cast<size_t>(y)], p * 45, 1, 20 * p);
-        if (y + 1 >= 0 && y + 1 < SlidePageCount) turn(*sortedPages[static_cast<size_t>(y + 1)], (1 - p) * 45, -1, 20 * (1 - p));
+        if (y + 1 >= 0 && y + 1 < SlidePageCount)
+            turn(*sortedPages[static_cast<size_t>(y + 1)], (1 - p) * 45, -1, 20 * (1 - p));
     }
     if (current != lastSeenSlidePage) {
         updateDecoration(current);
@@ -548,7 +574,8 @@ void Slides::showTooltip(int page) {
     hint->setTag(301);
     hint->setTextAlignment(gfx::TextAlignment::center);
     hint->backgroundBlurRadius(0, 1.0, std::nullopt);
-    if (auto colour = slide->viewWithTag(201)) if (auto c = colour->backgroundColor()) hint->setBoxColor(*c);
+    if (auto colour = slide->viewWithTag(201))
+        if (auto c = colour->backgroundColor()) hint->setBoxColor(*c);
     const double s = slide->bounds().width() / 375;
     hint->centerAt(tip.center * slide->bounds().height(), tip.top, tip.bottom);
     hint->setSpacingLeft(0.16 / s, 0.16 / s);
@@ -580,14 +607,17 @@ void Slides::progressTick() {
     if (time >= ProgressDuration - 1e-9) {
         time = ProgressDuration;
         progressView->setProgress(1, true);
-        views::View::animate(1, [this] { progressView->setAlpha(0); },
-                             [](bool) { MurvelMixpanel::trackOnboarding("loadingscreensdone"); });
+        views::View::animate(
+            1, [this] { progressView->setAlpha(0); },
+            [](bool) { MurvelMixpanel::trackOnboarding("loadingscreensdone"); });
         return;
     }
     progressView->setProgress(time / ProgressDuration, true);
 }
 
-void Slides::continueButtonPressed() { moveToPage(1); }
+void Slides::continueButtonPressed() {
+    moveToPage(1);
+}
 
 void Slides::yesButtonPressed() {
     allowMoveFromPage(0, 6);
@@ -599,9 +629,13 @@ void Slides::noButtonPressed() {
     moveToPage(2);
 }
 
-void Slides::skipButtonPressed() { moveToPage(6); }
+void Slides::skipButtonPressed() {
+    moveToPage(6);
+}
 
-void Slides::pageChanged(int dot) { moveToPage(dot + 2); }
+void Slides::pageChanged(int dot) {
+    moveToPage(dot + 2);
+}
 
 void Slides::backButtonPressed() {
     if (auto h = host()) h->moveToPage(5, true, [] {});
@@ -609,8 +643,10 @@ void Slides::backButtonPressed() {
 
 void Slides::startButtonPressed() {
     stopTooltipTimer();
-    if (auto h = host()) h->dismissOnboarding();
-    else dismiss(true);
+    if (auto h = host())
+        h->dismissOnboarding();
+    else
+        dismiss(true);
 }
 
 void Slides::closeButtonPressed() {

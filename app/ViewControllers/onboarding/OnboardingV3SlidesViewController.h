@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
 #include "base/Subscription.h"
 #include "base/Timer.h"
 #include "shell/help/HelpViewController.h"
 #include "ui/PortraitBaseViewController.h"
-#include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
 #include "views/ScrollView.h"
 
 namespace views {

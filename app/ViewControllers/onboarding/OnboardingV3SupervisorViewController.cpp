@@ -4,6 +4,13 @@
 #include <cmath>
 #include <mutex>
 
+#include "Vello/Session.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/account/OnboardingV3AccountViewController.h"
+#include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
+#include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
+#include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Log.h"
@@ -14,13 +21,6 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelWaitView.h"
-#include "Vello/Session.h"
-#include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/account/OnboardingV3AccountViewController.h"
-#include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
-#include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
-#include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
-#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/Screen.h"
 #include "views/StoryboardSegue.h"
 
@@ -30,7 +30,9 @@ namespace {
 
 using Supervisor = OnboardingV3SupervisorViewController;
 
-std::string subStageKey(const std::string& stage) { return std::string(Supervisor::StageKey) + "-" + stage; }
+std::string subStageKey(const std::string& stage) {
+    return std::string(Supervisor::StageKey) + "-" + stage;
+}
 
 void storeString(const std::string& key, const std::string& value) {
     auto& defaults = base::UserDefaults::standard();
@@ -48,8 +50,9 @@ std::vector<StringVelloRetriever::Ptr>& infoRequests() {
 void dropInfoRequest(const StringVelloRetriever* request) {
     std::lock_guard guard(infoRequestsLock);
     auto& requests = infoRequests();
-    requests.erase(std::remove_if(requests.begin(), requests.end(), [&](const auto& r) { return r.get() == request; }),
-                   requests.end());
+    requests.erase(
+        std::remove_if(requests.begin(), requests.end(), [&](const auto& r) { return r.get() == request; }),
+        requests.end());
 }
 
 }  // namespace
@@ -57,8 +60,9 @@ void dropInfoRequest(const StringVelloRetriever* request) {
 // --- The stage store ---
 
 const std::vector<std::string>& Supervisor::stageOrder() {
-    static const std::vector<std::string> order = {"undefined", "notStarted", "splash", "account", "privacy",
-                                                   "images",    "music",      "locations", "slides", "onboardingDone"};
+    static const std::vector<std::string> order = {"undefined", "notStarted",    "splash", "account",
+                                                   "privacy",   "images",        "music",  "locations",
+                                                   "slides",    "onboardingDone"};
     return order;
 }
 
@@ -72,7 +76,9 @@ std::string Supervisor::getOnboardStage() {
     return "notStarted";
 }
 
-void Supervisor::setOnboardStage(const std::string& stage) { storeString(StageKey, stage); }
+void Supervisor::setOnboardStage(const std::string& stage) {
+    storeString(StageKey, stage);
+}
 
 std::optional<std::string> Supervisor::getStoredSubStage(const std::string& stage) {
     return base::UserDefaults::standard().stringForKey(subStageKey(stage));
@@ -82,7 +88,9 @@ void Supervisor::setOnboardStage(const std::string& stage, const std::string& su
     storeString(subStageKey(stage), subStage);
 }
 
-bool Supervisor::isOnboardStage(const std::string& stage) { return getOnboardStage() == stage; }
+bool Supervisor::isOnboardStage(const std::string& stage) {
+    return getOnboardStage() == stage;
+}
 
 bool Supervisor::isOnboardStageAfter(const std::string& stage) {
     const std::string current = getOnboardStage();
@@ -145,9 +153,10 @@ void Supervisor::getOnboardingType(std::function<void(const std::string&)> compl
 }
 
 const std::map<std::string, int>& Supervisor::segueTable() {
-    static const std::map<std::string, int> table = {
-        {"OnboardingV3Landing", 0}, {"OnboardingV3Account", 1}, {"OnboardingV3Privacy", 2}, {"OnboardingV3Apps1", 3},
-        {"OnboardingV3Apps2", 4},   {"OnboardingV3Apps3", 5},   {"OnboardingV3Slides", 6}};
+    static const std::map<std::string, int> table = {{"OnboardingV3Landing", 0}, {"OnboardingV3Account", 1},
+                                                     {"OnboardingV3Privacy", 2}, {"OnboardingV3Apps1", 3},
+                                                     {"OnboardingV3Apps2", 4},   {"OnboardingV3Apps3", 5},
+                                                     {"OnboardingV3Slides", 6}};
     return table;
 }
 
@@ -177,7 +186,9 @@ void Supervisor::loadView() {
     layoutPages();
 }
 
-double Supervisor::pageWidth() const { return scrollView ? scrollView->bounds().width() : 0; }
+double Supervisor::pageWidth() const {
+    return scrollView ? scrollView->bounds().width() : 0;
+}
 
 // Page n lies at n x w - start; the scrollable area ends at the end constant.
 void Supervisor::layoutPages() {
@@ -285,7 +296,9 @@ void Supervisor::scrollViewDidEndScrollingAnimation(views::ScrollView&) {
     base::DispatchQueue::main()->async(std::move(complete));
 }
 
-void Supervisor::prohibitInput(bool prohibit) { scrollView->setUserInteractionEnabled(!prohibit); }
+void Supervisor::prohibitInput(bool prohibit) {
+    scrollView->setUserInteractionEnabled(!prohibit);
+}
 
 void Supervisor::allowMoveFromPage(int first, int last) {
     allowFirstPage = first;
@@ -312,51 +325,63 @@ void Supervisor::notifyPageOfActivation(gfx::Point offset) {
 }
 
 void Supervisor::sendViewBecameVisible(const std::shared_ptr<views::ViewController>& page) {
-    if (auto base = std::dynamic_pointer_cast<OnboardingPageBaseViewController>(page)) base->viewBecameVisible();
-    else if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(page)) account->viewBecameVisible();
+    if (auto base = std::dynamic_pointer_cast<OnboardingPageBaseViewController>(page))
+        base->viewBecameVisible();
+    else if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(page))
+        account->viewBecameVisible();
 }
 
 void Supervisor::sendRestoreSavedView(const std::shared_ptr<views::ViewController>& page) {
-    if (auto base = std::dynamic_pointer_cast<OnboardingPageBaseViewController>(page)) base->restoreSavedView();
-    else if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(page)) account->restoreSavedView();
+    if (auto base = std::dynamic_pointer_cast<OnboardingPageBaseViewController>(page))
+        base->restoreSavedView();
+    else if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(page))
+        account->restoreSavedView();
 }
 
 void Supervisor::scrollViewDidScroll(views::ScrollView& view) {
-    if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(pageViewControllerForStageName("account")))
+    if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(
+            pageViewControllerForStageName("account")))
         account->removeKeyboard();
     notifyPageOfActivation(view.contentOffset());
 }
 
 void Supervisor::scrollViewDidEndDecelerating(views::ScrollView& view) {
     if (view.contentOffset().x == pageWidth())
-        if (auto landing = std::dynamic_pointer_cast<OnboardingV3LandingViewController>(pageViewControllerForStageName("splash")))
+        if (auto landing = std::dynamic_pointer_cast<OnboardingV3LandingViewController>(
+                pageViewControllerForStageName("splash")))
             landing->isMovingAwayFromView();
     animateStatusBarUpdate();
 }
 
 void Supervisor::setLoginMode(bool loginMode) {
     isLoginMode = loginMode;
-    if (auto apps = std::dynamic_pointer_cast<OnboardingV3AppsViewController>(pageViewControllerForStageName("locations")))
+    if (auto apps = std::dynamic_pointer_cast<OnboardingV3AppsViewController>(
+            pageViewControllerForStageName("locations")))
         apps->updateViewState();
 }
 
 void Supervisor::logoutAndClearFields() {
-    if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(pageViewControllerForStageName("account")))
+    if (auto account = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(
+            pageViewControllerForStageName("account")))
         account->logoutAndClearFields();
 }
 
-std::optional<std::string> Supervisor::getOnboardSubStage(const std::string& stage) { return getStoredSubStage(stage); }
+std::optional<std::string> Supervisor::getOnboardSubStage(const std::string& stage) {
+    return getStoredSubStage(stage);
+}
 
 void Supervisor::attachedAccountChanged() {
     for (const char* stage : {"images", "music", "locations"})
-        if (auto apps = std::dynamic_pointer_cast<OnboardingV3AppsViewController>(pageViewControllerForStageName(stage)))
+        if (auto apps = std::dynamic_pointer_cast<OnboardingV3AppsViewController>(
+                pageViewControllerForStageName(stage)))
             apps->updateServices();
 }
 
 int Supervisor::enabledAppsCount() {
     int count = 0;
     for (const char* stage : {"images", "music"})
-        if (auto apps = std::dynamic_pointer_cast<OnboardingV3AppsViewController>(pageViewControllerForStageName(stage)))
+        if (auto apps = std::dynamic_pointer_cast<OnboardingV3AppsViewController>(
+                pageViewControllerForStageName(stage)))
             count += apps->enabledAppsCount();
     return count;
 }
@@ -367,7 +392,9 @@ int Supervisor::currentPage() {
     return static_cast<int>(std::lround((scrollView->contentOffset().x + scrollLimitStart) / w));
 }
 
-std::shared_ptr<views::ViewController> Supervisor::getMasterPresenter() { return shared_from_this(); }
+std::shared_ptr<views::ViewController> Supervisor::getMasterPresenter() {
+    return shared_from_this();
+}
 
 void Supervisor::dismissOnboarding() {
     onboardingIsDone = true;
@@ -376,11 +403,13 @@ void Supervisor::dismissOnboarding() {
 
 void Supervisor::allowSkipOnboarding(bool allow) {
     allowSkip = allow ? 1 : 0;
-    if (auto landing = std::dynamic_pointer_cast<OnboardingV3LandingViewController>(pageViewControllerForStageName("splash")))
+    if (auto landing = std::dynamic_pointer_cast<OnboardingV3LandingViewController>(
+            pageViewControllerForStageName("splash")))
         landing->allowSkipOnboarding(allow);
 }
 
-std::shared_ptr<views::ViewController> Supervisor::pageViewControllerForStageName(const std::string& stage) const {
+std::shared_ptr<views::ViewController> Supervisor::pageViewControllerForStageName(
+    const std::string& stage) const {
     const PageEntry* entry = findPageMapEntry(stage);
     return entry ? entry->viewController : nullptr;
 }

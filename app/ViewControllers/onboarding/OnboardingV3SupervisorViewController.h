@@ -1,7 +1,7 @@
 // The onboarding pager: seven pages side by side that the person moves through by swiping or with the pages'
-// buttons (welcome, account, privacy, the three apps pages, the intro slides). Its progress is kept as a named
-// stage in the user defaults, so an interrupted onboarding resumes on the page where it stopped; it ends by
-// marking the installation as onboarded and handing over to the root container.
+// buttons (welcome, account, privacy, the three apps pages, the intro slides). Its progress is kept as a
+// named stage in the user defaults, so an interrupted onboarding resumes on the page where it stopped; it
+// ends by marking the installation as onboarded and handing over to the root container.
 //
 // Its class methods are the application's stage store: the root container, the provider registry and the
 // apps screens ask them whether onboarding is done. Main thread only.
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/PortraitBaseViewController.h"
 #include "ViewControllers/shared/OnboardingDelegate.h"
 #include "ViewControllers/shared/OnboardingProgress.h"
+#include "ui/PortraitBaseViewController.h"
 #include "views/ScrollView.h"
 
 namespace murvel {
@@ -77,7 +77,9 @@ public:
     bool userMustActivateAProvider() override { return !isLoginMode; }
     void logoutAndClearFields() override;
     void atOnboardStage(const std::string& stage) override { setOnboardStage(stage); }
-    void atOnboardStage(const std::string& stage, const std::string& subStage) override { setOnboardStage(stage, subStage); }
+    void atOnboardStage(const std::string& stage, const std::string& subStage) override {
+        setOnboardStage(stage, subStage);
+    }
     std::optional<std::string> getOnboardSubStage(const std::string& stage) override;
     void attachedAccountChanged() override;
     int enabledAppsCount() override;

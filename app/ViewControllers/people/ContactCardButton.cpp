@@ -2,22 +2,22 @@
 
 #include <cmath>
 
+#include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "net/URL.h"
-#include "Vello/ContentManager.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
-std::shared_ptr<ContactCardButton> ContactCardButton::initWithTitle(std::string title, std::string initials,
-                                                                     std::shared_ptr<gfx::Image> image,
-                                                                     std::weak_ptr<ContactCardButtonDelegate> delegate) {
+std::shared_ptr<ContactCardButton> ContactCardButton::initWithTitle(
+    std::string title, std::string initials, std::shared_ptr<gfx::Image> image,
+    std::weak_ptr<ContactCardButtonDelegate> delegate) {
     auto card = views::Button::createAs<ContactCardButton>();
     card->title_ = std::move(title);
     card->initials_ = std::move(initials);
@@ -31,7 +31,8 @@ void ContactCardButton::setupContactCard() {
     auto photo = std::make_shared<views::ImageView>(image_);
     photo->setTag(PhotoTag);
     photo->setContentMode(views::ContentMode::ScaleAspectFill);
-    photo->setBackgroundColor(image_ ? std::nullopt : std::optional<gfx::Color>(HTMLColor::constant("6bae2e")));
+    photo->setBackgroundColor(image_ ? std::nullopt
+                                     : std::optional<gfx::Color>(HTMLColor::constant("6bae2e")));
     addSubview(photo);
     auto title = std::make_shared<views::Label>();
     title->setTag(TitleTag);
@@ -62,10 +63,11 @@ void ContactCardButton::setupContactCard() {
         auto s = weak.lock();
         if (s && g.state() == views::GestureState::Ended) s->buttonPressed();
     }));
-    addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        auto s = weak.lock();
-        if (s && g.state() == views::GestureState::Began) s->buttonLongPressed();
-    }));
+    addGestureRecognizer(
+        std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            auto s = weak.lock();
+            if (s && g.state() == views::GestureState::Began) s->buttonLongPressed();
+        }));
     auto fade = [weak](double alpha) {
         return [weak, alpha](views::Control&) {
             auto s = weak.lock();
@@ -126,7 +128,8 @@ void ContactCardButton::photoArrived(const std::optional<base::Data>& bytes) {
     base::DispatchQueue::main()->async([weak, picture] {
         auto s = weak.lock();
         if (!s) return;
-        if (auto photo = std::dynamic_pointer_cast<views::ImageView>(s->viewWithTag(PhotoTag))) photo->setImage(picture);
+        if (auto photo = std::dynamic_pointer_cast<views::ImageView>(s->viewWithTag(PhotoTag)))
+            photo->setImage(picture);
         if (auto initials = s->viewWithTag(InitialsTag)) initials->setAlpha(0);
     });
 }

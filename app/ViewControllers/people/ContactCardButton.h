@@ -33,9 +33,9 @@ public:
     static constexpr int InitialsTag = 1003;
 
     // A card with a zero frame; the owner sets the frame.
-    static std::shared_ptr<ContactCardButton> initWithTitle(std::string title, std::string initials,
-                                                            std::shared_ptr<gfx::Image> image,
-                                                            std::weak_ptr<ContactCardButtonDelegate> delegate);
+    static std::shared_ptr<ContactCardButton> initWithTitle(
+        std::string title, std::string initials, std::shared_ptr<gfx::Image> image,
+        std::weak_ptr<ContactCardButtonDelegate> delegate);
 
     const std::optional<base::Dictionary>& data() const { return data_; }
     void setData(std::optional<base::Dictionary> data) { data_ = std::move(data); }

@@ -1,5 +1,6 @@
 #include "ViewControllers/people/ContactResultView.h"
 
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -8,7 +9,6 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
 
 namespace murvel {
 
@@ -22,14 +22,16 @@ std::shared_ptr<ContactResultView> ContactResultView::create(const gfx::Rect& fr
 }
 
 DentFilterPtr ContactResultView::dentFilterFromData(const base::Dictionary& person) {
-    base::Dictionary token{{"name", "person"}, {"value", person.get("id")}, {"displayValue", person.get("fullName")}};
+    base::Dictionary token{
+        {"name", "person"}, {"value", person.get("id")}, {"displayValue", person.get("fullName")}};
     auto digest = person.get("imageDigest");
     if (!digest.isNull()) token.set("imageDigest", digest);
     return DentFilter::withDictionary(
         base::Dictionary{{"operation", "inSearchTokens"}, {"tokens", base::Array{base::Value(token)}}});
 }
 
-std::shared_ptr<FilterListVelloRetriever> ContactResultView::makePageRequest(std::int64_t offset, std::int64_t count) {
+std::shared_ptr<FilterListVelloRetriever> ContactResultView::makePageRequest(std::int64_t offset,
+                                                                             std::int64_t count) {
     return PeopleVelloRetriever::withDataOffset(offset, count, 1, myFilter());
 }
 
@@ -43,7 +45,8 @@ void ContactResultView::reportFinishedEmpty() {
 }
 
 void ContactResultView::addGoModalButton() {
-    auto button = ContactCardButton::initWithTitle("Contacts", "", gfx::Image::imageNamed("open_contacts_button"), cardDelegate());
+    auto button = ContactCardButton::initWithTitle(
+        "Contacts", "", gfx::Image::imageNamed("open_contacts_button"), cardDelegate());
     button->setFrame({nextPosition_, 5, CardWidth, bounds().height() - 10});
     setGoModalButton(button);
     nextPosition_ += CardWidth;
@@ -59,7 +62,8 @@ void ContactResultView::addEntries(const base::Array& page) {
             const auto* value = person->getString(key);
             return value ? value->str() : std::string();
         };
-        auto card = ContactCardButton::initWithTitle(text("displayName"), text("abbreviatedName"), nullptr, cardDelegate());
+        auto card = ContactCardButton::initWithTitle(text("displayName"), text("abbreviatedName"), nullptr,
+                                                     cardDelegate());
         card->setFrame({nextPosition_, 5, CardWidth, h - 10});
         card->setData(*person);
         addSubview(card);
@@ -79,9 +83,11 @@ void ContactResultView::contactCardButtonPressed(ContactCardButton& card) {
     }
     ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Feed");
     auto filter = dentFilterFromData(*card.data());
-    if (auto current = FilterManager::manager().dentFilter()) filter = current->dentFilterByAddingOperation(filter);
+    if (auto current = FilterManager::manager().dentFilter())
+        filter = current->dentFilterByAddingOperation(filter);
     MurvelMixpanel::trackFilter("taglist", false, "feed", filter);
-    if (auto root = WheelsMenuViewController::getSingletonInstance()) root->pushNewPrimaryView("feed", filter);
+    if (auto root = WheelsMenuViewController::getSingletonInstance())
+        root->pushNewPrimaryView("feed", filter);
 }
 
 void ContactResultView::contactCardButtonLongPressed(ContactCardButton& card) {

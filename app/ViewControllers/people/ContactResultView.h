@@ -1,16 +1,16 @@
 // The contact strip above the feed's results: a horizontal row of person cards for the persons in the records
-// that match the feed's filter, most recent first, 30 at a time as the person scrolls sideways. The first card,
-// "Contacts", opens the people popup; a tap on a person drills down to the feed within the current filter, a
-// long press opens the action wheel. When the filter matches nobody, the owner hears it once.
+// that match the feed's filter, most recent first, 30 at a time as the person scrolls sideways. The first
+// card, "Contacts", opens the people popup; a tap on a person drills down to the feed within the current
+// filter, a long press opens the action wheel. When the filter matches nobody, the owner hears it once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "ViewControllers/people/ContactCardButton.h"
 #include "model/DentFilter.h"
 #include "ui/ResultStripView.h"
-#include "ViewControllers/people/ContactCardButton.h"
 
 namespace murvel {
 
@@ -32,7 +32,9 @@ public:
     // Use create(): the set-up needs the strip owned.
     static std::shared_ptr<ContactResultView> create(const gfx::Rect& frame = {});
 
-    void setResultDelegate(std::weak_ptr<ContactResultViewDelegate> delegate) { resultDelegate_ = std::move(delegate); }
+    void setResultDelegate(std::weak_ptr<ContactResultViewDelegate> delegate) {
+        resultDelegate_ = std::move(delegate);
+    }
     // The filter of one person: an "inSearchTokens" filter with the person's token.
     static DentFilterPtr dentFilterFromData(const base::Dictionary& person);
 
@@ -47,13 +49,15 @@ public:
     const std::vector<std::shared_ptr<ContactCardButton>>& cards() const { return cards_; }
 
 private:
-    std::shared_ptr<FilterListVelloRetriever> makePageRequest(std::int64_t offset, std::int64_t count) override;
+    std::shared_ptr<FilterListVelloRetriever> makePageRequest(std::int64_t offset,
+                                                              std::int64_t count) override;
     void addGoModalButton() override;
     void addEntries(const base::Array& page) override;
     void removeEntries() override;
     void reportFinishedEmpty() override;
     std::shared_ptr<ContactCardButtonDelegate> cardDelegate() {
-        return std::static_pointer_cast<ContactCardButtonDelegate>(std::static_pointer_cast<ContactResultView>(shared_from_this()));
+        return std::static_pointer_cast<ContactCardButtonDelegate>(
+            std::static_pointer_cast<ContactResultView>(shared_from_this()));
     }
 
     std::weak_ptr<ContactResultViewDelegate> resultDelegate_;

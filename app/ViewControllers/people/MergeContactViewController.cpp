@@ -1,5 +1,7 @@
 #include "ViewControllers/people/MergeContactViewController.h"
 
+#include "Vello/AnswerDelivery.h"
+#include "ViewControllers/people/PeopleViewController.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
@@ -8,11 +10,9 @@
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
 #include "ui/HintBoxView.h"
-#include "ViewControllers/people/PeopleViewController.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "Vello/AnswerDelivery.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -60,9 +60,11 @@ void MergeContactViewController::viewDidLoad() {
     const double rows = selection_ ? static_cast<double>(std::min<std::uint64_t>(selection_->count(), 5)) : 1;
     const double tableHeight = std::max(1.0, rows) * PersonCell::Height;
     const double height = 24 + 26 + 8 + 36 + 14 + tableHeight + 20 + 44 + 20;
-    box_ = views::View::create({(bounds.width() - kBoxWidth) / 2, (bounds.height() - height) / 2, kBoxWidth, height});
-    box_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
-                              views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
+    box_ = views::View::create(
+        {(bounds.width() - kBoxWidth) / 2, (bounds.height() - height) / 2, kBoxWidth, height});
+    box_->setAutoresizingMask(
+        views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
+        views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
     box_->setBackgroundColor(gfx::Color::white());
     box_->layer()->setCornerRadius(8);
     box_->setClipsToBounds(true);
@@ -139,9 +141,10 @@ void MergeContactViewController::setupData() {
     numberOfContactsView_->setText(titleForCount(persons_.size()));
 }
 
-std::shared_ptr<views::TableViewCell> MergeContactViewController::cellForRowAtIndexPath(views::TableView& table,
-                                                                                        views::IndexPath indexPath) {
-    auto cell = std::static_pointer_cast<PersonCell>(table.dequeueReusableCell(PersonCell::ReuseIdentifier, indexPath));
+std::shared_ptr<views::TableViewCell> MergeContactViewController::cellForRowAtIndexPath(
+    views::TableView& table, views::IndexPath indexPath) {
+    auto cell = std::static_pointer_cast<PersonCell>(
+        table.dequeueReusableCell(PersonCell::ReuseIdentifier, indexPath));
     cell->setBackgroundColor(gfx::Color::fromWhite(indexPath.row % 2 == 0 ? 0.98 : 0.91));
     cell->setOpaque(true);
     cell->delegate = std::static_pointer_cast<PersonCellDelegate>(self());
@@ -204,13 +207,14 @@ void MergeContactViewController::mergeButtonPressed() {
         });
         return;
     }
-    mergeObservation_ = deliverOnMain(request, weak, &MergeContactViewController::mergeRetriever_,
-                                      parseOff(&StringVelloRetriever::response),
-                                      [](MergeContactViewController& s, const std::optional<std::string>& response) {
-                                          s.mergeObservation_ = {};
-                                          s.mergeRetriever_.reset();
-                                          s.finishWithResponse(response);
-                                      });
+    mergeObservation_ =
+        deliverOnMain(request, weak, &MergeContactViewController::mergeRetriever_,
+                      parseOff(&StringVelloRetriever::response),
+                      [](MergeContactViewController& s, const std::optional<std::string>& response) {
+                          s.mergeObservation_ = {};
+                          s.mergeRetriever_.reset();
+                          s.finishWithResponse(response);
+                      });
     mergeRetriever_ = request;
     request->fetch();
 }
@@ -218,12 +222,14 @@ void MergeContactViewController::mergeButtonPressed() {
 void MergeContactViewController::finishWithResponse(const std::optional<std::string>& response) {
     auto& notices = NoticesManager::manager();
     if (response && *response == "ok") {
-        auto text = base::format(base::Bundle::main().localizedString("contactmerge-merged"), static_cast<long>(persons_.size()));
+        auto text = base::format(base::Bundle::main().localizedString("contactmerge-merged"),
+                                 static_cast<long>(persons_.size()));
         auto notice = Notice::noticeWithMessage(gfx::AttributedString(text));
         notices.postNotice(notice);
         notices.dismissNoticeAfter(notice, NoticeLifetime);
     } else {
-        notices.postNotice(Notice::noticeWithMessage(gfx::AttributedString(base::Bundle::main().localizedString("contactmerge-failed"))));
+        notices.postNotice(Notice::noticeWithMessage(
+            gfx::AttributedString(base::Bundle::main().localizedString("contactmerge-failed"))));
     }
     auto delegate = delegate_;
     auto hint = hintBoxView_;
@@ -233,6 +239,8 @@ void MergeContactViewController::finishWithResponse(const std::optional<std::str
     });
 }
 
-void MergeContactViewController::cancelButtonPressed() { dismiss(true); }
+void MergeContactViewController::cancelButtonPressed() {
+    dismiss(true);
+}
 
 }  // namespace murvel

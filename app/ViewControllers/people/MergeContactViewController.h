@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/people/PersonCell.h"
 #include "base/Subscription.h"
 #include "model/PeopleCellData.h"
 #include "model/PeopleSelection.h"
 #include "ui/ModalPopupViewController.h"
-#include "ViewControllers/people/PersonCell.h"
 #include "views/TableView.h"
 
 namespace views {
@@ -53,8 +53,11 @@ public:
 
     // Table.
     int numberOfRowsInSection(views::TableView&, int) override { return static_cast<int>(persons_.size()); }
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(views::TableView&, views::IndexPath) override { return PersonCell::Height; }
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table,
+                                                                views::IndexPath indexPath) override;
+    std::optional<double> heightForRowAtIndexPath(views::TableView&, views::IndexPath) override {
+        return PersonCell::Height;
+    }
 
     void loadView() override;
     void viewDidLoad() override;

@@ -40,7 +40,9 @@ std::shared_ptr<gfx::Image> checkImage(bool checked) {
 
 }  // namespace
 
-void PeopleCollectionCell::setRandomSource(std::int64_t (*source)()) { randomSource = source ? source : defaultDraw; }
+void PeopleCollectionCell::setRandomSource(std::int64_t (*source)()) {
+    randomSource = source ? source : defaultDraw;
+}
 
 PeopleCollectionCell::PeopleCollectionCell(const gfx::Rect& frame) : views::CollectionViewCell(frame) {}
 
@@ -111,7 +113,8 @@ void PeopleCollectionCell::setPerson(const std::shared_ptr<PeopleCellData>& pers
         initials_->setTransform(gfx::AffineTransform::identity());
         return;
     }
-    std::weak_ptr<PeopleCollectionCell> weak = std::static_pointer_cast<PeopleCollectionCell>(shared_from_this());
+    std::weak_ptr<PeopleCollectionCell> weak =
+        std::static_pointer_cast<PeopleCollectionCell>(shared_from_this());
     person->requestImageWithCompletion(
         [weak, person](std::shared_ptr<gfx::Image> image, WheelActionItemPtr) {
             if (auto self = weak.lock()) self->pictureArrived(image, person);
@@ -151,7 +154,8 @@ void PeopleCollectionCell::pictureArrived(const std::shared_ptr<gfx::Image>& pic
         disc->setTransform(gfx::AffineTransform::makeScale(0.8, 0.8));
         image->setAlpha(0);
     }
-    views::View::animateWithSpring(0.25, popDelayForDraw(randomSource()), 0.5, 0.4, views::AnimationOption::None,
+    views::View::animateWithSpring(0.25, popDelayForDraw(randomSource()), 0.5, 0.4,
+                                   views::AnimationOption::None,
                                    [image, disc, name, displayName, abbreviated] {
                                        name->setText(displayName);
                                        name->setTextColor(green());

@@ -40,10 +40,13 @@ public:
     void layoutSubviews() override;
 
     // The answer to a picture request for `item`; nothing when the cell shows another item by now.
-    void pictureArrived(const std::shared_ptr<gfx::Image>& image, const std::shared_ptr<PeopleCellData>& item);
+    void pictureArrived(const std::shared_ptr<gfx::Image>& image,
+                        const std::shared_ptr<PeopleCellData>& item);
 
     // The pop's delay for a draw from 0 to 2147483646.
-    static double popDelayForDraw(std::int64_t draw) { return static_cast<double>(draw) * 0.3 / 2147483646.0; }
+    static double popDelayForDraw(std::int64_t draw) {
+        return static_cast<double>(draw) * 0.3 / 2147483646.0;
+    }
     // Where the pop delays come from (tests fix it); the default is uniform over 0 to 2147483646.
     static void setRandomSource(std::int64_t (*source)());
 

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "model/HTMLColor.h"
-#include "views/Label.h"
 #include "ui/Theme.h"
+#include "views/Label.h"
 
 namespace murvel {
 
-PeopleCollectionHeader::PeopleCollectionHeader(const gfx::Rect& frame) : views::CollectionReusableView(frame) {
+PeopleCollectionHeader::PeopleCollectionHeader(const gfx::Rect& frame)
+    : views::CollectionReusableView(frame) {
     buildParts();
 }
 
@@ -91,7 +92,8 @@ void PeopleCollectionHeader::layoutSubviews() {
     textAndLine(*timeSpanLabel_, *latestLineView_, 24);
     textAndLine(*alphaLabel_, *alphaLineView_, 14);
     const double barHeight = 6;
-    progressBackgroundView_->setFrame({30, std::round((h - barHeight) / 2), std::max(0.0, w - 60), barHeight});
+    progressBackgroundView_->setFrame(
+        {30, std::round((h - barHeight) / 2), std::max(0.0, w - 60), barHeight});
     progressBackgroundView_->layer()->setCornerRadius(barHeight / 2);
     progressBackgroundView_->setClipsToBounds(true);
     progressView_->setFrame({0, 0, progressWidth(progress_, w), barHeight});

@@ -1,14 +1,14 @@
 #include "ViewControllers/people/PeoplePopupViewController.h"
 
+#include "ViewControllers/people/PeopleViewController.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "shell/SubMenuView.h"
 #include "shell/WheelsMenuViewController.h"
-#include "ViewControllers/people/PeopleViewController.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -52,7 +52,8 @@ void PeoplePopupViewController::viewDidLoad() {
     people->popupController = self();
     addChild(people);
     people->view()->setFrame(bounds);
-    people->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    people->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                        views::Autoresizing::FlexibleHeight);
     root->addSubview(people->view());
     people->didMoveToParent(this);
 
@@ -67,7 +68,8 @@ void PeoplePopupViewController::viewDidLoad() {
     auto close = views::Button::create();
     close->setImage(gfx::Image::imageNamed("MapViewCloseIcon"), views::ControlState::Normal);
     close->setFrame({8, 8, 40, 40});
-    close->addTarget(action(&PeoplePopupViewController::closeButtonPressed), views::ControlEvent::TouchUpInside);
+    close->addTarget(action(&PeoplePopupViewController::closeButtonPressed),
+                     views::ControlEvent::TouchUpInside);
     regularTopBar_View_->addSubview(close);
     auto title = std::make_shared<views::Label>(gfx::Rect{60, 8, bounds.width() - 120, 40});
     title->setText("CONTACTS");
@@ -77,7 +79,8 @@ void PeoplePopupViewController::viewDidLoad() {
     regularTopBar_View_->addSubview(title);
     auto select = textButton("Select", gfx::Color::white());
     select->setFrame({bounds.width() - 80, 8, 72, 40});
-    select->addTarget(action(&PeoplePopupViewController::multiSelectBeginButtonPressed), views::ControlEvent::TouchUpInside);
+    select->addTarget(action(&PeoplePopupViewController::multiSelectBeginButtonPressed),
+                      views::ControlEvent::TouchUpInside);
     regularTopBar_View_->addSubview(select);
     topPlateView_->addSubview(regularTopBar_View_);
 
@@ -90,11 +93,13 @@ void PeoplePopupViewController::viewDidLoad() {
     selectionTopBarView_->addSubview(prompt);
     auto done = textButton("Done", HTMLColor::constant("7cb93c"));
     done->setFrame({bounds.width() - 80, 8, 72, 40});
-    done->addTarget(action(&PeoplePopupViewController::multiSelectEndButtonPressed), views::ControlEvent::TouchUpInside);
+    done->addTarget(action(&PeoplePopupViewController::multiSelectEndButtonPressed),
+                    views::ControlEvent::TouchUpInside);
     selectionTopBarView_->addSubview(done);
     topPlateView_->addSubview(selectionTopBarView_);
 
-    subMenuView_ = SubMenuView::create({0, TopPlateHeight, bounds.width(), WheelsMenuViewController::SubMenuHeight});
+    subMenuView_ =
+        SubMenuView::create({0, TopPlateHeight, bounds.width(), WheelsMenuViewController::SubMenuHeight});
     subMenuView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     subMenuView_->setBackgroundColor(gfx::Color::white());
     root->addSubview(subMenuView_);
@@ -102,12 +107,14 @@ void PeoplePopupViewController::viewDidLoad() {
 
     bottomPlateView_ = views::View::create({0, bounds.height(), bounds.width(), BottomPlateHeight});
     bottomPlateView_->setBackgroundColor(Theme::multiSelect());
-    bottomPlateView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin);
+    bottomPlateView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                          views::Autoresizing::FlexibleTopMargin);
     mergeButton_ = textButton("Merge", gfx::Color::white());
     mergeButton_->setBackgroundColor(HTMLColor::constant("7cb93c"));
     mergeButton_->layer()->setCornerRadius(4);
     mergeButton_->setFrame({bounds.width() / 2 - 80, 10, 160, 40});
-    mergeButton_->addTarget(action(&PeoplePopupViewController::mergeButtonPressed), views::ControlEvent::TouchUpInside);
+    mergeButton_->addTarget(action(&PeoplePopupViewController::mergeButtonPressed),
+                            views::ControlEvent::TouchUpInside);
     bottomPlateView_->addSubview(mergeButton_);
     root->addSubview(bottomPlateView_);
 
@@ -124,7 +131,8 @@ void PeoplePopupViewController::layoutBars() {
     regularTopBar_View_->setAlpha(regularTopBar_ > selectionTopBar_ ? 1 : 0);
     selectionTopBarView_->setAlpha(selectionTopBar_ > regularTopBar_ ? 1 : 0);
     const bool bottom = bottomBar_ > kHidden;
-    bottomPlateView_->setFrame({0, bottom ? bounds.height() - BottomPlateHeight : bounds.height(), bounds.width(), BottomPlateHeight});
+    bottomPlateView_->setFrame({0, bottom ? bounds.height() - BottomPlateHeight : bounds.height(),
+                                bounds.width(), BottomPlateHeight});
 }
 
 void PeoplePopupViewController::viewDidLayoutSubviews() {
@@ -174,9 +182,13 @@ void PeoplePopupViewController::switchBars(bool selecting) {
         });
 }
 
-void PeoplePopupViewController::multiSelectBeginButtonPressed() { switchBars(true); }
+void PeoplePopupViewController::multiSelectBeginButtonPressed() {
+    switchBars(true);
+}
 
-void PeoplePopupViewController::multiSelectEndButtonPressed() { switchBars(false); }
+void PeoplePopupViewController::multiSelectEndButtonPressed() {
+    switchBars(false);
+}
 
 void PeoplePopupViewController::mergeButtonPressed() {
     if (peopleViewController_) peopleViewController_->multiSelectMergeButtonPressed();

@@ -36,7 +36,9 @@ public:
     void viewDidLayoutSubviews() override;
     std::shared_ptr<views::View> swipeToCloseSwipeView() override { return nullptr; }
 
-    const std::shared_ptr<PeopleViewController>& peopleViewController() const { return peopleViewController_; }
+    const std::shared_ptr<PeopleViewController>& peopleViewController() const {
+        return peopleViewController_;
+    }
     const std::shared_ptr<SubMenuView>& subMenuView() const { return subMenuView_; }
     const std::shared_ptr<views::Button>& mergeButton() const { return mergeButton_; }
     // The priorities of the three bars' constraints (750 shown, 250 hidden).

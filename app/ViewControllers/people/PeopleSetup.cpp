@@ -9,7 +9,8 @@ namespace murvel {
 
 void installPeople() {
     const std::string storyboard = PeopleViewController::StoryboardName;
-    views::Storyboard::registerScene(storyboard, PeopleViewController::SceneName, [] { return PeopleViewController::create(); });
+    views::Storyboard::registerScene(storyboard, PeopleViewController::SceneName,
+                                     [] { return PeopleViewController::create(); });
     views::Storyboard::setInitialScene(storyboard, PeopleViewController::SceneName);
     views::Storyboard::registerScene(storyboard, MergeContactViewController::kSceneIdentifier,
                                      [] { return std::make_shared<MergeContactViewController>(); });

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/Session.h"
+#include "ViewControllers/people/MergeContactViewController.h"
+#include "ViewControllers/people/PeopleCollectionCell.h"
+#include "ViewControllers/people/PeopleCollectionHeader.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -13,20 +19,14 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "ui/AlphaScrubView.h"
+#include "ui/AnimatedPeopleLoadingView.h"
 #include "ui/MurvelRefreshControl.h"
 #include "ui/MurvelReloadView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
-#include "ui/AnimatedPeopleLoadingView.h"
-#include "ViewControllers/people/MergeContactViewController.h"
-#include "ViewControllers/people/PeopleCollectionCell.h"
-#include "ViewControllers/people/PeopleCollectionHeader.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/Storyboard.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -66,10 +66,14 @@ std::shared_ptr<PeopleViewController> PeopleViewController::create() {
 
 std::string PeopleViewController::subviewWord(std::int32_t order) {
     switch (order) {
-        case All: return "all";
-        case Latest: return "latest";
-        case MostCommon: return "most common";
-        default: return "?";
+        case All:
+            return "all";
+        case Latest:
+            return "latest";
+        case MostCommon:
+            return "most common";
+        default:
+            return "?";
     }
 }
 
@@ -91,22 +95,26 @@ void PeopleViewController::loadView() {
     // A grid: a short line (a letter of two people) keeps the columns rather than spreading to the edges.
     layout_->packsLines = true;
     collection_ = views::CollectionView::create(bounds, layout_);
-    collection_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    collection_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                     views::Autoresizing::FlexibleHeight);
     collection_->setBackgroundColor(gfx::Color::white());
     collection_->registerClass<PeopleCollectionCell>(PeopleCollectionCell::ReuseIdentifier);
-    collection_->registerClassForSupplementaryView<PeopleCollectionHeader>(views::CollectionView::elementKindSectionHeader,
-                                                                          PeopleCollectionHeader::ReuseIdentifier);
+    collection_->registerClassForSupplementaryView<PeopleCollectionHeader>(
+        views::CollectionView::elementKindSectionHeader, PeopleCollectionHeader::ReuseIdentifier);
     collection_->registerClassForSupplementaryView<views::CollectionReusableView>(
         views::CollectionView::elementKindSectionFooter, PeopleCollectionHeader::FooterReuseIdentifier);
     root->addSubview(collection_);
 
     animatedLoadingView_ = std::make_shared<AnimatedPeopleLoadingView>(bounds);
-    animatedLoadingView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    animatedLoadingView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                              views::Autoresizing::FlexibleHeight);
     animatedLoadingView_->setAlpha(0);
     root->addSubview(animatedLoadingView_);
 
-    noContentMessageLabel_ = std::make_shared<views::Label>(gfx::Rect{30, bounds.height() / 2 - 40, bounds.width() - 60, 80});
-    noContentMessageLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin |
+    noContentMessageLabel_ =
+        std::make_shared<views::Label>(gfx::Rect{30, bounds.height() / 2 - 40, bounds.width() - 60, 80});
+    noContentMessageLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                                views::Autoresizing::FlexibleTopMargin |
                                                 views::Autoresizing::FlexibleBottomMargin);
     noContentMessageLabel_->setFont(Theme::font(Theme::Regular, 18));
     noContentMessageLabel_->setTextAlignment(gfx::TextAlignment::center);
@@ -114,15 +122,19 @@ void PeopleViewController::loadView() {
     noContentMessageLabel_->setText("No contacts yet.\nThe people in your records show here.");
     root->addSubview(noContentMessageLabel_);
 
-    alphaScrubView_ = std::make_shared<AlphaScrubView>(gfx::Rect{bounds.width() - 32, 5, 28, bounds.height() - 10});
-    alphaScrubView_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleHeight);
+    alphaScrubView_ =
+        std::make_shared<AlphaScrubView>(gfx::Rect{bounds.width() - 32, 5, 28, bounds.height() - 10});
+    alphaScrubView_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin |
+                                         views::Autoresizing::FlexibleHeight);
     alphaScrubView_->awakeFromNib();
     alphaScrubView_->setPrimaryColor(peopleGreen(), HTMLColor::constant("d9e9c9"));
     root->addSubview(alphaScrubView_);
 
-    scrubberLetterLabel_ = std::make_shared<views::Label>(gfx::Rect{bounds.width() / 2 - 45, bounds.height() / 2 - 45, 90, 90});
-    scrubberLetterLabel_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
-                                              views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
+    scrubberLetterLabel_ =
+        std::make_shared<views::Label>(gfx::Rect{bounds.width() / 2 - 45, bounds.height() / 2 - 45, 90, 90});
+    scrubberLetterLabel_->setAutoresizingMask(
+        views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
+        views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
     scrubberLetterLabel_->setFont(Theme::font(Theme::Semibold, 48));
     scrubberLetterLabel_->setTextColor(gfx::Color::white());
     scrubberLetterLabel_->setTextAlignment(gfx::TextAlignment::center);
@@ -134,9 +146,10 @@ void PeopleViewController::loadView() {
     });
     pinch_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
     collection_->addGestureRecognizer(pinch_);
-    collection_->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        if (auto s = weak.lock()) s->handleLongPress(g);
-    }));
+    collection_->addGestureRecognizer(
+        std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto s = weak.lock()) s->handleLongPress(g);
+        }));
     collection_->dataSource = std::static_pointer_cast<views::CollectionViewDataSource>(self());
     collection_->delegate = std::static_pointer_cast<views::CollectionViewDelegateFlowLayout>(self());
 }
@@ -342,7 +355,9 @@ void PeopleViewController::fetchPeopleFromOffset(std::int64_t offset, std::int64
     request->fetch();
 }
 
-void PeopleViewController::fetchMorePeople() { fetchPeopleFromOffset(data_.sumOfElements(), PageSize); }
+void PeopleViewController::fetchMorePeople() {
+    fetchPeopleFromOffset(data_.sumOfElements(), PageSize);
+}
 
 void PeopleViewController::pageAnswered(const PeopleVelloRetriever::Ptr& request) {
     auto answer = request->response();
@@ -452,7 +467,8 @@ void PeopleViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     const double step = offset - previousScrollOffset_;
     if (topBarsFollowStep(scrollView, step)) {
         if (auto* host = primaryHost())
-            host->primaryViewDidScroll(step, offset, scrollView.contentSize().height - offset - scrollView.bounds().height(), *this);
+            host->primaryViewDidScroll(
+                step, offset, scrollView.contentSize().height - offset - scrollView.bounds().height(), *this);
     }
     previousScrollOffset_ = offset;
     const double now = base::Clock::current().monotonic();
@@ -467,7 +483,8 @@ void PeopleViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     std::weak_ptr<PeopleViewController> weak = self();
     base::DispatchQueue::main()->async([weak] {
         auto s = weak.lock();
-        if (s && s->sortOrder_ == All && s->scrollSpeed_ < SlowScrollSpeed && !s->prefetchInProgress_) s->loadVisibleCells();
+        if (s && s->sortOrder_ == All && s->scrollSpeed_ < SlowScrollSpeed && !s->prefetchInProgress_)
+            s->loadVisibleCells();
     });
 }
 
@@ -515,12 +532,14 @@ void PeopleViewController::actionForScrubberDrag(std::int32_t index) {
 
 // ---- Cells ----
 
-std::shared_ptr<views::CollectionViewCell> PeopleViewController::cellForItemAtIndexPath(views::CollectionView& view,
-                                                                                        views::IndexPath indexPath) {
-    if (!pinching_ && sortOrder_ != All && data_.itemCountFromIndexPathToEnd(indexPath) <= PrefetchDistance && !prefetchInProgress_) {
+std::shared_ptr<views::CollectionViewCell> PeopleViewController::cellForItemAtIndexPath(
+    views::CollectionView& view, views::IndexPath indexPath) {
+    if (!pinching_ && sortOrder_ != All && data_.itemCountFromIndexPathToEnd(indexPath) <= PrefetchDistance &&
+        !prefetchInProgress_) {
         fetchMorePeople();
     }
-    auto cell = std::static_pointer_cast<PeopleCollectionCell>(view.dequeueReusableCell(PeopleCollectionCell::ReuseIdentifier, indexPath));
+    auto cell = std::static_pointer_cast<PeopleCollectionCell>(
+        view.dequeueReusableCell(PeopleCollectionCell::ReuseIdentifier, indexPath));
     auto item = data_.dataForIndexPath(indexPath);
     cell->resetContent();
     cell->setPerson(item);
@@ -536,19 +555,27 @@ std::shared_ptr<views::CollectionReusableView> PeopleViewController::viewForSupp
             view.dequeueReusableSupplementaryView(kind, PeopleCollectionHeader::ReuseIdentifier, indexPath));
         const std::string text = data_.headerPartition(indexPath.section).value_or("");
         switch (sortOrder_) {
-            case MostCommon: header->setProgress((10.0 - indexPath.section) / 10.0); break;
-            case Latest: header->setTimeSpan(text); break;
-            default: header->setAlphaString(text); break;
+            case MostCommon:
+                header->setProgress((10.0 - indexPath.section) / 10.0);
+                break;
+            case Latest:
+                header->setTimeSpan(text);
+                break;
+            default:
+                header->setAlphaString(text);
+                break;
         }
         return header;
     }
     if (kind == views::CollectionView::elementKindSectionFooter) {
-        return view.dequeueReusableSupplementaryView(kind, PeopleCollectionHeader::FooterReuseIdentifier, indexPath);
+        return view.dequeueReusableSupplementaryView(kind, PeopleCollectionHeader::FooterReuseIdentifier,
+                                                     indexPath);
     }
     throw std::invalid_argument("UICollectionView requested an unknown kind of supplementary view: " + kind);
 }
 
-void PeopleViewController::toggleSelected(const std::shared_ptr<PeopleCellData>& person, views::IndexPath path) {
+void PeopleViewController::toggleSelected(const std::shared_ptr<PeopleCellData>& person,
+                                          views::IndexPath path) {
     if (!peopleSelection_) peopleSelection_ = std::make_shared<PeopleSelection>();
     peopleSelection_->togglePerson(person);
     if (auto* host = primaryHost()) {
@@ -592,7 +619,8 @@ void PeopleViewController::handleLongPress(views::GestureRecognizer& recognizer)
 
 // ---- Pinch ----
 
-std::shared_ptr<views::CollectionViewFlowLayout> PeopleViewController::cloneLayout(const views::CollectionViewFlowLayout& layout) {
+std::shared_ptr<views::CollectionViewFlowLayout> PeopleViewController::cloneLayout(
+    const views::CollectionViewFlowLayout& layout) {
     auto copy = std::make_shared<views::CollectionViewFlowLayout>();
     copy->scrollDirection = layout.scrollDirection;
     copy->minimumLineSpacing = layout.minimumLineSpacing;
@@ -616,7 +644,8 @@ gfx::Size PeopleViewController::pinchedItemSize(gfx::Size original, double gestu
     return {width, original.height * scale};
 }
 
-bool PeopleViewController::shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer, views::GestureRecognizer&) {
+bool PeopleViewController::shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer,
+                                                         views::GestureRecognizer&) {
     return &recognizer == pinch_.get();
 }
 
@@ -639,7 +668,8 @@ void PeopleViewController::handlePinch(views::PinchGestureRecognizer& pinch) {
             originalLayout_.reset();
             pinching_ = false;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -109,9 +109,11 @@ public:
     void toggleSelected(const std::shared_ptr<PeopleCellData>& person, views::IndexPath path);
     void handlePinch(views::PinchGestureRecognizer& pinch);
     // The pinch works together with the list's scrolling, which would otherwise take a two-finger spread.
-    bool shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer, views::GestureRecognizer& other) override;
+    bool shouldRecognizeSimultaneously(views::GestureRecognizer& recognizer,
+                                       views::GestureRecognizer& other) override;
     void handleLongPress(views::GestureRecognizer& recognizer);
-    static std::shared_ptr<views::CollectionViewFlowLayout> cloneLayout(const views::CollectionViewFlowLayout& layout);
+    static std::shared_ptr<views::CollectionViewFlowLayout> cloneLayout(
+        const views::CollectionViewFlowLayout& layout);
     // The item size a pinch of `scale` gives from the layout's item size at its start.
     static gfx::Size pinchedItemSize(gfx::Size original, double scale);
     // The order word sent and the analytics subview of an order ("?" outside 0 to 2).
@@ -119,12 +121,13 @@ public:
 
     // The collection view's data source and delegate.
     int numberOfSectionsInCollectionView(views::CollectionView&) override { return data_.sectionCount(); }
-    int numberOfItemsInSection(views::CollectionView&, int section) override { return data_.itemCount(section); }
+    int numberOfItemsInSection(views::CollectionView&, int section) override {
+        return data_.itemCount(section);
+    }
     std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView& view,
                                                                       views::IndexPath indexPath) override;
-    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(views::CollectionView& view,
-                                                                                    const std::string& kind,
-                                                                                    views::IndexPath indexPath) override;
+    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(
+        views::CollectionView& view, const std::string& kind, views::IndexPath indexPath) override;
     void didSelectItemAtIndexPath(views::CollectionView& view, views::IndexPath indexPath) override;
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(views::ScrollView& scrollView, bool willDecelerate) override;
@@ -150,7 +153,9 @@ public:
     const PeopleVelloRetriever::Ptr& peopleDataRetriever() const { return peopleDataRetriever_; }
     const PeopleVelloRetriever::Ptr& peopleIndexRetriever() const { return peopleIndexRetriever_; }
     const std::shared_ptr<views::CollectionView>& collection() const { return collection_; }
-    const std::shared_ptr<AnimatedPeopleLoadingView>& animatedLoadingView() const { return animatedLoadingView_; }
+    const std::shared_ptr<AnimatedPeopleLoadingView>& animatedLoadingView() const {
+        return animatedLoadingView_;
+    }
     const std::shared_ptr<AlphaScrubView>& alphaScrubView() const { return alphaScrubView_; }
     const std::shared_ptr<views::Label>& scrubberLetterLabel() const { return scrubberLetterLabel_; }
     const std::shared_ptr<views::Label>& noContentMessageLabel() const { return noContentMessageLabel_; }

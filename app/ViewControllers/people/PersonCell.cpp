@@ -1,14 +1,14 @@
 #include "ViewControllers/people/PersonCell.h"
 
+#include "ViewControllers/people/PersonImageView.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
 #include "ui/LetterDiscView.h"
-#include "ViewControllers/people/PersonImageView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -60,8 +60,8 @@ void PersonCell::buildParts() {
     };
     pictureButton_ = choice(&PersonCell::selectPicture);
     nameButton_ = choice(&PersonCell::selectName);
-    for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{initialsView_, personImageView_, nameView_, infoView_,
-                                                                            pictureButton_, nameButton_})
+    for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
+             initialsView_, personImageView_, nameView_, infoView_, pictureButton_, nameButton_})
         content->addSubview(v);
 }
 
@@ -76,7 +76,8 @@ std::string PersonCell::infoText(const PeopleCellData& person) {
     return text;
 }
 
-void PersonCell::setPerson(const std::shared_ptr<PeopleCellData>& person, bool selectedForName, bool selectedForPicture) {
+void PersonCell::setPerson(const std::shared_ptr<PeopleCellData>& person, bool selectedForName,
+                           bool selectedForPicture) {
     buildParts();
     person_ = person;
     if (!person) return;

@@ -35,7 +35,8 @@ public:
 
     std::weak_ptr<PersonCellDelegate> delegate;
 
-    void setPerson(const std::shared_ptr<PeopleCellData>& person, bool selectedForName, bool selectedForPicture);
+    void setPerson(const std::shared_ptr<PeopleCellData>& person, bool selectedForName,
+                   bool selectedForPicture);
     const std::shared_ptr<PeopleCellData>& person() const { return person_; }
     // The info lines: phone numbers (without "tel:") then mail addresses, one per line; with one entry or
     // none, " \n" follows so that the label keeps two lines.

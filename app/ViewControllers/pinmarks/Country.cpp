@@ -8,7 +8,8 @@
 namespace murvel {
 
 Country::Country(std::string countryCode)
-    : countryCode_(std::move(countryCode)), name_(base::Locale::current().displayNameForCountryCode(countryCode_)) {}
+    : countryCode_(std::move(countryCode)),
+      name_(base::Locale::current().displayNameForCountryCode(countryCode_)) {}
 
 int Country::compare(const Country& other) const {
     return base::compareCaseInsensitive(name_.value_or(""), other.name_.value_or(""));

@@ -3,9 +3,9 @@
 #include "base/Bundle.h"
 #include "base/Format.h"
 #include "gfx/Image.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -31,14 +31,17 @@ PinmarkCell::PinmarkCell() : views::TableViewCell(views::TableViewCellStyle::Def
         l->setFont(Theme::font(Theme::Regular, 14));
         l->setTextColor(gfx::Color::fromWhite(0.45));
     }
-    for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{thumbnailView_, nameView_, dentsView_, providersView_}) {
+    for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{thumbnailView_, nameView_,
+                                                                             dentsView_, providersView_}) {
         contentView()->addSubview(v);
     }
 }
 
 PinmarkCell::~PinmarkCell() = default;
 
-std::shared_ptr<PinmarkCell> PinmarkCell::self() { return std::static_pointer_cast<PinmarkCell>(shared_from_this()); }
+std::shared_ptr<PinmarkCell> PinmarkCell::self() {
+    return std::static_pointer_cast<PinmarkCell>(shared_from_this());
+}
 
 std::string PinmarkCell::categoryImageName(const std::optional<std::string>& category, bool large) {
     std::string name = category == "vehicle"     ? "pinmark_vehicle_ill"
@@ -54,10 +57,12 @@ std::string PinmarkCell::dentsText(std::optional<std::int64_t> count) {
 
 std::string PinmarkCell::providersText(std::optional<std::int64_t> count) {
     if (!count) return "";
-    return localizedCount(*count == 1 ? "provider-type-capitalized-singular" : "provider-type-capitalized-plural", *count);
+    return localizedCount(
+        *count == 1 ? "provider-type-capitalized-singular" : "provider-type-capitalized-plural", *count);
 }
 
-void PinmarkCell::requestThumbnail(const PinmarkPtr& pinmark, bool large, std::function<bool(const PinmarkPtr&)> shows,
+void PinmarkCell::requestThumbnail(const PinmarkPtr& pinmark, bool large,
+                                   std::function<bool(const PinmarkPtr&)> shows,
                                    std::function<void(std::shared_ptr<gfx::Image>)> show) {
     std::weak_ptr<Pinmark> asked = pinmark;
     auto category = pinmark->pinmarkCategory();
@@ -73,7 +78,8 @@ void PinmarkCell::requestThumbnail(const PinmarkPtr& pinmark, bool large, std::f
 }
 
 void PinmarkCell::showPinmark(const PinmarkPtr& pinmark) {
-    if (pinmark && pinmark == pinmark_) return;  // shown already (a row laid out again), its answers on the way
+    if (pinmark && pinmark == pinmark_)
+        return;  // shown already (a row laid out again), its answers on the way
     pinmark_ = pinmark;
     nameView_->setText(pinmark ? pinmark->name().value_or("") : "");
     thumbnailView_->setImage(nullptr, views::ControlState::Normal);
@@ -98,13 +104,16 @@ void PinmarkCell::showPinmark(const PinmarkPtr& pinmark) {
         auto cell = weak.lock();
         if (cell && cell->pinmark_ == p) cell->dentsView_->setText(dentsText(count));
     });
-    pinmark->requestProviderCountWithCompletion([weak](std::optional<std::int64_t> count, const PinmarkPtr& p) {
-        auto cell = weak.lock();
-        if (cell && cell->pinmark_ == p) cell->providersView_->setText(providersText(count));
-    });
+    pinmark->requestProviderCountWithCompletion(
+        [weak](std::optional<std::int64_t> count, const PinmarkPtr& p) {
+            auto cell = weak.lock();
+            if (cell && cell->pinmark_ == p) cell->providersView_->setText(providersText(count));
+        });
 }
 
-void PinmarkCell::prepareForReuse() { views::TableViewCell::prepareForReuse(); }
+void PinmarkCell::prepareForReuse() {
+    views::TableViewCell::prepareForReuse();
+}
 
 void PinmarkCell::layoutSubviews() {
     views::TableViewCell::layoutSubviews();

@@ -41,7 +41,8 @@ public:
     // "provider-type-capitalized-singular" or "-plural" with the count; empty without a count.
     static std::string providersText(std::optional<std::int64_t> count);
     // The pinmark's picture, or its category's when it has none; each only while `shows` still holds.
-    static void requestThumbnail(const PinmarkPtr& pinmark, bool large, std::function<bool(const PinmarkPtr&)> shows,
+    static void requestThumbnail(const PinmarkPtr& pinmark, bool large,
+                                 std::function<bool(const PinmarkPtr&)> shows,
                                  std::function<void(std::shared_ptr<gfx::Image>)> show);
 
     void layoutSubviews() override;

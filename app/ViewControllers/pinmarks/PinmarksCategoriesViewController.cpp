@@ -1,11 +1,11 @@
 #include "ViewControllers/pinmarks/PinmarksCategoriesViewController.h"
 
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "ui/UnderConstructionView.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -59,7 +59,8 @@ void PinmarksCategoriesViewController::loadView() {
         b->addSubview(picture);
         b->addSubview(label);
         std::string segue = c.segue;
-        b->addTarget([this, segue](views::Control& sender) { performSegue(segue, &sender); }, views::ControlEvent::TouchUpInside);
+        b->addTarget([this, segue](views::Control& sender) { performSegue(segue, &sender); },
+                     views::ControlEvent::TouchUpInside);
         root->addSubview(b);
         choices_.push_back(b);
     }

@@ -5,7 +5,8 @@
 namespace murvel {
 
 std::string PinmarksCreateResidenceViewController::infoText() const {
-    return "Name your home and give its address: items that mention the street, or one of the phrases, get the "
+    return "Name your home and give its address: items that mention the street, or one of the phrases, get "
+           "the "
            "pinmark.";
 }
 
@@ -75,9 +76,12 @@ bool PinmarksCreateResidenceViewController::textFieldShouldReturn(views::TextFie
     later([from](PinmarksCreateViewController& s) {
         auto& me = static_cast<PinmarksCreateResidenceViewController&>(s);
         // The order of entry: street, postal code, town, country.
-        if (from == me.thoroughfareField_.get()) me.postalCodeField_->becomeFirstResponder();
-        else if (from == me.postalCodeField_.get()) me.localityField_->becomeFirstResponder();
-        else if (from == me.localityField_.get()) me.showCountryPicker();
+        if (from == me.thoroughfareField_.get())
+            me.postalCodeField_->becomeFirstResponder();
+        else if (from == me.postalCodeField_.get())
+            me.localityField_->becomeFirstResponder();
+        else if (from == me.localityField_.get())
+            me.showCountryPicker();
     });
     return true;
 }

@@ -5,7 +5,8 @@
 namespace murvel {
 
 std::string PinmarksCreateVehicleViewController::infoText() const {
-    return "Name your vehicle and give its country and registration number: items that mention the number, or "
+    return "Name your vehicle and give its country and registration number: items that mention the number, "
+           "or "
            "one of the phrases, get the pinmark.";
 }
 
@@ -56,7 +57,9 @@ void PinmarksCreateVehicleViewController::selectedCountry(const CountryPtr& coun
     updatedRegistrationNumber();
 }
 
-void PinmarksCreateVehicleViewController::countryPickerDidHide() { registrationNumberField_->becomeFirstResponder(); }
+void PinmarksCreateVehicleViewController::countryPickerDidHide() {
+    registrationNumberField_->becomeFirstResponder();
+}
 
 void PinmarksCreateVehicleViewController::updatedRegistrationNumber() {
     if (!country_) {

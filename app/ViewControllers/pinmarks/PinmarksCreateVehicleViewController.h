@@ -23,7 +23,9 @@ public:
 
     const CountryPtr& country() const { return country_; }
     const std::shared_ptr<views::TextField>& countryField() const { return countryField_; }
-    const std::shared_ptr<views::TextField>& registrationNumberField() const { return registrationNumberField_; }
+    const std::shared_ptr<views::TextField>& registrationNumberField() const {
+        return registrationNumberField_;
+    }
     double countryConstraint() const { return countryConstraint_; }
     double registrationNumberConstraint() const { return registrationNumberConstraint_; }
 

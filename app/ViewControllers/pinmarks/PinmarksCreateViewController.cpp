@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/pinmarks/PinmarkCell.h"
+#include "ViewControllers/tags/TagEntry.h"
 #include "base/Bundle.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
@@ -12,17 +16,13 @@
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/KeyboardChange.h"
+#include "ui/Theme.h"
 #include "ui/TokensView.h"
 #include "ui/UnderConstructionView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/pinmarks/PinmarkCell.h"
-#include "ViewControllers/tags/TagEntry.h"
 #include "views/AppNotification.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/ScrollView.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -33,7 +33,9 @@ constexpr double kFormBar = 44;
 constexpr double kPickerHeight = 216;
 constexpr double kPickerBar = 44;
 
-std::string formLocalized(std::string_view key) { return base::Bundle::main().localizedString(key); }
+std::string formLocalized(std::string_view key) {
+    return base::Bundle::main().localizedString(key);
+}
 
 }  // namespace
 
@@ -68,13 +70,18 @@ std::shared_ptr<views::TextField> PinmarksCreateViewController::makeField(const 
     field->returnKeyType = views::ReturnKeyType::Next;
     field->delegate = std::static_pointer_cast<views::TextFieldDelegate>(self());
     std::weak_ptr<PinmarksCreateViewController> weak = self();
-    field->addTarget([weak](views::Control& sender) {
-        if (auto s = weak.lock()) s->beganEditing(static_cast<views::TextField&>(sender));
-    }, views::ControlEvent::EditingDidBegin);
-    field->addTarget([weak](views::Control&) {
-        if (auto s = weak.lock()) s->finishedEditing();
-    }, views::ControlEvent::EditingDidEnd);
-    if (changed) field->addTarget([changed](views::Control&) { changed(); }, views::ControlEvent::EditingChanged);
+    field->addTarget(
+        [weak](views::Control& sender) {
+            if (auto s = weak.lock()) s->beganEditing(static_cast<views::TextField&>(sender));
+        },
+        views::ControlEvent::EditingDidBegin);
+    field->addTarget(
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->finishedEditing();
+        },
+        views::ControlEvent::EditingDidEnd);
+    if (changed)
+        field->addTarget([changed](views::Control&) { changed(); }, views::ControlEvent::EditingChanged);
     scrollView_->addSubview(field);
     return field;
 }
@@ -132,9 +139,11 @@ void PinmarksCreateViewController::loadView() {
     doneButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
     doneButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
     doneButton_->layer()->setCornerRadius(22);
-    doneButton_->addTarget([this](views::Control&) { pinmark_ ? save() : create(); }, views::ControlEvent::TouchUpInside);
+    doneButton_->addTarget([this](views::Control&) { pinmark_ ? save() : create(); },
+                           views::ControlEvent::TouchUpInside);
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
-             thumbnailView_, pictureHint_, nameView_, infoView_, phrasesTitle_, phrasesView_, addPhraseButton_, doneButton_}) {
+             thumbnailView_, pictureHint_, nameView_, infoView_, phrasesTitle_, phrasesView_,
+             addPhraseButton_, doneButton_}) {
         scrollView_->addSubview(v);
     }
 
@@ -146,7 +155,8 @@ void PinmarksCreateViewController::loadView() {
     pickerDoneButton_->setTitle("Done", views::ControlState::Normal);
     pickerDoneButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);
     pickerDoneButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
-    pickerDoneButton_->addTarget([this](views::Control&) { hideCountryPicker(); }, views::ControlEvent::TouchUpInside);
+    pickerDoneButton_->addTarget([this](views::Control&) { hideCountryPicker(); },
+                                 views::ControlEvent::TouchUpInside);
     pickerBox_->addSubview(pickerDoneButton_);
     root->addSubview(pickerBox_);
     setView(root);
@@ -158,27 +168,33 @@ void PinmarksCreateViewController::viewDidLoad() {
     nameField_->returnKeyType = views::ReturnKeyType::Done;
     nameField_->setTextAlignment(gfx::TextAlignment::center);
     std::weak_ptr<PinmarksCreateViewController> weak = me;
-    nameField_->addTarget([weak](views::Control&) {
-        if (auto s = weak.lock()) s->updatedName();
-    }, views::ControlEvent::EditingDidEnd);
+    nameField_->addTarget(
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->updatedName();
+        },
+        views::ControlEvent::EditingDidEnd);
     countryPickerView_->dataSource = std::static_pointer_cast<views::PickerViewDataSource>(me);
     countryPickerView_->delegate = std::static_pointer_cast<views::PickerViewDelegate>(me);
-    phrasesView_->templateDeleteButton->addTarget([weak](views::Control& sender) {
-        auto* button = dynamic_cast<TokenButton*>(&sender);
-        if (auto s = weak.lock(); s && button) s->removePhrase(button->token());
-    }, views::ControlEvent::TouchUpInside);
+    phrasesView_->templateDeleteButton->addTarget(
+        [weak](views::Control& sender) {
+            auto* button = dynamic_cast<TokenButton*>(&sender);
+            if (auto s = weak.lock(); s && button) s->removePhrase(button->token());
+        },
+        views::ControlEvent::TouchUpInside);
     barTitle_->setText(pinmark_ ? "Edit pinmark" : "New pinmark");
     doneButton_->setTitle(pinmark_ ? "Save" : "Create", views::ControlState::Normal);
     infoView_->setText(infoText());
     phrases_.clear();
     scrollViewBottomMargin_ = scrollViewBottom_;
     auto& center = base::NotificationCenter::defaultCenter();
-    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) s->keyboardWillShow(n);
-    });
-    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) s->keyboardWillHide(n);
-    });
+    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr,
+                                            [weak](const base::Notification& n) {
+                                                if (auto s = weak.lock()) s->keyboardWillShow(n);
+                                            });
+    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr,
+                                            [weak](const base::Notification& n) {
+                                                if (auto s = weak.lock()) s->keyboardWillHide(n);
+                                            });
     view()->addSubview(UnderConstructionView::create());
 }
 
@@ -248,7 +264,8 @@ void PinmarksCreateViewController::viewDidLayoutSubviews() {
     y += 68;
     y = layoutCategoryFields(y, b.width());
     bool rest = restShown();
-    for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{phrasesTitle_, phrasesView_, addPhraseButton_}) {
+    for (const auto& v :
+         std::initializer_list<std::shared_ptr<views::View>>{phrasesTitle_, phrasesView_, addPhraseButton_}) {
         v->setAlpha(rest ? 1 : 0.35);
         v->setUserInteractionEnabled(rest);
     }
@@ -288,7 +305,8 @@ base::Dictionary PinmarksCreateViewController::updatedProperties() const {
     if (updatedImage_) {
         if (auto png = updatedImage_->pngData()) {
             body.set("imageType", "image/png");
-            body.set("image", base::Crypto::base64Encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
+            body.set("image", base::Crypto::base64Encode(
+                                  std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
         }
     }
     return body;
@@ -309,8 +327,8 @@ bool PinmarksCreateViewController::textFieldShouldReturn(views::TextField& field
 }
 
 void PinmarksCreateViewController::addPhrase() {
-    auto alert = AlertController::alertControllerWithTitle(formLocalized("Add phrase"),
-                                                           formLocalized("Enter phrase to add to your Pinmark"), 1);
+    auto alert = AlertController::alertControllerWithTitle(
+        formLocalized("Add phrase"), formLocalized("Enter phrase to add to your Pinmark"), 1);
     alert->addTextFieldWithConfigurationHandler([](const std::shared_ptr<views::TextField>& field) {
         field->autocapitalizationType = views::TextAutocapitalizationType::None;
         field->returnKeyType = views::ReturnKeyType::Done;
@@ -318,11 +336,13 @@ void PinmarksCreateViewController::addPhrase() {
     alert->addAction(AlertAction::actionWithTitle(formLocalized("Cancel"), AlertAction::Cancel));
     std::weak_ptr<PinmarksCreateViewController> weak = self();
     std::weak_ptr<AlertController> weakAlert = alert;
-    auto add = AlertAction::actionWithTitle(formLocalized("Add phrase"), AlertAction::Destructive, [weak, weakAlert](AlertAction&) {
-        auto s = weak.lock();
-        auto a = weakAlert.lock();
-        if (s && a && a->focusField()) s->addPhraseWithString(a->focusField()->text());
-    });
+    auto add = AlertAction::actionWithTitle(formLocalized("Add phrase"), AlertAction::Destructive,
+                                            [weak, weakAlert](AlertAction&) {
+                                                auto s = weak.lock();
+                                                auto a = weakAlert.lock();
+                                                if (s && a && a->focusField())
+                                                    s->addPhraseWithString(a->focusField()->text());
+                                            });
     alert->addAction(add);
     alert->setPreferredAction(add);
     alert->present();
@@ -356,7 +376,9 @@ void PinmarksCreateViewController::closeEditor(bool twoLevels) {
     });
 }
 
-void PinmarksCreateViewController::cancel() { closeEditor(true); }
+void PinmarksCreateViewController::cancel() {
+    closeEditor(true);
+}
 
 void PinmarksCreateViewController::create() {
     if (createRetriever_) return;
@@ -364,54 +386,61 @@ void PinmarksCreateViewController::create() {
     if (!request) return;  // without a name nothing is sent
     std::weak_ptr<PinmarksCreateViewController> weak = self();
     createRetriever_ = request;
-    createObservation_ = deliverOnMain(request, weak, &PinmarksCreateViewController::createRetriever_,
-                                       [weak](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        s.createObservation_.cancel();
-        s.createRetriever_.reset();
-        if (!answer) return;  // failed: the editor stays with its input
-        // A picture chosen while creating follows in a save of the new pinmark, so that it is not lost.
-        std::string identity = base::trim(*answer);
-        bool numeric = !identity.empty() && std::all_of(identity.begin(), identity.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (s.updatedImage_ && numeric) {
-            s.sendPicture(identity, [weak] {
-                if (auto again = weak.lock()) again->closeEditor(true);
-            });
-            return;
-        }
-        s.closeEditor(true);
-    });
+    createObservation_ = deliverOnMain(
+        request, weak, &PinmarksCreateViewController::createRetriever_,
+        [weak](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            s.createObservation_.cancel();
+            s.createRetriever_.reset();
+            if (!answer) return;  // failed: the editor stays with its input
+            // A picture chosen while creating follows in a save of the new pinmark, so that it is not lost.
+            std::string identity = base::trim(*answer);
+            bool numeric = !identity.empty() && std::all_of(identity.begin(), identity.end(),
+                                                            [](char c) { return c >= '0' && c <= '9'; });
+            if (s.updatedImage_ && numeric) {
+                s.sendPicture(identity, [weak] {
+                    if (auto again = weak.lock()) again->closeEditor(true);
+                });
+                return;
+            }
+            s.closeEditor(true);
+        });
     request->fetch();
 }
 
 void PinmarksCreateViewController::sendPicture(const std::string& identity, std::function<void()> done) {
     base::Dictionary body;
     auto png = updatedImage_ ? updatedImage_->pngData() : std::nullopt;
-    auto request = png ? BackendCommands::updatePinmark(identity, base::Dictionary{
-                                                                      {"imageType", "image/png"},
-                                                                      {"image", base::Crypto::base64Encode(std::string_view(
-                                                                                    reinterpret_cast<const char*>(png->data()), png->size()))}})
-                       : nullptr;
+    auto request =
+        png ? BackendCommands::updatePinmark(
+                  identity,
+                  base::Dictionary{{"imageType", "image/png"},
+                                   {"image", base::Crypto::base64Encode(std::string_view(
+                                                 reinterpret_cast<const char*>(png->data()), png->size()))}})
+            : nullptr;
     if (!request) return done();
     pictureRetriever_ = request;
-    pictureObservation_ = deliverOnMain(request, self(), firstAnswer,
-                                        [done](PinmarksCreateViewController&, const std::shared_ptr<StringVelloRetriever>&) { done(); });
+    pictureObservation_ = deliverOnMain(
+        request, self(), firstAnswer,
+        [done](PinmarksCreateViewController&, const std::shared_ptr<StringVelloRetriever>&) { done(); });
     request->fetch();
 }
 
 void PinmarksCreateViewController::save() {
     if (updateRetriever_ || !pinmark_) return;
-    auto request = BackendCommands::updatePinmark(pinmark_->values().get("id").stringValue(), updatedProperties());
+    auto request =
+        BackendCommands::updatePinmark(pinmark_->values().get("id").stringValue(), updatedProperties());
     if (!request) return;  // a pinmark without id cannot be saved
     std::weak_ptr<PinmarksCreateViewController> weak = self();
     updateRetriever_ = request;
-    updateObservation_ = deliverOnMain(request, weak, &PinmarksCreateViewController::updateRetriever_,
-                                       [](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
-                                           auto answer = r->response();
-                                           s.updateObservation_.cancel();
-                                           s.updateRetriever_.reset();
-                                           if (answer) s.closeEditor(false);
-                                       });
+    updateObservation_ =
+        deliverOnMain(request, weak, &PinmarksCreateViewController::updateRetriever_,
+                      [](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+                          auto answer = r->response();
+                          s.updateObservation_.cancel();
+                          s.updateRetriever_.reset();
+                          if (answer) s.closeEditor(false);
+                      });
     request->fetch();
 }
 
@@ -429,7 +458,8 @@ std::shared_ptr<gfx::Image> PinmarksCreateViewController::thumbnailImage(const g
     return TokensView::maskedThumbnailFromData(data, MaximumThumbnailPixels);
 }
 
-void PinmarksCreateViewController::imagePickerDidFinishPicking(device::ImagePickerController& picker, std::shared_ptr<gfx::Image> image) {
+void PinmarksCreateViewController::imagePickerDidFinishPicking(device::ImagePickerController& picker,
+                                                               std::shared_ptr<gfx::Image> image) {
     picker.dismiss(true);
     std::weak_ptr<PinmarksCreateViewController> weak = self();
     base::DispatchQueue::global()->async([weak, image] {
@@ -444,14 +474,18 @@ void PinmarksCreateViewController::imagePickerDidFinishPicking(device::ImagePick
     });
 }
 
-void PinmarksCreateViewController::imagePickerDidCancel(device::ImagePickerController& picker) { picker.dismiss(true); }
+void PinmarksCreateViewController::imagePickerDidCancel(device::ImagePickerController& picker) {
+    picker.dismiss(true);
+}
 
 void PinmarksCreateViewController::beganEditing(views::TextField& field) {
     currentTextField_ = std::static_pointer_cast<views::TextField>(field.shared_from_this());
     hideCountryPicker();
 }
 
-void PinmarksCreateViewController::finishedEditing() { currentTextField_.reset(); }
+void PinmarksCreateViewController::finishedEditing() {
+    currentTextField_.reset();
+}
 
 void PinmarksCreateViewController::loadCountries() {
     if (countries_) return;
@@ -465,14 +499,20 @@ void PinmarksCreateViewController::showCountryPicker() {
     later([](PinmarksCreateViewController& s) {
         auto root = s.view();
         std::weak_ptr<PinmarksCreateViewController> weak = s.self();
-        views::View::animate(0.25, [&s, root] {
-            s.countryPickerConstraint_ = PickerShown;
-            root->setNeedsLayout();
-            root->layoutIfNeeded();
-        }, [weak](bool) {
-            // The rest of the form (the fields after the country and the button) comes into view above it.
-            if (auto again = weak.lock()) again->scrollView_->scrollRectToVisible(again->doneButton_->frame().insetBy(0, -16), true);
-        });
+        views::View::animate(
+            0.25,
+            [&s, root] {
+                s.countryPickerConstraint_ = PickerShown;
+                root->setNeedsLayout();
+                root->layoutIfNeeded();
+            },
+            [weak](bool) {
+                // The rest of the form (the fields after the country and the button) comes into view above
+                // it.
+                if (auto again = weak.lock())
+                    again->scrollView_->scrollRectToVisible(again->doneButton_->frame().insetBy(0, -16),
+                                                            true);
+            });
     });
 }
 
@@ -481,13 +521,16 @@ void PinmarksCreateViewController::hideCountryPicker() {
     later([](PinmarksCreateViewController& s) {
         auto root = s.view();
         std::weak_ptr<PinmarksCreateViewController> weak = s.self();
-        views::View::animate(0.25, [&s, root] {
-            s.countryPickerConstraint_ = PickerHidden;
-            root->setNeedsLayout();
-            root->layoutIfNeeded();
-        }, [weak](bool) {
-            if (auto again = weak.lock()) again->countryPickerDidHide();
-        });
+        views::View::animate(
+            0.25,
+            [&s, root] {
+                s.countryPickerConstraint_ = PickerHidden;
+                root->setNeedsLayout();
+                root->layoutIfNeeded();
+            },
+            [weak](bool) {
+                if (auto again = weak.lock()) again->countryPickerDidHide();
+            });
     });
 }
 
@@ -502,23 +545,27 @@ std::string PinmarksCreateViewController::titleForRow(views::PickerView&, int ro
 }
 
 void PinmarksCreateViewController::didSelectRow(views::PickerView&, int row, int) {
-    if (countries_ && row >= 0 && row < static_cast<int>(countries_->size())) selectedCountry((*countries_)[row]);
+    if (countries_ && row >= 0 && row < static_cast<int>(countries_->size()))
+        selectedCountry((*countries_)[row]);
 }
 
 void PinmarksCreateViewController::keyboardWillShow(const base::Notification& notification) {
     auto change = KeyboardChange::from(notification);
     auto root = view();
     std::weak_ptr<PinmarksCreateViewController> weak = self();
-    views::View::animate(change.duration, 0, change.curve, [this, root, change] {
-        scrollViewBottom_ = scrollViewBottomMargin_ + change.height;
-        root->setNeedsLayout();
-        root->layoutIfNeeded();
-    }, [weak](bool) {
-        auto s = weak.lock();
-        if (!s || !s->currentTextField_) return;
-        auto field = s->currentTextField_;
-        s->scrollView_->scrollRectToVisible(field->frame(), true);
-    });
+    views::View::animate(
+        change.duration, 0, change.curve,
+        [this, root, change] {
+            scrollViewBottom_ = scrollViewBottomMargin_ + change.height;
+            root->setNeedsLayout();
+            root->layoutIfNeeded();
+        },
+        [weak](bool) {
+            auto s = weak.lock();
+            if (!s || !s->currentTextField_) return;
+            auto field = s->currentTextField_;
+            s->scrollView_->scrollRectToVisible(field->frame(), true);
+        });
 }
 
 void PinmarksCreateViewController::keyboardWillHide(const base::Notification& notification) {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/pinmarks/Country.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "device/ImagePickerController.h"
 #include "model/DeetSearchToken.h"
 #include "model/Pinmark.h"
-#include "ViewControllers/pinmarks/Country.h"
 #include "views/PickerView.h"
 #include "views/TextField.h"
 #include "views/ViewController.h"
@@ -82,8 +82,8 @@ public:
     std::vector<std::string> phrasesValues() const;
     // The body of "updatepinmark".
     base::Dictionary updatedProperties() const;
-    // The picture as it travels: PNG, at most 332 pixels on its longer side, masked; nothing when no thumbnail
-    // can be made.
+    // The picture as it travels: PNG, at most 332 pixels on its longer side, masked; nothing when no
+    // thumbnail can be made.
     static std::shared_ptr<gfx::Image> thumbnailImage(const gfx::Image& image);
     void loadCountries();
 
@@ -92,7 +92,8 @@ public:
     void keyboardWillHide(const base::Notification& notification);
 
     // Image picker.
-    void imagePickerDidFinishPicking(device::ImagePickerController& picker, std::shared_ptr<gfx::Image> image) override;
+    void imagePickerDidFinishPicking(device::ImagePickerController& picker,
+                                     std::shared_ptr<gfx::Image> image) override;
     void imagePickerDidCancel(device::ImagePickerController& picker) override;
     // Picker view.
     int numberOfComponents(views::PickerView&) override { return 1; }
@@ -122,7 +123,8 @@ public:
 protected:
     std::shared_ptr<PinmarksCreateViewController> self();
     // A text field of the form, told of edits through `changed`.
-    std::shared_ptr<views::TextField> makeField(const std::string& placeholder, std::function<void()> changed);
+    std::shared_ptr<views::TextField> makeField(const std::string& placeholder,
+                                                std::function<void()> changed);
     // The explanatory text of the category.
     virtual std::string infoText() const;
     // The category's own rows, laid out from `y` at `width`; answers the y below them.

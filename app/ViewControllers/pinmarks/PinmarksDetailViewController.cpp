@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/pinmarks/PinmarkCell.h"
+#include "ViewControllers/pinmarks/PinmarksCreateViewController.h"
+#include "ViewControllers/pinmarks/ProviderTypeCollectionViewCell.h"
+#include "ViewControllers/tags/TagEntry.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
@@ -11,21 +18,14 @@
 #include "model/HTMLColor.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
+#include "ui/Theme.h"
 #include "ui/TokensView.h"
 #include "ui/UnderConstructionView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/pinmarks/PinmarkCell.h"
-#include "ViewControllers/pinmarks/PinmarksCreateViewController.h"
-#include "ViewControllers/pinmarks/ProviderTypeCollectionViewCell.h"
-#include "ViewControllers/tags/TagEntry.h"
 #include "views/Button.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "views/Label.h"
 #include "views/ScrollView.h"
 #include "views/StoryboardSegue.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -34,7 +34,9 @@ namespace {
 constexpr double kDetailBar = 44;
 constexpr double kDetailSide = 20;
 
-std::string detailLocalized(std::string_view key) { return base::Bundle::main().localizedString(key); }
+std::string detailLocalized(std::string_view key) {
+    return base::Bundle::main().localizedString(key);
+}
 
 std::shared_ptr<views::Button> actionButton(const std::string& title, const char* colour) {
     auto b = views::Button::create();
@@ -142,11 +144,13 @@ void PinmarksDetailViewController::loadView() {
     flow->packsLines = true;
     providerTypesView_ = views::CollectionView::create({}, flow);
     providerTypesView_->setBackgroundColor(gfx::Color::white());
-    providerTypesView_->registerClass<ProviderTypeCollectionViewCell>(ProviderTypeCollectionViewCell::ReuseIdentifier);
+    providerTypesView_->registerClass<ProviderTypeCollectionViewCell>(
+        ProviderTypeCollectionViewCell::ReuseIdentifier);
     providerTypesView_->setScrollEnabled(false);
     editButton_ = actionButton("Edit", "36314c");
     editButton_->setEnabled(false);
-    editButton_->addTarget([this](views::Control& sender) { edit(&sender); }, views::ControlEvent::TouchUpInside);
+    editButton_->addTarget([this](views::Control& sender) { edit(&sender); },
+                           views::ControlEvent::TouchUpInside);
     deleteButton_ = actionButton("Delete", "d53668");
     deleteButton_->addTarget([this](views::Control&) { deleteAction(); }, views::ControlEvent::TouchUpInside);
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
@@ -164,27 +168,28 @@ void PinmarksDetailViewController::viewDidLoad() {
     displayPinmark();
     auto request = BackendCommands::getAllProviderTypesWithoutSession();
     if (request) {
-        providerTypesObservation_ = deliverOnMain(
-            request, self(), &PinmarksDetailViewController::providerTypesRetriever_,
-            parseOff([](const JSONVelloRetriever& r) {
-                std::map<std::string, ProviderTypePtr> known;
-                auto answer = r.response();
-                if (const base::Array* array = answer ? answer->getArray() : nullptr) {
-                    for (const auto& entry : *array) {
-                        const base::Dictionary* d = entry.getDictionary();
-                        if (!d) continue;
-                        auto type = ProviderType::withDictionary(*d);
-                        if (type->displayName()) known[type->values().get("id").stringValue()] = type;
-                    }
-                }
-                return known;
-            }),
-            [](PinmarksDetailViewController& s, std::map<std::string, ProviderTypePtr> known) {
-                s.providerTypes_ = std::move(known);
-                s.providerTypesObservation_.cancel();
-                s.providerTypesRetriever_.reset();
-                s.reloadProviderTypes();
-            });
+        providerTypesObservation_ =
+            deliverOnMain(request, self(), &PinmarksDetailViewController::providerTypesRetriever_,
+                          parseOff([](const JSONVelloRetriever& r) {
+                              std::map<std::string, ProviderTypePtr> known;
+                              auto answer = r.response();
+                              if (const base::Array* array = answer ? answer->getArray() : nullptr) {
+                                  for (const auto& entry : *array) {
+                                      const base::Dictionary* d = entry.getDictionary();
+                                      if (!d) continue;
+                                      auto type = ProviderType::withDictionary(*d);
+                                      if (type->displayName())
+                                          known[type->values().get("id").stringValue()] = type;
+                                  }
+                              }
+                              return known;
+                          }),
+                          [](PinmarksDetailViewController& s, std::map<std::string, ProviderTypePtr> known) {
+                              s.providerTypes_ = std::move(known);
+                              s.providerTypesObservation_.cancel();
+                              s.providerTypesRetriever_.reset();
+                              s.reloadProviderTypes();
+                          });
         providerTypesRetriever_ = request;
         request->fetch();
     }
@@ -194,20 +199,22 @@ void PinmarksDetailViewController::viewDidLoad() {
 void PinmarksDetailViewController::viewWillAppear(bool animated) {
     views::ViewController::viewWillAppear(animated);
     pinmarkObservation_.cancel();
-    auto request = pinmark_ ? BackendCommands::getPinmarkInfo(pinmark_->values().get("id").stringValue()) : nullptr;
+    auto request =
+        pinmark_ ? BackendCommands::getPinmarkInfo(pinmark_->values().get("id").stringValue()) : nullptr;
     pinmarkRetriever_ = request;
     if (!request) return;  // a pinmark without id cannot be refreshed: the one handed over stays
-    pinmarkObservation_ = deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkRetriever_,
-                                        parseOff(&JSONVelloRetriever::response),
-                                        [](PinmarksDetailViewController& s, const std::optional<base::Value>& answer) {
-                                            s.pinmarkObservation_.cancel();
-                                            s.pinmarkRetriever_.reset();
-                                            const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
-                                            if (!d) return;
-                                            s.pinmark_ = Pinmark::withDictionary(*d);
-                                            s.editButton_->setEnabled(true);
-                                            s.displayPinmark();
-                                        });
+    pinmarkObservation_ =
+        deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkRetriever_,
+                      parseOff(&JSONVelloRetriever::response),
+                      [](PinmarksDetailViewController& s, const std::optional<base::Value>& answer) {
+                          s.pinmarkObservation_.cancel();
+                          s.pinmarkRetriever_.reset();
+                          const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
+                          if (!d) return;
+                          s.pinmark_ = Pinmark::withDictionary(*d);
+                          s.editButton_->setEnabled(true);
+                          s.displayPinmark();
+                      });
     request->fetch();
 }
 
@@ -262,14 +269,15 @@ int PinmarksDetailViewController::numberOfItemsInSection(views::CollectionView&,
     return providerTypes_ ? static_cast<int>(providerTypeIds().size()) : 0;
 }
 
-std::shared_ptr<views::CollectionViewCell> PinmarksDetailViewController::cellForItemAtIndexPath(views::CollectionView& view,
-                                                                                              views::IndexPath path) {
+std::shared_ptr<views::CollectionViewCell> PinmarksDetailViewController::cellForItemAtIndexPath(
+    views::CollectionView& view, views::IndexPath path) {
     auto cell = std::dynamic_pointer_cast<ProviderTypeCollectionViewCell>(
         view.dequeueReusableCell(ProviderTypeCollectionViewCell::ReuseIdentifier, path));
     auto ids = providerTypeIds();
     ProviderTypePtr type;
     if (providerTypes_ && path.row < static_cast<int>(ids.size())) {
-        if (auto found = providerTypes_->find(ids[path.row]); found != providerTypes_->end()) type = found->second;
+        if (auto found = providerTypes_->find(ids[path.row]); found != providerTypes_->end())
+            type = found->second;
     }
     cell->setProviderType(type);
     return cell;
@@ -309,7 +317,8 @@ void PinmarksDetailViewController::viewDidLayoutSubviews() {
     y += 28;
     double typesHeight = std::max(providerTypesHeight_, 1.0);
     providerTypesView_->setFrame({kDetailSide, y, inner, typesHeight});
-    if (providerTypesView_->collectionViewLayout()->collectionViewContentSize().height != providerTypesHeight_) {
+    if (providerTypesView_->collectionViewLayout()->collectionViewContentSize().height !=
+        providerTypesHeight_) {
         providerTypesHeight_ = providerTypesView_->collectionViewLayout()->collectionViewContentSize().height;
         providerTypesView_->setFrame({kDetailSide, y, inner, std::max(providerTypesHeight_, 1.0)});
     }
@@ -321,18 +330,20 @@ void PinmarksDetailViewController::viewDidLayoutSubviews() {
     scrollView_->setContentSize({b.width(), y});
 }
 
-void PinmarksDetailViewController::cancel() { dismiss(true); }
+void PinmarksDetailViewController::cancel() {
+    dismiss(true);
+}
 
 void PinmarksDetailViewController::deleteAction() {
     auto alert = AlertController::alertControllerWithTitle(detailLocalized("delete-pinmark-title"),
                                                            detailLocalized("delete-pinmark-message"), 1);
     std::weak_ptr<PinmarksDetailViewController> weak = self();
-    alert->addAction(AlertAction::actionWithTitle(detailLocalized("delete-pinmark-withoutdeets"), AlertAction::Destructive,
-                                                  [weak](AlertAction&) {
+    alert->addAction(AlertAction::actionWithTitle(detailLocalized("delete-pinmark-withoutdeets"),
+                                                  AlertAction::Destructive, [weak](AlertAction&) {
                                                       if (auto s = weak.lock()) s->deletePinmark(false);
                                                   }));
-    alert->addAction(AlertAction::actionWithTitle(detailLocalized("delete-pinmark-withdeets"), AlertAction::Destructive,
-                                                  [weak](AlertAction&) {
+    alert->addAction(AlertAction::actionWithTitle(detailLocalized("delete-pinmark-withdeets"),
+                                                  AlertAction::Destructive, [weak](AlertAction&) {
                                                       if (auto s = weak.lock()) s->deletePinmark(true);
                                                   }));
     alert->addAction(AlertAction::actionWithTitle(detailLocalized("Cancel"), AlertAction::Cancel));
@@ -344,13 +355,14 @@ void PinmarksDetailViewController::deletePinmark(bool withDeets) {
     auto request = BackendCommands::deletePinmark(pinmark_->values().get("id").stringValue(), withDeets);
     if (!request) return;  // no id: nothing can be deleted
     pinmarkDeleter_ = request;
-    deleterObservation_ = deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkDeleter_,
-                                        [](PinmarksDetailViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
-                                            auto answer = r->response();
-                                            s.deleterObservation_.cancel();
-                                            s.pinmarkDeleter_.reset();
-                                            if (answer) s.dismiss(true);
-                                        });
+    deleterObservation_ =
+        deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkDeleter_,
+                      [](PinmarksDetailViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+                          auto answer = r->response();
+                          s.deleterObservation_.cancel();
+                          s.pinmarkDeleter_.reset();
+                          if (answer) s.dismiss(true);
+                      });
     request->fetch();
 }
 
@@ -360,7 +372,8 @@ void PinmarksDetailViewController::edit(views::Responder* sender) {
 }
 
 void PinmarksDetailViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
-    if (auto editor = std::dynamic_pointer_cast<PinmarksCreateViewController>(segue.destination())) editor->setPinmark(pinmark_);
+    if (auto editor = std::dynamic_pointer_cast<PinmarksCreateViewController>(segue.destination()))
+        editor->setPinmark(pinmark_);
 }
 
 }  // namespace murvel

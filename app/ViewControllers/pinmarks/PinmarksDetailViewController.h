@@ -57,9 +57,11 @@ public:
 
     // The summary line of the category's fields.
     static std::string infoText(const Pinmark& pinmark);
-    // The country's name in the current locale, the code itself when the locale has none; nothing without a code.
+    // The country's name in the current locale, the code itself when the locale has none; nothing without a
+    // code.
     static std::optional<std::string> countryName(const Pinmark& pinmark);
-    // "provider-type-singular" (1), "provider-type-over10" (more than 10), else "provider-type-plural" with n.
+    // "provider-type-singular" (1), "provider-type-over10" (more than 10), else "provider-type-plural" with
+    // n.
     static std::string providerTypeCountText(std::size_t count);
     // The segue of the category's editor.
     static const char* editSegueForCategory(const std::optional<std::string>& category);
@@ -74,11 +76,14 @@ public:
     const std::shared_ptr<views::Button>& editButton() const { return editButton_; }
     const std::shared_ptr<StringVelloRetriever>& pinmarkDeleter() const { return pinmarkDeleter_; }
     const std::shared_ptr<JSONVelloRetriever>& pinmarkRetriever() const { return pinmarkRetriever_; }
-    const std::optional<std::map<std::string, ProviderTypePtr>>& providerTypes() const { return providerTypes_; }
+    const std::optional<std::map<std::string, ProviderTypePtr>>& providerTypes() const {
+        return providerTypes_;
+    }
 
     // Collection.
     int numberOfItemsInSection(views::CollectionView&, int section) override;
-    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView&, views::IndexPath indexPath) override;
+    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView&,
+                                                                      views::IndexPath indexPath) override;
 
 private:
     std::shared_ptr<PinmarksDetailViewController> self();
@@ -95,7 +100,8 @@ private:
     std::shared_ptr<views::Label> barTitle_;
     std::shared_ptr<views::Button> closeButton_;
     std::shared_ptr<views::ScrollView> scrollView_;
-    std::shared_ptr<views::Label> nameView_, infoView_, dentsView_, phrasesTitle_, sourcesTitle_, providerTypeCountView_;
+    std::shared_ptr<views::Label> nameView_, infoView_, dentsView_, phrasesTitle_, sourcesTitle_,
+        providerTypeCountView_;
     std::shared_ptr<views::Button> thumbnailView_, editButton_, deleteButton_;
     std::shared_ptr<TokensView> phrasesView_;
     std::shared_ptr<views::CollectionView> providerTypesView_;

@@ -1,18 +1,18 @@
 #include "ViewControllers/pinmarks/PinmarksListViewController.h"
 
-#include "base/DispatchQueue.h"
-#include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
-#include "shell/RightRevealButton.h"
-#include "ui/UnderConstructionView.h"
 #include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
+#include "base/DispatchQueue.h"
+#include "model/BackendCommands.h"
+#include "model/HTMLColor.h"
+#include "shell/RightRevealButton.h"
+#include "ui/Theme.h"
+#include "ui/UnderConstructionView.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/StoryboardSegue.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -20,7 +20,8 @@ namespace {
 
 constexpr double kListBar = 44;
 
-std::shared_ptr<views::Label> listLabel(const std::string& text, const gfx::Font& font, gfx::Color colour, int lines = 1) {
+std::shared_ptr<views::Label> listLabel(const std::string& text, const gfx::Font& font, gfx::Color colour,
+                                        int lines = 1) {
     auto l = std::make_shared<views::Label>();
     l->setText(text);
     l->setFont(font);
@@ -76,9 +77,10 @@ void PinmarksListViewController::loadView() {
     pinmarksHeader_->setBackgroundColor(gfx::Color::white());
     infoBox_ = views::View::create();
     infoBox_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
-    auto info = listLabel("Pinmarks tag your items by themselves: name a vehicle, your home or another place, and every "
-                          "item that mentions it carries the pinmark.",
-                          Theme::font(Theme::Regular, 14), Theme::brand(), 4);
+    auto info = listLabel(
+        "Pinmarks tag your items by themselves: name a vehicle, your home or another place, and every "
+        "item that mentions it carries the pinmark.",
+        Theme::font(Theme::Regular, 14), Theme::brand(), 4);
     info->setTag(1);
     infoBox_->addSubview(info);
     pinmarksHeader_->addSubview(infoBox_);
@@ -87,7 +89,8 @@ void PinmarksListViewController::loadView() {
     addPinmarkView_->setAlpha(0);
     auto add = addButton("+  Add a pinmark");
     add->setTag(1);
-    add->addTarget([this](views::Control& sender) { performSegue(AddSegue, &sender); }, views::ControlEvent::TouchUpInside);
+    add->addTarget([this](views::Control& sender) { performSegue(AddSegue, &sender); },
+                   views::ControlEvent::TouchUpInside);
     addPinmarkView_->addSubview(add);
 
     firstTimeAddPinmarkView_ = views::View::create();
@@ -103,7 +106,8 @@ void PinmarksListViewController::loadView() {
     firstTimeAddPinmarkView_->addSubview(invite);
     firstTimeAddPinmarkView_->setUserInteractionEnabled(false);
 
-    for (const auto& v : {std::static_pointer_cast<views::View>(pinmarksView_), firstTimeAddPinmarkView_, addPinmarkView_, bar_})
+    for (const auto& v : {std::static_pointer_cast<views::View>(pinmarksView_), firstTimeAddPinmarkView_,
+                          addPinmarkView_, bar_})
         root->addSubview(v);
     setView(root);
 }
@@ -145,15 +149,16 @@ void PinmarksListViewController::fetch() {
     auto request = BackendCommands::getPinmarks();
     if (!request) return;
     pinmarksObservation_.cancel();
-    pinmarksObservation_ = deliverOnMain(request, self(), &PinmarksListViewController::pinmarksRetriever_,
-                                         parseOff([](const JSONVelloRetriever& r) {
-                                             auto answer = r.response();
-                                             const base::Array* array = answer ? answer->getArray() : nullptr;
-                                             return array ? Pinmark::pinmarksFromArray(*array) : std::vector<PinmarkPtr>{};
-                                         }, base::DispatchQueue::global()),
-                                         [](PinmarksListViewController& s, std::vector<PinmarkPtr> list) {
-                                             s.showList(std::move(list));
-                                         });
+    pinmarksObservation_ = deliverOnMain(
+        request, self(), &PinmarksListViewController::pinmarksRetriever_,
+        parseOff(
+            [](const JSONVelloRetriever& r) {
+                auto answer = r.response();
+                const base::Array* array = answer ? answer->getArray() : nullptr;
+                return array ? Pinmark::pinmarksFromArray(*array) : std::vector<PinmarkPtr>{};
+            },
+            base::DispatchQueue::global()),
+        [](PinmarksListViewController& s, std::vector<PinmarkPtr> list) { s.showList(std::move(list)); });
     pinmarksRetriever_ = request;
     request->fetch();
 }
@@ -170,19 +175,24 @@ int PinmarksListViewController::numberOfRowsInSection(views::TableView&, int) {
     return pinmarks_ ? static_cast<int>(pinmarks_->size()) : 0;
 }
 
-std::shared_ptr<views::TableViewCell> PinmarksListViewController::cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) {
-    auto cell = std::dynamic_pointer_cast<PinmarkCell>(table.dequeueReusableCell(PinmarkCell::ReuseIdentifier, path));
-    if (pinmarks_ && path.row < static_cast<int>(pinmarks_->size())) cell->showPinmark((*pinmarks_)[path.row]);
+std::shared_ptr<views::TableViewCell> PinmarksListViewController::cellForRowAtIndexPath(
+    views::TableView& table, views::IndexPath path) {
+    auto cell =
+        std::dynamic_pointer_cast<PinmarkCell>(table.dequeueReusableCell(PinmarkCell::ReuseIdentifier, path));
+    if (pinmarks_ && path.row < static_cast<int>(pinmarks_->size()))
+        cell->showPinmark((*pinmarks_)[path.row]);
     cell->setBackgroundColor(rowColor(path.row));
     cell->contentView()->setBackgroundColor(rowColor(path.row));
     return cell;
 }
 
-std::optional<double> PinmarksListViewController::heightForHeaderInSection(views::TableView& table, int section) {
+std::optional<double> PinmarksListViewController::heightForHeaderInSection(views::TableView& table,
+                                                                           int section) {
     return section == 0 && pinmarks_ ? table.sectionHeaderHeight : 0;
 }
 
-std::shared_ptr<views::View> PinmarksListViewController::viewForHeaderInSection(views::TableView&, int section) {
+std::shared_ptr<views::View> PinmarksListViewController::viewForHeaderInSection(views::TableView&,
+                                                                                int section) {
     return section == 0 && pinmarks_ ? pinmarksHeader_ : nullptr;
 }
 

@@ -55,7 +55,8 @@ public:
 
     // Table.
     int numberOfRowsInSection(views::TableView&, int section) override;
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView&, views::IndexPath indexPath) override;
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView&,
+                                                                views::IndexPath indexPath) override;
     std::optional<double> heightForHeaderInSection(views::TableView&, int section) override;
     std::shared_ptr<views::View> viewForHeaderInSection(views::TableView&, int section) override;
     void didSelectRowAtIndexPath(views::TableView&, views::IndexPath indexPath) override;

@@ -1,8 +1,8 @@
 #include "ViewControllers/pinmarks/ProviderTypeCollectionViewCell.h"
 
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -24,10 +24,11 @@ void ProviderTypeCollectionViewCell::setProviderType(const ProviderTypePtr& prov
     if (!providerType) return;
     std::weak_ptr<ProviderTypeCollectionViewCell> weak =
         std::static_pointer_cast<ProviderTypeCollectionViewCell>(shared_from_this());
-    providerType->requestProviderImageWithCompletion([weak, providerType](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
-        auto cell = weak.lock();
-        if (cell && cell->providerType_ == providerType) cell->icon_->setImage(std::move(image));
-    });
+    providerType->requestProviderImageWithCompletion(
+        [weak, providerType](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
+            auto cell = weak.lock();
+            if (cell && cell->providerType_ == providerType) cell->icon_->setImage(std::move(image));
+        });
 }
 
 void ProviderTypeCollectionViewCell::prepareForReuse() {

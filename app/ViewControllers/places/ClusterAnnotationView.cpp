@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "base/LruCache.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "ui/CoreTextStyle.h"
 #include "ui/ImageAspectFill.h"
-#include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "views/ImageView.h"
 #include "views/Screen.h"
 
@@ -33,11 +33,12 @@ const TimelineDiscItem::CategoryData& clusterIcons(const std::string& category) 
 
 }  // namespace
 
-ClusterAnnotationView::ClusterAnnotationView(std::shared_ptr<views::MapAnnotation> annotation, std::string reuseIdentifier)
+ClusterAnnotationView::ClusterAnnotationView(std::shared_ptr<views::MapAnnotation> annotation,
+                                             std::string reuseIdentifier)
     : views::MapAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {}
 
-std::shared_ptr<ClusterAnnotationView> ClusterAnnotationView::create(std::shared_ptr<views::MapAnnotation> annotation,
-                                                                     std::string reuseIdentifier) {
+std::shared_ptr<ClusterAnnotationView> ClusterAnnotationView::create(
+    std::shared_ptr<views::MapAnnotation> annotation, std::string reuseIdentifier) {
     auto view = std::make_shared<ClusterAnnotationView>(nullptr, std::move(reuseIdentifier));
     view->setAnnotation(std::move(annotation));
     return view;
@@ -76,7 +77,8 @@ gfx::Rect ClusterAnnotationView::labelRect(const gfx::Rect& rect, std::int64_t l
     return {rect.x(), rect.maxY() - bottomUp - height, rect.width(), height};
 }
 
-void ClusterAnnotationView::drawDiscLabel(gfx::Context& context, const gfx::Rect& rect, std::int64_t labelValue) {
+void ClusterAnnotationView::drawDiscLabel(gfx::Context& context, const gfx::Rect& rect,
+                                          std::int64_t labelValue) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(labelValue));
     clusterLabelStyle().drawText(text, gfx::Color::fromWhite(1, 0.65), labelRect(rect, labelValue), context);
@@ -90,20 +92,23 @@ void ClusterAnnotationView::drawDiscOutline(gfx::Context& context, const gfx::Re
     context.restore();
 }
 
-std::shared_ptr<gfx::Image> ClusterAnnotationView::finalizeIcon(std::int64_t count, gfx::Size size, const std::string& category) {
+std::shared_ptr<gfx::Image> ClusterAnnotationView::finalizeIcon(std::int64_t count, gfx::Size size,
+                                                                const std::string& category) {
     size = {std::floor(size.width), std::floor(size.height)};
     double scale = views::Screen::main().scale();
     gfx::BitmapContext context(size, scale);
     if (!context.isValid()) return nullptr;
     const auto& icons = clusterIcons(category);
-    if (auto icon = gfx::Image::imageNamed(count < 2 ? icons.singleItemIcon : icons.multiItemIcon, size, scale))
+    if (auto icon =
+            gfx::Image::imageNamed(count < 2 ? icons.singleItemIcon : icons.multiItemIcon, size, scale))
         context.drawImage(*icon, {{0, 0}, size});
     if (count >= 2) drawDiscLabel(context, {{0, 0}, size}, count);
     return context.makeImage();
 }
 
-std::shared_ptr<gfx::Image> ClusterAnnotationView::finalizeDiscImage(std::int64_t count, const gfx::Image& photo,
-                                                                     gfx::Size size, const std::string& category) {
+std::shared_ptr<gfx::Image> ClusterAnnotationView::finalizeDiscImage(std::int64_t count,
+                                                                     const gfx::Image& photo, gfx::Size size,
+                                                                     const std::string& category) {
     size = {std::floor(size.width), std::floor(size.height)};
     double scale = views::Screen::main().scale();
     gfx::BitmapContext context(size, scale);
@@ -129,8 +134,8 @@ std::shared_ptr<gfx::Image> ClusterAnnotationView::finalizeDiscImage(std::int64_
 
 namespace {
 
-// Disc pictures by what they are drawn from: the icon type (or, with a photo, the category and the photo), the
-// count and the screen's scale. A region change brings many clusters whose discs were drawn before.
+// Disc pictures by what they are drawn from: the icon type (or, with a photo, the category and the photo),
+// the count and the screen's scale. A region change brings many clusters whose discs were drawn before.
 class DiscPictureCache {
 public:
     static constexpr std::size_t kLimit = 1024;
@@ -176,8 +181,9 @@ std::shared_ptr<gfx::Image> ClusterAnnotationView::preRenderImage(const PlacesCl
         });
     }
     std::string icons = std::to_string(PlacesCluster::iconTypeForCategory(cluster.category));
-    return discPictures().picture(icons, cluster.count, scale, nullptr,
-                                  [&] { return finalizeIcon(cluster.count, {d, d}, cluster.category); });
+    return discPictures().picture(icons, cluster.count, scale, nullptr, [&] {
+        return finalizeIcon(cluster.count, {d, d}, cluster.category);
+    });
 }
 
 void ClusterAnnotationView::setupSubviews() {
@@ -204,9 +210,12 @@ void ClusterAnnotationView::setupSubviews() {
     button->setFrame(bounds().unionWith(discFrame_));
     button->setBackgroundColor(gfx::Color::clear());
     button->cluster = cluster;
-    button->addTarget([](views::Control& sender) {
-        if (auto* target = sender.targetForAction("shortPressedCluster:")) target->performAction("shortPressedCluster:", &sender);
-    }, views::ControlEvent::TouchUpInside);
+    button->addTarget(
+        [](views::Control& sender) {
+            if (auto* target = sender.targetForAction("shortPressedCluster:"))
+                target->performAction("shortPressedCluster:", &sender);
+        },
+        views::ControlEvent::TouchUpInside);
     addSubview(button);
     // Pop in.
     setTransform(gfx::AffineTransform::makeScale(0.7, 0.7));
@@ -239,10 +248,11 @@ void ClusterAnnotationView::updateSubviewsWithImage() {
     else
         insertSubview(imageView, 0);
     std::weak_ptr<views::View> weakOld = old;
-    views::View::animate(1.0, 0, views::AnimationOptions{}, [imageView] { imageView->setAlpha(1); },
-                         [weakOld](bool) {
-                             if (auto view = weakOld.lock()) view->removeFromSuperview();
-                         });
+    views::View::animate(
+        1.0, 0, views::AnimationOptions{}, [imageView] { imageView->setAlpha(1); },
+        [weakOld](bool) {
+            if (auto view = weakOld.lock()) view->removeFromSuperview();
+        });
 }
 
 }  // namespace murvel

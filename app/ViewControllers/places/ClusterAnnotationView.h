@@ -1,18 +1,18 @@
 // The disc of one cluster on the places map: a picture made once per set-up (the category's icon, or the
-// cluster's photo in a ring, with the count), offset when it stands in a stack of clusters on one point, and a
-// transparent `ClusterButton` over it whose tap travels up the responder chain as "shortPressedCluster:".
+// cluster's photo in a ring, with the count), offset when it stands in a stack of clusters on one point, and
+// a transparent `ClusterButton` over it whose tap travels up the responder chain as "shortPressedCluster:".
 #pragma once
 
 #include <memory>
 
+#include "ViewControllers/places/PlacesCluster.h"
 #include "views/Button.h"
 #include "views/MapView.h"
-#include "ViewControllers/places/PlacesCluster.h"
 
 namespace gfx {
 class Context;
 class Image;
-}
+}  // namespace gfx
 namespace views {
 class ImageView;
 }
@@ -50,9 +50,10 @@ public:
     static double discDiameterForCount(std::int64_t count);
     static gfx::Point offsetForCluster(const PlacesCluster& cluster);
     static std::shared_ptr<gfx::Image> preRenderImage(const PlacesCluster& cluster);
-    static std::shared_ptr<gfx::Image> finalizeIcon(std::int64_t count, gfx::Size size, const std::string& category);
-    static std::shared_ptr<gfx::Image> finalizeDiscImage(std::int64_t count, const gfx::Image& photo, gfx::Size size,
-                                                         const std::string& category);
+    static std::shared_ptr<gfx::Image> finalizeIcon(std::int64_t count, gfx::Size size,
+                                                    const std::string& category);
+    static std::shared_ptr<gfx::Image> finalizeDiscImage(std::int64_t count, const gfx::Image& photo,
+                                                         gfx::Size size, const std::string& category);
     static void drawDiscOutline(gfx::Context& context, const gfx::Rect& rect, double alpha);
     static void drawDiscLabel(gfx::Context& context, const gfx::Rect& rect, std::int64_t labelValue);
     // The count label's box in a disc of `rect`, top-left coordinates.

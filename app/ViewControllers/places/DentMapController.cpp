@@ -1,23 +1,25 @@
 #include "ViewControllers/places/DentMapController.h"
 
+#include "Vello/AnswerDelivery.h"
+#include "ViewControllers/places/LocationEditViewController.h"
 #include "base/DispatchQueue.h"
 #include "device/PlaceSearch.h"
 #include "gfx/Font.h"
 #include "model/BackendCommands.h"
 #include "model/CurrentLocationToken.h"
 #include "model/SearchedLocationToken.h"
-#include "ViewControllers/places/LocationEditViewController.h"
 #include "views/Button.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
-#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 
 namespace {
 
 // A change of place is taken when the backend answers it at all.
-bool locationAccepted(const StringVelloRetriever& request) { return request.response().has_value(); }
+bool locationAccepted(const StringVelloRetriever& request) {
+    return request.response().has_value();
+}
 
 // A record on the map: its coordinate is the record's.
 class DentAnnotation : public views::MapAnnotation {
@@ -82,7 +84,8 @@ std::shared_ptr<DentMapController> DentMapController::present(const DentPtr& den
 void DentMapController::build(views::View& host) {
     gfx::Rect bounds = host.bounds();
     double width = bounds.width() - 24, height = std::min(360.0, bounds.height() * 0.5);
-    container_ = views::View::create({12, std::max(60.0, (bounds.height() - height) / 2 - 40), width, height + 56});
+    container_ =
+        views::View::create({12, std::max(60.0, (bounds.height() - height) / 2 - 40), width, height + 56});
     container_->setBackgroundColor(gfx::Color::white());
     container_->layer()->setCornerRadius(14);
     container_->setClipsToBounds(true);
@@ -96,21 +99,34 @@ void DentMapController::build(views::View& host) {
     std::weak_ptr<DentMapController> weak = shared_from_this();
     editButton_ = panelButton("Edit", gfx::Color(0.2, 0.45, 0.85, 1));
     editButton_->setFrame({8, 10, 70, 36});
-    editButton_->addTarget([weak](views::Control&) { if (auto c = weak.lock()) c->toggleEdit(); }, views::ControlEvent::TouchUpInside);
+    editButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto c = weak.lock()) c->toggleEdit();
+        },
+        views::ControlEvent::TouchUpInside);
     editView_->addSubview(editButton_);
     removeButton_ = panelButton("Remove place", gfx::Color(0.85, 0.2, 0.2, 1));
-    removeButton_->addTarget([weak](views::Control&) { if (auto c = weak.lock()) c->removeLocation(); }, views::ControlEvent::TouchUpInside);
+    removeButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto c = weak.lock()) c->removeLocation();
+        },
+        views::ControlEvent::TouchUpInside);
     editView_->addSubview(removeButton_);
     resetButton_ = panelButton("Reset to origin", gfx::Color(0.2, 0.45, 0.85, 1));
-    resetButton_->addTarget([weak](views::Control&) { if (auto c = weak.lock()) c->resetLocation(); }, views::ControlEvent::TouchUpInside);
+    resetButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto c = weak.lock()) c->resetLocation();
+        },
+        views::ControlEvent::TouchUpInside);
     editView_->addSubview(resetButton_);
     layoutEditStrip();
     host.addSubview(container_);
-    hideGestureRecognizer_ = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        auto controller = weak.lock();
-        if (!controller || g.state() != views::GestureState::Recognized) return;
-        controller->handleTapBehind(g.locationInView(nullptr));
-    });
+    hideGestureRecognizer_ =
+        std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            auto controller = weak.lock();
+            if (!controller || g.state() != views::GestureState::Recognized) return;
+            controller->handleTapBehind(g.locationInView(nullptr));
+        });
     hideGestureRecognizer_->setCancelsTouchesInView(false);
 }
 
@@ -123,7 +139,9 @@ void DentMapController::layoutEditStrip() {
     resetButton_->setFrame({x + buttonWidth + 8, 10, buttonWidth, 36});
 }
 
-bool DentMapController::isShown() const { return container_ && container_->alpha() > 0; }
+bool DentMapController::isShown() const {
+    return container_ && container_->alpha() > 0;
+}
 
 void DentMapController::showDent(const DentPtr& dent) {
     dent_ = dent;
@@ -137,7 +155,8 @@ void DentMapController::showDent(const DentPtr& dent) {
     if (auto host = container_->superview()) {
         // One recognizer, on the host, whatever the number of shows.
         auto& list = host->gestureRecognizers();
-        if (std::find(list.begin(), list.end(), hideGestureRecognizer_) == list.end()) host->addGestureRecognizer(hideGestureRecognizer_);
+        if (std::find(list.begin(), list.end(), hideGestureRecognizer_) == list.end())
+            host->addGestureRecognizer(hideGestureRecognizer_);
     }
     editButton_->setSelected(false);
     editStripOut_ = false;
@@ -176,30 +195,34 @@ void DentMapController::handleTapBehind(gfx::Point point, bool landscape) {
 
 void DentMapController::sendRemove(Coordinate coordinate, std::function<void(bool accepted)> then) {
     removeObservation_ = {};
-    auto request = BackendCommands::removeLocationFromDent(dent_->dentId().stringValue(), coordinate.latitude, coordinate.longitude);
+    auto request = BackendCommands::removeLocationFromDent(dent_->dentId().stringValue(), coordinate.latitude,
+                                                           coordinate.longitude);
     if (!request) {
         if (then) then(false);
         return;
     }
-    removeObservation_ = deliverOnMain(request, shared_from_this(), &DentMapController::removeLocationRetriever_,
-                                       parseOff(locationAccepted), [then](DentMapController& controller, bool accepted) {
-                                           controller.removeObservation_ = {};
-                                           controller.removeLocationRetriever_.reset();
-                                           if (then) then(accepted);
-                                       });
+    removeObservation_ =
+        deliverOnMain(request, shared_from_this(), &DentMapController::removeLocationRetriever_,
+                      parseOff(locationAccepted), [then](DentMapController& controller, bool accepted) {
+                          controller.removeObservation_ = {};
+                          controller.removeLocationRetriever_.reset();
+                          if (then) then(accepted);
+                      });
     removeLocationRetriever_ = request;
     request->fetch();
 }
 
 void DentMapController::sendAdd(Coordinate coordinate) {
     addObservation_ = {};
-    auto request = BackendCommands::addLocationToDent(dent_->dentId().stringValue(), coordinate.latitude, coordinate.longitude);
+    auto request = BackendCommands::addLocationToDent(dent_->dentId().stringValue(), coordinate.latitude,
+                                                      coordinate.longitude);
     if (!request) return;
-    request->setUserInfo(base::Dictionary{
-        {"location", base::Dictionary{{"longitude", coordinate.longitude}, {"latitude", coordinate.latitude}}}});
+    request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude},
+                                                                        {"latitude", coordinate.latitude}}}});
     DentPtr dent = dent_;
     addObservation_ = deliverOnMain(request, shared_from_this(), &DentMapController::addLocationRetriever_,
-                                    parseOff(locationAccepted), [dent, coordinate](DentMapController& controller, bool accepted) {
+                                    parseOff(locationAccepted),
+                                    [dent, coordinate](DentMapController& controller, bool accepted) {
                                         controller.addObservation_ = {};
                                         controller.addLocationRetriever_.reset();
                                         // The place changes here only once the backend has taken it.
@@ -248,8 +271,8 @@ std::shared_ptr<DraggableDentMapController> DraggableDentMapController::create(v
     return controller;
 }
 
-std::shared_ptr<DraggableDentMapController> DraggableDentMapController::present(const DentPtr& dent, views::View& host,
-                                                                               std::weak_ptr<DraggableDentDelegate> delegate) {
+std::shared_ptr<DraggableDentMapController> DraggableDentMapController::present(
+    const DentPtr& dent, views::View& host, std::weak_ptr<DraggableDentDelegate> delegate) {
     auto controller = create(host);
     controller->delegate = std::move(delegate);
     controller->showDent(dent);
@@ -267,7 +290,11 @@ void DraggableDentMapController::build(views::View& host) {
     if (auto host = container_->superview()) host->addSubview(searchField_);
     chooseButton_ = panelButton("Choose", gfx::Color(0.1, 0.6, 0.3, 1));
     chooseButton_->setFrame({editView()->bounds().width() - 88, 10, 80, 36});
-    chooseButton_->addTarget([weak](views::Control&) { if (auto c = weak.lock()) c->chooseLocation(); }, views::ControlEvent::TouchUpInside);
+    chooseButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto c = weak.lock()) c->chooseLocation();
+        },
+        views::ControlEvent::TouchUpInside);
     editView()->addSubview(chooseButton_);
     pinRecognizer_ = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (auto c = weak.lock()) c->pinLocation(g);
@@ -280,8 +307,9 @@ void DraggableDentMapController::showDent(const DentPtr& dent) {
     draggableDent_ = dent ? dent->copy() : nullptr;
     DentMapController::showDent(draggableDent_);
     auto where = mapView_->userLocation()->location;
-    userLocation_->setLocation(where ? std::optional<device::Location>(device::Location{where->latitude, where->longitude})
-                                     : std::nullopt);
+    userLocation_->setLocation(
+        where ? std::optional<device::Location>(device::Location{where->latitude, where->longitude})
+              : std::nullopt);
     currentLocation_ = std::make_shared<CurrentLocationToken>(userLocation_);
 }
 
@@ -299,7 +327,8 @@ void DraggableDentMapController::chooseLocation() {
 }
 
 void DraggableDentMapController::pinLocation(views::GestureRecognizer& recognizer) {
-    if (recognizer.state() != views::GestureState::Began || recognizer.view() != mapView_ || !draggableDent_) return;
+    if (recognizer.state() != views::GestureState::Began || recognizer.view() != mapView_ || !draggableDent_)
+        return;
     auto c = mapView_->convertPoint(recognizer.locationInView(mapView_.get()));
     dropPin_ = true;
     draggableDent_->setCoordinate({c.latitude, c.longitude});
@@ -316,7 +345,8 @@ void DraggableDentMapController::pinLocation(views::GestureRecognizer& recognize
 std::shared_ptr<views::MapAnnotationView> DraggableDentMapController::viewForAnnotation(
     views::MapView& map, const std::shared_ptr<views::MapAnnotation>& annotation) {
     if (!annotation || annotation->isUserLocation()) return nullptr;
-    auto view = std::dynamic_pointer_cast<ImmediateDragPinAnnotationView>(map.dequeueReusableAnnotationView("DraggableAnnotationView"));
+    auto view = std::dynamic_pointer_cast<ImmediateDragPinAnnotationView>(
+        map.dequeueReusableAnnotationView("DraggableAnnotationView"));
     if (!view) view = std::make_shared<ImmediateDragPinAnnotationView>(annotation, "DraggableAnnotationView");
     view->setAnnotation(annotation);
     view->setDraggable(true);
@@ -336,11 +366,13 @@ void DraggableDentMapController::autocompletionsForString(AutocompleteView&, con
         handler(withCurrent({}));
         return;
     }
-    device::PlaceSearch::completions(text, [handler, withCurrent](std::vector<device::LocalSearchCompletion> completions) {
-        std::vector<SearchTokenPtr> tokens;
-        for (auto& completion : completions) tokens.push_back(std::make_shared<SearchedLocationToken>(std::move(completion)));
-        handler(withCurrent(std::move(tokens)));
-    });
+    device::PlaceSearch::completions(
+        text, [handler, withCurrent](std::vector<device::LocalSearchCompletion> completions) {
+            std::vector<SearchTokenPtr> tokens;
+            for (auto& completion : completions)
+                tokens.push_back(std::make_shared<SearchedLocationToken>(std::move(completion)));
+            handler(withCurrent(std::move(tokens)));
+        });
 }
 
 void DraggableDentMapController::didAddToken(AutocompleteView&, const SearchTokenPtr& token) {

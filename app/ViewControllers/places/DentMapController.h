@@ -16,12 +16,12 @@
 #include <optional>
 #include <vector>
 
+#include "Vello/StringVelloRetriever.h"
 #include "base/Subscription.h"
 #include "device/UserLocation.h"
 #include "model/Coordinate.h"
 #include "model/Dent.h"
 #include "ui/AutocompleteView.h"
-#include "Vello/StringVelloRetriever.h"
 #include "views/MapView.h"
 
 namespace views {
@@ -34,7 +34,8 @@ namespace murvel {
 
 class CurrentLocationToken;
 
-class DentMapController : public views::MapViewDelegate, public std::enable_shared_from_this<DentMapController> {
+class DentMapController : public views::MapViewDelegate,
+                          public std::enable_shared_from_this<DentMapController> {
 public:
     DentMapController();
     ~DentMapController() override;
@@ -110,11 +111,12 @@ public:
     // Moves the pin to a pressed point of the map (the recognizer must be on the panel's map).
     void pinLocation(views::GestureRecognizer& recognizer);
 
-    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(views::MapView& map,
-                                                                const std::shared_ptr<views::MapAnnotation>& annotation) override;
+    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(
+        views::MapView& map, const std::shared_ptr<views::MapAnnotation>& annotation) override;
 
     // AutocompleteViewDelegate.
-    void autocompletionsForString(AutocompleteView& view, const std::string& text, CompletionHandler handler) override;
+    void autocompletionsForString(AutocompleteView& view, const std::string& text,
+                                  CompletionHandler handler) override;
     void didAddToken(AutocompleteView& view, const SearchTokenPtr& token) override;
     void didRemoveToken(AutocompleteView&, const SearchTokenPtr&) override {}
     void executeSearchWithString(AutocompleteView&, const std::optional<std::string>&) override {}

@@ -1,9 +1,9 @@
 #include "ViewControllers/places/LocationEditViewController.h"
 
 #include "gfx/Font.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -35,7 +35,8 @@ void LocationEditViewController::loadView() {
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     doneButton_->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<LocationEditViewController>(weak.lock())) self->doneButtonPressed();
+            if (auto self = std::dynamic_pointer_cast<LocationEditViewController>(weak.lock()))
+                self->doneButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     bar_->addSubview(doneButton_);
@@ -90,6 +91,8 @@ std::shared_ptr<views::MapAnnotationView> LocationEditViewController::viewForAnn
     return pin;
 }
 
-void LocationEditViewController::doneButtonPressed() { dismiss(true); }
+void LocationEditViewController::doneButtonPressed() {
+    dismiss(true);
+}
 
 }  // namespace murvel

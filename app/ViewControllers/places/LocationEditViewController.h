@@ -2,8 +2,8 @@
 // - `ImmediateDragPinAnnotationView`: the pin of the draggable map panel (DentMapController.h); a touch
 //   selects it at once, so a drag starts with the first touch, without a tap to select it first.
 // - `LocationEditViewController`: a full screen that shows a record's place with a draggable red pin. It is
-//   itself the map's annotation: dragging the pin moves only its own `coordinate`, which is neither stored nor
-//   sent; "Done" closes the screen. The feed opens it from the scene "LocationEditViewController" of the
+//   itself the map's annotation: dragging the pin moves only its own `coordinate`, which is neither stored
+//   nor sent; "Done" closes the screen. The feed opens it from the scene "LocationEditViewController" of the
 //   storyboard "FeedV2View", given the record with `setDent`.
 #pragma once
 
@@ -50,8 +50,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
-    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(views::MapView& map,
-                                                                const std::shared_ptr<views::MapAnnotation>& annotation) override;
+    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(
+        views::MapView& map, const std::shared_ptr<views::MapAnnotation>& annotation) override;
     void doneButtonPressed();
 
 private:

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <map>
 
+#include "Vello/ContentManager.h"
+#include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
 #include "model/PlacesRegion.h"
 #include "net/URL.h"
-#include "Vello/ContentManager.h"
-#include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "views/Screen.h"
 
 namespace murvel {
@@ -39,9 +39,12 @@ void PlacesCluster::cachePhoto(const std::string& digest, std::shared_ptr<gfx::I
     clusterPhotoCache().put(digest, std::move(photo));
 }
 
-void PlacesCluster::clearPhotoCache() { clusterPhotoCache().clear(); }
+void PlacesCluster::clearPhotoCache() {
+    clusterPhotoCache().clear();
+}
 
-std::shared_ptr<PlacesCluster> PlacesCluster::withDictionary(const base::Dictionary& object, Completion completion) {
+std::shared_ptr<PlacesCluster> PlacesCluster::withDictionary(const base::Dictionary& object,
+                                                             Completion completion) {
     auto location = object.getDictionary("location");
     auto latitude = clusterDegrees(location ? &*location : nullptr, "latitude");
     auto longitude = clusterDegrees(location ? &*location : nullptr, "longitude");
@@ -60,26 +63,28 @@ std::shared_ptr<PlacesCluster> PlacesCluster::withDictionary(const base::Diction
             cluster->image = photo;
         } else if (auto parsed = net::URL::parse(*url); parsed && parsed->scheme() == "https") {
             std::weak_ptr<PlacesCluster> weak = cluster;
-            ContentManager::manager().requestContentWithURL(*parsed, key, [weak, key, completion](const std::optional<base::Data>& data) {
-                if (!data) return;
-                auto photo = gfx::Image::decode(*data, views::Screen::main().scale());
-                if (!photo) return;
-                base::DispatchQueue::main()->async([weak, key, photo, completion] {
-                    cachePhoto(key, photo);
-                    auto cluster = weak.lock();
-                    if (!cluster) return;
-                    cluster->image = photo;
-                    if (completion) completion(cluster);
+            ContentManager::manager().requestContentWithURL(
+                *parsed, key, [weak, key, completion](const std::optional<base::Data>& data) {
+                    if (!data) return;
+                    auto photo = gfx::Image::decode(*data, views::Screen::main().scale());
+                    if (!photo) return;
+                    base::DispatchQueue::main()->async([weak, key, photo, completion] {
+                        cachePhoto(key, photo);
+                        auto cluster = weak.lock();
+                        if (!cluster) return;
+                        cluster->image = photo;
+                        if (completion) completion(cluster);
+                    });
                 });
-            });
         }
     }
     return cluster;
 }
 
 bool PlacesCluster::isSameAs(const PlacesCluster& other) const {
-    return coordinate_.latitude == other.coordinate_.latitude && coordinate_.longitude == other.coordinate_.longitude &&
-           category == other.category && count == other.count;
+    return coordinate_.latitude == other.coordinate_.latitude &&
+           coordinate_.longitude == other.coordinate_.longitude && category == other.category &&
+           count == other.count;
 }
 
 int PlacesCluster::categoryNumberForString(const std::string& name) {

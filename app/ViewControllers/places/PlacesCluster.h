@@ -1,7 +1,7 @@
 // One geographic cluster of the places map: the backend's cluster of one category's records around one
 // point. It is the map's annotation, an action-wheel item and a `DentCluster` (it hands over its filter).
-// The places view marks clusters that share their point (`multipleClusters`, `onTop`) and tracks their life on
-// the map (`mode`: 0 made, 1 inserted, 2 waiting for its removal).
+// The places view marks clusters that share their point (`multipleClusters`, `onTop`) and tracks their life
+// on the map (`mode`: 0 made, 1 inserted, 2 waiting for its removal).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,8 @@ public:
     // location. A count below 1 is taken as 1. When it names a photo that is not cached yet, the photo is
     // fetched and `completion` runs on the main queue once it has arrived (never when it is cached already,
     // or when it fails).
-    static std::shared_ptr<PlacesCluster> withDictionary(const base::Dictionary& cluster, Completion completion);
+    static std::shared_ptr<PlacesCluster> withDictionary(const base::Dictionary& cluster,
+                                                         Completion completion);
 
     std::string category;
     std::int64_t count = 1;

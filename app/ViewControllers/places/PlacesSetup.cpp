@@ -2,13 +2,13 @@
 
 #include <map>
 
-#include "device/MapTiles.h"
-#include "views/MapView.h"
-#include "views/Storyboard.h"
 #include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/LocationEditViewController.h"
 #include "ViewControllers/places/PlacesViewController.h"
 #include "ViewControllers/tags/TagEditorPlace.h"
+#include "device/MapTiles.h"
+#include "views/MapView.h"
+#include "views/Storyboard.h"
 
 namespace murvel {
 
@@ -35,7 +35,8 @@ void installTagEditorMapPanel() {
         open.erase(it);
         panel->hideMap();
     };
-    TagEditorPlace::showPlaceEditor() = [](views::ViewController& editor, const DentPtr& dent, TagEditorPlace::Confirmed confirmed) {
+    TagEditorPlace::showPlaceEditor() = [](views::ViewController& editor, const DentPtr& dent,
+                                           TagEditorPlace::Confirmed confirmed) {
         TagEditorPlace::hidePlaceEditor()(editor);
         auto chooser = std::make_shared<Chooser>();
         chooser->confirmed = std::move(confirmed);
@@ -47,9 +48,11 @@ void installTagEditorMapPanel() {
 }  // namespace
 
 void installPlaces() {
-    views::Storyboard::registerScene("PlacesView", "PlacesViewController", [] { return PlacesViewController::create(); });
+    views::Storyboard::registerScene("PlacesView", "PlacesViewController",
+                                     [] { return PlacesViewController::create(); });
     views::Storyboard::setInitialScene("PlacesView", "PlacesViewController");
-    views::Storyboard::registerScene(LocationEditViewController::kStoryboard, LocationEditViewController::kSceneIdentifier,
+    views::Storyboard::registerScene(LocationEditViewController::kStoryboard,
+                                     LocationEditViewController::kSceneIdentifier,
                                      [] { return LocationEditViewController::create(); });
     installTagEditorMapPanel();
     // Raster tiles over the drawn map, when the settings name a tile server.

@@ -1,7 +1,7 @@
 // Installs the places view's scene: "PlacesViewController" in the storyboard "PlacesView", the primary view
-// the root container loads under the view id "places"; the feed's location screen ("LocationEditViewController"
-// in "FeedV2View"); the draggable map panel that the tag editors' place row opens; and the map's raster tiles
-// from the tile server of the settings, when there is one.
+// the root container loads under the view id "places"; the feed's location screen
+// ("LocationEditViewController" in "FeedV2View"); the draggable map panel that the tag editors' place row
+// opens; and the map's raster tiles from the tile server of the settings, when there is one.
 #pragma once
 
 namespace murvel {

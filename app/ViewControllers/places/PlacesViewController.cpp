@@ -6,6 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/VelloLogger.h"
+#include "ViewControllers/places/ClusterAnnotationView.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
@@ -16,9 +19,6 @@
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/VelloLogger.h"
-#include "ViewControllers/places/ClusterAnnotationView.h"
 #include "views/ImageView.h"
 #include "views/LongPressGestureRecognizer.h"
 
@@ -55,7 +55,9 @@ void PlacesViewController::setWheelPresenter(
     placesWheelPresenter() = std::move(presenter);
 }
 
-void PlacesViewController::resetFirstRegionChange() { gRegionChangedBefore = false; }
+void PlacesViewController::resetFirstRegionChange() {
+    gRegionChangedBefore = false;
+}
 
 // ---- primary-view answers ----
 
@@ -93,7 +95,8 @@ void PlacesViewController::updateWithFilter(DentFilterPtr filter, bool zoomToCon
 void PlacesViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     placesView_ = views::MapView::create(root->bounds());
-    placesView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    placesView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                     views::Autoresizing::FlexibleHeight);
     root->addSubview(placesView_);
     setView(root);
 }
@@ -105,7 +108,8 @@ void PlacesViewController::viewDidLoad() {
     std::weak_ptr<PlacesViewController> weak = self();
     setAction("shortPressedCluster:", [weak](views::Responder* sender) {
         auto controller = weak.lock();
-        if (auto* button = dynamic_cast<ClusterButton*>(sender); controller && button) controller->shortPressedCluster(*button);
+        if (auto* button = dynamic_cast<ClusterButton*>(sender); controller && button)
+            controller->shortPressedCluster(*button);
     });
 }
 
@@ -114,9 +118,10 @@ void PlacesViewController::viewDidAppear(bool animated) {
     MurvelMixpanel::trackView("places", std::nullopt, FilterManager::manager().dentFilter());
     if (!longPressRecognizer_) {
         std::weak_ptr<PlacesViewController> weak = self();
-        longPressRecognizer_ = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
-            if (auto controller = weak.lock()) controller->longPressedCluster(g);
-        });
+        longPressRecognizer_ =
+            std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+                if (auto controller = weak.lock()) controller->longPressedCluster(g);
+            });
         longPressRecognizer_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
         placesView_->addGestureRecognizer(longPressRecognizer_);
     }
@@ -176,13 +181,16 @@ void PlacesViewController::updateActivityIndicatorPosition() {
 
 // ---- requests ----
 
-std::vector<std::string> PlacesViewController::clusterArguments(const views::MapRegion& region, const DentFilterPtr& filter,
+std::vector<std::string> PlacesViewController::clusterArguments(const views::MapRegion& region,
+                                                                const DentFilterPtr& filter,
                                                                 gfx::Size mapSize) {
     std::vector<std::string> arguments{
         BackendCommands::number(region.center.latitude - region.span.latitudeDelta / 2),
         BackendCommands::number(region.center.longitude - region.span.longitudeDelta / 2),
-        BackendCommands::number(region.span.latitudeDelta), BackendCommands::number(region.span.longitudeDelta)};
-    if (filter) arguments.push_back(filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation()));
+        BackendCommands::number(region.span.latitudeDelta),
+        BackendCommands::number(region.span.longitudeDelta)};
+    if (filter)
+        arguments.push_back(filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation()));
     arguments.push_back(BackendCommands::number(std::trunc(mapSize.width)));
     arguments.push_back(BackendCommands::number(std::trunc(mapSize.height)));
     arguments.push_back("22");
@@ -198,20 +206,22 @@ void PlacesViewController::fetchClusters() {
     placesObservation_ = {};
     auto request = JSONVelloRetriever::withCommand(
         "querygeoclusters", clusterArguments(region, myFilter, placesView_->bounds().size));
-    placesObservation_ = deliverOnMain(request, self(), &PlacesViewController::placesRetriever_,
-                                       [](PlacesViewController& controller, const JSONVelloRetriever::Ptr& answered) {
-                                           controller.placesObservation_ = {};
-                                           controller.placesRetriever_.reset();
-                                           controller.receiveClusters(answered->response());
-                                           controller.setWaiting(false);
-                                           if (auto* host = controller.primaryHost()) host->setWaiting(false);
-                                           CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
-                                       });
+    placesObservation_ = deliverOnMain(
+        request, self(), &PlacesViewController::placesRetriever_,
+        [](PlacesViewController& controller, const JSONVelloRetriever::Ptr& answered) {
+            controller.placesObservation_ = {};
+            controller.placesRetriever_.reset();
+            controller.receiveClusters(answered->response());
+            controller.setWaiting(false);
+            if (auto* host = controller.primaryHost()) host->setWaiting(false);
+            CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
+        });
     placesRetriever_ = request;
     request->fetch();
 }
 
-std::optional<views::MapRegion> PlacesViewController::regionForArea(const std::optional<base::Value>& answer) {
+std::optional<views::MapRegion> PlacesViewController::regionForArea(
+    const std::optional<base::Value>& answer) {
     const base::Dictionary* area = answer ? answer->getDictionary() : nullptr;
     if (!area || area->size() != 4) return std::nullopt;
     auto n = areaNumber(*area, "north"), e = areaNumber(*area, "east"), s = areaNumber(*area, "south"),
@@ -222,8 +232,8 @@ std::optional<views::MapRegion> PlacesViewController::regionForArea(const std::o
     region.span.longitudeDelta = std::max(0.5, (*e - *w) * 1.2);
     region.center = {(*n + *s) / 2, (*e + *w) / 2};
     char line[256];
-    std::snprintf(line, sizeof line, "Places area parameters: n:%f, s:%f, e:%f, w:%f, lat:%f, long:%f", *n, *s, *e, *w,
-                  region.span.latitudeDelta, region.span.longitudeDelta);
+    std::snprintf(line, sizeof line, "Places area parameters: n:%f, s:%f, e:%f, w:%f, lat:%f, long:%f", *n,
+                  *s, *e, *w, region.span.latitudeDelta, region.span.longitudeDelta);
     VelloLogger::logMessage(line);
     return region;
 }
@@ -235,24 +245,24 @@ void PlacesViewController::fetchArea() {
     auto request = JSONVelloRetriever::withCommand(
         "queryarea", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
     std::weak_ptr<PlacesViewController> weak = self();
-    areaObservation_ = deliverOnMain(request, weak, &PlacesViewController::areaRetriever_,
-                                     parseOff(&JSONVelloRetriever::response),
-                                     [weak](PlacesViewController& controller, const std::optional<base::Value>& answer) {
-                                         controller.areaObservation_ = {};
-                                         controller.areaRetriever_.reset();
-                                         if (auto region = regionForArea(answer)) controller.placesView_->setRegion(*region, true);
-                                         base::DispatchQueue::main()->async([weak] {
-                                             if (auto controller = weak.lock()) controller->fetchClusters();
-                                         });
-                                     });
+    areaObservation_ = deliverOnMain(
+        request, weak, &PlacesViewController::areaRetriever_, parseOff(&JSONVelloRetriever::response),
+        [weak](PlacesViewController& controller, const std::optional<base::Value>& answer) {
+            controller.areaObservation_ = {};
+            controller.areaRetriever_.reset();
+            if (auto region = regionForArea(answer)) controller.placesView_->setRegion(*region, true);
+            base::DispatchQueue::main()->async([weak] {
+                if (auto controller = weak.lock()) controller->fetchClusters();
+            });
+        });
     areaRetriever_ = request;
     request->fetch();
 }
 
 // ---- answers ----
 
-std::vector<PlacesClusterPtr> PlacesViewController::clustersFromAnswer(const std::optional<base::Value>& answer,
-                                                                       PlacesCluster::Completion completion) {
+std::vector<PlacesClusterPtr> PlacesViewController::clustersFromAnswer(
+    const std::optional<base::Value>& answer, PlacesCluster::Completion completion) {
     std::vector<PlacesClusterPtr> clusters;
     const base::Dictionary* body = answer ? answer->getDictionary() : nullptr;
     auto objects = body ? body->getArray("dentClusters") : std::nullopt;
@@ -280,10 +290,9 @@ std::vector<PlacesClusterPtr> PlacesViewController::clustersFromAnswer(const std
     return clusters;
 }
 
-void PlacesViewController::sortNewAnnotations(std::vector<PlacesClusterPtr> fresh,
-                                              const std::vector<std::shared_ptr<views::MapAnnotation>>& existing,
-                                              std::vector<PlacesClusterPtr>& inserted,
-                                              std::vector<PlacesClusterPtr>& deleted) {
+void PlacesViewController::sortNewAnnotations(
+    std::vector<PlacesClusterPtr> fresh, const std::vector<std::shared_ptr<views::MapAnnotation>>& existing,
+    std::vector<PlacesClusterPtr>& inserted, std::vector<PlacesClusterPtr>& deleted) {
     std::vector<PlacesClusterPtr> old;
     old.reserve(existing.size());
     for (const auto& annotation : existing)
@@ -397,7 +406,8 @@ void PlacesViewController::longPressedCluster(views::GestureRecognizer& recogniz
     PlacesClusterPtr found;
     double frontZ = 0;
     for (const auto& annotation : placesView_->annotations()) {
-        auto view = std::dynamic_pointer_cast<ClusterAnnotationView>(placesView_->viewForAnnotation(annotation));
+        auto view =
+            std::dynamic_pointer_cast<ClusterAnnotationView>(placesView_->viewForAnnotation(annotation));
         if (!view || !view->pointInside(view->convertPointFrom(point, placesView_.get()), nullptr)) continue;
         double z = view->layer()->zPosition();
         if (found && z < frontZ) continue;

@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/places/PlacesCluster.h"
 #include "base/Subscription.h"
 #include "shell/DrilldownPlaces.h"
 #include "shell/MainViewBaseViewController.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "ViewControllers/places/PlacesCluster.h"
 #include "views/MapView.h"
 
 namespace views {
@@ -48,15 +48,18 @@ public:
     void rangeFilterButtonLongPressed() override;
 
     // The map's delegate.
-    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(views::MapView& map,
-                                                                const std::shared_ptr<views::MapAnnotation>& annotation) override;
+    std::shared_ptr<views::MapAnnotationView> viewForAnnotation(
+        views::MapView& map, const std::shared_ptr<views::MapAnnotation>& annotation) override;
     void regionDidChange(views::MapView& map, bool animated) override;
-    bool shouldRecognizeSimultaneously(views::GestureRecognizer&, views::GestureRecognizer&) override { return true; }
+    bool shouldRecognizeSimultaneously(views::GestureRecognizer&, views::GestureRecognizer&) override {
+        return true;
+    }
 
     // Requests.
-    // The "querygeoclusters" arguments for a region and a map size (unescaped numbers; the filter's URL form).
-    static std::vector<std::string> clusterArguments(const views::MapRegion& region, const DentFilterPtr& filter,
-                                                     gfx::Size mapSize);
+    // The "querygeoclusters" arguments for a region and a map size (unescaped numbers; the filter's URL
+    // form).
+    static std::vector<std::string> clusterArguments(const views::MapRegion& region,
+                                                     const DentFilterPtr& filter, gfx::Size mapSize);
     // The region a "queryarea" answer asks for: none unless it has exactly the four numbers.
     static std::optional<views::MapRegion> regionForArea(const std::optional<base::Value>& answer);
     void fetchClusters();
@@ -70,7 +73,8 @@ public:
     // `inserted` receives the new ones left (mode 1), `deleted` the old ones left (mode 2).
     static void sortNewAnnotations(std::vector<PlacesClusterPtr> fresh,
                                    const std::vector<std::shared_ptr<views::MapAnnotation>>& existing,
-                                   std::vector<PlacesClusterPtr>& inserted, std::vector<PlacesClusterPtr>& deleted);
+                                   std::vector<PlacesClusterPtr>& inserted,
+                                   std::vector<PlacesClusterPtr>& deleted);
     void receiveClusters(const std::optional<base::Value>& answer);
 
     // Actions.
@@ -82,7 +86,8 @@ public:
     void updateActivityIndicatorPosition();
 
     // Opens the action wheel on an item with this screen as presenter (installed at start).
-    static void setWheelPresenter(std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
+    static void setWheelPresenter(
+        std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
 
     const std::shared_ptr<views::MapView>& placesView() const { return placesView_; }
     bool rangeButtonVisible() const { return rangeButtonVisible_; }

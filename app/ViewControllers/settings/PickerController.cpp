@@ -25,11 +25,14 @@ std::vector<PickerItemPtr> TimeZoneItem::items() {
 
 std::vector<PickerItemPtr> LocaleItem::items(const base::Locale& shownIn) {
     std::vector<PickerItemPtr> list;
-    for (const char* identifier : Identifiers) list.push_back(std::make_shared<LocaleItem>(identifier, shownIn));
+    for (const char* identifier : Identifiers)
+        list.push_back(std::make_shared<LocaleItem>(identifier, shownIn));
     return list;
 }
 
-std::string GenderItem::titleFor(const std::string& code) { return localizedOr("gender-" + code, code); }
+std::string GenderItem::titleFor(const std::string& code) {
+    return localizedOr("gender-" + code, code);
+}
 
 std::vector<PickerItemPtr> GenderItem::items() {
     std::vector<PickerItemPtr> list;
@@ -37,7 +40,9 @@ std::vector<PickerItemPtr> GenderItem::items() {
     return list;
 }
 
-std::string StartViewItem::titleFor(const std::string& id) { return localizedOr("viewname-" + id, id); }
+std::string StartViewItem::titleFor(const std::string& id) {
+    return localizedOr("viewname-" + id, id);
+}
 
 std::vector<PickerItemPtr> StartViewItem::items() {
     std::vector<PickerItemPtr> list;
@@ -75,7 +80,8 @@ void PickerController::showChooserWithItems(std::vector<PickerItemPtr> list, con
     std::size_t index = indexOfItemWithValue(current_);
     if (view && !items.empty()) view->selectRow(index == NotFound ? 0 : static_cast<int>(index), 0, false);
     // The keyboard goes away.
-    if (views::Responder* editing = views::Responder::currentFirstResponder()) editing->resignFirstResponder();
+    if (views::Responder* editing = views::Responder::currentFirstResponder())
+        editing->resignFirstResponder();
     if (searchField) {
         searchField->setText("");
         searchField->setHidden(allItems_.size() <= SearchableCount);

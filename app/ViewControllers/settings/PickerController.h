@@ -6,7 +6,8 @@
 // preference's new value and that the content changed.
 //
 // A long list (the time zones) can be searched: typing in the search field above the wheel narrows it to the
-// rows whose title holds the text, and the row under the band is picked as if the wheel had been turned to it.
+// rows whose title holds the text, and the row under the band is picked as if the wheel had been turned to
+// it.
 #pragma once
 
 #include <limits>
@@ -45,7 +46,8 @@ public:
 class LocaleItem : public PickerItem {
 public:
     static constexpr const char* Identifiers[] = {"en_GB", "en_US", "sv_SE"};
-    LocaleItem(std::string identifier, base::Locale shownIn) : locale(std::move(identifier)), shownIn_(std::move(shownIn)) {}
+    LocaleItem(std::string identifier, base::Locale shownIn)
+        : locale(std::move(identifier)), shownIn_(std::move(shownIn)) {}
     std::string title() const override { return base::localeDisplayName(locale, shownIn_); }
     std::string value() const override { return locale; }
     // The three locales, named in `shownIn` (the locale of the preference "language").

@@ -1,20 +1,20 @@
 #include "ViewControllers/settings/PreferenceCell.h"
 
+#include "ViewControllers/settings/PickerController.h"
+#include "ViewControllers/settings/PreferencesViewController.h"
+#include "ViewControllers/shared/OnboardingProgress.h"
 #include "base/DispatchQueue.h"
 #include "base/ZoneAndLocaleNames.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
+#include "ui/Theme.h"
 #include "ui/UploadSuspendedWarning.h"
-#include "ViewControllers/settings/PickerController.h"
-#include "ViewControllers/settings/PreferencesViewController.h"
-#include "ViewControllers/shared/OnboardingProgress.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Switch.h"
 #include "views/TextField.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -22,7 +22,9 @@ namespace {
 
 constexpr double CellSide = 20;
 
-gfx::Color baseColor() { return Theme::brand(); }
+gfx::Color baseColor() {
+    return Theme::brand();
+}
 
 std::shared_ptr<views::Label> cellLabel(double size, bool bold, gfx::Color color) {
     auto label = std::make_shared<views::Label>();
@@ -31,7 +33,9 @@ std::shared_ptr<views::Label> cellLabel(double size, bool bold, gfx::Color color
     return label;
 }
 
-bool truth(const std::string& text) { return PreferencesManager::booleanValue(base::Value(text)).value_or(false); }
+bool truth(const std::string& text) {
+    return PreferencesManager::booleanValue(base::Value(text)).value_or(false);
+}
 
 }  // namespace
 
@@ -80,13 +84,15 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
             textField->setFont(Theme::font(Theme::Regular, 17));
             textField->setTextColor(baseColor().withAlpha(0.7));
             textField->setTextAlignment(gfx::TextAlignment::right);
-            textField->addTarget([this](views::Control&) { valueChanged(); }, views::ControlEvent::EditingChanged);
+            textField->addTarget([this](views::Control&) { valueChanged(); },
+                                 views::ControlEvent::EditingChanged);
             contentView()->addSubview(textField);
             break;
         case Kind::Boolean:
             booleanSwitch = views::Switch::create({0, 0, 51, 31});
             booleanSwitch->onTintColor = HTMLColor::constant("58BAB4");
-            booleanSwitch->addTarget([this](views::Control&) { switchChanged(); }, views::ControlEvent::ValueChanged);
+            booleanSwitch->addTarget([this](views::Control&) { switchChanged(); },
+                                     views::ControlEvent::ValueChanged);
             contentView()->addSubview(booleanSwitch);
             break;
         case Kind::Chooser:
@@ -100,10 +106,14 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
                     auto* owner = screen();
                     auto& pressed = static_cast<PreferenceButton&>(sender);
                     if (!owner) return;
-                    if (type == "timezone") owner->showTimezoneChooser(pressed);
-                    else if (type == "locale") owner->showLocaleChooser(pressed);
-                    else if (type == "gender") owner->showGenderChooser(pressed);
-                    else owner->showStartViewChooser(pressed);
+                    if (type == "timezone")
+                        owner->showTimezoneChooser(pressed);
+                    else if (type == "locale")
+                        owner->showLocaleChooser(pressed);
+                    else if (type == "gender")
+                        owner->showGenderChooser(pressed);
+                    else
+                        owner->showStartViewChooser(pressed);
                 },
                 views::ControlEvent::TouchUpInside);
             contentView()->addSubview(button);
@@ -119,13 +129,16 @@ PreferencesViewController* PreferenceCell::screen() {
     return nullptr;
 }
 
-void PreferenceCell::setPreference(const PreferenceItem& item, const std::optional<std::string>& currentValue) {
+void PreferenceCell::setPreference(const PreferenceItem& item,
+                                   const std::optional<std::string>& currentValue) {
     originalValue = savedText(item);
     const std::string shown = currentValue.value_or(originalValue);
     type = item.type();
     std::string display = shown;
-    if (type == "gender") display = GenderItem::titleFor(shown);
-    else if (type == "viewname") display = StartViewItem::titleFor(shown);
+    if (type == "gender")
+        display = GenderItem::titleFor(shown);
+    else if (type == "viewname")
+        display = StartViewItem::titleFor(shown);
     titleView->setText(item.displayName().value_or(item.name()));
     if (textField) textField->setText(display);
     if (actionButton) {
@@ -190,8 +203,8 @@ MobileNetworkUploadCell::MobileNetworkUploadCell() : PreferenceCell(Kind::Boolea
     warningStrip->onClose = [this] { closeWarningMessageButtonPressed(); };
     contentView()->addSubview(warningStrip);
     // The strip's height: open while this constraint outranks the closed one.
-    contentView()->addConstraint(views::LayoutConstraint::create(warningStrip, views::LayoutAttribute::Height, nullptr,
-                                                                 views::LayoutAttribute::Height, 1, 0));
+    contentView()->addConstraint(views::LayoutConstraint::create(
+        warningStrip, views::LayoutAttribute::Height, nullptr, views::LayoutAttribute::Height, 1, 0));
     contentView()->constraints().back()->setPriority(500);
     warningConstraint = views::LayoutConstraint::create(warningStrip, views::LayoutAttribute::Height, nullptr,
                                                         views::LayoutAttribute::Height, 1, WarningHeight);
@@ -203,17 +216,21 @@ MobileNetworkUploadCell::~MobileNetworkUploadCell() = default;
 void MobileNetworkUploadCell::awakeFromNib() {
     warningStrip->setShown(false);
     warningConstraint->setPriority(250);
-    std::weak_ptr<MobileNetworkUploadCell> weak = std::static_pointer_cast<MobileNetworkUploadCell>(shared_from_this());
+    std::weak_ptr<MobileNetworkUploadCell> weak =
+        std::static_pointer_cast<MobileNetworkUploadCell>(shared_from_this());
     observers_ = UploadSuspendedWarning::followChanges([weak] {
         if (auto self = weak.lock()) self->notificationReceived();
     });
     updateViewAppearance();
 }
 
-bool MobileNetworkUploadCell::warningShown() const { return warningConstraint->priority() == 750; }
+bool MobileNetworkUploadCell::warningShown() const {
+    return warningConstraint->priority() == 750;
+}
 
 void MobileNetworkUploadCell::notificationReceived() {
-    std::weak_ptr<MobileNetworkUploadCell> weak = std::static_pointer_cast<MobileNetworkUploadCell>(shared_from_this());
+    std::weak_ptr<MobileNetworkUploadCell> weak =
+        std::static_pointer_cast<MobileNetworkUploadCell>(shared_from_this());
     base::DispatchQueue::main()->async([weak] {
         if (auto self = weak.lock()) self->updateViewAppearance();
     });
@@ -223,7 +240,8 @@ void MobileNetworkUploadCell::updateViewAppearance() {
     auto* owner = screen();
     // The screen's pending "mobiledata", else the saved one (the row's own switch shows the same).
     std::optional<bool> mobileData;
-    if (owner && owner->stringPreferenceForName("mobiledata")) mobileData = owner->booleanPreferenceForName("mobiledata");
+    if (owner && owner->stringPreferenceForName("mobiledata"))
+        mobileData = owner->booleanPreferenceForName("mobiledata");
     const bool shown = UploadSuspendedWarning::isDue(mobileData);
     views::View::animate(0.5, [this, shown] {
         warningStrip->setShown(shown);
@@ -232,14 +250,17 @@ void MobileNetworkUploadCell::updateViewAppearance() {
     if (owner) owner->updateAppearance();
 }
 
-void MobileNetworkUploadCell::closeWarningMessageButtonPressed() { UploadSuspendedWarning::suppress(); }
+void MobileNetworkUploadCell::closeWarningMessageButtonPressed() {
+    UploadSuspendedWarning::suppress();
+}
 
 void MobileNetworkUploadCell::switchChanged() {
     PreferenceCell::switchChanged();
     updateViewAppearance();
     const bool on = booleanSwitch->isOn();
-    MurvelMixpanel::trackAccount("update", base::Dictionary{{"Mobile Upload", on ? "true" : "false"},
-                                                            {"Source", isOnboardingDone() ? "apps" : "onboarding"}});
+    MurvelMixpanel::trackAccount("update",
+                                 base::Dictionary{{"Mobile Upload", on ? "true" : "false"},
+                                                  {"Source", isOnboardingDone() ? "apps" : "onboarding"}});
 }
 
 void MobileNetworkUploadCell::layoutSubviews() {
@@ -250,7 +271,8 @@ void MobileNetworkUploadCell::layoutSubviews() {
 
 // --- A group's header row ---
 
-PreferencesGroupCell::PreferencesGroupCell() : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
+PreferencesGroupCell::PreferencesGroupCell()
+    : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
     selectionStyle = views::TableViewCellSelectionStyle::None;
     setBackgroundColor(HTMLColor::constant("F6F4F9"));
     setSeparatorHidden(true);

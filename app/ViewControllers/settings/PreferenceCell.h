@@ -1,8 +1,8 @@
-// The rows of the settings screen. Each row edits one preference by its type: a text field ("string" and every
-// type without a row of its own), a switch ("boolean"), a chooser button ("timezone", "gender", "viewname"),
-// a locale button ("locale"), and the mobile-data row with its upload-suspended warning ("mobiledata").
-// A dot marks a row whose shown value differs from the saved one. Edits go to the screen (the first responder
-// up the chain that is a PreferencesViewController) as pending changes.
+// The rows of the settings screen. Each row edits one preference by its type: a text field ("string" and
+// every type without a row of its own), a switch ("boolean"), a chooser button ("timezone", "gender",
+// "viewname"), a locale button ("locale"), and the mobile-data row with its upload-suspended warning
+// ("mobiledata"). A dot marks a row whose shown value differs from the saved one. Edits go to the screen (the
+// first responder up the chain that is a PreferencesViewController) as pending changes.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ViewControllers/settings/PreferenceCell.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Locale.h"
@@ -13,9 +15,8 @@
 #include "services/NoticesManager.h"
 #include "shell/NoticesController.h"
 #include "ui/AlertController.h"
+#include "ui/Theme.h"
 #include "ui/UploadSuspendedWarning.h"
-#include "ViewControllers/settings/PreferenceCell.h"
-#include "ViewControllers/shared/ScreenFrame.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -23,7 +24,6 @@
 #include "views/LayoutConstraint.h"
 #include "views/PickerView.h"
 #include "views/TextField.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -33,7 +33,9 @@ constexpr double NoticeWithdrawDelay = 5;
 constexpr std::int64_t NoticePriority = 900;
 constexpr double SaveBarHeight = 76;
 
-std::string localized(const std::string& key) { return base::Bundle::main().localizedString(key); }
+std::string localized(const std::string& key) {
+    return base::Bundle::main().localizedString(key);
+}
 
 void postNotice(const std::string& key, bool withdraw) {
     auto notice = Notice::noticeWithMessage(gfx::AttributedString(localized(key)));
@@ -68,7 +70,8 @@ void PreferencesViewController::loadView() {
     preferencesView->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     preferencesView->setBackgroundColor(gfx::Color::clear());
     preferencesView->separatorStyle = views::TableView::SeparatorStyle::None;
-    preferencesView->registerFactory(PreferencesGroupCell::Identifier, [] { return std::make_shared<PreferencesGroupCell>(); });
+    preferencesView->registerFactory(PreferencesGroupCell::Identifier,
+                                     [] { return std::make_shared<PreferencesGroupCell>(); });
     preferencesView->registerFactory(MobileNetworkUploadCell::Identifier, [] {
         auto cell = std::make_shared<MobileNetworkUploadCell>();
         cell->awakeFromNib();
@@ -77,13 +80,15 @@ void PreferencesViewController::loadView() {
     for (const char* type : {"string", "boolean", "timezone", "locale", "gender", "viewname"}) {
         std::string identifier = type;
         preferencesView->registerFactory(identifier, [identifier] {
-            return std::make_shared<PreferenceCell>(PreferenceCell::kindForIdentifier(identifier), identifier);
+            return std::make_shared<PreferenceCell>(PreferenceCell::kindForIdentifier(identifier),
+                                                    identifier);
         });
     }
     content->addSubview(preferencesView);
     // The list's bottom rises with the keyboard.
-    bottomConstraint = views::LayoutConstraint::create(preferencesView, views::LayoutAttribute::Height, content,
-                                                       views::LayoutAttribute::Height, 1, -SaveBarHeight);
+    bottomConstraint =
+        views::LayoutConstraint::create(preferencesView, views::LayoutAttribute::Height, content,
+                                        views::LayoutAttribute::Height, 1, -SaveBarHeight);
     content->addConstraint(bottomConstraint);
 
     auto saveBar = views::View::create({0, height - SaveBarHeight, width, SaveBarHeight});
@@ -124,7 +129,8 @@ void PreferencesViewController::loadView() {
     done->setTitle("Done", views::ControlState::Normal);
     done->setTitleColor(HTMLColor::constant("347591"), views::ControlState::Normal);
     done->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
-    done->addTarget([this](views::Control&) { pickerController->hideChooser(); }, views::ControlEvent::TouchUpInside);
+    done->addTarget([this](views::Control&) { pickerController->hideChooser(); },
+                    views::ControlEvent::TouchUpInside);
     panel->addSubview(done);
     auto picker = views::PickerView::create({0, 44, width, PickerHeight - 44});
     picker->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
@@ -214,21 +220,24 @@ void PreferencesViewController::preferencesArrived() {
 int PreferencesViewController::numberOfRowsInSection(views::TableView&, int section) {
     if (section < 0 || static_cast<size_t>(section) >= groups_.size()) return 0;
     const auto& group = groups_[static_cast<size_t>(section)];
-    const bool expanded = std::find(expandedGroups_.begin(), expandedGroups_.end(), group) != expandedGroups_.end();
+    const bool expanded =
+        std::find(expandedGroups_.begin(), expandedGroups_.end(), group) != expandedGroups_.end();
     return 1 + (expanded ? static_cast<int>(group.preferences().size()) : 0);
 }
 
 std::optional<PreferenceItem> PreferencesViewController::itemAt(views::IndexPath path) const {
-    if (path.section < 0 || static_cast<size_t>(path.section) >= groups_.size() || path.row < 1) return std::nullopt;
+    if (path.section < 0 || static_cast<size_t>(path.section) >= groups_.size() || path.row < 1)
+        return std::nullopt;
     const auto& items = groups_[static_cast<size_t>(path.section)].preferences();
     if (static_cast<size_t>(path.row - 1) >= items.size()) return std::nullopt;
     return items[static_cast<size_t>(path.row - 1)];
 }
 
-std::shared_ptr<views::TableViewCell> PreferencesViewController::cellForRowAtIndexPath(views::TableView& table,
-                                                                                       views::IndexPath path) {
+std::shared_ptr<views::TableViewCell> PreferencesViewController::cellForRowAtIndexPath(
+    views::TableView& table, views::IndexPath path) {
     if (path.row == 0) {
-        auto header = std::static_pointer_cast<PreferencesGroupCell>(table.dequeueReusableCell(PreferencesGroupCell::Identifier, path));
+        auto header = std::static_pointer_cast<PreferencesGroupCell>(
+            table.dequeueReusableCell(PreferencesGroupCell::Identifier, path));
         header->setPreferenceGroup(groups_[static_cast<size_t>(path.section)]);
         return header;
     }
@@ -242,13 +251,15 @@ std::shared_ptr<views::TableViewCell> PreferencesViewController::cellForRowAtInd
     return cell;
 }
 
-std::optional<double> PreferencesViewController::heightForRowAtIndexPath(views::TableView&, views::IndexPath path) {
+std::optional<double> PreferencesViewController::heightForRowAtIndexPath(views::TableView&,
+                                                                         views::IndexPath path) {
     if (path.row == 0) return PreferencesGroupCell::Height;
     auto item = itemAt(path);
     if (item && item->name() == "mobiledata") {
         std::optional<bool> pending;
         if (stringPreferenceForName("mobiledata")) pending = booleanPreferenceForName("mobiledata");
-        if (UploadSuspendedWarning::isDue(pending)) return PreferenceCell::Height + MobileNetworkUploadCell::WarningHeight;
+        if (UploadSuspendedWarning::isDue(pending))
+            return PreferenceCell::Height + MobileNetworkUploadCell::WarningHeight;
     }
     return PreferenceCell::Height;
 }
@@ -274,41 +285,52 @@ void PreferencesViewController::preferenceChanged(const std::string& name, const
     changes_[name] = value;
 }
 
-void PreferencesViewController::showChooser(std::vector<PickerItemPtr>& list, std::vector<PickerItemPtr> (*make)(),
-                                            PreferenceButton& sender) {
+void PreferencesViewController::showChooser(std::vector<PickerItemPtr>& list,
+                                            std::vector<PickerItemPtr> (*make)(), PreferenceButton& sender) {
     if (list.empty()) list = make();
     if (!sender.preference) return;
-    pickerController->showChooserWithItems(list, *sender.preference, stringPreferenceForName(sender.preference->name()));
+    pickerController->showChooserWithItems(list, *sender.preference,
+                                           stringPreferenceForName(sender.preference->name()));
 }
 
-void PreferencesViewController::showTimezoneChooser(PreferenceButton& sender) { showChooser(timezones_, &TimeZoneItem::items, sender); }
+void PreferencesViewController::showTimezoneChooser(PreferenceButton& sender) {
+    showChooser(timezones_, &TimeZoneItem::items, sender);
+}
 void PreferencesViewController::showGenderChooser(PreferenceButton& sender) {
     if (!sender.preference) return;
     // A value none of the three codes stands for ("unspecified") opens on itself, first in the list, rather
     // than on the first gender: the picker then shows what is stored, and nothing changes until a pick.
     auto shown = stringPreferenceForName(sender.preference->name());
-    if (!shown && sender.preference->value()) shown = PreferencesManager::textValue(*sender.preference->value());
+    if (!shown && sender.preference->value())
+        shown = PreferencesManager::textValue(*sender.preference->value());
     if (genders_.empty()) genders_ = GenderItem::items();
     auto list = genders_;
-    const bool known = shown && std::any_of(list.begin(), list.end(), [&](const auto& item) { return item->value() == *shown; });
+    const bool known = shown && std::any_of(list.begin(), list.end(),
+                                            [&](const auto& item) { return item->value() == *shown; });
     if (shown && !known) list.insert(list.begin(), std::make_shared<GenderItem>(*shown));
-    pickerController->showChooserWithItems(list, *sender.preference, stringPreferenceForName(sender.preference->name()));
+    pickerController->showChooserWithItems(list, *sender.preference,
+                                           stringPreferenceForName(sender.preference->name()));
 }
-void PreferencesViewController::showStartViewChooser(PreferenceButton& sender) { showChooser(startViews_, &StartViewItem::items, sender); }
+void PreferencesViewController::showStartViewChooser(PreferenceButton& sender) {
+    showChooser(startViews_, &StartViewItem::items, sender);
+}
 
 void PreferencesViewController::showLocaleChooser(PreferenceButton& sender) {
     if (locales_.empty()) locales_ = LocaleItem::items(preferencesManager().localeForKey("language"));
     if (!sender.preference) return;
-    pickerController->showChooserWithItems(locales_, *sender.preference, stringPreferenceForName(sender.preference->name()));
+    pickerController->showChooserWithItems(locales_, *sender.preference,
+                                           stringPreferenceForName(sender.preference->name()));
 }
 
 // --- Keyboard ---
 
 void PreferencesViewController::keyboardWillShow(const base::Notification& notification) {
     if (pickerController->isSearching()) return;  // typing into the chooser keeps it open
-    const double keyboard =
-        views::Application::rectFromValue(notification.userInfo.get(views::AppNotification::KeyboardFrameEndKey)).height();
-    const base::Value duration = notification.userInfo.get(views::AppNotification::KeyboardAnimationDurationKey);
+    const double keyboard = views::Application::rectFromValue(
+                                notification.userInfo.get(views::AppNotification::KeyboardFrameEndKey))
+                                .height();
+    const base::Value duration =
+        notification.userInfo.get(views::AppNotification::KeyboardAnimationDurationKey);
     views::View::animate(duration.isNumber() ? duration.doubleValue() : 0.25, [this, keyboard] {
         bottomConstraint->setConstant(bottomMargin - std::max(0.0, keyboard - SaveBarHeight));
         pickerConstraint->setPriority(PickerController::HiddenPriority);
@@ -327,9 +349,11 @@ void PreferencesViewController::keyboardWillHide(const base::Notification&) {
 
 void PreferencesViewController::save() {
     if (changes_.empty()) return;
-    if (views::Responder* editing = views::Responder::currentFirstResponder()) editing->resignFirstResponder();
+    if (views::Responder* editing = views::Responder::currentFirstResponder())
+        editing->resignFirstResponder();
     pickerController->hideChooser();
-    std::weak_ptr<PreferencesViewController> weak = std::static_pointer_cast<PreferencesViewController>(shared_from_this());
+    std::weak_ptr<PreferencesViewController> weak =
+        std::static_pointer_cast<PreferencesViewController>(shared_from_this());
     base::Array saved;
     base::Dictionary values;
     for (const auto& [name, value] : changes_) {
@@ -347,17 +371,21 @@ void PreferencesViewController::save() {
             auto me = weak.lock();
             base::NotificationCenter::defaultCenter().post(
                 PreferencesManager::ChangedNotification, me.get(),
-                base::Dictionary{{PreferencesManager::SavedNamesKey, saved}, {PreferencesManager::SavedValuesKey, values}});
+                base::Dictionary{{PreferencesManager::SavedNamesKey, saved},
+                                 {PreferencesManager::SavedValuesKey, values}});
         });
     });
 }
 
-bool PreferencesViewController::doesControllerPreventAction(views::Responder*, std::function<void()> completion) {
+bool PreferencesViewController::doesControllerPreventAction(views::Responder*,
+                                                            std::function<void()> completion) {
     if (changes_.empty()) return false;
     auto alert = AlertController::alertControllerWithTitle(
-        localized("You have unsaved changes"), localized("Are you sure you want to leave this view without saving your changes?"), 1);
+        localized("You have unsaved changes"),
+        localized("Are you sure you want to leave this view without saving your changes?"), 1);
     alert->addAction(AlertAction::actionWithTitle(localized("Cancel"), AlertAction::Cancel));
-    std::weak_ptr<PreferencesViewController> weak = std::static_pointer_cast<PreferencesViewController>(shared_from_this());
+    std::weak_ptr<PreferencesViewController> weak =
+        std::static_pointer_cast<PreferencesViewController>(shared_from_this());
     alert->addAction(AlertAction::actionWithTitle(localized("Leave"), AlertAction::Destructive,
                                                   [completion = std::move(completion)](AlertAction&) {
                                                       base::DispatchQueue::main()->async(completion);

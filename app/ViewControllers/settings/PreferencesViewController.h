@@ -1,10 +1,11 @@
-// The settings screen: the person's server-side preferences in the backend's groups, edited in place and saved
-// all at once. Edits are pending changes until saved; a save posts only the items whose value changed, then
-// the list is read again, and the changes the backend now holds disappear. Leaving through the side menu with
-// pending changes asks first.
+// The settings screen: the person's server-side preferences in the backend's groups, edited in place and
+// saved all at once. Edits are pending changes until saved; a save posts only the items whose value changed,
+// then the list is read again, and the changes the backend now holds disappear. Leaving through the side menu
+// with pending changes asks first.
 //
-// A successful save posts "PreferencesChangedNotification" with the screen as object (not "UpdatedCredentials",
-// which would cancel the other requests in flight), so the views that depend on preferences follow.
+// A successful save posts "PreferencesChangedNotification" with the screen as object (not
+// "UpdatedCredentials", which would cancel the other requests in flight), so the views that depend on
+// preferences follow.
 #pragma once
 
 #include <map>
@@ -13,18 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/settings/PickerController.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "model/PreferencesManager.h"
 #include "shell/RightRevealButton.h"
 #include "ui/PortraitBaseViewController.h"
-#include "ViewControllers/settings/PickerController.h"
 #include "views/TableView.h"
 
 namespace views {
 class Button;
 class LayoutConstraint;
-}
+}  // namespace views
 
 namespace murvel {
 
@@ -81,7 +82,8 @@ public:
     // Table.
     int numberOfSectionsInTableView(views::TableView&) override { return static_cast<int>(groups_.size()); }
     int numberOfRowsInSection(views::TableView&, int section) override;
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table,
+                                                                views::IndexPath path) override;
     std::optional<double> heightForRowAtIndexPath(views::TableView&, views::IndexPath path) override;
     bool shouldHighlightRowAtIndexPath(views::TableView&, views::IndexPath) override { return false; }
 
@@ -95,7 +97,8 @@ public:
 
 private:
     std::optional<PreferenceItem> itemAt(views::IndexPath path) const;
-    void showChooser(std::vector<PickerItemPtr>& list, std::vector<PickerItemPtr> (*make)(), PreferenceButton& sender);
+    void showChooser(std::vector<PickerItemPtr>& list, std::vector<PickerItemPtr> (*make)(),
+                     PreferenceButton& sender);
 
     std::shared_ptr<PreferencesManager> manager_;
     std::map<std::string, std::string> changes_;

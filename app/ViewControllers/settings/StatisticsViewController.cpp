@@ -1,19 +1,19 @@
 #include "ViewControllers/settings/StatisticsViewController.h"
 
+#include "Providers/ProvidersManager.h"
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/settings/StorageIndicatorView.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Providers/ProvidersManager.h"
 #include "ui/ObjectStorageImageView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "ViewControllers/shared/ScreenFrame.h"
-#include "ViewControllers/settings/StorageIndicatorView.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -86,24 +86,29 @@ void StatisticsCell::setStatisticsRow(const base::Value& row) {
                         figures.array()[1].isNumber() && figures.array()[2].isNumber();
     std::shared_ptr<views::Label>* labels[] = {&totalView, &weekView, &dayView};
     for (int i = 0; i < 3; ++i)
-        (*labels[i])->setText(usable ? std::to_string(figures.array()[static_cast<size_t>(i)].intValue()) : "");
+        (*labels[i])
+            ->setText(usable ? std::to_string(figures.array()[static_cast<size_t>(i)].intValue()) : "");
 }
 
 // --- The list ---
 
-StatisticsViewController::~StatisticsViewController() { observation_.cancel(); }
+StatisticsViewController::~StatisticsViewController() {
+    observation_.cancel();
+}
 
 void StatisticsViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 600});
     statisticsTableView = views::TableView::create(root->bounds());
-    statisticsTableView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    statisticsTableView->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                             views::Autoresizing::FlexibleHeight);
     statisticsTableView->setBackgroundColor(gfx::Color::clear());
     statisticsTableView->rowHeight = StatisticsCell::Height;
     statisticsTableView->separatorColor = HTMLColor::constant("E4E1EA");
     statisticsTableView->registerClass<StatisticsCell>(StatisticsCell::Identifier);
     root->addSubview(statisticsTableView);
     activityIndicator = MurvelActivityIndicator::create({(root->bounds().width() - 40) / 2, 80, 40, 40});
-    activityIndicator->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin);
+    activityIndicator->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin |
+                                           views::Autoresizing::FlexibleRightMargin);
     root->addSubview(activityIndicator);
     setView(root);
 }
@@ -118,20 +123,22 @@ void StatisticsViewController::viewDidLoad() {
     statisticsRetriever = JSONVelloRetriever::withCommand("getstatistics");
     std::weak_ptr<StatisticsViewController> weak = self;
     // The one request of the screen: each of its answers is shown.
-    observation_ = deliverOnMain(statisticsRetriever, weak, anyAnswer, parseOff(&JSONVelloRetriever::response),
-                                 [](StatisticsViewController& self, const std::optional<base::Value>& answer) {
-                                     self.statisticsRows.clear();
-                                     if (answer && answer->isArray())
-                                         self.statisticsRows.assign(answer->array().begin(), answer->array().end());
-                                     self.refresh();
-                                 });
+    observation_ =
+        deliverOnMain(statisticsRetriever, weak, anyAnswer, parseOff(&JSONVelloRetriever::response),
+                      [](StatisticsViewController& self, const std::optional<base::Value>& answer) {
+                          self.statisticsRows.clear();
+                          if (answer && answer->isArray())
+                              self.statisticsRows.assign(answer->array().begin(), answer->array().end());
+                          self.refresh();
+                      });
     statisticsRetriever->fetch();
     // The rows show the services' own pictures once the registry knows the kinds of source.
     auto& registry = ProvidersManager::getSingletonInstance();
     typesObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         ProvidersManager::UpdatedProvidersNotification, nullptr, [weak](const base::Notification&) {
             base::DispatchQueue::main()->async([weak] {
-                if (auto self = weak.lock(); self && !self->statisticsRows.empty()) self->statisticsTableView->reloadData();
+                if (auto self = weak.lock(); self && !self->statisticsRows.empty())
+                    self->statisticsTableView->reloadData();
             });
         });
     if (!registry.providersLoaded()) registry.fetchProviders();
@@ -149,7 +156,8 @@ void StatisticsViewController::refresh() {
 
 std::shared_ptr<views::TableViewCell> StatisticsViewController::cellForRowAtIndexPath(views::TableView& table,
                                                                                       views::IndexPath path) {
-    auto cell = std::static_pointer_cast<StatisticsCell>(table.dequeueReusableCell(StatisticsCell::Identifier, path));
+    auto cell =
+        std::static_pointer_cast<StatisticsCell>(table.dequeueReusableCell(StatisticsCell::Identifier, path));
     if (path.row >= 0 && static_cast<size_t>(path.row) < statisticsRows.size())
         cell->setStatisticsRow(statisticsRows[static_cast<size_t>(path.row)]);
     return cell;
@@ -185,8 +193,9 @@ void StatisticsRootViewController::loadView() {
     storageIndicatorView->setBackgroundColor(gfx::Color::white());
     frame.content->addSubview(storageIndicatorView);
     // The header collapses when this constraint is raised above the one that opens it.
-    frame.content->addConstraint(views::LayoutConstraint::create(storageIndicatorView, views::LayoutAttribute::Height,
-                                                                 nullptr, views::LayoutAttribute::Height, 1, HeaderHeight));
+    frame.content->addConstraint(
+        views::LayoutConstraint::create(storageIndicatorView, views::LayoutAttribute::Height, nullptr,
+                                        views::LayoutAttribute::Height, 1, HeaderHeight));
     frame.content->constraints().back()->setPriority(500);
     hideStorageIndicatorViewConstraint = views::LayoutConstraint::create(
         storageIndicatorView, views::LayoutAttribute::Height, nullptr, views::LayoutAttribute::Height, 1, 0);
@@ -194,8 +203,10 @@ void StatisticsRootViewController::loadView() {
 
     list = std::make_shared<StatisticsViewController>();
     addChild(list);
-    list->view()->setFrame({0, HeaderHeight + 12, width, frame.content->bounds().height() - HeaderHeight - 12});
-    list->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    list->view()->setFrame(
+        {0, HeaderHeight + 12, width, frame.content->bounds().height() - HeaderHeight - 12});
+    list->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                      views::Autoresizing::FlexibleHeight);
     frame.content->addSubview(list->view());
     list->didMoveToParent(this);
     setView(frame.root);

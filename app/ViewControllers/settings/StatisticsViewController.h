@@ -17,7 +17,7 @@
 namespace views {
 class Label;
 class LayoutConstraint;
-}
+}  // namespace views
 
 namespace murvel {
 
@@ -52,8 +52,11 @@ public:
     void viewDidAppear(bool animated) override;
     void refresh();
 
-    int numberOfRowsInSection(views::TableView&, int) override { return static_cast<int>(statisticsRows.size()); }
-    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table, views::IndexPath path) override;
+    int numberOfRowsInSection(views::TableView&, int) override {
+        return static_cast<int>(statisticsRows.size());
+    }
+    std::shared_ptr<views::TableViewCell> cellForRowAtIndexPath(views::TableView& table,
+                                                                views::IndexPath path) override;
     std::shared_ptr<views::View> viewForHeaderInSection(views::TableView&, int) override;
     std::optional<double> heightForHeaderInSection(views::TableView&, int) override { return 32; }
     bool shouldHighlightRowAtIndexPath(views::TableView&, views::IndexPath) override { return false; }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Log.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -29,16 +29,22 @@ std::shared_ptr<StorageIndicatorView> StorageIndicatorView::create(const gfx::Re
     return view;
 }
 
-StorageIndicatorView::~StorageIndicatorView() { observation_.cancel(); }
+StorageIndicatorView::~StorageIndicatorView() {
+    observation_.cancel();
+}
 
 std::string StorageIndicatorView::shortNumberStringFromNumber(std::int64_t n) {
     constexpr std::int64_t KB = 1024, MB = KB * 1024, GB = MB * 1024, TB = GB * 1024;
     double value = static_cast<double>(n);
     const char* unit = "B";
-    if (n >= TB) value = std::floor(static_cast<double>(n / GB)) / 1024, unit = "TB";
-    else if (n >= GB) value = std::floor(static_cast<double>(n / MB)) / 1024, unit = "GB";
-    else if (n >= MB) value = std::floor(static_cast<double>(n / KB)) / 1024, unit = "MB";
-    else if (n >= KB) value = static_cast<double>(n) / 1024, unit = "KB";
+    if (n >= TB)
+        value = std::floor(static_cast<double>(n / GB)) / 1024, unit = "TB";
+    else if (n >= GB)
+        value = std::floor(static_cast<double>(n / MB)) / 1024, unit = "GB";
+    else if (n >= MB)
+        value = std::floor(static_cast<double>(n / KB)) / 1024, unit = "MB";
+    else if (n >= KB)
+        value = static_cast<double>(n) / 1024, unit = "KB";
     const double rounded = std::round(value * 10) / 10;
     char text[64];
     std::snprintf(text, sizeof text, rounded == std::floor(rounded) ? "%.0f %s" : "%.1f %s", rounded, unit);
@@ -51,7 +57,8 @@ std::pair<std::string, double> StorageIndicatorView::describeStorage(const base:
     if (limit.isNumber() && limit.intValue() > 0) {
         const double fraction =
             std::min(static_cast<double>(used) / static_cast<double>(limit.intValue()), 1.0);
-        return {shortNumberStringFromNumber(used) + " of " + shortNumberStringFromNumber(limit.intValue()) + " used",
+        return {shortNumberStringFromNumber(used) + " of " + shortNumberStringFromNumber(limit.intValue()) +
+                    " used",
                 std::max(fraction, 0.0)};
     }
     return {shortNumberStringFromNumber(used) + " used", 0.5};
@@ -62,8 +69,9 @@ void StorageIndicatorView::loadStorageData(std::function<void(const base::Dictio
     observation_.cancel();
     retriever_ = JSONVelloRetriever::withCommand("storage");
     observation_ = deliverOnMain(
-        retriever_, std::static_pointer_cast<StorageIndicatorView>(shared_from_this()), &StorageIndicatorView::retriever_,
-        parseOff(&JSONVelloRetriever::response), [](StorageIndicatorView& self, const std::optional<base::Value>& answer) {
+        retriever_, std::static_pointer_cast<StorageIndicatorView>(shared_from_this()),
+        &StorageIndicatorView::retriever_, parseOff(&JSONVelloRetriever::response),
+        [](StorageIndicatorView& self, const std::optional<base::Value>& answer) {
             if (answer && answer->isDictionary()) {
                 if (self.completion_) self.completion_(answer->dictionary());
             } else {
@@ -89,8 +97,8 @@ void StorageIndicatorView::layoutSubviews() {
     views::View::layoutSubviews();
     const double w = bounds().width(), h = bounds().height();
     const double fraction = std::clamp(limitPercentageValue, 0.0, 1.0);
-    gfx::Rect track{inset.left, inset.top + (h - TrackHeight) / 2 - inset.bottom, w - inset.left - inset.right,
-                    TrackHeight};
+    gfx::Rect track{inset.left, inset.top + (h - TrackHeight) / 2 - inset.bottom,
+                    w - inset.left - inset.right, TrackHeight};
     totalBarView_->setFrame(track);
     limitBarView_->setFrame({0, 0, track.width() * fraction, track.height()});
     const gfx::Size size = limitLabel_->sizeThatFits({0, 0});

@@ -12,8 +12,8 @@
 #include "base/Value.h"
 #include "gfx/Color.h"
 #include "gfx/Font.h"
-#include "views/View.h"
 #include "ui/Theme.h"
+#include "views/View.h"
 
 namespace views {
 class Label;

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vello/Session.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
-#include "Vello/Session.h"
 #include "ui/TextFieldWithMargins.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/TextField.h"
-#include "ui/Theme.h"
 
 namespace murvel::account {
 
@@ -23,7 +23,9 @@ std::optional<std::string> accountEmail() {
     return PreferencesManager::manager().stringForKey("email");
 }
 
-gfx::Color baseColor() { return Theme::brand(); }
+gfx::Color baseColor() {
+    return Theme::brand();
+}
 
 std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,
                                     gfx::Color color) {
@@ -72,13 +74,15 @@ void fillRow(views::View& view, const std::string& title, const std::string& det
 
 }  // namespace
 
-std::shared_ptr<views::View> row(const gfx::Rect& frame, const std::string& title, const std::string& detail) {
+std::shared_ptr<views::View> row(const gfx::Rect& frame, const std::string& title,
+                                 const std::string& detail) {
     auto view = views::View::create(frame);
     fillRow(*view, title, detail);
     return view;
 }
 
-std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::string& title, const std::string& detail) {
+std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::string& title,
+                                         const std::string& detail) {
     auto view = views::Button::create(views::ButtonType::Custom);
     view->setFrame(frame);
     fillRow(*view, title, detail);

@@ -39,7 +39,8 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
 // A white row with a title and an explanation below it.
 std::shared_ptr<views::View> row(const gfx::Rect& frame, const std::string& title, const std::string& detail);
 // The same row as a button, with a chevron at the right.
-std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::string& title, const std::string& detail);
+std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::string& title,
+                                         const std::string& detail);
 // A text field on a dark box: white text on a light veil, kept 12 points from the field's sides.
 std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::string& placeholder);
 void styleDarkField(TextFieldWithMargins& field, const std::string& placeholder);

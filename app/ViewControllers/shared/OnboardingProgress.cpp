@@ -1,11 +1,11 @@
 #include "ViewControllers/shared/OnboardingProgress.h"
 
+#include "Vello/Session.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelWaitView.h"
-#include "Vello/Session.h"
 #include "views/ViewController.h"
 
 namespace murvel {
@@ -15,7 +15,8 @@ bool isOnboardingDone() {
     return !stage || stage() == "onboardingDone";
 }
 
-void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitView>& waitView, bool reportOnboarded) {
+void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitView>& waitView,
+                      bool reportOnboarded) {
     auto& defaults = base::UserDefaults::standard();
     defaults.setString(OnboardStageKey, "onboardingDone");
     defaults.synchronize();
@@ -23,7 +24,8 @@ void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitVie
     Session::current().setOnboarded(true);
     auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
     checkpoints.setCheckPointReached("onboardingDone");
-    base::NotificationCenter::defaultCenter().post(WheelsMenuViewController::CreateAccountOrLoginDoneNotification, &host);
+    base::NotificationCenter::defaultCenter().post(
+        WheelsMenuViewController::CreateAccountOrLoginDoneNotification, &host);
     waitView = MurvelWaitView::create(true, true);
     host.view()->addSubview(waitView);
     waitView->centerInParentFrame();

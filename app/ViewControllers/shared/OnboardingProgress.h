@@ -1,6 +1,6 @@
 // Where the person is in onboarding, for the screens that ask it or end it: the key of the stored stage,
-// whether onboarding is done (as the root container tells it), and the end of onboarding, which the onboarding
-// pager and the log-in host share.
+// whether onboarding is done (as the root container tells it), and the end of onboarding, which the
+// onboarding pager and the log-in host share.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,7 @@ bool isOnboardingDone();
 // Finishing onboarding, from the pager or the log-in host: stage "onboardingDone", (the pager: the
 // "onboarded" event), onboarded, checkpoint "onboardingDone", "CreateAccountOrLoginDoneNotification",
 // then a wait view over `host` until "primaryViewLoaded", then `host` is dismissed.
-void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitView>& waitView, bool reportOnboarded);
+void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitView>& waitView,
+                      bool reportOnboarded);
 
 }  // namespace murvel

@@ -4,11 +4,11 @@
 #include "shell/JaxoNavigationBar.h"
 #include "shell/NoticesController.h"
 #include "shell/RightRevealButton.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Screen.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -18,7 +18,8 @@ namespace {
 class ScreenFrameRoot : public views::View {
 public:
     using views::View::View;
-    std::shared_ptr<views::LayoutConstraint> contentHeight;  // content.height = root.height - top - strip.height
+    std::shared_ptr<views::LayoutConstraint>
+        contentHeight;  // content.height = root.height - top - strip.height
     double top = 0;
 
     void layoutSubviews() override {
@@ -51,7 +52,8 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
 
     const double top = StatusPlate + JaxoNavigationBar::Height;
     frame.content = views::View::create({0, top, width, frame.root->bounds().height() - top});
-    frame.content->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    frame.content->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                       views::Autoresizing::FlexibleHeight);
     frame.content->setClipsToBounds(true);
     frame.root->addSubview(frame.content);
     if (!noticeStrip) return frame;
@@ -86,11 +88,11 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     frame.root->addConstraint(open);
     // The content starts under the strip, so an open notice pushes the list down instead of covering its
     // first rows, and ends at the bottom of the screen either way.
-    frame.root->addConstraint(views::LayoutConstraint::create(frame.content, views::LayoutAttribute::Top, strip,
-                                                              views::LayoutAttribute::Bottom, 1, 0));
+    frame.root->addConstraint(views::LayoutConstraint::create(frame.content, views::LayoutAttribute::Top,
+                                                              strip, views::LayoutAttribute::Bottom, 1, 0));
     root->top = top;
-    root->contentHeight = views::LayoutConstraint::create(frame.content, views::LayoutAttribute::Height, strip,
-                                                          views::LayoutAttribute::Height, -1,
+    root->contentHeight = views::LayoutConstraint::create(frame.content, views::LayoutAttribute::Height,
+                                                          strip, views::LayoutAttribute::Height, -1,
                                                           frame.root->bounds().height() - top);
     frame.root->addConstraint(root->contentHeight);
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/JSONVelloRetriever.h"
 #include "base/DateFormatter.h"
 #include "base/DispatchQueue.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "model/HTMLColor.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/JSONVelloRetriever.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/ScrollView.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -42,7 +42,9 @@ DentViewController::DentViewController() = default;
 
 DentViewController::~DentViewController() = default;
 
-std::string DentViewController::dateText(double timestamp) { return sharedDateFormatter().string(base::Date(timestamp)); }
+std::string DentViewController::dateText(double timestamp) {
+    return sharedDateFormatter().string(base::Date(timestamp));
+}
 
 void DentViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
@@ -60,7 +62,8 @@ void DentViewController::loadView() {
     backButton_->setTitle("Done", views::ControlState::Normal);
     backButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     backButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
-    backButton_->addTarget([this](views::Control&) { backButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    backButton_->addTarget([this](views::Control&) { backButtonPressed(); },
+                           views::ControlEvent::TouchUpInside);
     navigationBarView_->addSubview(backButton_);
     root->addSubview(navigationBarView_);
 
@@ -86,8 +89,8 @@ void DentViewController::loadView() {
     providerTypeIconView_->setContentMode(views::ContentMode::ScaleAspectFit);
     providerTypeNameView_ = label(Theme::font(Theme::Bold, 12), gfx::Color::fromWhite(0.45));
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
-             typeView_, kindView_, titleView_, textView_, imageView_, dateView_, ageView_, providerTypeIconView_,
-             providerTypeNameView_}) {
+             typeView_, kindView_, titleView_, textView_, imageView_, dateView_, ageView_,
+             providerTypeIconView_, providerTypeNameView_}) {
         contentView_->addSubview(v);
     }
     setView(root);
@@ -116,10 +119,11 @@ void DentViewController::viewDidLoad() {
     ageView_->setTitle(dent_->dateDescription(), views::ControlState::Normal);
     std::weak_ptr<views::ImageView> icon = providerTypeIconView_;
     std::weak_ptr<DentViewController> weak = std::static_pointer_cast<DentViewController>(shared_from_this());
-    dent_->requestProviderTypeIconWithCompletion([icon, weak](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
-        if (auto v = icon.lock()) v->setImage(std::move(image));
-        if (auto s = weak.lock(); s && s->isViewLoaded()) s->view()->setNeedsLayout();
-    });
+    dent_->requestProviderTypeIconWithCompletion(
+        [icon, weak](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
+            if (auto v = icon.lock()) v->setImage(std::move(image));
+            if (auto s = weak.lock(); s && s->isViewLoaded()) s->view()->setNeedsLayout();
+        });
     providerTypeNameView_->setText(base::toUpper(dent_->providerTypeName().value_or("")));
 }
 
@@ -131,9 +135,10 @@ void DentViewController::requestImage(const DentPtr& dent) {
         },
         [weak](std::shared_ptr<Dent> d) {
             if (!d) return;
-            d->requestFullsizeImageWithCompletion([weak](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
-                if (auto s = weak.lock()) s->showImage(image);
-            });
+            d->requestFullsizeImageWithCompletion(
+                [weak](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
+                    if (auto s = weak.lock()) s->showImage(image);
+                });
         });
 }
 
@@ -164,13 +169,14 @@ void DentViewController::loadDent(DentPtr dent) {
     dentObservation_.cancel();
     dentRetriever_ = dent ? BackendCommands::queryRawDent(dent->dentId().stringValue()) : nullptr;
     if (!dentRetriever_) return;
-    dentObservation_ = deliverOnMain(dentRetriever_, std::static_pointer_cast<DentViewController>(shared_from_this()),
-                                     &DentViewController::dentRetriever_, parseOff(&JSONVelloRetriever::response),
-                                     [](DentViewController& s, const std::optional<base::Value>& answer) {
-                                         const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
-                                         if (!d) return;
-                                         s.requestImage(Dent::withDictionary(*d));
-                                     });
+    dentObservation_ =
+        deliverOnMain(dentRetriever_, std::static_pointer_cast<DentViewController>(shared_from_this()),
+                      &DentViewController::dentRetriever_, parseOff(&JSONVelloRetriever::response),
+                      [](DentViewController& s, const std::optional<base::Value>& answer) {
+                          const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
+                          if (!d) return;
+                          s.requestImage(Dent::withDictionary(*d));
+                      });
     dentRetriever_->fetch();
 }
 
@@ -219,7 +225,8 @@ void DentViewController::viewDidLayoutSubviews() {
     barTitle_->setFrame({90, top, bounds.width() - 180, kBarHeight});
     backButton_->setFrame({8, top, 80, kBarHeight});
     double barBottom = navigationBarView_->frame().maxY();
-    scrollView_->setFrame({0, barBottom, bounds.width(), std::max(0.0, bounds.height() - barBottom - bottomInset())});
+    scrollView_->setFrame(
+        {0, barBottom, bounds.width(), std::max(0.0, bounds.height() - barBottom - bottomInset())});
     double y = layoutHeader(16, bounds.width());
     y = layoutContent(y, bounds.width());
     scrollView_->setContentSize({bounds.width(), y + 20});

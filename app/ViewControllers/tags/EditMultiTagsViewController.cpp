@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/shared/SelectedDentsSource.h"
+#include "ViewControllers/tags/TagEditorPlace.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
@@ -9,14 +13,10 @@
 #include "model/HTMLColor.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
+#include "ui/Theme.h"
 #include "ui/TokensView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/shared/SelectedDentsSource.h"
-#include "ViewControllers/tags/TagEditorPlace.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -25,7 +25,9 @@ namespace {
 constexpr double kMultiSide = 20;
 constexpr double kMultiBar = 44;
 
-std::string localizedText(std::string_view key) { return base::Bundle::main().localizedString(key); }
+std::string localizedText(std::string_view key) {
+    return base::Bundle::main().localizedString(key);
+}
 
 }  // namespace
 
@@ -38,11 +40,13 @@ std::shared_ptr<EditMultiTagsViewController> EditMultiTagsViewController::self()
 }
 
 std::string EditMultiTagsViewController::tagNoticeText(const std::string& displayValue, std::size_t count) {
-    return base::format(localizedText("notice-multitagging-added"), displayValue, static_cast<unsigned long>(count));
+    return base::format(localizedText("notice-multitagging-added"), displayValue,
+                        static_cast<unsigned long>(count));
 }
 
 std::string EditMultiTagsViewController::locationNoticeText(std::size_t count) {
-    return base::format(localizedText("notice-multitagging-added-location"), static_cast<unsigned long>(count));
+    return base::format(localizedText("notice-multitagging-added-location"),
+                        static_cast<unsigned long>(count));
 }
 
 void EditMultiTagsViewController::loadView() {
@@ -58,7 +62,8 @@ void EditMultiTagsViewController::loadView() {
     backButton_->setTitle("Done", views::ControlState::Normal);
     backButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     backButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
-    backButton_->addTarget([this](views::Control&) { backButtonPressed(); }, views::ControlEvent::TouchUpInside);
+    backButton_->addTarget([this](views::Control&) { backButtonPressed(); },
+                           views::ControlEvent::TouchUpInside);
     navigationBarView_->addSubview(backButton_);
     infoLabel_ = std::make_shared<views::Label>();
     infoLabel_->setFont(Theme::font(Theme::Regular, 16));
@@ -120,7 +125,8 @@ void EditMultiTagsViewController::viewDidLayoutSubviews() {
     addTitle_->setFrame({kMultiSide, y, inner, 16});
     y += 24;
     gfx::Rect field = tokenField_->frame();
-    tokenField_->setFrame({kMultiSide, y, inner, field.height() > 0 ? field.height() : tokenField_->preferredHeight()});
+    tokenField_->setFrame(
+        {kMultiSide, y, inner, field.height() > 0 ? field.height() : tokenField_->preferredHeight()});
     y += AutocompleteView::RowHeight + 22;
     commonTitle_->setFrame({kMultiSide, y, inner, 16});
     y += 24;
@@ -134,20 +140,24 @@ void EditMultiTagsViewController::viewDidLayoutSubviews() {
     placeButton_->setFrame({kMultiSide, y, inner, 44});
 }
 
-void EditMultiTagsViewController::tokenClicked(const SearchTokenPtr& token) { addTokenToAllDents(token); }
+void EditMultiTagsViewController::tokenClicked(const SearchTokenPtr& token) {
+    addTokenToAllDents(token);
+}
 
 void EditMultiTagsViewController::didAddToken(AutocompleteView&, const SearchTokenPtr& token) {
     clearFieldLater();
     addTokenToAllDents(token);
 }
 
-void EditMultiTagsViewController::executeSearchWithString(AutocompleteView& view, const std::optional<std::string>& text) {
+void EditMultiTagsViewController::executeSearchWithString(AutocompleteView& view,
+                                                          const std::optional<std::string>& text) {
     if (text) textFieldShouldReturnWithText(view, *text);
 }
 
 bool EditMultiTagsViewController::textFieldShouldReturnWithText(AutocompleteView&, const std::string& text) {
     if (!text.empty()) {
-        addTokenToAllDents(std::make_shared<DeetSearchToken>(base::Dictionary{{"displayValue", text}, {"name", "tag"}, {"value", text}}));
+        addTokenToAllDents(std::make_shared<DeetSearchToken>(
+            base::Dictionary{{"displayValue", text}, {"name", "tag"}, {"value", text}}));
     }
     clearFieldLater();
     return true;
@@ -166,29 +176,33 @@ void EditMultiTagsViewController::addTokenToAllDents(const SearchTokenPtr& token
 void EditMultiTagsViewController::addTokenToDent(const SearchTokenPtr& token, const DentPtr& dent) {
     auto deet = deetToken(token);
     if (!deet->deetType() || !deet->value()) return;  // a tag without type or value cannot be sent
-    auto request = BackendCommands::addTagToDent(dent->dentId().stringValue(), *deet->deetType(), *deet->value());
+    auto request =
+        BackendCommands::addTagToDent(dent->dentId().stringValue(), *deet->deetType(), *deet->value());
     if (!request) return;
     request->setUserInfo(base::Dictionary{{"deetType", *deet->deetType()},
                                           {"value", *deet->value()},
                                           {"displayValue", deet->displayValue().value_or(*deet->value())}});
     // The record travels with its request; the user data carries the texts.
-    auto observation = deliverOnMain(request, self(), firstAnswer,
-                                     [dent](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        const auto& info = r->userInfo();
-        if (answer && info) {
-            dent->addSearchTokenWithDeetType(userText(info, "deetType"), userText(info, "value"),
-                                             userText(info, "displayValue"));
-        }
-        s.tagAnswered(r, answer.has_value());
-    });
+    auto observation = deliverOnMain(
+        request, self(), firstAnswer,
+        [dent](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            const auto& info = r->userInfo();
+            if (answer && info) {
+                dent->addSearchTokenWithDeetType(userText(info, "deetType"), userText(info, "value"),
+                                                 userText(info, "displayValue"));
+            }
+            s.tagAnswered(r, answer.has_value());
+        });
     addTokenRetrievers_.push_back({request, std::move(observation)});
     request->fetch();
 }
 
-bool EditMultiTagsViewController::takePending(std::vector<Pending>& list, const std::shared_ptr<StringVelloRetriever>& request) {
+bool EditMultiTagsViewController::takePending(std::vector<Pending>& list,
+                                              const std::shared_ptr<StringVelloRetriever>& request) {
     auto take = [&](std::vector<Pending>& from) {
-        auto it = std::find_if(from.begin(), from.end(), [&](const Pending& p) { return p.request == request; });
+        auto it =
+            std::find_if(from.begin(), from.end(), [&](const Pending& p) { return p.request == request; });
         if (it == from.end()) return false;
         it->observation.cancel();
         from.erase(it);
@@ -205,7 +219,8 @@ void EditMultiTagsViewController::retire(std::vector<Pending>& list) {
     list.clear();
 }
 
-void EditMultiTagsViewController::tagAnswered(const std::shared_ptr<StringVelloRetriever>& request, bool accepted) {
+void EditMultiTagsViewController::tagAnswered(const std::shared_ptr<StringVelloRetriever>& request,
+                                              bool accepted) {
     bool current = takePending(addTokenRetrievers_, request);
     // An answer of an older batch still counts toward the current one.
     if (accepted) ++addCount_;
@@ -238,37 +253,41 @@ void EditMultiTagsViewController::addLocationToDent(const DentPtr& dent, double 
     Coordinate old = dent->coordinate();
     if (old == coordinate) return;  // already there: nothing to send
     // The old place goes first; the new one follows once the backend has accepted the removal.
-    auto request = BackendCommands::removeLocationFromDent(dent->dentId().stringValue(), old.latitude, old.longitude);
+    auto request =
+        BackendCommands::removeLocationFromDent(dent->dentId().stringValue(), old.latitude, old.longitude);
     if (!request) return;
-    auto observation = deliverOnMain(request, self(), firstAnswer,
-                                     [dent, coordinate](EditMultiTagsViewController& s,
-                                                        const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        bool current = s.takePending(s.removeLocationRetrievers_, r);
-        if (answer) return s.sendLocation(dent, coordinate);
-        // Not removed: the record keeps its place, and the batch may be complete now.
-        if (current) s.locationAnswered(nullptr, false);
-    });
+    auto observation = deliverOnMain(
+        request, self(), firstAnswer,
+        [dent, coordinate](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            bool current = s.takePending(s.removeLocationRetrievers_, r);
+            if (answer) return s.sendLocation(dent, coordinate);
+            // Not removed: the record keeps its place, and the batch may be complete now.
+            if (current) s.locationAnswered(nullptr, false);
+        });
     removeLocationRetrievers_.push_back({request, std::move(observation)});
     request->fetch();
 }
 
 void EditMultiTagsViewController::sendLocation(const DentPtr& dent, Coordinate coordinate) {
-    auto request = BackendCommands::addLocationToDent(dent->dentId().stringValue(), coordinate.latitude, coordinate.longitude);
+    auto request = BackendCommands::addLocationToDent(dent->dentId().stringValue(), coordinate.latitude,
+                                                      coordinate.longitude);
     if (!request) return;
-    request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude}, {"latitude", coordinate.latitude}}}});
-    auto observation = deliverOnMain(request, self(), firstAnswer,
-                                     [dent, coordinate](EditMultiTagsViewController& s,
-                                                        const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        if (answer) dent->setCoordinate(coordinate);
-        s.locationAnswered(r, answer.has_value());
-    });
+    request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude},
+                                                                        {"latitude", coordinate.latitude}}}});
+    auto observation = deliverOnMain(
+        request, self(), firstAnswer,
+        [dent, coordinate](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            if (answer) dent->setCoordinate(coordinate);
+            s.locationAnswered(r, answer.has_value());
+        });
     addLocationRetrievers_.push_back({request, std::move(observation)});
     request->fetch();
 }
 
-void EditMultiTagsViewController::locationAnswered(const std::shared_ptr<StringVelloRetriever>& request, bool accepted) {
+void EditMultiTagsViewController::locationAnswered(const std::shared_ptr<StringVelloRetriever>& request,
+                                                   bool accepted) {
     bool current = !request || takePending(addLocationRetrievers_, request);
     if (accepted) ++addLocationCount_;
     if (!current || !addLocationRetrievers_.empty() || !removeLocationRetrievers_.empty()) return;

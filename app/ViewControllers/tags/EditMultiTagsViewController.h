@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
+#include "ViewControllers/tags/TagEntry.h"
 #include "base/NotificationCenter.h"
 #include "model/Coordinate.h"
 #include "model/Dent.h"
 #include "model/DentsSelection.h"
-#include "Vello/AnswerDelivery.h"
-#include "ViewControllers/tags/TagEntry.h"
 #include "views/ViewController.h"
 
 namespace murvel {
@@ -34,7 +34,9 @@ public:
     // A list's multi-selection instead of an array: each pick goes to the records the presenting list
     // screen enumerates as selected (enumerateSelectedDentsUsingBlock), or, from another presenter, to the
     // selection's explicit records.
-    void setDentsSelection(std::shared_ptr<DentsSelection> selection) { dentsSelection_ = std::move(selection); }
+    void setDentsSelection(std::shared_ptr<DentsSelection> selection) {
+        dentsSelection_ = std::move(selection);
+    }
     const std::shared_ptr<DentsSelection>& dentsSelection() const { return dentsSelection_; }
     // The records a pick goes to now.
     std::vector<DentPtr> selectedDents() const;

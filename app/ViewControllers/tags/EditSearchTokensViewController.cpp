@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/tags/TagEditorPlace.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
@@ -12,16 +15,13 @@
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/KeyboardChange.h"
+#include "ui/Theme.h"
 #include "ui/TokensView.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/StringVelloRetriever.h"
-#include "ViewControllers/tags/TagEditorPlace.h"
 #include "views/AppNotification.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/ScrollView.h"
 #include "views/TextField.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -29,7 +29,9 @@ namespace {
 
 constexpr double kEditorSide = 20;
 
-std::string tagEditorText(std::string_view key) { return base::Bundle::main().localizedString(key); }
+std::string tagEditorText(std::string_view key) {
+    return base::Bundle::main().localizedString(key);
+}
 
 }  // namespace
 
@@ -89,12 +91,14 @@ void EditSearchTokensViewController::viewDidLoad() {
     refreshPlace();
     bottomMargin_ = 0;
     auto& center = base::NotificationCenter::defaultCenter();
-    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) s->keyboardWillShow(n);
-    });
-    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) s->keyboardWillHide(n);
-    });
+    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr,
+                                            [weak](const base::Notification& n) {
+                                                if (auto s = weak.lock()) s->keyboardWillShow(n);
+                                            });
+    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr,
+                                            [weak](const base::Notification& n) {
+                                                if (auto s = weak.lock()) s->keyboardWillHide(n);
+                                            });
     if (auto bar = navigationBarView()) bar->setBackgroundColor(Theme::brand());
 }
 
@@ -138,7 +142,8 @@ double EditSearchTokensViewController::layoutContent(double y, double width) {
     addTitle_->setFrame({kEditorSide, y, inner, 16});
     y += 24;
     gfx::Rect field = tokenField_->frame();
-    tokenField_->setFrame({kEditorSide, y, inner, field.height() > 0 ? field.height() : tokenField_->preferredHeight()});
+    tokenField_->setFrame(
+        {kEditorSide, y, inner, field.height() > 0 ? field.height() : tokenField_->preferredHeight()});
     y += AutocompleteView::RowHeight + 22;
     commonTitle_->setFrame({kEditorSide, y, inner, 16});
     y += 24;
@@ -164,13 +169,16 @@ void EditSearchTokensViewController::didAddToken(AutocompleteView&, const Search
     if (dent() && !dent()->hasSearchToken(*deet)) sendTag(deet);
 }
 
-void EditSearchTokensViewController::executeSearchWithString(AutocompleteView& view, const std::optional<std::string>& text) {
+void EditSearchTokensViewController::executeSearchWithString(AutocompleteView& view,
+                                                             const std::optional<std::string>& text) {
     if (text) textFieldShouldReturnWithText(view, *text);
 }
 
-bool EditSearchTokensViewController::textFieldShouldReturnWithText(AutocompleteView&, const std::string& text) {
+bool EditSearchTokensViewController::textFieldShouldReturnWithText(AutocompleteView&,
+                                                                   const std::string& text) {
     if (text.empty() || !dent()) return true;
-    auto token = std::make_shared<DeetSearchToken>(base::Dictionary{{"displayValue", text}, {"name", "tag"}, {"value", text}});
+    auto token = std::make_shared<DeetSearchToken>(
+        base::Dictionary{{"displayValue", text}, {"name", "tag"}, {"value", text}});
     if (dent()->hasSearchToken(*token)) return false;
     clearFieldLater();
     std::weak_ptr<EditSearchTokensViewController> weak = self();
@@ -183,56 +191,59 @@ bool EditSearchTokensViewController::textFieldShouldReturnWithText(AutocompleteV
 void EditSearchTokensViewController::sendTag(const DeetSearchTokenPtr& token) {
     addTag_.reset();
     if (!dent() || !token->deetType() || !token->value()) return;
-    auto request = BackendCommands::addTagToDent(dent()->dentId().stringValue(), *token->deetType(), *token->value());
+    auto request =
+        BackendCommands::addTagToDent(dent()->dentId().stringValue(), *token->deetType(), *token->value());
     if (!request) return;
     request->setUserInfo(base::Dictionary{{"deetType", *token->deetType()},
                                           {"value", *token->value()},
                                           {"displayValue", token->displayValue().value_or(*token->value())}});
     addTag_.request = request;
-    addTag_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::addTag_,
-                                        [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        s.addTag_.reset();
-        // Only a tag the backend accepted is shown as the record's.
-        const auto& info = r->userInfo();
-        if (!answer || !info || !s.dent()) return;
-        s.dent()->addSearchTokenWithDeetType(userText(info, "deetType"),
-                                             userText(info, "value"),
-                                             userText(info, "displayValue"));
-        s.refreshTokens();
-    });
+    addTag_.observation = deliverOnMain(
+        request, self(), &EditSearchTokensViewController::addTag_,
+        [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            s.addTag_.reset();
+            // Only a tag the backend accepted is shown as the record's.
+            const auto& info = r->userInfo();
+            if (!answer || !info || !s.dent()) return;
+            s.dent()->addSearchTokenWithDeetType(userText(info, "deetType"), userText(info, "value"),
+                                                 userText(info, "displayValue"));
+            s.refreshTokens();
+        });
     request->fetch();
 }
 
 void EditSearchTokensViewController::deleteToken(const SearchTokenPtr& token) {
     auto deet = deetToken(token);
-    auto alert = AlertController::alertControllerWithTitle(tagEditorText("Delete tag?"),
-                                                           tagEditorText("Are you sure you want to delete this tag?"), 1);
+    auto alert = AlertController::alertControllerWithTitle(
+        tagEditorText("Delete tag?"), tagEditorText("Are you sure you want to delete this tag?"), 1);
     alert->addAction(AlertAction::actionWithTitle(tagEditorText("Cancel"), AlertAction::Cancel));
     std::weak_ptr<EditSearchTokensViewController> weak = self();
-    alert->addAction(AlertAction::actionWithTitle(tagEditorText("Delete"), AlertAction::Destructive, [weak, deet](AlertAction&) {
-        if (auto s = weak.lock()) s->sendRemoval(deet);
-    }));
+    alert->addAction(AlertAction::actionWithTitle(tagEditorText("Delete"), AlertAction::Destructive,
+                                                  [weak, deet](AlertAction&) {
+                                                      if (auto s = weak.lock()) s->sendRemoval(deet);
+                                                  }));
     alert->present();
 }
 
 void EditSearchTokensViewController::sendRemoval(const DeetSearchTokenPtr& token) {
     removeTag_.reset();
     if (!dent() || !token->deetType() || !token->value()) return;
-    auto request = BackendCommands::removeTagFromDent(dent()->dentId().stringValue(), *token->deetType(), *token->value());
+    auto request = BackendCommands::removeTagFromDent(dent()->dentId().stringValue(), *token->deetType(),
+                                                      *token->value());
     if (!request) return;
     request->setUserInfo(base::Dictionary{{"deetType", *token->deetType()}, {"value", *token->value()}});
     removeTag_.request = request;
-    removeTag_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::removeTag_,
-                                           [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        s.removeTag_.reset();
-        const auto& info = r->userInfo();
-        if (!answer || !info || !s.dent()) return;
-        s.dent()->removeSearchTokenWithDeetType(userText(info, "deetType"),
-                                                userText(info, "value"));
-        s.refreshTokens();
-    });
+    removeTag_.observation = deliverOnMain(
+        request, self(), &EditSearchTokensViewController::removeTag_,
+        [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            s.removeTag_.reset();
+            const auto& info = r->userInfo();
+            if (!answer || !info || !s.dent()) return;
+            s.dent()->removeSearchTokenWithDeetType(userText(info, "deetType"), userText(info, "value"));
+            s.refreshTokens();
+        });
     request->fetch();
 }
 
@@ -252,38 +263,43 @@ void EditSearchTokensViewController::setDentCoordinate(Coordinate coordinate) {
     // The old place goes first; the new one is added once the backend has accepted the removal.
     removeLocation_.reset();
     addLocation_.reset();
-    auto request = BackendCommands::removeLocationFromDent(dent()->dentId().stringValue(), old.latitude, old.longitude);
+    auto request =
+        BackendCommands::removeLocationFromDent(dent()->dentId().stringValue(), old.latitude, old.longitude);
     if (!request) return;
     removeLocation_.request = request;
-    removeLocation_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::removeLocation_,
-                                                [coordinate](EditSearchTokensViewController& s,
-                                                             const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        s.removeLocation_.reset();
-        if (!answer) {
-            base::Log::info("[EditSearchTokensViewController] the old place was not removed; the new one is not sent");
-            return;
-        }
-        s.sendLocation(coordinate);
-    });
+    removeLocation_.observation = deliverOnMain(
+        request, self(), &EditSearchTokensViewController::removeLocation_,
+        [coordinate](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            s.removeLocation_.reset();
+            if (!answer) {
+                base::Log::info(
+                    "[EditSearchTokensViewController] the old place was not removed; the new one is not "
+                    "sent");
+                return;
+            }
+            s.sendLocation(coordinate);
+        });
     request->fetch();
 }
 
 void EditSearchTokensViewController::sendLocation(Coordinate coordinate) {
     addLocation_.reset();
-    auto request = BackendCommands::addLocationToDent(dent()->dentId().stringValue(), coordinate.latitude, coordinate.longitude);
+    auto request = BackendCommands::addLocationToDent(dent()->dentId().stringValue(), coordinate.latitude,
+                                                      coordinate.longitude);
     if (!request) return;
-    request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude}, {"latitude", coordinate.latitude}}}});
+    request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude},
+                                                                        {"latitude", coordinate.latitude}}}});
     addLocation_.request = request;
-    addLocation_.observation = deliverOnMain(request, self(), &EditSearchTokensViewController::addLocation_,
-                                             [coordinate](EditSearchTokensViewController& s,
-                                                          const std::shared_ptr<StringVelloRetriever>& r) {
-        auto answer = r->response();
-        s.addLocation_.reset();
-        if (!answer || !s.dent()) return;
-        s.dent()->setCoordinate(coordinate);
-        s.refreshPlace();
-    });
+    addLocation_.observation = deliverOnMain(
+        request, self(), &EditSearchTokensViewController::addLocation_,
+        [coordinate](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto answer = r->response();
+            s.addLocation_.reset();
+            if (!answer || !s.dent()) return;
+            s.dent()->setCoordinate(coordinate);
+            s.refreshPlace();
+        });
     request->fetch();
 }
 
@@ -302,15 +318,18 @@ void EditSearchTokensViewController::keyboardWillShow(const base::Notification& 
     keyboardHeight_ = change.height;
     auto root = view();
     std::weak_ptr<EditSearchTokensViewController> weak = self();
-    views::View::animate(change.duration, 0, change.curve, [root] {
-        root->setNeedsLayout();
-        root->layoutIfNeeded();
-    }, [weak](bool) {
-        auto s = weak.lock();
-        if (!s) return;
-        auto& scroll = *s->scrollView();
-        scroll.scrollRectToVisible({0, scroll.contentSize().height - 1, 1, 1}, true);
-    });
+    views::View::animate(
+        change.duration, 0, change.curve,
+        [root] {
+            root->setNeedsLayout();
+            root->layoutIfNeeded();
+        },
+        [weak](bool) {
+            auto s = weak.lock();
+            if (!s) return;
+            auto& scroll = *s->scrollView();
+            scroll.scrollRectToVisible({0, scroll.contentSize().height - 1, 1, 1}, true);
+        });
 }
 
 void EditSearchTokensViewController::keyboardWillHide(const base::Notification& notification) {

@@ -12,11 +12,11 @@
 #include <functional>
 #include <memory>
 
-#include "base/NotificationCenter.h"
-#include "model/Coordinate.h"
 #include "Vello/AnswerDelivery.h"
 #include "ViewControllers/tags/DentViewController.h"
 #include "ViewControllers/tags/TagEntry.h"
+#include "base/NotificationCenter.h"
+#include "model/Coordinate.h"
 
 namespace murvel {
 
@@ -61,7 +61,9 @@ public:
     const std::shared_ptr<StringVelloRetriever>& addTagRetriever() const { return addTag_.request; }
     const std::shared_ptr<StringVelloRetriever>& removeTagRetriever() const { return removeTag_.request; }
     const std::shared_ptr<StringVelloRetriever>& addLocationRetriever() const { return addLocation_.request; }
-    const std::shared_ptr<StringVelloRetriever>& removeLocationRetriever() const { return removeLocation_.request; }
+    const std::shared_ptr<StringVelloRetriever>& removeLocationRetriever() const {
+        return removeLocation_.request;
+    }
     double bottomMargin() const { return bottomMargin_; }
     double keyboardHeight() const { return keyboardHeight_; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/Image.h"
+#include "gfx/TextLayout.h"
 #include "model/DeetSearchToken.h"
 #include "model/HTMLColor.h"
 #include "model/TagCellData.h"
@@ -16,7 +17,6 @@
 #include "views/Label.h"
 #include "views/Layer.h"
 #include "views/Screen.h"
-#include "gfx/TextLayout.h"
 
 namespace murvel {
 
@@ -110,20 +110,24 @@ gfx::Font TagCollectionCell::fittingNameFont(const std::string& text, const gfx:
         return wrapped.height <= box.height && wrapped.height <= NameLines * candidate.lineHeight() + 0.5;
     };
     if (fits(font.pointSize())) return font;
-    // Half-point steps between the minimum and the full size; what fits at one size fits at every smaller one.
+    // Half-point steps between the minimum and the full size; what fits at one size fits at every smaller
+    // one.
     int low = 0, high = static_cast<int>((font.pointSize() - MinimumNameSize) * 2);  // steps below full size
     if (high <= 0 || !fits(font.pointSize() - high * 0.5)) return font.withSize(MinimumNameSize);
     while (high - low > 1) {
         const int middle = (low + high) / 2;
-        if (fits(font.pointSize() - middle * 0.5)) high = middle;
-        else low = middle;
+        if (fits(font.pointSize() - middle * 0.5))
+            high = middle;
+        else
+            low = middle;
     }
     return font.withSize(font.pointSize() - high * 0.5);
 }
 
 void TagCollectionCell::fitName() {
     if (!name_ || name_->bounds().isEmpty()) return;
-    // Measuring is dear, and a cell is laid out on every frame of a pinch: fit again only when something changed.
+    // Measuring is dear, and a cell is laid out on every frame of a pinch: fit again only when something
+    // changed.
     FittedName now{name_->text(), nameFont_.name(), nameFont_.pointSize(), name_->bounds().size};
     if (now == fitted_) return;
     fitted_ = now;
@@ -192,7 +196,9 @@ void TagCollectionCell::setPlaceholderData() {
     iconView_->setImage(nullptr);
 }
 
-bool TagCollectionCell::isWhoIsThisTag(const TagCellData& item) { return item.displayName() == WhoIsThisValue; }
+bool TagCollectionCell::isWhoIsThisTag(const TagCellData& item) {
+    return item.displayName() == WhoIsThisValue;
+}
 
 void TagCollectionCell::setPersonData(const TagCellData& item, const std::shared_ptr<gfx::Image>& picture) {
     build();
@@ -211,7 +217,8 @@ void TagCollectionCell::setPersonData(const TagCellData& item, const std::shared
     }
     std::string iconName = DeetSearchToken::classIconNameForDeetType(iconType, false);
     iconView_->setImage(iconName.empty() ? nullptr
-                                         : gfx::Image::imageNamed(iconName, {kIconSide, kIconSide}, views::Screen::main().scale()));
+                                         : gfx::Image::imageNamed(iconName, {kIconSide, kIconSide},
+                                                                  views::Screen::main().scale()));
     image_->setImage(picture);
     name_->setText(name);
     nameFont_ = DeetSearchToken::isPredefinedTag(deetName) ? style.predefined : style.regular;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 #include "views/Layer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -78,7 +78,8 @@ void TagCollectionHeader::layoutSubviews() {
     latestLineView_->setFrame({24 + text.width + 12, mid, std::max(0.0, w - 24 - text.width - 12 - 24), 1});
     gfx::Size letter = alphaLabel_->sizeThatFits({w, h});
     alphaLabel_->setFrame({14, 0, letter.width, h});
-    alphaLineView_->setFrame({14 + letter.width + 10, mid, std::max(0.0, w - 14 - letter.width - 10 - 40), 1});
+    alphaLineView_->setFrame(
+        {14 + letter.width + 10, mid, std::max(0.0, w - 14 - letter.width - 10 - 40), 1});
     // The bar's track spans the header less the margin; the bar fills `progress` of that width.
     double barHeight = 6;
     double span = std::max(0.0, w - BarMargin);

@@ -3,10 +3,10 @@
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "ui/TokensView.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -78,7 +78,8 @@ void TagEntry::refreshCommonTokens() {
     if (searchTokensController_) searchTokensController_->refreshCommonTokens();
 }
 
-void TagEntry::autocompletionsForString(AutocompleteView&, const std::string& text, CompletionHandler handler) {
+void TagEntry::autocompletionsForString(AutocompleteView&, const std::string& text,
+                                        CompletionHandler handler) {
     if (!searchTokensController_) return;
     if (!text.empty()) {
         {

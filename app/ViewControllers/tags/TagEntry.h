@@ -38,7 +38,8 @@ public:
     bool hasTokensCompletionHandler() const;
 
     // AutocompleteViewDelegate: suggestions, no free-text row, a removed token means nothing here.
-    void autocompletionsForString(AutocompleteView& view, const std::string& text, CompletionHandler handler) override;
+    void autocompletionsForString(AutocompleteView& view, const std::string& text,
+                                  CompletionHandler handler) override;
     void didRemoveToken(AutocompleteView&, const SearchTokenPtr&) override {}
     bool doExtendedSearch(AutocompleteView&) override { return false; }
     // SearchTokensDelegate.
@@ -69,7 +70,8 @@ protected:
     std::unique_ptr<SearchTokensController> searchTokensController_;
 
 private:
-    mutable std::mutex handlerLock_;  // the handler is stored on the main queue and called on the callback queue
+    mutable std::mutex
+        handlerLock_;  // the handler is stored on the main queue and called on the callback queue
     CompletionHandler tokensCompletionHandler_;
 };
 

@@ -1,5 +1,6 @@
 #include "ViewControllers/tags/TagPopupViewController.h"
 
+#include "ViewControllers/tags/TagViewController.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "shell/SubMenuView.h"
@@ -7,7 +8,6 @@
 #include "views/Layer.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
-#include "ViewControllers/tags/TagViewController.h"
 
 namespace murvel {
 
@@ -54,7 +54,8 @@ void TagPopupViewController::embedTagViewController(const std::shared_ptr<TagVie
 
 void TagPopupViewController::viewDidLoad() {
     ModalPopupViewController::viewDidLoad();
-    std::weak_ptr<TagPopupViewController> weak = std::static_pointer_cast<TagPopupViewController>(shared_from_this());
+    std::weak_ptr<TagPopupViewController> weak =
+        std::static_pointer_cast<TagPopupViewController>(shared_from_this());
     closeButton_->addTarget(
         [weak](views::Control&) {
             if (auto s = weak.lock()) s->closeButtonPressed();
@@ -65,7 +66,8 @@ void TagPopupViewController::viewDidLoad() {
     addChild(tags);
     double top = 4 + kMenuHeight;
     tags->view()->setFrame({0, top, boxView_->bounds().width(), boxView_->bounds().height() - top});
-    tags->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    tags->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                      views::Autoresizing::FlexibleHeight);
     boxView_->addSubview(tags->view());
     tags->didMoveToParent(this);
     tags->setContentInset({0, 0, 16, 0});

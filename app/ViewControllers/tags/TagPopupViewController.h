@@ -1,6 +1,7 @@
-// The tag popup: a second tags view in a box, with its own order sub-menu and a close button. The feed opens it
-// from the tag strip's open button. A tap on a tag closes the popup and then opens the feed on the tag in the
-// root container; the action wheel opened from it closes it when the wheel leaves for a feed or an overview.
+// The tag popup: a second tags view in a box, with its own order sub-menu and a close button. The feed opens
+// it from the tag strip's open button. A tap on a tag closes the popup and then opens the feed on the tag in
+// the root container; the action wheel opened from it closes it when the wheel leaves for a feed or an
+// overview.
 #pragma once
 
 #include <memory>

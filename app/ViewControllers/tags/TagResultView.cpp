@@ -23,7 +23,9 @@ TagResultView::WheelPresenter& stripWheelPresenter() {
 
 }  // namespace
 
-void TagResultView::setWheelPresenter(WheelPresenter presenter) { stripWheelPresenter() = std::move(presenter); }
+void TagResultView::setWheelPresenter(WheelPresenter presenter) {
+    stripWheelPresenter() = std::move(presenter);
+}
 
 TagResultView::TagResultView(const gfx::Rect& frame)
     : ResultStripView(frame, Look{gfx::Color::fromWhite(0.95), false, 0, 55}) {}
@@ -34,14 +36,18 @@ std::shared_ptr<TagResultView> TagResultView::create(const gfx::Rect& frame) {
     return strip;
 }
 
-std::shared_ptr<TagResultView> TagResultView::self() { return std::static_pointer_cast<TagResultView>(shared_from_this()); }
+std::shared_ptr<TagResultView> TagResultView::self() {
+    return std::static_pointer_cast<TagResultView>(shared_from_this());
+}
 
 void TagResultView::layoutSubviews() {
     ResultStripView::layoutSubviews();
-    if (const auto& spinner = activityIndicator()) spinner->setCenter({spinner->center().x, bounds().height() / 2});
+    if (const auto& spinner = activityIndicator())
+        spinner->setCenter({spinner->center().x, bounds().height() / 2});
 }
 
-std::shared_ptr<FilterListVelloRetriever> TagResultView::makePageRequest(std::int64_t offset, std::int64_t count) {
+std::shared_ptr<FilterListVelloRetriever> TagResultView::makePageRequest(std::int64_t offset,
+                                                                         std::int64_t count) {
     return TagsVelloRetriever::withDataOffset(offset, count, 1, myFilter());
 }
 
@@ -119,7 +125,8 @@ void TagResultView::tagButtonPressed(TagImageButton& button) {
     auto filter = filterForTappedToken(button.token(), FilterManager::manager().dentFilter());
     if (!filter) return;
     MurvelMixpanel::trackFilter("taglist", false, "feed", filter);
-    if (auto root = WheelsMenuViewController::getSingletonInstance()) root->pushNewPrimaryView("feed", filter);
+    if (auto root = WheelsMenuViewController::getSingletonInstance())
+        root->pushNewPrimaryView("feed", filter);
 }
 
 void TagResultView::tagButtonLongPressed(TagImageButton& button) {

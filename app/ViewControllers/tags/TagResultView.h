@@ -1,9 +1,9 @@
 // The tag strip of the feed: a horizontal row of tag buttons for the latest tags among the records of the
-// feed's filter, 30 a page, the next page asked for when the person scrolls within 50 points of the right end.
-// At its left end an open button brings up the tag popup. A tap on a tag opens the feed on the current filter
-// and the tag joined by "and"; a long press opens the action wheel on the tag. When the filter has no tags the
-// strip tells the feed, which folds it away. A page that fails clears the in-progress state, so scrolling
-// to the end asks again.
+// feed's filter, 30 a page, the next page asked for when the person scrolls within 50 points of the right
+// end. At its left end an open button brings up the tag popup. A tap on a tag opens the feed on the current
+// filter and the tag joined by "and"; a long press opens the action wheel on the tag. When the filter has no
+// tags the strip tells the feed, which folds it away. A page that fails clears the in-progress state, so
+// scrolling to the end asks again.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/Value.h"
-#include "model/DentFilter.h"
 #include "model/DeetSearchToken.h"
+#include "model/DentFilter.h"
 #include "model/WheelActionItem.h"
 #include "ui/ResultStripView.h"
 #include "ui/TagImageButton.h"
@@ -65,7 +65,8 @@ public:
     std::vector<std::shared_ptr<TagImageButton>> tagButtons() const;
 
 private:
-    std::shared_ptr<FilterListVelloRetriever> makePageRequest(std::int64_t offset, std::int64_t count) override;
+    std::shared_ptr<FilterListVelloRetriever> makePageRequest(std::int64_t offset,
+                                                              std::int64_t count) override;
     void addGoModalButton() override;
     void addEntries(const base::Array& page) override;
     void removeEntries() override;

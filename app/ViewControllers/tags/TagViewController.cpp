@@ -4,28 +4,28 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/Session.h"
+#include "ViewControllers/tags/TagCollectionCell.h"
+#include "ViewControllers/tags/TagCollectionHeader.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "model/PreferencesManager.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
+#include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "ui/AlphaScrubView.h"
 #include "ui/AnimatedPeopleLoadingView.h"
 #include "ui/MurvelRefreshControl.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/Session.h"
+#include "ui/Theme.h"
 #include "views/CollectionView.h"
 #include "views/Label.h"
 #include "views/Layer.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
-#include "ViewControllers/tags/TagCollectionCell.h"
-#include "ViewControllers/tags/TagCollectionHeader.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -76,7 +76,9 @@ constexpr double kLetterSide = 90;
 
 }  // namespace
 
-void TagViewController::setWheelPresenter(WheelPresenter presenter) { wheelPresenter() = std::move(presenter); }
+void TagViewController::setWheelPresenter(WheelPresenter presenter) {
+    wheelPresenter() = std::move(presenter);
+}
 
 TagViewController::TagViewController()
     : list_([](std::string partition) { return TagCellData::TagCellDataPlaceholder(std::move(partition)); },
@@ -84,7 +86,9 @@ TagViewController::TagViewController()
 
 TagViewController::~TagViewController() = default;
 
-std::shared_ptr<TagViewController> TagViewController::create() { return std::make_shared<TagViewController>(); }
+std::shared_ptr<TagViewController> TagViewController::create() {
+    return std::make_shared<TagViewController>();
+}
 
 std::shared_ptr<TagViewController> TagViewController::self() {
     return std::static_pointer_cast<TagViewController>(shared_from_this());
@@ -131,7 +135,8 @@ void TagViewController::loadView() {
     layout_->footerReferenceSize = {0, 8};
     layout_->packsLines = true;
     collection_ = views::CollectionView::create(root->bounds(), layout_);
-    collection_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    collection_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                     views::Autoresizing::FlexibleHeight);
     collection_->setBackgroundColor(gfx::Color::white());
     root->addSubview(collection_);
 
@@ -141,22 +146,27 @@ void TagViewController::loadView() {
     noContentMessageLabel_->setTextAlignment(gfx::TextAlignment::center);
     noContentMessageLabel_->setNumberOfLines(0);
     noContentMessageLabel_->setFrame({40, 844 / 2.0 - 40, 310, 80});
-    noContentMessageLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin |
+    noContentMessageLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                                views::Autoresizing::FlexibleTopMargin |
                                                 views::Autoresizing::FlexibleBottomMargin);
     root->addSubview(noContentMessageLabel_);
 
     animatedLoadingView_ = AnimatedPeopleLoadingView::create(root->bounds());
-    animatedLoadingView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    animatedLoadingView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                              views::Autoresizing::FlexibleHeight);
     root->addSubview(animatedLoadingView_);
 
-    alphaScrubView_ = std::make_shared<AlphaScrubView>(gfx::Rect{390 - kScrubberWidth, 5, kScrubberWidth, 844 - 10});
+    alphaScrubView_ =
+        std::make_shared<AlphaScrubView>(gfx::Rect{390 - kScrubberWidth, 5, kScrubberWidth, 844 - 10});
     alphaScrubView_->awakeFromNib();
     root->addSubview(alphaScrubView_);
 
     scrubberLetterLabel_ = std::make_shared<views::Label>();
-    scrubberLetterLabel_->setFrame({(390 - kLetterSide) / 2, (844 - kLetterSide) / 2, kLetterSide, kLetterSide});
-    scrubberLetterLabel_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
-                                              views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
+    scrubberLetterLabel_->setFrame(
+        {(390 - kLetterSide) / 2, (844 - kLetterSide) / 2, kLetterSide, kLetterSide});
+    scrubberLetterLabel_->setAutoresizingMask(
+        views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
+        views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
     scrubberLetterLabel_->setFont(Theme::font(Theme::Bold, 48));
     scrubberLetterLabel_->setTextColor(gfx::Color::white());
     scrubberLetterLabel_->setTextAlignment(gfx::TextAlignment::center);
@@ -182,11 +192,11 @@ void TagViewController::viewDidLoad() {
 
     alphaScrubView_->setPrimaryColor(primaryColor(), secondaryColor());
     collection_->registerClass<TagCollectionCell>(TagCollectionCell::ReuseIdentifier);
-    collection_->registerClassForSupplementaryView<TagCollectionHeader>(views::CollectionView::elementKindSectionHeader,
-                                                                        TagCollectionHeader::ReuseIdentifier);
-    collection_->registerSupplementaryFactory(views::CollectionView::elementKindSectionFooter,
-                                              TagCollectionHeader::FooterReuseIdentifier,
-                                              [] { return std::make_shared<views::CollectionReusableView>(); });
+    collection_->registerClassForSupplementaryView<TagCollectionHeader>(
+        views::CollectionView::elementKindSectionHeader, TagCollectionHeader::ReuseIdentifier);
+    collection_->registerSupplementaryFactory(
+        views::CollectionView::elementKindSectionFooter, TagCollectionHeader::FooterReuseIdentifier,
+        [] { return std::make_shared<views::CollectionReusableView>(); });
     collection_->dataSource = std::static_pointer_cast<views::CollectionViewDataSource>(me);
     collection_->delegate = std::static_pointer_cast<views::CollectionViewDelegateFlowLayout>(me);
     collection_->setContentInset(contentInset_);
@@ -221,13 +231,15 @@ void TagViewController::viewDidLoad() {
     sortOrder_ = 1;
     list_.clear();
 
-    auto pinch = std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-        if (auto s = weak.lock()) s->handlePinch(static_cast<views::PinchGestureRecognizer&>(recognizer));
-    });
+    auto pinch =
+        std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+            if (auto s = weak.lock()) s->handlePinch(static_cast<views::PinchGestureRecognizer&>(recognizer));
+        });
     collection_->addGestureRecognizer(pinch);
-    auto longPress = std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
-        if (auto s = weak.lock()) s->handleLongPress(recognizer);
-    });
+    auto longPress =
+        std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
+            if (auto s = weak.lock()) s->handleLongPress(recognizer);
+        });
     collection_->addGestureRecognizer(longPress);
 }
 
@@ -250,13 +262,16 @@ void TagViewController::viewDidDisappear(bool) {
     removeLoadingMessage();
 }
 
-void TagViewController::viewDidLayoutSubviews() { layoutScrubber(); }
+void TagViewController::viewDidLayoutSubviews() {
+    layoutScrubber();
+}
 
 void TagViewController::layoutScrubber() {
     if (!alphaScrubView_ || !view()) return;
     gfx::Rect b = view()->bounds();
     double top = contentInset_.top + 5, bottom = contentInset_.bottom + 5;
-    alphaScrubView_->setFrame({b.width() - kScrubberWidth, top, kScrubberWidth, std::max(0.0, b.height() - top - bottom)});
+    alphaScrubView_->setFrame(
+        {b.width() - kScrubberWidth, top, kScrubberWidth, std::max(0.0, b.height() - top - bottom)});
 }
 
 void TagViewController::reloadWithMessage() {
@@ -266,8 +281,10 @@ void TagViewController::reloadWithMessage() {
     whoIsThisIndexPath_.reset();
     // What was asked for the list shown before is no longer wanted.
     dropPageRequest();
-    if (sortOrder_ == 0) fetchTagIndex();
-    else fetchMoreTags();
+    if (sortOrder_ == 0)
+        fetchTagIndex();
+    else
+        fetchMoreTags();
     collection_->reloadData();
     animatedLoadingView_->setNeedsLayout();
     animatedLoadingView_->layoutIfNeeded();
@@ -304,9 +321,12 @@ void TagViewController::pulledRefresh() {
 void TagViewController::actionForSortButton(int order) {
     sortOrder_ = order;
     if (layout_) {
-        if (order == 0) layout_->sectionInset = {15, 12, 15, 36};
-        else layout_->sectionInset = {15, 24, 15, 24};
-        if (auto current = currentFlowLayout(); current && current != layout_) current->sectionInset = layout_->sectionInset;
+        if (order == 0)
+            layout_->sectionInset = {15, 12, 15, 36};
+        else
+            layout_->sectionInset = {15, 24, 15, 24};
+        if (auto current = currentFlowLayout(); current && current != layout_)
+            current->sectionInset = layout_->sectionInset;
         collection_->collectionViewLayout()->invalidateLayout();
     }
     if (order != 0 && alphaScrubView_) alphaScrubView_->setAlpha(0);
@@ -340,10 +360,13 @@ void TagViewController::actionForScrubberDrag(std::int32_t index) {
 }
 
 std::shared_ptr<views::CollectionViewFlowLayout> TagViewController::currentFlowLayout() const {
-    return collection_ ? std::dynamic_pointer_cast<views::CollectionViewFlowLayout>(collection_->collectionViewLayout()) : nullptr;
+    return collection_ ? std::dynamic_pointer_cast<views::CollectionViewFlowLayout>(
+                             collection_->collectionViewLayout())
+                       : nullptr;
 }
 
-std::shared_ptr<views::CollectionViewFlowLayout> TagViewController::cloneLayout(const views::CollectionViewFlowLayout& layout) {
+std::shared_ptr<views::CollectionViewFlowLayout> TagViewController::cloneLayout(
+    const views::CollectionViewFlowLayout& layout) {
     auto clone = std::make_shared<views::CollectionViewFlowLayout>();
     clone->scrollDirection = layout.scrollDirection;
     clone->minimumLineSpacing = layout.minimumLineSpacing;
@@ -419,8 +442,8 @@ void TagViewController::fetchTagIndex() {
     if (auto* host = primaryHost()) host->setWaiting(true);
     indexObservation_ = {};
     auto request = TagsVelloRetriever::withIndexFilter(myFilter);
-    indexObservation_ =
-        deliverOnMain(request, self(), &TagViewController::tagIndexRetriever_, &TagViewController::indexAnswered);
+    indexObservation_ = deliverOnMain(request, self(), &TagViewController::tagIndexRetriever_,
+                                      &TagViewController::indexAnswered);
     tagIndexRetriever_ = request;
     request->fetch();
 }
@@ -462,13 +485,15 @@ void TagViewController::fetchTagsFromOffset(std::int64_t offset, std::int64_t co
     if (auto* host = primaryHost()) host->setWaiting(true);
     pageObservation_ = {};
     auto request = TagsVelloRetriever::withDataOffset(offset, count, sortOrder_, myFilter);
-    pageObservation_ =
-        deliverOnMain(request, self(), &TagViewController::tagDataRetriever_, &TagViewController::pageAnswered);
+    pageObservation_ = deliverOnMain(request, self(), &TagViewController::tagDataRetriever_,
+                                     &TagViewController::pageAnswered);
     tagDataRetriever_ = request;
     request->fetch();
 }
 
-void TagViewController::fetchMoreTags() { fetchTagsFromOffset(list_.sumOfElements(), PageSize); }
+void TagViewController::fetchMoreTags() {
+    fetchTagsFromOffset(list_.sumOfElements(), PageSize);
+}
 
 void TagViewController::dropPageRequest() {
     pageObservation_ = {};
@@ -481,7 +506,8 @@ void TagViewController::pageAnswered(const TagsVelloRetriever::Ptr& request) {
     auto answer = request->response();
     const base::Array* entries = answer ? answer->getArray() : nullptr;
     if (!entries || request->sortOrder() != sortOrder_) {
-        // A failed page, or one asked for in an order no longer shown: nothing changes, and loading can go on.
+        // A failed page, or one asked for in an order no longer shown: nothing changes, and loading can go
+        // on.
         if (auto* host = primaryHost()) host->setWaiting(false);
         return;
     }
@@ -491,8 +517,10 @@ void TagViewController::pageAnswered(const TagsVelloRetriever::Ptr& request) {
 
 void TagViewController::receiveData(const base::Array& entries, std::int64_t offset) {
     if (auto* host = primaryHost()) host->setWaiting(false);
-    if (sortOrder_ == 0) receiveAlphaData(entries, offset);
-    else receiveOtherData(entries);
+    if (sortOrder_ == 0)
+        receiveAlphaData(entries, offset);
+    else
+        receiveOtherData(entries);
     removeLoadingMessage();
 }
 
@@ -523,15 +551,21 @@ void TagViewController::loadVisibleCells() {
 
 // ---- Collection view ----
 
-int TagViewController::numberOfSectionsInCollectionView(views::CollectionView&) { return list_.sectionCount(); }
+int TagViewController::numberOfSectionsInCollectionView(views::CollectionView&) {
+    return list_.sectionCount();
+}
 
-int TagViewController::numberOfItemsInSection(views::CollectionView&, int section) { return list_.itemCount(section); }
+int TagViewController::numberOfItemsInSection(views::CollectionView&, int section) {
+    return list_.itemCount(section);
+}
 
-std::shared_ptr<views::CollectionViewCell> TagViewController::cellForItemAtIndexPath(views::CollectionView& view,
-                                                                                   views::IndexPath path) {
-    if (sortOrder_ != 0 && !pinching_ && !prefetchInProgress_ && list_.itemCountFromIndexPathToEnd(path) <= PrefetchDistance)
+std::shared_ptr<views::CollectionViewCell> TagViewController::cellForItemAtIndexPath(
+    views::CollectionView& view, views::IndexPath path) {
+    if (sortOrder_ != 0 && !pinching_ && !prefetchInProgress_ &&
+        list_.itemCountFromIndexPathToEnd(path) <= PrefetchDistance)
         fetchMoreTags();
-    auto cell = std::static_pointer_cast<TagCollectionCell>(view.dequeueReusableCell(TagCollectionCell::ReuseIdentifier, path));
+    auto cell = std::static_pointer_cast<TagCollectionCell>(
+        view.dequeueReusableCell(TagCollectionCell::ReuseIdentifier, path));
     cell->resetContent();
     cell->setPerson(list_.dataForIndexPath(path));
     cell->setSelecting(false);
@@ -545,9 +579,12 @@ std::shared_ptr<views::CollectionReusableView> TagViewController::viewForSupplem
         auto header = std::static_pointer_cast<TagCollectionHeader>(
             view.dequeueReusableSupplementaryView(kind, TagCollectionHeader::ReuseIdentifier, path));
         std::string text = list_.headerPartition(path.section).value_or("");
-        if (sortOrder_ == 1) header->setTimeSpan(text);
-        else if (sortOrder_ == 2) header->setProgress((10.0 - path.section) / 10.0);
-        else header->setAlphaString(text);
+        if (sortOrder_ == 1)
+            header->setTimeSpan(text);
+        else if (sortOrder_ == 2)
+            header->setProgress((10.0 - path.section) / 10.0);
+        else
+            header->setAlphaString(text);
         return header;
     }
     if (kind == views::CollectionView::elementKindSectionFooter)
@@ -555,9 +592,11 @@ std::shared_ptr<views::CollectionReusableView> TagViewController::viewForSupplem
     throw std::invalid_argument("UICollectionView requested an unknown kind of supplementary view: " + kind);
 }
 
-void TagViewController::willDisplayCell(views::CollectionView&, views::CollectionViewCell& cell, views::IndexPath path) {
+void TagViewController::willDisplayCell(views::CollectionView&, views::CollectionViewCell& cell,
+                                        views::IndexPath path) {
     auto* tagCell = dynamic_cast<TagCollectionCell*>(&cell);
-    if (tagCell && tagCell->getTagData() && TagCollectionCell::isWhoIsThisTag(*tagCell->getTagData())) whoIsThisIndexPath_ = path;
+    if (tagCell && tagCell->getTagData() && TagCollectionCell::isWhoIsThisTag(*tagCell->getTagData()))
+        whoIsThisIndexPath_ = path;
 }
 
 void TagViewController::didSelectItemAtIndexPath(views::CollectionView&, views::IndexPath path) {
@@ -576,7 +615,8 @@ void TagViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     double delta = y - tracking.lastOffset;
     if (topBarsFollowStep(scrollView, delta)) {
         if (auto* host = primaryHost())
-            host->primaryViewDidScroll(delta, y, scrollView.contentSize().height - y - scrollView.bounds().height(), *this);
+            host->primaryViewDidScroll(
+                delta, y, scrollView.contentSize().height - y - scrollView.bounds().height(), *this);
     }
     tracking.lastOffset = y;
     double now = base::Clock::current().now();
@@ -600,7 +640,8 @@ void TagViewController::followScroll() {
     double height = collection_->contentSize().height;
     if (height > 0 && list_.sectionCount() > 0) {
         double position = collection_->contentOffset().y / height * list_.sectionCount();
-        alphaScrubView_->adjustScrubberPosition(static_cast<std::int32_t>(std::clamp(position, 0.0, double(list_.sectionCount()))));
+        alphaScrubView_->adjustScrubberPosition(
+            static_cast<std::int32_t>(std::clamp(position, 0.0, double(list_.sectionCount()))));
     }
 }
 

@@ -7,9 +7,9 @@
 // Loading: "Latest" and "Most common" append pages of 64 and ask for the next when a cell 60 or fewer from
 // the end is shown; "All" first asks for the index ("gettagindex"), fills every letter's section with
 // placeholders at once and then asks only for the placeholders on screen, while the scrolling is slow
-// (under 100 points per second), when it stops and when the scrubber is let go. One page and one index request
-// are followed at a time; an answer for an order no longer shown is dropped, and a failed one clears the
-// in-progress state so that loading can go on.
+// (under 100 points per second), when it stops and when the scrubber is let go. One page and one index
+// request are followed at a time; an answer for an order no longer shown is dropped, and a failed one clears
+// the in-progress state so that loading can go on.
 //
 // The tag popup embeds a second instance (`popupController` set, the popup its host).
 #pragma once
@@ -90,7 +90,8 @@ public:
     void actionForScrubberDrag(std::int32_t index);
     void handlePinch(views::PinchGestureRecognizer& pinch);
     void handleLongPress(views::GestureRecognizer& recognizer);
-    static std::shared_ptr<views::CollectionViewFlowLayout> cloneLayout(const views::CollectionViewFlowLayout& layout);
+    static std::shared_ptr<views::CollectionViewFlowLayout> cloneLayout(
+        const views::CollectionViewFlowLayout& layout);
     // The item size of a pinch of `scale` on cells of `size`: the scale counts half, clamped to the limits.
     static gfx::Size pinchedItemSize(gfx::Size size, double scale);
     void checkForWhoIsThis();
@@ -106,11 +107,12 @@ public:
     // Collection view.
     int numberOfSectionsInCollectionView(views::CollectionView&) override;
     int numberOfItemsInSection(views::CollectionView&, int section) override;
-    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView&, views::IndexPath path) override;
-    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(views::CollectionView&,
-                                                                                    const std::string& kind,
-                                                                                    views::IndexPath path) override;
-    void willDisplayCell(views::CollectionView&, views::CollectionViewCell& cell, views::IndexPath path) override;
+    std::shared_ptr<views::CollectionViewCell> cellForItemAtIndexPath(views::CollectionView&,
+                                                                      views::IndexPath path) override;
+    std::shared_ptr<views::CollectionReusableView> viewForSupplementaryElementOfKind(
+        views::CollectionView&, const std::string& kind, views::IndexPath path) override;
+    void willDisplayCell(views::CollectionView&, views::CollectionViewCell& cell,
+                         views::IndexPath path) override;
     void didSelectItemAtIndexPath(views::CollectionView&, views::IndexPath path) override;
     void scrollViewDidScroll(views::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(views::ScrollView& scrollView, bool willDecelerate) override;

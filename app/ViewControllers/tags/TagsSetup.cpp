@@ -17,9 +17,11 @@ void installTags() {
 }
 
 void installTagEditors() {
-    views::Storyboard::registerScene(EditSearchTokensViewController::kStoryboard, EditSearchTokensViewController::kSceneIdentifier,
+    views::Storyboard::registerScene(EditSearchTokensViewController::kStoryboard,
+                                     EditSearchTokensViewController::kSceneIdentifier,
                                      [] { return std::make_shared<EditSearchTokensViewController>(); });
-    views::Storyboard::registerScene(EditMultiTagsViewController::kStoryboard, EditMultiTagsViewController::kSceneIdentifier,
+    views::Storyboard::registerScene(EditMultiTagsViewController::kStoryboard,
+                                     EditMultiTagsViewController::kSceneIdentifier,
                                      [] { return std::make_shared<EditMultiTagsViewController>(); });
 }
 

@@ -11,8 +11,9 @@ double TimelineAnimator::percentageComplete(double time) const {
 }
 
 unsigned long long TimelineAnimator::timeStampInNanoSeconds() {
-    return static_cast<unsigned long long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
 }
 
 }  // namespace murvel

@@ -36,7 +36,9 @@ class TimelineZoomAnimator : public TimelineAnimator {
 public:
     TimelineZoomAnimator(double length, double startScale, double endScale, double centerAt)
         : TimelineAnimator(length), startScale_(startScale), endScale_(endScale), center_(centerAt) {}
-    double scaleForTime(double time) const { return startScale_ + percentageComplete(time) * (endScale_ - startScale_); }
+    double scaleForTime(double time) const {
+        return startScale_ + percentageComplete(time) * (endScale_ - startScale_);
+    }
     double startScale() const { return startScale_; }
     double endScale() const { return endScale_; }
     double center() const { return center_; }

@@ -8,7 +8,8 @@ namespace murvel {
 
 void TimelineDiscAnimator::addItem(const std::shared_ptr<TimelineDiscItem>& item) {
     if (!item) return;
-    if (auto previous = item->animator.lock(); previous && previous.get() != this) previous->removeItem(item.get());
+    if (auto previous = item->animator.lock(); previous && previous.get() != this)
+        previous->removeItem(item.get());
     item->animator = weak_from_this();
     item->setRadius(item->wantedRadius() * directionalPercentageComplete(startTimeSecs()));
     item->setFriction(0.1);

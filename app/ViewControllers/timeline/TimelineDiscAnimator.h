@@ -11,7 +11,8 @@ namespace murvel {
 
 class TimelineDiscItem;
 
-class TimelineDiscAnimator : public TimelineAnimator, public std::enable_shared_from_this<TimelineDiscAnimator> {
+class TimelineDiscAnimator : public TimelineAnimator,
+                             public std::enable_shared_from_this<TimelineDiscAnimator> {
 public:
     explicit TimelineDiscAnimator(double length) : TimelineAnimator(length) { items_.reserve(1); }
 

@@ -28,13 +28,17 @@ const std::map<std::string, TimelineDiscItem::CategoryData>& discTable() {
             return TimelineDiscItem::CategoryData{small, large, title, HTMLColor::constant(color), type};
         };
         return std::map<std::string, TimelineDiscItem::CategoryData>{
-            {"document", row("timeline_document_small", "timeline_document_large", "topic_docs_icon", "48afa7", 0)},
+            {"document",
+             row("timeline_document_small", "timeline_document_large", "topic_docs_icon", "48afa7", 0)},
             {"media", row("timeline_media_small", "timeline_media_large", "topic_photos_icon", "862389", 1)},
-            {"contact", row("timeline_people_small", "timeline_people_large", "topic_contact_icon", "6bae2e", 2)},
-            {"message", row("timeline_message_small", "timeline_message_large", "topic_commu_icon", "c91d55", 3)},
+            {"contact",
+             row("timeline_people_small", "timeline_people_large", "topic_contact_icon", "6bae2e", 2)},
+            {"message",
+             row("timeline_message_small", "timeline_message_large", "topic_commu_icon", "c91d55", 3)},
             {"event", row("timeline_event_small", "timeline_event_large", "topic_event_icon", "e24517", 4)},
             {"music", row("timeline_music_small", "timeline_music_large", "topics_music_icon", "9a3160", 5)},
-            {"unknown", row("timeline_document_small", "timeline_document_large", "topic_docs_icon", "ff0000", 0)},
+            {"unknown",
+             row("timeline_document_small", "timeline_document_large", "topic_docs_icon", "ff0000", 0)},
         };
     }();
     return table;
@@ -69,14 +73,16 @@ TimelineDiscItem::TimelineDiscItem(std::string category, std::int32_t count, dou
 }
 
 std::shared_ptr<TimelineDiscItem> TimelineDiscItem::newDiscItemWithCategory(const std::string& category,
-                                                                            std::int64_t count, double position,
-                                                                            int level, std::int64_t periodStart) {
+                                                                            std::int64_t count,
+                                                                            double position, int level,
+                                                                            std::int64_t periodStart) {
     std::string known = category;
     if (!categoryData(category)) {
         base::Log::warning("WARNING: Unknown category '%s'.", category.c_str());
         known = "unknown";
     }
-    auto clamped = static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 1, std::numeric_limits<std::int32_t>::max()));
+    auto clamped = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(count, 1, std::numeric_limits<std::int32_t>::max()));
     return std::make_shared<TimelineDiscItem>(known, clamped, position, level, periodStart);
 }
 

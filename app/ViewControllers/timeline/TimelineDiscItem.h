@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "ViewControllers/timeline/TimelinePhysicsData.h"
 #include "gfx/Color.h"
 #include "gfx/Geometry.h"
 #include "model/WheelActionItem.h"
-#include "ViewControllers/timeline/TimelinePhysicsData.h"
 
 namespace gfx {
 class Context;
@@ -37,9 +37,9 @@ public:
     static const CategoryData* categoryData(const std::string& category);
 
     // A count below 1 is taken as 1; a category outside the table becomes "unknown", with a warning.
-    static std::shared_ptr<TimelineDiscItem> newDiscItemWithCategory(const std::string& category, std::int64_t count,
-                                                                     double position, int level,
-                                                                     std::int64_t periodStart);
+    static std::shared_ptr<TimelineDiscItem> newDiscItemWithCategory(const std::string& category,
+                                                                     std::int64_t count, double position,
+                                                                     int level, std::int64_t periodStart);
     static std::shared_ptr<gfx::Image> titleIconForCategory(const std::string& category);
 
     const std::string& category() const { return category_; }
@@ -84,7 +84,8 @@ public:
     std::shared_ptr<gfx::Image> titleIcon() const override { return titleIconForCategory(category_); }
     void activityItemProviderWithCompletion(ShareItemsCompletion completion) override;
 
-    TimelineDiscItem(std::string category, std::int32_t count, double position, int level, std::int64_t periodStart);
+    TimelineDiscItem(std::string category, std::int32_t count, double position, int level,
+                     std::int64_t periodStart);
 
 private:
     static void drawDiscLabel(gfx::Context& context, const gfx::Rect& rect, std::int64_t labelValue);

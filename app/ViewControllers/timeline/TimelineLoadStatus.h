@@ -13,9 +13,9 @@ namespace murvel {
 struct TimelineLoadStatus {
     bool loaded = false;
     std::int32_t level = 0;
-    base::Date period;           // the period's start
-    double startPosition = 0;    // axis position of the next period's start (the upper edge)
-    double endPosition = 0;      // axis position of the period's start (the lower edge)
+    base::Date period;         // the period's start
+    double startPosition = 0;  // axis position of the next period's start (the upper edge)
+    double endPosition = 0;    // axis position of the period's start (the lower edge)
 };
 
 using TimelineLoadStatuses = std::vector<std::shared_ptr<TimelineLoadStatus>>;

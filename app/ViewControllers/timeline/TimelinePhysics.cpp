@@ -64,7 +64,8 @@ bool TimelinePhysics::step() {
         if (vy > -0.001 && vy < 0.001) vy = 0;
         a.setVelocityX(vx);
         a.setVelocityY(vy);
-        if (vx < -0.01 || vx > 0.01 || vy < -0.01 || vy > 0.01 || std::max(std::fabs(fx), std::fabs(fy)) > 0.01)
+        if (vx < -0.01 || vx > 0.01 || vy < -0.01 || vy > 0.01 ||
+            std::max(std::fabs(fx), std::fabs(fy)) > 0.01)
             moving = true;
     }
     for (TimelinePhysicsData* item : items_) {

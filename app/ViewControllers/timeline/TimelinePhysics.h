@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "gfx/Geometry.h"
 #include "ViewControllers/timeline/TimelinePhysicsData.h"
+#include "gfx/Geometry.h"
 
 namespace murvel {
 
@@ -34,14 +34,16 @@ public:
     // One step over data[start, end) (mode 0, the only mode; `edgePosition` is not used by it). Items are
     // reached through `*data[i]`, so a list of pointers to any TimelinePhysicsData subclass will do.
     template <class List>
-    bool applyPhysicsOnData(List& data, std::size_t start, std::size_t end, int mode = 0, double edgePosition = 0) {
+    bool applyPhysicsOnData(List& data, std::size_t start, std::size_t end, int mode = 0,
+                            double edgePosition = 0) {
         (void)mode;
         (void)edgePosition;
         if (end > data.size()) end = data.size();
         if (start >= end) return false;
         items_.clear();
         items_.reserve(end - start);
-        for (std::size_t i = start; i < end; ++i) items_.push_back(&static_cast<TimelinePhysicsData&>(*data[i]));
+        for (std::size_t i = start; i < end; ++i)
+            items_.push_back(&static_cast<TimelinePhysicsData&>(*data[i]));
         return step();
     }
 

@@ -30,7 +30,8 @@ constexpr const char* kMonthNames[] = {"January", "February", "March",     "Apri
 // frame, and laying a text out costs more than drawing it.
 class RulerTextCache {
 public:
-    RulerTextCache(const char* fontName, double size, gfx::Color color) : font_(fontName, size), color_(color) {
+    RulerTextCache(const char* fontName, double size, gfx::Color color)
+        : font_(fontName, size), color_(color) {
         boxHeight_ = font_.ascender() - font_.descender();
     }
     const gfx::TextLayout& layout(const std::string& text) {
@@ -70,25 +71,35 @@ std::string rulerNumber(const char* pattern, int a) {
 
 int cellCount(int sectionType, const base::DateComponents& start) {
     switch (sectionType) {
-    case TimelineRulersLayer::Hour: return 12;
-    case TimelineRulersLayer::Day: return 24;
-    case TimelineRulersLayer::Month: return TimelineRulersLayer::daysInMonth(start.year.value_or(1970), start.month.value_or(1));
-    case TimelineRulersLayer::Year: return 12;
-    default: return 10;
+        case TimelineRulersLayer::Hour:
+            return 12;
+        case TimelineRulersLayer::Day:
+            return 24;
+        case TimelineRulersLayer::Month:
+            return TimelineRulersLayer::daysInMonth(start.year.value_or(1970), start.month.value_or(1));
+        case TimelineRulersLayer::Year:
+            return 12;
+        default:
+            return 10;
     }
 }
 
 std::string cellLabel(int sectionType, const base::DateComponents& start, int index) {
     char buffer[32];
     switch (sectionType) {
-    case TimelineRulersLayer::Hour:
-        std::snprintf(buffer, sizeof buffer, "%d:%02d", start.hour.value_or(0), 5 * index);
-        return buffer;
-    case TimelineRulersLayer::Day: return rulerNumber("%d:00", index);
-    case TimelineRulersLayer::Year: return kShortMonths[((index % 12) + 12) % 12];
-    case TimelineRulersLayer::Decade: return rulerNumber("%04d", start.year.value_or(0) + index);
-    case TimelineRulersLayer::Century: return rulerNumber("%04d", start.year.value_or(0) + 10 * index);
-    default: return rulerNumber("%d", index);
+        case TimelineRulersLayer::Hour:
+            std::snprintf(buffer, sizeof buffer, "%d:%02d", start.hour.value_or(0), 5 * index);
+            return buffer;
+        case TimelineRulersLayer::Day:
+            return rulerNumber("%d:00", index);
+        case TimelineRulersLayer::Year:
+            return kShortMonths[((index % 12) + 12) % 12];
+        case TimelineRulersLayer::Decade:
+            return rulerNumber("%04d", start.year.value_or(0) + index);
+        case TimelineRulersLayer::Century:
+            return rulerNumber("%04d", start.year.value_or(0) + 10 * index);
+        default:
+            return rulerNumber("%d", index);
     }
 }
 
@@ -121,8 +132,9 @@ struct TimelineRulersLayer::Parts {
 };
 
 const std::vector<TimelineRulersLayer::ZoomEntry>& TimelineRulersLayer::zoomTable() {
-    static const std::vector<ZoomEntry> table = {{0.25, None}, {0.04, Hour},  {0.00172, Day},  {6.5e-5, Month},
-                                                 {1e-5, Year},  {5e-7, Decade}, {1e-7, Century}};
+    static const std::vector<ZoomEntry> table = {{0.25, None},    {0.04, Hour}, {0.00172, Day},
+                                                 {6.5e-5, Month}, {1e-5, Year}, {5e-7, Decade},
+                                                 {1e-7, Century}};
     return table;
 }
 
@@ -176,7 +188,7 @@ base::DateComponents TimelineRulersLayer::allComponentsFromDate(base::Date date)
 }
 
 std::optional<base::Date> TimelineRulersLayer::dateFrom(int year, int month, int day, int hour,
-                                                       const base::Calendar* calendar) {
+                                                        const base::Calendar* calendar) {
     base::DateComponents components;
     components.year = year;
     components.month = month;
@@ -196,19 +208,28 @@ base::Date TimelineRulersLayer::alignDate(base::Date date, int sectionType, bool
     const auto& cal = calendar();
     base::Date aligned = date;
     switch (sectionType) {
-    case Hour: aligned = cal.startOf(base::CalendarUnit::Hour, date); break;
-    case Day: aligned = cal.startOf(base::CalendarUnit::Day, date); break;
-    case Month: aligned = cal.startOf(base::CalendarUnit::Month, date); break;
-    case Year: aligned = cal.startOf(base::CalendarUnit::Year, date); break;
-    case Decade:
-    case Century: {
-        int span = sectionType == Decade ? 10 : 100;
-        int year = cal.component(base::CalendarUnit::Year, date);
-        int first = year - (((year % span) + span) % span);
-        aligned = dateFrom(first, 1, 1, 0, &cal).value_or(date);
-        break;
-    }
-    default: return date;
+        case Hour:
+            aligned = cal.startOf(base::CalendarUnit::Hour, date);
+            break;
+        case Day:
+            aligned = cal.startOf(base::CalendarUnit::Day, date);
+            break;
+        case Month:
+            aligned = cal.startOf(base::CalendarUnit::Month, date);
+            break;
+        case Year:
+            aligned = cal.startOf(base::CalendarUnit::Year, date);
+            break;
+        case Decade:
+        case Century: {
+            int span = sectionType == Decade ? 10 : 100;
+            int year = cal.component(base::CalendarUnit::Year, date);
+            int first = year - (((year % span) + span) % span);
+            aligned = dateFrom(first, 1, 1, 0, &cal).value_or(date);
+            break;
+        }
+        default:
+            return date;
     }
     return directionFuture ? alignDateOnNext(aligned, sectionType, true) : aligned;
 }
@@ -217,13 +238,20 @@ base::Date TimelineRulersLayer::alignDateOnNext(base::Date date, int sectionType
     const auto& cal = calendar();
     int sign = directionFuture ? 1 : -1;
     switch (sectionType) {
-    case Hour: return cal.dateByAdding(base::CalendarUnit::Hour, sign, date);
-    case Day: return cal.dateByAdding(base::CalendarUnit::Day, sign, date);
-    case Month: return cal.dateByAdding(base::CalendarUnit::Month, sign, date);
-    case Year: return cal.dateByAdding(base::CalendarUnit::Year, sign, date);
-    case Decade: return cal.dateByAdding(base::CalendarUnit::Year, 10 * sign, date);
-    case Century: return cal.dateByAdding(base::CalendarUnit::Year, 100 * sign, date);
-    default: return date;
+        case Hour:
+            return cal.dateByAdding(base::CalendarUnit::Hour, sign, date);
+        case Day:
+            return cal.dateByAdding(base::CalendarUnit::Day, sign, date);
+        case Month:
+            return cal.dateByAdding(base::CalendarUnit::Month, sign, date);
+        case Year:
+            return cal.dateByAdding(base::CalendarUnit::Year, sign, date);
+        case Decade:
+            return cal.dateByAdding(base::CalendarUnit::Year, 10 * sign, date);
+        case Century:
+            return cal.dateByAdding(base::CalendarUnit::Year, 100 * sign, date);
+        default:
+            return date;
     }
 }
 
@@ -283,7 +311,8 @@ void TimelineRulersLayer::layOutParts() {
         int type;
         double alpha, rulerBackgroundAlpha;
     };
-    const Drawn drawn[2] = {{fade.previousType, fade.previousAlpha, 1}, {fade.sectionType, fade.alpha, fade.alpha}};
+    const Drawn drawn[2] = {{fade.previousType, fade.previousAlpha, 1},
+                            {fade.sectionType, fade.alpha, fade.alpha}};
     for (int k = 0; k < 2; ++k) {
         Parts::Kind& kind = parts_->kinds[k];
         const Drawn d = drawn[k];
@@ -292,7 +321,8 @@ void TimelineRulersLayer::layOutParts() {
         if (drawable && d.type != None) sections = sectionsOnScreen(d.type);
 
         // The column: bands and cells (nothing to see at alpha 0 but a band, or the load marks).
-        const bool column = drawable && (marks || (!sections.empty() && (d.alpha > 0 || d.rulerBackgroundAlpha > 0)));
+        const bool column =
+            drawable && (marks || (!sections.empty() && (d.alpha > 0 || d.rulerBackgroundAlpha > 0)));
         kind.column->setHidden(!column);
         if (column) {
             const double left = width_ / 2 - kColumnHalf;
@@ -368,7 +398,8 @@ void TimelineRulersLayer::drawHeadersAndRulers(gfx::Context& context, int sectio
                                                double rulerBackgroundAlpha) {
     if (sectionType == None) return;
     for (const Section& section : sectionsOnScreen(sectionType))
-        drawSection(context, section.top, section.bottom, section.start, sectionType, alpha, rulerBackgroundAlpha);
+        drawSection(context, section.top, section.bottom, section.start, sectionType, alpha,
+                    rulerBackgroundAlpha);
 }
 
 void TimelineRulersLayer::drawSection(gfx::Context& context, double top, double bottom, base::Date start,
@@ -391,21 +422,36 @@ double TimelineRulersLayer::headerY(double top, double bottom) const {
 
 std::string TimelineRulersLayer::headerText(base::Date date, int sectionType) {
     auto c = allComponentsFromDate(date);
-    int year = c.year.value_or(0), month = c.month.value_or(1), day = c.day.value_or(1), hour = c.hour.value_or(0);
+    int year = c.year.value_or(0), month = c.month.value_or(1), day = c.day.value_or(1),
+        hour = c.hour.value_or(0);
     char buffer[64];
     switch (sectionType) {
-    case Hour: std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:00", year, month, day, hour); break;
-    case Day: std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day); break;
-    case Month: std::snprintf(buffer, sizeof buffer, "%04d %s", year, kMonthNames[(month + 11) % 12]); break;
-    case Year: std::snprintf(buffer, sizeof buffer, "%04d", year); break;
-    case Decade: std::snprintf(buffer, sizeof buffer, "%04ds", year - ((year % 10) + 10) % 10); break;
-    case Century: std::snprintf(buffer, sizeof buffer, "%04ds", year - ((year % 100) + 100) % 100); break;
-    default: return "";
+        case Hour:
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:00", year, month, day, hour);
+            break;
+        case Day:
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+            break;
+        case Month:
+            std::snprintf(buffer, sizeof buffer, "%04d %s", year, kMonthNames[(month + 11) % 12]);
+            break;
+        case Year:
+            std::snprintf(buffer, sizeof buffer, "%04d", year);
+            break;
+        case Decade:
+            std::snprintf(buffer, sizeof buffer, "%04ds", year - ((year % 10) + 10) % 10);
+            break;
+        case Century:
+            std::snprintf(buffer, sizeof buffer, "%04ds", year - ((year % 100) + 100) % 100);
+            break;
+        default:
+            return "";
     }
     return buffer;
 }
 
-void TimelineRulersLayer::drawHeader(gfx::Context& context, double top, double bottom, int sectionType, double alpha) {
+void TimelineRulersLayer::drawHeader(gfx::Context& context, double top, double bottom, int sectionType,
+                                     double alpha) {
     double y = headerY(top, bottom);
     if (y + kHeaderHeight <= 0 || y >= height_) return;
     gfx::Rect rect{0, y, width_, kHeaderHeight};
@@ -427,7 +473,8 @@ void TimelineRulersLayer::paintHeader(gfx::Context& context, const gfx::Rect& re
     context.restore();
 }
 
-void TimelineRulersLayer::drawRulerBackground(gfx::Context& context, double top, double bottom, double alpha) {
+void TimelineRulersLayer::drawRulerBackground(gfx::Context& context, double top, double bottom,
+                                              double alpha) {
     double x = width_ / 2 - kBandHalf;
     double end = bottom - 1;
     if (end <= top || alpha <= 0) return;
@@ -471,7 +518,8 @@ void TimelineRulersLayer::drawRulerContent(gfx::Context& context, double top, do
 }
 
 void TimelineRulersLayer::drawRulerCompress1(gfx::Context& context, const gfx::Rect& rect,
-                                             const base::DateComponents& start, int sectionType, double alpha) {
+                                             const base::DateComponents& start, int sectionType,
+                                             double alpha) {
     const int g = cellCount(sectionType, start);
     const double h = rect.size.height;
     if (h <= 0) return;
@@ -521,7 +569,8 @@ void TimelineRulersLayer::drawRulerCompress2(gfx::Context& context, const gfx::R
     const int half = days / 2;
     const double middleY = top + c * half;
     drawLabel(context, rulerNumber("%d", days), {rect.origin.x, top, rect.size.width, kMinRow}, alpha);
-    drawLabel(context, rulerNumber("%d", days - half), {rect.origin.x, middleY, rect.size.width, kMinRow}, alpha);
+    drawLabel(context, rulerNumber("%d", days - half), {rect.origin.x, middleY, rect.size.width, kMinRow},
+              alpha);
     drawLabel(context, "1", {rect.origin.x, top + h - kMinRow, rect.size.width, kMinRow}, alpha);
     double x = rect.origin.x + rect.size.width / 2;
     context.setFillColor(gfx::Color::fromWhite(0.9, alpha));
@@ -529,7 +578,8 @@ void TimelineRulersLayer::drawRulerCompress2(gfx::Context& context, const gfx::R
     gfx::Rect second{x, middleY + kMinRow, 1, (top + h - kMinRow) - (middleY + kMinRow)};
     for (const auto& line : {first, second}) {
         if (line.size.height <= 0) continue;
-        double from = std::max(line.origin.y, -1.0), to = std::min(line.origin.y + line.size.height, height_ + 1);
+        double from = std::max(line.origin.y, -1.0),
+               to = std::min(line.origin.y + line.size.height, height_ + 1);
         if (to > from) context.fillRect({line.origin.x, from, 1, to - from});
         if (recording_) recording_->lines.push_back(line);
     }
@@ -571,7 +621,8 @@ void TimelineRulersLayer::drawLoadStatus(gfx::Context& context) {
     for (const auto& status : loadStatuses_) {
         if (!status || status->loaded) continue;
         double start = status->startPosition, end = status->endPosition;
-        bool inside = (start >= visibleTop && start < visibleBottom) || (end >= visibleTop && end < visibleBottom);
+        bool inside =
+            (start >= visibleTop && start < visibleBottom) || (end >= visibleTop && end < visibleBottom);
         bool spans = start <= visibleTop && end >= visibleBottom;
         if (!inside && !spans) continue;
         double y0 = std::max(yForPosition(start), -2.0), y1 = std::min(yForPosition(end), height_ + 2);

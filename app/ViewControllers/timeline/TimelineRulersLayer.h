@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/timeline/TimelineLoadStatus.h"
 #include "base/Calendar.h"
 #include "base/Date.h"
 #include "gfx/Geometry.h"
 #include "views/Layer.h"
-#include "ViewControllers/timeline/TimelineLoadStatus.h"
 
 namespace murvel {
 
@@ -124,7 +124,8 @@ private:
     };
     std::vector<Section> sectionsOnScreen(int sectionType) const;
     void layOutParts();
-    void drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha, double rulerBackgroundAlpha);
+    void drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha,
+                              double rulerBackgroundAlpha);
     void drawHeader(gfx::Context& context, double top, double bottom, int sectionType, double alpha);
     void paintHeader(gfx::Context& context, const gfx::Rect& rect, const std::string& text, double alpha);
     void drawRulerBackground(gfx::Context& context, double top, double bottom, double alpha);

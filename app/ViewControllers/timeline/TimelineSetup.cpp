@@ -1,7 +1,7 @@
 #include "ViewControllers/timeline/TimelineSetup.h"
 
-#include "views/Storyboard.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "views/Storyboard.h"
 
 namespace murvel {
 

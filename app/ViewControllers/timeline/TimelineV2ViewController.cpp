@@ -6,6 +6,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/ContentManager.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "Vello/RequestHelpers.h"
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -21,10 +25,6 @@
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/ContentManager.h"
-#include "Vello/JSONVelloRetrieverCache.h"
-#include "Vello/RequestHelpers.h"
 #include "views/ImageView.h"
 #include "views/Screen.h"
 
@@ -87,50 +87,73 @@ unsigned long TimelineV2ViewController::periodForLevel(int level) {
 
 base::Date TimelineV2ViewController::fixTime(base::Date date, unsigned long period) {
     switch (period) {
-    case Decade: return TimelineView::alignTimeToPeriod(date, 0);
-    case Year: return TimelineView::alignTimeToPeriod(date, 1);
-    case Month: return TimelineView::alignTimeToPeriod(date, 2);
-    case Day: return TimelineView::alignTimeToPeriod(date, 3);
-    default: return date;
+        case Decade:
+            return TimelineView::alignTimeToPeriod(date, 0);
+        case Year:
+            return TimelineView::alignTimeToPeriod(date, 1);
+        case Month:
+            return TimelineView::alignTimeToPeriod(date, 2);
+        case Day:
+            return TimelineView::alignTimeToPeriod(date, 3);
+        default:
+            return date;
     }
 }
 
 std::string TimelineV2ViewController::periodStringForPeriod(unsigned long period) {
     switch (period) {
-    case Decade: return "decade";
-    case Year: return "year";
-    case Month: return "month";
-    case Day: return "day";
-    default: throw std::invalid_argument(invalidPeriod(period));
+        case Decade:
+            return "decade";
+        case Year:
+            return "year";
+        case Month:
+            return "month";
+        case Day:
+            return "day";
+        default:
+            throw std::invalid_argument(invalidPeriod(period));
     }
 }
 
 base::Date TimelineV2ViewController::endOfPeriod(unsigned long period, base::Date start) {
     base::Calendar calendar;
     switch (period) {
-    case Decade: return calendar.dateByAdding(base::CalendarUnit::Year, 10, start);
-    case Year: return calendar.dateByAdding(base::CalendarUnit::Year, 1, start);
-    case Month: return calendar.dateByAdding(base::CalendarUnit::Month, 1, start);
-    case Day: return calendar.dateByAdding(base::CalendarUnit::Day, 1, start);
-    default: throw std::invalid_argument(invalidPeriod(period));
+        case Decade:
+            return calendar.dateByAdding(base::CalendarUnit::Year, 10, start);
+        case Year:
+            return calendar.dateByAdding(base::CalendarUnit::Year, 1, start);
+        case Month:
+            return calendar.dateByAdding(base::CalendarUnit::Month, 1, start);
+        case Day:
+            return calendar.dateByAdding(base::CalendarUnit::Day, 1, start);
+        default:
+            throw std::invalid_argument(invalidPeriod(period));
     }
 }
 
 unsigned long TimelineV2ViewController::previousPeriod(unsigned long period) {
     switch (period) {
-    case Year: return Decade;
-    case Month: return Year;
-    case Day: return Month;
-    default: throw std::invalid_argument(invalidPeriod(period, " (-)"));
+        case Year:
+            return Decade;
+        case Month:
+            return Year;
+        case Day:
+            return Month;
+        default:
+            throw std::invalid_argument(invalidPeriod(period, " (-)"));
     }
 }
 
 unsigned long TimelineV2ViewController::nextPeriod(unsigned long period) {
     switch (period) {
-    case Decade: return Year;
-    case Year: return Month;
-    case Month: return Day;
-    default: throw std::invalid_argument(invalidPeriod(period, " (+)"));
+        case Decade:
+            return Year;
+        case Year:
+            return Month;
+        case Month:
+            return Day;
+        default:
+            throw std::invalid_argument(invalidPeriod(period, " (+)"));
     }
 }
 
@@ -156,7 +179,8 @@ void TimelineV2ViewController::subMenuItemSelected(long index) {
     static constexpr const char* names[] = {"years", "months", "days", "hours"};
     bool known = index >= 0 && index <= 3;
     if (timelineView_) timelineView_->zoomToFactor(known ? factors[index] : 0.01, 0.4);
-    MurvelMixpanel::trackView("timeline", std::string(known ? names[index] : "?"), FilterManager::manager().dentFilter());
+    MurvelMixpanel::trackView("timeline", std::string(known ? names[index] : "?"),
+                              FilterManager::manager().dentFilter());
 }
 
 std::shared_ptr<gfx::Image> TimelineV2ViewController::queryRangeFilterButtonImage() {
@@ -172,7 +196,9 @@ void TimelineV2ViewController::setContentInset(const gfx::EdgeInsets& insets, bo
 void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomToContent) {
     if (!isViewLoaded()) view();
     const double middle = timelineView_->bounds().height() / 2;
-    if (zoomToContent) placesLeft_.leave(myFilter, {timelineView_->positionForFramePosition(middle), timelineView_->scale()});
+    if (zoomToContent)
+        placesLeft_.leave(myFilter,
+                          {timelineView_->positionForFramePosition(middle), timelineView_->scale()});
     timelineView_->clearContent();
     myFilter = std::move(filter);
     // Another filter spans other times: until its span is known the axis is not held.
@@ -219,7 +245,8 @@ void TimelineV2ViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::white());
     timelineView_ = TimelineView::create(root->bounds());
-    timelineView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    timelineView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                       views::Autoresizing::FlexibleHeight);
     root->addSubview(timelineView_);
     whiteGlow_ = std::make_shared<views::ImageView>(gfx::Image::imageNamed("WhiteGlow"));
     whiteGlow_->setFrame({195 - 60, 422 - 60, 120, 120});
@@ -343,13 +370,15 @@ std::vector<std::string> TimelineV2ViewController::clusterArguments(base::Date p
     char start[64];
     std::snprintf(start, sizeof start, "%.0f", periodStart.timeIntervalSince1970());
     std::vector<std::string> arguments{start, periodStringForPeriod(periodForLevel(level))};
-    if (myFilter) arguments.push_back(myFilter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation()));
+    if (myFilter)
+        arguments.push_back(
+            myFilter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation()));
     arguments.push_back(stringByAddingPercentEscapesForNonASCIICharacters(base::TimeZone::current().name()));
     return arguments;
 }
 
-std::vector<TimelineDiscItemPtr> TimelineV2ViewController::discsFromAnswer(const std::optional<base::Value>& answer,
-                                                                           int level) {
+std::vector<TimelineDiscItemPtr> TimelineV2ViewController::discsFromAnswer(
+    const std::optional<base::Value>& answer, int level) {
     std::vector<TimelineDiscItemPtr> discs;
     const base::Dictionary* body = answer ? answer->getDictionary() : nullptr;
     auto clusters = body ? body->getArray("dentClusters") : std::nullopt;
@@ -370,7 +399,8 @@ std::vector<TimelineDiscItemPtr> TimelineV2ViewController::discsFromAnswer(const
             disc->imageURL = std::string(*url);
             disc->imageDigest = std::string(*digest);
         }
-        if (auto filter = cluster->getDictionary("filter")) disc->setDentFilter(DentFilter::withDictionary(*filter));
+        if (auto filter = cluster->getDictionary("filter"))
+            disc->setDentFilter(DentFilter::withDictionary(*filter));
         disc->setLevel(level);
         discs.push_back(disc);
     }
@@ -398,7 +428,8 @@ void TimelineV2ViewController::requestDataForLevel(TimelineView&, int level, bas
     loadPeriod(fixTime(period, periodForLevel(level)), level);
 }
 
-std::shared_ptr<gfx::Image> TimelineV2ViewController::requestPhotoForItem(TimelineView&, const TimelineDiscItemPtr& item) {
+std::shared_ptr<gfx::Image> TimelineV2ViewController::requestPhotoForItem(TimelineView&,
+                                                                          const TimelineDiscItemPtr& item) {
     if (!item || !item->imageDigest || !item->imageURL) return nullptr;
     if (auto found = photoCache().find(*item->imageDigest)) return found;
     if (item->imageLoadRequestTime != 0) return nullptr;
@@ -409,17 +440,19 @@ std::shared_ptr<gfx::Image> TimelineV2ViewController::requestPhotoForItem(Timeli
     std::weak_ptr<TimelineV2ViewController> weak = self();
     std::weak_ptr<TimelineDiscItem> weakItem = item;
     std::string digest = *item->imageDigest;
-    ContentManager::manager().requestContentWithURL(*url, digest, [weak, weakItem, digest](const std::optional<base::Data>& data) {
-        if (!data) return;
-        auto image = gfx::Image::decode(*data, views::Screen::main().scale());
-        if (!image) return;
-        base::DispatchQueue::main()->async([weak, weakItem, digest, image] {
-            cachePhoto(digest, image);
-            auto controller = weak.lock();
-            auto disc = weakItem.lock();
-            if (controller && disc && controller->timelineView_) controller->timelineView_->updatePhotoForItem(disc, image);
+    ContentManager::manager().requestContentWithURL(
+        *url, digest, [weak, weakItem, digest](const std::optional<base::Data>& data) {
+            if (!data) return;
+            auto image = gfx::Image::decode(*data, views::Screen::main().scale());
+            if (!image) return;
+            base::DispatchQueue::main()->async([weak, weakItem, digest, image] {
+                cachePhoto(digest, image);
+                auto controller = weak.lock();
+                auto disc = weakItem.lock();
+                if (controller && disc && controller->timelineView_)
+                    controller->timelineView_->updatePhotoForItem(disc, image);
+            });
         });
-    });
     return nullptr;
 }
 
@@ -466,7 +499,8 @@ void TimelineV2ViewController::performActionOnCluster(const TimelineDiscItemPtr&
 
 std::shared_ptr<TimelineTimespan> TimelineV2ViewController::visibleTimespan() {
     double height = timelineView_->bounds().height();
-    base::Date bottom = TimelineRulersLayer::dateFromPosition(timelineView_->positionForFramePosition(height));
+    base::Date bottom =
+        TimelineRulersLayer::dateFromPosition(timelineView_->positionForFramePosition(height));
     base::Date top = TimelineRulersLayer::dateFromPosition(timelineView_->positionForFramePosition(0));
     return std::make_shared<TimelineTimespan>(bottom.timeIntervalSince1970(), top.timeIntervalSince1970(),
                                               timelineView_->superview());

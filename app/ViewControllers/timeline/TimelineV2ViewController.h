@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Vello/JSONVelloRetriever.h"
+#include "ViewControllers/timeline/TimelineView.h"
 #include "base/Date.h"
 #include "base/Subscription.h"
 #include "shell/DrilldownPlaces.h"
 #include "shell/MainViewBaseViewController.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "ViewControllers/timeline/TimelineView.h"
 
 namespace views {
 class ImageView;
@@ -56,7 +56,8 @@ public:
     // The arguments of "querytimeclusters" for a period start at a data level.
     std::vector<std::string> clusterArguments(base::Date periodStart, int level) const;
     // The discs of a "querytimeclusters" answer.
-    static std::vector<TimelineDiscItemPtr> discsFromAnswer(const std::optional<base::Value>& answer, int level);
+    static std::vector<TimelineDiscItemPtr> discsFromAnswer(const std::optional<base::Value>& answer,
+                                                            int level);
 
     // The primary-view contract.
     std::string queryNavigationBarTitle() override { return "TIMELINE"; }
@@ -74,7 +75,8 @@ public:
 
     // TimelineDataDelegate.
     void requestDataForLevel(TimelineView& view, int level, base::Date period) override;
-    std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView& view, const TimelineDiscItemPtr& item) override;
+    std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView& view,
+                                                    const TimelineDiscItemPtr& item) override;
     void dataItemShortPressed(TimelineView& view, const TimelineDiscItemPtr& item) override;
     void dataItemLongPressed(TimelineView& view, const TimelineDiscItemPtr& item) override;
     void screenIsChanging(TimelineView&, bool) override {}
@@ -96,7 +98,8 @@ public:
 
     // Opens the action wheel on an item with this screen as presenter; until the wheel is installed a long
     // press only reports itself.
-    static void setWheelPresenter(std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
+    static void setWheelPresenter(
+        std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
     // The process-wide photo cache (by image digest).
     static void clearPhotoCache();
     static void cachePhoto(const std::string& digest, std::shared_ptr<gfx::Image> photo);

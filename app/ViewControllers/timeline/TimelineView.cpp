@@ -60,25 +60,35 @@ int TimelineView::dataLevelForZoomFactor(double factor) {
 base::Date TimelineView::alignTimeToPeriod(base::Date date, int level) {
     base::Calendar calendar;
     switch (level) {
-    case 0: {
-        int year = calendar.component(base::CalendarUnit::Year, date);
-        return TimelineRulersLayer::dateFrom(year - ((year % 10) + 10) % 10, 1, 1, 0, &calendar).value_or(date);
-    }
-    case 1: return calendar.startOf(base::CalendarUnit::Year, date);
-    case 2: return calendar.startOf(base::CalendarUnit::Month, date);
-    case 3: return calendar.startOf(base::CalendarUnit::Day, date);
-    default: return date;
+        case 0: {
+            int year = calendar.component(base::CalendarUnit::Year, date);
+            return TimelineRulersLayer::dateFrom(year - ((year % 10) + 10) % 10, 1, 1, 0, &calendar)
+                .value_or(date);
+        }
+        case 1:
+            return calendar.startOf(base::CalendarUnit::Year, date);
+        case 2:
+            return calendar.startOf(base::CalendarUnit::Month, date);
+        case 3:
+            return calendar.startOf(base::CalendarUnit::Day, date);
+        default:
+            return date;
     }
 }
 
 base::Date TimelineView::nextPeriod(base::Date date, int level) {
     base::Calendar calendar;
     switch (level) {
-    case 0: return calendar.dateByAdding(base::CalendarUnit::Year, 10, date);
-    case 1: return calendar.dateByAdding(base::CalendarUnit::Year, 1, date);
-    case 2: return calendar.dateByAdding(base::CalendarUnit::Month, 1, date);
-    case 3: return calendar.dateByAdding(base::CalendarUnit::Day, 1, date);
-    default: return date;
+        case 0:
+            return calendar.dateByAdding(base::CalendarUnit::Year, 10, date);
+        case 1:
+            return calendar.dateByAdding(base::CalendarUnit::Year, 1, date);
+        case 2:
+            return calendar.dateByAdding(base::CalendarUnit::Month, 1, date);
+        case 3:
+            return calendar.dateByAdding(base::CalendarUnit::Day, 1, date);
+        default:
+            return date;
     }
 }
 
@@ -136,11 +146,18 @@ void TimelineView::setup() {
         if (!view) return;
         auto& pinch = static_cast<views::PinchGestureRecognizer&>(g);
         switch (g.state()) {
-        case views::GestureState::Began: view->pinchBegan(); [[fallthrough]];
-        case views::GestureState::Changed: view->pinchChanged(pinch.scale(), g.locationInView(view.get()).y); break;
-        case views::GestureState::Ended:
-        case views::GestureState::Cancelled: view->pinchEnded(); break;
-        default: break;
+            case views::GestureState::Began:
+                view->pinchBegan();
+                [[fallthrough]];
+            case views::GestureState::Changed:
+                view->pinchChanged(pinch.scale(), g.locationInView(view.get()).y);
+                break;
+            case views::GestureState::Ended:
+            case views::GestureState::Cancelled:
+                view->pinchEnded();
+                break;
+            default:
+                break;
         }
     });
     pinch_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
@@ -159,7 +176,8 @@ void TimelineView::setup() {
     contentOffsetAdjustment_ = 0;
     loadStatuses_.reserve(10);
     discs_.reserve(10);
-    physicsEngine_ = std::make_unique<TimelinePhysics>(frame(), physicsSeed_ ? physicsSeed_ : std::random_device{}());
+    physicsEngine_ =
+        std::make_unique<TimelinePhysics>(frame(), physicsSeed_ ? physicsSeed_ : std::random_device{}());
     displayLink_ = views::DisplayLink::create([weak](views::DisplayLink&) {
         if (auto view = weak.lock()) view->displayLinkTick();
     });
@@ -240,7 +258,8 @@ double TimelineView::getZoomFactor(int direction) const {
 void TimelineView::changeScale(double s, double centerAt) {
     if (s == scale_ || s <= 0 || scale_ <= 0) return;
     double offset = scroller_ ? scroller_->contentOffset().y : 0;
-    contentOffsetAdjustment_ = s * (centerAt + contentOffsetAdjustment_ + offset) / scale_ - offset - centerAt;
+    contentOffsetAdjustment_ =
+        s * (centerAt + contentOffsetAdjustment_ + offset) / scale_ - offset - centerAt;
     // A disc keeps its distance from its anchor in points: a zoom stretches the axis, not the gaps the force
     // model made between the discs, which would otherwise fly back to their anchors for seconds.
     const double ratio = scale_ / s;
@@ -271,7 +290,8 @@ void TimelineView::setContentInset(const gfx::EdgeInsets& insets, bool animated)
         headerAndRulerLayer_->setContentInset(insets);
         return;
     }
-    headerAnimator_ = std::make_shared<TimelineHeaderAnimator>(0.3, headerAndRulerLayer_->contentInset().top, insets.top);
+    headerAnimator_ =
+        std::make_shared<TimelineHeaderAnimator>(0.3, headerAndRulerLayer_->contentInset().top, insets.top);
     headerAnimator_->startAnimation(linkTime());
     isAnimating_ = true;
     wake();
@@ -340,8 +360,9 @@ void TimelineView::removeLoadStatuses(const TimelineLoadStatus& loaded) {
 
 std::size_t TimelineView::findPositionInData(double position) const {
     // discs_ is sorted by descending position: the first index at or below `position`.
-    auto it = std::partition_point(discs_.begin(), discs_.end(),
-                                   [position](const TimelineDiscItemPtr& d) { return d->position() > position; });
+    auto it = std::partition_point(discs_.begin(), discs_.end(), [position](const TimelineDiscItemPtr& d) {
+        return d->position() > position;
+    });
     return static_cast<std::size_t>(it - discs_.begin());
 }
 
@@ -380,7 +401,8 @@ void TimelineView::updateData(std::vector<TimelineDiscItemPtr> discs, int level,
         disc->setPosition(disc->position() - LevelOffset[std::clamp(level, 0, 3)]);
         prepareDiscItemForUse(*disc);
         setupDataLayers(disc);
-        discs_.insert(discs_.begin() + static_cast<std::ptrdiff_t>(findPositionInData(disc->position())), disc);
+        discs_.insert(discs_.begin() + static_cast<std::ptrdiff_t>(findPositionInData(disc->position())),
+                      disc);
         addition->addItem(disc);
     }
     swapAnimators_.push_back(addition);
@@ -406,7 +428,8 @@ void TimelineView::prepareDiscItemForUse(TimelineDiscItem& item) {
 
 void TimelineView::setupDataLayers(const TimelineDiscItemPtr& item) {
     if (!item->photoImage && item->imageURL)
-        if (auto delegate = dataDelegate.lock()) item->photoImage = delegate->requestPhotoForItem(*this, item);
+        if (auto delegate = dataDelegate.lock())
+            item->photoImage = delegate->requestPhotoForItem(*this, item);
     if (item->photoImage) {
         setupPhotoDataLayer(item);
         if (item->finalIconLayer) {
@@ -462,13 +485,15 @@ void TimelineView::layoutSubviews() {
     if (!isSetUp_) return;
     WithoutActions quiet;
     gfx::Rect f = frame();
-    if (f.height() != currentFrame_.height()) contentOffsetAdjustment_ += (currentFrame_.height() - f.height()) / 2;
+    if (f.height() != currentFrame_.height())
+        contentOffsetAdjustment_ += (currentFrame_.height() - f.height()) / 2;
     currentFrame_ = f;
     if (scroller_->frame() != bounds()) {
         scroller_->setFrame(bounds());
         scroller_->setContentSize({bounds().width(), ContentHeight});
     }
-    physicsEngine_ = std::make_unique<TimelinePhysics>(f, physicsSeed_ ? physicsSeed_ : std::random_device{}());
+    physicsEngine_ =
+        std::make_unique<TimelinePhysics>(f, physicsSeed_ ? physicsSeed_ : std::random_device{}());
     headerAndRulerLayer_->setFrame(bounds());
     dataLayer_->setFrame(bounds());
     refreshRulers(true);
@@ -613,22 +638,25 @@ void TimelineView::positionDataInView() {
     std::size_t start = findPositionInData((position + 1.5 * h) / scale_);
     std::size_t end = findPositionInData((position - 0.5 * h) / scale_);
     if (start > end) std::swap(start, end);
-    const bool changing = isScrolling_ || isAutoZooming_ || isPinching_ || headerAnimator_ || !swapAnimators_.empty();
+    const bool changing =
+        isScrolling_ || isAutoZooming_ || isPinching_ || headerAnimator_ || !swapAnimators_.empty();
     framesSinceChange_ = changing ? 0 : framesSinceChange_ + 1;
-    bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position) && framesSinceChange_ < SettleFrames;
+    bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position) &&
+                  framesSinceChange_ < SettleFrames;
     isAnimating_ = moving || headerAnimator_ != nullptr || !swapAnimators_.empty();
     const double now = linkTime();
     const int current = dataLevelForZoomFactor(scale_);
-    // A crowd pushes discs sideways; each stays whole within its column, off the screen's edge and the axis band.
-    // Nor does a disc sit under the header of its section: the latest times of a section (the last days of a
-    // month, the last year of a decade) lie under its header strip, and their discs go just below it.
+    // A crowd pushes discs sideways; each stays whole within its column, off the screen's edge and the axis
+    // band. Nor does a disc sit under the header of its section: the latest times of a section (the last days
+    // of a month, the last year of a decade) lie under its header strip, and their discs go just below it.
     const double w = bounds().width();
     const std::vector<double> tops = sectionTops();
     for (std::size_t i = start; i < end && i < discs_.size(); ++i) {
         TimelineDiscItem& disc = *discs_[i];
         const double half = disc.radius() * DiscScale[std::clamp(disc.level(), 0, 3)][current];
         const bool left = disc.anchorX() < w / 2;
-        const double low = (left ? 0 : w / 2 + kAxisBandHalf) + half, high = (left ? w / 2 - kAxisBandHalf : w) - half;
+        const double low = (left ? 0 : w / 2 + kAxisBandHalf) + half,
+                     high = (left ? w / 2 - kAxisBandHalf : w) - half;
         if (low <= high && (disc.x() < low || disc.x() > high)) {
             disc.setX(std::clamp(disc.x(), low, high));
             disc.setVelocityX(0);
@@ -644,18 +672,22 @@ void TimelineView::positionDataInView() {
         }
     }
     for (const auto& animator : swapAnimators_) animator->animateItems(now);
-    // Each disc's corner goes on a whole device pixel: a disc picture is then placed as it is, not drawn again
-    // for every fraction of a pixel it moves by.
+    // Each disc's corner goes on a whole device pixel: a disc picture is then placed as it is, not drawn
+    // again for every fraction of a pixel it moves by.
     const double pixels = views::Screen::main().scale();
-    auto onPixel = [pixels](double centre, double half) { return std::round((centre - half) * pixels) / pixels + half; };
+    auto onPixel = [pixels](double centre, double half) {
+        return std::round((centre - half) * pixels) / pixels + half;
+    };
     // Only what changes is set. A disc wholly outside the view is hidden rather than placed: it would not be
     // drawn, and it is placed again when it comes back.
-    auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc, double opacity) {
+    auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc,
+                     double opacity) {
         if (!layer) return;
         if (layer->opacity() != opacity && !layer->animationForKey("opacity")) layer->setOpacity(opacity);
         double half = disc.radius() * disc.scale();
         gfx::Point centre{onPixel(disc.x(), half), onPixel(disc.y() * scale_ - position, half)};
-        bool outside = centre.x + half <= 0 || centre.x - half >= w || centre.y + half <= 0 || centre.y - half >= h;
+        bool outside =
+            centre.x + half <= 0 || centre.x - half >= w || centre.y + half <= 0 || centre.y - half >= h;
         if (outside) {
             if (!layer->isHidden()) layer->setHidden(true);
             return;
@@ -684,7 +716,8 @@ std::vector<double> TimelineView::sectionTops() const {
     const int type = TimelineRulersLayer::fadeForScale(scale_).sectionType;
     if (type == TimelineRulersLayer::None || scale_ <= 0) return tops;
     const double position = currentPosition(), h = bounds().height();
-    base::Date boundary = TimelineRulersLayer::alignDate(TimelineRulersLayer::dateFromPosition((position - 0.5 * h) / scale_), type, true);
+    base::Date boundary = TimelineRulersLayer::alignDate(
+        TimelineRulersLayer::dateFromPosition((position - 0.5 * h) / scale_), type, true);
     // Sections are an hour or more: a screen and a half holds a few dozen at most.
     for (int guard = 0; guard < 200; ++guard) {
         const double y = TimelineRulersLayer::positionFromDate(boundary) * scale_ - position;
@@ -759,13 +792,15 @@ void TimelineView::handleShortPress(gfx::Point point) {
     }
     long index = findDiscItemIndexForPoint(point);
     if (index < 0) return;
-    if (auto delegate = dataDelegate.lock()) delegate->dataItemShortPressed(*this, discs_[static_cast<std::size_t>(index)]);
+    if (auto delegate = dataDelegate.lock())
+        delegate->dataItemShortPressed(*this, discs_[static_cast<std::size_t>(index)]);
 }
 
 void TimelineView::handleLongPress(gfx::Point point) {
     long index = findDiscItemIndexForPoint(point);
     if (index < 0) return;
-    if (auto delegate = dataDelegate.lock()) delegate->dataItemLongPressed(*this, discs_[static_cast<std::size_t>(index)]);
+    if (auto delegate = dataDelegate.lock())
+        delegate->dataItemLongPressed(*this, discs_[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace murvel

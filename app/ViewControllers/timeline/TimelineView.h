@@ -16,17 +16,17 @@
 #include <utility>
 #include <vector>
 
-#include "base/Date.h"
-#include "gfx/Geometry.h"
-#include "views/GestureRecognizer.h"
-#include "views/ScrollView.h"
-#include "views/View.h"
 #include "ViewControllers/timeline/TimelineAnimator.h"
 #include "ViewControllers/timeline/TimelineDiscAnimator.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "ViewControllers/timeline/TimelineLoadStatus.h"
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "ViewControllers/timeline/TimelineRulersLayer.h"
+#include "base/Date.h"
+#include "gfx/Geometry.h"
+#include "views/GestureRecognizer.h"
+#include "views/ScrollView.h"
+#include "views/View.h"
 
 namespace gfx {
 class Image;
@@ -46,7 +46,8 @@ class TimelineDataDelegate {
 public:
     virtual ~TimelineDataDelegate() = default;
     virtual void requestDataForLevel(TimelineView& view, int level, base::Date period) = 0;
-    virtual std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView& view, const TimelineDiscItemPtr& item) = 0;
+    virtual std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView& view,
+                                                            const TimelineDiscItemPtr& item) = 0;
     virtual void dataItemShortPressed(TimelineView& view, const TimelineDiscItemPtr& item) = 0;
     virtual void dataItemLongPressed(TimelineView& view, const TimelineDiscItemPtr& item) = 0;
     virtual void screenIsChanging(TimelineView& view, bool changing) = 0;
@@ -89,7 +90,9 @@ public:
     void setPosition(base::Date date, double zoomFactor, double centerAt, bool loadData);
     double getZoomFactor(int direction) const;
     void zoomToFactor(double factor, double duration, double centerAt);
-    void zoomToFactor(double factor, double duration) { zoomToFactor(factor, duration, bounds().height() / 2); }
+    void zoomToFactor(double factor, double duration) {
+        zoomToFactor(factor, duration, bounds().height() / 2);
+    }
     double positionForFramePosition(double y) const;
     double framePositionForPosition(double position) const { return position * scale_ - currentPosition(); }
     void setContentInset(const gfx::EdgeInsets& insets, bool animated);
@@ -151,11 +154,14 @@ public:
     void scrollViewDidEndDragging(views::ScrollView& scrollView, bool willDecelerate) override;
     bool scrollViewShouldScrollToTop(views::ScrollView& scrollView) override;
     // GestureRecognizerDelegate: the pinch works together with the scroller's pan.
-    bool shouldRecognizeSimultaneously(views::GestureRecognizer&, views::GestureRecognizer&) override { return true; }
+    bool shouldRecognizeSimultaneously(views::GestureRecognizer&, views::GestureRecognizer&) override {
+        return true;
+    }
 
 private:
     void keepContentOffsetInRange();
-    // Holds the view at the ends of its range (the scroller keeps moving; the axis does not follow past them).
+    // Holds the view at the ends of its range (the scroller keeps moving; the axis does not follow past
+    // them).
     void keepWithinContentRange();
     void positionDataInView();
     // Frame heights of the tops of the sections (their headers) between half a screen above the view and
@@ -172,7 +178,9 @@ private:
     void removeLoadStatuses(const TimelineLoadStatus& loaded);
     bool hasPendingStatus() const;
     void wake();
-    std::shared_ptr<TimelineView> self() { return std::static_pointer_cast<TimelineView>(shared_from_this()); }
+    std::shared_ptr<TimelineView> self() {
+        return std::static_pointer_cast<TimelineView>(shared_from_this());
+    }
 
     std::shared_ptr<views::ScrollView> scroller_;
     std::shared_ptr<TimelineRulersLayer> headerAndRulerLayer_;

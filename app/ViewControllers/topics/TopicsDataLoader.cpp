@@ -1,17 +1,19 @@
 #include "ViewControllers/topics/TopicsDataLoader.h"
 
-#include "base/DispatchQueue.h"
 #include "Vello/AnswerDelivery.h"
 #include "Vello/DataRetriever.h"
 #include "Vello/RequestHelpers.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/TopicsVelloRetriever.h"
+#include "base/DispatchQueue.h"
 
 namespace murvel {
 
 namespace {
 
-std::string escapedTopicArgument(const std::string& text) { return stringByAddingPercentEscapesForNonASCIICharacters(text); }
+std::string escapedTopicArgument(const std::string& text) {
+    return stringByAddingPercentEscapesForNonASCIICharacters(text);
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ void TopicsDataLoader::loadDataForCategory(const std::string& category, LoadComp
     auto request = TopicsVelloRetriever::withDataOffset(0, PageCount, category);
     std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
     std::weak_ptr<TopicsVelloRetriever> weakRequest = request;
-    dataObservation_ = deliverOnMain(request, weak, &TopicsDataLoader::dataRetriever_, &TopicsDataLoader::loadAnswered);
+    dataObservation_ =
+        deliverOnMain(request, weak, &TopicsDataLoader::dataRetriever_, &TopicsDataLoader::loadAnswered);
     dataRetriever_ = request;
     request->fetch();
     // A load that never answers ends as a failure.
@@ -47,14 +50,17 @@ void TopicsDataLoader::loadAnswered(const std::shared_ptr<TopicsVelloRetriever>&
     std::string category = std::move(category_);
     category_.clear();
     if (!block) return;
-    if (response && response->isArray()) block(true, category, *response->getArray());
-    else block(false, category, std::nullopt);
+    if (response && response->isArray())
+        block(true, category, *response->getArray());
+    else
+        block(false, category, std::nullopt);
 }
 
 // ---- one edit ----
 
-std::vector<std::string> TopicsDataLoader::updateArguments(const TopicsDiscItem& topic, const std::string& title,
-                                                          const std::string& image, const std::string& category) {
+std::vector<std::string> TopicsDataLoader::updateArguments(const TopicsDiscItem& topic,
+                                                           const std::string& title, const std::string& image,
+                                                           const std::string& category) {
     return {escapedTopicArgument(topic.uuid),
             escapedTopicArgument(topic.topicType),
             topic.queryFilterLink().value_or(DentFilter::emptyFilterURLRepresentation()),
@@ -70,7 +76,8 @@ void TopicsDataLoader::updateTopic(const TopicsDiscItemPtr& topic, const std::st
         return;
     }
     std::string category = topic->categoryNames().empty() ? "Discover" : topic->categoryNames().front();
-    auto request = StringVelloRetriever::withCommand("updatetopic", updateArguments(*topic, newTitle, newImage, category));
+    auto request = StringVelloRetriever::withCommand("updatetopic",
+                                                     updateArguments(*topic, newTitle, newImage, category));
     request->setPostBody(base::Data::fromString(""));
     std::uint64_t id = ++editId_;
     auto done = std::make_shared<EditCompletion>(std::move(completion));
@@ -96,7 +103,8 @@ void TopicsDataLoader::updateTopic(const TopicsDiscItemPtr& topic, const std::st
 
 // ---- save and delete runs ----
 
-void TopicsDataLoader::changeTopicsCategory(const std::vector<TopicsDiscItemPtr>& topics, RunCompletion completion) {
+void TopicsDataLoader::changeTopicsCategory(const std::vector<TopicsDiscItemPtr>& topics,
+                                            RunCompletion completion) {
     startRun(RunKind::Save, topics, std::move(completion));
 }
 
@@ -104,7 +112,8 @@ void TopicsDataLoader::removeTopics(const std::vector<TopicsDiscItemPtr>& topics
     startRun(RunKind::Delete, topics, std::move(completion));
 }
 
-void TopicsDataLoader::startRun(RunKind kind, const std::vector<TopicsDiscItemPtr>& topics, RunCompletion completion) {
+void TopicsDataLoader::startRun(RunKind kind, const std::vector<TopicsDiscItemPtr>& topics,
+                                RunCompletion completion) {
     runKind_ = kind;
     topicsToProcess_ = topics;
     simpleCompletion_ = std::move(completion);
@@ -122,14 +131,17 @@ void TopicsDataLoader::processNext() {
         auto processed = processedTopics_.value_or(std::vector<TopicsDiscItemPtr>{});
         processedTopics_.reset();
         topicsToProcess_.clear();
-        if (block) base::DispatchQueue::main()->async([block, allSucceeded, processed] { block(allSucceeded, processed); });
+        if (block)
+            base::DispatchQueue::main()->async(
+                [block, allSucceeded, processed] { block(allSucceeded, processed); });
         return;
     }
     const auto& topic = *topicsToProcess_.front();
     std::shared_ptr<StringVelloRetriever> request;
     if (runKind_ == RunKind::Save) {
         request = StringVelloRetriever::withCommand(
-            "updatetopic", updateArguments(topic, topic.displayName, topic.selectedImageDigest().value_or("-"), "Saved"));
+            "updatetopic",
+            updateArguments(topic, topic.displayName, topic.selectedImageDigest().value_or("-"), "Saved"));
     } else {
         request = StringVelloRetriever::withCommand("removetopic", {escapedTopicArgument(topic.uuid)});
     }

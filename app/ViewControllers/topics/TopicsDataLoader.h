@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/topics/TopicsDiscItem.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
-#include "ViewControllers/topics/TopicsDiscItem.h"
 
 namespace murvel {
 
@@ -25,7 +25,8 @@ class TopicsVelloRetriever;
 
 class TopicsDataLoader : public std::enable_shared_from_this<TopicsDataLoader> {
 public:
-    using LoadCompletion = std::function<void(bool success, const std::string& category, std::optional<base::Array> list)>;
+    using LoadCompletion =
+        std::function<void(bool success, const std::string& category, std::optional<base::Array> list)>;
     using RunCompletion = std::function<void(bool allSucceeded, std::vector<TopicsDiscItemPtr> processed)>;
     using EditCompletion = std::function<void(bool success)>;
 

@@ -6,15 +6,20 @@
 #include <mutex>
 #include <set>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/ContentManager.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/RequestHelpers.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/Text.h"
 #include "base/UserDefaults.h"
-#include "gfx/ImageCache.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "gfx/ImageCache.h"
 #include "gfx/TextLayout.h"
 #include "model/HTMLColor.h"
 #include "model/ReverseGeolocationLookup.h"
@@ -22,11 +27,6 @@
 #include "ui/CoreTextStyle.h"
 #include "ui/ImageAspectFill.h"
 #include "ui/UIImageEffects.h"
-#include "Vello/AnswerDelivery.h"
-#include "Vello/ContentManager.h"
-#include "Vello/JSONVelloRetriever.h"
-#include "Vello/RequestHelpers.h"
-#include "Vello/StringVelloRetriever.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Layer.h"
@@ -45,7 +45,9 @@ constexpr double kDiagonal = 0.70710678;
 
 std::optional<double> gTopicImageScale;
 
-double topicDiscScale() { return gTopicImageScale.value_or(views::Screen::main().scale()); }
+double topicDiscScale() {
+    return gTopicImageScale.value_or(views::Screen::main().scale());
+}
 
 gfx::Size topicWholePoints(gfx::Size size) {
     return {std::floor(std::max(0.0, size.width)), std::floor(std::max(0.0, size.height))};
@@ -61,9 +63,8 @@ void loadTopicContent(const std::optional<std::string>& url, const std::string& 
     if (auto& loader = topicContentLoader()) return loader(url, digest, std::move(done));
     std::optional<net::URL> parsed;
     if (url) parsed = net::URL::parse(*url);
-    ContentManager::manager().requestContentWithEitherURL(parsed, digest, [done = std::move(done)](const std::optional<base::Data>& data) {
-        done(data);
-    });
+    ContentManager::manager().requestContentWithEitherURL(
+        parsed, digest, [done = std::move(done)](const std::optional<base::Data>& data) { done(data); });
 }
 
 // Covers by digest, shared by every item (main thread only); the least recently shown go first.
@@ -101,7 +102,8 @@ std::string trimmedTitle(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// Whether the title takes at most `lines` lines of `width` in the style's current size, no word wider than a line.
+// Whether the title takes at most `lines` lines of `width` in the style's current size, no word wider than a
+// line.
 bool titleFitsLines(const CoreTextStyle& style, const std::string& title, double width, std::size_t lines) {
     gfx::TextLayout layout(title, style.font());
     layout.setWidth(width);
@@ -110,19 +112,22 @@ bool titleFitsLines(const CoreTextStyle& style, const std::string& title, double
     while (start < title.size()) {
         std::size_t end = title.find(' ', start);
         if (end == std::string::npos) end = title.size();
-        if (end > start && style.oneLineWidth(std::string_view(title).substr(start, end - start)) > width) return false;
+        if (end > start && style.oneLineWidth(std::string_view(title).substr(start, end - start)) > width)
+            return false;
         start = end + 1;
     }
     return true;
 }
 
 // The title cut short with an ellipsis where it does not fit at the size it is drawn in.
-std::string titleCutToFit(const CoreTextStyle& style, const std::string& title, double width, std::size_t lines) {
+std::string titleCutToFit(const CoreTextStyle& style, const std::string& title, double width,
+                          std::size_t lines) {
     if (titleFitsLines(style, title, width, lines)) return title;
     std::u16string units = base::utf8ToUtf16(title);
     while (!units.empty()) {
         units.pop_back();
-        if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) units.pop_back();  // half a pair
+        if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF)
+            units.pop_back();  // half a pair
         std::string candidate = trimmedTitle(base::utf16ToUtf8(units)) + "\u2026";
         if (titleFitsLines(style, candidate, width, lines)) return candidate;
     }
@@ -146,15 +151,23 @@ std::shared_ptr<views::ImageView> discImageView(std::shared_ptr<gfx::Image> imag
 
 }  // namespace
 
-TopicsDiscItem::TopicsDiscItem(double zoom) { setAppearance(zoom); }
+TopicsDiscItem::TopicsDiscItem(double zoom) {
+    setAppearance(zoom);
+}
 
 TopicsDiscItem::~TopicsDiscItem() = default;
 
-void TopicsDiscItem::setImageScale(std::optional<double> scale) { gTopicImageScale = scale; }
+void TopicsDiscItem::setImageScale(std::optional<double> scale) {
+    gTopicImageScale = scale;
+}
 
-void TopicsDiscItem::setContentLoader(ContentLoader loader) { topicContentLoader() = std::move(loader); }
+void TopicsDiscItem::setContentLoader(ContentLoader loader) {
+    topicContentLoader() = std::move(loader);
+}
 
-void TopicsDiscItem::clearImageCache() { topicCoverCache().clear(); }
+void TopicsDiscItem::clearImageCache() {
+    topicCoverCache().clear();
+}
 
 std::string TopicsDiscItem::valueClassName(const base::Value& value) {
     if (value.isNull()) return "NSNull";
@@ -170,18 +183,30 @@ std::string TopicsDiscItem::valueClassName(const base::Value& value) {
 TopicsDiscItem::TypeData TopicsDiscItem::topicDataFromTypeString(const std::string& type) {
     // "providertype" is written twice in the table; the later row holds, as a dictionary literal keeps it.
     static const std::map<std::string, TypeData> table = {
-        {"autotag", {"topic_autotag_icon", "347591"}},   {"commonContact", {"topic_contact_icon", "7cb93c"}},
-        {"contact", {"topic_contact_icon", "7cb93c"}},   {"document", {"topic_docs_icon2", "54bbb6"}},
-        {"event", {"topic_event_icon", "ea5b1d"}},       {"holiday", {"topic_event_icon", "ea5b1d"}},
-        {"location", {"topic_places_icon", "f4ba38"}},   {"media", {"topic_photos_icon", "993b9b"}},
-        {"message", {"topic_commu_icon", "d53668"}},     {"music", {"topics_music_icon", "9a3160"}},
-        {"tag", {"topic_tags_icon", "347591"}},          {"tbt", {"topic_tbt_icon", "ea5b1d"}},
-        {"unknown", {"", "4A455D"}},                     {"user", {"", "d53668"}},
-        {"pinmark", {"topic_pinmark_icon", "36314c"}},   {"artist", {"", "993b9b"}},
-        {"genre", {"", "993b9b"}},                       {"intenseday", {"", "993b9b"}},
-        {"intenseweek", {"", "993b9b"}},                 {"intenseweekend", {"", "993b9b"}},
-        {"intenseperiods", {"", "993b9b"}},              {"oldphotos", {"", "993b9b"}},
-        {"playlist", {"", "993b9b"}},                    {"providertype", {"", "993b9b"}},
+        {"autotag", {"topic_autotag_icon", "347591"}},
+        {"commonContact", {"topic_contact_icon", "7cb93c"}},
+        {"contact", {"topic_contact_icon", "7cb93c"}},
+        {"document", {"topic_docs_icon2", "54bbb6"}},
+        {"event", {"topic_event_icon", "ea5b1d"}},
+        {"holiday", {"topic_event_icon", "ea5b1d"}},
+        {"location", {"topic_places_icon", "f4ba38"}},
+        {"media", {"topic_photos_icon", "993b9b"}},
+        {"message", {"topic_commu_icon", "d53668"}},
+        {"music", {"topics_music_icon", "9a3160"}},
+        {"tag", {"topic_tags_icon", "347591"}},
+        {"tbt", {"topic_tbt_icon", "ea5b1d"}},
+        {"unknown", {"", "4A455D"}},
+        {"user", {"", "d53668"}},
+        {"pinmark", {"topic_pinmark_icon", "36314c"}},
+        {"artist", {"", "993b9b"}},
+        {"genre", {"", "993b9b"}},
+        {"intenseday", {"", "993b9b"}},
+        {"intenseweek", {"", "993b9b"}},
+        {"intenseweekend", {"", "993b9b"}},
+        {"intenseperiods", {"", "993b9b"}},
+        {"oldphotos", {"", "993b9b"}},
+        {"playlist", {"", "993b9b"}},
+        {"providertype", {"", "993b9b"}},
         {"taggroup", {"", "993b9b"}},
     };
     auto it = table.find(type);
@@ -195,7 +220,8 @@ TopicsDiscItem::TypeData TopicsDiscItem::topicDataFromTypeString(const std::stri
 bool TopicsDiscItem::decodeData(const base::Dictionary& d) {
     const base::Value& filter = d["queryFilter"];
     if (!filter.isDictionary()) {
-        base::Log::warning("Topics received bad data item, class = %s, expected dictionary.", valueClassName(filter).c_str());
+        base::Log::warning("Topics received bad data item, class = %s, expected dictionary.",
+                           valueClassName(filter).c_str());
         return false;
     }
     const base::Value* area = d.find("areaFilter");
@@ -206,8 +232,10 @@ bool TopicsDiscItem::decodeData(const base::Dictionary& d) {
     }
     images = decodeTopicsItemPhotos(d["images"]);
     const base::Value& count = d["dentCount"];
-    dentCount = count.isNumber() ? static_cast<std::int64_t>(count.doubleValue())
-                                 : (count.isString() ? std::atoll(std::string(std::string_view(count.string())).c_str()) : 0);
+    dentCount =
+        count.isNumber()
+            ? static_cast<std::int64_t>(count.doubleValue())
+            : (count.isString() ? std::atoll(std::string(std::string_view(count.string())).c_str()) : 0);
     auto text = [&d](const char* key) {
         const auto* s = d.getString(key);
         return s ? std::string(std::string_view(*s)) : std::string();
@@ -226,9 +254,12 @@ bool TopicsDiscItem::decodeData(const base::Dictionary& d) {
     state = Explored;
     if (stateValue.isString()) {
         std::string name(std::string_view(stateValue.string()));
-        if (name == "new") state = New;
-        else if (name == "displayed") state = Displayed;
-        else if (name != "explored") base::Log::error("ERROR:Topics state is unknown '%s'", name.c_str());
+        if (name == "new")
+            state = New;
+        else if (name == "displayed")
+            state = Displayed;
+        else if (name != "explored")
+            base::Log::error("ERROR:Topics state is unknown '%s'", name.c_str());
     }
     relevanceScore = 0;
     providerImages.clear();
@@ -245,7 +276,8 @@ std::vector<TopicsDiscItemImage> TopicsDiscItem::decodeTopicsItemPhotos(const ba
         if (!entry) continue;
         TopicsDiscItemImage image;
         if (const auto* url = entry->getString("url")) image.imageURL = std::string(std::string_view(*url));
-        if (const auto* digest = entry->getString("digest")) image.imageDigest = std::string(std::string_view(*digest));
+        if (const auto* digest = entry->getString("digest"))
+            image.imageDigest = std::string(std::string_view(*digest));
         result.push_back(std::move(image));
     }
     return result;
@@ -265,20 +297,20 @@ void TopicsDiscItem::fetchProviderImagesForFilter(const DentFilterPtr& filter) {
     if (!filter) return;
     auto request = JSONVelloRetriever::withCommand(
         "queryproviders", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
-    providerObservation_ = deliverOnMain(
-        request, self(), &TopicsDiscItem::providerImagesRetriever_,
-        parseOff([](const JSONVelloRetriever& answered) -> std::optional<base::Array> {
-            auto response = answered.response();
-            if (!response || !response->isArray()) return std::nullopt;
-            return *response->getArray();
-        }),
-        [](TopicsDiscItem& item, const std::optional<base::Array>& list) {
-            // Anything but a list leaves the request waiting, as if unanswered.
-            if (!list) return;
-            item.receiveData(*list);
-            item.providerObservation_ = {};
-            item.providerImagesRetriever_.reset();
-        });
+    providerObservation_ =
+        deliverOnMain(request, self(), &TopicsDiscItem::providerImagesRetriever_,
+                      parseOff([](const JSONVelloRetriever& answered) -> std::optional<base::Array> {
+                          auto response = answered.response();
+                          if (!response || !response->isArray()) return std::nullopt;
+                          return *response->getArray();
+                      }),
+                      [](TopicsDiscItem& item, const std::optional<base::Array>& list) {
+                          // Anything but a list leaves the request waiting, as if unanswered.
+                          if (!list) return;
+                          item.receiveData(*list);
+                          item.providerObservation_ = {};
+                          item.providerImagesRetriever_.reset();
+                      });
     providerImagesRetriever_ = request;
     request->fetch();
 }
@@ -293,13 +325,15 @@ void TopicsDiscItem::receiveData(const base::Array& answer) {
             base::Log::warning("[TopicsDiscItem]:Bad image URL or digest for provider image");
             continue;
         }
-        fresh.push_back({nullptr, std::string(std::string_view(*url)), std::string(std::string_view(*digest))});
+        fresh.push_back(
+            {nullptr, std::string(std::string_view(*url)), std::string(std::string_view(*digest))});
     }
     if (fresh.size() == providerImages.size()) {
         std::set<std::string> digests;
         for (const auto& f : fresh) digests.insert(f.imageDigest.value_or(""));
-        bool same = std::all_of(providerImages.begin(), providerImages.end(),
-                                [&](const TopicsDiscItemImage& p) { return digests.count(p.imageDigest.value_or("")) > 0; });
+        bool same = std::all_of(
+            providerImages.begin(), providerImages.end(),
+            [&](const TopicsDiscItemImage& p) { return digests.count(p.imageDigest.value_or("")) > 0; });
         if (same) return;
     }
     providerImages = std::move(fresh);
@@ -320,7 +354,9 @@ void TopicsDiscItem::loadProviderImages() {
             if (!icon) return;
             base::DispatchQueue::main()->async([weak, i, digest, icon] {
                 auto item = weak.lock();
-                if (!item || i >= item->providerImages.size() || item->providerImages[i].imageDigest.value_or("") != digest) return;
+                if (!item || i >= item->providerImages.size() ||
+                    item->providerImages[i].imageDigest.value_or("") != digest)
+                    return;
                 if (!item->providerImages[i].image) ++item->decodedProviderImageCount;
                 item->providerImages[i].image = icon;
                 if (item->decodedProviderImageCount == static_cast<std::int64_t>(item->providerImages.size()))
@@ -333,7 +369,8 @@ void TopicsDiscItem::loadProviderImages() {
 // ---- covers ----
 
 bool TopicsDiscItem::allImagesLoaded() const {
-    return std::all_of(images.begin(), images.end(), [](const TopicsDiscItemImage& i) { return i.image != nullptr; });
+    return std::all_of(images.begin(), images.end(),
+                       [](const TopicsDiscItemImage& i) { return i.image != nullptr; });
 }
 
 void TopicsDiscItem::loadImages() {
@@ -349,7 +386,9 @@ void TopicsDiscItem::loadImages() {
         loadTopicContent(images[i].imageURL, digest, [weak, i, digest](std::optional<base::Data> data) {
             // A cover is shown at most 270 points wide at the screen's scale: decode no more than that.
             std::shared_ptr<gfx::Image> picture;
-            if (data) picture = gfx::Image::thumbnailFromData(std::span<const std::uint8_t>(data->bytes(), data->size()), 810 * 810);
+            if (data)
+                picture = gfx::Image::thumbnailFromData(
+                    std::span<const std::uint8_t>(data->bytes(), data->size()), 810 * 810);
             if (!picture) {
                 base::Log::warning("Failed to retrieve topic image");
                 return;
@@ -357,7 +396,8 @@ void TopicsDiscItem::loadImages() {
             base::DispatchQueue::main()->async([weak, i, digest, picture] {
                 topicCoverCache().put(digest, picture);
                 auto item = weak.lock();
-                if (!item || i >= item->images.size() || item->images[i].imageDigest.value_or("") != digest) return;
+                if (!item || i >= item->images.size() || item->images[i].imageDigest.value_or("") != digest)
+                    return;
                 item->images[i].image = picture;
                 if (item->allImagesLoaded()) item->updatePhotoDiscAnimated();
             });
@@ -393,9 +433,12 @@ void TopicsDiscItem::loadLocation() {
 
 std::string TopicsDiscItem::stateName(State state) {
     switch (state) {
-    case New: return "new";
-    case Displayed: return "displayed";
-    default: return "explored";
+        case New:
+            return "new";
+        case Displayed:
+            return "displayed";
+        default:
+            return "explored";
     }
 }
 
@@ -405,7 +448,8 @@ void TopicsDiscItem::updateTopics(const std::vector<TopicsDiscItemPtr>& items, S
         item->state = state;
         uuids.push_back(base::Value(item->uuid));
     }
-    base::Value report(base::Dictionary{{"uuids", base::Value(uuids)}, {"state", base::Value(stateName(state))}});
+    base::Value report(
+        base::Dictionary{{"uuids", base::Value(uuids)}, {"state", base::Value(stateName(state))}});
     auto text = base::Json::write(report).value_or("{}");
     auto request = StringVelloRetriever::withCommand(
         "reportevent", {"topicinteraction", stringByAddingPercentEscapesForNonASCIICharacters(text)});
@@ -413,7 +457,8 @@ void TopicsDiscItem::updateTopics(const std::vector<TopicsDiscItemPtr>& items, S
     request->fetch();
 }
 
-bool TopicsDiscItem::findAndUpdateNewTopics(const std::vector<TopicsDiscItemPtr>& items, bool recordNewTopics) {
+bool TopicsDiscItem::findAndUpdateNewTopics(const std::vector<TopicsDiscItemPtr>& items,
+                                            bool recordNewTopics) {
     double now = base::Clock::current().now() - kReferenceDateOffset;
     auto& defaults = base::UserDefaults::standard();
     bool unseen = false;
@@ -475,11 +520,13 @@ void TopicsDiscItem::copyInternalDataFrom(const TopicsDiscItemPtr& older) {
     if (!buttonOwner_) buttonOwner_ = std::make_shared<std::weak_ptr<TopicsDiscItem>>();
     *buttonOwner_ = self();
     if (button) {
-        for (const auto& recognizer : std::vector(button->gestureRecognizers())) button->removeGestureRecognizer(recognizer.get());
+        for (const auto& recognizer : std::vector(button->gestureRecognizers()))
+            button->removeGestureRecognizer(recognizer.get());
         std::weak_ptr<TopicsDiscItem> weak = self();
-        button->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
-            if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));
-        }));
+        button->addGestureRecognizer(
+            std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+                if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));
+            }));
     }
     state = older->state;
     isHidden = older->isHidden;
@@ -500,9 +547,13 @@ std::optional<std::string> TopicsDiscItem::queryFilterLink() const {
     return queryFilter ? queryFilter->urlRepresentation() : std::nullopt;
 }
 
-std::optional<std::string> TopicsDiscItem::abbreviatedName() const { return std::to_string(dentCount); }
+std::optional<std::string> TopicsDiscItem::abbreviatedName() const {
+    return std::to_string(dentCount);
+}
 
-std::string TopicsDiscItem::actionTitle() const { return title(); }
+std::string TopicsDiscItem::actionTitle() const {
+    return title();
+}
 
 std::shared_ptr<gfx::Image> TopicsDiscItem::titleIcon() const {
     auto icon = topicDataFromTypeString(topicType).icon;
@@ -510,7 +561,8 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::titleIcon() const {
 }
 
 gfx::Color TopicsDiscItem::defaultColor() const {
-    return HTMLColor::colorWithHTMLColor(topicDataFromTypeString(topicType).color).value_or(gfx::Color::black());
+    return HTMLColor::colorWithHTMLColor(topicDataFromTypeString(topicType).color)
+        .value_or(gfx::Color::black());
 }
 
 void TopicsDiscItem::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
@@ -532,7 +584,8 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& 
     return createColoredDisc(color, size, false);
 }
 
-std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& color, gfx::Size size, bool punchOut) {
+std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& color, gfx::Size size,
+                                                              bool punchOut) {
     size = topicWholePoints(size);
     gfx::BitmapContext context(size, topicDiscScale());
     if (!context.isValid()) return nullptr;
@@ -542,7 +595,8 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& 
     return context.makeImage();
 }
 
-std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color&, const std::shared_ptr<gfx::Image>& photo,
+std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color&,
+                                                            const std::shared_ptr<gfx::Image>& photo,
                                                             gfx::Size size, bool punchOut) const {
     size = topicWholePoints(size);
     gfx::BitmapContext context(size, topicDiscScale());
@@ -578,8 +632,10 @@ TopicsDiscItem::DrawnTitle TopicsDiscItem::titleAsDrawn(const std::string& text,
     auto& large = largeTopicStyle();
     drawn.oneLine = large.fitOnOneLine(drawn.text, size.width - 24);
     gfx::Rect rect = titleRect(size, drawn.oneLine);
-    if (drawn.oneLine) large.changeFontSizeToFitTextOnOneLine(drawn.text, rect);
-    else large.changeFontSizeToFitText(drawn.text, rect);
+    if (drawn.oneLine)
+        large.changeFontSizeToFitTextOnOneLine(drawn.text, rect);
+    else
+        large.changeFontSizeToFitText(drawn.text, rect);
     // A long title shrinks no further than the smallest readable size; what does not fit then ends in an
     // ellipsis.
     if (large.fontSize() < MinimumTitleSize) {
@@ -603,8 +659,10 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createInfoDiscWithTitle(const std::s
     gfx::Rect rect = titleRect(size, oneLine);
     auto& large = largeTopicStyle();
     large.changeFontSize(drawn.fontSize);
-    if (oneLine) large.drawText(drawn.text, gfx::Color::white(), rect, context);
-    else large.drawMultiLineText(drawn.text, gfx::Color::white(), rect, 18, context);
+    if (oneLine)
+        large.drawText(drawn.text, gfx::Color::white(), rect, context);
+    else
+        large.drawMultiLineText(drawn.text, gfx::Color::white(), rect, 18, context);
     large.resetFontSize();
     // Separator, in screen coordinates (origin top left).
     double e = std::round(w / 10);
@@ -617,9 +675,12 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createInfoDiscWithTitle(const std::s
     context.setBlendMode(gfx::BlendMode::copy);
     context.setFillColor(gfx::Color::fromWhite(1, 0.5));
     for (std::size_t k = 0; k < c; ++k) {
-        gfx::Rect at{w / 2 - 21.0 * static_cast<double>(c) / 2 + 3.5 + 21.0 * static_cast<double>(k), iconTop, 14, 14};
-        if (providerImages[k].image) context.drawImage(*providerImages[k].image, at);
-        else context.fillEllipse(at);
+        gfx::Rect at{w / 2 - 21.0 * static_cast<double>(c) / 2 + 3.5 + 21.0 * static_cast<double>(k), iconTop,
+                     14, 14};
+        if (providerImages[k].image)
+            context.drawImage(*providerImages[k].image, at);
+        else
+            context.fillEllipse(at);
     }
     context.restore();
     if (providerImages.size() > 4) {
@@ -635,7 +696,8 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::renderPhotoCollage(gfx::Size) const 
 }
 
 std::shared_ptr<views::ImageView> TopicsDiscItem::makeInfoDisc() {
-    auto view = discImageView(createInfoDiscWithTitle(title(), dentCount, {bubbleRadius, bubbleRadius}), bubbleRadius);
+    auto view = discImageView(createInfoDiscWithTitle(title(), dentCount, {bubbleRadius, bubbleRadius}),
+                              bubbleRadius);
     view->setTag(InfoDiscTag);
     return view;
 }
@@ -643,14 +705,17 @@ std::shared_ptr<views::ImageView> TopicsDiscItem::makeInfoDisc() {
 void TopicsDiscItem::attachButtonActions() {
     buttonOwner_ = std::make_shared<std::weak_ptr<TopicsDiscItem>>(self());
     std::weak_ptr<std::weak_ptr<TopicsDiscItem>> owner = buttonOwner_;
-    button->addTarget([owner](views::Control&) {
-        if (auto holder = owner.lock())
-            if (auto item = holder->lock()) item->buttonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    button->addTarget(
+        [owner](views::Control&) {
+            if (auto holder = owner.lock())
+                if (auto item = holder->lock()) item->buttonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     std::weak_ptr<TopicsDiscItem> weak = self();
-    button->addGestureRecognizer(std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));
-    }));
+    button->addGestureRecognizer(
+        std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));
+        }));
 }
 
 void TopicsDiscItem::renderTopicBubbleView() {
@@ -707,13 +772,16 @@ void TopicsDiscItem::updateProvidersAnimated() {
     topicBubbleView->insertSubviewAbove(fresh, infoDisc ? infoDisc.get() : coloredDisc.get());
     auto old = infoDisc;
     infoDisc = fresh;
-    bool complete = std::all_of(providerImages.begin(), providerImages.end(), [](const auto& p) { return p.image != nullptr; });
+    bool complete = std::all_of(providerImages.begin(), providerImages.end(),
+                                [](const auto& p) { return p.image != nullptr; });
     if (!complete) return;
     double alpha = infoDiscAlpha;
     std::weak_ptr<views::ImageView> weakOld = old;
-    views::View::animate(0.5, [fresh, alpha] { fresh->setAlpha(alpha); }, [weakOld](bool) {
-        if (auto old = weakOld.lock()) old->removeFromSuperview();
-    });
+    views::View::animate(
+        0.5, [fresh, alpha] { fresh->setAlpha(alpha); },
+        [weakOld](bool) {
+            if (auto old = weakOld.lock()) old->removeFromSuperview();
+        });
 }
 
 void TopicsDiscItem::updateTitleAnimated() {
@@ -723,42 +791,52 @@ void TopicsDiscItem::updateTitleAnimated() {
     old->layer()->setZPosition(200);
     std::weak_ptr<TopicsDiscItem> weak = self();
     std::weak_ptr<views::ImageView> weakOld = old;
-    views::View::animate(1.0, [old, edgeOn] { old->layer()->setTransform(edgeOn); }, [weak, weakOld, edgeOn](bool) {
-        auto item = weak.lock();
-        if (auto old = weakOld.lock()) old->removeFromSuperview();
-        if (!item || !item->topicBubbleView) return;
-        auto fresh = item->makeInfoDisc();
-        fresh->setAlpha(item->infoDiscAlpha);
-        fresh->layer()->setZPosition(200);
-        fresh->layer()->setTransform(edgeOn);
-        while (auto stale = item->topicBubbleView->viewWithTag(InfoDiscTag)) stale->removeFromSuperview();
-        if (auto below = item->badgeImageView ? item->badgeImageView : item->selectIcon) item->topicBubbleView->insertSubviewBelow(fresh, below.get()); else item->topicBubbleView->addSubview(fresh);
-        item->infoDisc = fresh;
-        std::weak_ptr<views::ImageView> weakFresh = fresh;
-        views::View::animate(1.0, [fresh] { fresh->layer()->setTransform(gfx::Transform3D::identity()); },
-                             [weakFresh](bool) {
-                                 if (auto fresh = weakFresh.lock()) fresh->layer()->setZPosition(0);
-                             });
-    });
+    views::View::animate(
+        1.0, [old, edgeOn] { old->layer()->setTransform(edgeOn); },
+        [weak, weakOld, edgeOn](bool) {
+            auto item = weak.lock();
+            if (auto old = weakOld.lock()) old->removeFromSuperview();
+            if (!item || !item->topicBubbleView) return;
+            auto fresh = item->makeInfoDisc();
+            fresh->setAlpha(item->infoDiscAlpha);
+            fresh->layer()->setZPosition(200);
+            fresh->layer()->setTransform(edgeOn);
+            while (auto stale = item->topicBubbleView->viewWithTag(InfoDiscTag)) stale->removeFromSuperview();
+            if (auto below = item->badgeImageView ? item->badgeImageView : item->selectIcon)
+                item->topicBubbleView->insertSubviewBelow(fresh, below.get());
+            else
+                item->topicBubbleView->addSubview(fresh);
+            item->infoDisc = fresh;
+            std::weak_ptr<views::ImageView> weakFresh = fresh;
+            views::View::animate(
+                1.0, [fresh] { fresh->layer()->setTransform(gfx::Transform3D::identity()); },
+                [weakFresh](bool) {
+                    if (auto fresh = weakFresh.lock()) fresh->layer()->setZPosition(0);
+                });
+        });
 }
 
 void TopicsDiscItem::updatePhotoDiscAnimated() {
-    if (photoDisc) fadeOutOldPhotoDisc();
-    else fadeInNewPhotoDisc();
+    if (photoDisc)
+        fadeOutOldPhotoDisc();
+    else
+        fadeInNewPhotoDisc();
 }
 
 void TopicsDiscItem::fadeOutOldPhotoDisc() {
     auto old = photoDisc;
     std::weak_ptr<TopicsDiscItem> weak = self();
     std::weak_ptr<views::ImageView> weakOld = old;
-    views::View::animate(1.0, [old] { old->setAlpha(0); }, [weak, weakOld](bool) {
-        auto old = weakOld.lock();
-        if (old) old->removeFromSuperview();
-        if (auto item = weak.lock()) {
-            if (item->photoDisc == old) item->photoDisc.reset();
-            item->fadeInNewPhotoDisc();
-        }
-    });
+    views::View::animate(
+        1.0, [old] { old->setAlpha(0); },
+        [weak, weakOld](bool) {
+            auto old = weakOld.lock();
+            if (old) old->removeFromSuperview();
+            if (auto item = weak.lock()) {
+                if (item->photoDisc == old) item->photoDisc.reset();
+                item->fadeInNewPhotoDisc();
+            }
+        });
 }
 
 void TopicsDiscItem::fadeInNewPhotoDisc() {
@@ -768,11 +846,14 @@ void TopicsDiscItem::fadeInNewPhotoDisc() {
         photoDisc.reset();
         return;
     }
-    auto fresh = discImageView(createPhotoDisc(defaultColor(), picture, {s, s}, state < Explored && badgeImageView), s);
+    auto fresh = discImageView(
+        createPhotoDisc(defaultColor(), picture, {s, s}, state < Explored && badgeImageView), s);
     fresh->setTag(PhotoDiscTag);
     fresh->setAlpha(0);
-    if (coloredDisc && coloredDisc->superview() == topicBubbleView) topicBubbleView->insertSubviewAbove(fresh, coloredDisc.get());
-    else topicBubbleView->insertSubview(fresh, 0);
+    if (coloredDisc && coloredDisc->superview() == topicBubbleView)
+        topicBubbleView->insertSubviewAbove(fresh, coloredDisc.get());
+    else
+        topicBubbleView->insertSubview(fresh, 0);
     photoDisc = fresh;
     double alpha = photoDiscAlpha;
     views::View::animate(1.0, [fresh, alpha] { fresh->setAlpha(alpha); });

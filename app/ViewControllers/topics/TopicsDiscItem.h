@@ -104,10 +104,13 @@ public:
     // Disc rendering.
     void renderTopicBubbleView();
     static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size);
-    static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size, bool punchOut);
-    std::shared_ptr<gfx::Image> createPhotoDisc(const gfx::Color& color, const std::shared_ptr<gfx::Image>& photo,
-                                                gfx::Size size, bool punchOut) const;
-    std::shared_ptr<gfx::Image> createInfoDiscWithTitle(const std::string& title, std::int64_t count, gfx::Size size) const;
+    static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size,
+                                                         bool punchOut);
+    std::shared_ptr<gfx::Image> createPhotoDisc(const gfx::Color& color,
+                                                const std::shared_ptr<gfx::Image>& photo, gfx::Size size,
+                                                bool punchOut) const;
+    std::shared_ptr<gfx::Image> createInfoDiscWithTitle(const std::string& title, std::int64_t count,
+                                                        gfx::Size size) const;
     std::shared_ptr<gfx::Image> renderPhotoCollage(gfx::Size size) const;
     // Where a one-line and a wrapped title are drawn in an information disc of `size`.
     static gfx::Rect titleRect(gfx::Size size, bool oneLine);
@@ -179,7 +182,8 @@ public:
     // View state.
     double bubbleRadius = 135;
     std::shared_ptr<views::View> topicBubbleView;
-    std::shared_ptr<views::ImageView> badgeImageView, coloredDisc, photoDisc, infoDisc, selectIcon, unselectIcon;
+    std::shared_ptr<views::ImageView> badgeImageView, coloredDisc, photoDisc, infoDisc, selectIcon,
+        unselectIcon;
     std::shared_ptr<views::Button> button;
     double photoDiscAlpha = 1, infoDiscAlpha = 1;
     bool renderViewRequested = false;
@@ -187,7 +191,9 @@ public:
     bool selectMode = false;
     bool selected = false;
 
-    const std::shared_ptr<JSONVelloRetriever>& providerImagesRetriever() const { return providerImagesRetriever_; }
+    const std::shared_ptr<JSONVelloRetriever>& providerImagesRetriever() const {
+        return providerImagesRetriever_;
+    }
 
 private:
     TopicsDiscItemPtr self() { return std::static_pointer_cast<TopicsDiscItem>(shared_from_this()); }

@@ -1,8 +1,8 @@
 #include "ViewControllers/topics/TopicsMessageBoxViewController.h"
 
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 
 namespace murvel {
 
@@ -17,9 +17,10 @@ void TopicsMessageBoxViewController::viewDidLoad() {
     ModalMessageBoxViewController::viewDidLoad();
     auto root = view();
     dimBackground(0.55);
-    auto box = wheel::box({(root->bounds().width() - kTopicsBoxWidth) / 2, (root->bounds().height() - kTopicsBoxHeight) / 2,
-                           kTopicsBoxWidth, kTopicsBoxHeight},
-                          10);
+    auto box =
+        wheel::box({(root->bounds().width() - kTopicsBoxWidth) / 2,
+                    (root->bounds().height() - kTopicsBoxHeight) / 2, kTopicsBoxWidth, kTopicsBoxHeight},
+                   10);
     placeMessageBox(box);
     messageLabel = wheel::label({24, 30, kTopicsBoxWidth - 48, 90}, "", 20, true);
     messageLabel->setNumberOfLines(3);
@@ -27,13 +28,22 @@ void TopicsMessageBoxViewController::viewDidLoad() {
     box->addSubview(messageLabel);
     std::weak_ptr<TopicsMessageBoxViewController> weak =
         std::static_pointer_cast<TopicsMessageBoxViewController>(shared_from_this());
-    wheel::buttonRow(*box, 124, kTopicsBoxWidth, confirmTitle,
-                     [weak] { if (auto me = weak.lock()) me->pressedCancel(); },
-                     [weak] { if (auto me = weak.lock()) me->pressedOK(); });
+    wheel::buttonRow(
+        *box, 124, kTopicsBoxWidth, confirmTitle,
+        [weak] {
+            if (auto me = weak.lock()) me->pressedCancel();
+        },
+        [weak] {
+            if (auto me = weak.lock()) me->pressedOK();
+        });
 }
 
-void TopicsMessageBoxViewController::pressedOK() { performSegue(OKSegue, nullptr); }
+void TopicsMessageBoxViewController::pressedOK() {
+    performSegue(OKSegue, nullptr);
+}
 
-void TopicsMessageBoxViewController::pressedCancel() { performSegue(CancelSegue, nullptr); }
+void TopicsMessageBoxViewController::pressedCancel() {
+    performSegue(CancelSegue, nullptr);
+}
 
 }  // namespace murvel

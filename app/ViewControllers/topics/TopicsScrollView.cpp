@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewControllers/timeline/TimelinePhysics.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
 #include "views/DisplayLink.h"
 #include "views/ImageView.h"
 #include "views/Layer.h"
 #include "views/PinchGestureRecognizer.h"
-#include "ViewControllers/timeline/TimelinePhysics.h"
 
 namespace murvel {
 
@@ -22,7 +22,9 @@ std::int64_t gTopicsFrameCounter = 0;
 constexpr gfx::Point kSpiralCorner[6] = {{0, -1}, {1, -0.5}, {1, 0.5}, {0, 1}, {-1, 0.5}, {-1, -0.5}};
 constexpr gfx::Point kSpiralDirection[6] = {{1, 0.5}, {0, 1}, {-1, 0.5}, {-1, -0.5}, {0, -1}, {1, -0.5}};
 
-gfx::AffineTransform uniformScale(double s) { return gfx::AffineTransform::makeScale(s, s); }
+gfx::AffineTransform uniformScale(double s) {
+    return gfx::AffineTransform::makeScale(s, s);
+}
 
 // The disc views of items, held weakly by animation completions (the views' layers hold the completions).
 std::vector<std::weak_ptr<views::View>> weakViews(const std::vector<TopicsDiscItemPtr>& items) {
@@ -43,9 +45,15 @@ TopicsScrollView::~TopicsScrollView() {
     if (displayLink_) displayLink_->invalidate();
 }
 
-double TopicsScrollView::sharedZoomFactor() { return gTopicsZoomFactor; }
-void TopicsScrollView::setSharedZoomFactor(double factor) { gTopicsZoomFactor = factor; }
-std::int64_t TopicsScrollView::frameCounter() { return gTopicsFrameCounter; }
+double TopicsScrollView::sharedZoomFactor() {
+    return gTopicsZoomFactor;
+}
+void TopicsScrollView::setSharedZoomFactor(double factor) {
+    gTopicsZoomFactor = factor;
+}
+std::int64_t TopicsScrollView::frameCounter() {
+    return gTopicsFrameCounter;
+}
 void TopicsScrollView::resetSharedStateForTesting() {
     gTopicsZoomFactor = 0.5;
     gTopicsFrameCounter = 0;
@@ -94,7 +102,9 @@ double TopicsScrollView::current(const char* key) const {
     return it == physicsEngineParameters_.end() ? 0 : it->second.current;
 }
 
-double TopicsScrollView::zoomFactor() const { return zoomScroller_ ? zoomScroller_->zoomScale() : gTopicsZoomFactor; }
+double TopicsScrollView::zoomFactor() const {
+    return zoomScroller_ ? zoomScroller_->zoomScale() : gTopicsZoomFactor;
+}
 
 // ---- the simulation ----
 
@@ -138,7 +148,8 @@ bool TopicsScrollView::valueWithinThreshold(double v, double t) const {
     return -widened <= v && v <= widened;
 }
 
-bool TopicsScrollView::applyPhysicsOnData(const std::vector<TopicsDiscItemPtr>& list, std::size_t start, std::size_t end) {
+bool TopicsScrollView::applyPhysicsOnData(const std::vector<TopicsDiscItemPtr>& list, std::size_t start,
+                                          std::size_t end) {
     end = std::min(end, list.size());
     if (start >= end) return idleTimeTicks_ < RestFrames;
     const double f = current("Friction"), repel = current("RepelForce"), attract = current("AttractForce"),
@@ -208,7 +219,8 @@ void TopicsScrollView::displayLinkTick() {
 
 // ---- magnification ----
 
-void TopicsScrollView::whenValue(double v, double low, double high, bool clamp, const std::function<void(double)>& block) {
+void TopicsScrollView::whenValue(double v, double low, double high, bool clamp,
+                                 const std::function<void(double)>& block) {
     if (v >= low && v <= high) return block((v - low) / (high - low));
     if (!clamp) return;
     block(v < low ? 0 : 1);
@@ -224,13 +236,17 @@ double TopicsScrollView::badgeScaleForFrame(std::int64_t frame) {
     return scale;
 }
 
-void TopicsScrollView::updateSizeWithDistanceToCenter() { updateSizeWithDistanceToCenterAndScale(1, topics_); }
+void TopicsScrollView::updateSizeWithDistanceToCenter() {
+    updateSizeWithDistanceToCenterAndScale(1, topics_);
+}
 
-void TopicsScrollView::updateSizeWithDistanceToCenterAndScale(double s, const std::vector<TopicsDiscItemPtr>& items) {
+void TopicsScrollView::updateSizeWithDistanceToCenterAndScale(double s,
+                                                              const std::vector<TopicsDiscItemPtr>& items) {
     updateSizeWithDistanceToCenterAndScale(s, items, 0, items.size());
 }
 
-void TopicsScrollView::updateSizeWithDistanceToCenterAndScale(double s, const std::vector<TopicsDiscItemPtr>& items,
+void TopicsScrollView::updateSizeWithDistanceToCenterAndScale(double s,
+                                                              const std::vector<TopicsDiscItemPtr>& items,
                                                               std::size_t start, std::size_t end) {
     gfx::Point offset = contentOffset();
     gfx::Size size = frame().size;
@@ -255,7 +271,8 @@ void TopicsScrollView::updateSizeWithDistanceToCenterAndScale(double s, const st
         double dx = item.x - cx, dy = item.y - cy;
         double g = std::sqrt(dx * dx + dy * dy);
         item.goalMagnification = g > 300 ? 1 : (300 - g) / 300 + 1;
-        if (item.state == TopicsDiscItem::New && item.badgeImageView) item.badgeImageView->setTransform(uniformScale(badge));
+        if (item.state == TopicsDiscItem::New && item.badgeImageView)
+            item.badgeImageView->setTransform(uniformScale(badge));
         item.currentMagnification = 0.95 * item.currentMagnification + 0.05 * item.goalMagnification;
         if (view) {
             view->setTransform(uniformScale(s * item.currentMagnification));
@@ -272,7 +289,8 @@ void TopicsScrollView::updateAllTopicsAppearance() {
 
 // ---- lists ----
 
-TopicsDiscItemPtr TopicsScrollView::findTopicByUuid(const TopicsDiscItemPtr& item, const std::vector<TopicsDiscItemPtr>& list) {
+TopicsDiscItemPtr TopicsScrollView::findTopicByUuid(const TopicsDiscItemPtr& item,
+                                                    const std::vector<TopicsDiscItemPtr>& list) {
     for (const auto& candidate : list)
         if (candidate && candidate->uuid == item->uuid) return candidate;
     return nullptr;
@@ -294,7 +312,8 @@ void TopicsScrollView::addDiscView(const TopicsDiscItemPtr& item) {
 
 void TopicsScrollView::setTopics(const std::vector<TopicsDiscItemPtr>& incoming) {
     if (topics_.empty()) return setNewTopics(incoming);
-    std::vector<TopicsDiscItemPtr> list(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(limitedCount(incoming.size())));
+    std::vector<TopicsDiscItemPtr> list(
+        incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(limitedCount(incoming.size())));
     std::vector<TopicsDiscItemPtr> unmatched = topics_, kept, added;
     for (const auto& item : list) {
         auto match = findTopicByUuid(item, unmatched);
@@ -308,7 +327,8 @@ void TopicsScrollView::setTopics(const std::vector<TopicsDiscItemPtr>& incoming)
     }
     topics_ = added;
     topics_.insert(topics_.end(), kept.begin(), kept.end());
-    if (auto v = noSavedDataInfoView.lock()) v->setAlpha(topics_.empty() && allowShowNoSavedContentMessage ? 1 : 0);
+    if (auto v = noSavedDataInfoView.lock())
+        v->setAlpha(topics_.empty() && allowShowNoSavedContentMessage ? 1 : 0);
     gfx::Size content = contentSize();
     for (const auto& item : added) {
         item->renderTopicBubbleView();
@@ -323,16 +343,19 @@ void TopicsScrollView::setTopics(const std::vector<TopicsDiscItemPtr>& incoming)
     if (!added.empty() || !unmatched.empty()) startPhysicsEngine();
     if (unmatched.empty()) return;
     std::weak_ptr<TopicsScrollView> weak = self();
-    views::View::animate(0.5, [weak, unmatched] {
-        auto canvas = weak.lock();
-        if (!canvas) return;
-        canvas->updateSizeWithDistanceToCenterAndScale(0.5, unmatched);
-        for (const auto& item : unmatched)
-            if (item->topicBubbleView) item->topicBubbleView->setAlpha(0);
-    }, [gone = weakViews(unmatched)](bool) {
-        for (const auto& weakView : gone)
-            if (auto view = weakView.lock()) view->removeFromSuperview();
-    });
+    views::View::animate(
+        0.5,
+        [weak, unmatched] {
+            auto canvas = weak.lock();
+            if (!canvas) return;
+            canvas->updateSizeWithDistanceToCenterAndScale(0.5, unmatched);
+            for (const auto& item : unmatched)
+                if (item->topicBubbleView) item->topicBubbleView->setAlpha(0);
+        },
+        [gone = weakViews(unmatched)](bool) {
+            for (const auto& weakView : gone)
+                if (auto view = weakView.lock()) view->removeFromSuperview();
+        });
 }
 
 void TopicsScrollView::setNewTopics(const std::vector<TopicsDiscItemPtr>& list) {
@@ -344,7 +367,8 @@ void TopicsScrollView::setNewTopics(const std::vector<TopicsDiscItemPtr>& list) 
     topUpTopicsFrom(0, true);
 }
 
-void TopicsScrollView::clearAndSetTopics(const std::vector<TopicsDiscItemPtr>& list, std::function<void()> completion) {
+void TopicsScrollView::clearAndSetTopics(const std::vector<TopicsDiscItemPtr>& list,
+                                         std::function<void()> completion) {
     std::weak_ptr<TopicsScrollView> weak = self();
     removeAllTopics([weak, list, completion = std::move(completion)] {
         if (auto canvas = weak.lock()) canvas->setNewTopics(list);
@@ -360,7 +384,8 @@ void TopicsScrollView::positionTopicDiscsStartAt(std::size_t begin, bool reset) 
         const auto& item = topics_[h];
         addDiscView(item);
         std::size_t index = reset ? h : visible + (h - begin);
-        gfx::Point p = randomizePosition(positionForIndex(static_cast<std::int64_t>(index), SpiralRadius, SpiralGap, {0, 0}));
+        gfx::Point p = randomizePosition(
+            positionForIndex(static_cast<std::int64_t>(index), SpiralRadius, SpiralGap, {0, 0}));
         if (!reset) p = {p.x + content.width / 2, p.y + content.height / 2 - 15};
         item->topicBubbleView->setCenter(p);
         if (maxTopicCount_ == -1 || static_cast<std::int64_t>(h) <= maxTopicCount_) {
@@ -377,7 +402,8 @@ void TopicsScrollView::positionTopicDiscsStartAt(std::size_t begin, bool reset) 
         auto& view = topics_[h]->topicBubbleView;
         view->setCenter({view->center().x - r.minX(), view->center().y - r.minY() - 15});
     }
-    if (zoomScroller_) zoomScroller_->minimumZoomScale = std::min(bounds().width() / contentSize().width, 0.25);
+    if (zoomScroller_)
+        zoomScroller_->minimumZoomScale = std::min(bounds().width() / contentSize().width, 0.25);
 }
 
 void TopicsScrollView::applyLimitVisibility() {
@@ -433,24 +459,28 @@ void TopicsScrollView::removeAllTopics(std::function<void()> completion) {
     stopPhysicsEngine();
     auto list = topics_;
     std::weak_ptr<TopicsScrollView> weak = self();
-    views::View::animate(0.35, [list] {
-        for (const auto& item : list)
-            if (item->topicBubbleView) {
-                item->topicBubbleView->setTransform(uniformScale(0.3));
-                item->topicBubbleView->setAlpha(0);
-            }
-    }, [weak, gone = weakViews(list), completion = std::move(completion)](bool) {
-        for (const auto& weakView : gone)
-            if (auto view = weakView.lock()) {
-                view->setTransform(gfx::AffineTransform::identity());
-                view->removeFromSuperview();
-            }
-        if (auto canvas = weak.lock()) canvas->topics_.clear();
-        if (completion) completion();
-    });
+    views::View::animate(
+        0.35,
+        [list] {
+            for (const auto& item : list)
+                if (item->topicBubbleView) {
+                    item->topicBubbleView->setTransform(uniformScale(0.3));
+                    item->topicBubbleView->setAlpha(0);
+                }
+        },
+        [weak, gone = weakViews(list), completion = std::move(completion)](bool) {
+            for (const auto& weakView : gone)
+                if (auto view = weakView.lock()) {
+                    view->setTransform(gfx::AffineTransform::identity());
+                    view->removeFromSuperview();
+                }
+            if (auto canvas = weak.lock()) canvas->topics_.clear();
+            if (completion) completion();
+        });
 }
 
-void TopicsScrollView::removeTopicsInList(const std::vector<TopicsDiscItemPtr>& list, std::function<void()> completion) {
+void TopicsScrollView::removeTopicsInList(const std::vector<TopicsDiscItemPtr>& list,
+                                          std::function<void()> completion) {
     base::Log::info("removeTopicsInList: %d topics", static_cast<int>(list.size()));
     std::size_t before = topics_.size();
     std::vector<TopicsDiscItemPtr> removed;
@@ -464,15 +494,18 @@ void TopicsScrollView::removeTopicsInList(const std::vector<TopicsDiscItemPtr>& 
     std::size_t from = visibleBefore >= removed.size() ? visibleBefore - removed.size() + 1 : 0;
     topUpTopicsFrom(std::min(from, topics_.size()), false);
     std::weak_ptr<TopicsScrollView> weak = self();
-    views::View::animate(0.3, [weak, removed] {
-        auto canvas = weak.lock();
-        if (!canvas) return;
-        canvas->updateSizeWithDistanceToCenterAndScale(0.5, removed);
-        for (const auto& item : removed)
-            if (item->topicBubbleView) item->topicBubbleView->setAlpha(0);
-    }, [completion = std::move(completion)](bool) {
-        if (completion) completion();
-    });
+    views::View::animate(
+        0.3,
+        [weak, removed] {
+            auto canvas = weak.lock();
+            if (!canvas) return;
+            canvas->updateSizeWithDistanceToCenterAndScale(0.5, removed);
+            for (const auto& item : removed)
+                if (item->topicBubbleView) item->topicBubbleView->setAlpha(0);
+        },
+        [completion = std::move(completion)](bool) {
+            if (completion) completion();
+        });
 }
 
 void TopicsScrollView::updateTopicViewAnimated(const TopicsDiscItemPtr& item, bool animated) {
@@ -491,12 +524,15 @@ void TopicsScrollView::updateTopicViewAnimated(const TopicsDiscItemPtr& item, bo
     }
     fresh->setAlpha(0);
     std::weak_ptr<views::View> weakOld = old;
-    views::View::animate(0.2, [old, fresh] {
-        old->setAlpha(0);
-        fresh->setAlpha(1);
-    }, [weakOld](bool) {
-        if (auto view = weakOld.lock()) view->removeFromSuperview();
-    });
+    views::View::animate(
+        0.2,
+        [old, fresh] {
+            old->setAlpha(0);
+            fresh->setAlpha(1);
+        },
+        [weakOld](bool) {
+            if (auto view = weakOld.lock()) view->removeFromSuperview();
+        });
 }
 
 void TopicsScrollView::goHome() {
@@ -517,8 +553,9 @@ void TopicsScrollView::scrollViewDidScroll(views::ScrollView& view) {
         gfx::Point offset = contentOffset();
         gfx::Size b = bounds().size;
         double zoom = gTopicsZoomFactor;
-        d->topicsScrollViewCenterChanged(*this, {(content.width / 2 - offset.x - b.width / 2) * zoom + b.width / 2,
-                                                 (content.height / 2 - offset.y - b.height / 2) * zoom + b.height / 2});
+        d->topicsScrollViewCenterChanged(
+            *this, {(content.width / 2 - offset.x - b.width / 2) * zoom + b.width / 2,
+                    (content.height / 2 - offset.y - b.height / 2) * zoom + b.height / 2});
     }
     idleTimeTicks_ = 0;
 }

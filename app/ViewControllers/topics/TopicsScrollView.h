@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/topics/TopicsDiscItem.h"
 #include "gfx/Geometry.h"
 #include "views/ScrollView.h"
-#include "ViewControllers/topics/TopicsDiscItem.h"
 
 namespace views {
 class DisplayLink;
@@ -77,10 +77,12 @@ public:
     void updateSizeWithDistanceToCenterAndScale(double scale, const std::vector<TopicsDiscItemPtr>& items,
                                                 std::size_t start, std::size_t end);
     void updateAllTopicsAppearance();
-    static void whenValue(double value, double low, double high, bool clamp, const std::function<void(double)>& block);
+    static void whenValue(double value, double low, double high, bool clamp,
+                          const std::function<void(double)>& block);
     // The badge's scale at a value of the frame counter.
     static double badgeScaleForFrame(std::int64_t frame);
-    static TopicsDiscItemPtr findTopicByUuid(const TopicsDiscItemPtr& item, const std::vector<TopicsDiscItemPtr>& list);
+    static TopicsDiscItemPtr findTopicByUuid(const TopicsDiscItemPtr& item,
+                                             const std::vector<TopicsDiscItemPtr>& list);
 
     // The process-wide zoom factor and frame counter.
     static double sharedZoomFactor();
@@ -110,7 +112,9 @@ public:
     void scrollViewDidZoom(views::ScrollView& view) override;
 
 private:
-    std::shared_ptr<TopicsScrollView> self() { return std::static_pointer_cast<TopicsScrollView>(shared_from_this()); }
+    std::shared_ptr<TopicsScrollView> self() {
+        return std::static_pointer_cast<TopicsScrollView>(shared_from_this());
+    }
     void setupPhysicsEngineParameters();
     void positionTopicDiscsStartAt(std::size_t begin, bool resetContentArea);
     void topUpTopicsFrom(std::size_t begin, bool resetContentArea);

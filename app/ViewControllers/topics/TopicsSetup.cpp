@@ -1,12 +1,12 @@
 #include "ViewControllers/topics/TopicsSetup.h"
 
-#include "shell/WheelsMenuViewController.h"
-#include "views/Storyboard.h"
-#include "views/StoryboardSegue.h"
 #include "ViewControllers/topics/TopicsMessageBoxViewController.h"
 #include "ViewControllers/topics/TopicsViewController.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/Storyboard.h"
+#include "views/StoryboardSegue.h"
 
 namespace murvel {
 
@@ -25,10 +25,12 @@ views::SegueDefinition topicsSegue(const char* identifier, views::SegueKind kind
 void confirmationBox(const char* scene, const char* okAction, const char* cancelAction) {
     using K = views::SegueKind;
     const char* board = TopicsViewController::StoryboardName;
-    views::Storyboard::registerScene(board, scene, [] { return std::make_shared<TopicsMessageBoxViewController>(); });
-    views::Storyboard::registerSegue(board, scene, topicsSegue(TopicsMessageBoxViewController::OKSegue, K::Unwind, "", okAction));
-    views::Storyboard::registerSegue(board, scene,
-                                     topicsSegue(TopicsMessageBoxViewController::CancelSegue, K::Unwind, "", cancelAction));
+    views::Storyboard::registerScene(board, scene,
+                                     [] { return std::make_shared<TopicsMessageBoxViewController>(); });
+    views::Storyboard::registerSegue(
+        board, scene, topicsSegue(TopicsMessageBoxViewController::OKSegue, K::Unwind, "", okAction));
+    views::Storyboard::registerSegue(
+        board, scene, topicsSegue(TopicsMessageBoxViewController::CancelSegue, K::Unwind, "", cancelAction));
 }
 
 }  // namespace
@@ -39,21 +41,28 @@ void installTopics() {
     const char* scene = TopicsViewController::SceneName;
     if (!views::Storyboard::hasScene(board, scene)) {
         views::Storyboard::registerScene(board, scene, [] { return TopicsViewController::create(); });
-        views::Storyboard::registerSegue(board, scene, topicsSegue("EditTopic", K::Present, ImageAndTitleChooserViewController::kSceneIdentifier));
-        views::Storyboard::registerSegue(board, scene, topicsSegue("SaveSelection", K::Present, TopicsViewController::SaveBoxScene));
-        views::Storyboard::registerSegue(board, scene, topicsSegue("DeleteSelection", K::Present, TopicsViewController::DeleteBoxScene));
-        confirmationBox(TopicsViewController::SaveBoxScene, "unwindToTopicsViewController_SaveOK:",
-                        "unwindToTopicsViewController_SaveCancel:");
+        views::Storyboard::registerSegue(
+            board, scene,
+            topicsSegue("EditTopic", K::Present, ImageAndTitleChooserViewController::kSceneIdentifier));
+        views::Storyboard::registerSegue(
+            board, scene, topicsSegue("SaveSelection", K::Present, TopicsViewController::SaveBoxScene));
+        views::Storyboard::registerSegue(
+            board, scene, topicsSegue("DeleteSelection", K::Present, TopicsViewController::DeleteBoxScene));
+        confirmationBox(TopicsViewController::SaveBoxScene,
+                        "unwindToTopicsViewController_SaveOK:", "unwindToTopicsViewController_SaveCancel:");
         confirmationBox(TopicsViewController::DeleteBoxScene, "unwindToTopicsViewController_DeleteOK:",
                         "unwindToTopicsViewController_DeleteCancel:");
     }
     views::Storyboard::setInitialScene(board, scene);
     TopicsViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
-        WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), presenter.shared_from_this());
+        WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item),
+                                                                      presenter.shared_from_this());
     });
-    TopicsViewController::setSharer([](WheelActionItemPtr item, views::ViewController& presenter, std::function<void()> done) {
-        WheelActionView2Controller::shareItem(item, presenter.shared_from_this(), "topics-multiselect", "act", std::move(done));
-    });
+    TopicsViewController::setSharer(
+        [](WheelActionItemPtr item, views::ViewController& presenter, std::function<void()> done) {
+            WheelActionView2Controller::shareItem(item, presenter.shared_from_this(), "topics-multiselect",
+                                                  "act", std::move(done));
+        });
     WheelsMenuHooks::installed().unseenTopicsExist = [](std::function<void(bool)> answer) {
         TopicsViewController::hasUnseenTopics(std::move(answer));
     };

@@ -5,6 +5,8 @@
 #include <random>
 #include <set>
 
+#include "ViewControllers/topics/TopicsMessageBoxViewController.h"
+#include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -17,15 +19,13 @@
 #include "shell/WheelsMenuViewController.h"
 #include "ui/HintBoxView.h"
 #include "ui/LetterDiscView.h"
+#include "ui/Theme.h"
 #include "views/AppNotification.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/Slider.h"
 #include "views/StoryboardSegue.h"
 #include "views/TapGestureRecognizer.h"
-#include "ViewControllers/topics/TopicsMessageBoxViewController.h"
-#include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -52,7 +52,8 @@ std::mt19937_64& topicsRandom() {
     return random;
 }
 
-std::shared_ptr<views::View> infoPanel(const gfx::Rect& frame, const std::string& title, const std::string& detail) {
+std::shared_ptr<views::View> infoPanel(const gfx::Rect& frame, const std::string& title,
+                                       const std::string& detail) {
     auto panel = views::View::create(frame);
     panel->setUserInteractionEnabled(false);
     auto heading = std::make_shared<views::Label>();
@@ -79,9 +80,12 @@ TopicsViewController::TopicsViewController() = default;
 
 TopicsViewController::~TopicsViewController() = default;
 
-std::shared_ptr<TopicsViewController> TopicsViewController::create() { return std::make_shared<TopicsViewController>(); }
+std::shared_ptr<TopicsViewController> TopicsViewController::create() {
+    return std::make_shared<TopicsViewController>();
+}
 
-void TopicsViewController::setWheelPresenter(std::function<void(WheelActionItemPtr, views::ViewController&)> presenter) {
+void TopicsViewController::setWheelPresenter(
+    std::function<void(WheelActionItemPtr, views::ViewController&)> presenter) {
     topicsWheelPresenter() = std::move(presenter);
 }
 
@@ -95,7 +99,7 @@ void TopicsViewController::hasUnseenTopics(std::function<void(bool)> block) {
     unseenTopicsLoader() = loader;
     std::weak_ptr<TopicsDataLoader> weak = loader;
     loader->loadDataForCategory(Discover, [weak, block = std::move(block)](bool success, const std::string&,
-                                                                          std::optional<base::Array> list) {
+                                                                           std::optional<base::Array> list) {
         bool unseen = false;
         if (success && list)
             for (const auto& element : *list) {
@@ -111,7 +115,9 @@ void TopicsViewController::hasUnseenTopics(std::function<void(bool)> block) {
 
 // ---- limits and texts ----
 
-std::int64_t TopicsViewController::limitForStoredValue(std::int64_t stored) { return stored == 0 ? DefaultLimit : stored - 2; }
+std::int64_t TopicsViewController::limitForStoredValue(std::int64_t stored) {
+    return stored == 0 ? DefaultLimit : stored - 2;
+}
 
 double TopicsViewController::sliderValueForLimit(std::int64_t limit) {
     return limit == -1 ? NoLimitSliderValue : static_cast<double>(limit);
@@ -127,8 +133,9 @@ std::string TopicsViewController::saveMessage(std::int64_t selected) {
 }
 
 std::string TopicsViewController::deleteMessage(std::int64_t selected) {
-    return selected > 1 ? "Are you sure you want to permanently delete " + std::to_string(selected) + " topics?"
-                        : "Are you sure you want to permanently delete this topic?";
+    return selected > 1
+               ? "Are you sure you want to permanently delete " + std::to_string(selected) + " topics?"
+               : "Are you sure you want to permanently delete this topic?";
 }
 
 std::string TopicsViewController::failureMessage(bool deleting, std::int64_t failed) {
@@ -143,16 +150,20 @@ void TopicsViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
     root->setBackgroundColor(HTMLColor::constant("2b2639"));
     topicsScrollView_ = TopicsScrollView::create(root->bounds());
-    topicsScrollView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    topicsScrollView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                           views::Autoresizing::FlexibleHeight);
     topicsScrollView_->showsHorizontalScrollIndicator = false;
     topicsScrollView_->showsVerticalScrollIndicator = false;
     root->addSubview(topicsScrollView_);
 
     gfx::Rect infoFrame{30, root->bounds().height() / 2 - 40, root->bounds().width() - 60, 80};
-    noSavedDataInfoView_ = infoPanel(infoFrame, "Nothing saved yet", "Select topics in Discover and save them to keep them here.");
-    collectingDataInfoView_ = infoPanel(infoFrame, "Collecting your topics", "Topics appear here as your archive grows.");
+    noSavedDataInfoView_ = infoPanel(infoFrame, "Nothing saved yet",
+                                     "Select topics in Discover and save them to keep them here.");
+    collectingDataInfoView_ =
+        infoPanel(infoFrame, "Collecting your topics", "Topics appear here as your archive grows.");
     for (auto& info : {noSavedDataInfoView_, collectingDataInfoView_}) {
-        info->setAutoresizingMask(views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin |
+        info->setAutoresizingMask(views::Autoresizing::FlexibleTopMargin |
+                                  views::Autoresizing::FlexibleBottomMargin |
                                   views::Autoresizing::FlexibleWidth);
         root->addSubview(info);
     }
@@ -163,15 +174,19 @@ void TopicsViewController::loadView() {
     compassButton_->setFrame({root->bounds().width() - 60, root->bounds().height() - 150, 44, 44});
     compassButton_->setImage(gfx::Image::imageNamed("tab_topic_icon"), views::ControlState::Normal);
     std::weak_ptr<views::ViewController> weak = weak_from_this();
-    compassButton_->addTarget([weak](views::Control&) {
-        if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock())) me->compassButtonPressed();
-    }, views::ControlEvent::TouchUpInside);
+    compassButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock()))
+                me->compassButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(compassButton_);
 
     // The tuning panel, shown by a triple tap.
     double panelWidth = root->bounds().width() - 40;
     sliderView_ = views::View::create({20, root->bounds().height() - 200, panelWidth, 70});
-    sliderView_->setAutoresizingMask(views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleWidth);
+    sliderView_->setAutoresizingMask(views::Autoresizing::FlexibleTopMargin |
+                                     views::Autoresizing::FlexibleWidth);
     sliderView_->setBackgroundColor(gfx::Color::fromWhite(0, 0.55));
     sliderView_->layer()->setCornerRadius(12);
     auto caption = std::make_shared<views::Label>();
@@ -190,10 +205,12 @@ void TopicsViewController::loadView() {
     slider_->setMinimumValue(1);
     slider_->setMaximumValue(NoLimitSliderValue);
     slider_->minimumTrackTintColor = HTMLColor::constant("F65334");
-    slider_->addTarget([weak](views::Control& sender) {
-        if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock()))
-            me->maxTopicsChanged(static_cast<views::Slider&>(sender).value());
-    }, views::ControlEvent::ValueChanged);
+    slider_->addTarget(
+        [weak](views::Control& sender) {
+            if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock()))
+                me->maxTopicsChanged(static_cast<views::Slider&>(sender).value());
+        },
+        views::ControlEvent::ValueChanged);
     sliderView_->addSubview(slider_);
     sliderView_->setAlpha(0);
     root->addSubview(sliderView_);
@@ -225,7 +242,8 @@ void TopicsViewController::viewDidLoad() {
     view()->insertSubview(loadAnimationDisc_, 0);
     topicsScrollView_->setBackgroundColor(gfx::Color::clear());
 
-    std::int64_t limit = limitForStoredValue(base::UserDefaults::standard().integerForKey(MaxVisibleItemsKey));
+    std::int64_t limit =
+        limitForStoredValue(base::UserDefaults::standard().integerForKey(MaxVisibleItemsKey));
     slider_->setValue(sliderValueForLimit(limit));
     updateMaxTopicValue(limit);
 
@@ -293,28 +311,36 @@ void TopicsViewController::animateLoadScreen() {
     disc->setAlpha(1);
     // The completions hold the disc weakly: its layer holds them while they run.
     std::weak_ptr<TopicsViewController> weak = self();
-    views::View::animate(2.0, [disc] {
-        disc->setTransform(gfx::AffineTransform::makeScale(8, 8));
-        disc->setAlpha(0.1);
-    }, [weak](bool) {
-        auto me = weak.lock();
-        if (!me) return;
-        auto disc = me->loadAnimationDisc_;
-        if (me->dataReceived_) {
-            views::View::animate(0.5, [disc] { disc->setAlpha(0); });
-            return;
-        }
-        views::View::animate(2.0, [disc] {
-            disc->setTransform(gfx::AffineTransform::identity());
-            disc->setAlpha(1);
-        }, [weak](bool) {
+    views::View::animate(
+        2.0,
+        [disc] {
+            disc->setTransform(gfx::AffineTransform::makeScale(8, 8));
+            disc->setAlpha(0.1);
+        },
+        [weak](bool) {
             auto me = weak.lock();
             if (!me) return;
             auto disc = me->loadAnimationDisc_;
-            if (me->dataReceived_) views::View::animate(0.5, [disc] { disc->setAlpha(0); });
-            else me->animateLoadScreen();
+            if (me->dataReceived_) {
+                views::View::animate(0.5, [disc] { disc->setAlpha(0); });
+                return;
+            }
+            views::View::animate(
+                2.0,
+                [disc] {
+                    disc->setTransform(gfx::AffineTransform::identity());
+                    disc->setAlpha(1);
+                },
+                [weak](bool) {
+                    auto me = weak.lock();
+                    if (!me) return;
+                    auto disc = me->loadAnimationDisc_;
+                    if (me->dataReceived_)
+                        views::View::animate(0.5, [disc] { disc->setAlpha(0); });
+                    else
+                        me->animateLoadScreen();
+                });
         });
-    });
 }
 
 // ---- loading ----
@@ -325,7 +351,8 @@ std::vector<TopicsDiscItemPtr>& TopicsViewController::listFor(const std::string&
     return list;
 }
 
-const std::vector<TopicsDiscItemPtr>& TopicsViewController::topicsForCategory(const std::string& category) const {
+const std::vector<TopicsDiscItemPtr>& TopicsViewController::topicsForCategory(
+    const std::string& category) const {
     static const std::vector<TopicsDiscItemPtr> none;
     auto it = topicsDataSets_.find(category);
     return it == topicsDataSets_.end() ? none : it->second;
@@ -345,17 +372,18 @@ void TopicsViewController::requestTopicsDataUpdate() {
 
 void TopicsViewController::loadTopics() {
     std::weak_ptr<TopicsViewController> weak = self();
-    dataLoader_->loadDataForCategory(currentCategory_, [weak](bool success, const std::string& category,
-                                                             std::optional<base::Array> list) {
-        auto me = weak.lock();
-        if (me && success && list) {
-            me->needRefresh_[category] = false;
-            me->receiveData(*list, category);
-            if (TopicsDiscItem::findAndUpdateNewTopics(me->topicsForCategory(me->currentCategory_), me->visible_))
-                base::NotificationCenter::defaultCenter().post(NewTopicsNotification);
-        }
-        CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
-    });
+    dataLoader_->loadDataForCategory(
+        currentCategory_, [weak](bool success, const std::string& category, std::optional<base::Array> list) {
+            auto me = weak.lock();
+            if (me && success && list) {
+                me->needRefresh_[category] = false;
+                me->receiveData(*list, category);
+                if (TopicsDiscItem::findAndUpdateNewTopics(me->topicsForCategory(me->currentCategory_),
+                                                           me->visible_))
+                    base::NotificationCenter::defaultCenter().post(NewTopicsNotification);
+            }
+            CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
+        });
 }
 
 void TopicsViewController::receiveData(const base::Array& answer, const std::string& category) {
@@ -392,7 +420,9 @@ void TopicsViewController::receiveData(const base::Array& answer, const std::str
     }
 }
 
-void TopicsViewController::updateWithFilter(DentFilterPtr filter, bool) { myFilter = std::move(filter); }
+void TopicsViewController::updateWithFilter(DentFilterPtr filter, bool) {
+    myFilter = std::move(filter);
+}
 
 std::optional<std::vector<SubMenuItem>> TopicsViewController::querySubMenuItems() {
     return std::vector<SubMenuItem>{Discover, Saved};
@@ -424,7 +454,8 @@ void TopicsViewController::shortPressedTopicsDiscItem(const TopicsDiscItemPtr& i
     TopicsDiscItem::markTopicsAsExplored({item});
     topicsScrollView_->updateTopicViewAnimated(item, false);
     DentFilterPtr filter = item->dentFilter();
-    if (auto current = FilterManager::manager().dentFilter()) filter = current->dentFilterByMergingFilter(filter);
+    if (auto current = FilterManager::manager().dentFilter())
+        filter = current->dentFilterByMergingFilter(filter);
     MurvelMixpanel::trackFilter("topic", false, "topics", item->dentFilter(), item->topicType);
     if (auto host = primaryHost()) host->pushNewPrimaryView("feed", filter);
 }
@@ -456,7 +487,9 @@ void TopicsViewController::topicsScrollViewPhysicsEngineChangedState(TopicsScrol
     views::View::animate(0.5, [compass, running] { compass->setAlpha(running ? 1.0 : 0.7); });
 }
 
-void TopicsViewController::compassButtonPressed() { topicsScrollView_->goHome(); }
+void TopicsViewController::compassButtonPressed() {
+    topicsScrollView_->goHome();
+}
 
 // ---- multi-select ----
 
@@ -502,13 +535,21 @@ void TopicsViewController::multiSelectShareButtonPressed() {
         if (auto me = weak.lock())
             if (auto host = me->primaryHost()) host->multiSelectDone();
     };
-    if (auto& sharer = topicsSharer()) sharer(selected.front(), *this, done);
-    else done();
+    if (auto& sharer = topicsSharer())
+        sharer(selected.front(), *this, done);
+    else
+        done();
 }
 
-void TopicsViewController::multiSelectEditButtonPressed() { performSegue("EditTopic", nullptr); }
-void TopicsViewController::multiSelectSaveButtonPressed() { performSegue("SaveSelection", nullptr); }
-void TopicsViewController::multiSelectDeleteButtonPressed() { performSegue("DeleteSelection", nullptr); }
+void TopicsViewController::multiSelectEditButtonPressed() {
+    performSegue("EditTopic", nullptr);
+}
+void TopicsViewController::multiSelectSaveButtonPressed() {
+    performSegue("SaveSelection", nullptr);
+}
+void TopicsViewController::multiSelectDeleteButtonPressed() {
+    performSegue("DeleteSelection", nullptr);
+}
 
 void TopicsViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
     if (auto box = std::dynamic_pointer_cast<TopicsMessageBoxViewController>(segue.destination())) {
@@ -563,12 +604,15 @@ void TopicsViewController::showFailureHint(bool deleting, std::int64_t failed) {
     hint->showInView(view(), [](int) {});
 }
 
-void TopicsViewController::finishRemoval(const std::vector<TopicsDiscItemPtr>& removed, std::int64_t selected, bool deleting) {
+void TopicsViewController::finishRemoval(const std::vector<TopicsDiscItemPtr>& removed, std::int64_t selected,
+                                         bool deleting) {
     std::weak_ptr<TopicsViewController> weak = self();
-    views::View::animate(0.35, [] {}, [weak](bool) {
-        if (auto me = weak.lock())
-            if (auto host = me->primaryHost()) host->multiSelectDone();
-    });
+    views::View::animate(
+        0.35, [] {},
+        [weak](bool) {
+            if (auto me = weak.lock())
+                if (auto host = me->primaryHost()) host->multiSelectDone();
+        });
     std::int64_t failed = selected - static_cast<std::int64_t>(removed.size());
     topicsScrollView_->removeTopicsInList(removed, [weak, failed, deleting] {
         auto me = weak.lock();
@@ -582,14 +626,16 @@ void TopicsViewController::unwindDeleteOK() {
     std::string category = currentCategory_;
     std::weak_ptr<TopicsViewController> weak = self();
     auto count = static_cast<std::int64_t>(selected.size());
-    dataLoader_->removeTopics(selected, [weak, count, category](bool, std::vector<TopicsDiscItemPtr> removed) {
-        auto me = weak.lock();
-        if (!me) return;
-        me->multiSelectActivation(false);
-        auto& list = me->listFor(category);
-        for (const auto& item : removed) list.erase(std::remove(list.begin(), list.end(), item), list.end());
-        me->finishRemoval(removed, count, true);
-    });
+    dataLoader_->removeTopics(selected,
+                              [weak, count, category](bool, std::vector<TopicsDiscItemPtr> removed) {
+                                  auto me = weak.lock();
+                                  if (!me) return;
+                                  me->multiSelectActivation(false);
+                                  auto& list = me->listFor(category);
+                                  for (const auto& item : removed)
+                                      list.erase(std::remove(list.begin(), list.end(), item), list.end());
+                                  me->finishRemoval(removed, count, true);
+                              });
 }
 
 void TopicsViewController::unwindSaveOK() {
@@ -610,7 +656,8 @@ void TopicsViewController::unwindSaveOK() {
         me->listFor(Saved) = merged;
         me->multiSelectActivation(false);
         auto& discover = me->listFor(Discover);
-        for (const auto& item : saved) discover.erase(std::remove(discover.begin(), discover.end(), item), discover.end());
+        for (const auto& item : saved)
+            discover.erase(std::remove(discover.begin(), discover.end(), item), discover.end());
         me->finishRemoval(saved, count, false);
     });
 }
@@ -622,7 +669,9 @@ void TopicsViewController::trippleTapReceived() {
     views::View::animate(0.3, [panel] { panel->setAlpha(1 - panel->alpha()); });
 }
 
-void TopicsViewController::maxTopicsChanged(double sliderValue) { updateMaxTopicValue(limitForSliderValue(sliderValue)); }
+void TopicsViewController::maxTopicsChanged(double sliderValue) {
+    updateMaxTopicValue(limitForSliderValue(sliderValue));
+}
 
 void TopicsViewController::updateMaxTopicValue(std::int64_t limit) {
     maxTopicsLabel_->setText(limit < 0 ? "all" : std::to_string(limit));

@@ -1,6 +1,6 @@
-// The topics primary view (view id "topics"): the topics the backend made of the person's records, as discs on
-// the force-laid canvas, in two categories offered as the sub-menu: "Discover" (proposed by the service) and
-// "Saved" (kept by the person).
+// The topics primary view (view id "topics"): the topics the backend made of the person's records, as discs
+// on the force-laid canvas, in two categories offered as the sub-menu: "Discover" (proposed by the service)
+// and "Saved" (kept by the person).
 //
 // A tap drills down to the feed of a topic, a long press opens the action wheel on it, and in multi-select
 // mode one topic can be shared or edited (title and cover, in the topic chooser), and topics saved into
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/MainViewBaseViewController.h"
 #include "ViewControllers/topics/TopicsDataLoader.h"
 #include "ViewControllers/topics/TopicsDiscItem.h"
 #include "ViewControllers/topics/TopicsScrollView.h"
+#include "shell/MainViewBaseViewController.h"
 
 namespace views {
 class Button;
@@ -33,7 +33,9 @@ namespace murvel {
 
 class LetterDiscView;
 
-class TopicsViewController : public MainViewBaseViewController, public TopicsDelegate, public TopicsDiscItemDelegate {
+class TopicsViewController : public MainViewBaseViewController,
+                             public TopicsDelegate,
+                             public TopicsDiscItemDelegate {
 public:
     static constexpr const char* ViewId = "topics";
     static constexpr const char* StoryboardName = "TopicsView";
@@ -64,9 +66,12 @@ public:
     static std::string deleteMessage(std::int64_t selected);
     static std::string failureMessage(bool deleting, std::int64_t failed);
     // Opens the action wheel on a topic, with this view as presenter (installed at start).
-    static void setWheelPresenter(std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
+    static void setWheelPresenter(
+        std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
     // Shares a topic (installed at start); `done` runs when the share sheet closes.
-    static void setSharer(std::function<void(WheelActionItemPtr item, views::ViewController& presenter, std::function<void()> done)> sharer);
+    static void setSharer(std::function<void(WheelActionItemPtr item, views::ViewController& presenter,
+                                             std::function<void()> done)>
+                              sharer);
 
     // The primary-view contract.
     void updateWithFilter(DentFilterPtr filter, bool zoomToContent) override;
@@ -107,7 +112,8 @@ public:
     void maxTopicsChanged(double sliderValue);
     void updateMaxTopicValue(std::int64_t limit);
     void performActionOnTopic(const TopicsDiscItemPtr& item);
-    void editTopicChosen(const TopicsDiscItemPtr& topic, const std::string& title, const std::optional<std::string>& image);
+    void editTopicChosen(const TopicsDiscItemPtr& topic, const std::string& title,
+                         const std::optional<std::string>& image);
     void unwindDeleteOK();
     void unwindSaveOK();
     void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;

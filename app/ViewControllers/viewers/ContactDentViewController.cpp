@@ -2,10 +2,10 @@
 
 #include "base/Charset.h"
 #include "gfx/Font.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -55,7 +55,8 @@ void ContactDentViewController::viewDidLoad() {
         picture->layer()->setBorderColor(gfx::Color::lightGray());
         picture->setClipsToBounds(true);
     }
-    if (auto details = contactTextView.lock()) details->setText(contactText(dent ? dent->textData() : std::nullopt));
+    if (auto details = contactTextView.lock())
+        details->setText(contactText(dent ? dent->textData() : std::nullopt));
     if (auto name = nameLabel.lock()) name->setText(dent ? dent->title().value_or("") : "");
 }
 

@@ -50,9 +50,13 @@ void DentViewerBaseViewController::allowDeviceRotation(bool allow) {
     if (hook) hook(allow);
 }
 
-std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseFadeView() { return view(); }
+std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseFadeView() {
+    return view();
+}
 
-std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseSwipeView() { return view(); }
+std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseSwipeView() {
+    return view();
+}
 
 std::shared_ptr<views::Button> DentViewerBaseViewController::makeCloseButton() {
     auto button = views::Button::create();
@@ -60,7 +64,8 @@ std::shared_ptr<views::Button> DentViewerBaseViewController::makeCloseButton() {
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     button->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<DentViewerBaseViewController>(weak.lock())) self->closeButtonPressed();
+            if (auto self = std::dynamic_pointer_cast<DentViewerBaseViewController>(weak.lock()))
+                self->closeButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     return button;

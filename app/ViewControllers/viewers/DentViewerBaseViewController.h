@@ -1,6 +1,6 @@
-// Base of the full-screen record viewers: a swipe-to-close popup that holds one record. The status bar and the
-// rotation lock belong to the application shell, which installs the two hooks at start; until then they do
-// nothing.
+// Base of the full-screen record viewers: a swipe-to-close popup that holds one record. The status bar and
+// the rotation lock belong to the application shell, which installs the two hooks at start; until then they
+// do nothing.
 #pragma once
 
 #include <functional>

@@ -11,7 +11,8 @@
 namespace murvel {
 
 std::string DentWebViewerViewController::pageStyle() {
-    return "@font-face { font-family: 'Proxima Nova'; src: url('ProximaNova-Reg.otf'), url('ProximaNova-Bold.otf'); }\n"
+    return "@font-face { font-family: 'Proxima Nova'; src: url('ProximaNova-Reg.otf'), "
+           "url('ProximaNova-Bold.otf'); }\n"
            "body { background-color: #ffffff; font-family: 'Proxima Nova'; }\n";
 }
 
@@ -19,12 +20,16 @@ std::string DentWebViewerViewController::applicationFolderURL() {
     return "file://" + base::Bundle::main().resourcesPath().string() + "/";
 }
 
-std::string DentWebViewerViewController::insertAtBodyStart(const std::string& html, const std::string& fragment) {
+std::string DentWebViewerViewController::insertAtBodyStart(const std::string& html,
+                                                           const std::string& fragment) {
     std::string lowered(html);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (std::size_t at = lowered.find("<body"); at != std::string::npos; at = lowered.find("<body", at + 5)) {
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (std::size_t at = lowered.find("<body"); at != std::string::npos;
+         at = lowered.find("<body", at + 5)) {
         char next = at + 5 < lowered.size() ? lowered[at + 5] : '\0';
-        if (next != '>' && next != ' ' && next != '\t' && next != '\r' && next != '\n' && next != '/') continue;
+        if (next != '>' && next != ' ' && next != '\t' && next != '\r' && next != '\n' && next != '/')
+            continue;
         auto end = html.find('>', at);
         if (end == std::string::npos) break;
         return html.substr(0, end + 1) + fragment + html.substr(end + 1);
@@ -60,20 +65,21 @@ void DentWebViewerViewController::viewDidLoad() {
     if (auto indicator = loadIndicator.lock()) indicator->startAnimating();
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     auto show = [weak](const std::optional<base::Data>& data) {
-        if (auto self = std::dynamic_pointer_cast<DentWebViewerViewController>(weak.lock())) self->showContent(data);
+        if (auto self = std::dynamic_pointer_cast<DentWebViewerViewController>(weak.lock()))
+            self->showContent(data);
     };
     if (dent)
-        dent->requestContentWithCompletion(
-            [show](const std::optional<base::Data>& data, std::shared_ptr<Dent>, const std::optional<std::string>&) {
-                show(data);
-            });
+        dent->requestContentWithCompletion([show](const std::optional<base::Data>& data,
+                                                  std::shared_ptr<Dent>,
+                                                  const std::optional<std::string>&) { show(data); });
     else
         show(std::nullopt);
 }
 
 void DentWebViewerViewController::viewDidLayoutSubviews() {
     DentViewerBaseViewController::viewDidLayoutSubviews();
-    if (auto container = webViewContainer.lock(); container && webView) webView->setFrame(container->bounds());
+    if (auto container = webViewContainer.lock(); container && webView)
+        webView->setFrame(container->bounds());
 }
 
 void DentWebViewerViewController::loadPage(std::string html) {

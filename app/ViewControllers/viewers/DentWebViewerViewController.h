@@ -13,7 +13,8 @@ namespace murvel {
 
 class MurvelActivityIndicator;
 
-class DentWebViewerViewController : public DentViewerBaseViewController, public views::WebViewNavigationDelegate {
+class DentWebViewerViewController : public DentViewerBaseViewController,
+                                    public views::WebViewNavigationDelegate {
 public:
     std::weak_ptr<MurvelActivityIndicator> loadIndicator;
     std::weak_ptr<views::View> webViewContainer;

@@ -35,10 +35,15 @@ std::string parameterValue(std::string_view value) {
     bool quote = false;
     for (std::size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
-        if (c == '^') out += "^^";
-        else if (c == '"') out += "^'";
-        else if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') { out += "^n"; ++i; }
-        else if (c == '\n' || c == '\r') out += "^n";
+        if (c == '^')
+            out += "^^";
+        else if (c == '"')
+            out += "^'";
+        else if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+            out += "^n";
+            ++i;
+        } else if (c == '\n' || c == '\r')
+            out += "^n";
         else {
             if (c == ':' || c == ';' || c == ',') quote = true;
             out.push_back(c);
@@ -70,15 +75,24 @@ std::string JCardToVCardConverter::escapeText(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case ',': out += "\\,"; break;
-            case ';': out += "\\;"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case ',':
+                out += "\\,";
+                break;
+            case ';':
+                out += "\\;";
+                break;
             case '\r':
                 if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
                 out += "\\n";
                 break;
-            case '\n': out += "\\n"; break;
-            default: out.push_back(c);
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -121,11 +135,13 @@ std::optional<std::string> JCardToVCardConverter::decodeVCardProperty(const base
     const auto* nameText = name.getString();
     const auto* typeText = type.getString();
     if (nameText && typeText && lower(std::string_view(*typeText)) == "text" &&
-        lower(std::string_view(*nameText)) != "version" && (parameters.isNull() || parameters.isDictionary())) {
+        lower(std::string_view(*nameText)) != "version" &&
+        (parameters.isNull() || parameters.isDictionary())) {
         base::Dictionary extended = parameters.isNull() ? base::Dictionary{} : *parameters.getDictionary();
         auto has = [&](std::string_view parameter) {
-            return std::any_of(extended.begin(), extended.end(),
-                               [&](const auto& entry) { return lower(std::string_view(entry.first)) == parameter; });
+            return std::any_of(extended.begin(), extended.end(), [&](const auto& entry) {
+                return lower(std::string_view(entry.first)) == parameter;
+            });
         };
         bool changed = false;
         if (!has("charset")) {
@@ -177,15 +193,18 @@ std::optional<std::string> JCardToVCardConverter::decodeVCardPropertyName(const 
     // Line breaks can only travel escaped, whatever the type.
     std::string safe;
     for (char c : raw) {
-        if (c == '\n') safe += "\\n";
-        else if (c != '\r') safe.push_back(c);
+        if (c == '\n')
+            safe += "\\n";
+        else if (c != '\r')
+            safe.push_back(c);
     }
     if (kind == "uri" && safe.size() >= 5 && lower(std::string_view(safe).substr(0, 5)) == "data:")
         return line + ";" + decodePhotoUri(std::string_view(safe).substr(5));
     return line + ":" + safe;
 }
 
-std::optional<std::string> JCardToVCardConverter::decodeVCardValues(const base::Value& value, char separator) {
+std::optional<std::string> JCardToVCardConverter::decodeVCardValues(const base::Value& value,
+                                                                    char separator) {
     if (const auto* text = value.getString()) return escapeText(std::string_view(*text));
     const auto* array = value.getArray();
     if (!array) return std::nullopt;
@@ -215,8 +234,7 @@ std::string JCardToVCardConverter::decodePhotoUri(std::string_view rest) {
     auto head = split(pieces[0], ';');
     if (head.size() != 2) return std::string(rest);
     std::string_view mediaType = head[0], encoding = head[1];
-    std::string encodingText =
-        encoding.empty() ? std::string() : "ENCODING=" + upper(encoding.substr(0, 1));
+    std::string encodingText = encoding.empty() ? std::string() : "ENCODING=" + upper(encoding.substr(0, 1));
     auto typeParts = split(mediaType, '/');
     std::string typeText = typeParts.size() == 2 ? "TYPE=" + upper(typeParts[1]) : std::string();
     return encodingText + ";" + typeText + ":" + std::string(pieces[1]);

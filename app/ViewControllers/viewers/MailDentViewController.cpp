@@ -12,7 +12,8 @@ namespace murvel {
 
 namespace {
 
-const char* const kUndecodablePage = "<html><head></head><body><br/>Unable to decode mail content</br></body></html>";
+const char* const kUndecodablePage =
+    "<html><head></head><body><br/>Unable to decode mail content</br></body></html>";
 
 // Lower-case header name to its row.
 const std::map<std::string, int>& showHeaderNames() {
@@ -43,8 +44,8 @@ std::string MailDentViewController::createHtmlHeader(MailMessageParser& parser) 
         std::string value = encodeHtmlString(decodeMimeHeaderValue(line));
         std::string marker = row == 0 && parser.attachmentCount() > 0 ? "\U0001F4CE" : "&nbsp;";
         slots[row] = "<tr style=\"font-size:80%\"><td>&nbsp;&nbsp;</td><td style=\"vertical-align:top\"><b>" +
-                     encodeHtmlString(name) + ":</b></td><td>&nbsp;</td><td style=\"vertical-align:top\">" + value +
-                     "</td><td>" + marker + "</td></tr>";
+                     encodeHtmlString(name) + ":</b></td><td>&nbsp;</td><td style=\"vertical-align:top\">" +
+                     value + "</td><td>" + marker + "</td></tr>";
     }
     std::string table = "<table style=\"width:98%; background-color:#f0f0f0\">";
     for (const auto& row : slots) table += row;
@@ -67,13 +68,16 @@ std::string HtmlDentViewController::noteHeader(const Dent& note) {
     static const base::DateFormatter formatter("d MMM yyyy, HH:mm", base::Locale("en_US"));
     std::string line;
     if (auto at = note.timestamp()) line = formatter.string(base::Date(*at));
-    if (auto source = note.providerTypeName(); source && !source->empty()) line += (line.empty() ? "" : " \u00b7 ") + *source;
+    if (auto source = note.providerTypeName(); source && !source->empty())
+        line += (line.empty() ? "" : " \u00b7 ") + *source;
     if (line.empty()) return {};
-    return "<div style=\"font-size:80%; color:#808080; margin-bottom:8px\">" + MailMessageParser::encodeHtmlString(line) + "</div>";
+    return "<div style=\"font-size:80%; color:#808080; margin-bottom:8px\">" +
+           MailMessageParser::encodeHtmlString(line) + "</div>";
 }
 
 std::string HtmlDentViewController::pageForNote(const std::optional<base::Data>& bytes, const DentPtr& note) {
-    std::string page = bytes ? base::Charset::toUTF8(bytes->view(), "utf-8").value_or(std::string()) : std::string();
+    std::string page =
+        bytes ? base::Charset::toUTF8(bytes->view(), "utf-8").value_or(std::string()) : std::string();
     if (!note) return page;
     auto header = noteHeader(*note);
     return header.empty() ? page : insertAtBodyStart(page, header);

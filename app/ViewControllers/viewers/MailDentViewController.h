@@ -19,7 +19,9 @@ public:
     static std::string pageForMessage(const base::Data& message);
     void extractMailBodyToView(const std::optional<base::Data>& message);
     static std::string createHtmlHeader(MailMessageParser& parser);
-    static std::string encodeHtmlString(std::string_view text) { return MailMessageParser::encodeHtmlString(text); }
+    static std::string encodeHtmlString(std::string_view text) {
+        return MailMessageParser::encodeHtmlString(text);
+    }
     void shareButtonPressed() {}
 
 protected:
@@ -33,7 +35,8 @@ public:
     static constexpr const char* kStoryboardIdentifier = "HtmlDentViewController";
 
     // The page of a note: its bytes read as UTF-8 (an empty page when they are not), under a line that says
-    // when the note was written and where it comes from ("14 Mar 2024, 09:30 · Evernote"; nothing without a record).
+    // when the note was written and where it comes from ("14 Mar 2024, 09:30 · Evernote"; nothing without a
+    // record).
     static std::string pageForNote(const std::optional<base::Data>& bytes, const DentPtr& note = nullptr);
     static std::string noteHeader(const Dent& note);
     void extractHtmlBodyToView(const std::optional<base::Data>& bytes) { loadPage(pageForNote(bytes, dent)); }

@@ -5,7 +5,8 @@
 
 namespace murvel {
 
-MailMessageBodyParser::MailMessageBodyParser(base::Data data) : owner_(std::move(data)), view_(owner_.view()) {}
+MailMessageBodyParser::MailMessageBodyParser(base::Data data)
+    : owner_(std::move(data)), view_(owner_.view()) {}
 
 MailMessageBodyParser::MailMessageBodyParser(base::Data owner, std::string_view view)
     : owner_(std::move(owner)), view_(view) {}
@@ -30,13 +31,17 @@ std::int64_t MailMessageBodyParser::findHeaderLength() {
 
 MailMessageHeaderParser& MailMessageBodyParser::header() {
     if (!header_)
-        header_ = std::make_unique<MailMessageHeaderParser>(view_.substr(0, static_cast<std::size_t>(findHeaderLength())));
+        header_ = std::make_unique<MailMessageHeaderParser>(
+            view_.substr(0, static_cast<std::size_t>(findHeaderLength())));
     return *header_;
 }
 
-std::string_view MailMessageBodyParser::body() { return view_.substr(static_cast<std::size_t>(findHeaderLength())); }
+std::string_view MailMessageBodyParser::body() {
+    return view_.substr(static_cast<std::size_t>(findHeaderLength()));
+}
 
-std::vector<std::shared_ptr<MailMessageBodyParser>> MailMessageBodyParser::bodyParts(std::string_view boundary) {
+std::vector<std::shared_ptr<MailMessageBodyParser>> MailMessageBodyParser::bodyParts(
+    std::string_view boundary) {
     std::vector<std::shared_ptr<MailMessageBodyParser>> result;
     result.reserve(2);
     std::string_view b = body();
@@ -44,11 +49,13 @@ std::vector<std::shared_ptr<MailMessageBodyParser>> MailMessageBodyParser::bodyP
     std::size_t s = 0, q = 0;
     bool first = true;
     while (b.size() - q >= n + 4) {
-        if (b[q] == '\r' && b[q + 1] == '\n' && b[q + 2] == '-' && b[q + 3] == '-' && b.compare(q + 4, n, boundary) == 0) {
+        if (b[q] == '\r' && b[q + 1] == '\n' && b[q + 2] == '-' && b[q + 3] == '-' &&
+            b.compare(q + 4, n, boundary) == 0) {
             if (!first) {
                 std::string_view part = b.substr(s, q - s);
                 if (part.size() >= 2 && part[0] == '\r' && part[1] == '\n') part.remove_prefix(2);
-                result.push_back(std::shared_ptr<MailMessageBodyParser>(new MailMessageBodyParser(owner_, part)));
+                result.push_back(
+                    std::shared_ptr<MailMessageBodyParser>(new MailMessageBodyParser(owner_, part)));
             }
             first = false;
             q += 4 + n;
@@ -112,7 +119,8 @@ std::string MailMessageBodyParser::decodedBody() {
 std::optional<std::string> MailMessageBodyParser::unfoldAndDecodeMessageBody() {
     auto& head = header();
     std::string bytes = decodedBody();
-    return base::Charset::toUTF8(bytes, MailMessageHeaderParser::stringEncodingFromCharset(head.contentCharset()));
+    return base::Charset::toUTF8(bytes,
+                                 MailMessageHeaderParser::stringEncodingFromCharset(head.contentCharset()));
 }
 
 }  // namespace murvel

@@ -1,7 +1,7 @@
-// One MIME entity: a whole mail or one part of a multipart body. It finds where the header block ends, splits a
-// multipart body into parts and decodes the body into text (transfer encoding, then charset). The header, the
-// body and the parts are views into the bytes: a parser keeps the bytes it was given alive, and its parts keep
-// their parent's. Malformed input gives shorter or empty results, never a failure.
+// One MIME entity: a whole mail or one part of a multipart body. It finds where the header block ends, splits
+// a multipart body into parts and decodes the body into text (transfer encoding, then charset). The header,
+// the body and the parts are views into the bytes: a parser keeps the bytes it was given alive, and its parts
+// keep their parent's. Malformed input gives shorter or empty results, never a failure.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Value.h"
 #include "ViewControllers/viewers/MailMessageHeaderParser.h"
+#include "base/Value.h"
 
 namespace murvel {
 

@@ -3,28 +3,42 @@
 #include <algorithm>
 #include <array>
 
+#include "ViewControllers/viewers/MailMessageBodyParser.h"
 #include "base/Charset.h"
 #include "base/Crypto.h"
-#include "ViewControllers/viewers/MailMessageBodyParser.h"
 
 namespace murvel {
 
 namespace {
 
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool isTokenByte(char c) {
     auto b = static_cast<unsigned char>(c);
     if (b < 33 || b > 127) return false;
     switch (c) {
-        case '(': case ')': case ':': case ';': case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
+        case '(':
+        case ')':
+        case ':':
+        case ';':
+        case '<':
+        case '=':
+        case '>':
+        case '?':
+        case '[':
+        case '\\':
+        case ']':
             return false;
         default:
             return true;
     }
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -57,9 +71,16 @@ std::size_t quotedLength(std::string_view s) {
     return std::string_view::npos;
 }
 
-constexpr std::array<const char*, 10> kTypeNames = {
-    "application/octet-stream", "multipart/alternative", "multipart/mixed", "multipart/related", "message/rfc822",
-    "text/plain",               "text/html",             "image/jpeg",      "image/png",         "image/gif"};
+constexpr std::array<const char*, 10> kTypeNames = {"application/octet-stream",
+                                                    "multipart/alternative",
+                                                    "multipart/mixed",
+                                                    "multipart/related",
+                                                    "message/rfc822",
+                                                    "text/plain",
+                                                    "text/html",
+                                                    "image/jpeg",
+                                                    "image/png",
+                                                    "image/gif"};
 
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
@@ -67,7 +88,8 @@ bool isAscii(std::string_view s) {
 
 }  // namespace
 
-MailMessageHeaderParser::MailMessageHeaderParser(base::Data data) : owned_(std::move(data)), data_(owned_.view()) {}
+MailMessageHeaderParser::MailMessageHeaderParser(base::Data data)
+    : owned_(std::move(data)), data_(owned_.view()) {}
 
 MailMessageHeaderParser::MailMessageHeaderParser(std::string_view data) : data_(data) {}
 
@@ -134,7 +156,8 @@ void MailMessageHeaderParser::parseHeaderLineDetails() {
             contentTypeParameters_ = parseParameters(rest.data(), rest.size());
         } else if (startsWithIgnoringCase(line, "content-transfer-encoding:")) {
             std::string_view value = skipWhite(line.substr(26));
-            static constexpr std::array<const char*, 5> names = {"7bit", "8bit", "binary", "quoted-printable", "base64"};
+            static constexpr std::array<const char*, 5> names = {"7bit", "8bit", "binary", "quoted-printable",
+                                                                 "base64"};
             for (std::size_t i = 0; i < names.size(); ++i)
                 if (startsWithIgnoringCase(value, names[i])) {
                     contentEncoding_ = static_cast<std::int32_t>(i);
@@ -167,7 +190,8 @@ void MailMessageHeaderParser::parseHeaderLineDetails() {
     headerLineDetailsParsed_ = true;
 }
 
-std::vector<std::string_view> MailMessageHeaderParser::parseParameters(const char* bytes, std::size_t length) {
+std::vector<std::string_view> MailMessageHeaderParser::parseParameters(const char* bytes,
+                                                                       std::size_t length) {
     std::vector<std::string_view> result;
     std::string_view s = skipWhite(std::string_view(bytes, length));
     while (!s.empty()) {
@@ -198,8 +222,8 @@ std::vector<std::string_view> MailMessageHeaderParser::parseParameters(const cha
     return result;
 }
 
-std::optional<std::string_view> MailMessageHeaderParser::findParameter(const std::vector<std::string_view>& parameters,
-                                                                       std::string_view name) {
+std::optional<std::string_view> MailMessageHeaderParser::findParameter(
+    const std::vector<std::string_view>& parameters, std::string_view name) {
     for (std::string_view entry : parameters) {
         if (!startsWithIgnoringCase(entry, name)) continue;
         std::string_view rest = entry.substr(name.size());
@@ -258,11 +282,16 @@ std::string MailMessageHeaderParser::contentTypeString() {
 
 std::string MailMessageHeaderParser::contentEncodingTypeString() {
     switch (contentEncodingType()) {
-        case EightBit: return "8bit";
-        case Binary: return "binary";
-        case QuotedPrintable: return "quoted-printable";
-        case Base64: return "base64";
-        default: return "7bit";
+        case EightBit:
+            return "8bit";
+        case Binary:
+            return "binary";
+        case QuotedPrintable:
+            return "quoted-printable";
+        case Base64:
+            return "base64";
+        default:
+            return "7bit";
     }
 }
 
@@ -295,8 +324,8 @@ std::optional<std::pair<std::string, std::size_t>> encodedWord(std::string_view 
     if (i >= s.size() || s[i] != '?') return std::nullopt;
     ++i;
     std::size_t textStart = i;
-    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 33 && static_cast<unsigned char>(s[i]) <= 127 &&
-           s[i] != '?')
+    while (i < s.size() && static_cast<unsigned char>(s[i]) >= 33 &&
+           static_cast<unsigned char>(s[i]) <= 127 && s[i] != '?')
         ++i;
     if (i == textStart || i + 1 >= s.size() || s[i] != '?' || s[i + 1] != '=') return std::nullopt;
     std::string_view text = s.substr(textStart, i - textStart);

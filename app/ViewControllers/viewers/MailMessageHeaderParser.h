@@ -28,7 +28,13 @@ public:
         ImagePng = 8,
         ImageGif = 9,
     };
-    enum ContentEncoding : std::int32_t { SevenBit = 0, EightBit = 1, Binary = 2, QuotedPrintable = 3, Base64 = 4 };
+    enum ContentEncoding : std::int32_t {
+        SevenBit = 0,
+        EightBit = 1,
+        Binary = 2,
+        QuotedPrintable = 3,
+        Base64 = 4
+    };
     enum ContentDisposition : std::int32_t { NoDisposition = 0, Inline = 1, Attachment = 2 };
 
     // `data` is the header block, every line with its CR LF, without the empty line after it.

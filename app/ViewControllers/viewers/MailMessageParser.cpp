@@ -20,10 +20,16 @@ std::int32_t typeOf(MailMessageBodyParser& part, bool digest = false) {
     return part.header().contentType();
 }
 
-bool isText(std::int32_t type) { return type == Header::TextPlain || type == Header::TextHtml; }
-bool isImage(std::int32_t type) { return type == Header::ImageJpeg || type == Header::ImagePng || type == Header::ImageGif; }
+bool isText(std::int32_t type) {
+    return type == Header::TextPlain || type == Header::TextHtml;
+}
+bool isImage(std::int32_t type) {
+    return type == Header::ImageJpeg || type == Header::ImagePng || type == Header::ImageGif;
+}
 
-std::string preformatted(std::string_view text) { return "<pre>" + MailMessageParser::encodeHtmlString(text) + "</pre>"; }
+std::string preformatted(std::string_view text) {
+    return "<pre>" + MailMessageParser::encodeHtmlString(text) + "</pre>";
+}
 
 }  // namespace
 
@@ -32,12 +38,23 @@ std::string MailMessageParser::encodeHtmlString(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '"': out += "&quot;"; break;
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&#x27;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out.push_back(c);
+            case '"':
+                out += "&quot;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '\'':
+                out += "&#x27;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     return out;
@@ -61,8 +78,8 @@ void MailMessageParser::parseMessage(const base::Data& message) {
                 primaryBody_ = parseMultipartRelated(entity);
                 return;
             case Header::MessageRfc822: {
-                // The enclosed message is shown in place of its envelope: its own header block starts after the
-                // empty line that ends the outer one.
+                // The enclosed message is shown in place of its envelope: its own header block starts after
+                // the empty line that ends the outer one.
                 std::string_view inner = entity->body();
                 if (inner.size() >= 2 && inner[0] == '\r' && inner[1] == '\n') inner.remove_prefix(2);
                 if (depth >= kMaxNesting) return;
@@ -92,7 +109,8 @@ MailMessageParser::BodyPtr MailMessageParser::parseMultipartMixed(const BodyPtr&
     bool digest = entity->header().multipartSubtype() == "digest";
     for (auto part : parts) {
         auto type = typeOf(*part, digest);
-        if (type == Header::MultipartAlternative || type == Header::MultipartMixed || type == Header::MultipartRelated) {
+        if (type == Header::MultipartAlternative || type == Header::MultipartMixed ||
+            type == Header::MultipartRelated) {
             BodyPtr replacement;
             if (type == Header::MultipartAlternative)
                 replacement = parseMultipartAlternative(part);
@@ -123,8 +141,8 @@ MailMessageParser::BodyPtr MailMessageParser::parseMultipartMixed(const BodyPtr&
             fragment += htmlEncodeImagePart(*part);
         }
     }
-    std::string synthetic = "content-type: text/html; charset=utf-8\r\n\r\n<html><head></head><body>" + fragment +
-                            "</body></html>";
+    std::string synthetic = "content-type: text/html; charset=utf-8\r\n\r\n<html><head></head><body>" +
+                            fragment + "</body></html>";
     return std::make_shared<MailMessageBodyParser>(base::Data(synthetic));
 }
 
@@ -161,7 +179,8 @@ std::string MailMessageParser::htmlEncodeImagePart(MailMessageBodyParser& part) 
 std::string MailMessageParser::htmlDataStringFromMessage(MailMessageBodyParser& part) {
     std::string bytes = part.decodedBody();
     // Unencoded bodies still begin with the line end of the empty line after the header.
-    if (part.header().contentEncodingType() != Header::Base64 && bytes.rfind("\r\n", 0) == 0) bytes.erase(0, 2);
+    if (part.header().contentEncodingType() != Header::Base64 && bytes.rfind("\r\n", 0) == 0)
+        bytes.erase(0, 2);
     return "data:" + part.header().contentTypeString() + ";base64," + base::Crypto::base64Encode(bytes);
 }
 
@@ -174,7 +193,8 @@ std::string MailMessageParser::injectRelatedPartsIntoHtml(std::string html) cons
     // Longer ids first, so that an id that begins another one does not break the longer link.
     std::vector<const std::pair<const std::string, BodyPtr>*> entries;
     for (const auto& entry : embeddedFiles_) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first.size() > b->first.size(); });
+    std::sort(entries.begin(), entries.end(),
+              [](auto* a, auto* b) { return a->first.size() > b->first.size(); });
     for (auto* entry : entries) {
         std::string link = "cid:" + entry->first;
         if (html.find(link) == std::string::npos) continue;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "base/Value.h"
 #include "ViewControllers/viewers/MailMessageBodyParser.h"
+#include "base/Value.h"
 
 namespace murvel {
 

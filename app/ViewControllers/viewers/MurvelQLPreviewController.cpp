@@ -1,9 +1,9 @@
 #include "ViewControllers/viewers/MurvelQLPreviewController.h"
 
 #include "gfx/Font.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -16,7 +16,8 @@ void MurvelQLPreviewController::viewDidLoad() {
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     done->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<MurvelQLPreviewController>(weak.lock())) self->doneButtonPressed();
+            if (auto self = std::dynamic_pointer_cast<MurvelQLPreviewController>(weak.lock()))
+                self->doneButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     doneButton_ = done;

@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/Date.h"
 #include "base/DateFormatter.h"
 #include "base/Locale.h"
@@ -12,7 +13,6 @@
 #include "services/SpotifyHelper.h"
 #include "services/SpotifyMusicPlayer.h"
 #include "services/SpotifyPlayHistoryObjectExtractor.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -25,7 +25,8 @@ constexpr double kPlaySide = 72;
 
 }  // namespace
 
-std::string MusicDentViewController::artistAndAlbumText(const std::string& artists, const std::optional<std::string>& album) {
+std::string MusicDentViewController::artistAndAlbumText(const std::string& artists,
+                                                        const std::optional<std::string>& album) {
     if (!album) return artists;
     return artists + " \u2022 " + *album;
 }
@@ -70,7 +71,8 @@ void MusicDentViewController::loadView() {
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     playButton->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<MusicDentViewController>(weak.lock())) self->playButtonPressed();
+            if (auto self = std::dynamic_pointer_cast<MusicDentViewController>(weak.lock()))
+                self->playButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     root->addSubview(playButton);
@@ -85,21 +87,25 @@ void MusicDentViewController::loadView() {
 
 void MusicDentViewController::viewDidLoad() {
     DentViewerBaseViewController::viewDidLoad();
-    artistNames = SpotifyPlayHistoryObjectExtractor::artistsStringFromArray(dent ? dent->artists() : base::Value());
+    artistNames =
+        SpotifyPlayHistoryObjectExtractor::artistsStringFromArray(dent ? dent->artists() : base::Value());
     playButton->setEnabled(false);
     albumArtImageView->layer()->setBorderWidth(0.5);
     albumArtImageView->layer()->setBorderColor(gfx::Color::darkGray());
     playImage = wheel::icon("spotify_play_button");
     pauseImage = wheel::icon("spotify_pause_button");
 
-    std::weak_ptr<MusicDentViewController> weak = std::static_pointer_cast<MusicDentViewController>(shared_from_this());
+    std::weak_ptr<MusicDentViewController> weak =
+        std::static_pointer_cast<MusicDentViewController>(shared_from_this());
     auto& center = base::NotificationCenter::defaultCenter();
-    startedToken_ = center.addObserver(SpotifyMusicPlayer::StartedNotification, nullptr, [weak](const base::Notification& n) {
-        if (auto self = weak.lock()) self->playerNotification(n, true);
-    });
-    stoppedToken_ = center.addObserver(SpotifyMusicPlayer::StoppedNotification, nullptr, [weak](const base::Notification& n) {
-        if (auto self = weak.lock()) self->playerNotification(n, false);
-    });
+    startedToken_ = center.addObserver(SpotifyMusicPlayer::StartedNotification, nullptr,
+                                       [weak](const base::Notification& n) {
+                                           if (auto self = weak.lock()) self->playerNotification(n, true);
+                                       });
+    stoppedToken_ = center.addObserver(SpotifyMusicPlayer::StoppedNotification, nullptr,
+                                       [weak](const base::Notification& n) {
+                                           if (auto self = weak.lock()) self->playerNotification(n, false);
+                                       });
 
     if (dent) {
         SpotifyHelper::loadTrackUriFromDent(dent, [weak](std::optional<std::string> uri) {
@@ -129,18 +135,22 @@ void MusicDentViewController::refresh() {
     dentTimeLabel->setText(time ? dateText(*time) : "");
     view()->setNeedsLayout();
     if (dent) {
-        std::weak_ptr<MusicDentViewController> weak = std::static_pointer_cast<MusicDentViewController>(shared_from_this());
+        std::weak_ptr<MusicDentViewController> weak =
+            std::static_pointer_cast<MusicDentViewController>(shared_from_this());
         auto shown = dent;
-        dent->requestProviderTypeIconWithCompletion([weak, shown](std::shared_ptr<gfx::Image> icon, std::shared_ptr<Dent> from) {
-            auto self = weak.lock();
-            if (self && from == shown && self->dent == shown) self->providerIconView->setImage(icon);
-        });
+        dent->requestProviderTypeIconWithCompletion(
+            [weak, shown](std::shared_ptr<gfx::Image> icon, std::shared_ptr<Dent> from) {
+                auto self = weak.lock();
+                if (self && from == shown && self->dent == shown) self->providerIconView->setImage(icon);
+            });
         dent->requestImageWithCompletion(
             [weak](std::shared_ptr<gfx::Image> image, WheelActionItemPtr) {
-                if (auto self = weak.lock()) self->albumArtImageView->setImage(image ? image : wheel::icon("placeholder_coverart"));
+                if (auto self = weak.lock())
+                    self->albumArtImageView->setImage(image ? image : wheel::icon("placeholder_coverart"));
             },
             [weak](WheelActionItemPtr) {
-                if (auto self = weak.lock()) self->albumArtImageView->setImage(wheel::icon("placeholder_coverart"));
+                if (auto self = weak.lock())
+                    self->albumArtImageView->setImage(wheel::icon("placeholder_coverart"));
             });
     } else {
         albumArtImageView->setImage(wheel::icon("placeholder_coverart"));
@@ -174,7 +184,9 @@ void MusicDentViewController::viewDidLayoutSubviews() {
     providerNameLabel->setFrame({kMusicMargin + 36, view()->bounds().height() - 60, inner - 36, 20});
 }
 
-std::shared_ptr<views::View> MusicDentViewController::swipeToCloseSwipeView() { return albumArtImageView; }
+std::shared_ptr<views::View> MusicDentViewController::swipeToCloseSwipeView() {
+    return albumArtImageView;
+}
 
 void MusicDentViewController::showPause(bool pause) {
     showingPause_ = pause;
@@ -195,7 +207,8 @@ void MusicDentViewController::playButtonPressed() {
     }
     showPause(true);
     playbackStatusLabel->setText("");
-    std::weak_ptr<MusicDentViewController> weak = std::static_pointer_cast<MusicDentViewController>(shared_from_this());
+    std::weak_ptr<MusicDentViewController> weak =
+        std::static_pointer_cast<MusicDentViewController>(shared_from_this());
     player.startPlay(*trackUri, [weak](bool succeeded) {
         if (succeeded) return;
         base::Log::warning("FAILED PLAYBACK!");

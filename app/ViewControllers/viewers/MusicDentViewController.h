@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "base/NotificationCenter.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "base/NotificationCenter.h"
 
 namespace gfx {
 class Image;
@@ -44,7 +44,8 @@ public:
     std::shared_ptr<views::Label> playbackStatusLabel;  // says when the music app could not play
 
     // "%@ • %@" of the artists and the album, or the artists alone.
-    static std::string artistAndAlbumText(const std::string& artists, const std::optional<std::string>& album);
+    static std::string artistAndAlbumText(const std::string& artists,
+                                          const std::optional<std::string>& album);
     // "Playlist: %@", or "" without a playlist name.
     static std::string playlistText(const std::optional<std::string>& playlist);
     // "dd MMM yyyy" in en_US.

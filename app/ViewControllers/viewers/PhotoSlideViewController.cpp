@@ -9,12 +9,12 @@
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -44,7 +44,8 @@ void PhotoSlideViewController::loadView() {
     root->setBackgroundColor(gfx::Color::black());
     background_ = views::View::create(root->bounds());
     background_->setBackgroundColor(gfx::Color::black());
-    background_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    background_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                     views::Autoresizing::FlexibleHeight);
     root->addSubview(background_);
 
     container_ = views::View::create(root->bounds());
@@ -99,7 +100,8 @@ void PhotoSlideViewController::loadView() {
     share->setFrame(gfx::Rect{6, 20, 60, 44});
     share->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock())) self->shareButtonPressed();
+            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock()))
+                self->shareButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     header_->addSubview(share);
@@ -110,7 +112,8 @@ void PhotoSlideViewController::loadView() {
     close->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
     close->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock())) self->closeButtonPressed();
+            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock()))
+                self->closeButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     close->setFrame(gfx::Rect{root->bounds().width() - 50, 20, 44, 44});
@@ -129,9 +132,11 @@ void PhotoSlideViewController::loadView() {
     });
     container_->addGestureRecognizer(doubleTap_);
     container_->addGestureRecognizer(singleTap_);
-    root->addGestureRecognizer(std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
-        if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock())) self->panGesture(g);
-    }));
+    root->addGestureRecognizer(
+        std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock()))
+                self->panGesture(g);
+        }));
     setView(root);
 }
 
@@ -167,7 +172,8 @@ void PhotoSlideViewController::viewDidLayoutSubviews() {
     DentViewerBaseViewController::viewDidLayoutSubviews();
     layoutPages();
     if (needResetZoomLevels_) updateMinZoomScale();
-    if (!initialOffsetSet_) outer_->setContentOffset({currentIndex_ > 0 ? container_->bounds().width() : 0, 0});
+    if (!initialOffsetSet_)
+        outer_->setContentOffset({currentIndex_ > 0 ? container_->bounds().width() : 0, 0});
 }
 
 void PhotoSlideViewController::layoutPages() {
@@ -184,8 +190,8 @@ void PhotoSlideViewController::layoutPages() {
     image3_->setHidden(rightEdge_ != 0);
     outer_->setContentSize({x + w + (w + rightEdge_), h});
     auto place = [&](MurvelActivityIndicator& indicator, const views::View& page) {
-        indicator.setFrame(gfx::Rect{page.frame().midX() - kIndicatorSide / 2, h / 2 - kIndicatorSide / 2, kIndicatorSide,
-                                     kIndicatorSide});
+        indicator.setFrame(gfx::Rect{page.frame().midX() - kIndicatorSide / 2, h / 2 - kIndicatorSide / 2,
+                                     kIndicatorSide, kIndicatorSide});
     };
     place(*wait1_, *image1_);
     place(*wait2_, *inner_);
@@ -207,8 +213,8 @@ void PhotoSlideViewController::setupEdgeCases() {
 
 void PhotoSlideViewController::setupImages() {
     // Only the photos near the current one stay in the pager: one a step further either way than the pages
-    // show, so that a page turned back shows at once. The others go (the cards' picture budget may keep them),
-    // or paging through a long feed would hold every full-size photo seen.
+    // show, so that a page turned back shows at once. The others go (the cards' picture budget may keep
+    // them), or paging through a long feed would hold every full-size photo seen.
     std::erase_if(imageCache_, [&](const auto& entry) { return std::abs(entry.first - currentIndex_) > 2; });
     loadPhotoForIndex(currentIndex_);
     loadPhotoForIndex(currentIndex_ - 1);
@@ -238,7 +244,8 @@ void PhotoSlideViewController::loadPhotoForIndex(std::int64_t index) {
     updateVisibleImagesWithImage(now, index);
 }
 
-void PhotoSlideViewController::updateVisibleImagesWithImage(const std::shared_ptr<gfx::Image>& image, std::int64_t index) {
+void PhotoSlideViewController::updateVisibleImagesWithImage(const std::shared_ptr<gfx::Image>& image,
+                                                            std::int64_t index) {
     if (index == currentIndex_) {
         if (!image || image != image2_->image()) needResetZoomLevels_ = true;
         setImage(image, *image2_, *wait2_, index);
@@ -319,11 +326,14 @@ void PhotoSlideViewController::applyImageSize() {
     inner_->setContentSize(image2_->frame().size);
     // A photo smaller than the page sits in its middle.
     gfx::Size page = inner_->bounds().size;
-    gfx::EdgeInsets inset{std::max(0.0, (page.height - f.height()) / 2), std::max(0.0, (page.width - f.width()) / 2), 0, 0};
+    gfx::EdgeInsets inset{std::max(0.0, (page.height - f.height()) / 2),
+                          std::max(0.0, (page.width - f.width()) / 2), 0, 0};
     inner_->setContentInset(inset);
 }
 
-void PhotoSlideViewController::updateHeaderLabel() { headerLabel_->setText(""); }
+void PhotoSlideViewController::updateHeaderLabel() {
+    headerLabel_->setText("");
+}
 
 void PhotoSlideViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     if (&scrollView != outer_.get() || !initialOffsetSet_ || imageReorderInProgress_) return;
@@ -399,18 +409,27 @@ void PhotoSlideViewController::panGesture(views::GestureRecognizer& recognizer) 
     auto* pan = dynamic_cast<views::PanGestureRecognizer*>(&recognizer);
     if (!pan) return;
     switch (pan->state()) {
-        case views::GestureState::Began: panningBegan(*pan); break;
-        case views::GestureState::Changed: panningChanged(*pan); break;
-        case views::GestureState::Ended: panningEnded(*pan); break;
+        case views::GestureState::Began:
+            panningBegan(*pan);
+            break;
+        case views::GestureState::Changed:
+            panningChanged(*pan);
+            break;
+        case views::GestureState::Ended:
+            panningEnded(*pan);
+            break;
         case views::GestureState::Cancelled:
         case views::GestureState::Failed:
             if (panMovesPhoto_) panningEndedInBounceBack();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
-void PhotoSlideViewController::panningBegan(views::PanGestureRecognizer& pan) { beginSwipeAt(pan.locationInView(view().get())); }
+void PhotoSlideViewController::panningBegan(views::PanGestureRecognizer& pan) {
+    beginSwipeAt(pan.locationInView(view().get()));
+}
 
 void PhotoSlideViewController::beginSwipeAt(gfx::Point point) {
     panStart_ = point;
@@ -427,7 +446,9 @@ void PhotoSlideViewController::beginSwipeAt(gfx::Point point) {
     view()->addSubview(copy);
 }
 
-void PhotoSlideViewController::panningChanged(views::PanGestureRecognizer& pan) { moveSwipeTo(pan.locationInView(view().get())); }
+void PhotoSlideViewController::panningChanged(views::PanGestureRecognizer& pan) {
+    moveSwipeTo(pan.locationInView(view().get()));
+}
 
 void PhotoSlideViewController::moveSwipeTo(gfx::Point at) {
     if (!panMovesPhoto_) return;

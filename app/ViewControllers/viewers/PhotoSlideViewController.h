@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "base/NotificationCenter.h"
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
+#include "base/NotificationCenter.h"
 #include "views/ScrollView.h"
 
 namespace gfx {
@@ -38,8 +38,8 @@ public:
     virtual std::int64_t loadedNumberOfPhotos() const = 0;
     // An image to show at once, or none; `finalImage` may be called with (image, index) later, on the main
     // queue, any number of times (also before this returns).
-    virtual std::shared_ptr<gfx::Image> photoForIndex(std::int64_t index,
-                                                      std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) = 0;
+    virtual std::shared_ptr<gfx::Image> photoForIndex(
+        std::int64_t index, std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) = 0;
     virtual std::optional<std::string> titleForIndex(std::int64_t index) const = 0;
     virtual std::int64_t actualNumberOfPhotos() const = 0;
 };
@@ -128,8 +128,8 @@ public:
 
 private:
     void updateVisibleImagesWithImage(const std::shared_ptr<gfx::Image>& image, std::int64_t index);
-    void setImage(const std::shared_ptr<gfx::Image>& image, views::ImageView& imageView, MurvelActivityIndicator& indicator,
-                  std::int64_t index);
+    void setImage(const std::shared_ptr<gfx::Image>& image, views::ImageView& imageView,
+                  MurvelActivityIndicator& indicator, std::int64_t index);
     void layoutPages();
     void applyImageSize();
     void newData();

@@ -1,10 +1,10 @@
 #include "ViewControllers/viewers/ViewerSetup.h"
 
-#include "model/DentContentProvider.h"
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/JCardToVCardConverter.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/MusicDentViewController.h"
+#include "model/DentContentProvider.h"
 #include "views/Storyboard.h"
 
 namespace murvel {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "base/DispatchQueue.h"
 #include "ViewControllers/viewers/DentWebViewerViewController.h"
 #include "ViewControllers/viewers/MailMessageParser.h"
+#include "base/DispatchQueue.h"
 #include "views/Screen.h"
 
 namespace murvel {
@@ -20,9 +20,13 @@ constexpr double kPageZoom = 0.5;  // the viewport's initial scale
 
 }  // namespace
 
-void WebViewRenderer::configureParent(std::shared_ptr<views::View> view) { hostView() = std::move(view); }
+void WebViewRenderer::configureParent(std::shared_ptr<views::View> view) {
+    hostView() = std::move(view);
+}
 
-std::shared_ptr<views::View> WebViewRenderer::parent() { return hostView(); }
+std::shared_ptr<views::View> WebViewRenderer::parent() {
+    return hostView();
+}
 
 void WebViewRenderer::addRenderRequest(base::Data data, std::any object, Completion completion) {
     if (!queue_) {
@@ -32,7 +36,8 @@ void WebViewRenderer::addRenderRequest(base::Data data, std::any object, Complet
         htmlView_->setPageZoom(kPageZoom);
         htmlView_->navigationDelegate = shared_from_this();
         base::Data warmUp(" ");
-        queue_->push_back(Job{warmUp, warmUp, [](const base::Data&, const std::any&, std::shared_ptr<gfx::Image>) {}});
+        queue_->push_back(
+            Job{warmUp, warmUp, [](const base::Data&, const std::any&, std::shared_ptr<gfx::Image>) {}});
         checkQueueForJob();
     }
     queue_->push_back(Job{std::move(data), std::move(object), std::move(completion)});
@@ -70,7 +75,8 @@ void WebViewRenderer::checkQueueForJob() {
 void WebViewRenderer::loadJob(const base::Data& data) {
     std::string text = data.toString();
     // Anything but HTML is shown as text.
-    if (mimeType_ && *mimeType_ != "text/html") text = "<pre>" + MailMessageParser::encodeHtmlString(text) + "</pre>";
+    if (mimeType_ && *mimeType_ != "text/html")
+        text = "<pre>" + MailMessageParser::encodeHtmlString(text) + "</pre>";
     htmlView_->loadHTMLString(std::move(text), DentWebViewerViewController::applicationFolderURL(),
                               "body { font-family: 'Proxima Nova'; }");
 }

@@ -1,9 +1,9 @@
-// Turns HTML documents into still pictures for the feed's cards: one off-screen web view and a queue of render
-// jobs, loaded one at a time on the main queue. The first request also queues a warm-up job (one space) ahead
-// of its own. Pages are shown at half scale (a viewport with an initial scale of 0.5) in a picture
-// (imageWidth - 10) points wide and 200 high at the screen's scale. No script runs, ever. Every job completes
-// exactly once: with its picture, or with none when its page fails to load or does not finish within
-// kJobTimeout seconds; the next job then starts.
+// Turns HTML documents into still pictures for the feed's cards: one off-screen web view and a queue of
+// render jobs, loaded one at a time on the main queue. The first request also queues a warm-up job (one
+// space) ahead of its own. Pages are shown at half scale (a viewport with an initial scale of 0.5) in a
+// picture (imageWidth - 10) points wide and 200 high at the screen's scale. No script runs, ever. Every job
+// completes exactly once: with its picture, or with none when its page fails to load or does not finish
+// within kJobTimeout seconds; the next job then starts.
 #pragma once
 
 #include <any>

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "Vello/ContentManager.h"
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
@@ -12,8 +14,6 @@
 #include "services/SpotifyHelper.h"
 #include "services/SpotifyV1Endpoints.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Vello/ContentManager.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -29,7 +29,9 @@ constexpr double kFadeWidth = 24;
 
 }  // namespace
 
-void ConfirmPlaylistNameViewController::setPhotoLoader(PhotoLoader loader) { wheel::setCoverLoader(std::move(loader)); }
+void ConfirmPlaylistNameViewController::setPhotoLoader(PhotoLoader loader) {
+    wheel::setCoverLoader(std::move(loader));
+}
 
 int ConfirmPlaylistNameViewController::pageToPreload(double offset, double pageWidth) {
     if (pageWidth <= 0) return 0;
@@ -44,7 +46,8 @@ int ConfirmPlaylistNameViewController::selectedPage(double offset, double pageWi
 
 int ConfirmPlaylistNameViewController::selectedPage() const {
     if (!coverScrollView) return 0;
-    return selectedPage(coverScrollView->contentOffset().x, coverScrollView->bounds().width(), filteredImages_.size());
+    return selectedPage(coverScrollView->contentOffset().x, coverScrollView->bounds().width(),
+                        filteredImages_.size());
 }
 
 // ---- Loading ----
@@ -54,9 +57,12 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
     auto root = view();
     root->setBackgroundColor(gfx::Color(0, 0, 0, 0.55));
     double height = 24 + 26 + 14 + 44 + 16 + kCoverSide + 12 + 20 + 18 + 48 + 20;
-    box = wheel::box({(root->bounds().width() - kBoxWidth) / 2, (root->bounds().height() - height) / 2, kBoxWidth, height}, 10);
-    box->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
-                             views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
+    box = wheel::box(
+        {(root->bounds().width() - kBoxWidth) / 2, (root->bounds().height() - height) / 2, kBoxWidth, height},
+        10);
+    box->setAutoresizingMask(
+        views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
+        views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
     root->addSubview(box);
     double y = 24;
     box->addSubview(wheel::label({16, y, kBoxWidth - 32, 26}, "New Spotify playlist", 20, true));
@@ -64,7 +70,8 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
 
     nameField = wheel::nameField({20, y, kBoxWidth - 40, 44}, defaultPlaylistName, DefaultName);
     auto self = std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
-    nameField->delegate = std::shared_ptr<views::TextFieldDelegate>(self, static_cast<views::TextFieldDelegate*>(this));
+    nameField->delegate =
+        std::shared_ptr<views::TextFieldDelegate>(self, static_cast<views::TextFieldDelegate*>(this));
     box->addSubview(nameField);
     y += 44 + 16;
 
@@ -72,7 +79,8 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
     coverScrollView = std::make_shared<views::ScrollView>(gfx::Rect{coverX, y, kCoverSide, kCoverSide});
     coverScrollView->setPagingEnabled(true);
     coverScrollView->setBackgroundColor(gfx::Color::black().withAlpha(0.25));
-    coverScrollView->delegate = std::shared_ptr<views::ScrollViewDelegate>(self, static_cast<views::ScrollViewDelegate*>(this));
+    coverScrollView->delegate =
+        std::shared_ptr<views::ScrollViewDelegate>(self, static_cast<views::ScrollViewDelegate*>(this));
     box->addSubview(coverScrollView);
     coverSpinner = MurvelActivityIndicator::create({0, 0, 30, 30});
     coverScrollView->addSubview(coverSpinner);
@@ -100,8 +108,14 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
     y += 20 + 18;
 
     std::weak_ptr<ConfirmPlaylistNameViewController> weak = self;
-    auto row = wheel::buttonRow(*box, y, kBoxWidth, "Create", [weak] { if (auto s = weak.lock()) s->cancelButtonPressed(); },
-                                [weak] { if (auto s = weak.lock()) s->createButtonPressed(); });
+    auto row = wheel::buttonRow(
+        *box, y, kBoxWidth, "Create",
+        [weak] {
+            if (auto s = weak.lock()) s->cancelButtonPressed();
+        },
+        [weak] {
+            if (auto s = weak.lock()) s->createButtonPressed();
+        });
     cancelButton = row.cancel;
     createButton = row.confirm;
     activityIndicator = MurvelActivityIndicator::create({kBoxWidth / 2 - 15, y + 9, 30, 30});
@@ -127,12 +141,14 @@ void ConfirmPlaylistNameViewController::viewWillAppear(bool animated) {
     auto& center = base::NotificationCenter::defaultCenter();
     std::weak_ptr<ConfirmPlaylistNameViewController> weak =
         std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
-    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) s->keyboardMoved(n, true);
-    });
-    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) s->keyboardMoved(n, false);
-    });
+    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr,
+                                            [weak](const base::Notification& n) {
+                                                if (auto s = weak.lock()) s->keyboardMoved(n, true);
+                                            });
+    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr,
+                                            [weak](const base::Notification& n) {
+                                                if (auto s = weak.lock()) s->keyboardMoved(n, false);
+                                            });
 }
 
 void ConfirmPlaylistNameViewController::viewWillDisappear(bool animated) {
@@ -153,14 +169,16 @@ bool ConfirmPlaylistNameViewController::textFieldShouldReturn(views::TextField& 
 // ---- Cover candidates ----
 
 void ConfirmPlaylistNameViewController::collectCandidates() {
-    auto filter = (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"media"});
+    auto filter =
+        (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"media"});
     auto collected = std::make_shared<std::vector<Candidate>>();
     std::weak_ptr<ConfirmPlaylistNameViewController> weak =
         std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
     DentBlockEnumerator::withDentFilter(filter)->enumerateDentsWithChunkSize(
         10,
         [collected](const DentPtr& dent) {
-            collected->push_back(Candidate{dent->contentURL().value_or(""), dent->digest().value_or(""), false, nullptr});
+            collected->push_back(
+                Candidate{dent->contentURL().value_or(""), dent->digest().value_or(""), false, nullptr});
             return collected->size() < MaxCandidates;
         },
         [weak, collected] {
@@ -171,7 +189,8 @@ void ConfirmPlaylistNameViewController::collectCandidates() {
 void ConfirmPlaylistNameViewController::candidatesCollected(std::vector<Candidate> candidates) {
     filteredImages_ = std::move(candidates);
     double page = coverScrollView->bounds().width();
-    coverScrollView->setContentSize({page * static_cast<double>(filteredImages_.size()), coverScrollView->bounds().height()});
+    coverScrollView->setContentSize(
+        {page * static_cast<double>(filteredImages_.size()), coverScrollView->bounds().height()});
     if (filteredImages_.empty()) {
         coverSpinner->stopAnimating();
         auto label = noImageMatchLabel;
@@ -191,7 +210,8 @@ void ConfirmPlaylistNameViewController::loadPage(std::size_t page) {
         // Formatted where the bytes arrive, shown on the main queue.
         std::shared_ptr<gfx::Image> picture;
         if (data)
-            if (auto decoded = gfx::Image::decode(*data)) picture = SpotifyV1Endpoints::formatPlaylistImage(*decoded);
+            if (auto decoded = gfx::Image::decode(*data))
+                picture = SpotifyV1Endpoints::formatPlaylistImage(*decoded);
         base::DispatchQueue::main()->async([weak, page, picture] {
             if (auto self = weak.lock()) self->showPicture(page, picture);
         });
@@ -229,7 +249,8 @@ void ConfirmPlaylistNameViewController::hideCheckmark() {
 
 void ConfirmPlaylistNameViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
     int page = pageToPreload(scrollView.contentOffset().x, scrollView.bounds().width());
-    if (page >= 2 && page < static_cast<int>(filteredImages_.size())) loadPage(static_cast<std::size_t>(page));
+    if (page >= 2 && page < static_cast<int>(filteredImages_.size()))
+        loadPage(static_cast<std::size_t>(page));
     hideCheckmark();
     isScrollingImageSelector_ = true;
 }
@@ -253,21 +274,26 @@ void ConfirmPlaylistNameViewController::createButtonPressed() {
     createButton->setEnabled(false);
     nameField->setEnabled(false);
     std::string name = nameField->text().empty() ? DefaultName : nameField->text();
-    auto music = (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"music"});
+    auto music =
+        (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"music"});
     std::shared_ptr<gfx::Image> cover;
     if (!filteredImages_.empty()) cover = filteredImages_[static_cast<std::size_t>(selectedPage())].image;
-    SpotifyHelper::createPlaylistFromFilter(name, music, cover, [](std::optional<std::string> playlistId, bool complete) {
-        if (!playlistId) return;
-        auto notice = Notice::noticeWithMessage(gfx::AttributedString(complete ? SentNotice : IncompleteNotice));
-        NoticesManager::manager().postNotice(notice);
-        NoticesManager::manager().dismissNoticeAfter(notice, 5);
-    });
+    SpotifyHelper::createPlaylistFromFilter(
+        name, music, cover, [](std::optional<std::string> playlistId, bool complete) {
+            if (!playlistId) return;
+            auto notice =
+                Notice::noticeWithMessage(gfx::AttributedString(complete ? SentNotice : IncompleteNotice));
+            NoticesManager::manager().postNotice(notice);
+            NoticesManager::manager().dismissNoticeAfter(notice, 5);
+        });
     auto done = completionHandler;
     dismiss(true, [done] {
         if (done) done();
     });
 }
 
-void ConfirmPlaylistNameViewController::cancelButtonPressed() { dismiss(true); }
+void ConfirmPlaylistNameViewController::cancelButtonPressed() {
+    dismiss(true);
+}
 
 }  // namespace murvel

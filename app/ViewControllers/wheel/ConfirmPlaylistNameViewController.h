@@ -37,7 +37,8 @@ public:
     static constexpr const char* DefaultName = "Murvel playlist";
     static constexpr std::size_t MaxCandidates = 100;
     static constexpr const char* SentNotice = "Your playlist has been sent to Spotify";
-    static constexpr const char* IncompleteNotice = "Your playlist was sent to Spotify, but not all of it arrived";
+    static constexpr const char* IncompleteNotice =
+        "Your playlist was sent to Spotify, but not all of it arrived";
 
     struct Candidate {
         std::string url;

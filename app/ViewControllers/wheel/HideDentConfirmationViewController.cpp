@@ -4,11 +4,11 @@
 
 #include "base/Log.h"
 
+#include "Vello/DataRetriever.h"
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Vello/DataRetriever.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/Label.h"
@@ -27,7 +27,8 @@ std::string HideDentConfirmationViewController::confirmText(std::size_t count) {
     return "Hide " + std::to_string(count) + " items?";
 }
 
-bool HideDentConfirmationViewController::isCompleteAnswer(const std::optional<std::string>& answer, int count) {
+bool HideDentConfirmationViewController::isCompleteAnswer(const std::optional<std::string>& answer,
+                                                          int count) {
     return answer && *answer == std::to_string(count);
 }
 
@@ -36,19 +37,20 @@ void HideDentConfirmationViewController::viewDidLoad() {
     auto root = view();
     dimBackground(0.55);
 
-    auto box = wheel::box({(root->bounds().width() - kHideBoxWidth) / 2, (root->bounds().height() - kBoxHeight) / 2,
-                           kHideBoxWidth, kBoxHeight},
+    auto box = wheel::box({(root->bounds().width() - kHideBoxWidth) / 2,
+                           (root->bounds().height() - kBoxHeight) / 2, kHideBoxWidth, kBoxHeight},
                           10);
     placeMessageBox(box);
 
     confirmLabel = wheel::label({20, 34, kHideBoxWidth - 40, 30}, confirmText(selection.size()), 22, true);
     box->addSubview(confirmLabel);
-    auto detail = wheel::label({20, 68, kHideBoxWidth - 40, 40},
-                               "Hidden items no longer show in your archive.", 14, false, gfx::Color::fromWhite(1, 0.7));
+    auto detail =
+        wheel::label({20, 68, kHideBoxWidth - 40, 40}, "Hidden items no longer show in your archive.", 14,
+                     false, gfx::Color::fromWhite(1, 0.7));
     detail->setNumberOfLines(2);
     box->addSubview(detail);
-    errorMark = wheel::label({20, 108, kHideBoxWidth - 40, 20}, "Could not hide all items. Try again.", 14, true,
-                             gfx::Color(1, 0.42, 0.42));
+    errorMark = wheel::label({20, 108, kHideBoxWidth - 40, 20}, "Could not hide all items. Try again.", 14,
+                             true, gfx::Color(1, 0.42, 0.42));
     errorMark->setAlpha(0);
     box->addSubview(errorMark);
 
@@ -62,10 +64,16 @@ void HideDentConfirmationViewController::viewDidLoad() {
     hideButton = wheel::button({20 + buttonWidth + 12, 148, buttonWidth, 44}, "Hide", true);
     std::weak_ptr<HideDentConfirmationViewController> weak =
         std::static_pointer_cast<HideDentConfirmationViewController>(shared_from_this());
-    cancelButton->addTarget([weak](views::Control&) { if (auto self = weak.lock()) self->pressedCancelButton(); },
-                            views::ControlEvent::TouchUpInside);
-    hideButton->addTarget([weak](views::Control&) { if (auto self = weak.lock()) self->pressedHideButton(); },
-                          views::ControlEvent::TouchUpInside);
+    cancelButton->addTarget(
+        [weak](views::Control&) {
+            if (auto self = weak.lock()) self->pressedCancelButton();
+        },
+        views::ControlEvent::TouchUpInside);
+    hideButton->addTarget(
+        [weak](views::Control&) {
+            if (auto self = weak.lock()) self->pressedHideButton();
+        },
+        views::ControlEvent::TouchUpInside);
     box->addSubview(cancelButton);
     box->addSubview(hideButton);
 
@@ -98,7 +106,9 @@ void HideDentConfirmationViewController::pressedHideButton() {
     tagDents(selection, HideTag);
 }
 
-void HideDentConfirmationViewController::pressedCancelButton() { dismiss(true); }
+void HideDentConfirmationViewController::pressedCancelButton() {
+    dismiss(true);
+}
 
 void HideDentConfirmationViewController::tagDents(const std::vector<DentPtr>& dents, const std::string& tag) {
     base::Array ids;
@@ -139,7 +149,7 @@ void HideDentConfirmationViewController::answered(const void* request, std::opti
         return;
     }
     base::Log::warning("Failed to hide. Tried %d elements, got %s.", numberOfTaggedDents_,
-                 answer ? answer->c_str() : "(null)");
+                       answer ? answer->c_str() : "(null)");
     hideFailed();
 }
 

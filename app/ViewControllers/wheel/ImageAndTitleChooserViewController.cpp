@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/DentBlockEnumerator.h"
 #include "model/ReverseGeolocationLookup.h"
 #include "services/SpotifyV1Endpoints.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/AppNotification.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
@@ -37,7 +37,8 @@ std::string placeName(const DentFilterPtr& node) {
 
 // ---- The proposed title ----
 
-void ImageAndTitleChooserViewController::filterComponentToPhrase(const DentFilterPtr& node, std::vector<Phrase>& result) {
+void ImageAndTitleChooserViewController::filterComponentToPhrase(const DentFilterPtr& node,
+                                                                 std::vector<Phrase>& result) {
     if (!node) return;
     if (auto name = node->displayName()) {
         result.push_back({*name, 1});
@@ -63,17 +64,22 @@ void ImageAndTitleChooserViewController::filterComponentToPhrase(const DentFilte
 std::string ImageAndTitleChooserViewController::dentFilterToTitleDescription(const DentFilterPtr& filter) {
     std::vector<Phrase> phrases;
     filterComponentToPhrase(filter, phrases);
-    std::stable_sort(phrases.begin(), phrases.end(), [](const Phrase& a, const Phrase& b) { return a.priority < b.priority; });
+    std::stable_sort(phrases.begin(), phrases.end(),
+                     [](const Phrase& a, const Phrase& b) { return a.priority < b.priority; });
     std::string text;
     for (const auto& phrase : phrases) {
-        if (text.empty()) text = phrase.phrase;
-        else text += ", " + phrase.phrase;
+        if (text.empty())
+            text = phrase.phrase;
+        else
+            text += ", " + phrase.phrase;
     }
     return text;
 }
 
-bool ImageAndTitleChooserViewController::imageAlreadyAdded(const std::string& digest, const std::vector<Candidate>& candidates) {
-    return std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.digest == digest; });
+bool ImageAndTitleChooserViewController::imageAlreadyAdded(const std::string& digest,
+                                                           const std::vector<Candidate>& candidates) {
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [&](const Candidate& c) { return c.digest == digest; });
 }
 
 // ---- Loading ----
@@ -87,9 +93,12 @@ void ImageAndTitleChooserViewController::viewDidLoad() {
     auto root = view();
     root->setBackgroundColor(gfx::Color(0, 0, 0, 0.55));
     double height = 22 + 26 + 16 + 44 + 18 + kStripHeight + 10 + 18 + 18 + 48 + 20;
-    boxView = wheel::box({(root->bounds().width() - kChooserWidth) / 2, (root->bounds().height() - height) / 2, kChooserWidth, height}, 10);
-    boxView->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
-                                 views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
+    boxView = wheel::box({(root->bounds().width() - kChooserWidth) / 2,
+                          (root->bounds().height() - height) / 2, kChooserWidth, height},
+                         10);
+    boxView->setAutoresizingMask(
+        views::Autoresizing::FlexibleLeftMargin | views::Autoresizing::FlexibleRightMargin |
+        views::Autoresizing::FlexibleTopMargin | views::Autoresizing::FlexibleBottomMargin);
     root->addSubview(boxView);
     double y = 22;
     commandTitleLabel = wheel::label({16, y, kChooserWidth - 32, 26}, commandTitle, 20, true);
@@ -101,12 +110,14 @@ void ImageAndTitleChooserViewController::viewDidLoad() {
     nameField->adjustsFontSizeToFitWidth = true;
     nameField->minimumFontSize = 11;
     auto me = self();
-    nameField->delegate = std::shared_ptr<views::TextFieldDelegate>(me, static_cast<views::TextFieldDelegate*>(this));
+    nameField->delegate =
+        std::shared_ptr<views::TextFieldDelegate>(me, static_cast<views::TextFieldDelegate*>(this));
     boxView->addSubview(nameField);
     y += 44 + 18;
 
     imageScrollView = std::make_shared<views::ScrollView>(gfx::Rect{0, y, kChooserWidth, kStripHeight});
-    imageScrollView->delegate = std::shared_ptr<views::ScrollViewDelegate>(me, static_cast<views::ScrollViewDelegate*>(this));
+    imageScrollView->delegate =
+        std::shared_ptr<views::ScrollViewDelegate>(me, static_cast<views::ScrollViewDelegate*>(this));
     boxView->addSubview(imageScrollView);
     leftGradientView = views::View::create({0, y, 44, kStripHeight});
     rightGradientView = views::View::create({kChooserWidth - 44, y, 44, kStripHeight});
@@ -125,19 +136,26 @@ void ImageAndTitleChooserViewController::viewDidLoad() {
     checkmarkImageView->setAlpha(0);
     checkmarkImageView->setUserInteractionEnabled(false);
     imageScrollView->addSubview(checkmarkImageView);
-    noImageMatchLabel = wheel::label({30, y + kStripHeight / 2 - 20, kChooserWidth - 60, 40}, "No pictures among these items", 15,
-                                     false, gfx::Color::fromWhite(1, 0.7));
+    noImageMatchLabel =
+        wheel::label({30, y + kStripHeight / 2 - 20, kChooserWidth - 60, 40}, "No pictures among these items",
+                     15, false, gfx::Color::fromWhite(1, 0.7));
     noImageMatchLabel->setHidden(true);
     noImageMatchLabel->setAlpha(0);
     boxView->addSubview(noImageMatchLabel);
     y += kStripHeight + 10;
-    boxView->addSubview(wheel::label({16, y, kChooserWidth - 32, 18}, "Tap a picture to make it the cover", 13, false,
-                                     gfx::Color::fromWhite(1, 0.55)));
+    boxView->addSubview(wheel::label({16, y, kChooserWidth - 32, 18}, "Tap a picture to make it the cover",
+                                     13, false, gfx::Color::fromWhite(1, 0.55)));
     y += 18 + 18;
 
     std::weak_ptr<ImageAndTitleChooserViewController> weak = me;
-    auto row = wheel::buttonRow(*boxView, y, kChooserWidth, "Save", [weak] { if (auto s = weak.lock()) s->cancelButtonPressed(); },
-                                [weak] { if (auto s = weak.lock()) s->saveButtonPressed(); });
+    auto row = wheel::buttonRow(
+        *boxView, y, kChooserWidth, "Save",
+        [weak] {
+            if (auto s = weak.lock()) s->cancelButtonPressed();
+        },
+        [weak] {
+            if (auto s = weak.lock()) s->saveButtonPressed();
+        });
     cancelButton = row.cancel;
     createButton = row.confirm;
     activityIndicator = MurvelActivityIndicator::create({kChooserWidth / 2 - 15, y + 9, 30, 30});
@@ -158,7 +176,8 @@ void ImageAndTitleChooserViewController::viewDidLayoutSubviews() {
     if (rightGradientView) wheel::fitFade(*rightGradientView);
     if (imageActivityIndicator && imageScrollView) {
         auto bounds = imageScrollView->bounds();
-        imageActivityIndicator->setFrame({bounds.minX() + bounds.width() / 2 - 15, bounds.height() / 2 - 15, 30, 30});
+        imageActivityIndicator->setFrame(
+            {bounds.minX() + bounds.width() / 2 - 15, bounds.height() / 2 - 15, 30, 30});
     }
 }
 
@@ -175,7 +194,8 @@ double ImageAndTitleChooserViewController::xPosFromImageNumber(long index) const
 // ---- Candidates ----
 
 void ImageAndTitleChooserViewController::fillImageSelector() {
-    auto filter = (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"media"});
+    auto filter =
+        (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"media"});
     auto collected = std::make_shared<std::vector<Candidate>>();
     std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
     DentBlockEnumerator::withDentFilter(filter)->enumerateDentsWithChunkSize(
@@ -237,16 +257,18 @@ void ImageAndTitleChooserViewController::loadImageForPage(long index) {
     candidate.inProcess = true;
     std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
     bool watermark = addWatermarkToImage;
-    wheel::loadCover(candidate.url, candidate.digest, [weak, index, watermark](std::optional<base::Data> data) {
-        // Decoded (and made a cover) where the bytes arrive, shown on the main queue.
-        std::shared_ptr<gfx::Image> picture;
-        if (data) picture = gfx::Image::decode(*data);
-        if (picture && watermark) picture = SpotifyV1Endpoints::formatPlaylistImage(*picture);
-        if (!picture) return;  // the slot stays empty
-        base::DispatchQueue::main()->async([weak, index, picture] {
-            if (auto s = weak.lock()) s->showPicture(index, picture);
-        });
-    });
+    wheel::loadCover(candidate.url, candidate.digest,
+                     [weak, index, watermark](std::optional<base::Data> data) {
+                         // Decoded (and made a cover) where the bytes arrive, shown on the main queue.
+                         std::shared_ptr<gfx::Image> picture;
+                         if (data) picture = gfx::Image::decode(*data);
+                         if (picture && watermark)
+                             picture = SpotifyV1Endpoints::formatPlaylistImage(*picture);
+                         if (!picture) return;  // the slot stays empty
+                         base::DispatchQueue::main()->async([weak, index, picture] {
+                             if (auto s = weak.lock()) s->showPicture(index, picture);
+                         });
+                     });
 }
 
 void ImageAndTitleChooserViewController::showPicture(long index, std::shared_ptr<gfx::Image> picture) {
@@ -254,7 +276,8 @@ void ImageAndTitleChooserViewController::showPicture(long index, std::shared_ptr
     filteredImages_[static_cast<std::size_t>(index)].image = picture;
     double w = imageSize_.width, h = imageSize_.height;
     auto imageView = std::make_shared<views::ImageView>(picture);
-    imageView->setFrame({sidePadding_ + imageBorder + w * static_cast<double>(index), imageBorder, w - 2 * imageBorder, h - 2 * imageBorder});
+    imageView->setFrame({sidePadding_ + imageBorder + w * static_cast<double>(index), imageBorder,
+                         w - 2 * imageBorder, h - 2 * imageBorder});
     imageView->setContentMode(views::ContentMode::ScaleAspectFill);
     imageView->setClipsToBounds(true);
     imageView->setAlpha(0);
@@ -267,8 +290,11 @@ void ImageAndTitleChooserViewController::showPicture(long index, std::shared_ptr
     select->setFrame(imageView->frame());
     select->setTag(static_cast<int>(index));
     std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
-    select->addTarget([weak, index](views::Control&) { if (auto s = weak.lock()) s->selectButtonPressed(index); },
-                      views::ControlEvent::TouchUpInside);
+    select->addTarget(
+        [weak, index](views::Control&) {
+            if (auto s = weak.lock()) s->selectButtonPressed(index);
+        },
+        views::ControlEvent::TouchUpInside);
     imageScrollView->addSubview(select);
     imageScrollView->bringSubviewToFront(checkmarkImageView.get());
     views::View::animate(0.5, [imageView] { imageView->setAlpha(1); });
@@ -278,7 +304,9 @@ void ImageAndTitleChooserViewController::showPicture(long index, std::shared_ptr
     }
 }
 
-void ImageAndTitleChooserViewController::selectButtonPressed(long index) { placeCheckMarkOnImageNumber(index); }
+void ImageAndTitleChooserViewController::selectButtonPressed(long index) {
+    placeCheckMarkOnImageNumber(index);
+}
 
 void ImageAndTitleChooserViewController::placeCheckMarkOnImageNumber(long index) {
     if (index < 0 || index >= static_cast<long>(filteredImages_.size())) return;
@@ -299,7 +327,9 @@ void ImageAndTitleChooserViewController::scrollViewDidScroll(views::ScrollView& 
     isScrollingImageSelector_ = true;
 }
 
-void ImageAndTitleChooserViewController::scrollViewDidEndDecelerating(views::ScrollView&) { isScrollingImageSelector_ = false; }
+void ImageAndTitleChooserViewController::scrollViewDidEndDecelerating(views::ScrollView&) {
+    isScrollingImageSelector_ = false;
+}
 
 void ImageAndTitleChooserViewController::scrollViewDidEndDragging(views::ScrollView&, bool willDecelerate) {
     if (!willDecelerate) isScrollingImageSelector_ = false;
@@ -316,11 +346,17 @@ void ImageAndTitleChooserViewController::finish(bool saved, bool animated) {
     });
 }
 
-void ImageAndTitleChooserViewController::saveButtonPressed() { finish(true, true); }
+void ImageAndTitleChooserViewController::saveButtonPressed() {
+    finish(true, true);
+}
 
-void ImageAndTitleChooserViewController::cancelButtonPressed() { finish(false, true); }
+void ImageAndTitleChooserViewController::cancelButtonPressed() {
+    finish(false, true);
+}
 
-void ImageAndTitleChooserViewController::swipeToCloseDone() { finish(false, false); }
+void ImageAndTitleChooserViewController::swipeToCloseDone() {
+    finish(false, false);
+}
 
 bool ImageAndTitleChooserViewController::textFieldShouldReturn(views::TextField& field) {
     field.resignFirstResponder();
@@ -331,12 +367,14 @@ void ImageAndTitleChooserViewController::viewWillAppear(bool animated) {
     ModalPopupViewController::viewWillAppear(animated);
     auto& center = base::NotificationCenter::defaultCenter();
     std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
-    keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) wheel::followKeyboard(*s->boxView, s->keyboardAdjustment_, n, true);
-    });
-    keyboardHideToken_ = center.addObserver(views::AppNotification::KeyboardWillHide, nullptr, [weak](const base::Notification& n) {
-        if (auto s = weak.lock()) wheel::followKeyboard(*s->boxView, s->keyboardAdjustment_, n, false);
-    });
+    keyboardShowToken_ = center.addObserver(
+        views::AppNotification::KeyboardWillShow, nullptr, [weak](const base::Notification& n) {
+            if (auto s = weak.lock()) wheel::followKeyboard(*s->boxView, s->keyboardAdjustment_, n, true);
+        });
+    keyboardHideToken_ = center.addObserver(
+        views::AppNotification::KeyboardWillHide, nullptr, [weak](const base::Notification& n) {
+            if (auto s = weak.lock()) wheel::followKeyboard(*s->boxView, s->keyboardAdjustment_, n, false);
+        });
 }
 
 void ImageAndTitleChooserViewController::viewWillDisappear(bool animated) {

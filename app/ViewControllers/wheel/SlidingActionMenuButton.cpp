@@ -1,7 +1,7 @@
 #include "ViewControllers/wheel/SlidingActionMenuButton.h"
 
-#include "gfx/Image.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "gfx/Image.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -27,19 +27,33 @@ void SlidingActionMenuButton::build() {
     addIcon_->setContentMode(views::ContentMode::ScaleAspectFit);
     titleLabel_ = wheel::label({68, h / 2 - 21, w - 68 - 52, 22}, "", 17, true);
     titleLabel_->setTextAlignment(gfx::TextAlignment::left);
-    countLabel_ = wheel::label({68, h / 2 + 2, w - 68 - 52, 18}, "", 14, false, gfx::Color::fromWhite(1, 0.65));
+    countLabel_ =
+        wheel::label({68, h / 2 + 2, w - 68 - 52, 18}, "", 14, false, gfx::Color::fromWhite(1, 0.65));
     countLabel_->setTextAlignment(gfx::TextAlignment::left);
-    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{actionIcon_, addIcon_, titleLabel_, countLabel_}) {
+    for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{actionIcon_, addIcon_,
+                                                                                titleLabel_, countLabel_}) {
         view->setUserInteractionEnabled(false);
         addSubview(view);
     }
 }
 
-void SlidingActionMenuButton::setTitle(const std::string& title) { titleLabel_->setText(title); }
-void SlidingActionMenuButton::setSongCount(const std::string& text) { countLabel_->setText(text); }
-void SlidingActionMenuButton::setAddIcon(std::shared_ptr<gfx::Image> image) { addIcon_->setImage(std::move(image)); }
-void SlidingActionMenuButton::setActionIcon(std::shared_ptr<gfx::Image> image) { actionIcon_->setImage(std::move(image)); }
-std::string SlidingActionMenuButton::title() const { return titleLabel_->text(); }
-std::string SlidingActionMenuButton::songCount() const { return countLabel_->text(); }
+void SlidingActionMenuButton::setTitle(const std::string& title) {
+    titleLabel_->setText(title);
+}
+void SlidingActionMenuButton::setSongCount(const std::string& text) {
+    countLabel_->setText(text);
+}
+void SlidingActionMenuButton::setAddIcon(std::shared_ptr<gfx::Image> image) {
+    addIcon_->setImage(std::move(image));
+}
+void SlidingActionMenuButton::setActionIcon(std::shared_ptr<gfx::Image> image) {
+    actionIcon_->setImage(std::move(image));
+}
+std::string SlidingActionMenuButton::title() const {
+    return titleLabel_->text();
+}
+std::string SlidingActionMenuButton::songCount() const {
+    return countLabel_->text();
+}
 
 }  // namespace murvel

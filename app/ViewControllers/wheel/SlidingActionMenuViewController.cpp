@@ -6,6 +6,10 @@
 #include "base/Format.h"
 #include "base/Log.h"
 
+#include "ViewControllers/wheel/ConfirmPlaylistNameViewController.h"
+#include "ViewControllers/wheel/SlidingActionMenuButton.h"
+#include "ViewControllers/wheel/TopicsSavedViewController.h"
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "base/NavigationFaults.h"
 #include "base/NotificationCenter.h"
@@ -13,10 +17,6 @@
 #include "model/BackendCommands.h"
 #include "model/DentBlockEnumerator.h"
 #include "services/MurvelMixpanel.h"
-#include "ViewControllers/wheel/ConfirmPlaylistNameViewController.h"
-#include "ViewControllers/wheel/SlidingActionMenuButton.h"
-#include "ViewControllers/wheel/TopicsSavedViewController.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
@@ -41,7 +41,8 @@ std::string SlidingActionMenuViewController::dentFilterToPlaylistDescription(con
 
 void SlidingActionMenuViewController::viewDidLoad() {
     ModalHalfSlideViewController::viewDidLoad();
-    std::weak_ptr<SlidingActionMenuViewController> me = std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    std::weak_ptr<SlidingActionMenuViewController> me =
+        std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
     setAction(TopicsSavedViewController::DoneAction, [me](views::Responder*) {
         if (auto sheet = me.lock()) sheet->unwindToSlidingActionMenu_Done();
     });
@@ -57,21 +58,26 @@ void SlidingActionMenuViewController::viewDidLoad() {
     grabber->layer()->setCornerRadius(2.5);
     sheet->addSubview(grabber);
     sheet->addSubview(wheel::label({20, 26, width - 40, 26}, "Create from these items", 20, true));
-    filterDescriptionLabel = wheel::label({20, 56, width - 40, 22}, "", 15, false, gfx::Color::fromWhite(1, 0.7));
+    filterDescriptionLabel =
+        wheel::label({20, 56, width - 40, 22}, "", 15, false, gfx::Color::fromWhite(1, 0.7));
     filterDescriptionLabel->adjustsFontSizeToFitWidth = true;  // a place, a period and people: shown whole
     filterDescriptionLabel->minimumScaleFactor = 0.7;
     sheet->addSubview(filterDescriptionLabel);
 
     std::weak_ptr<SlidingActionMenuViewController> weak =
         std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
-    auto row = [&](double y, const char* title, const char* icon, void (SlidingActionMenuViewController::*action)()) {
+    auto row = [&](double y, const char* title, const char* icon,
+                   void (SlidingActionMenuViewController::*action)()) {
         auto button = SlidingActionMenuButton::create({16, y, width - 32, kRowHeight});
         button->setAddIcon(wheel::icon("create_button"));
         button->setTitle(title);
         button->setSongCount("(calculating)");
         button->setActionIcon(wheel::icon(icon));
-        button->addTarget([weak, action](views::Control&) { if (auto self = weak.lock()) ((*self).*action)(); },
-                          views::ControlEvent::TouchUpInside);
+        button->addTarget(
+            [weak, action](views::Control&) {
+                if (auto self = weak.lock()) ((*self).*action)();
+            },
+            views::ControlEvent::TouchUpInside);
         sheet->addSubview(button);
         return button;
     };
@@ -80,8 +86,11 @@ void SlidingActionMenuViewController::viewDidLoad() {
     createTopicButton = row(96 + kRowHeight + 12, "Create a topic", "create_topic_icon",
                             &SlidingActionMenuViewController::createTopicButtonPressed);
     cancelButton = wheel::button({16, 96 + 2 * (kRowHeight + 12) + 12, width - 32, 48}, "Cancel", false);
-    cancelButton->addTarget([weak](views::Control&) { if (auto self = weak.lock()) self->cancelButtonPressed(); },
-                            views::ControlEvent::TouchUpInside);
+    cancelButton->addTarget(
+        [weak](views::Control&) {
+            if (auto self = weak.lock()) self->cancelButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     sheet->addSubview(cancelButton);
 }
 
@@ -89,7 +98,8 @@ std::string SlidingActionMenuViewController::countText(const char* noun, std::in
     return base::format("- %lld %s%s", static_cast<long long>(count), noun, count == 1 ? "" : "s");
 }
 
-void SlidingActionMenuViewController::showCount(SlidingActionMenuButton& row, const char* noun, std::int64_t count) {
+void SlidingActionMenuViewController::showCount(SlidingActionMenuButton& row, const char* noun,
+                                                std::int64_t count) {
     // A count that failed reads as 0.
     auto shown = std::max<std::int64_t>(count, 0);
     row.setSongCount(countText(noun, shown));
@@ -134,7 +144,8 @@ void SlidingActionMenuViewController::createTopicButtonPressed() {
     using Chooser = ImageAndTitleChooserViewController;
     std::shared_ptr<Chooser> chooser;
     if (views::Storyboard::hasScene(Chooser::kStoryboard, Chooser::kSceneIdentifier))
-        chooser = std::dynamic_pointer_cast<Chooser>(views::Storyboard(Chooser::kStoryboard).instantiate(Chooser::kSceneIdentifier));
+        chooser = std::dynamic_pointer_cast<Chooser>(
+            views::Storyboard(Chooser::kStoryboard).instantiate(Chooser::kSceneIdentifier));
     if (!chooser) return;
     auto filter = dentFilter_;
     chooser->dentFilter = filter;
@@ -154,9 +165,11 @@ void SlidingActionMenuViewController::createTopicButtonPressed() {
     MurvelMixpanel::trackActOnContent(mixpanelView, "create topic");
 }
 
-void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr& filter, const ChooserResult& result) {
+void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr& filter,
+                                                             const ChooserResult& result) {
     MurvelMixpanel::trackActOnContent(mixpanelView, "create topic");
-    auto retriever = BackendCommands::createTopic(filter ? filter : DentFilter::emptyFilter(), result.title, result.imageDigest);
+    auto retriever = BackendCommands::createTopic(filter ? filter : DentFilter::emptyFilter(), result.title,
+                                                  result.imageDigest);
     if (!retriever) return;
     retriever_ = retriever;
     std::weak_ptr<SlidingActionMenuViewController> weak =
@@ -188,7 +201,9 @@ void SlidingActionMenuViewController::playPlaylistButtonPressed() {
     MurvelMixpanel::trackActOnContent(mixpanelView, "play playlist");
 }
 
-void SlidingActionMenuViewController::cancelButtonPressed() { dismiss(true); }
+void SlidingActionMenuViewController::cancelButtonPressed() {
+    dismiss(true);
+}
 
 void SlidingActionMenuViewController::unwindToSlidingActionMenu_Done() {
     // The sheet closes with whatever it shows over itself (the saved-topic screen).

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "model/DentFilter.h"
 #include "ui/ModalHalfSlideViewController.h"
-#include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 
 namespace views {
 class Button;

@@ -21,8 +21,8 @@ void TopicsSavedViewController::viewDidLoad() {
     ModalMessageBoxViewController::viewDidLoad();
     auto root = view();
     dimBackground(0.55);
-    auto box = wheel::box({(root->bounds().width() - kSavedBoxWidth) / 2, (root->bounds().height() - kSavedBoxHeight) / 2,
-                           kSavedBoxWidth, kSavedBoxHeight},
+    auto box = wheel::box({(root->bounds().width() - kSavedBoxWidth) / 2,
+                           (root->bounds().height() - kSavedBoxHeight) / 2, kSavedBoxWidth, kSavedBoxHeight},
                           10);
     placeMessageBox(box);
     titleLabel = wheel::label({20, 26, kSavedBoxWidth - 40, 28}, "Topic saved", 22, true);
@@ -34,12 +34,18 @@ void TopicsSavedViewController::viewDidLoad() {
     messageLabel->minimumScaleFactor = 0.7;
     box->addSubview(messageLabel);
     doneButton = wheel::button({20, kSavedBoxHeight - 20 - 48, kSavedBoxWidth - 40, 48}, "Done", true);
-    std::weak_ptr<TopicsSavedViewController> weak = std::static_pointer_cast<TopicsSavedViewController>(shared_from_this());
-    doneButton->addTarget([weak](views::Control&) { if (auto me = weak.lock()) me->pressedDone(); },
-                          views::ControlEvent::TouchUpInside);
+    std::weak_ptr<TopicsSavedViewController> weak =
+        std::static_pointer_cast<TopicsSavedViewController>(shared_from_this());
+    doneButton->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->pressedDone();
+        },
+        views::ControlEvent::TouchUpInside);
     box->addSubview(doneButton);
 }
 
-void TopicsSavedViewController::pressedDone() { performSegue(DoneSegue, nullptr); }
+void TopicsSavedViewController::pressedDone() {
+    performSegue(DoneSegue, nullptr);
+}
 
 }  // namespace murvel

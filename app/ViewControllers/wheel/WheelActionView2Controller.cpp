@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
@@ -14,9 +16,8 @@
 #include "shell/SubMenuView.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/LetterDiscView.h"
+#include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
-#include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "views/Application.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
@@ -24,7 +25,6 @@
 #include "views/Label.h"
 #include "views/Storyboard.h"
 #include "views/Window.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 namespace {
@@ -50,13 +50,12 @@ bool sameItem(const std::weak_ptr<WheelActionView2Controller>& weak, const Wheel
 
 // ---- Tables and geometry ----
 
-std::vector<WheelActionView2Controller::CategoryRow> WheelActionView2Controller::categoryTable(bool withMusic) {
-    std::vector<CategoryRow> rows{{"document", "48afa7", "wheel_docs_null_image"},
-                                  {"media", "862389", "wheel_image_null_image"},
-                                  {"event", "e24517", "wheel_event_null_image"},
-                                  {"music", "9a3160", "music_category"},
-                                  {"message", "c91d55", "wheel_commu_null_image"},
-                                  {"contact", "6bae2e", "wheel_contact_null_image"}};
+std::vector<WheelActionView2Controller::CategoryRow> WheelActionView2Controller::categoryTable(
+    bool withMusic) {
+    std::vector<CategoryRow> rows{
+        {"document", "48afa7", "wheel_docs_null_image"}, {"media", "862389", "wheel_image_null_image"},
+        {"event", "e24517", "wheel_event_null_image"},   {"music", "9a3160", "music_category"},
+        {"message", "c91d55", "wheel_commu_null_image"}, {"contact", "6bae2e", "wheel_contact_null_image"}};
     if (!withMusic) rows.erase(rows.begin() + 3);
     return rows;
 }
@@ -70,11 +69,14 @@ bool WheelActionView2Controller::musicCategoryOffered(const std::optional<std::s
     return value && value->str() == "true";
 }
 
-double WheelActionView2Controller::scaleFactorForWidth(double width) { return std::min(1.0, width / 375 * 0.95); }
+double WheelActionView2Controller::scaleFactorForWidth(double width) {
+    return std::min(1.0, width / 375 * 0.95);
+}
 
-gfx::Point WheelActionView2Controller::overviewPosition(gfx::Point middle, std::size_t index, std::size_t count,
-                                                        double scale) {
-    double degrees = 180 + static_cast<double>(index) * 360 / static_cast<double>(std::max<std::size_t>(count, 1));
+gfx::Point WheelActionView2Controller::overviewPosition(gfx::Point middle, std::size_t index,
+                                                        std::size_t count, double scale) {
+    double degrees =
+        180 + static_cast<double>(index) * 360 / static_cast<double>(std::max<std::size_t>(count, 1));
     double a = degrees * kRingPi / 180;
     return {middle.x + std::cos(a) * 133 * scale, middle.y + std::sin(a) * 143 * scale - 5};
 }
@@ -95,7 +97,8 @@ std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::wheelAct
     if (!item || !presenter) return nullptr;
     std::shared_ptr<WheelActionView2Controller> wheel;
     if (views::Storyboard::hasScene(kStoryboard, kSceneIdentifier))
-        wheel = std::dynamic_pointer_cast<WheelActionView2Controller>(views::Storyboard(kStoryboard).instantiate(kSceneIdentifier));
+        wheel = std::dynamic_pointer_cast<WheelActionView2Controller>(
+            views::Storyboard(kStoryboard).instantiate(kSceneIdentifier));
     if (!wheel) {
         wheel = std::make_shared<WheelActionView2Controller>();
         wheel->awakeFromNib();
@@ -107,7 +110,9 @@ std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::wheelAct
     return wheel;
 }
 
-WheelActionView2Controller::~WheelActionView2Controller() { peopleObservation_ = {}; }
+WheelActionView2Controller::~WheelActionView2Controller() {
+    peopleObservation_ = {};
+}
 
 std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::self() {
     return std::static_pointer_cast<WheelActionView2Controller>(shared_from_this());
@@ -116,7 +121,8 @@ std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::self() {
 std::shared_ptr<gfx::Image> WheelActionView2Controller::createBackgroundImage(views::View& window) {
     auto snapshot = UIImageEffects::takeSnapshotOfView(window);
     if (!snapshot) return nullptr;
-    return UIImageEffects::imageByApplyingBlurToImage(snapshot, 15, wheelColor(kWheelBase, 0.95), 0.6, nullptr);
+    return UIImageEffects::imageByApplyingBlurToImage(snapshot, 15, wheelColor(kWheelBase, 0.95), 0.6,
+                                                      nullptr);
 }
 
 void WheelActionView2Controller::viewDidLoad() {
@@ -130,12 +136,15 @@ void WheelActionView2Controller::viewDidLoad() {
 
     blurredView = std::make_shared<views::ImageView>(window ? createBackgroundImage(*window) : nullptr);
     blurredView->setFrame(bounds);
-    blurredView->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    blurredView->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                     views::Autoresizing::FlexibleHeight);
     root->addSubview(blurredView);
 
     // Region names are looked up early, so that the add menu and the chooser can name the place.
-    if (auto global = FilterManager::manager().dentFilter()) global->geoDescriptionWithCompletionHandler([](auto) {});
-    if (auto own = item_ ? item_->dentFilter() : nullptr) own->geoDescriptionWithCompletionHandler([](auto) {});
+    if (auto global = FilterManager::manager().dentFilter())
+        global->geoDescriptionWithCompletionHandler([](auto) {});
+    if (auto own = item_ ? item_->dentFilter() : nullptr)
+        own->geoDescriptionWithCompletionHandler([](auto) {});
 
     actionViewMode_ = 0;
     scaleFactor_ = scaleFactorForWidth(width);
@@ -172,18 +181,24 @@ void WheelActionView2Controller::viewDidLoad() {
     closeButton = views::Button::create();
     closeButton->setImage(wheel::icon("close_button"), views::ControlState::Normal);
     std::weak_ptr<WheelActionView2Controller> weak = self();
-    closeButton->addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->closeButtonPressed(); },
-                           views::ControlEvent::TouchUpInside);
+    closeButton->addTarget(
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->closeButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     root->addSubview(closeButton);
 
     // The sub menu.
     subMenu = SubMenuView::create();
     subMenu->setBaseFontSize(28);
-    subMenu->setTouchColor(gfx::Color::fromWhite(0.8, 0.1), gfx::Color::fromWhite(0.99, 1), gfx::Color::fromWhite(0.7425, 1),
-                           gfx::Color::fromWhite(0.6, 0.8), gfx::Color::fromWhite(0.48, 0.8));
+    subMenu->setTouchColor(gfx::Color::fromWhite(0.8, 0.1), gfx::Color::fromWhite(0.99, 1),
+                           gfx::Color::fromWhite(0.7425, 1), gfx::Color::fromWhite(0.6, 0.8),
+                           gfx::Color::fromWhite(0.48, 0.8));
     subMenu->configureMenu({"Actions", "Overview"});
     subMenu->selectMenuItem(0);
-    subMenu->onButtonTap([weak](long index) { if (auto s = weak.lock()) s->subMenuTapped(index); });
+    subMenu->onButtonTap([weak](long index) {
+        if (auto s = weak.lock()) s->subMenuTapped(index);
+    });
     root->addSubview(subMenu);
 
     // The middle disc, and the disc that carries its busy dot.
@@ -209,7 +224,8 @@ void WheelActionView2Controller::viewDidLoad() {
 
 void WheelActionView2Controller::setupMainMenu() {
     std::weak_ptr<WheelActionView2Controller> weak = self();
-    auto item = [](const char* id, const char* label, const char* image, const char* color, std::function<void()> action) {
+    auto item = [](const char* id, const char* label, const char* image, const char* color,
+                   std::function<void()> action) {
         TabBarItem entry;
         entry.id = id;
         entry.label = label;
@@ -218,10 +234,17 @@ void WheelActionView2Controller::setupMainMenu() {
         entry.action = std::move(action);
         return entry;
     };
-    drillDownMenuConfiguration_ = {
-        item("feed", "Feed", "tab_feed_icon", "d53668", [weak] { if (auto s = weak.lock()) s->showFeedView(false); }),
-        item("places", "Places", "tab_places_icon", "f3b946", [weak] { if (auto s = weak.lock()) s->showPlacesView(); }),
-        item("timeline", "Timeline", "tab_timeline_icon", "147562", [weak] { if (auto s = weak.lock()) s->showTimelineView(); })};
+    drillDownMenuConfiguration_ = {item("feed", "Feed", "tab_feed_icon", "d53668",
+                                        [weak] {
+                                            if (auto s = weak.lock()) s->showFeedView(false);
+                                        }),
+                                   item("places", "Places", "tab_places_icon", "f3b946",
+                                        [weak] {
+                                            if (auto s = weak.lock()) s->showPlacesView();
+                                        }),
+                                   item("timeline", "Timeline", "tab_timeline_icon", "147562", [weak] {
+                                       if (auto s = weak.lock()) s->showTimelineView();
+                                   })};
     mainMenu->setDarkenAmount(0.1);
     mainMenu->configureMenu(drillDownMenuConfiguration_, std::ceil(view()->bounds().width() / 6 * 3 * 0.5));
     mainMenu->selectMenuItemWithId(ColoredTabBarView::NoSelection, false);
@@ -235,8 +258,10 @@ void WheelActionView2Controller::setupView() {
     if (!item) return;
     contentDescription->setText(item->actionTitle());
     std::shared_ptr<gfx::Image> typeIcon;
-    if (item->respondsTo(WheelActionItem::Optional::TitleIcon)) typeIcon = item->titleIcon();
-    else if (item->respondsTo(WheelActionItem::Optional::ItemIcon)) typeIcon = item->itemIcon();
+    if (item->respondsTo(WheelActionItem::Optional::TitleIcon))
+        typeIcon = item->titleIcon();
+    else if (item->respondsTo(WheelActionItem::Optional::ItemIcon))
+        typeIcon = item->itemIcon();
     contentTypeIcon->setImage(typeIcon);
 
     middleButton->setAlpha(0);
@@ -244,7 +269,8 @@ void WheelActionView2Controller::setupView() {
     std::weak_ptr<WheelActionView2Controller> weak = self();
     if (item->respondsTo(WheelActionItem::Optional::ItemTitle)) {
         middleTitle->setText(item->itemTitle().value_or(""));
-        if (item->respondsTo(WheelActionItem::Optional::ItemIcon)) middleButton->discView->setImage(item->itemIcon());
+        if (item->respondsTo(WheelActionItem::Optional::ItemIcon))
+            middleButton->discView->setImage(item->itemIcon());
     } else {
         auto letters = std::make_shared<LetterDiscView>(middleButton->bounds());
         letters->setTag(LetterDiscTag);
@@ -282,7 +308,8 @@ void WheelActionView2Controller::setupView() {
                 picture->setTag(ItemImageTag);
                 picture->setUserInteractionEnabled(false);
                 s->middleButton->addSubview(picture);
-                if (auto letters = std::dynamic_pointer_cast<LetterDiscView>(s->middleButton->viewWithTag(LetterDiscTag)))
+                if (auto letters = std::dynamic_pointer_cast<LetterDiscView>(
+                        s->middleButton->viewWithTag(LetterDiscTag)))
                     letters->setText(std::string());
                 s->middleTitle->setText("");
             }
@@ -291,8 +318,11 @@ void WheelActionView2Controller::setupView() {
         [weak, asked](WheelActionItemPtr) {
             if (sameItem(weak, asked)) weak.lock()->middleButton->setAlpha(1);
         });
-    middleButton->addTarget([weak](views::Control&) { if (auto s = weak.lock()) s->middleButtonPressed(); },
-                            views::ControlEvent::TouchUpInside);
+    middleButton->addTarget(
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->middleButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
 
     setupOverview();
     setupActions();
@@ -303,29 +333,33 @@ void WheelActionView2Controller::setupView() {
         item->requestExtendedItemInfo([weak, asked](std::optional<std::string> info, WheelActionItemPtr) {
             if (!info || info->empty() || !sameItem(weak, asked)) return;
             auto label = weak.lock()->contentDescription;
-            views::View::animate(0.3, [label] { label->setAlpha(0); }, [label, text = *info](bool) {
-                label->setText(text);
-                views::View::animate(0.3, [label] { label->setAlpha(1); });
-            });
+            views::View::animate(
+                0.3, [label] { label->setAlpha(0); },
+                [label, text = *info](bool) {
+                    label->setText(text);
+                    views::View::animate(0.3, [label] { label->setAlpha(1); });
+                });
         });
     }
     view()->setNeedsLayout();
 }
 
 void WheelActionView2Controller::setupOverview() {
-    auto rows = categoryTable(
-        musicCategoryOffered(PreferencesManager::manager().accountProfile(), PreferencesManager::manager().rawPreferences()));
+    auto rows = categoryTable(musicCategoryOffered(PreferencesManager::manager().accountProfile(),
+                                                   PreferencesManager::manager().rawPreferences()));
     auto filter = dentFilterMergedWithGlobalFilter(item_->dentFilter());
     std::weak_ptr<WheelActionView2Controller> weak = self();
     for (const auto& row : rows) {
-        auto disc = CategoryWheelButton::create({0, 0, 95 * scaleFactor_, 138 * scaleFactor_}, row.filterId, filter, row.color,
-                                                row.icon);
+        auto disc = CategoryWheelButton::create({0, 0, 95 * scaleFactor_, 138 * scaleFactor_}, row.filterId,
+                                                filter, row.color, row.icon);
         disc->setCenter(middleButton->center());
         view()->insertSubviewBelow(disc, middleAnimationButton.get());
         disc->setHidden(true);
-        disc->addTarget([weak](views::Control& sender) {
-            if (auto s = weak.lock()) s->overviewButtonPressed(static_cast<CategoryWheelButton&>(sender));
-        }, views::ControlEvent::TouchUpInside);
+        disc->addTarget(
+            [weak](views::Control& sender) {
+                if (auto s = weak.lock()) s->overviewButtonPressed(static_cast<CategoryWheelButton&>(sender));
+            },
+            views::ControlEvent::TouchUpInside);
         categoryButtons_.push_back(disc);
     }
 }
@@ -339,7 +373,8 @@ void WheelActionView2Controller::setupActions() {
             auto s = weak.lock();
             if (!s) return;
             s->filterTypeCounts_[id] = count;
-            if (s->filterTypeCounts_.size() == s->categoryButtons_.size() && s->actionButtons_.empty()) s->setupActionsStage2();
+            if (s->filterTypeCounts_.size() == s->categoryButtons_.size() && s->actionButtons_.empty())
+                s->setupActionsStage2();
         });
     }
 }
@@ -356,7 +391,9 @@ void WheelActionView2Controller::viewDidAppear(bool animated) {
 
 // ---- Layout ----
 
-gfx::Point WheelActionView2Controller::middleCenter() const { return middleButton->center(); }
+gfx::Point WheelActionView2Controller::middleCenter() const {
+    return middleButton->center();
+}
 
 void WheelActionView2Controller::viewWillLayoutSubviews() {
     ModalPopupViewController::viewWillLayoutSubviews();
@@ -375,7 +412,8 @@ void WheelActionView2Controller::viewWillLayoutSubviews() {
         if (auto sub = middleButton->viewWithTag(tag)) sub->setFrame(middleButton->bounds());
     middleTitle->setFrame(middleButton->bounds().insetBy(14, 14));
     middleTitle->setFont(wheel::font(18 * scaleFactor_));
-    if (middleButton->discView) middleButton->discView->setFrame(middleButton->bounds().insetBy(side * 0.25, side * 0.25));
+    if (middleButton->discView)
+        middleButton->discView->setFrame(middleButton->bounds().insetBy(side * 0.25, side * 0.25));
 
     contentDescription->setFont(Theme::font(Theme::Light, 22 * scaleFactor_));
     contentTypeIcon->setFrame({b.width() / 2 - 14, top + 8, 28, 28});
@@ -428,10 +466,11 @@ void WheelActionView2Controller::showActions(bool show) {
     for (const auto& spec : actionButtonSpecs_) angles.push_back(spec.angle);
     gfx::Point middle = middleCenter();
     double scale = scaleFactor_;
-    views::View::animateWithSpring(0.7, 0, 0.6, 0.7, views::AnimationOptions{}, [discs, angles, middle, scale, show] {
-        for (std::size_t i = 0; i < discs.size() && i < angles.size(); ++i)
-            discs[i]->setCenter(show ? actionPosition(middle, angles[i], scale) : middle);
-    });
+    views::View::animateWithSpring(
+        0.7, 0, 0.6, 0.7, views::AnimationOptions{}, [discs, angles, middle, scale, show] {
+            for (std::size_t i = 0; i < discs.size() && i < angles.size(); ++i)
+                discs[i]->setCenter(show ? actionPosition(middle, angles[i], scale) : middle);
+        });
 }
 
 void WheelActionView2Controller::subMenuTapped(long index) {
@@ -444,7 +483,8 @@ void WheelActionView2Controller::subMenuTapped(long index) {
         showOverview(true);
         showActions(false);
     }
-    MurvelMixpanel::trackView(index == 0 ? "wheel-action" : "wheel-overview", std::nullopt, item_ ? item_->dentFilter() : nullptr);
+    MurvelMixpanel::trackView(index == 0 ? "wheel-action" : "wheel-overview", std::nullopt,
+                              item_ ? item_->dentFilter() : nullptr);
 }
 
 // ---- Drill-down ----
@@ -458,7 +498,9 @@ void WheelActionView2Controller::dismissThen(bool tellPresenter) {
     });
 }
 
-void WheelActionView2Controller::middleButtonPressed() { showFeedView(true); }
+void WheelActionView2Controller::middleButtonPressed() {
+    showFeedView(true);
+}
 
 void WheelActionView2Controller::showFeedView(bool) {
     if (auto root = WheelsMenuViewController::getSingletonInstance())
@@ -481,11 +523,14 @@ void WheelActionView2Controller::showTimelineView() {
 void WheelActionView2Controller::overviewButtonPressed(CategoryWheelButton& disc) {
     if (!disc.shouldTakeAction()) return;
     auto filter = disc.dentFilter();
-    if (auto root = WheelsMenuViewController::getSingletonInstance()) root->pushNewPrimaryView("feed", filter);
+    if (auto root = WheelsMenuViewController::getSingletonInstance())
+        root->pushNewPrimaryView("feed", filter);
     MurvelMixpanel::trackFilter("overviewbutton", false, "wheel-overview", filter);
     dismissThen(true);
 }
 
-void WheelActionView2Controller::closeButtonPressed() { dismiss(true); }
+void WheelActionView2Controller::closeButtonPressed() {
+    dismiss(true);
+}
 
 }  // namespace murvel

@@ -1,9 +1,9 @@
 // The action wheel: the full-screen popup that a long press on any item opens. Over a blurred picture of the
 // window it shows the item's title and the item in a middle disc, a ring of category discs that count the
-// item's records and drill down into the feed, a ring of actions (share, add, play, call, message, mail) built
-// once every count is in, a sub menu that switches between the two rings, and a bottom menu that drills down
-// into the feed, places or timeline. Every filter it hands on is the item's filter merged with the current
-// global filter.
+// item's records and drill down into the feed, a ring of actions (share, add, play, call, message, mail)
+// built once every count is in, a sub menu that switches between the two rings, and a bottom menu that drills
+// down into the feed, places or timeline. Every filter it hands on is the item's filter merged with the
+// current global filter.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,8 @@ public:
     // The ring's rows; "music" only when offered.
     static std::vector<CategoryRow> categoryTable(bool withMusic);
     // Music is offered unless the account profile is "legacy" and the raw preference "music" is not "true".
-    static bool musicCategoryOffered(const std::optional<std::string>& accountProfile, const base::Dictionary& rawPreferences);
+    static bool musicCategoryOffered(const std::optional<std::string>& accountProfile,
+                                     const base::Dictionary& rawPreferences);
     // Window width / 375 x 0.95, at most 1.
     static double scaleFactorForWidth(double width);
     // Centre of disc `index` of `count` on the overview ring, around `middle`.
@@ -86,7 +87,8 @@ public:
     // Shares the item's records through the share sheet: at once when the item has its share items, else
     // behind the dark wait screen while they are collected. `completion` runs when the sheet closes (or at
     // once when nothing could be shared).
-    static void shareItem(const WheelActionItemPtr& item, const std::shared_ptr<views::ViewController>& presenter,
+    static void shareItem(const WheelActionItemPtr& item,
+                          const std::shared_ptr<views::ViewController>& presenter,
                           const std::string& mixpanelView, const std::string& mixpanelType,
                           std::function<void()> completion);
 
@@ -98,7 +100,9 @@ public:
     double scaleFactor() const { return scaleFactor_; }
     int actionViewMode() const { return actionViewMode_; }
     bool firstTime() const { return firstTime_; }
-    const std::vector<std::shared_ptr<CategoryWheelButton>>& categoryButtons() const { return categoryButtons_; }
+    const std::vector<std::shared_ptr<CategoryWheelButton>>& categoryButtons() const {
+        return categoryButtons_;
+    }
     const std::map<std::string, std::int64_t>& filterTypeCounts() const { return filterTypeCounts_; }
     const std::vector<ActionSpec>& actionButtonSpecs() const { return actionButtonSpecs_; }
     const std::vector<std::shared_ptr<ActionWheelButton>>& actionButtons() const { return actionButtons_; }
@@ -183,8 +187,10 @@ public:
     static std::string removeUnwantedCharactersInNumber(const std::string& number);
     // The destinations that can be opened with `scheme`, reduced (numbers) or stripped of "mailto:" and
     // percent-encoded (addresses), in the order given.
-    static std::vector<std::string> getValidPhoneNumbers(const std::vector<std::string>& numbers, const std::string& scheme);
-    static std::vector<std::string> getValidMailAddresses(const std::vector<std::string>& addresses, const std::string& scheme);
+    static std::vector<std::string> getValidPhoneNumbers(const std::vector<std::string>& numbers,
+                                                         const std::string& scheme);
+    static std::vector<std::string> getValidMailAddresses(const std::vector<std::string>& addresses,
+                                                          const std::string& scheme);
 
 private:
     std::shared_ptr<WheelActionView2Controller> self();

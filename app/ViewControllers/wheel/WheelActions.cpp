@@ -2,6 +2,10 @@
 // playing, and calling, messaging and mailing the numbers and addresses of a contact or a call record.
 #include <algorithm>
 
+#include "Vello/AnswerDelivery.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "device/ShareSheet.h"
@@ -15,12 +19,8 @@
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/MurvelWaitViewController.h"
-#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "views/Application.h"
 #include "views/Storyboard.h"
-#include "Vello/AnswerDelivery.h"
 
 namespace murvel {
 namespace {
@@ -40,13 +40,15 @@ bool isAtext(unsigned char c) {
 }
 
 bool isDomainCharacter(unsigned char c) {
-    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '.';
 }
 
 // One plain address: a local part and a domain of letters, digits and the few signs an address may hold.
 bool isPlainMailAddress(const std::string& address) {
     auto at = address.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 >= address.size() || address.find('@', at + 1) != std::string::npos)
+    if (at == std::string::npos || at == 0 || at + 1 >= address.size() ||
+        address.find('@', at + 1) != std::string::npos)
         return false;
     for (std::size_t i = 0; i < at; ++i)
         if (!isAtext(static_cast<unsigned char>(address[i]))) return false;
@@ -73,8 +75,8 @@ std::int64_t WheelActionView2Controller::countOf(const std::string& filterId) co
 }
 
 std::vector<WheelActionView2Controller::ActionSpec> WheelActionView2Controller::buildActionSpecs() const {
-    std::weak_ptr<WheelActionView2Controller> weak =
-        std::static_pointer_cast<WheelActionView2Controller>(std::const_pointer_cast<views::ViewController>(shared_from_this()));
+    std::weak_ptr<WheelActionView2Controller> weak = std::static_pointer_cast<WheelActionView2Controller>(
+        std::const_pointer_cast<views::ViewController>(shared_from_this()));
     auto enable = [weak](bool (WheelActionView2Controller::*check)()) {
         return [weak, check] {
             auto s = weak.lock();
@@ -92,11 +94,14 @@ std::vector<WheelActionView2Controller::ActionSpec> WheelActionView2Controller::
         {-50, "plus_button", AddTag, enable(&W::hasAddAction), run(&W::onAddAction)},
     };
     bool play = countOf("music") >= 1;
-    if (play) specs.push_back({-100, "playbutton_actionwheel", PlayTag, enable(&W::hasPlayMusicAction), run(&W::onPlayMusicAction)});
+    if (play)
+        specs.push_back({-100, "playbutton_actionwheel", PlayTag, enable(&W::hasPlayMusicAction),
+                         run(&W::onPlayMusicAction)});
     double u = play ? -150 : -100;
     if (countOf("contact") >= 1 || countOf("message") >= 1) {
         specs.push_back({u, "action_call", CallTag, enable(&W::hasPhoneAction), run(&W::onPhoneAction)});
-        specs.push_back({u - 50, "action_sms", SmsTag, enable(&W::hasMessageAction), run(&W::onMessageAction)});
+        specs.push_back(
+            {u - 50, "action_sms", SmsTag, enable(&W::hasMessageAction), run(&W::onMessageAction)});
         specs.push_back({u - 100, "action_mail", MailTag, enable(&W::hasMailAction), run(&W::onMailAction)});
     }
     return specs;
@@ -106,14 +111,17 @@ void WheelActionView2Controller::setupActionsStage2() {
     actionButtonSpecs_ = buildActionSpecs();
     std::weak_ptr<WheelActionView2Controller> weak = self();
     for (const auto& spec : actionButtonSpecs_) {
-        auto disc = ActionWheelButton::create({0, 0, 85 * scaleFactor_, 85 * scaleFactor_}, gfx::Image::imageNamed(spec.image),
+        auto disc = ActionWheelButton::create({0, 0, 85 * scaleFactor_, 85 * scaleFactor_},
+                                              gfx::Image::imageNamed(spec.image),
                                               spec.enable ? spec.enable() : false);
         disc->setCenter(middleCenter());
         disc->setTag(spec.tag);
         disc->setHidden(true);
-        disc->addTarget([weak](views::Control& sender) {
-            if (auto s = weak.lock()) s->actionButtonPressed(static_cast<ActionWheelButton&>(sender));
-        }, views::ControlEvent::TouchUpInside);
+        disc->addTarget(
+            [weak](views::Control& sender) {
+                if (auto s = weak.lock()) s->actionButtonPressed(static_cast<ActionWheelButton&>(sender));
+            },
+            views::ControlEvent::TouchUpInside);
         view()->insertSubviewBelow(disc, middleAnimationButton.get());
         actionButtons_.push_back(disc);
     }
@@ -160,19 +168,24 @@ bool WheelActionView2Controller::hasExportAction() {
            item_->respondsTo(WheelActionItem::Optional::ActivityItemProviderWithCompletion);
 }
 
-void WheelActionView2Controller::onExportAction() { shareItem(item_, self(), "wheel-action", "act", nullptr); }
+void WheelActionView2Controller::onExportAction() {
+    shareItem(item_, self(), "wheel-action", "act", nullptr);
+}
 
-void WheelActionView2Controller::shareItem(const WheelActionItemPtr& item, const std::shared_ptr<views::ViewController>& presenter,
+void WheelActionView2Controller::shareItem(const WheelActionItemPtr& item,
+                                           const std::shared_ptr<views::ViewController>& presenter,
                                            const std::string& mixpanelView, const std::string& mixpanelType,
                                            std::function<void()> completion) {
     auto finish = std::make_shared<std::function<void()>>(std::move(completion));
-    auto sheetDone = [finish](device::ShareSheet::Result, const std::vector<device::ShareSheet::SharedItem>&) {
+    auto sheetDone = [finish](device::ShareSheet::Result,
+                              const std::vector<device::ShareSheet::SharedItem>&) {
         if (auto done = std::exchange(*finish, nullptr)) done();
     };
     auto deviceItems = [](const std::vector<ActivityItemProviderPtr>& items) {
         std::vector<std::shared_ptr<device::ActivityItemProvider>> providers;
         for (const auto& item : items)
-            if (auto provider = std::dynamic_pointer_cast<device::ActivityItemProvider>(item)) providers.push_back(provider);
+            if (auto provider = std::dynamic_pointer_cast<device::ActivityItemProvider>(item))
+                providers.push_back(provider);
         return providers;
     };
     if (!item || !presenter) {
@@ -225,9 +238,11 @@ void WheelActionView2Controller::onAddAction() {
 }
 
 void WheelActionView2Controller::onPlayMusicAction() {
-    SpotifyHelper::loadTrackUrisFromFilter(dentFilterMergedWithGlobalFilter(item_->dentFilter()), [](std::vector<std::string> uris) {
-        base::DispatchQueue::main()->async([uris = std::move(uris)] { SpotifyMusicPlayer::getSingletonInstance().startPlaylist(uris); });
-    });
+    SpotifyHelper::loadTrackUrisFromFilter(
+        dentFilterMergedWithGlobalFilter(item_->dentFilter()), [](std::vector<std::string> uris) {
+            base::DispatchQueue::main()->async(
+                [uris = std::move(uris)] { SpotifyMusicPlayer::getSingletonInstance().startPlaylist(uris); });
+        });
     MurvelMixpanel::trackActOnContent("wheel-action", "play");
 }
 
@@ -250,13 +265,14 @@ void WheelActionView2Controller::loadExtendedContactInfo() {
     auto filter = DentFilter::withDentIds(base::Array{dent->dentId()}, "Contact");
     peopleObservation_ = {};
     peopleRetriever_ = PeopleVelloRetriever::withDataOffset(0, 1, 2, filter);
-    peopleObservation_ = deliverOnMain(peopleRetriever_, weak, &WheelActionView2Controller::peopleRetriever_,
-                                       parseOff(&PeopleVelloRetriever::response),
-                                       [](WheelActionView2Controller& s, const std::optional<base::Value>& answer) {
-                                           // Not a list: the discs keep turning as they are.
-                                           if (!answer || !answer->isArray()) return;
-                                           s.contactLookupAnswered(*answer);
-                                       });
+    peopleObservation_ =
+        deliverOnMain(peopleRetriever_, weak, &WheelActionView2Controller::peopleRetriever_,
+                      parseOff(&PeopleVelloRetriever::response),
+                      [](WheelActionView2Controller& s, const std::optional<base::Value>& answer) {
+                          // Not a list: the discs keep turning as they are.
+                          if (!answer || !answer->isArray()) return;
+                          s.contactLookupAnswered(*answer);
+                      });
     peopleRetriever_->fetch();
 }
 
@@ -332,7 +348,8 @@ void WheelActionView2Controller::onMailAction() {
 // ---- Destinations ----
 
 void WheelActionView2Controller::executeActionForDestinations(const std::vector<std::string>& destinations,
-                                                              const std::string& scheme, const std::string& promptTitle,
+                                                              const std::string& scheme,
+                                                              const std::string& promptTitle,
                                                               const std::string& promptMessage) {
     if (destinations.empty()) return;
     if (destinations.size() == 1) {
@@ -342,9 +359,10 @@ void WheelActionView2Controller::executeActionForDestinations(const std::vector<
     auto sheet = AlertController::alertControllerWithTitle(promptTitle, promptMessage, 0);
     sheet->setMessage(promptMessage);
     for (const auto& destination : destinations) {
-        sheet->addAction(AlertAction::actionWithTitle(destination, AlertAction::Default, [scheme, destination](AlertAction&) {
-            views::Application::shared().openURL(destinationURL(scheme, destination));
-        }));
+        sheet->addAction(AlertAction::actionWithTitle(
+            destination, AlertAction::Default, [scheme, destination](AlertAction&) {
+                views::Application::shared().openURL(destinationURL(scheme, destination));
+            }));
     }
     sheet->addAction(AlertAction::actionWithTitle("Cancel", AlertAction::Cancel));
     sheet->present();
@@ -357,23 +375,25 @@ std::string WheelActionView2Controller::removeUnwantedCharactersInNumber(const s
     return reduced;
 }
 
-std::vector<std::string> WheelActionView2Controller::getValidPhoneNumbers(const std::vector<std::string>& numbers,
-                                                                         const std::string& scheme) {
+std::vector<std::string> WheelActionView2Controller::getValidPhoneNumbers(
+    const std::vector<std::string>& numbers, const std::string& scheme) {
     std::vector<std::string> valid;
     for (const auto& number : numbers) {
         auto reduced = removeUnwantedCharactersInNumber(number);
-        if (views::Application::shared().canOpenURL(destinationURL(scheme, reduced))) valid.push_back(reduced);
+        if (views::Application::shared().canOpenURL(destinationURL(scheme, reduced)))
+            valid.push_back(reduced);
     }
     return valid;
 }
 
-std::vector<std::string> WheelActionView2Controller::getValidMailAddresses(const std::vector<std::string>& addresses,
-                                                                          const std::string& scheme) {
+std::vector<std::string> WheelActionView2Controller::getValidMailAddresses(
+    const std::vector<std::string>& addresses, const std::string& scheme) {
     std::vector<std::string> valid;
     for (auto address : addresses) {
         if (address.rfind("mailto:", 0) == 0) address.erase(0, 7);
         if (!isPlainMailAddress(address)) continue;
-        if (views::Application::shared().canOpenURL(destinationURL(scheme, address))) valid.push_back(address);
+        if (views::Application::shared().canOpenURL(destinationURL(scheme, address)))
+            valid.push_back(address);
     }
     return valid;
 }

@@ -4,26 +4,30 @@
 #include <map>
 #include <mutex>
 
+#include "Vello/ContentManager.h"
+#include "base/NotificationCenter.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
-#include "base/NotificationCenter.h"
 #include "model/HTMLColor.h"
 #include "net/URL.h"
 #include "ui/TextFieldWithMargins.h"
-#include "Vello/ContentManager.h"
+#include "ui/Theme.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/Label.h"
 #include "views/View.h"
-#include "ui/Theme.h"
 
 namespace murvel::wheel {
 
-gfx::Color baseColor() { return Theme::brand(); }
+gfx::Color baseColor() {
+    return Theme::brand();
+}
 
-gfx::Font font(double size, bool bold) { return gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size); }
+gfx::Font font(double size, bool bold) {
+    return gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size);
+}
 
 std::shared_ptr<views::View> box(const gfx::Rect& frame, double cornerRadius) {
     auto view = views::View::create(frame);
@@ -66,7 +70,9 @@ std::shared_ptr<gfx::Image> draw(double side, const std::function<void(gfx::Cont
     return context.makeImage();
 }
 
-gfx::Color spotifyGreen() { return gfx::Color::fromRGB255(30, 215, 96); }
+gfx::Color spotifyGreen() {
+    return gfx::Color::fromRGB255(30, 215, 96);
+}
 
 std::shared_ptr<gfx::Image> drawnIcon(const std::string& name) {
     if (name == "create_button")
@@ -161,7 +167,8 @@ std::shared_ptr<gfx::Image> drawnIcon(const std::string& name) {
             c.fillEllipse(gfx::Rect(60, 60, 180, 180));
             c.setStrokeColor(gfx::Color::white().withAlpha(0.08));
             c.setLineWidth(1.5);
-            for (double r = 30; r < 88; r += 9) c.strokeEllipse(gfx::Rect(s / 2 - r, s / 2 - r, 2 * r, 2 * r));
+            for (double r = 30; r < 88; r += 9)
+                c.strokeEllipse(gfx::Rect(s / 2 - r, s / 2 - r, 2 * r, 2 * r));
             c.setFillColor(gfx::Color::fromRGB255(120, 110, 160));
             c.fillEllipse(gfx::Rect(s / 2 - 22, s / 2 - 22, 44, 44));
             c.setFillColor(gfx::Color::fromRGB255(24, 22, 34));
@@ -182,12 +189,14 @@ std::shared_ptr<gfx::Image> icon(const std::string& name) {
     return image;
 }
 
-std::shared_ptr<views::GradientLayer> addFade(views::View& view, FadeEdge edge, double opaqueTo, double clearAt) {
+std::shared_ptr<views::GradientLayer> addFade(views::View& view, FadeEdge edge, double opaqueTo,
+                                              double clearAt) {
     auto fade = views::GradientLayer::create();
     auto opaque = baseColor(), clear = baseColor().withAlpha(0);
     bool fromStart = edge == FadeEdge::top || edge == FadeEdge::left;
     fade->setColors(fromStart ? std::vector{opaque, opaque, clear} : std::vector{clear, opaque, opaque});
-    fade->setLocations(fromStart ? std::vector{0.0, opaqueTo, clearAt} : std::vector{1 - clearAt, 1 - opaqueTo, 1.0});
+    fade->setLocations(fromStart ? std::vector{0.0, opaqueTo, clearAt}
+                                 : std::vector{1 - clearAt, 1 - opaqueTo, 1.0});
     bool across = edge == FadeEdge::left || edge == FadeEdge::right;
     fade->setStartPoint(across ? gfx::Point{0, 0.5} : gfx::Point{0.5, 0});
     fade->setEndPoint(across ? gfx::Point{1, 0.5} : gfx::Point{0.5, 1});
@@ -206,7 +215,8 @@ void fitFade(views::View& view) {
 
 namespace murvel::wheel {
 
-std::shared_ptr<views::TextField> nameField(const gfx::Rect& frame, const std::string& text, const std::string& placeholder) {
+std::shared_ptr<views::TextField> nameField(const gfx::Rect& frame, const std::string& text,
+                                            const std::string& placeholder) {
     auto field = std::make_shared<TextFieldWithMargins>(frame);
     field->leftMargin = 12;
     field->rightMargin = 12;
@@ -222,9 +232,12 @@ std::shared_ptr<views::TextField> nameField(const gfx::Rect& frame, const std::s
 ButtonRow buttonRow(views::View& box, double y, double width, const std::string& confirmTitle,
                     std::function<void()> onCancel, std::function<void()> onConfirm) {
     double buttonWidth = (width - 40 - 12) / 2;
-    ButtonRow row{button({20, y, buttonWidth, 48}, "Cancel", false), button({20 + buttonWidth + 12, y, buttonWidth, 48}, confirmTitle, true)};
-    row.cancel->addTarget([onCancel = std::move(onCancel)](views::Control&) { onCancel(); }, views::ControlEvent::TouchUpInside);
-    row.confirm->addTarget([onConfirm = std::move(onConfirm)](views::Control&) { onConfirm(); }, views::ControlEvent::TouchUpInside);
+    ButtonRow row{button({20, y, buttonWidth, 48}, "Cancel", false),
+                  button({20 + buttonWidth + 12, y, buttonWidth, 48}, confirmTitle, true)};
+    row.cancel->addTarget([onCancel = std::move(onCancel)](views::Control&) { onCancel(); },
+                          views::ControlEvent::TouchUpInside);
+    row.confirm->addTarget([onConfirm = std::move(onConfirm)](views::Control&) { onConfirm(); },
+                           views::ControlEvent::TouchUpInside);
     box.addSubview(row.cancel);
     box.addSubview(row.confirm);
     return row;
@@ -245,7 +258,8 @@ void setCoverLoader(CoverLoader loader) {
     installedCoverLoader() = std::move(loader);
 }
 
-void loadCover(const std::string& url, const std::string& digest, std::function<void(std::optional<base::Data>)> done) {
+void loadCover(const std::string& url, const std::string& digest,
+               std::function<void(std::optional<base::Data>)> done) {
     CoverLoader loader;
     {
         std::lock_guard guard(coverLoaderLock);

@@ -33,8 +33,8 @@ gfx::Color baseColor();  // "36314c"
 gfx::Font font(double size, bool bold = false);
 
 std::shared_ptr<views::View> box(const gfx::Rect& frame, double cornerRadius);
-std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold = false,
-                                    gfx::Color color = gfx::Color::white());
+std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size,
+                                    bool bold = false, gfx::Color color = gfx::Color::white());
 // A rounded button (corner radius 5); `filled` gives the light call-to-action look.
 std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string& title, bool filled);
 
@@ -44,10 +44,11 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
 std::shared_ptr<gfx::Image> icon(const std::string& name);
 
 // A name field: white text on a light translucent ground, with inner margins.
-std::shared_ptr<views::TextField> nameField(const gfx::Rect& frame, const std::string& text, const std::string& placeholder);
+std::shared_ptr<views::TextField> nameField(const gfx::Rect& frame, const std::string& text,
+                                            const std::string& placeholder);
 
-// The closing row of a dialog box `width` wide at `y`: a cancel button and a filled confirm button side by side,
-// added to `box`, each running its action on a tap.
+// The closing row of a dialog box `width` wide at `y`: a cancel button and a filled confirm button side by
+// side, added to `box`, each running its action on a tap.
 struct ButtonRow {
     std::shared_ptr<views::Button> cancel, confirm;
 };
@@ -58,7 +59,8 @@ enum class FadeEdge { top, bottom, left, right };
 // A gradient layer of the base colour, opaque at `edge` and transparent towards the other side: opaque up to
 // the fraction `opaqueTo` of the view measured from the edge, transparent from `clearAt` on. Put under the
 // view's content; resize it with `fitFade` at every layout.
-std::shared_ptr<views::GradientLayer> addFade(views::View& view, FadeEdge edge, double opaqueTo, double clearAt = 1);
+std::shared_ptr<views::GradientLayer> addFade(views::View& view, FadeEdge edge, double opaqueTo,
+                                              double clearAt = 1);
 void fitFade(views::View& view);
 
 // The bytes of a cover picture by its object-storage URL and digest: from the content store, unless a loader
@@ -66,7 +68,8 @@ void fitFade(views::View& view);
 using CoverLoader = std::function<void(const std::string& url, const std::string& digest,
                                        std::function<void(std::optional<base::Data>)> done)>;
 void setCoverLoader(CoverLoader loader);
-void loadCover(const std::string& url, const std::string& digest, std::function<void(std::optional<base::Data>)> done);
+void loadCover(const std::string& url, const std::string& digest,
+               std::function<void(std::optional<base::Data>)> done);
 
 // Moves `box` up by half the keyboard's height as the keyboard shows, and back as it hides, with the
 // keyboard's duration; `lift` keeps the current offset.

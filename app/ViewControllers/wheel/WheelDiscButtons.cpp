@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
@@ -10,7 +11,6 @@
 #include "model/DentBlockEnumerator.h"
 #include "model/HTMLColor.h"
 #include "ui/ImageAspectFill.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/BasicAnimation.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -22,7 +22,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLabelHeight = 12;
 
-gfx::Color colorOf(const std::string& html) { return HTMLColor::colorWithHTMLColor(html).value_or(gfx::Color::gray()); }
+gfx::Color colorOf(const std::string& html) {
+    return HTMLColor::colorWithHTMLColor(html).value_or(gfx::Color::gray());
+}
 
 std::shared_ptr<gfx::Image> drawDisc(gfx::Size size, const std::function<void(gfx::Context&)>& paint) {
     gfx::BitmapContext context(size, 3, false);
@@ -30,7 +32,9 @@ std::shared_ptr<gfx::Image> drawDisc(gfx::Size size, const std::function<void(gf
     return context.makeImage();
 }
 
-void scaleTo(views::View& view, double factor) { view.setTransform(gfx::AffineTransform::makeScale(factor, factor)); }
+void scaleTo(views::View& view, double factor) {
+    view.setTransform(gfx::AffineTransform::makeScale(factor, factor));
+}
 
 }  // namespace
 
@@ -46,7 +50,8 @@ void BaseWheelActionButton::animate(bool on) {
     auto image = createAnimationDotWithSize(frame().size, largeAnimationDot_ ? 10 : 4);
     auto spinner = std::make_shared<views::ImageView>(image);
     gfx::Size size = image ? image->size() : gfx::Size{};
-    spinner->setFrame({bounds().width() / 2 - size.width / 2, bounds().height() / 2 - size.height / 2, size.width, size.height});
+    spinner->setFrame({bounds().width() / 2 - size.width / 2, bounds().height() / 2 - size.height / 2,
+                       size.width, size.height});
     spinner->setAlpha(1);
     spinner->setTag(BusyDotTag);
     spinner->setUserInteractionEnabled(false);
@@ -60,7 +65,8 @@ void BaseWheelActionButton::animate(bool on) {
     spinner->layer()->addAnimation(spin, "busy");
 }
 
-std::shared_ptr<gfx::Image> BaseWheelActionButton::createAnimationDotWithSize(gfx::Size size, double dotDiameter) {
+std::shared_ptr<gfx::Image> BaseWheelActionButton::createAnimationDotWithSize(gfx::Size size,
+                                                                              double dotDiameter) {
     double w = std::floor(size.width), h = std::floor(size.height), d = dotDiameter;
     gfx::Size canvas{w + d, h + d};
     return drawDisc(canvas, [&](gfx::Context& c) {
@@ -77,8 +83,8 @@ void BaseWheelActionButton::attachPressActions(std::function<void(BaseWheelActio
     addTarget([press](views::Control& sender) { press(static_cast<BaseWheelActionButton&>(sender)); },
               views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
     addTarget([release](views::Control& sender) { release(static_cast<BaseWheelActionButton&>(sender)); },
-              views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside | views::ControlEvent::TouchDragExit |
-                  views::ControlEvent::TouchCancel);
+              views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside |
+                  views::ControlEvent::TouchDragExit | views::ControlEvent::TouchCancel);
 }
 
 std::shared_ptr<gfx::Image> BaseWheelActionButton::createOverlayDisc(gfx::Size size) {
@@ -94,13 +100,15 @@ namespace {
 
 // The named icon, 27 x 27, centred across and with its centre 0.3 of the height from the top.
 void drawDiscIcon(gfx::Context& c, const std::string& icon, double w, double h) {
-    if (auto image = gfx::Image::imageNamed(icon)) c.drawImage(*image, gfx::Rect(w / 2 - 13.5, 0.3 * h - 13.5, 27, 27));
+    if (auto image = gfx::Image::imageNamed(icon))
+        c.drawImage(*image, gfx::Rect(w / 2 - 13.5, 0.3 * h - 13.5, 27, 27));
 }
 
 }  // namespace
 
 std::shared_ptr<gfx::Image> BaseWheelActionButton::createDisabledDiscWithColor(const gfx::Color& color,
-                                                                               const std::string& icon, gfx::Size size) {
+                                                                               const std::string& icon,
+                                                                               gfx::Size size) {
     double w = std::floor(size.width), h = std::floor(size.height);
     return drawDisc({w, h}, [&](gfx::Context& c) {
         // A ring of the colour 4 points wide; the inside dark and translucent.
@@ -113,17 +121,18 @@ std::shared_ptr<gfx::Image> BaseWheelActionButton::createDisabledDiscWithColor(c
     });
 }
 
-std::shared_ptr<gfx::Image> BaseWheelActionButton::createPhotoDiscWithColor(const gfx::Color& color, const std::string& icon,
-                                                                            const std::shared_ptr<gfx::Image>& photo,
-                                                                            gfx::Size size) {
+std::shared_ptr<gfx::Image> BaseWheelActionButton::createPhotoDiscWithColor(
+    const gfx::Color& color, const std::string& icon, const std::shared_ptr<gfx::Image>& photo,
+    gfx::Size size) {
     double w = std::floor(size.width), h = std::floor(size.height);
     return drawDisc({w, h}, [&](gfx::Context& c) {
         if (!photo) {
-            // The icons here are glyphs, not whole disc pictures: the lit disc is the colour with its glyph in
-            // the middle.
+            // The icons here are glyphs, not whole disc pictures: the lit disc is the colour with its glyph
+            // in the middle.
             c.setFillColor(color);
             c.fillEllipse(gfx::Rect(0, 0, w, h));
-            if (auto image = gfx::Image::imageNamed(icon)) c.drawImage(*image, gfx::Rect(w / 2 - 17, h / 2 - 17, 34, 34));
+            if (auto image = gfx::Image::imageNamed(icon))
+                c.drawImage(*image, gfx::Rect(w / 2 - 17, h / 2 - 17, 34, 34));
             return;
         }
         c.setFillColor(color);
@@ -140,17 +149,21 @@ std::shared_ptr<gfx::Image> BaseWheelActionButton::createPhotoDiscWithColor(cons
 
 // ---- Category disc ----
 
-CategoryWheelButton::CategoryWheelButton(const gfx::Rect& frame, std::string filterId, const DentFilterPtr& filter,
-                                         std::string color, std::string icon)
-    : BaseWheelActionButton(frame), filterId_(std::move(filterId)), color_(std::move(color)), icon_(std::move(icon)) {
+CategoryWheelButton::CategoryWheelButton(const gfx::Rect& frame, std::string filterId,
+                                         const DentFilterPtr& filter, std::string color, std::string icon)
+    : BaseWheelActionButton(frame),
+      filterId_(std::move(filterId)),
+      color_(std::move(color)),
+      icon_(std::move(icon)) {
     auto category = DentFilter::withCategories({filterId_});
     dentFilter_ = filter ? category->dentFilterByAddingOperation(filter) : category;
 }
 
 std::shared_ptr<CategoryWheelButton> CategoryWheelButton::create(const gfx::Rect& frame, std::string filterId,
-                                                                 const DentFilterPtr& filter, std::string color,
-                                                                 std::string icon) {
-    auto button = std::make_shared<CategoryWheelButton>(frame, std::move(filterId), filter, std::move(color), std::move(icon));
+                                                                 const DentFilterPtr& filter,
+                                                                 std::string color, std::string icon) {
+    auto button = std::make_shared<CategoryWheelButton>(frame, std::move(filterId), filter, std::move(color),
+                                                        std::move(icon));
     button->build();
     std::weak_ptr<CategoryWheelButton> weak = button;
     base::DispatchQueue::main()->asyncAfter(0.5, [weak] {
@@ -167,11 +180,14 @@ CategoryWheelButton::~CategoryWheelButton() {
     countRetriever_.reset();
 }
 
-gfx::Size CategoryWheelButton::discSize() const { return {bounds().width(), bounds().width()}; }
+gfx::Size CategoryWheelButton::discSize() const {
+    return {bounds().width(), bounds().width()};
+}
 
 void CategoryWheelButton::build() {
     double w = bounds().width();
-    discView = std::make_shared<views::ImageView>(createDisabledDiscWithColor(colorOf(color_), icon_, discSize()));
+    discView =
+        std::make_shared<views::ImageView>(createDisabledDiscWithColor(colorOf(color_), icon_, discSize()));
     discView->setFrame({0, (bounds().height() - w) / 2, w, w});
     discView->setUserInteractionEnabled(false);
     addSubview(discView);
@@ -212,7 +228,8 @@ void CategoryWheelButton::queryDentCount() {
         return;
     }
     countRetriever_ = retriever;
-    std::weak_ptr<CategoryWheelButton> weak = std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
+    std::weak_ptr<CategoryWheelButton> weak =
+        std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
     const void* request = retriever.get();
     auto answer = [weak, request](std::optional<std::string> text) {
         base::DispatchQueue::main()->async([weak, request, text] {
@@ -245,23 +262,29 @@ void CategoryWheelButton::applyAnswer(std::optional<std::string> answer) {
     }
     auto label = countLabel;
     auto text = std::to_string(countResult_);
-    views::View::animate(0.3, [label] { label->setAlpha(0); }, [label, text](bool) {
-        label->setText(text);
-        views::View::animate(0.3, [label] { label->setAlpha(1); });
-    });
+    views::View::animate(
+        0.3, [label] { label->setAlpha(0); },
+        [label, text](bool) {
+            label->setText(text);
+            views::View::animate(0.3, [label] { label->setAlpha(1); });
+        });
     if (countResult_ < 1) return;
-    auto lit = std::make_shared<views::ImageView>(createPhotoDiscWithColor(colorOf(color_), icon_, nullptr, discSize()));
+    auto lit = std::make_shared<views::ImageView>(
+        createPhotoDiscWithColor(colorOf(color_), icon_, nullptr, discSize()));
     lit->setFrame(discView->frame());
     lit->setAlpha(0);
     lit->setUserInteractionEnabled(false);
     insertSubviewAbove(lit, discView.get());
-    std::weak_ptr<CategoryWheelButton> weak = std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
-    views::View::animate(0.7, [lit] { lit->setAlpha(1); }, [weak, lit](bool) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->discView->removeFromSuperview();
-        self->discView = lit;
-    });
+    std::weak_ptr<CategoryWheelButton> weak =
+        std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
+    views::View::animate(
+        0.7, [lit] { lit->setAlpha(1); },
+        [weak, lit](bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->discView->removeFromSuperview();
+            self->discView = lit;
+        });
 }
 
 void CategoryWheelButton::press() {
@@ -301,7 +324,8 @@ ActionWheelButton::ActionWheelButton(const gfx::Rect& frame, std::shared_ptr<gfx
     addSubview(discView);
 }
 
-std::shared_ptr<ActionWheelButton> ActionWheelButton::create(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image,
+std::shared_ptr<ActionWheelButton> ActionWheelButton::create(const gfx::Rect& frame,
+                                                             std::shared_ptr<gfx::Image> image,
                                                              bool enabled) {
     auto button = std::make_shared<ActionWheelButton>(frame, std::move(image), enabled);
     button->attachActions();

@@ -45,11 +45,12 @@ public:
     static std::shared_ptr<gfx::Image> createOverlayDisc(gfx::Size size);
     // A ring of the colour 4 points wide with a dark translucent centre, the icon 27 x 27 centred across, its
     // centre 0.3 of the height from the top. Every disc image is cut to whole points.
-    static std::shared_ptr<gfx::Image> createDisabledDiscWithColor(const gfx::Color& color, const std::string& icon,
-                                                                   gfx::Size size);
+    static std::shared_ptr<gfx::Image> createDisabledDiscWithColor(const gfx::Color& color,
+                                                                   const std::string& icon, gfx::Size size);
     // The lit disc: a disc of the colour with the icon (a glyph) in the middle; with a photo,
     // the photo fills the disc inside a 4-point ring of the colour, under the icon.
-    static std::shared_ptr<gfx::Image> createPhotoDiscWithColor(const gfx::Color& color, const std::string& icon,
+    static std::shared_ptr<gfx::Image> createPhotoDiscWithColor(const gfx::Color& color,
+                                                                const std::string& icon,
                                                                 const std::shared_ptr<gfx::Image>& photo,
                                                                 gfx::Size size);
 
@@ -67,11 +68,12 @@ class CategoryWheelButton : public BaseWheelActionButton {
 public:
     using CountBlock = std::function<void(std::int64_t count)>;
 
-    CategoryWheelButton(const gfx::Rect& frame, std::string filterId, const DentFilterPtr& filter, std::string color,
-                        std::string icon);
+    CategoryWheelButton(const gfx::Rect& frame, std::string filterId, const DentFilterPtr& filter,
+                        std::string color, std::string icon);
     // Made, laid out, and counting 0.5 s later.
     static std::shared_ptr<CategoryWheelButton> create(const gfx::Rect& frame, std::string filterId,
-                                                       const DentFilterPtr& filter, std::string color, std::string icon);
+                                                       const DentFilterPtr& filter, std::string color,
+                                                       std::string icon);
     ~CategoryWheelButton() override;
 
     const std::string& filterId() const { return filterId_; }
@@ -106,8 +108,8 @@ private:
 class ActionWheelButton : public BaseWheelActionButton {
 public:
     ActionWheelButton(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image, bool enabled);
-    static std::shared_ptr<ActionWheelButton> create(const gfx::Rect& frame, std::shared_ptr<gfx::Image> image,
-                                                     bool enabled);
+    static std::shared_ptr<ActionWheelButton> create(const gfx::Rect& frame,
+                                                     std::shared_ptr<gfx::Image> image, bool enabled);
     void awakeFromNib();
     void enableButton(bool enabled);
     bool enabledButton() const { return enabledButton_; }

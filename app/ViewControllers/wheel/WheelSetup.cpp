@@ -1,13 +1,13 @@
 #include "ViewControllers/wheel/WheelSetup.h"
 
-#include "model/FilteredItems.h"
-#include "shell/WheelsMenuViewController.h"
 #include "ViewControllers/wheel/ConfirmPlaylistNameViewController.h"
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/TopicsSavedViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "model/FilteredItems.h"
+#include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 
@@ -38,7 +38,8 @@ void installWheelScenes() {
     WheelsMenuHooks::installed().openActionWheel = [](DentFilterPtr filter, const std::string&) {
         auto root = WheelsMenuViewController::getSingletonInstance();
         if (!root || !filter) return;
-        WheelActionView2Controller::wheelActionViewControllerWithItem(std::make_shared<FilteredItems>(filter, nullptr), root);
+        WheelActionView2Controller::wheelActionViewControllerWithItem(
+            std::make_shared<FilteredItems>(filter, nullptr), root);
     };
 }
 

@@ -3,13 +3,13 @@
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "shell/ApplicationHints.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Storyboard.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -65,7 +65,8 @@ void HelpConfirmTooltipsViewController::viewDidLoad() {
     dimBackground(0.55);
 
     auto box = views::View::create({(root->bounds().width() - ConfirmBoxWidth) / 2,
-                                    (root->bounds().height() - ConfirmBoxHeight) / 2, ConfirmBoxWidth, ConfirmBoxHeight});
+                                    (root->bounds().height() - ConfirmBoxHeight) / 2, ConfirmBoxWidth,
+                                    ConfirmBoxHeight});
     box->setBackgroundColor(confirmBase());
     box->layer()->setCornerRadius(10);
     box->setClipsToBounds(true);
@@ -77,7 +78,8 @@ void HelpConfirmTooltipsViewController::viewDidLoad() {
     art->setFrame({(ConfirmBoxWidth - 110) / 2, 22, 110, 110});
     box->addSubview(art);
     topGradientView_ = views::View::create({0, 0, ConfirmBoxWidth, ConfirmFadeHeight});
-    bottomGradientView_ = views::View::create({0, 132 - ConfirmFadeHeight, ConfirmBoxWidth, ConfirmFadeHeight});
+    bottomGradientView_ =
+        views::View::create({0, 132 - ConfirmFadeHeight, ConfirmBoxWidth, ConfirmFadeHeight});
     topGradient_ = fillWithGradient(*topGradientView_, {0.5, 1}, {0.5, 0.15});
     bottomGradient_ = fillWithGradient(*bottomGradientView_, {0.5, 0}, {0.5, 0.85});
     box->addSubview(topGradientView_);
@@ -104,10 +106,16 @@ void HelpConfirmTooltipsViewController::viewDidLoad() {
     yesButton_ = confirmButton({20 + buttonWidth + 12, 252, buttonWidth, 48}, "Yes", true);
     std::weak_ptr<HelpConfirmTooltipsViewController> weak =
         std::static_pointer_cast<HelpConfirmTooltipsViewController>(shared_from_this());
-    noButton_->addTarget([weak](views::Control&) { if (auto me = weak.lock()) me->NoButtonPressed(); },
-                         views::ControlEvent::TouchUpInside);
-    yesButton_->addTarget([weak](views::Control&) { if (auto me = weak.lock()) me->YesButtonPressed(); },
-                          views::ControlEvent::TouchUpInside);
+    noButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->NoButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
+    yesButton_->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->YesButtonPressed();
+        },
+        views::ControlEvent::TouchUpInside);
     box->addSubview(noButton_);
     box->addSubview(yesButton_);
 }
@@ -123,6 +131,8 @@ void HelpConfirmTooltipsViewController::YesButtonPressed() {
     dismiss(true);
 }
 
-void HelpConfirmTooltipsViewController::NoButtonPressed() { dismiss(true); }
+void HelpConfirmTooltipsViewController::NoButtonPressed() {
+    dismiss(true);
+}
 
 }  // namespace murvel

@@ -9,7 +9,7 @@
 namespace views {
 class Button;
 class GradientLayer;
-}
+}  // namespace views
 
 namespace murvel {
 

@@ -5,9 +5,9 @@
 
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -36,11 +36,17 @@ std::shared_ptr<HelpViewButton> HelpViewButton::create() {
     button->layer()->setBorderWidth(2);
     button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
     std::weak_ptr<HelpViewButton> weak = button;
-    button->addTarget([weak](views::Control&) { if (auto me = weak.lock()) me->fadeHighlight(0.1); },
-                      views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
-    button->addTarget([weak](views::Control&) { if (auto me = weak.lock()) me->fadeHighlight(0); },
-                      views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside |
-                          views::ControlEvent::TouchDragExit | views::ControlEvent::TouchCancel);
+    button->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->fadeHighlight(0.1);
+        },
+        views::ControlEvent::TouchDown | views::ControlEvent::TouchDragEnter);
+    button->addTarget(
+        [weak](views::Control&) {
+            if (auto me = weak.lock()) me->fadeHighlight(0);
+        },
+        views::ControlEvent::TouchUpInside | views::ControlEvent::TouchUpOutside |
+            views::ControlEvent::TouchDragExit | views::ControlEvent::TouchCancel);
     button->applyAppearance();
     return button;
 }

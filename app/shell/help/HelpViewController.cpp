@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Vello/ErrorReporter.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
@@ -22,9 +23,9 @@
 #include "shell/help/MurvelWebPageViewController.h"
 #include "ui/HintBoxView.h"
 #include "ui/MurvelWaitView.h"
+#include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
 #include "ui/VideoView.h"
-#include "Vello/ErrorReporter.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -33,7 +34,6 @@
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 #include "views/TapGestureRecognizer.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -52,10 +52,8 @@ struct TutorialVideo {
     const char* subviewName;
 };
 constexpr TutorialVideo tutorialVideos[HelpViewController::VideoCount] = {
-    {"Murvel in two minutes", "introduction video"},
-    {"Find a photo fast", "find a photo"},
-    {"Re-experience and share", "re-experience"},
-    {"Music as a starting point", "music"},
+    {"Murvel in two minutes", "introduction video"}, {"Find a photo fast", "find a photo"},
+    {"Re-experience and share", "re-experience"},    {"Music as a starting point", "music"},
     {"Find things via a contact", "contact"},
 };
 
@@ -65,7 +63,8 @@ constexpr TutorialVideo tutorialVideos[HelpViewController::VideoCount] = {
 
 void HelpViewController::registerScenes() {
     if (!views::Storyboard::hasScene(StoryboardName, SceneName)) {
-        views::Storyboard::registerScene(StoryboardName, SceneName, [] { return std::make_shared<HelpViewController>(); });
+        views::Storyboard::registerScene(StoryboardName, SceneName,
+                                         [] { return std::make_shared<HelpViewController>(); });
         views::Storyboard::setInitialScene(StoryboardName, SceneName);
         HelpConfirmTooltipsViewController::registerScene(StoryboardName);
         MurvelWebPageViewController::registerScene(StoryboardName);
@@ -77,8 +76,8 @@ void HelpViewController::registerScenes() {
     }
     // The main storyboard refers to the help screen; the side menu slides it in over everything.
     if (!views::Storyboard::hasScene("Main", StoryboardName)) {
-        views::Storyboard::registerScene("Main", StoryboardName,
-                                         [] { return views::Storyboard(StoryboardName).instantiate(SceneName); });
+        views::Storyboard::registerScene(
+            "Main", StoryboardName, [] { return views::Storyboard(StoryboardName).instantiate(SceneName); });
         views::SegueDefinition segue;
         segue.identifier = MenuSegue;
         segue.kind = views::SegueKind::Custom;
@@ -90,7 +89,8 @@ void HelpViewController::registerScenes() {
 
 std::string HelpViewController::videoURL(int index) {
     auto urls = base::Settings::shared().stringList("tutorialVideoURLs");
-    return index >= 0 && static_cast<size_t>(index) < urls.size() ? urls[static_cast<size_t>(index)] : std::string();
+    return index >= 0 && static_cast<size_t>(index) < urls.size() ? urls[static_cast<size_t>(index)]
+                                                                  : std::string();
 }
 
 const char* HelpViewController::videoSubviewName(int index) {
@@ -101,7 +101,8 @@ HelpViewController::HelpViewController() {
     setAction("toggleVideos:", [this](views::Responder*) { toggleVideos(); });
     setAction("tappedOnVideo:", [this](views::Responder*) { tappedOnVideo(); });
     setAction("closeVideoButtonPressed:", [this](views::Responder*) { closeVideoButtonPressed(); });
-    setAction("showIntroScreensButtonPressed:", [this](views::Responder*) { showIntroScreensButtonPressed(); });
+    setAction("showIntroScreensButtonPressed:",
+              [this](views::Responder*) { showIntroScreensButtonPressed(); });
     setAction("restartAllHintsButtonPressed:", [this](views::Responder*) { restartAllHintsButtonPressed(); });
     setAction("sendErrorReport:", [this](views::Responder*) { sendErrorReport(); });
 }
@@ -133,14 +134,16 @@ void HelpViewController::loadView() {
 
     const double top = HelpStatusPlate + JaxoNavigationBar::Height;
     contentView_ = views::View::create({0, top, width, root->bounds().height() - top});
-    contentView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    contentView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                      views::Autoresizing::FlexibleHeight);
     root->addSubview(contentView_);
 
     const double inner = width - 2 * HelpMargin;
     double y = 24;
     auto intro = std::make_shared<views::Label>();
-    intro->setText("Short films show what Murvel can do. Replay the intro, bring back the tips, or tell us what "
-                   "went wrong.");
+    intro->setText(
+        "Short films show what Murvel can do. Replay the intro, bring back the tips, or tell us what "
+        "went wrong.");
     intro->setNumberOfLines(0);
     intro->setFont(Theme::font(Theme::Regular, 15));
     intro->setTextColor(Theme::brand().withAlpha(0.75));
@@ -171,15 +174,16 @@ void HelpViewController::loadView() {
 
     // The rest of the page moves up over the folded list: two constraints on its top, the hide-videos one
     // winning while its priority is above the other's.
-    auto lower = views::View::create({0, videosBottom + 2 * HelpGap, width, 4 * (HelpHeaderHeight + HelpGap) + 40});
+    auto lower =
+        views::View::create({0, videosBottom + 2 * HelpGap, width, 4 * (HelpHeaderHeight + HelpGap) + 40});
     lower->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     contentView_->addSubview(lower);
     auto open = views::LayoutConstraint::create(lower, views::LayoutAttribute::Top, nullptr,
                                                 views::LayoutAttribute::Top, 1, videosBottom + 2 * HelpGap);
     open->setPriority(500);
     contentView_->addConstraint(open);
-    hideVideosConstraint_ = views::LayoutConstraint::create(lower, views::LayoutAttribute::Top, nullptr,
-                                                            views::LayoutAttribute::Top, 1, videosTop + HelpGap);
+    hideVideosConstraint_ = views::LayoutConstraint::create(
+        lower, views::LayoutAttribute::Top, nullptr, views::LayoutAttribute::Top, 1, videosTop + HelpGap);
     hideVideosConstraint_->setPriority(HelpOpenPriority);
     contentView_->addConstraint(hideVideosConstraint_);
 
@@ -213,9 +217,11 @@ void HelpViewController::viewDidLoad() {
     std::weak_ptr<HelpViewController> weak = self();
     for (auto& button : playButtons_) {
         const views::View* sender = button.get();
-        button->addTarget([weak, sender](views::Control&) {
-            if (auto me = weak.lock()) me->murvelVideoButtonPressed(sender);
-        }, views::ControlEvent::TouchUpInside);
+        button->addTarget(
+            [weak, sender](views::Control&) {
+                if (auto me = weak.lock()) me->murvelVideoButtonPressed(sender);
+            },
+            views::ControlEvent::TouchUpInside);
     }
 
     hideVideosConstraint_->setPriority(HelpOpenPriority);
@@ -235,12 +241,13 @@ void HelpViewController::viewDidLoad() {
     if (webPageButton_) webPageButton_->setRightSymbolType(3);
 
     versionLoader_ = MurvelVersionLoader::make();
-    versionLoader_->loadVersions([weak](const std::string&, const std::string& client, const std::string& backend) {
-        auto me = weak.lock();
-        // The loader names a failed request's version "(null)": the label then stays empty.
-        if (!me || backend == "(null)") return;
-        me->versionLabel_->setText("Client " + client + " Backend " + backend);
-    });
+    versionLoader_->loadVersions(
+        [weak](const std::string&, const std::string& client, const std::string& backend) {
+            auto me = weak.lock();
+            // The loader names a failed request's version "(null)": the label then stays empty.
+            if (!me || backend == "(null)") return;
+            me->versionLabel_->setText("Client " + client + " Backend " + backend);
+        });
 }
 
 void HelpViewController::viewDidAppear(bool animated) {
@@ -261,27 +268,33 @@ void HelpViewController::toggleVideos() {
     auto weak = std::weak_ptr<HelpViewController>(self());
     auto content = contentView_;
     if (hideVideosConstraint_->priority() == HelpOpenPriority) {
-        views::View::animate(0.2, [this] {
-            for (auto& button : playButtons_) button->setAlpha(0);
-            waysToUseMurvelButton_->setLeftSymbolType(1);
-        }, [weak, content](bool) {
-            auto me = weak.lock();
-            if (!me) return;
-            me->hideVideosConstraint_->setPriority(HelpClosedPriority);
-            views::View::animate(0.2, [content] { content->layoutIfNeeded(); });
-        });
+        views::View::animate(
+            0.2,
+            [this] {
+                for (auto& button : playButtons_) button->setAlpha(0);
+                waysToUseMurvelButton_->setLeftSymbolType(1);
+            },
+            [weak, content](bool) {
+                auto me = weak.lock();
+                if (!me) return;
+                me->hideVideosConstraint_->setPriority(HelpClosedPriority);
+                views::View::animate(0.2, [content] { content->layoutIfNeeded(); });
+            });
     } else {
         hideVideosConstraint_->setPriority(HelpOpenPriority);
-        views::View::animate(0.2, [this, content] {
-            waysToUseMurvelButton_->setLeftSymbolType(2);
-            waysToUseMurvelButton_->layoutIfNeeded();
-            content->layoutIfNeeded();
-        }, [weak](bool) {
-            views::View::animate(0.2, [weak] {
-                if (auto me = weak.lock())
-                    for (auto& button : me->playButtons_) button->setAlpha(1);
+        views::View::animate(
+            0.2,
+            [this, content] {
+                waysToUseMurvelButton_->setLeftSymbolType(2);
+                waysToUseMurvelButton_->layoutIfNeeded();
+                content->layoutIfNeeded();
+            },
+            [weak](bool) {
+                views::View::animate(0.2, [weak] {
+                    if (auto me = weak.lock())
+                        for (auto& button : me->playButtons_) button->setAlpha(1);
+                });
             });
-        });
     }
 }
 
@@ -291,7 +304,8 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
     int index = 0;
     for (int i = 0; i < VideoCount; ++i)
         if (playButtons_[static_cast<size_t>(i)].get() == sender) index = i;
-    MurvelMixpanel::trackView("video", std::string(videoSubviewName(index)), FilterManager::manager().dentFilter());
+    MurvelMixpanel::trackView("video", std::string(videoSubviewName(index)),
+                              FilterManager::manager().dentFilter());
 
     auto root = view();
     const double W = root->bounds().width();
@@ -301,9 +315,10 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
         UIImageEffects::takeSnapshotOfView(*root), 20, gfx::Color(0, 0, 0, 0.8), 0.7, nullptr));
     backdrop_->setFrame(root->bounds());
     backdrop_->setUserInteractionEnabled(true);
-    backdrop_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
-        if (auto me = weak.lock()) me->tappedOnVideo();
-    }));
+    backdrop_->addGestureRecognizer(
+        std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
+            if (auto me = weak.lock()) me->tappedOnVideo();
+        }));
     root->addSubview(backdrop_);
 
     const double videoWidth = W - 20;
@@ -314,9 +329,10 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
     videoView_->setBackgroundColor(gfx::Color::clear());
     videoView_->layer()->setCornerRadius(3);
     videoView_->setClipsToBounds(true);
-    videoView_->addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
-        if (auto me = weak.lock()) me->tappedOnVideo();
-    }));
+    videoView_->addGestureRecognizer(
+        std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
+            if (auto me = weak.lock()) me->tappedOnVideo();
+        }));
     root->addSubview(videoView_);
     waitView_ = MurvelWaitView::create(false, true);
     waitView_->useSolidColor(gfx::Color::white());
@@ -333,14 +349,16 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
     currentOrientation_ = device::DeviceOrientationSource::current();
     if (!orientationObserver_)
         orientationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-            device::DeviceOrientationSource::DidChangeNotification, nullptr, [weak](const base::Notification&) {
+            device::DeviceOrientationSource::DidChangeNotification, nullptr,
+            [weak](const base::Notification&) {
                 if (auto me = weak.lock()) me->deviceOrientationChanged();
             });
 
     backdrop_->setAlpha(0);
     videoView_->setAlpha(0);
     closeVideoButton_->setAlpha(0);
-    zoomView_ = views::View::create(sender ? sender->convertRectTo(sender->bounds(), root.get()) : videoRect_);
+    zoomView_ =
+        views::View::create(sender ? sender->convertRectTo(sender->bounds(), root.get()) : videoRect_);
     zoomView_->setBackgroundColor(gfx::Color::fromWhite(0.5));
     zoomView_->setAlpha(0.5);
     zoomView_->layer()->setCornerRadius(5);
@@ -348,52 +366,65 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
     root->addSubview(zoomView_);
 
     const std::string url = videoURL(index);
-    views::View::animate(0.3, [this] {
-        zoomView_->setFrame(videoRect_);
-        zoomView_->setAlpha(1);
-        zoomView_->layer()->setCornerRadius(0);
-        backdrop_->setAlpha(1);
-    }, [weak, url](bool) {
-        auto me = weak.lock();
-        if (!me || !me->videoView_) return;
-        views::View::animate(0.5, [me] {
-            me->videoView_->setAlpha(1);
-            me->closeVideoButton_->setAlpha(0.4);
-        }, [weak](bool) {
+    views::View::animate(
+        0.3,
+        [this] {
+            zoomView_->setFrame(videoRect_);
+            zoomView_->setAlpha(1);
+            zoomView_->layer()->setCornerRadius(0);
+            backdrop_->setAlpha(1);
+        },
+        [weak, url](bool) {
             auto me = weak.lock();
-            if (!me || !me->zoomView_) return;
-            auto zoom = me->zoomView_;
-            views::View::animate(0.3, [zoom] { zoom->setAlpha(0); });
-        });
-        auto video = me->videoView_;
-        video->playVideoWithUrl(url, [weak] {
-            if (auto me = weak.lock(); me && me->waitView_) {
-                me->waitView_->removeWaitView();
-                me->waitView_.reset();
-            }
-        }, [weak] {
-            if (auto me = weak.lock()) me->closeVideoOverlay();
-        });
-        // A film that cannot be played here (no video player for it) is given up, rather than waited for.
-        if (auto player = video->player()) {
-            me->videoFailure_ = player->observe("status", [weak, player = std::weak_ptr<device::VideoPlayer>(player)] {
-                auto p = player.lock();
-                if (!p || p->status() != device::PlayerStatus::failed) return;
-                base::DispatchQueue::main()->async([weak] {
+            if (!me || !me->videoView_) return;
+            views::View::animate(
+                0.5,
+                [me] {
+                    me->videoView_->setAlpha(1);
+                    me->closeVideoButton_->setAlpha(0.4);
+                },
+                [weak](bool) {
                     auto me = weak.lock();
-                    if (!me || !me->videoView_) return;
-                    base::Log::warning("Help: the film cannot be played here");
-                    me->videoView_->stopPlayer();
-                    // The overlay closes; say why rather than leave the person wondering.
-                    if (me->isViewLoaded()) {
-                        me->videoFailureHint_ = HintBoxView::hintBoxView("The video cannot be played right now.", {"OK"});
-                        me->videoFailureHint_->showInView(me->view(), nullptr);
-                    }
+                    if (!me || !me->zoomView_) return;
+                    auto zoom = me->zoomView_;
+                    views::View::animate(0.3, [zoom] { zoom->setAlpha(0); });
                 });
-            }, true);
-        }
-        me->setPlaying(true);
-    });
+            auto video = me->videoView_;
+            video->playVideoWithUrl(
+                url,
+                [weak] {
+                    if (auto me = weak.lock(); me && me->waitView_) {
+                        me->waitView_->removeWaitView();
+                        me->waitView_.reset();
+                    }
+                },
+                [weak] {
+                    if (auto me = weak.lock()) me->closeVideoOverlay();
+                });
+            // A film that cannot be played here (no video player for it) is given up, rather than waited for.
+            if (auto player = video->player()) {
+                me->videoFailure_ = player->observe(
+                    "status",
+                    [weak, player = std::weak_ptr<device::VideoPlayer>(player)] {
+                        auto p = player.lock();
+                        if (!p || p->status() != device::PlayerStatus::failed) return;
+                        base::DispatchQueue::main()->async([weak] {
+                            auto me = weak.lock();
+                            if (!me || !me->videoView_) return;
+                            base::Log::warning("Help: the film cannot be played here");
+                            me->videoView_->stopPlayer();
+                            // The overlay closes; say why rather than leave the person wondering.
+                            if (me->isViewLoaded()) {
+                                me->videoFailureHint_ =
+                                    HintBoxView::hintBoxView("The video cannot be played right now.", {"OK"});
+                                me->videoFailureHint_->showInView(me->view(), nullptr);
+                            }
+                        });
+                    },
+                    true);
+            }
+            me->setPlaying(true);
+        });
 }
 
 void HelpViewController::setPlaying(bool playing) {
@@ -420,7 +451,8 @@ void HelpViewController::showStateIcon(const char* image) {
     icon->setUserInteractionEnabled(false);
     icon->setBounds({0, 0, 150, 150});
     using device::DeviceOrientation;
-    if (currentOrientation_ == DeviceOrientation::LandscapeLeft || currentOrientation_ == DeviceOrientation::LandscapeRight) {
+    if (currentOrientation_ == DeviceOrientation::LandscapeLeft ||
+        currentOrientation_ == DeviceOrientation::LandscapeRight) {
         icon->setCenter(root->bounds().center());
         const double turn = currentOrientation_ == DeviceOrientation::LandscapeLeft ? 90 : -90;
         icon->setTransform(gfx::AffineTransform::makeRotation(turn * std::numbers::pi / 180));
@@ -431,10 +463,13 @@ void HelpViewController::showStateIcon(const char* image) {
     root->addSubview(icon);
     stateIcon_ = icon;
     const gfx::AffineTransform grown = icon->layer()->affineTransform().scaled(1.5, 1.5);
-    views::View::animate(0.5, [icon, grown] {
-        icon->setAlpha(0);
-        icon->setTransform(grown);
-    }, [icon](bool) { icon->removeFromSuperview(); });
+    views::View::animate(
+        0.5,
+        [icon, grown] {
+            icon->setAlpha(0);
+            icon->setTransform(grown);
+        },
+        [icon](bool) { icon->removeFromSuperview(); });
 }
 
 void HelpViewController::closeVideoButtonPressed() {
@@ -442,19 +477,23 @@ void HelpViewController::closeVideoButtonPressed() {
 }
 
 void HelpViewController::closeVideoOverlay() {
-    std::shared_ptr<views::View> backdrop = backdrop_, video = videoView_, close = closeVideoButton_, zoom = zoomView_;
+    std::shared_ptr<views::View> backdrop = backdrop_, video = videoView_, close = closeVideoButton_,
+                                 zoom = zoomView_;
     backdrop_.reset();
     videoView_.reset();
     closeVideoButton_.reset();
     zoomView_.reset();
     waitView_.reset();
-    views::View::animate(0.5, [backdrop, video, close] {
-        for (views::View* part : {backdrop.get(), video.get(), close.get()})
-            if (part) part->setAlpha(0);
-    }, [backdrop, video, close, zoom](bool) {
-        for (views::View* part : {backdrop.get(), video.get(), close.get(), zoom.get()})
-            if (part) part->removeFromSuperview();
-    });
+    views::View::animate(
+        0.5,
+        [backdrop, video, close] {
+            for (views::View* part : {backdrop.get(), video.get(), close.get()})
+                if (part) part->setAlpha(0);
+        },
+        [backdrop, video, close, zoom](bool) {
+            for (views::View* part : {backdrop.get(), video.get(), close.get(), zoom.get()})
+                if (part) part->removeFromSuperview();
+        });
     setPlaying(false);
 }
 
@@ -486,7 +525,8 @@ void HelpViewController::deviceOrientationChanged() {
             video->setTransform(gfx::AffineTransform::identity());
             video->setBounds({0, 0, H, W});
             video->setCenter(root->bounds().center());
-            video->setTransform(gfx::AffineTransform::makeRotation((left ? 90 : -90) * std::numbers::pi / 180));
+            video->setTransform(
+                gfx::AffineTransform::makeRotation((left ? 90 : -90) * std::numbers::pi / 180));
             video->layer()->setCornerRadius(0);
             close->setFrame(left ? gfx::Rect{W - 60, H - 60, 50, 50} : gfx::Rect{10, 10, 50, 50});
             close->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
@@ -501,7 +541,9 @@ void HelpViewController::deviceOrientationChanged() {
 void HelpViewController::showIntroScreensButtonPressed() {
     auto slides = views::Storyboard("OnboardingV3").instantiate("IntroScreens");
     if (!slides) {
-        base::NavigationFaults::report("No intro slides to show: the scene 'IntroScreens' of the storyboard 'OnboardingV3' is not registered");
+        base::NavigationFaults::report(
+            "No intro slides to show: the scene 'IntroScreens' of the storyboard 'OnboardingV3' is not "
+            "registered");
         return;
     }
     if (auto browsing = std::dynamic_pointer_cast<IntroSlidesBrowsing>(slides)) browsing->setBrowseMode(true);
@@ -509,13 +551,15 @@ void HelpViewController::showIntroScreensButtonPressed() {
 }
 
 void HelpViewController::restartAllHintsButtonPressed() {
-    auto confirm = views::Storyboard(StoryboardName).instantiate(HelpConfirmTooltipsViewController::SceneName);
+    auto confirm =
+        views::Storyboard(StoryboardName).instantiate(HelpConfirmTooltipsViewController::SceneName);
     if (confirm) present(confirm, true);
 }
 
 void HelpViewController::sendErrorReport() {
     if (!device::MailComposer::canSendMail()) return;
-    ErrorReporter::sendReportForFunction(nullptr, nullptr, 0, std::nullopt, std::nullopt, "Write a message\u2026");
+    ErrorReporter::sendReportForFunction(nullptr, nullptr, 0, std::nullopt, std::nullopt,
+                                         "Write a message\u2026");
 }
 
 }  // namespace murvel

@@ -20,7 +20,7 @@ class Button;
 class ImageView;
 class Label;
 class LayoutConstraint;
-}
+}  // namespace views
 
 namespace murvel {
 
@@ -61,7 +61,9 @@ public:
     void viewDidAppear(bool animated) override;
     void prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) override;
     bool shouldAutorotate() const override { return false; }
-    views::StatusBarStyle preferredStatusBarStyle() const override { return views::StatusBarStyle::LightContent; }
+    views::StatusBarStyle preferredStatusBarStyle() const override {
+        return views::StatusBarStyle::LightContent;
+    }
     bool prefersStatusBarHidden() const override { return isPlayingVideo_; }
 
     // Actions.
@@ -76,13 +78,17 @@ public:
 
     // Outlets and state.
     const std::shared_ptr<HelpViewButton>& waysToUseMurvelButton() const { return waysToUseMurvelButton_; }
-    const std::array<std::shared_ptr<HelpViewButton>, VideoCount>& playButtons() const { return playButtons_; }
+    const std::array<std::shared_ptr<HelpViewButton>, VideoCount>& playButtons() const {
+        return playButtons_;
+    }
     const std::shared_ptr<HelpViewButton>& showIntroScreensButton() const { return showIntroScreensButton_; }
     const std::shared_ptr<HelpViewButton>& restartTooltipsButton() const { return restartTooltipsButton_; }
     const std::shared_ptr<HelpViewButton>& errorReportButton() const { return errorReportButton_; }
     const std::shared_ptr<HelpViewButton>& webPageButton() const { return webPageButton_; }
     const std::shared_ptr<views::Label>& versionLabel() const { return versionLabel_; }
-    const std::shared_ptr<views::LayoutConstraint>& hideVideosConstraint() const { return hideVideosConstraint_; }
+    const std::shared_ptr<views::LayoutConstraint>& hideVideosConstraint() const {
+        return hideVideosConstraint_;
+    }
     bool isPlayingVideo() const { return isPlayingVideo_; }
     device::DeviceOrientation currentOrientation() const { return currentOrientation_; }
     gfx::Point videoCenter() const { return videoCenter_; }
@@ -103,7 +109,8 @@ private:
 
     std::shared_ptr<HelpViewButton> waysToUseMurvelButton_;
     std::array<std::shared_ptr<HelpViewButton>, VideoCount> playButtons_;
-    std::shared_ptr<HelpViewButton> showIntroScreensButton_, restartTooltipsButton_, errorReportButton_, webPageButton_;
+    std::shared_ptr<HelpViewButton> showIntroScreensButton_, restartTooltipsButton_, errorReportButton_,
+        webPageButton_;
     std::shared_ptr<views::Label> versionLabel_;
     std::shared_ptr<views::LayoutConstraint> hideVideosConstraint_;
     std::shared_ptr<views::View> contentView_;

@@ -6,12 +6,12 @@
 #include "model/HTMLColor.h"
 #include "net/HttpSession.h"
 #include "net/URL.h"
+#include "ui/Theme.h"
 #include "views/ActivityIndicator.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
-#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -20,7 +20,8 @@ constexpr double WebPageBarHeight = 97;  // status plate and bar
 }  // namespace
 
 void MurvelWebPageViewController::registerScene(const std::string& storyboard) {
-    views::Storyboard::registerScene(storyboard, SceneName, [] { return std::make_shared<MurvelWebPageViewController>(); });
+    views::Storyboard::registerScene(storyboard, SceneName,
+                                     [] { return std::make_shared<MurvelWebPageViewController>(); });
 }
 
 void MurvelWebPageViewController::loadView() {
@@ -36,8 +37,10 @@ void MurvelWebPageViewController::loadView() {
     close->addAction("closeButtonPressed:", this, views::ControlEvent::TouchUpInside);
     setAction("closeButtonPressed:", [this](views::Responder*) { closeButtonPressed(); });
     bar->addSubview(close);
-    containerView_ = views::View::create({0, WebPageBarHeight, width, root->bounds().height() - WebPageBarHeight});
-    containerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
+    containerView_ =
+        views::View::create({0, WebPageBarHeight, width, root->bounds().height() - WebPageBarHeight});
+    containerView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                        views::Autoresizing::FlexibleHeight);
     root->addSubview(containerView_);
     activityIndicator_ = views::ActivityIndicator::create(views::ActivityIndicatorStyle::Gray);
     activityIndicator_->setFrame({width / 2 - 20, WebPageBarHeight + 80, 40, 40});
@@ -52,8 +55,7 @@ void MurvelWebPageViewController::viewDidLoad() {
     const auto paper = gfx::Color::fromWhite(1, 0.9);
     webView_->setBackgroundColor(paper);
     webView_->scrollView()->setBackgroundColor(paper);
-    webView_->navigationDelegate =
-        std::static_pointer_cast<MurvelWebPageViewController>(shared_from_this());
+    webView_->navigationDelegate = std::static_pointer_cast<MurvelWebPageViewController>(shared_from_this());
     containerView_->addSubview(webView_);
     activityIndicator_->startAnimating();
 
@@ -72,7 +74,8 @@ void MurvelWebPageViewController::viewDidLoad() {
         std::static_pointer_cast<MurvelWebPageViewController>(shared_from_this());
     session_->dataTask(std::move(request), [weak](net::Result result) {
         std::optional<std::string> html;
-        if (!result.error && result.response && result.response->status == 200) html = result.response->body.toString();
+        if (!result.error && result.response && result.response->status == 200)
+            html = result.response->body.toString();
         base::DispatchQueue::main()->async([weak, html] {
             if (auto me = weak.lock()) me->pageArrived(html);
         });
@@ -81,7 +84,8 @@ void MurvelWebPageViewController::viewDidLoad() {
 
 void MurvelWebPageViewController::pageArrived(const std::optional<std::string>& html) {
     if (!html) {
-        webViewDidFailNavigation(*webView_, base::Error{"MurvelWebPage", -1, "The page could not be loaded", {}});
+        webViewDidFailNavigation(*webView_,
+                                 base::Error{"MurvelWebPage", -1, "The page could not be loaded", {}});
         return;
     }
     webView_->loadHTMLString(*html, showUrl);
@@ -96,9 +100,13 @@ views::StatusBarStyle MurvelWebPageViewController::preferredStatusBarStyle() con
     return useLightTopbar ? views::StatusBarStyle::LightContent : views::StatusBarStyle::Default;
 }
 
-void MurvelWebPageViewController::closeButtonPressed() { dismiss(true); }
+void MurvelWebPageViewController::closeButtonPressed() {
+    dismiss(true);
+}
 
-void MurvelWebPageViewController::webViewDidFinishNavigation(views::WebView&) { activityIndicator_->stopAnimating(); }
+void MurvelWebPageViewController::webViewDidFinishNavigation(views::WebView&) {
+    activityIndicator_->stopAnimating();
+}
 
 void MurvelWebPageViewController::webViewDidFailNavigation(views::WebView&, const base::Error&) {
     activityIndicator_->stopAnimating();

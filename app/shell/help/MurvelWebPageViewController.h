@@ -18,7 +18,8 @@ class ActivityIndicator;
 
 namespace murvel {
 
-class MurvelWebPageViewController : public PortraitBaseViewController, public views::WebViewNavigationDelegate {
+class MurvelWebPageViewController : public PortraitBaseViewController,
+                                    public views::WebViewNavigationDelegate {
 public:
     static constexpr const char* SceneName = "MurvelWebPageViewController";
     static constexpr double TimeOut = 360;

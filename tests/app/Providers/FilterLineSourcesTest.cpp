@@ -39,12 +39,13 @@ protected:
 
 TEST_F(FilterLineSourcesTest, SourcesAreNamedOnceTheRegistryHasItsListsAndAnUnknownOneIsAQuestionMark) {
     fake->on("GET", "/Vello/getallprovidertypes/",
-             FakeTransport::answer(200, R"([{"id":12,"uuid":"u-12","displayName":"Dropbox","credentialType":3},)"
-                                        R"({"id":15,"uuid":"u-15","displayName":"Facebook","credentialType":15}])"));
+             FakeTransport::answer(
+                 200, R"([{"id":12,"uuid":"u-12","displayName":"Dropbox","credentialType":3},)"
+                      R"({"id":15,"uuid":"u-15","displayName":"Facebook","credentialType":15}])"));
     fake->on("GET", "/Vello/getproviders/", FakeTransport::answer(200, "[]"));
     fake->on("GET", "/Vello/clientidsandscopes", FakeTransport::answer(200, "{}"));
-    auto sources = DentFilter::withDictionary(
-        base::Dictionary{{"operation", "inProviderTypes"}, {"providerTypes", base::Array{"u-12", "u-99", "u-15"}}});
+    auto sources = DentFilter::withDictionary(base::Dictionary{
+        {"operation", "inProviderTypes"}, {"providerTypes", base::Array{"u-12", "u-99", "u-15"}}});
     auto line = DentFilterView::create({0, 0, 390, 36}, bar);
     line->setFilter(sources);
     EXPECT_EQ(line->filterDescription(), "...");

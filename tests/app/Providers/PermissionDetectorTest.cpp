@@ -1,10 +1,10 @@
 // The permission problem bits for the switches and authorizations, the strip's text and the badges' posts.
 #include <gtest/gtest.h>
 
-#include "base/NotificationCenter.h"
-#include "base/UserDefaults.h"
 #include "Providers/PermissionDetector.h"
 #include "Providers/ProvidersManager.h"
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
 
 namespace murvel {
 namespace {
@@ -24,7 +24,8 @@ protected:
         const char letters[] = "pckl";
         const auto& table = ProvidersManager::activeProviderTable();
         for (std::size_t i = 0; i < table.size(); ++i)
-            base::UserDefaults::standard().setBool(table[i].settingsKey, on.find(letters[i]) != std::string::npos);
+            base::UserDefaults::standard().setBool(table[i].settingsKey,
+                                                   on.find(letters[i]) != std::string::npos);
     }
 };
 
@@ -50,29 +51,35 @@ TEST_F(PermissionDetectorTest, ProblemBitsFollowTheSwitchesAndAuthorizations) {
 }
 
 TEST_F(PermissionDetectorTest, TheStripExplainsTheFirstProblemThatApplies) {
-    EXPECT_NE(PermissionDetector::warningText(256 | 4).find("Location > ALWAYS.\n\nYou can also turn off all apps"),
-              std::string::npos);
-    EXPECT_NE(PermissionDetector::warningText(256 | 512).find("Unfortunately your location service is restricted."),
-              std::string::npos);
-    EXPECT_EQ(PermissionDetector::warningText(68 | 2),
-              "You have turned on the images app, but Murvel does not have permission to access this data. Please "
-              "have this restriction removed or turn off the images apps to resolve this problem.");
-    EXPECT_EQ(PermissionDetector::warningText(8),
-              "You have turned on the calendars app, but Murvel does not have permission to access this data.\n\n"
-              "In Murvel's system settings choose:\nCalendars > On.\n\nYou can also turn off the calendars app to "
-              "resolve this problem.");
+    EXPECT_NE(
+        PermissionDetector::warningText(256 | 4).find("Location > ALWAYS.\n\nYou can also turn off all apps"),
+        std::string::npos);
+    EXPECT_NE(
+        PermissionDetector::warningText(256 | 512).find("Unfortunately your location service is restricted."),
+        std::string::npos);
+    EXPECT_EQ(
+        PermissionDetector::warningText(68 | 2),
+        "You have turned on the images app, but Murvel does not have permission to access this data. Please "
+        "have this restriction removed or turn off the images apps to resolve this problem.");
+    EXPECT_EQ(
+        PermissionDetector::warningText(8),
+        "You have turned on the calendars app, but Murvel does not have permission to access this data.\n\n"
+        "In Murvel's system settings choose:\nCalendars > On.\n\nYou can also turn off the calendars app to "
+        "resolve this problem.");
     EXPECT_EQ(PermissionDetector::warningText(0), "Sorry, no help available.\nPlease contact Murvel.");
 }
 
 TEST_F(PermissionDetectorTest, BadgesPostTheirCountUnderTheirOwnName) {
     PermissionDetector::setAuthorizationSource([] {
-        return PermissionDetector::Authorizations{A::AuthorizedWhenInUse, A::Denied, A::Authorized, A::Authorized};
+        return PermissionDetector::Authorizations{A::AuthorizedWhenInUse, A::Denied, A::Authorized,
+                                                  A::Authorized};
     });
     switches("pcl");
     std::vector<std::pair<std::string, std::int64_t>> posts;
     auto token = base::NotificationCenter::defaultCenter().addObserver(
         PermissionDetector::UpdateBurgerBadgeNotification, nullptr, [&](const base::Notification& n) {
-            posts.emplace_back(n.userInfo.get("badgeName").stringValue(), n.userInfo.get("badgeCount").intValue());
+            posts.emplace_back(n.userInfo.get("badgeName").stringValue(),
+                               n.userInfo.get("badgeCount").intValue());
         });
     EXPECT_TRUE(PermissionDetector::postBadge(17));
     EXPECT_TRUE(PermissionDetector::postBadge(34));

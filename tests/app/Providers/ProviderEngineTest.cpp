@@ -2,8 +2,8 @@
 // of one record with its result codes, the counters and the failure reports.
 #include "app/Providers/ProvidersFixture.h"
 
-#include "base/UserDefaults.h"
 #include "Vello/RequestHelpers.h"
+#include "base/UserDefaults.h"
 
 namespace murvel {
 namespace {
@@ -27,7 +27,8 @@ protected:
         std::vector<std::string> ids;
         for (const auto& body : uploads()) {
             auto deets = body.getDictionary() ? body.getDictionary()->getArray("deets") : std::nullopt;
-            ids.push_back(deets ? base::Json::write((*deets)[0].dictionary().get("value")).value_or("") : "?");
+            ids.push_back(deets ? base::Json::write((*deets)[0].dictionary().get("value")).value_or("")
+                                : "?");
         }
         return ids;
     }
@@ -65,10 +66,19 @@ TEST_F(ProviderEngineTest, AvailabilityAnswersSelectTheRecordsAndTheCountersFoll
         bool counters;
     };
     const std::vector<Case> cases = {
-        {"all but the listed numbers", FakeTransport::answer(200, R"({"type":0,"ids":[2]})"), {"1", "3"}, true},
-        {"ids as texts compare by value", FakeTransport::answer(200, R"({"type":0,"ids":["2"]})"), {"1", "3"}, true},
+        {"all but the listed numbers",
+         FakeTransport::answer(200, R"({"type":0,"ids":[2]})"),
+         {"1", "3"},
+         true},
+        {"ids as texts compare by value",
+         FakeTransport::answer(200, R"({"type":0,"ids":["2"]})"),
+         {"1", "3"},
+         true},
         {"exactly the listed", FakeTransport::answer(200, R"({"type":1,"ids":[3,"1"]})"), {"1", "3"}, true},
-        {"none listed: an empty run, still counted", FakeTransport::answer(200, R"({"type":1,"ids":[]})"), {}, true},
+        {"none listed: an empty run, still counted",
+         FakeTransport::answer(200, R"({"type":1,"ids":[]})"),
+         {},
+         true},
         {"unknown type", FakeTransport::answer(200, R"({"type":2})"), {}, false},
         {"not an object", FakeTransport::answer(200, R"([1,2])"), {}, false},
         {"409", FakeTransport::answer(409, "conflict"), {}, false},
@@ -84,8 +94,8 @@ TEST_F(ProviderEngineTest, AvailabilityAnswersSelectTheRecordsAndTheCountersFoll
         if (c.counters) {
             EXPECT_EQ(reports[0].url.path(),
                       "/Vello/providerparameters/sess-1/0e6c7a52-0000-4000-8000-000000000001/user-1");
-            EXPECT_EQ(reports[0].body.toString(),
-                      R"({"successCount":)" + std::to_string(c.sent.size()) + R"(,"errorCount":0,"candidateCount":0})");
+            EXPECT_EQ(reports[0].body.toString(), R"({"successCount":)" + std::to_string(c.sent.size()) +
+                                                      R"(,"errorCount":0,"candidateCount":0})");
         }
         EXPECT_FALSE(p->isRunning());
     }
@@ -129,7 +139,8 @@ TEST_F(ProviderEngineTest, OneUploadIsTheEscapedRecordWithItsProtocolHeaders) {
 
     // The log names the size and the first deet, never the body or the session id.
     std::string log = providerLog();
-    EXPECT_NE(log.find("Will send " + std::to_string(request.body.size()) + " bytes: a/b é"), std::string::npos);
+    EXPECT_NE(log.find("Will send " + std::to_string(request.body.size()) + " bytes: a/b é"),
+              std::string::npos);
     EXPECT_NE(log.find("Successful: a/b é"), std::string::npos);
     EXPECT_EQ(log.find("QQ=="), std::string::npos);
     EXPECT_EQ(log.find("sess-1"), std::string::npos);
@@ -172,16 +183,18 @@ TEST_F(ProviderEngineTest, ResultCodesOfOneUpload) {
 TEST_F(ProviderEngineTest, AnExpiredSessionIsRenewedOnceThenTheRunStops) {
     // The login controller answers "InvalidSession" with a new session.
     int renewals = 0;
-    auto token = base::NotificationCenter::defaultCenter().addObserver("InvalidSession", nullptr, [&](const base::Notification&) {
-        controller().setSessionId("sess-" + std::to_string(2 + renewals++));
-        base::NotificationCenter::defaultCenter().post("UpdatedSession");
-    });
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        "InvalidSession", nullptr, [&](const base::Notification&) {
+            controller().setSessionId("sess-" + std::to_string(2 + renewals++));
+            base::NotificationCenter::defaultCenter().post("UpdatedSession");
+        });
     fake->respond("GET", "/Vello/signin/", 200, R"(["OK","sess-9","user-1","Account",13])", {}, true);
     auto p = NumberedProvider::make({1, 2});
     fake->on("POST", "/Vello/dent/sess-1", FakeTransport::answer(404, "Invalid Session"));
     fake->on("POST", "/Vello/dent/sess-2", FakeTransport::answer(200, "ok"));
-    EXPECT_EQ(p->sendDent(base::Value(p->record("QQ==", "t", base::Array{Provider::deet("id", 1)})), nullptr, -1),
-              Provider::Uploaded);
+    EXPECT_EQ(
+        p->sendDent(base::Value(p->record("QQ==", "t", base::Array{Provider::deet("id", 1)})), nullptr, -1),
+        Provider::Uploaded);
     EXPECT_EQ(p->successCount(), 1);
     EXPECT_EQ(renewals, 1);
 
@@ -215,8 +228,9 @@ TEST_F(ProviderEngineTest, ReportsOfMissingPermissionAndOfWaitingMobileUploads) 
     p->reportMissingPermissions();
     runUntilIdle();
     auto failure = fake->requests("", "/Vello/reportevent/").at(0);
-    EXPECT_EQ(failure.url.path(), "/Vello/reportevent/sess-1/providerfailure/"
-                                  "%7B%22originator_token%22%3A%22VENDOR-1%22%2C%22provider_type%22%3A%22numbers%22%7D");
+    EXPECT_EQ(failure.url.path(),
+              "/Vello/reportevent/sess-1/providerfailure/"
+              "%7B%22originator_token%22%3A%22VENDOR-1%22%2C%22provider_type%22%3A%22numbers%22%7D");
     EXPECT_EQ(p->pendingReportCount(), 0u);
 
     // A report needs 35 more waiting records than the last answered one; each upload lowers that mark.

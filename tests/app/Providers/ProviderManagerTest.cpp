@@ -2,10 +2,10 @@
 // running-status lines and the network question it answers.
 #include "app/Providers/ProvidersFixture.h"
 
-#include "base/UserDefaults.h"
 #include "Providers/LocationProvider.h"
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
+#include "base/UserDefaults.h"
 #include "support/FakeDeviceStores.h"
 
 namespace murvel {

@@ -1,9 +1,9 @@
-// Attaching and removing connected accounts: the dispatch by credential type, the bodies posted, the outcome's
-// notices and alerts, and the removal behind its question.
+// Attaching and removing connected accounts: the dispatch by credential type, the bodies posted, the
+// outcome's notices and alerts, and the removal behind its question.
 #include "app/Providers/ProvidersFixture.h"
 
-#include "base/UserDefaults.h"
 #include "Providers/ProvidersManager.h"
+#include "base/UserDefaults.h"
 #include "services/NoticesManager.h"
 
 namespace murvel {
@@ -29,7 +29,9 @@ protected:
             ++iCloudDialogs;
             completion("me@icloud.example", "secret");
         };
-        screens.showFacebookFailure = [this](const std::shared_ptr<views::ViewController>&) { ++facebookFailures; };
+        screens.showFacebookFailure = [this](const std::shared_ptr<views::ViewController>&) {
+            ++facebookFailures;
+        };
         ProvidersManager::setScreens(std::move(screens));
         manager = ProvidersManager::make();
     }
@@ -39,7 +41,8 @@ protected:
         ProvidersFixture::TearDown();
     }
     static ProviderType type(base::Value credentialType, int id = 30) {
-        return ProviderType(base::Dictionary{{"id", id}, {"displayName", "Gmail"}, {"credentialType", credentialType}});
+        return ProviderType(
+            base::Dictionary{{"id", id}, {"displayName", "Gmail"}, {"credentialType", credentialType}});
     }
     std::optional<base::Value> lastCredentials() const {
         auto posts = fake->requests("POST", "/Vello/credentials");
@@ -111,8 +114,8 @@ TEST_F(ProvidersAttachTest, CredentialTypesDispatchOrGetTheCantAddAlert) {
         runUntilIdle();
         ASSERT_EQ(alerts.size(), 1u) << kind;
         EXPECT_EQ(alerts[0].title, "Can’t add provider");
-        EXPECT_EQ(alerts[0].message, "This app cannot currently handle credentials of type " + std::to_string(kind) +
-                                         ".\n\nPlease try another kind of provider.");
+        EXPECT_EQ(alerts[0].message, "This app cannot currently handle credentials of type " +
+                                         std::to_string(kind) + ".\n\nPlease try another kind of provider.");
     }
     // Chosen sub-services are for the services that have them (Google, Microsoft) only.
     alerts.clear();

@@ -1,5 +1,6 @@
-// Provider tests: the sign-in fixture (manual clock, scripted transport, temporary app folder) with a session,
-// an attached account and a user id, a reachable backend on a free path, and helpers to read the uploads.
+// Provider tests: the sign-in fixture (manual clock, scripted transport, temporary app folder) with a
+// session, an attached account and a user id, a reachable backend on a free path, and helpers to read the
+// uploads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "Providers/ContactsProvider.h"
+#include "Providers/Provider.h"
 #include "app/login/LoginFixture.h"
 #include "base/Json.h"
 #include "base/Text.h"
 #include "net/URL.h"
-#include "Providers/ContactsProvider.h"
-#include "Providers/Provider.h"
 #include "services/ProviderLogger.h"
 
 namespace murvel {
@@ -27,7 +28,8 @@ protected:
         controller().setSessionId("sess-1");
         controller().setCurrentLoginState(LoginController::AccountAttached);
         Provider::setEnvironment({[this] { return reachable; }, [this] { return freePath; },
-                                  [this] { return active; }, [] { return std::optional<std::string>("VENDOR-1"); }});
+                                  [this] { return active; },
+                                  [] { return std::optional<std::string>("VENDOR-1"); }});
         queue = base::DispatchQueue::serial("test.providers");
     }
     void TearDown() override {
@@ -87,8 +89,9 @@ public:
     std::optional<base::Date> sendUpdate(const Item& item) override {
         int id = std::any_cast<int>(item);
         if (id == throwFor) throw std::runtime_error("broken record");
-        int result = sendDent(base::Value(record("Ym9keQ==", "application/x-numbers", base::Array{deet("id", id)})),
-                              nullptr, -1);
+        int result =
+            sendDent(base::Value(record("Ym9keQ==", "application/x-numbers", base::Array{deet("id", id)})),
+                     nullptr, -1);
         results.push_back(result);
         return result == SessionLost ? std::optional<base::Date>(base::Date::distantPast()) : std::nullopt;
     }

@@ -2,8 +2,8 @@
 // switches with what the backend is told.
 #include "app/Providers/ProvidersFixture.h"
 
-#include "base/UserDefaults.h"
 #include "Providers/ProvidersManager.h"
+#include "base/UserDefaults.h"
 #include "support/FakeDeviceStores.h"
 #include "views/AppNotification.h"
 
@@ -24,23 +24,22 @@ class ProvidersManagerTest : public ProvidersFixture {
 protected:
     void SetUp() override {
         ProvidersFixture::SetUp();
-        for (const char* key : {"ActivatePhotosProvider", "ActivateContactsProvider", "ActivateCalendarProvider",
-                                "ActivateLocationProvider"})
+        for (const char* key : {"ActivatePhotosProvider", "ActivateContactsProvider",
+                                "ActivateCalendarProvider", "ActivateLocationProvider"})
             base::UserDefaults::standard().removeObjectForKey(key);
         ProvidersManager::setEnvironment({[] { return std::optional<std::string>("user-1"); },
                                           [] { return std::optional<std::string>("DEVICE-1"); },
                                           [this] { return stores; }});
         ProvidersManager::Screens screens;
-        screens.askPermission = [this](const std::shared_ptr<views::ViewController>&, const std::string& question,
-                                       std::function<void(bool)> answer) {
+        screens.askPermission = [this](const std::shared_ptr<views::ViewController>&,
+                                       const std::string& question, std::function<void(bool)> answer) {
             questions.push_back(question);
             answer(sayYes);
         };
         ProvidersManager::setScreens(std::move(screens));
         token_ = base::NotificationCenter::defaultCenter().addObserver(
-            ProvidersManager::UpdatedProvidersNotification, nullptr, [this](const base::Notification& n) {
-                objects.push_back(*n.senderAs<std::string>());
-            });
+            ProvidersManager::UpdatedProvidersNotification, nullptr,
+            [this](const base::Notification& n) { objects.push_back(*n.senderAs<std::string>()); });
         manager = ProvidersManager::make();
     }
     void TearDown() override {
@@ -50,7 +49,8 @@ protected:
         ProvidersManager::setScreens({});
         ProvidersFixture::TearDown();
     }
-    void scriptLists(const char* types = Types, const char* providers = Providers, const char* scopes = Scopes) {
+    void scriptLists(const char* types = Types, const char* providers = Providers,
+                     const char* scopes = Scopes) {
         fake->on("GET", "/Vello/getallprovidertypes/", FakeTransport::answer(200, types));
         fake->on("GET", "/Vello/getproviders/", FakeTransport::answer(200, providers));
         fake->on("GET", "/Vello/clientidsandscopes", FakeTransport::answer(200, scopes));
@@ -64,8 +64,8 @@ protected:
     std::shared_ptr<support::FakePhotoLibrary> photos = std::make_shared<support::FakePhotoLibrary>();
     std::shared_ptr<support::FakeContactStore> contacts = std::make_shared<support::FakeContactStore>();
     std::shared_ptr<support::FakeLocationManager> location = std::make_shared<support::FakeLocationManager>();
-    ProvidersManager::PermissionStores stores{photos, contacts, std::make_shared<support::FakeCalendarStore>(),
-                                              location};
+    ProvidersManager::PermissionStores stores{photos, contacts,
+                                              std::make_shared<support::FakeCalendarStore>(), location};
 
 private:
     base::ObserverToken token_;
@@ -91,7 +91,7 @@ TEST_F(ProvidersManagerTest, FetchesTenSecondsAfterStartThenEveryTenMinutesWhile
     base::NotificationCenter::defaultCenter().post(views::AppNotification::DidBecomeActive);
     runUntilIdle();
     controller().setSessionId("sess-1");  // becoming active also renews the session
-    EXPECT_EQ(listFetches(), 1u);  // becoming active waits for the next tick
+    EXPECT_EQ(listFetches(), 1u);         // becoming active waits for the next tick
     advance(600);
     runUntilIdle();
     EXPECT_EQ(listFetches(), 2u);
@@ -111,7 +111,8 @@ TEST_F(ProvidersManagerTest, ListsLoadWaitersRunOnceAndLookupsFindOnlyCompleteTy
     EXPECT_EQ(late, 1);  // ran before the call returned
 
     ASSERT_EQ(manager->providerTypes().size(), 1u);  // the two incomplete types are left out
-    EXPECT_EQ(manager->passiveProviderForId(base::Value("12")), manager->passiveProviderForId(base::Value(12)));
+    EXPECT_EQ(manager->passiveProviderForId(base::Value("12")),
+              manager->passiveProviderForId(base::Value(12)));
     EXPECT_TRUE(manager->passiveProviderForId(base::Value(12)));
     EXPECT_FALSE(manager->passiveProviderForId(base::Value(13)));
     EXPECT_FALSE(manager->providerForProviderUuid("u-14"));
@@ -181,10 +182,11 @@ TEST_F(ProvidersManagerTest, SwitchChangesWriteTheFlagPostActiveAndTellTheBacken
     ASSERT_EQ(posts.size(), 1u);
     auto body = base::Json::parse(posts[0].body.toString());
     ASSERT_TRUE(body);
-    EXPECT_EQ(*body, base::Value(base::Dictionary{{"uuid", "user-1"},
-                                                  {"credential_type", 17},
-                                                  {"provider_type_uuid", "d79bb92f-e3d2-5e26-859b-2146b144d8be"},
-                                                  {"device_uuid", "DEVICE-1"}}));
+    EXPECT_EQ(*body,
+              base::Value(base::Dictionary{{"uuid", "user-1"},
+                                           {"credential_type", 17},
+                                           {"provider_type_uuid", "d79bb92f-e3d2-5e26-859b-2146b144d8be"},
+                                           {"device_uuid", "DEVICE-1"}}));
 
     manager->changeActiveProvider(*manager->activeProviderForId("photos"), false, false);
     runUntilIdle();
@@ -211,7 +213,7 @@ TEST_F(ProvidersManagerTest, SwitchingOnAsksOnlyWhileThePermissionIsUndecided) {
         std::size_t questionsAsked;
         bool allowed;
     } cases[] = {
-        {"photos", A::Denied, false, true, 0, true},        // decided earlier: on, the warning shows the rest
+        {"photos", A::Denied, false, true, 0, true},  // decided earlier: on, the warning shows the rest
         {"contacts", A::NotDetermined, true, false, 1, false},  // "No": the system is not asked
         {"contacts", A::NotDetermined, false, true, 1, false},  // refused in the system dialog
         {"contacts", A::NotDetermined, true, true, 1, true},

@@ -2,22 +2,22 @@
 // records with the cellular allowance, and the caps of a run.
 #include "app/Providers/ProvidersFixture.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <unistd.h>
 
-#include "base/Crypto.h"
-#include "base/UserDefaults.h"
-#include "device/LocationManager.h"
 #include "Providers/CalendarProvider.h"
 #include "Providers/LocationProvider.h"
 #include "Providers/PhotosProvider.h"
-#include "support/FakeDeviceStores.h"
 #include "Vello/RequestHelpers.h"
+#include "base/Crypto.h"
+#include "base/UserDefaults.h"
+#include "device/LocationManager.h"
+#include "support/FakeDeviceStores.h"
 #if MURVEL_TEST_PICTURE_ENCODERS
 #include "base/Files.h"
 #include "support/PictureFixtures.h"
@@ -28,14 +28,18 @@ namespace {
 
 using support::FakeTransport;
 
-std::string json(const base::Value& value) { return base::Json::write(value).value_or("(unwritable)"); }
+std::string json(const base::Value& value) {
+    return base::Json::write(value).value_or("(unwritable)");
+}
 
 std::string decodedContent(const base::Value& record) {
     auto bytes = base::Crypto::base64Decode(*record.dictionary().getString("content"));
     return bytes ? bytes->toString() : std::string();
 }
 
-std::string deetsOf(const base::Value& record) { return json(base::Value(*record.dictionary().getArray("deets"))); }
+std::string deetsOf(const base::Value& record) {
+    return json(base::Value(*record.dictionary().getArray("deets")));
+}
 
 class RecordsTest : public ProvidersFixture {
 protected:
@@ -55,16 +59,19 @@ TEST_F(RecordsTest, ContactsTravelAsJCardWithTheirPicture) {
     device::Contact c;
     c.recordId = 7;
     c.compositeName = "Åsa Berg";
-    c.phones = {{device::ContactLabel::Mobile, "+4 (5) 6-7.8"}, {"Boat club", "555 1\n666"}, {std::nullopt, "1"},
+    c.phones = {{device::ContactLabel::Mobile, "+4 (5) 6-7.8"},
+                {"Boat club", "555 1\n666"},
+                {std::nullopt, "1"},
                 {device::ContactLabel::Work, ""}};
     c.emails = {{device::ContactLabel::HomeFax, "asa@example.com"}};
     c.modificationDate = 1714552200.5;
     auto picture = base::Data::fromString("JPEG");
-    EXPECT_EQ(json(base::Value(ContactsProvider::jCard(c, picture))),
-              R"(["vcard",[["version",{},"text","4.0"],["fn",{},"text","Åsa Berg"],)"
-              R"(["tel",{"type":"mobile"},"uri","tel:+45678"],["tel",{"type":"Boat club"},"uri","tel:5551"],)"
-              R"(["tel",{"type":"<null>"},"uri","tel:1"],["email",{"type":"homefax"},"uri","asa@example.com"],)"
-              R"(["rev",{},"timestamp","2024-05-01T08:30:00.500Z"],["photo",{},"uri","data:image/jpeg;base64,SlBFRw=="]]])");
+    EXPECT_EQ(
+        json(base::Value(ContactsProvider::jCard(c, picture))),
+        R"(["vcard",[["version",{},"text","4.0"],["fn",{},"text","Åsa Berg"],)"
+        R"(["tel",{"type":"mobile"},"uri","tel:+45678"],["tel",{"type":"Boat club"},"uri","tel:5551"],)"
+        R"(["tel",{"type":"<null>"},"uri","tel:1"],["email",{"type":"homefax"},"uri","asa@example.com"],)"
+        R"(["rev",{},"timestamp","2024-05-01T08:30:00.500Z"],["photo",{},"uri","data:image/jpeg;base64,SlBFRw=="]]])");
 
     auto p = ContactsProvider::make(std::make_shared<support::FakeContactStore>());
     auto body = p->uploadBody(c, picture, "JCARD");
@@ -72,23 +79,27 @@ TEST_F(RecordsTest, ContactsTravelAsJCardWithTheirPicture) {
     EXPECT_EQ(decodedContent(body[0]), "JCARD");
     EXPECT_EQ(*body[0].dictionary().getString("contentType"), "application/vcard+json");
     EXPECT_EQ(*body[0].dictionary().getString("originator"), "user-1");
-    EXPECT_EQ(deetsOf(body[0]),
-              R"([{"deetType":"1","key":"id","value":7},{"deetType":"1","key":"name","value":"Åsa Berg"},)"
-              R"({"deetType":"1","key":"phone","value":"tel:+45678"},{"deetType":"1","key":"phone","value":"tel:5551"},)"
-              R"({"deetType":"1","key":"phone","value":"tel:1"},{"deetType":"1","key":"email","value":"asa@example.com"},)"
-              R"({"deetType":"1","key":"date","value":"1714552200"}])");
+    EXPECT_EQ(
+        deetsOf(body[0]),
+        R"([{"deetType":"1","key":"id","value":7},{"deetType":"1","key":"name","value":"Åsa Berg"},)"
+        R"({"deetType":"1","key":"phone","value":"tel:+45678"},{"deetType":"1","key":"phone","value":"tel:5551"},)"
+        R"({"deetType":"1","key":"phone","value":"tel:1"},{"deetType":"1","key":"email","value":"asa@example.com"},)"
+        R"({"deetType":"1","key":"date","value":"1714552200"}])");
     EXPECT_EQ(decodedContent(body[1]), "JPEG");
-    EXPECT_EQ(deetsOf(body[1]), R"([{"deetType":"1","key":"date","value":"1714552200"},{"deetType":"1","key":"id",)"
-                                R"("value":"f4dc1c96a30fbdeb2a15cb6d4229469fff36c0266dc0c346599093c24d4c0a01"}])");
+    EXPECT_EQ(deetsOf(body[1]),
+              R"([{"deetType":"1","key":"date","value":"1714552200"},{"deetType":"1","key":"id",)"
+              R"("value":"f4dc1c96a30fbdeb2a15cb6d4229469fff36c0266dc0c346599093c24d4c0a01"}])");
     EXPECT_EQ(*body[1].dictionary().getString("contentType"), "image/jpeg");
 
     // Without a name, a modification time or a picture.
     device::Contact bare;
     bare.recordId = 8;
-    EXPECT_EQ(json(base::Value(ContactsProvider::jCard(bare, std::nullopt))), R"(["vcard",[["version",{},"text","4.0"]]])");
+    EXPECT_EQ(json(base::Value(ContactsProvider::jCard(bare, std::nullopt))),
+              R"(["vcard",[["version",{},"text","4.0"]]])");
     auto one = p->uploadBody(bare, std::nullopt, "X");
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(deetsOf(one[0]), R"([{"deetType":"1","key":"id","value":8},{"deetType":"1","key":"date","value":"0"}])");
+    EXPECT_EQ(deetsOf(one[0]),
+              R"([{"deetType":"1","key":"id","value":8},{"deetType":"1","key":"date","value":"0"}])");
 }
 
 TEST_F(RecordsTest, AContactRunSendsAtMostFiveHundredInStoreOrder) {
@@ -124,10 +135,11 @@ TEST_F(RecordsTest, EventsTravelAsJCal) {
     allDay.allDay = true;
     allDay.url = "";
     base::DateFormatter local("yyyy-MM-dd", base::Locale::posix(), base::TimeZone::current());
-    EXPECT_EQ(json(base::Value(CalendarProvider::jCal(allDay, local))),
-              R"(["vcalendar",[["version",{},"text","2.0"],["prodid",{},"text","-//Murvel AB//Murvel 1.0 (1)//EN"]],)"
-              R"([["vevent",[["uid",{},"text","E-1"],["dtstart",{},"date-time","2024-05-01"],)"
-              R"(["dtend",{},"date-time","2024-05-02"]],[]]]])");
+    EXPECT_EQ(
+        json(base::Value(CalendarProvider::jCal(allDay, local))),
+        R"(["vcalendar",[["version",{},"text","2.0"],["prodid",{},"text","-//Murvel AB//Murvel 1.0 (1)//EN"]],)"
+        R"([["vevent",[["uid",{},"text","E-1"],["dtstart",{},"date-time","2024-05-01"],)"
+        R"(["dtend",{},"date-time","2024-05-02"]],[]]]])");
 
     device::Event e;
     e.externalIdentifier = "E-2";
@@ -136,8 +148,10 @@ TEST_F(RecordsTest, EventsTravelAsJCal) {
     e.endDate = 1714559400;
     e.organizer = device::Participant{"Org", "mailto:org@x.test", device::Participant::Role::Chair,
                                       device::Participant::Status::Unknown};
-    e.attendees = {{"Ann", "mailto:ann@x.test", device::Participant::Role::Required, device::Participant::Status::Accepted},
-                   {std::nullopt, std::nullopt, device::Participant::Role::Unknown, device::Participant::Status::InProcess}};
+    e.attendees = {{"Ann", "mailto:ann@x.test", device::Participant::Role::Required,
+                    device::Participant::Status::Accepted},
+                   {std::nullopt, std::nullopt, device::Participant::Role::Unknown,
+                    device::Participant::Status::InProcess}};
     e.title = "Review";
     e.notes = "Bring notes";
     e.status = device::Event::Status::Canceled;
@@ -145,29 +159,32 @@ TEST_F(RecordsTest, EventsTravelAsJCal) {
     e.creationDate = 1711929600;
     e.lastModifiedDate = 1712016000.25;
     auto jcal = CalendarProvider::jCal(e, local);
-    EXPECT_EQ(json(jcal[2]),
-              R"([["vevent",[["uid",{},"text","E-2"],["location",{},"text","Room 4"],)"
-              R"(["dtstart",{},"date-time","2024-05-01T10:00:00.000Z"],["dtend",{},"date-time","2024-05-01T10:30:00.000Z"],)"
-              R"(["organizer",{"cn":"Org","role":"CHAIR"},"cal-address","org@x.test"],)"
-              R"(["attendee",{"cn":"Ann","role":"REQ-PARTICIPANT","partstat":"ACCEPTED"},"cal-address","ann@x.test"],)"
-              R"(["attendee",{"partstat":"IN-PROCESS"},"cal-address",""],["summary",{},"text","Review"],)"
-              R"(["description",{},"text","Bring notes"],["status",{},"text","canceled"],["url",{},"uri","https://x.test/r"],)"
-              R"(["created",{},"date-time","2024-04-01T00:00:00.000Z"],["dtstamp",{},"date-time","2024-04-02T00:00:00.250Z"]],[]]])");
+    EXPECT_EQ(
+        json(jcal[2]),
+        R"([["vevent",[["uid",{},"text","E-2"],["location",{},"text","Room 4"],)"
+        R"(["dtstart",{},"date-time","2024-05-01T10:00:00.000Z"],["dtend",{},"date-time","2024-05-01T10:30:00.000Z"],)"
+        R"(["organizer",{"cn":"Org","role":"CHAIR"},"cal-address","org@x.test"],)"
+        R"(["attendee",{"cn":"Ann","role":"REQ-PARTICIPANT","partstat":"ACCEPTED"},"cal-address","ann@x.test"],)"
+        R"(["attendee",{"partstat":"IN-PROCESS"},"cal-address",""],["summary",{},"text","Review"],)"
+        R"(["description",{},"text","Bring notes"],["status",{},"text","canceled"],["url",{},"uri","https://x.test/r"],)"
+        R"(["created",{},"date-time","2024-04-01T00:00:00.000Z"],["dtstamp",{},"date-time","2024-04-02T00:00:00.250Z"]],[]]])");
 
     auto p = CalendarProvider::make(std::make_shared<support::FakeCalendarStore>());
     auto record = p->eventRecord(e, "JCAL");
     EXPECT_EQ(*record.getString("id"), "E-2");
     EXPECT_EQ(*record.getString("contentType"), "application/calendar+json");
-    EXPECT_EQ(json(base::Value(*record.getArray("deets"))),
-              R"([{"deetType":"1","key":"id","value":"E-2"},{"deetType":"1","key":"location","value":"Room 4"},)"
-              R"({"deetType":"1","key":"date","value":"1714557600"},{"deetType":"1","key":"duration","value":"1800"},)"
-              R"({"deetType":"1","key":"attendee","value":"ann@x.test"}])");
+    EXPECT_EQ(
+        json(base::Value(*record.getArray("deets"))),
+        R"([{"deetType":"1","key":"id","value":"E-2"},{"deetType":"1","key":"location","value":"Room 4"},)"
+        R"({"deetType":"1","key":"date","value":"1714557600"},{"deetType":"1","key":"duration","value":"1800"},)"
+        R"({"deetType":"1","key":"attendee","value":"ann@x.test"}])");
 }
 
 TEST_F(RecordsTest, TheCalendarWindowReachesJustOverADayEachWay) {
     auto store = std::make_shared<support::FakeCalendarStore>();
     double now = base::Date::now().timeIntervalSince1970();
-    for (auto [id, end] : std::vector<std::pair<const char*, double>>{{"old", now - 100'001}, {"recent", now - 99'999}}) {
+    for (auto [id, end] :
+         std::vector<std::pair<const char*, double>>{{"old", now - 100'001}, {"recent", now - 99'999}}) {
         device::Event e;
         e.externalIdentifier = id;
         e.startDate = end - 3600;
@@ -183,26 +200,32 @@ TEST_F(RecordsTest, TheCalendarWindowReachesJustOverADayEachWay) {
 TEST_F(RecordsTest, StaysTravelAsGpxFromTheTwoTemplates) {
     RecordedLocation stay(device::LocationFix{59.5, 18.25, 5, 1'000'000'000.25});
     EXPECT_EQ(stay.locationId(), "59.500000000-18.250000000-1000000000.250000");
-    EXPECT_EQ(RecordedLocation(device::LocationFix{59.5, -18.25, 5, 1}).locationId(), "59.500000000--18.250000000-1.000000");
+    EXPECT_EQ(RecordedLocation(device::LocationFix{59.5, -18.25, 5, 1}).locationId(),
+              "59.500000000--18.250000000-1.000000");
     const std::string head =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?><gpx xmlns="http://www.topografix.com/GPX/1/1" )"
         R"(creator="Murvel" version="1.0"     xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"     )"
         R"(xsi:schemaLocation="http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd">)";
-    EXPECT_EQ(stay.gpxRepresentation().toString(),
-              head + R"(    <wpt lat="59.500000000" lon="18.250000000">        <time>2001-09-09T01:46:40Z</time>    </wpt></gpx>)");
+    EXPECT_EQ(
+        stay.gpxRepresentation().toString(),
+        head +
+            R"(    <wpt lat="59.500000000" lon="18.250000000">        <time>2001-09-09T01:46:40Z</time>    </wpt></gpx>)");
     stay.setEndLocation(device::LocationFix{59.5001, 18.2501, 5, 1'000'000'600});
-    EXPECT_EQ(stay.gpxRepresentation().toString(),
-              head + R"(    <wpt lat="59.500000000" lon="18.250000000">        <time>2001-09-09T01:46:40Z</time>    </wpt>)"
-                     R"(    <wpt lat="59.500100000" lon="18.250100000">        <time>2001-09-09T01:56:40Z</time>    </wpt></gpx>)");
+    EXPECT_EQ(
+        stay.gpxRepresentation().toString(),
+        head +
+            R"(    <wpt lat="59.500000000" lon="18.250000000">        <time>2001-09-09T01:46:40Z</time>    </wpt>)"
+            R"(    <wpt lat="59.500100000" lon="18.250100000">        <time>2001-09-09T01:56:40Z</time>    </wpt></gpx>)");
 
     auto p = LocationProvider::make(folder.root() / "stays.json");
     auto record = p->stayRecord(stay);
     EXPECT_EQ(*record.getString("id"), stay.locationId());
     EXPECT_EQ(*record.getString("contentType"), "application/gpx+xml");
-    EXPECT_EQ(json(base::Value(*record.getArray("deets"))),
-              R"([{"deetType":"1","key":"id","value":"59.500000000-18.250000000-1000000000.250000"},)"
-              R"({"deetType":"1","key":"location","value":{"latitude":59.5,"longitude":18.25}},)"
-              R"({"deetType":"1","key":"date","value":"1000000000"},{"deetType":"1","key":"duration","value":"600"}])");
+    EXPECT_EQ(
+        json(base::Value(*record.getArray("deets"))),
+        R"([{"deetType":"1","key":"id","value":"59.500000000-18.250000000-1000000000.250000"},)"
+        R"({"deetType":"1","key":"location","value":{"latitude":59.5,"longitude":18.25}},)"
+        R"({"deetType":"1","key":"date","value":"1000000000"},{"deetType":"1","key":"duration","value":"600"}])");
     auto single = p->stayRecord(RecordedLocation(device::LocationFix{59.5, 18.25, 5, 1'000'000'000}));
     EXPECT_EQ(single.getArray("deets")->size(), 3u);  // no duration
 }
@@ -217,7 +240,8 @@ TEST_F(RecordsTest, FixesMergeIntoStaysWithinAHundredMetresOfTheirStart) {
     auto stays = p->recordedLocations();
     ASSERT_EQ(stays.size(), 1u);
     EXPECT_EQ(stays[0].endLocation()->timestamp, 4);  // 100.5 m accuracy dropped, 99.9 m away extends
-    p->registerLocations({fix(100.5, 5, 5), fix(160.5, 5, 6), fix(220.5, 5, 7)});  // 0, 60, 120 from a new start
+    p->registerLocations(
+        {fix(100.5, 5, 5), fix(160.5, 5, 6), fix(220.5, 5, 7)});  // 0, 60, 120 from a new start
     stays = p->recordedLocations();
     ASSERT_EQ(stays.size(), 3u);
     EXPECT_EQ(stays[1].timestamp(), 5);
@@ -260,7 +284,8 @@ TEST_F(RecordsTest, ATrackDeliveredAgainAfterARestartRecordsNoStayTwice) {
     runUntilIdle();
     EXPECT_EQ(uploads().size(), 41u);
 
-    // Stopped after the run: only the newest stay is kept, and the whole track delivered once more adds nothing.
+    // Stopped after the run: only the newest stay is kept, and the whole track delivered once more adds
+    // nothing.
     auto again = LocationProvider::make(folder.root() / "stays.json");
     again->registerLocations(track);
     ASSERT_EQ(again->recordedLocations().size(), 1u);
@@ -289,12 +314,13 @@ TEST_F(RecordsTest, EveryPointOfAGpxFileBecomesAStayInTimeOrder) {
     std::string waypoints, route, track;
     for (const auto& point : file) {
         std::string element = point.element;
-        (element == "wpt" ? waypoints : element == "rtept" ? route : track) +=
-            "<" + element + " lat=\"" + std::to_string(point.latitude) + "\" lon=\"18\"><time>" + point.time +
-            "</time></" + element + ">";
+        (element == "wpt"     ? waypoints
+         : element == "rtept" ? route
+                              : track) += "<" + element + " lat=\"" + std::to_string(point.latitude) +
+                                          "\" lon=\"18\"><time>" + point.time + "</time></" + element + ">";
     }
-    std::string gpx = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">" + waypoints + "<rte>" + route +
-                      "</rte><trk><trkseg>" + track + "</trkseg></trk></gpx>";
+    std::string gpx = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">" + waypoints +
+                      "<rte>" + route + "</rte><trk><trkseg>" + track + "</trkseg></trk></gpx>";
     auto fixes = device::GpxLocationManager::parseTrack(gpx);
     ASSERT_TRUE(fixes);
 
@@ -303,7 +329,8 @@ TEST_F(RecordsTest, EveryPointOfAGpxFileBecomesAStayInTimeOrder) {
     const std::vector<double> expected = {59.00, 59.01, 59.02, 59.05, 59.03, 59.04, 59.09, 59.10};
     auto latitudes = [&] {
         std::vector<double> out;
-        for (const auto& stay : p->recordedLocations()) out.push_back(std::round(stay.location().latitude * 100) / 100);
+        for (const auto& stay : p->recordedLocations())
+            out.push_back(std::round(stay.location().latitude * 100) / 100);
         return out;
     };
     EXPECT_EQ(latitudes(), expected);
@@ -341,15 +368,17 @@ TEST_F(RecordsTest, PhotosPassThroughOrAreReencodedWithTheirDeets) {
     ASSERT_EQ(sent.size(), 2u);  // newest change first
     EXPECT_EQ(*sent[1].dictionary().getString("contentType"), "image/png");
     EXPECT_EQ(decodedContent(sent[1]), "\x89PNG bytes");
-    EXPECT_EQ(deetsOf(sent[1]),
-              R"([{"deetType":"1","key":"id","value":"png"},)"
-              R"({"deetType":"1","key":"location","value":{"latitude":59.5,"longitude":18.25}},)"
-              R"({"deetType":"1","key":"date","value":1500000000},{"deetType":"1","key":"dateUpdated","value":"1600000000"}])");
+    EXPECT_EQ(
+        deetsOf(sent[1]),
+        R"([{"deetType":"1","key":"id","value":"png"},)"
+        R"({"deetType":"1","key":"location","value":{"latitude":59.5,"longitude":18.25}},)"
+        R"({"deetType":"1","key":"date","value":1500000000},{"deetType":"1","key":"dateUpdated","value":"1600000000"}])");
     EXPECT_EQ(*sent[0].dictionary().getString("contentType"), "image/jpeg");
     EXPECT_EQ(decodedContent(sent[0]), library->reencoded.toString());
-    EXPECT_EQ(deetsOf(sent[0]),
-              R"([{"deetType":"1","key":"id","value":"heic"},{"deetType":"1","key":"date","value":"1600000100"},)"
-              R"({"deetType":"1","key":"dateUpdated","value":"1600000100"},{"deetType":"1","key":"providerProcessed","value":"true"}])");
+    EXPECT_EQ(
+        deetsOf(sent[0]),
+        R"([{"deetType":"1","key":"id","value":"heic"},{"deetType":"1","key":"date","value":"1600000100"},)"
+        R"({"deetType":"1","key":"dateUpdated","value":"1600000100"},{"deetType":"1","key":"providerProcessed","value":"true"}])");
     EXPECT_EQ(fake->requests("POST", "/Vello/providerparameters/").at(0).body.toString(),
               R"({"successCount":2,"errorCount":0,"candidateCount":2})");
     auto question = fake->requests("POST", "/Vello/dentsavailable/").at(0).body.toString();
@@ -380,8 +409,10 @@ TEST_F(RecordsTest, WebpAndHeifPhotosAreUploadedAsJpegWithTheirDateAndPlace) {
             deets[std::string(*deet.dictionary().getString("key"))] = deet.dictionary().get("value");
         EXPECT_EQ(json(deets["id"]), i == 0 ? R"("b.heic")" : R"("a.webp")");
         EXPECT_EQ(deets["date"].intValue(), static_cast<std::int64_t>(support::kFixtureDateTaken));
-        EXPECT_NEAR(deets["location"].dictionary().get("latitude").doubleValue(), support::kFixtureLatitude, 1e-4);
-        EXPECT_NEAR(deets["location"].dictionary().get("longitude").doubleValue(), support::kFixtureLongitude, 1e-4);
+        EXPECT_NEAR(deets["location"].dictionary().get("latitude").doubleValue(), support::kFixtureLatitude,
+                    1e-4);
+        EXPECT_NEAR(deets["location"].dictionary().get("longitude").doubleValue(), support::kFixtureLongitude,
+                    1e-4);
         EXPECT_EQ(json(deets["providerProcessed"]), R"("true")");
         // The JPEG itself carries the date taken and the place on.
         auto exif = device::FolderPhotoLibrary::readExif(base::Data::fromString(decodedContent(sent[i])));
@@ -395,7 +426,8 @@ TEST_F(RecordsTest, WebpAndHeifPhotosAreUploadedAsJpegWithTheirDateAndPlace) {
 
 TEST_F(RecordsTest, ThePhotoSelectionTakesTheHundredNewest) {
     auto library = std::make_shared<support::FakePhotoLibrary>();
-    for (int i = 0; i < 150; ++i) library->all.push_back({"p" + std::to_string(i), std::nullopt, 1000.0 + i, std::nullopt});
+    for (int i = 0; i < 150; ++i)
+        library->all.push_back({"p" + std::to_string(i), std::nullopt, 1000.0 + i, std::nullopt});
     auto p = PhotosProvider::make(library);
     auto selected = p->photosForList({}, 0);
     ASSERT_EQ(selected.size(), 100u);
@@ -410,8 +442,11 @@ TEST_F(RecordsTest, TheCellularAllowanceBoundsPhotoUploads) {
         std::optional<std::int64_t> allowance;
         std::int64_t limit;
     };
-    for (const auto& c : std::vector<Limit>{{true, 1000, -1}, {false, std::nullopt, -1}, {false, -5, 0},
-                                            {false, 60'000'000, 52'428'800}, {false, 1000, 1000}})
+    for (const auto& c : std::vector<Limit>{{true, 1000, -1},
+                                            {false, std::nullopt, -1},
+                                            {false, -5, 0},
+                                            {false, 60'000'000, 52'428'800},
+                                            {false, 1000, 1000}})
         EXPECT_EQ(PhotosProvider::byteLimit(c.freePath, c.allowance), c.limit);
 
     auto library = std::make_shared<support::FakePhotoLibrary>();
@@ -441,12 +476,14 @@ TEST_F(RecordsTest, TheCellularAllowanceBoundsPhotoUploads) {
 
 TEST_F(RecordsTest, OnCellularWithoutAllowanceTheWaitingPicturesAreCounted) {
     auto library = std::make_shared<support::FakePhotoLibrary>();
-    for (int i = 0; i < 40; ++i) library->all.push_back({"p" + std::to_string(i), std::nullopt, 1000.0 + i, std::nullopt});
+    for (int i = 0; i < 40; ++i)
+        library->all.push_back({"p" + std::to_string(i), std::nullopt, 1000.0 + i, std::nullopt});
     auto p = PhotosProvider::make(library);
     freePath = false;
     std::vector<std::optional<std::int64_t>> counts;
     auto record = [&](std::optional<std::int64_t> n) { counts.push_back(n); };
-    for (const char* answer : {R"({"type":0,"ids":["p1"]})", R"({"type":1,"ids":["p1","p2"]})", R"({"type":2})"}) {
+    for (const char* answer :
+         {R"({"type":0,"ids":["p1"]})", R"({"type":1,"ids":["p1","p2"]})", R"({"type":2})"}) {
         fake->respond("POST", "/Vello/dentsavailable/", 200, answer);
         p->determineNumberOfRemainingItems(record);
         runUntilIdle();

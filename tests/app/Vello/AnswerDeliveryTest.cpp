@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "base/Json.h"
 #include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "VelloFixture.h"
+#include "base/Json.h"
 
 namespace murvel {
 namespace {
@@ -88,17 +88,16 @@ TEST_F(AnswerDeliveryTest, HandsTheAnswerOverOnlyToALivingOwnerThatStillWantsIt)
 TEST_F(AnswerDeliveryTest, ParsesWhereTheAnswerArrivesAndHandsTheValueOverOnTheMainQueue) {
     auto request = ask();
     bool parsedOffMain = false;
-    auto subscription = deliverOnMain(
-        request, asker, &Asker::current,
-        parseOff([&](const JSONVelloRetriever& r) {
-            parsedOffMain = !base::DispatchQueue::isMainThread();
-            auto answer = r.response();
-            return answer && answer->isArray() ? answer->array().size() : std::size_t(0);
-        }),
-        [](Asker& a, std::size_t count) {
-            a.onMain = base::DispatchQueue::isMainThread();
-            a.heard.push_back(std::to_string(count));
-        });
+    auto subscription =
+        deliverOnMain(request, asker, &Asker::current, parseOff([&](const JSONVelloRetriever& r) {
+                          parsedOffMain = !base::DispatchQueue::isMainThread();
+                          auto answer = r.response();
+                          return answer && answer->isArray() ? answer->array().size() : std::size_t(0);
+                      }),
+                      [](Asker& a, std::size_t count) {
+                          a.onMain = base::DispatchQueue::isMainThread();
+                          a.heard.push_back(std::to_string(count));
+                      });
     request->fetch();
     answer(200, "[1,2,3]");
     EXPECT_TRUE(parsedOffMain);
@@ -108,26 +107,26 @@ TEST_F(AnswerDeliveryTest, ParsesWhereTheAnswerArrivesAndHandsTheValueOverOnTheM
     // Parsed, then replaced before the main queue takes the value: the value is dropped there.
     std::weak_ptr<Asker> weakAsker = asker;
     auto later = ask();
-    subscription = deliverOnMain(
-        later, asker, &Asker::current,
-        parseOff([weakAsker](const JSONVelloRetriever&) {
-            if (auto a = weakAsker.lock()) a->current = nullptr;
-            return 0;
-        }),
-        [](Asker& a, int) { a.heard.push_back("stale"); });
+    subscription =
+        deliverOnMain(later, asker, &Asker::current, parseOff([weakAsker](const JSONVelloRetriever&) {
+                          if (auto a = weakAsker.lock()) a->current = nullptr;
+                          return 0;
+                      }),
+                      [](Asker& a, int) { a.heard.push_back("stale"); });
     later->fetch();
     answer(200);
     EXPECT_EQ(asker->heard.size(), 1u);
 }
 
 TEST_F(AnswerDeliveryTest, AGenerationAnyAnswerOrTheFirstAnswerDecidesWhatIsStillWanted) {
-    // A request kept for good answers every time it is sent; a generation test drops answers of an older load;
-    // the first answer only is the first.
+    // A request kept for good answers every time it is sent; a generation test drops answers of an older
+    // load; the first answer only is the first.
     auto request = ask();
     auto any = deliverOnMain(request, asker, anyAnswer, &Asker::answered);
     int generation = ++asker->generation;
-    auto counted = deliverOnMain(request, asker, [generation](const Asker& a) { return a.generation == generation; },
-                                 [](Asker& a, const JSONVelloRetriever::Ptr&) { a.heard.push_back("current load"); });
+    auto counted = deliverOnMain(
+        request, asker, [generation](const Asker& a) { return a.generation == generation; },
+        [](Asker& a, const JSONVelloRetriever::Ptr&) { a.heard.push_back("current load"); });
     auto first = deliverOnMain(request, asker, firstAnswer,
                                [](Asker& a, const JSONVelloRetriever::Ptr&) { a.heard.push_back("first"); });
     request->fetch();

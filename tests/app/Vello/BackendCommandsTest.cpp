@@ -3,9 +3,9 @@
 
 #include <functional>
 
+#include "VelloFixture.h"
 #include "base/Json.h"
 #include "model/BackendCommands.h"
-#include "VelloFixture.h"
 
 namespace murvel {
 namespace {
@@ -19,7 +19,9 @@ struct PathCase {
     bool post = false;
 };
 
-std::string E() { return DentFilter::emptyFilterURLRepresentation(); }
+std::string E() {
+    return DentFilter::emptyFilterURLRepresentation();
+}
 
 TEST_F(BackendCommandsTest, PathOfEveryCommand) {
     using C = BackendCommands;
@@ -31,7 +33,8 @@ TEST_F(BackendCommandsTest, PathOfEveryCommand) {
     std::vector<PathCase> cases = {
         // Record queries and counts.
         {"query one", [&] { return C::queryDent(cats); }, "query/" + S + "/" + F + "/0/1"},
-        {"query raw", [&] { return C::queryRawDent("d:1/2"); }, "query/" + S + "/when/get/d%3A1%2F2/raw/0/1/time"},
+        {"query raw", [&] { return C::queryRawDent("d:1/2"); },
+         "query/" + S + "/when/get/d%3A1%2F2/raw/0/1/time"},
         {"query raw, no id", [&] { return C::queryRawDent(""); }, ""},
         {"querycount", [&] { return C::queryCount(cats); }, "querycount/" + S + "/" + F},
         {"querycount, no filter", [&] { return C::queryCount(nullptr); }, "querycount/" + S + "/" + E()},
@@ -39,7 +42,8 @@ TEST_F(BackendCommandsTest, PathOfEveryCommand) {
         {"queryproviders", [&] { return C::queryProviders(nullptr); }, "queryproviders/" + S + "/" + E()},
         {"querytime", [&] { return C::queryTime(nullptr); }, "querytime/" + S + "/" + E()},
         {"querynow", [&] { return C::queryNow(cats); }, "querynow/" + S + "/" + F},
-        {"querygroups", [&] { return C::queryGroupsListenings(nullptr); }, "querygroups/" + S + "/listenings/" + E()},
+        {"querygroups", [&] { return C::queryGroupsListenings(nullptr); },
+         "querygroups/" + S + "/listenings/" + E()},
         {"queryarea", [&] { return C::queryArea(cats); }, "queryarea/" + S + "/" + F},
         {"querygeoclusters, filter",
          [&] { return C::queryGeoClusters(47.25, 8.5, 0.125, 1, cats, 320, 480.5); },
@@ -48,13 +52,18 @@ TEST_F(BackendCommandsTest, PathOfEveryCommand) {
          "querygeoclusters/" + S + "/-1/2/3/4/10/20/22"},
         // Tags, locations, pinmarks, contacts.
         {"getcommontags", [&] { return C::getCommonTags(); }, "getcommontags/" + S},
-        {"getprefixedtags", [&] { return C::getPrefixedTags("Zü r"); }, "getprefixedtags/" + S + "/Z%C3%BC%20r"},
+        {"getprefixedtags", [&] { return C::getPrefixedTags("Zü r"); },
+         "getprefixedtags/" + S + "/Z%C3%BC%20r"},
         {"getprefixedtags, short", [&] { return C::getPrefixedTags("Zü"); }, ""},
-        {"addtagtodent", [&] { return C::addTagToDent("D1", "tag", "a/b"); }, "addtagtodent/" + S + "/D1/tag/a%2Fb/2"},
+        {"addtagtodent", [&] { return C::addTagToDent("D1", "tag", "a/b"); },
+         "addtagtodent/" + S + "/D1/tag/a%2Fb/2"},
         {"addtagtodent, empty value", [&] { return C::addTagToDent("D1", "tag", ""); }, ""},
         {"addtagtodent location", [&] { return C::addLocationToDent("D1", 1.5, -2); },
          "addtagtodent/" + S + "/D1/location/" + loc + "/2"},
-        {"addtagtodents", [&] { return C::addTagToDents(cats, {"a", "b"}, "tag", "x y"); },
+        {"addtagtodents",
+         [&] {
+             return C::addTagToDents(cats, {"a", "b"}, "tag", "x y");
+         },
          "addtagtodents/" + S + "/" + F + "/a%2Cb/tag/x%20y"},
         {"addtagtodents, none excluded", [&] { return C::addTagToDents(cats, {}, "tag", "x"); },
          "addtagtodents/" + S + "/" + F + "/-1/tag/x"},
@@ -68,11 +77,21 @@ TEST_F(BackendCommandsTest, PathOfEveryCommand) {
          "removetagfromdent/" + S + "/D1/location/" + loc},
         {"getpinmarks", [&] { return C::getPinmarks(); }, "getpinmarks/" + S + "/0/9999"},
         {"getpinmarkinfo", [&] { return C::getPinmarkInfo("p1"); }, "getpinmarkinfo/" + S + "/p1"},
-        {"createpinmark", [&] { return C::createPinmark("My car", "vehicle", base::Dictionary{{"plate", "ZH 1"}}); },
+        {"createpinmark",
+         [&] {
+             return C::createPinmark("My car", "vehicle", base::Dictionary{{"plate", "ZH 1"}});
+         },
          "createpinmark/" + S + "/My%20car/vehicle/%7B%22plate%22%3A%22ZH%201%22%7D"},
-        {"updatepinmark", [&] { return C::updatePinmark("p1", {{"name", "x"}}); }, "updatepinmark/" + S + "/p1", true},
+        {"updatepinmark",
+         [&] {
+             return C::updatePinmark("p1", {{"name", "x"}});
+         },
+         "updatepinmark/" + S + "/p1", true},
         {"deletepinmark", [&] { return C::deletePinmark("p1", true); }, "deletepinmark/" + S + "/p1/true"},
-        {"mergecontacts", [&] { return C::mergeContacts({"c1", "c2"}, "c2", "c1"); },
+        {"mergecontacts",
+         [&] {
+             return C::mergeContacts({"c1", "c2"}, "c2", "c1");
+         },
          "mergecontacts/" + S + "/c1%2Cc2/c2/c1"},
         // Topics.
         {"createtopic", [&] { return C::createTopic(cats, std::nullopt, std::nullopt); },
@@ -92,21 +111,28 @@ TEST_F(BackendCommandsTest, PathOfEveryCommand) {
          "removeproviderbytype/" + S + "/pt/dev"},
         {"removeproviderbytype, no device", [&] { return C::removeProviderByType("pt", ""); }, ""},
         {"removeprovider", [&] { return C::removeProvider("7"); }, "removeprovider/" + S + "/7"},
-        {"dentsavailable", [&] { return C::dentsAvailable(base::Array{1, 2}); }, "dentsavailable/" + S, true},
+        {"dentsavailable",
+         [&] {
+             return C::dentsAvailable(base::Array{1, 2});
+         },
+         "dentsavailable/" + S, true},
         {"providerparameters", [&] { return C::providerParameters("pt", "orig", 1, 2, 3); },
          "providerparameters/" + S + "/pt/orig", true},
         {"reportevent providerfailure", [&] { return C::reportProviderFailure("o", "p"); },
-         "reportevent/" + S + "/providerfailure/%7B%22originator_token%22%3A%22o%22%2C%22provider_type%22%3A%22p%22%7D"},
+         "reportevent/" + S +
+             "/providerfailure/%7B%22originator_token%22%3A%22o%22%2C%22provider_type%22%3A%22p%22%7D"},
         {"reportevent mobileuploadfailure", [&] { return C::reportMobileUploadFailure("o", "p", 4); },
          "reportevent/" + S +
              "/mobileuploadfailure/"
              "%7B%22originator_token%22%3A%22o%22%2C%22provider_type%22%3A%22p%22%2C%22count%22%3A4%7D"},
         {"reportevent topicinteraction", [&] { return C::reportTopicInteraction({"u1"}, "open"); },
-         "reportevent/" + S + "/topicinteraction/%7B%22uuids%22%3A%5B%22u1%22%5D%2C%22state%22%3A%22open%22%7D"},
+         "reportevent/" + S +
+             "/topicinteraction/%7B%22uuids%22%3A%5B%22u1%22%5D%2C%22state%22%3A%22open%22%7D"},
         {"reportevent", [&] { return C::reportEvent("visited"); }, "reportevent/" + S + "/visited"},
         // Sign-in, account and device.
         {"handshake validate", [&] { return C::handshakeValidate("DEV-1"); }, "handshake/validate/DEV-1"},
-        {"handshake acknowledge", [&] { return C::handshakeAcknowledge("U-1"); }, "handshake/acknowledge/U-1"},
+        {"handshake acknowledge", [&] { return C::handshakeAcknowledge("U-1"); },
+         "handshake/acknowledge/U-1"},
         {"upgradeaccount", [&] { return C::upgradeAccount("a@b.c", "pa/ss", true); },
          "upgradeaccount/" + S + "/a@b.c/cGEvc3M%3D/a@b.c/true"},
         {"upgradeaccount, no password", [&] { return C::upgradeAccount("a@b.c", "", true); }, ""},
@@ -115,21 +141,28 @@ TEST_F(BackendCommandsTest, PathOfEveryCommand) {
         {"detachaccount", [&] { return C::detachAccount(); }, "detachaccount/" + S},
         {"resetpassword", [&] { return C::resetPassword("a+b@c.d"); }, "resetpassword/" + S + "/a%2Bb@c.d"},
         {"deleteaccount", [&] { return C::deleteAccount("pw"); }, "deleteaccount/" + S + "/cHc%3D"},
-        {"authenticate challenge", [&] { return C::authenticateChallenge(); }, "authenticate/" + S + "/challenge/-3"},
+        {"authenticate challenge", [&] { return C::authenticateChallenge(); },
+         "authenticate/" + S + "/challenge/-3"},
         {"authenticate response", [&] { return C::authenticateResponse("1234"); },
          "authenticate/" + S + "/response/-3/MTIzNA%3D%3D"},
         {"info", [&] { return C::info(); }, "info"},
         {"version", [&] { return C::version(); }, "version"},
-        {"reportregistration", [&] { return C::reportRegistration("AD-1"); }, "reportregistration/facebook/AD-1/ios"},
+        {"reportregistration", [&] { return C::reportRegistration("AD-1"); },
+         "reportregistration/facebook/AD-1/ios"},
         // Content, preferences, messages, account data.
-        {"gettemporaryurl", [&] { return C::getTemporaryURL("abc+/="); }, "gettemporaryurl/" + S + "/abc%2B%2F%3D"},
+        {"gettemporaryurl", [&] { return C::getTemporaryURL("abc+/="); },
+         "gettemporaryurl/" + S + "/abc%2B%2F%3D"},
         {"gettemporaryurlforsubdent", [&] { return C::getTemporaryURLForSubdent("D1", "c@1"); },
          "gettemporaryurlforsubdent/" + S + "/D1/contentId/c@1"},
         {"preferences", [&] { return C::preferences(); }, "preferences/" + S},
         {"preferences update", [&] { return C::updatePreferences({}); }, "preferences/" + S, true},
         {"messages", [&] { return C::messages(); }, "messages/" + S},
         {"messages markread", [&] { return C::markMessageRead("m1"); }, "messages/" + S + "/markread/m1"},
-        {"messages post", [&] { return C::postMessage(base::Dictionary{{"text", "hi"}}); }, "messages/" + S, true},
+        {"messages post",
+         [&] {
+             return C::postMessage(base::Dictionary{{"text", "hi"}});
+         },
+         "messages/" + S, true},
         {"getstatistics", [&] { return C::getStatistics(); }, "getstatistics/" + S},
         {"storage", [&] { return C::storage(); }, "storage/" + S},
         {"accesstoken", [&] { return C::spotifyAccessToken(); }, "accesstoken/" + S + "/12"},
@@ -153,7 +186,8 @@ TEST_F(BackendCommandsTest, PagedQueryAndTimeClusters) {
     auto grid = BackendCommands::queryDents(cats, 60, std::string("time"), 120, true);
     EXPECT_EQ(grid->requestPath(), "query/session-1234/" + F + "/1/120/60/time");
     auto plain = BackendCommands::queryDents(nullptr, 40, std::nullopt);
-    EXPECT_EQ(plain->requestPath(), "query/session-1234/" + DentFilter::emptyFilterURLRepresentation() + "/0/40");
+    EXPECT_EQ(plain->requestPath(),
+              "query/session-1234/" + DentFilter::emptyFilterURLRepresentation() + "/0/40");
 
     using P = std::vector<std::string>;
     EXPECT_EQ(BackendCommands::queryTimeClustersParameters(1700000000.4, "month", cats, "Europe/Zurich"),
@@ -169,10 +203,12 @@ TEST_F(BackendCommandsTest, BodiesOfTheWriteCommands) {
     EXPECT_EQ(*parse(parameters->postBody()),
               base::Value(base::Dictionary{{"successCount", 1}, {"errorCount", 2}, {"candidateCount", 3}}));
     EXPECT_EQ(BackendCommands::createTopic(DentFilter::emptyFilter(), "t", "d")->postBody(), base::Data());
-    EXPECT_EQ(*parse(BackendCommands::updatePreferences(base::Array{base::Dictionary{{"name", "x"}}})->postBody()),
-              base::Value(base::Array{base::Dictionary{{"name", "x"}}}));
+    EXPECT_EQ(
+        *parse(BackendCommands::updatePreferences(base::Array{base::Dictionary{{"name", "x"}}})->postBody()),
+        base::Value(base::Array{base::Dictionary{{"name", "x"}}}));
     EXPECT_TRUE(BackendCommands::preferences()->filterNulls());
-    EXPECT_EQ(BackendCommands::instagramRedirectURL()->absoluteString(), std::string(Base) + "oauth/instagram/ios");
+    EXPECT_EQ(BackendCommands::instagramRedirectURL()->absoluteString(),
+              std::string(Base) + "oauth/instagram/ios");
 }
 
 TEST_F(BackendCommandsTest, CredentialsBodies) {
@@ -183,20 +219,27 @@ TEST_F(BackendCommandsTest, CredentialsBodies) {
     } cases[] = {
         {"pin", CredentialsPost::pinRegistration("U", "h"), {{"secret", "h"}}},
         {"remove", CredentialsPost::removeCredentials("U", "9"), {{"credentials_id", "9"}}},
-        {"google", CredentialsPost::google("U", base::Array{"p1"}, "c"),
+        {"google",
+         CredentialsPost::google("U", base::Array{"p1"}, "c"),
          {{"provider_type_ids", base::Array{"p1"}}, {"auth_code", "c"}}},
         {"dropbox", CredentialsPost::dropbox("U", "t", "n"), {{"access_token", "t"}, {"account_name", "n"}}},
-        {"mail", CredentialsPost::mail("U", "a@b", "p", "h", "imaps"),
+        {"mail",
+         CredentialsPost::mail("U", "a@b", "p", "h", "imaps"),
          {{"mail_address", "a@b"}, {"password", "p"}, {"host", "h"}, {"store", "imaps"}}},
         {"icloud", CredentialsPost::iCloud("U", "a", "p"), {{"apple_id", "a"}, {"password", "p"}}},
         {"evernote", CredentialsPost::evernote("U", "t"), {{"access_token", "t"}}},
         {"push", CredentialsPost::pushToken("U", "t", "d"), {{"deviceToken", "t"}, {"deviceUUID", "d"}}},
-        {"twitter", CredentialsPost::twitter("U", "t", "s"), {{"oauth_token", "t"}, {"oauth_token_secret", "s"}}},
-        {"microsoft", CredentialsPost::microsoft("U", base::Array{"p"}, "c", "r"),
+        {"twitter",
+         CredentialsPost::twitter("U", "t", "s"),
+         {{"oauth_token", "t"}, {"oauth_token_secret", "s"}}},
+        {"microsoft",
+         CredentialsPost::microsoft("U", base::Array{"p"}, "c", "r"),
          {{"provider_type_ids", base::Array{"p"}}, {"code", "c"}, {"redirectUrl", "r"}}},
-        {"spotify", CredentialsPost::oauthCode("U", CredentialsPost::Spotify, "c", "r"),
+        {"spotify",
+         CredentialsPost::oauthCode("U", CredentialsPost::Spotify, "c", "r"),
          {{"code", "c"}, {"redirect_uri", "r"}}},
-        {"device", CredentialsPost::onDeviceProvider("U", "pt", "d"),
+        {"device",
+         CredentialsPost::onDeviceProvider("U", "pt", "d"),
          {{"provider_type_uuid", "pt"}, {"device_uuid", "d"}}},
     };
     const int types[] = {-3, 0, 2, 3, 4, 5, 6, 7, 10, 11, 12, 17};

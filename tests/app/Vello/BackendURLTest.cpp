@@ -1,5 +1,5 @@
-#include "base/Log.h"
 #include "Vello/BackendURL.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 namespace murvel {
 namespace {
 
-net::URL url(std::string_view text) { return *net::URL::parse(text); }
+net::URL url(std::string_view text) {
+    return *net::URL::parse(text);
+}
 
 class BackendURLTest : public ::testing::Test {
 protected:
@@ -35,7 +37,8 @@ TEST_F(BackendURLTest, ListIsParsedFromTheCompiledText) {
 TEST_F(BackendURLTest, OneEndpointCountsForeverAndNeverSwitches) {
     BackendURL::load("https://a.example:8443/Vello/");
     base::Log::Capture log;
-    for (int i = 0; i < 6; ++i) EXPECT_FALSE(BackendURL::countConnectionErrorWithURL(url("https://a.example:8443/Vello/q")));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(BackendURL::countConnectionErrorWithURL(url("https://a.example:8443/Vello/q")));
     auto out = log.text();
     EXPECT_NE(out.find("Backend https://a.example:8443/Vello/ has failed 6 times.\n"), std::string::npos);
     // Both the count and the switch are lines of the standard output (info), not warnings.
@@ -45,7 +48,8 @@ TEST_F(BackendURLTest, OneEndpointCountsForeverAndNeverSwitches) {
 }
 
 TEST_F(BackendURLTest, FourthFailureSwitchesAndSignsInAgain) {
-    BackendURL::load("https://a.example:8443/Vello/|https://b.example:8443/Vello/|https://c.example:8443/Vello/");
+    BackendURL::load(
+        "https://a.example:8443/Vello/|https://b.example:8443/Vello/|https://c.example:8443/Vello/");
     auto onA = url("https://a.example:8443/Vello/query/s");
     auto onB = url("https://b.example:8443/Vello/query/s");
     auto log = std::make_unique<base::Log::Capture>();
@@ -55,7 +59,8 @@ TEST_F(BackendURLTest, FourthFailureSwitchesAndSignsInAgain) {
     log.reset();
     EXPECT_NE(out.find("Switching to backend https://b.example:8443/Vello/.\n"), std::string::npos);
     EXPECT_EQ(BackendURL::currentURL()->host(), "b.example");
-    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<LoginReason>{LoginReason::EndpointSwitch});
+    EXPECT_EQ(LoginController::controller().requestedLoginReasons(),
+              std::vector<LoginReason>{LoginReason::EndpointSwitch});
 
     // A late failure of a request sent to A does not count against B; A keeps its count.
     EXPECT_FALSE(BackendURL::countConnectionErrorWithURL(onA));
@@ -65,10 +70,12 @@ TEST_F(BackendURLTest, FourthFailureSwitchesAndSignsInAgain) {
     // From the last endpoint the list wraps to the first, whose count starts again at 0.
     base::Log::Capture quiet;
     for (int i = 0; i < 4; ++i) BackendURL::countConnectionErrorWithURL(onB);
-    for (int i = 0; i < 4; ++i) BackendURL::countConnectionErrorWithURL(url("https://c.example:8443/Vello/x"));
+    for (int i = 0; i < 4; ++i)
+        BackendURL::countConnectionErrorWithURL(url("https://c.example:8443/Vello/x"));
     EXPECT_EQ(BackendURL::currentURL()->host(), "a.example");
     EXPECT_EQ(BackendURL::endpoints()[0]->errorCount(), 0);
-    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), (std::vector<LoginReason>(3, LoginReason::EndpointSwitch)));
+    EXPECT_EQ(LoginController::controller().requestedLoginReasons(),
+              (std::vector<LoginReason>(3, LoginReason::EndpointSwitch)));
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(PosterTest, SixInvalidSessionsThenAReport) {
     EXPECT_TRUE(reports.empty());
     EXPECT_FALSE(post(poster)->success);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message.rfind("HTTP POST to " + std::string(Base) + "credentials failed with status 404\n", 0),
+    EXPECT_EQ(reports[0].message.rfind(
+                  "HTTP POST to " + std::string(Base) + "credentials failed with status 404\n", 0),
               0u);
     // The answer is attached, never the request body.
     ASSERT_TRUE(reports[0].datas);
@@ -78,7 +79,9 @@ TEST_F(PosterTest, FailuresWithoutAnswer) {
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_FALSE(outcome->success);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message.rfind("HTTP POST to " + std::string(Base) + "credentials failed with error ", 0), 0u);
+    EXPECT_EQ(
+        reports[0].message.rfind("HTTP POST to " + std::string(Base) + "credentials failed with error ", 0),
+        0u);
     EXPECT_EQ(endpointFailures(), 1);
 
     // Offline: not reported, not counted, but the caller still hears of it.

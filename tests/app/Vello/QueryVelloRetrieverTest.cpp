@@ -107,8 +107,11 @@ TEST_F(QueryVelloRetrieverTest, BodiesThatAreNotAPageAreReported) {
         const char* contentType;
     };
     const std::string tooMany = records(0, 11);  // a page of ten was asked for
-    const Case cases[] = {{"<html>oops</html>", "text/html"}, {"", nullptr}, {"[{\"dentId\": 1}", nullptr},
-                          {R"({"dentId": 1})", "application/json"}, {tooMany.c_str(), "application/json"}};
+    const Case cases[] = {{"<html>oops</html>", "text/html"},
+                          {"", nullptr},
+                          {"[{\"dentId\": 1}", nullptr},
+                          {R"({"dentId": 1})", "application/json"},
+                          {tooMany.c_str(), "application/json"}};
     for (const auto& c : cases) {
         reports.clear();
         auto query = QueryVelloRetriever::withQuery({"F"}, 10, std::nullopt);
@@ -127,7 +130,8 @@ TEST_F(QueryVelloRetrieverTest, BodiesThatAreNotAPageAreReported) {
         ASSERT_TRUE(reports[0].datas);
         const auto& attachment = reports[0].datas->front().dictionary();
         EXPECT_EQ(attachment.get("filename"), base::Value("response.data"));
-        EXPECT_EQ(attachment.get("contentType"), base::Value(c.contentType ? c.contentType : "application/octet-stream"));
+        EXPECT_EQ(attachment.get("contentType"),
+                  base::Value(c.contentType ? c.contentType : "application/octet-stream"));
         EXPECT_EQ(attachment.get("data"), base::Value(base::Data(std::string(c.body))));
     }
 }

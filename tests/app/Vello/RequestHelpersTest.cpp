@@ -29,7 +29,8 @@ TEST(PathComponentEscaper, EscapesEverythingButTheAllowedSet) {
         {"...", "..."},
         {"./..", ".%2F.."},
     };
-    for (const auto& c : cases) EXPECT_EQ(stringByAddingPercentEscapesForNonASCIICharacters(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(stringByAddingPercentEscapesForNonASCIICharacters(c.in), c.out) << c.in;
 }
 
 TEST(PathComponentEscaper, AFilterTextBecomesOneComponent) {
@@ -43,7 +44,8 @@ TEST(NullRemoval, DeepAndShallow) {
     ASSERT_TRUE(deep);
     EXPECT_EQ(*base::Json::write(*deep), R"([1,{"b":[]}])");
 
-    auto shallow = nonNullObjectsAndKeys(*base::Json::parse(R"({"a": null, "b": {"c": null}})").value().getDictionary());
+    auto shallow =
+        nonNullObjectsAndKeys(*base::Json::parse(R"({"a": null, "b": {"c": null}})").value().getDictionary());
     EXPECT_EQ(*base::Json::write(shallow), R"({"b":{"c":null}})");
 
     base::Error error;
@@ -70,17 +72,17 @@ TEST(ConnectivityError, Table) {
         bool connectivity;
     };
     const Case cases[] = {
-        {"NSURLErrorDomain", -1001, true},        {"NSURLErrorDomain", -1003, true},
-        {"NSURLErrorDomain", -1004, true},        {"NSURLErrorDomain", -1005, true},
-        {"NSURLErrorDomain", -1006, true},        {"NSURLErrorDomain", -1009, true},
-        {"NSURLErrorDomain", -1018, true},        {"NSURLErrorDomain", -1019, true},
-        {"NSURLErrorDomain", -1020, true},        {"NSURLErrorDomain", -1200, true},
-        {"NSPOSIXErrorDomain", 9, true},          {"NSPOSIXErrorDomain", 22, true},
-        {"NSPOSIXErrorDomain", 53, true},         {"NSPOSIXErrorDomain", 89, true},
-        {"kCFErrorDomainCFNetwork", 310, true},   {"kCFErrorDomainCFNetwork", 311, true},
-        {"NSURLErrorDomain", -1002, false},       {"NSURLErrorDomain", -1202, false},
-        {"NSURLErrorDomain", -999, false},        {"NSPOSIXErrorDomain", -1001, false},
-        {"kCFErrorDomainCFNetwork", 9, false},    {"Other", -1001, false},
+        {"NSURLErrorDomain", -1001, true},      {"NSURLErrorDomain", -1003, true},
+        {"NSURLErrorDomain", -1004, true},      {"NSURLErrorDomain", -1005, true},
+        {"NSURLErrorDomain", -1006, true},      {"NSURLErrorDomain", -1009, true},
+        {"NSURLErrorDomain", -1018, true},      {"NSURLErrorDomain", -1019, true},
+        {"NSURLErrorDomain", -1020, true},      {"NSURLErrorDomain", -1200, true},
+        {"NSPOSIXErrorDomain", 9, true},        {"NSPOSIXErrorDomain", 22, true},
+        {"NSPOSIXErrorDomain", 53, true},       {"NSPOSIXErrorDomain", 89, true},
+        {"kCFErrorDomainCFNetwork", 310, true}, {"kCFErrorDomainCFNetwork", 311, true},
+        {"NSURLErrorDomain", -1002, false},     {"NSURLErrorDomain", -1202, false},
+        {"NSURLErrorDomain", -999, false},      {"NSPOSIXErrorDomain", -1001, false},
+        {"kCFErrorDomainCFNetwork", 9, false},  {"Other", -1001, false},
     };
     for (const auto& c : cases) {
         base::Error e{c.domain, c.code, "", {}};

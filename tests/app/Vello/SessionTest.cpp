@@ -10,8 +10,11 @@ namespace {
 
 class RecordingOwner : public Session::Owner {
 public:
-    void loginWithReason(LoginReason reason) override { calls.push_back("login " + std::to_string(int(reason))); }
-    void loginWithRegisteredId(const base::Data&, const std::string& name, const std::optional<std::string>&) override {
+    void loginWithReason(LoginReason reason) override {
+        calls.push_back("login " + std::to_string(int(reason)));
+    }
+    void loginWithRegisteredId(const base::Data&, const std::string& name,
+                               const std::optional<std::string>&) override {
         calls.push_back("registered " + name);
     }
     void setLoggedOut() override { calls.push_back("logged out"); }
@@ -56,7 +59,8 @@ TEST_F(SessionTest, RequestsReachTheOwnerAndAreDroppedWithoutOne) {
     session.loginWithRegisteredId(base::Data("id"), "anna", std::nullopt);
     session.setLoggedOut();
     session.disableAllLocalProviders();
-    EXPECT_EQ(owner.calls, (std::vector<std::string>{"login 2", "registered anna", "logged out", "providers off"}));
+    EXPECT_EQ(owner.calls,
+              (std::vector<std::string>{"login 2", "registered anna", "logged out", "providers off"}));
 
     session.setOwner(nullptr);
     session.requestLogin(LoginReason::Retry);

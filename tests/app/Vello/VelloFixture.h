@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "base/NotificationCenter.h"
 #include "LoginController.h"
+#include "Vello/BackendURL.h"
 #include "Vello/ErrorReporter.h"
+#include "base/NotificationCenter.h"
 #include "shell/DemoController.h"
 #include "support/FakeTransport.h"
 #include "support/ManualClockFixture.h"
-#include "Vello/BackendURL.h"
 
 namespace murvel {
 
@@ -28,7 +28,8 @@ protected:
         LoginController::controller().reset();
         LoginController::controller().setSessionId("session-1234");
         ErrorReporter::setObserver([this](const ErrorReporter::Report& r) { reports.push_back(r); });
-        for (const char* name : {"InvalidSession", "ConnectivityBackendUnresponsive", "ConnectivityBackendCancelled"})
+        for (const char* name :
+             {"InvalidSession", "ConnectivityBackendUnresponsive", "ConnectivityBackendCancelled"})
             tokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const base::Notification& n) { posted.push_back(n.name); }));
     }

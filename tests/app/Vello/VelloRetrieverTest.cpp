@@ -2,12 +2,12 @@
 
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/NoopRetriever.h"
-#include "model/PeopleVelloRetriever.h"
-#include "model/QueryVelloRetriever.h"
 #include "Vello/SigninVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/TopicsVelloRetriever.h"
 #include "VelloFixture.h"
+#include "model/PeopleVelloRetriever.h"
+#include "model/QueryVelloRetriever.h"
 
 namespace murvel {
 namespace {
@@ -35,7 +35,8 @@ TEST_F(VelloRetrieverTest, RequestForm) {
     EXPECT_EQ(sentPath(2), "version/13");
     EXPECT_EQ(sentPath(3), "messages/odd%2Fid");
     EXPECT_EQ(sentPath(4), "gettopics/odd%2Fid/Saved%20topics/5/10");
-    EXPECT_EQ(sentPath(5), "query/odd%2Fid/who/list/" + DentFilter::emptyFilterURLRepresentation() + "/0/40/count");
+    EXPECT_EQ(sentPath(5),
+              "query/odd%2Fid/who/list/" + DentFilter::emptyFilterURLRepresentation() + "/0/40/count");
     auto journal = fake->journal();
     EXPECT_EQ(journal[0].request.method, "GET");
     EXPECT_EQ(journal[0].request.headers.value("X-Tarvik-Version"), "13");
@@ -96,7 +97,8 @@ TEST_F(VelloRetrieverTest, StatusSorting) {
         EXPECT_EQ(observed, c.reported ? 1 : 0);  // a reported failure publishes a nil answer
         if (c.reported) {
             EXPECT_EQ(reports[0].message.rfind("Failed to retrieve data from " + std::string(Base) +
-                                                   "querycount/********1234/f with status " + std::to_string(c.status),
+                                                   "querycount/********1234/f with status " +
+                                                   std::to_string(c.status),
                                                0),
                       0u)
                 << reports[0].message;
@@ -166,8 +168,9 @@ TEST_F(VelloRetrieverTest, ConnectivityErrorRetriesAfterOneSecond) {
 TEST_F(VelloRetrieverTest, TransportFailuresAreRetriedWithABackOffThatAnAnswerResets) {
     // One endpoint (nothing to switch to): a cut-off answer, a malformed one, a lost connection, again and
     // again. Before, each was sent again every second: 60 requests a minute.
-    const base::Error::URLCode failures[] = {base::Error::NetworkConnectionLost, base::Error::CannotConnectToHost,
-                                          base::Error::NotConnectedToInternet};
+    const base::Error::URLCode failures[] = {base::Error::NetworkConnectionLost,
+                                             base::Error::CannotConnectToHost,
+                                             base::Error::NotConnectedToInternet};
     int failed = 0;
     bool answer = false;
     fake->setResponder([&](const net::Request&) -> std::optional<net::Result> {
@@ -221,7 +224,8 @@ TEST_F(VelloRetrieverTest, FourthCountedFailureSwitchesEndpointAndCredentialsRes
     // now against the second endpoint.
     advance(4);
     runUntilIdle();
-    EXPECT_EQ(LoginController::controller().requestedLoginReasons(), std::vector<LoginReason>{LoginReason::EndpointSwitch});
+    EXPECT_EQ(LoginController::controller().requestedLoginReasons(),
+              std::vector<LoginReason>{LoginReason::EndpointSwitch});
     EXPECT_EQ(BackendURL::currentURL()->host(), "b.example");
     EXPECT_EQ(posted.size(), 3u);
     auto journal = fake->journal();
@@ -415,8 +419,8 @@ TEST_F(VelloRetrieverTest, TextAnswersAndDemoMode) {
     EXPECT_EQ(text->response(), "42");
 
     DemoController::getSingletonInstance().setDemoMode(true);
-    for (const char* command : {"addtagtodent", "addtagtodents", "mergecontacts", "preferences", "createpinmark",
-                                "updatepinmark", "deletepinmark", "removetagfromdent"}) {
+    for (const char* command : {"addtagtodent", "addtagtodents", "mergecontacts", "preferences",
+                                "createpinmark", "updatepinmark", "deletepinmark", "removetagfromdent"}) {
         auto write = StringVelloRetriever::withCommand(command, {"1"});
         write->setSuccessHandler([&](const std::string& s) { successes.push_back(s); });
         write->fetch();

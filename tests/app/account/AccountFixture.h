@@ -1,10 +1,12 @@
 // Account screen tests: the sign-in fixture (manual clock, scripted transport, keychain item with an account,
-// a session), a phone-sized window, the account scenes, and a stand-in of the backend's PIN protocol that keeps
-// the registered digest and answers challenges as the service does.
+// a session), a phone-sized window, the account scenes, and a stand-in of the backend's PIN protocol that
+// keeps the registered digest and answers challenges as the service does.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "ViewControllers/account/AccountSetup.h"
+#include "ViewControllers/account/PinCodeBaseViewController.h"
 #include "app/login/LoginFixture.h"
 #include "base/Crypto.h"
 #include "base/Text.h"
@@ -17,8 +19,6 @@
 #include "views/Storyboard.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
-#include "ViewControllers/account/AccountSetup.h"
-#include "ViewControllers/account/PinCodeBaseViewController.h"
 
 namespace murvel::test {
 
@@ -39,9 +39,10 @@ protected:
         runUntilIdle();
         Session::current().setLoginState(Session::AccountAttached);
         auto& defaults = base::UserDefaults::standard();
-        for (const char* key : {PinCodeInformationManager::ProtectionEnabledKey, PinCodeInformationManager::ForcedKey,
-                                PinCodeInformationManager::TimestampKey, PinCodeInformationManager::CheckActiveKey,
-                                PinCodeInformationManager::RetryCountKey})
+        for (const char* key :
+             {PinCodeInformationManager::ProtectionEnabledKey, PinCodeInformationManager::ForcedKey,
+              PinCodeInformationManager::TimestampKey, PinCodeInformationManager::CheckActiveKey,
+              PinCodeInformationManager::RetryCountKey})
             defaults.removeObjectForKey(key);
         PinCodeInformationManager::resetProcessState();
         device::HapticFeedback::clearRecordedEvents();
@@ -85,7 +86,8 @@ protected:
             if (!pinDigest) return support::FakeTransport::answer(404, "No PIN registered");
             if (path.find("/challenge/") != std::string::npos)
                 return support::FakeTransport::answer(200, base::Crypto::base64Encode(challenge.view()));
-            auto answer = base::Crypto::base64Decode(*base::percentDecodeBytes(path.substr(path.rfind('/') + 1)));
+            auto answer =
+                base::Crypto::base64Decode(*base::percentDecodeBytes(path.substr(path.rfind('/') + 1)));
             bool right = answer && answer->size() == 32;
             for (std::size_t i = 0; right && i < 32; ++i)
                 right = answer->bytes()[i] == (challenge.bytes()[i] ^ pinDigest->bytes()[i]);

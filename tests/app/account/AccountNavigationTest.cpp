@@ -3,13 +3,6 @@
 // password reset dialog, the first deletion step).
 #include "AccountFixture.h"
 
-#include "app/SideMenuNavigation.h"
-#include "base/NotificationCenter.h"
-#include "base/UserDefaults.h"
-#include "services/PinCodeInformationManager.h"
-#include "shell/DemoController.h"
-#include "shell/WheelsMenuViewController.h"
-#include "views/AppNotification.h"
 #include "ViewControllers/account/AccountDeletion.h"
 #include "ViewControllers/account/AccountV2ViewController.h"
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
@@ -17,7 +10,14 @@
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
 #include "ViewControllers/pinmarks/PinmarksSetup.h"
 #include "ViewControllers/settings/SettingsSetup.h"
+#include "app/SideMenuNavigation.h"
+#include "base/NotificationCenter.h"
+#include "base/UserDefaults.h"
+#include "services/PinCodeInformationManager.h"
+#include "shell/DemoController.h"
 #include "shell/RightRevealButton.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/AppNotification.h"
 #include "views/NavigationController.h"
 #include "views/Switch.h"
 
@@ -68,7 +68,8 @@ protected:
     SideMenuNavigation app;
 };
 
-// Every screen of the side menu closes one way: the cross at the right of its bar, which brings the menu back.
+// Every screen of the side menu closes one way: the cross at the right of its bar, which brings the menu
+// back.
 TEST_F(AccountNavigationTest, EverySideMenuScreenClosesWithTheCrossOfItsBar) {
     installSettingsScreens();
     installPinmarkScreens();
@@ -81,11 +82,13 @@ TEST_F(AccountNavigationTest, EverySideMenuScreenClosesWithTheCrossOfItsBar) {
         runUntilIdle();
         advance(1);
         std::vector<std::shared_ptr<views::View>> crosses, closeTitled;
-        std::function<void(const std::shared_ptr<views::View>&)> walk = [&](const std::shared_ptr<views::View>& v) {
-            if (std::dynamic_pointer_cast<RightRevealButton>(v)) crosses.push_back(v);
-            if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == "Close") closeTitled.push_back(v);
-            for (const auto& sub : v->subviews()) walk(sub);
-        };
+        std::function<void(const std::shared_ptr<views::View>&)> walk =
+            [&](const std::shared_ptr<views::View>& v) {
+                if (std::dynamic_pointer_cast<RightRevealButton>(v)) crosses.push_back(v);
+                if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == "Close")
+                    closeTitled.push_back(v);
+                for (const auto& sub : v->subviews()) walk(sub);
+            };
         walk(screen->view());
         ASSERT_EQ(crosses.size(), 1u);
         EXPECT_TRUE(closeTitled.empty());
@@ -246,7 +249,8 @@ TEST_F(EarlyOnboardingTest, TheStoredCredentialsAreRemovedAtStartUp) {
     ASSERT_TRUE(controller().credentials());
     SideMenuNavigation::answerBackgroundRequests(*fake);
     // The start-up goes on to onboarding; its pages are not what this test looks at.
-    views::Storyboard::registerScene("OnboardingV3", "pager", [] { return std::make_shared<views::ViewController>(); });
+    views::Storyboard::registerScene("OnboardingV3", "pager",
+                                     [] { return std::make_shared<views::ViewController>(); });
     views::Storyboard::setInitialScene("OnboardingV3", "pager");
     app.start(window, "splash");
     runUntilIdle();

@@ -3,10 +3,10 @@
 // password field's eye.
 #include "AccountFixture.h"
 
-#include "ui/HintBoxView.h"
 #include "ViewControllers/account/LoginOrCreateAccountViewController.h"
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
 #include "ViewControllers/account/TogglingPasswordTextField.h"
+#include "ui/HintBoxView.h"
 #include "views/Button.h"
 
 namespace murvel::test {
@@ -37,7 +37,10 @@ protected:
         for (const auto& view : page->view()->subviews())
             if (auto box = std::dynamic_pointer_cast<HintBoxView>(view)) box->removeFromViewAnimated(false);
     }
-    std::string lastPath() { auto paths = pathsSent(); return paths.empty() ? "" : paths.back(); }
+    std::string lastPath() {
+        auto paths = pathsSent();
+        return paths.empty() ? "" : paths.back();
+    }
 
     std::shared_ptr<LoginOrCreateAccountViewController> host;
     std::shared_ptr<Page> page;
@@ -60,19 +63,26 @@ TEST_F(AccountPageTest, ChecksShowTheirHintAndSendNothing) {
         const char* hint;
     };
     const Case cases[] = {
-        {"no @", Page::CreateAccount, "anna.example.com", "secret1", true, "Please enter a valid e-mail address"},
-        {"empty local part", Page::CreateAccount, "@example.com", "secret1", true, "Please enter a valid e-mail address"},
-        {"second @", Page::CreateAccount, "a@b@example.com", "secret1", true, "Please enter a valid e-mail address"},
-        {"domain without dot", Page::CreateAccount, "anna@example", "secret1", true, "Please enter a valid e-mail address"},
+        {"no @", Page::CreateAccount, "anna.example.com", "secret1", true,
+         "Please enter a valid e-mail address"},
+        {"empty local part", Page::CreateAccount, "@example.com", "secret1", true,
+         "Please enter a valid e-mail address"},
+        {"second @", Page::CreateAccount, "a@b@example.com", "secret1", true,
+         "Please enter a valid e-mail address"},
+        {"domain without dot", Page::CreateAccount, "anna@example", "secret1", true,
+         "Please enter a valid e-mail address"},
         {"domain starts with a dot", Page::CreateAccount, "anna@.example.com", "secret1", true,
          "Please enter a valid e-mail address"},
-        {"two dots", Page::CreateAccount, "anna@example..com", "secret1", true, "Please enter a valid e-mail address"},
+        {"two dots", Page::CreateAccount, "anna@example..com", "secret1", true,
+         "Please enter a valid e-mail address"},
         {"five characters", Page::CreateAccount, "anna@example.com", "12345", true,
          "Please enter a password with at least six characters"},
-        {"terms", Page::CreateAccount, "anna@example.com", "123456", false, "You must accept the terms and conditions"},
+        {"terms", Page::CreateAccount, "anna@example.com", "123456", false,
+         "You must accept the terms and conditions"},
         {"no identity", Page::Login, "  ", "x", true, "Please enter a valid ID or e-mail address"},
         {"no password", Page::Login, "anna", "", true, "Please enter a password"},
-        {"reset without address", Page::ForgotPassword, "anna", "", true, "Please enter a valid e-mail address"},
+        {"reset without address", Page::ForgotPassword, "anna", "", true,
+         "Please enter a valid e-mail address"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,13 +154,16 @@ TEST_F(AccountPageTest, RefusalsAndAnswersEndAsThePersonSeesThem) {
     };
     const Case cases[] = {
         {"account exists", false, support::FakeTransport::answer(403, "account exists"),
-         "E-mail address is already registered. Please login or register with another e-mail address.", std::nullopt},
+         "E-mail address is already registered. Please login or register with another e-mail address.",
+         std::nullopt},
         {"bad secret", false, support::FakeTransport::answer(403, "bad secret"),
          "Password not accepted. Please choose another password.", std::nullopt},
-        {"created", false, support::FakeTransport::answer(200, R"({"deviceUuid":"A-1","mixpanelId":"M"})"), "", "A-1"},
+        {"created", false, support::FakeTransport::answer(200, R"({"deviceUuid":"A-1","mixpanelId":"M"})"),
+         "", "A-1"},
         {"id as text", false, support::FakeTransport::answer(200, "12345"), "", "12345"},
         {"empty answer", false, support::FakeTransport::answer(200, ""), "Account ID error.", std::nullopt},
-        {"not an id", false, support::FakeTransport::answer(200, "<html>"), "Account ID error.", std::nullopt},
+        {"not an id", false, support::FakeTransport::answer(200, "<html>"), "Account ID error.",
+         std::nullopt},
         {"wrong password", true, support::FakeTransport::answer(403, "authentication failed"),
          "Authentication failed.\nPlease try again.", std::nullopt},
         {"logged in", true, support::FakeTransport::answer(200, "B-2"), "", "B-2"},
@@ -212,7 +225,8 @@ TEST_F(AccountPageTest, CreatingWhileAttachedWaitsForASuccessfulDetach) {
     closeHints();
     fake->clearJournal();
     fake->setResponder([](const net::Request& r) -> std::optional<net::Result> {
-        if (r.url.path().find("detachaccount") != std::string::npos) return support::FakeTransport::answer(200, "ok");
+        if (r.url.path().find("detachaccount") != std::string::npos)
+            return support::FakeTransport::answer(200, "ok");
         return std::nullopt;
     });
     page->createAccountButtonPressed();
@@ -241,7 +255,8 @@ TEST_F(AccountPageTest, AResetLinkFillsTheLogInFieldWithTheAddress) {
     EXPECT_EQ(hint(), "A link has been sent to your email address");
     page->emailLogin->setText("");
     for (const auto& view : page->view()->subviews())
-        if (auto box = std::dynamic_pointer_cast<HintBoxView>(view); box && box->onButton()) box->onButton()(0);
+        if (auto box = std::dynamic_pointer_cast<HintBoxView>(view); box && box->onButton())
+            box->onButton()(0);
     advance(1);
     EXPECT_EQ(page->emailLogin->text(), "anna@example.com");
     EXPECT_EQ(page->onboardingMode, Page::Login);
@@ -254,7 +269,8 @@ TEST_F(AccountPageTest, TheTermsCircleAndItsSentenceBothToggleOnATap) {
     auto circle = page->acceptTermsImage->superview();
     ASSERT_TRUE(circle);
     const gfx::Point onCircle = circle->convertPointTo(circle->bounds().center(), nullptr);
-    const gfx::Point onSentence = page->termsButton->convertPointTo(page->termsButton->bounds().center(), nullptr);
+    const gfx::Point onSentence =
+        page->termsButton->convertPointTo(page->termsButton->bounds().center(), nullptr);
     for (const auto& [where, at] : {std::pair{"circle", onCircle}, std::pair{"sentence", onSentence}}) {
         SCOPED_TRACE(where);
         finger.tap(at);
@@ -285,7 +301,8 @@ TEST_F(AccountPageTest, FieldTextsKeepAnInsetFromTheSides) {
     for (const auto& field : std::initializer_list<std::shared_ptr<views::TextField>>{
              page->email, page->password, page->emailLogin, page->passwordLogin, page->emailForgot}) {
         gfx::Rect b = field->bounds();
-        for (gfx::Rect r : {field->textRectForBounds(b), field->editingRectForBounds(b), field->placeholderRectForBounds(b)}) {
+        for (gfx::Rect r : {field->textRectForBounds(b), field->editingRectForBounds(b),
+                            field->placeholderRectForBounds(b)}) {
             EXPECT_GE(r.minX(), b.minX() + 12);
             EXPECT_LE(r.maxX(), b.maxX() - 12);
         }
@@ -294,7 +311,8 @@ TEST_F(AccountPageTest, FieldTextsKeepAnInsetFromTheSides) {
         field->layoutIfNeeded();
         EXPECT_LE(field->editingRectForBounds(field->bounds()).maxX(), field->toggleButton()->frame().minX());
         // The placeholder leaves the button out once, not twice.
-        EXPECT_EQ(field->placeholderRectForBounds(field->bounds()), field->textRectForBounds(field->bounds()));
+        EXPECT_EQ(field->placeholderRectForBounds(field->bounds()),
+                  field->textRectForBounds(field->bounds()));
     }
 }
 

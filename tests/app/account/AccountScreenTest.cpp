@@ -2,13 +2,13 @@
 // demo mode's disabled actions, log-out, the password reset dialog and the deletion steps.
 #include "AccountFixture.h"
 
-#include "shell/DemoController.h"
-#include "ui/HintBoxView.h"
 #include "ViewControllers/account/AccountDeletion.h"
 #include "ViewControllers/account/AccountV2ViewController.h"
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
+#include "shell/DemoController.h"
+#include "ui/HintBoxView.h"
 #include "views/Button.h"
 #include "views/NavigationController.h"
 #include "views/Switch.h"
@@ -40,7 +40,8 @@ protected:
     }
     static void closeHintIn(views::ViewController& controller) {
         for (const auto& view : controller.view()->subviews())
-            if (auto box = std::dynamic_pointer_cast<HintBoxView>(view); box && box->onButton()) box->onButton()(0);
+            if (auto box = std::dynamic_pointer_cast<HintBoxView>(view); box && box->onButton())
+                box->onButton()(0);
     }
     std::shared_ptr<AccountV2ViewController> screen;
 };
@@ -79,9 +80,10 @@ TEST_F(AccountScreenTest, DemoModeDisablesEveryAccountAction) {
     open();
     EXPECT_EQ(screen->exitDemoSectionView->alpha(), 1);
     EXPECT_EQ(screen->detachAccountView->alpha(), 0);
-    for (auto* control : std::initializer_list<views::Control*>{screen->pinCodeSwitch.get(), screen->changePinButton.get(),
-                                                                screen->quickLockButton.get(), screen->resetPasswordButton.get(),
-                                                                screen->deleteAccountButton.get(), screen->logoutButton.get()})
+    for (auto* control : std::initializer_list<views::Control*>{
+             screen->pinCodeSwitch.get(), screen->changePinButton.get(), screen->quickLockButton.get(),
+             screen->resetPasswordButton.get(), screen->deleteAccountButton.get(),
+             screen->logoutButton.get()})
         EXPECT_FALSE(control->isEnabled());
     screen->pinCodeButtonPressed();
     screen->deleteAccountButtonPressed();
@@ -89,7 +91,8 @@ TEST_F(AccountScreenTest, DemoModeDisablesEveryAccountAction) {
     screen->logoutButtonPressed();
     advance(1);
     EXPECT_FALSE(screen->presentedViewController());
-    for (const auto& path : pathsSent()) EXPECT_EQ(path.rfind("handshake/", 0), 0u) << path;  // nothing of the account's
+    for (const auto& path : pathsSent())
+        EXPECT_EQ(path.rfind("handshake/", 0), 0u) << path;  // nothing of the account's
 }
 
 TEST_F(AccountScreenTest, LogOutSendsOneDetachAndAlwaysEndsVisibly) {
@@ -114,7 +117,8 @@ TEST_F(AccountScreenTest, LogOutSendsOneDetachAndAlwaysEndsVisibly) {
     EXPECT_TRUE(controller().credentials()->getString("accountid"));
 
     fake->setResponder([](const net::Request& r) -> std::optional<net::Result> {
-        if (r.url.path().find("detachaccount") != std::string::npos) return support::FakeTransport::answer(200, "ok");
+        if (r.url.path().find("detachaccount") != std::string::npos)
+            return support::FakeTransport::answer(200, "ok");
         return support::FakeTransport::answer(200, R"(["OK","sess-2","u","",13])");
     });
     screen->unwindToAccountViewDoLogout();
@@ -130,8 +134,8 @@ TEST_F(AccountScreenTest, LogOutSendsOneDetachAndAlwaysEndsVisibly) {
 }
 
 TEST_F(AccountScreenTest, TheResetDialogSendsTheAddressAsStored) {
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::string("Anna@Example.com"),
-                                                      nullptr, nullptr);
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna",
+                                                      std::string("Anna@Example.com"), nullptr, nullptr);
     open();
     fake->respond("GET", "/Vello/resetpassword/", 200, "true");
     screen->resetPasswordButtonPressed();
@@ -196,7 +200,8 @@ TEST_F(AccountScreenTest, DeletionTakesThreeStepsAndLogsOutAfterTheConfirmation)
     step3->initiateDeleteAccount();
     runUntilIdle();
     advance(2);
-    auto confirmation = std::dynamic_pointer_cast<ConfirmDeletedAccountViewController>(screen->presentedViewController());
+    auto confirmation =
+        std::dynamic_pointer_cast<ConfirmDeletedAccountViewController>(screen->presentedViewController());
     ASSERT_TRUE(confirmation);
     fake->respond("GET", "/Vello/detachaccount/", 200, "ok");
     confirmation->pressedOkButton();

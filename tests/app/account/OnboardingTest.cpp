@@ -5,22 +5,22 @@
 
 #include <functional>
 
-#include "base/Log.h"
-#include "device/DesktopFolders.h"
-#include "model/CheckPointSupervisor.h"
 #include "Providers/ProvidersManager.h"
-#include "ui/HintBoxView.h"
-#include "ui/MurvelWaitView.h"
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
-#include "ViewControllers/onboarding/OnboardingSetup.h"
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
-#include "base/Settings.h"
+#include "ViewControllers/onboarding/OnboardingSetup.h"
 #include "ViewControllers/onboarding/OnboardingV3AppsViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3LandingViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SlidesViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "base/Log.h"
+#include "base/Settings.h"
+#include "device/DesktopFolders.h"
+#include "model/CheckPointSupervisor.h"
+#include "ui/HintBoxView.h"
+#include "ui/MurvelWaitView.h"
 #include "views/Button.h"
 #include "views/Control.h"
 #include "views/ImageView.h"
@@ -40,18 +40,22 @@ protected:
         AccountFixture::SetUp();
         registerOnboardingScenes();
         auto& defaults = base::UserDefaults::standard();
-        for (const char* key : {"OnboardStage", "ApplicationHintsDone", "OnboardStage-account", "OnboardStage-slides"})
+        for (const char* key :
+             {"OnboardStage", "ApplicationHintsDone", "OnboardStage-account", "OnboardStage-slides"})
             defaults.removeObjectForKey(key);
         OnboardingV3SlidesViewController::resetProcessStateForTesting();
         CheckPointSupervisor::getSingletonInstance().reset();
     }
     std::shared_ptr<Pager> presentPager() {
-        auto pager = std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
+        auto pager =
+            std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
         root->present(pager, false);
         advance(1);
         return pager;
     }
-    static std::optional<std::string> stored(const char* key) { return base::UserDefaults::standard().stringForKey(key); }
+    static std::optional<std::string> stored(const char* key) {
+        return base::UserDefaults::standard().stringForKey(key);
+    }
     template <class Page>
     static std::shared_ptr<Page> page(Pager& pager, const char* stage) {
         return std::dynamic_pointer_cast<Page>(pager.pageViewControllerForStageName(stage));
@@ -59,7 +63,8 @@ protected:
     static void closeHint(views::View& view, int index) {
         for (const auto& sub : view.subviews())
             if (auto box = std::dynamic_pointer_cast<HintBoxView>(sub))
-                if (auto button = std::dynamic_pointer_cast<views::Control>(box->viewWithTag(HintBoxView::FirstButtonTag + index)))
+                if (auto button = std::dynamic_pointer_cast<views::Control>(
+                        box->viewWithTag(HintBoxView::FirstButtonTag + index)))
                     box->buttonPressed(*button);
     }
 };
@@ -75,8 +80,9 @@ TEST_F(OnboardingTest, TheStageStoreKeepsTheOrder) {
         const char* current;
         bool afterAccount;
     };
-    for (const Case& c : {Case{"undefined", false}, Case{"notStarted", false}, Case{"splash", false}, Case{"account", true},
-                          Case{"privacy", true}, Case{"slides", true}, Case{"onboardingDone", true}, Case{"damaged", true}}) {
+    for (const Case& c :
+         {Case{"undefined", false}, Case{"notStarted", false}, Case{"splash", false}, Case{"account", true},
+          Case{"privacy", true}, Case{"slides", true}, Case{"onboardingDone", true}, Case{"damaged", true}}) {
         Pager::setOnboardStage(c.current);
         EXPECT_EQ(Pager::isOnboardStageAfter("account"), c.afterAccount) << c.current;
     }
@@ -158,12 +164,14 @@ TEST_F(OnboardingTest, TapsDuringTheWelcomeEntranceReachItsButtons) {
     for (double moment : {0.45, 1.2, 2.4}) {
         SCOPED_TRACE(moment);
         base::UserDefaults::standard().removeObjectForKey("OnboardStage");
-        auto pager = std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
+        auto pager =
+            std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
         root->present(pager, false);
         advance(moment);
         auto welcome = page<OnboardingV3LandingViewController>(*pager, "splash");
         ASSERT_EQ(pager->currentPage(), 0);
-        views::TestDriver(window).tap(welcome->continueButton->convertPointTo(welcome->continueButton->bounds().center(), nullptr));
+        views::TestDriver(window).tap(
+            welcome->continueButton->convertPointTo(welcome->continueButton->bounds().center(), nullptr));
         advance(1);
         EXPECT_EQ(pager->currentPage(), 1);
         pager->dismiss(false);
@@ -194,8 +202,10 @@ TEST_F(OnboardingTest, TheVideoOverlayGoesWithItsPage) {
 TEST_F(OnboardingTest, EveryTextFitsItsLabel) {
     // A label draws inside its bounds only: one shorter than its lines cuts the last line's descenders off.
     auto pager = presentPager();
-    std::function<void(const views::View&, const std::string&)> check = [&](const views::View& view, const std::string& stage) {
-        if (auto label = dynamic_cast<const views::Label*>(&view); label && !label->text().empty() && !view.isHidden()) {
+    std::function<void(const views::View&, const std::string&)> check = [&](const views::View& view,
+                                                                            const std::string& stage) {
+        if (auto label = dynamic_cast<const views::Label*>(&view);
+            label && !label->text().empty() && !view.isHidden()) {
             const double needed = label->sizeThatFits({label->bounds().width(), 0}).height;
             EXPECT_GE(label->bounds().height() + 0.5, needed) << stage << ": \"" << label->text() << "\"";
         }
@@ -237,7 +247,8 @@ TEST_F(OnboardingTest, FinishingRunsTheSequenceInOrder) {
     auto observer = base::NotificationCenter::defaultCenter().addObserver(
         "CreateAccountOrLoginDoneNotification", nullptr, [&](const base::Notification&) {
             order.push_back("notification:" + Pager::getOnboardStage());
-            EXPECT_TRUE(CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"onboardingDone"}));
+            EXPECT_TRUE(
+                CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"onboardingDone"}));
         });
     fake->clearJournal();
     pager->dismissOnboarding();
@@ -245,7 +256,9 @@ TEST_F(OnboardingTest, FinishingRunsTheSequenceInOrder) {
     EXPECT_EQ(order, std::vector<std::string>{"notification:onboardingDone"});
     EXPECT_TRUE(base::UserDefaults::standard().boolForKey("HasOnboarded"));
     bool reported = false;
-    for (const auto& path : pathsSent()) reported = reported || (path.rfind("reportevent", 0) == 0 && path.find("onboarded") != std::string::npos);
+    for (const auto& path : pathsSent())
+        reported =
+            reported || (path.rfind("reportevent", 0) == 0 && path.find("onboarded") != std::string::npos);
     EXPECT_TRUE(reported);
     ASSERT_TRUE(pager->waitView);
     EXPECT_TRUE(pager->waitView->superview());
@@ -281,7 +294,8 @@ TEST_F(OnboardingTest, BackFromPrivacyLogsOutOnlyAfterConfirming) {
     EXPECT_EQ(pager->allowLastPage, 1);
     EXPECT_EQ(stored("OnboardStage"), "account");
     bool detached = false;
-    for (const auto& path : pathsSent()) detached = detached || path.find("detachaccount") != std::string::npos;
+    for (const auto& path : pathsSent())
+        detached = detached || path.find("detachaccount") != std::string::npos;
     EXPECT_TRUE(detached);
 }
 
@@ -303,7 +317,8 @@ TEST_F(OnboardingTest, TheMusicPageNeedsAnEnabledApp) {
     ASSERT_TRUE(images);
     ASSERT_EQ(images->providersView->stackedViews().size(), 2u);  // the photos row and the footer
     EXPECT_EQ(images->providersView->stackedViews()[1], images->footerView);
-    EXPECT_TRUE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(images->providersView->stackedViews()[0]))
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(
+        images->providersView->stackedViews()[0]))
         << "during onboarding the photos row carries the mobile-data switch";
     auto music = page<OnboardingV3AppsViewController>(*pager, "music");
     music->checkAndContinueButtonPressed(5);
@@ -332,7 +347,8 @@ TEST_F(OnboardingTest, TheMusicPageNeedsAnEnabledApp) {
     // the music page lets them on, and says at once which service is out of reach.
     base::Settings::setForTesting({{"spotifyClientId", ""}});
     music->updateServices();
-    auto spotify = std::dynamic_pointer_cast<AppsConfigurationPassiveCellView>(music->providersView->stackedViews()[0]);
+    auto spotify =
+        std::dynamic_pointer_cast<AppsConfigurationPassiveCellView>(music->providersView->stackedViews()[0]);
     ASSERT_TRUE(spotify);
     EXPECT_TRUE(spotify->isUnavailable());
     pager->moveToPage(4, false, [] {});
@@ -351,10 +367,11 @@ TEST_F(OnboardingTest, AFirstStartMakesAnAccountSwitchesPhotosOnAndReachesTheApp
     std::filesystem::create_directories(home / "Pictures");
     device::DesktopFolders::setHomeForTesting(home);
     Session::current().setLoginState(Session::NoAccountAttached);
-    fake->respond("GET", "/Vello/getallprovidertypes/", 200,
-                  R"([{"id":50,"uuid":"u-50","name":"googlephotos","displayName":"Google Photos","credentialType":2},)"
-                  R"({"id":46,"uuid":"u-46","name":"spotify","displayName":"Spotify","credentialType":12}])",
-                  {}, true);
+    fake->respond(
+        "GET", "/Vello/getallprovidertypes/", 200,
+        R"([{"id":50,"uuid":"u-50","name":"googlephotos","displayName":"Google Photos","credentialType":2},)"
+        R"({"id":46,"uuid":"u-46","name":"spotify","displayName":"Spotify","credentialType":12}])",
+        {}, true);
     fake->respond("GET", "/Vello/getproviders/", 200, "[]", {}, true);
     fake->respond("GET", "/Vello/clientidsandscopes", 200, "{}", {}, true);
     fake->respond("GET", "/Vello/detachaccount/", 200, "ok");  // the device's earlier account goes first
@@ -379,18 +396,21 @@ TEST_F(OnboardingTest, AFirstStartMakesAnAccountSwitchesPhotosOnAndReachesTheApp
     std::string sent;
     for (const auto& p : paths) sent += p + "\n";
     ASSERT_EQ(pager->currentPage(), 2) << "the account is made; sent:\n" << sent;
-    EXPECT_TRUE(std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.rfind("upgradeaccount/", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(paths.begin(), paths.end(),
+                            [](const std::string& p) { return p.rfind("upgradeaccount/", 0) == 0; }));
 
     page<OnboardingV3PrivacyViewController>(*pager, "privacy")->continueButtonPressed();
     advance(1);
     ASSERT_EQ(pager->currentPage(), 3);
     auto images = page<OnboardingV3AppsViewController>(*pager, "images");
-    auto photos = std::dynamic_pointer_cast<AppsConfigurationActiveCellView>(images->providersView->stackedViews()[0]);
+    auto photos =
+        std::dynamic_pointer_cast<AppsConfigurationActiveCellView>(images->providersView->stackedViews()[0]);
     ASSERT_TRUE(photos);
     photos->onOffSwitch->setOn(true, false);
     photos->switchChanged();
     runUntilIdle();
-    EXPECT_TRUE(base::UserDefaults::standard().boolForKey("ActivatePhotosProvider")) << "the pictures folder is there";
+    EXPECT_TRUE(base::UserDefaults::standard().boolForKey("ActivatePhotosProvider"))
+        << "the pictures folder is there";
     EXPECT_TRUE(photos->onOffSwitch->isOn());
     images->continueButtonPressed(4);
     advance(1);
@@ -471,7 +491,8 @@ TEST_F(OnboardingTest, TheDoneScreenWaitsForFiveRecords) {
     EXPECT_EQ(done->contentType, 1);
     auto items = [](int count) {
         std::string body = "[";
-        for (int i = 0; i < count; ++i) body += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i + 1) + "}";
+        for (int i = 0; i < count; ++i)
+            body += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i + 1) + "}";
         return body + "]";
     };
     fake->respond("GET", "/Vello/query", 200, items(4));

@@ -2,20 +2,20 @@
 // application comes back after 5 minutes in the background (the window minimised), and not before.
 #include "app/shell/WheelsMenuFixture.h"
 
-#include "base/Crypto.h"
-#include "base/Json.h"
-#include "base/Text.h"
-#include "base/UserDefaults.h"
 #include "LoginController.h"
-#include "services/PinCodeInformationManager.h"
-#include "support/FakeTransport.h"
 #include "Vello/BackendURL.h"
 #include "Vello/CredentialsHelper.h"
-#include "views/AppNotification.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/account/AccountV2ViewController.h"
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
+#include "base/Crypto.h"
+#include "base/Json.h"
+#include "base/Text.h"
+#include "base/UserDefaults.h"
+#include "services/PinCodeInformationManager.h"
+#include "support/FakeTransport.h"
+#include "views/AppNotification.h"
 
 namespace murvel::test {
 namespace {
@@ -26,12 +26,15 @@ protected:
         WheelsMenuTest::SetUp();
         installation_ = fake->installAsDefault();
         BackendURL::load("https://a.example:8443/Vello/");
-        CredentialsHelper::updateOrAddCredentialsWithUserid("6F9619FF-8B86-D011-B42D-00C04FC964FF", nullptr, nullptr);
-        CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr, nullptr);
+        CredentialsHelper::updateOrAddCredentialsWithUserid("6F9619FF-8B86-D011-B42D-00C04FC964FF", nullptr,
+                                                            nullptr);
+        CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr,
+                                                          nullptr);
         LoginController::controller().setSessionId("sess-1");
-        for (const char* key : {PinCodeInformationManager::ProtectionEnabledKey, PinCodeInformationManager::ForcedKey,
-                                PinCodeInformationManager::TimestampKey, PinCodeInformationManager::CheckActiveKey,
-                                PinCodeInformationManager::RetryCountKey})
+        for (const char* key :
+             {PinCodeInformationManager::ProtectionEnabledKey, PinCodeInformationManager::ForcedKey,
+              PinCodeInformationManager::TimestampKey, PinCodeInformationManager::CheckActiveKey,
+              PinCodeInformationManager::RetryCountKey})
             base::UserDefaults::standard().removeObjectForKey(key);
         PinCodeInformationManager::resetProcessState();
         installAccountScreens();
@@ -41,17 +44,20 @@ protected:
             if (path == "/Vello/credentials") {
                 auto body = base::Json::parse(request.body.view());
                 auto secret = body->dictionary().get("secret");
-                digest = secret.isNull() ? std::nullopt
-                                         : base::Crypto::base64Decode(*base::percentDecodeBytes(secret.stringValue()));
+                digest = secret.isNull()
+                             ? std::nullopt
+                             : base::Crypto::base64Decode(*base::percentDecodeBytes(secret.stringValue()));
                 return support::FakeTransport::answer(200, "ok");
             }
             if (path.rfind("/Vello/authenticate/", 0) != 0) return support::FakeTransport::answer(200, "[]");
             if (!digest) return support::FakeTransport::answer(404, "No PIN registered");
             if (path.find("/challenge/") != std::string::npos)
                 return support::FakeTransport::answer(200, base::Crypto::base64Encode(std::string(32, 'c')));
-            auto answer = base::Crypto::base64Decode(*base::percentDecodeBytes(path.substr(path.rfind('/') + 1)));
+            auto answer =
+                base::Crypto::base64Decode(*base::percentDecodeBytes(path.substr(path.rfind('/') + 1)));
             bool right = answer && answer->size() == 32;
-            for (std::size_t i = 0; right && i < 32; ++i) right = answer->bytes()[i] == ('c' ^ digest->bytes()[i]);
+            for (std::size_t i = 0; right && i < 32; ++i)
+                right = answer->bytes()[i] == ('c' ^ digest->bytes()[i]);
             return support::FakeTransport::answer(200, right ? "true" : "false");
         });
     }
@@ -90,7 +96,8 @@ TEST_F(PinLifecycleTest, APinSetIsAskedAfterFiveMinutesInTheBackground) {
     finishAnimations();
     account->pinCodeButtonPressed();
     finishAnimations();
-    auto configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(account->presentedViewController());
+    auto configure =
+        std::dynamic_pointer_cast<PinCodeConfigureViewController>(account->presentedViewController());
     ASSERT_TRUE(configure);
     typePin(*configure, 123456);
     typePin(*configure, 123456);

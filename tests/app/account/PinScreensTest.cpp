@@ -21,7 +21,8 @@ class PinScreensTest : public AccountFixture {
 protected:
     template <class T>
     std::shared_ptr<T> presentScene(const char* scene) {
-        auto screen = std::dynamic_pointer_cast<T>(views::Storyboard(AccountV2ViewController::StoryboardName).instantiate(scene));
+        auto screen = std::dynamic_pointer_cast<T>(
+            views::Storyboard(AccountV2ViewController::StoryboardName).instantiate(scene));
         root->present(screen, false);
         advance(1);
         return screen;
@@ -105,7 +106,8 @@ TEST_F(PinScreensTest, FiveWrongEntriesOpenTheNoAttemptsScreenWhichLeadsBackOrLo
     typePin(*lock, 111111);
     runUntilIdle();
     advance(1);
-    auto noAttempts = std::dynamic_pointer_cast<NoAttemptsLeftViewController>(lock->presentedViewController());
+    auto noAttempts =
+        std::dynamic_pointer_cast<NoAttemptsLeftViewController>(lock->presentedViewController());
     ASSERT_TRUE(noAttempts);
     EXPECT_FALSE(noAttempts->swipeToCloseEnabled());
     EXPECT_EQ(device::HapticFeedback::recordedEvents(), std::vector<std::string>(5, "error"));

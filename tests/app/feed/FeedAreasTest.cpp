@@ -2,6 +2,17 @@
 // music areas following the player.
 #include <gtest/gtest.h>
 
+#include "Vello/ContentManager.h"
+#include "ViewControllers/feed/FeedContentAreaContactView.h"
+#include "ViewControllers/feed/FeedContentAreaDocumentView.h"
+#include "ViewControllers/feed/FeedContentAreaImageView.h"
+#include "ViewControllers/feed/FeedContentAreaLocationView.h"
+#include "ViewControllers/feed/FeedContentAreaMusicSessionView.h"
+#include "ViewControllers/feed/FeedContentAreaMusicView.h"
+#include "ViewControllers/feed/FeedContentAreaNoteView.h"
+#include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
+#include "ViewControllers/feed/FeedContentAreaTextViews.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
 #include "app/services/SpotifyFixture.h"
 #include "base/Crypto.h"
 #include "base/Files.h"
@@ -15,17 +26,6 @@
 #include "support/FakeMusicRemote.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
-#include "Vello/ContentManager.h"
-#include "ViewControllers/feed/FeedContentAreaContactView.h"
-#include "ViewControllers/feed/FeedContentAreaDocumentView.h"
-#include "ViewControllers/feed/FeedContentAreaImageView.h"
-#include "ViewControllers/feed/FeedContentAreaLocationView.h"
-#include "ViewControllers/feed/FeedContentAreaMusicSessionView.h"
-#include "ViewControllers/feed/FeedContentAreaMusicView.h"
-#include "ViewControllers/feed/FeedContentAreaNoteView.h"
-#include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
-#include "ViewControllers/feed/FeedContentAreaTextViews.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -42,12 +42,17 @@ std::shared_ptr<gfx::Image> areaPicture(double width, double height) {
 
 std::string areaPngBase64(double width, double height) {
     auto png = areaPicture(width, height)->pngData();
-    return base::Crypto::base64Encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    return base::Crypto::base64Encode(
+        std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
 }
 
 // A record of a kind; `text` becomes its text data ("text/plain" content) when given.
-DentPtr areaRecord(const std::string& category, std::optional<std::string> text = std::nullopt, base::Dictionary extra = {}) {
-    base::Dictionary d{{"dentId", std::int64_t(9)}, {"date", 1'700'000'000.0}, {"category", category}, {"title", "Jane: Mobile"}};
+DentPtr areaRecord(const std::string& category, std::optional<std::string> text = std::nullopt,
+                   base::Dictionary extra = {}) {
+    base::Dictionary d{{"dentId", std::int64_t(9)},
+                       {"date", 1'700'000'000.0},
+                       {"category", category},
+                       {"title", "Jane: Mobile"}};
     if (text) {
         d.set("contentType", "text/plain");
         d.set("content", base::Crypto::base64Encode(*text));
@@ -63,7 +68,8 @@ FeedItemData::Ptr areaCard(const std::string& kind, DentPtr dent) {
 }
 
 template <class Area>
-std::shared_ptr<Area> areaShown(const FeedItemData::Ptr& c, gfx::Rect frame, int flowType = 0, std::function<void()> onSize = {}) {
+std::shared_ptr<Area> areaShown(const FeedItemData::Ptr& c, gfx::Rect frame, int flowType = 0,
+                                std::function<void()> onSize = {}) {
     auto area = std::dynamic_pointer_cast<Area>(FeedContentAreaView::feedContentAreaViewForData(c, frame));
     EXPECT_TRUE(area) << c->extendedCategory;
     if (!area) return nullptr;
@@ -107,14 +113,20 @@ TEST(FeedAreaHeights, PerKindAtTwoWidths) {
         {"sms, empty text", areaCard("sms", areaRecord("sms", "")), 0, 0},
         {"sms, long text", areaCard("sms", areaRecord("sms", areaLongText)), 170, 170},
         {"note without content", areaCard("note", areaRecord("note")), 50, 50},
-        {"note, long content", areaCard("note", withContent(areaRecord("note"), "<div>" + areaLongText + "</div>")), 230, 230},
+        {"note, long content",
+         areaCard("note", withContent(areaRecord("note"), "<div>" + areaLongText + "</div>")), 230, 230},
         {"contact without text", areaCard("contact", areaRecord("contact")), 40, 40},
         {"contact, 19 bytes", areaCard("contact", areaRecord("contact", std::string(19, 'a'))), 40, 40},
         {"contact, 45 bytes", areaCard("contact", areaRecord("contact", std::string(45, 'a'))), 80, 80},
         {"contact, 300 bytes", areaCard("contact", areaRecord("contact", std::string(300, 'a'))), 100, 100},
-        {"contact with picture", areaCard("contact", areaRecord("contact", "", {{"imageType", "image/png"}, {"image", areaPngBase64(4, 4)}})), 100, 100},
-        {"image, aspect 1.5", areaCard("image", areaRecord("image", std::nullopt, {{"aspectRatio", 1.5}})), 350 / 1.5, 280 / 1.5},
-        {"image, no aspect", areaCard("image", areaRecord("image", std::nullopt, {{"aspectRatio", 0.0}})), 100, 100},
+        {"contact with picture",
+         areaCard("contact",
+                  areaRecord("contact", "", {{"imageType", "image/png"}, {"image", areaPngBase64(4, 4)}})),
+         100, 100},
+        {"image, aspect 1.5", areaCard("image", areaRecord("image", std::nullopt, {{"aspectRatio", 1.5}})),
+         350 / 1.5, 280 / 1.5},
+        {"image, no aspect", areaCard("image", areaRecord("image", std::nullopt, {{"aspectRatio", 0.0}})),
+         100, 100},
         {"image, small thumb", thumbCard(200, 100), 100, 100},
         {"image, wide thumb", thumbCard(700, 350), 175, 140},
         {"document without content", areaCard("document", areaRecord("document")), 20, 20},
@@ -132,14 +144,17 @@ TEST(FeedAreaHeights, PerKindAtTwoWidths) {
     // Measured texts: their height + 20 under the limit, so a two-line event is the same at both widths
     // and less than the fixed height.
     for (const char* kind : {"event", "sms"}) {
-        double h390 = FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)), 0, 390);
-        double h320 = FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)), 0, 320);
+        double h390 =
+            FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)), 0, 390);
+        double h320 =
+            FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)), 0, 320);
         EXPECT_GT(h390, 50) << kind;
         EXPECT_LT(h390, 150) << kind;
         EXPECT_EQ(h390, h320) << kind;
     }
     // A text that wraps to more lines in a narrower cell is higher there.
-    std::string paragraph = "The quarterly planning meeting moves to the big room on the third floor, bring the numbers.";
+    std::string paragraph =
+        "The quarterly planning meeting moves to the big room on the third floor, bring the numbers.";
     EXPECT_GT(FeedContentAreaView::heightForData(areaCard("event", areaRecord("event", paragraph)), 0, 320),
               FeedContentAreaView::heightForData(areaCard("event", areaRecord("event", paragraph)), 0, 390));
 }
@@ -150,7 +165,8 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
     EXPECT_EQ(FeedTextFamilyAreaView::titleAfterColon("No colon"), "");
     EXPECT_EQ(FeedTextFamilyAreaView::titleAfterColon(std::nullopt), "");
 
-    auto call = areaShown<FeedContentAreaCallView>(areaCard("call", areaRecord("call", "Outgoing, 3 min")), {0, 0, 93, 93}, 1);
+    auto call = areaShown<FeedContentAreaCallView>(areaCard("call", areaRecord("call", "Outgoing, 3 min")),
+                                                   {0, 0, 93, 93}, 1);
     EXPECT_EQ(call->titleLabel()->text(), "Mobile");
     EXPECT_EQ(call->titleLabel()->frame(), (gfx::Rect{5, 50, 83, 38}));
     EXPECT_EQ(call->timeLabel()->frame(), (gfx::Rect{32, 7, 56, 20}));
@@ -159,7 +175,8 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
     EXPECT_FALSE(call->queryIncludeTime());
     EXPECT_EQ(call->timeLabel()->text().find(':') != std::string::npos, true);
 
-    auto event = areaShown<FeedContentAreaEventView>(areaCard("event", areaRecord("event", areaShortText)), {0, 0, 320, 80}, 0);
+    auto event = areaShown<FeedContentAreaEventView>(areaCard("event", areaRecord("event", areaShortText)),
+                                                     {0, 0, 320, 80}, 0);
     EXPECT_EQ(event->content()->text(), areaShortText);
     EXPECT_EQ(event->content()->frame(), (gfx::Rect{10, 10, 300, 70}));
     EXPECT_EQ(event->titleLabel()->text(), "Jane: Mobile");
@@ -172,10 +189,12 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
     EXPECT_EQ(sms->content()->text(), "");
 
     // A contact's details leave out the first line of its text; a picture sits at the right as a circle.
-    EXPECT_EQ(FeedContentAreaContactView::detailsOfText("Jane Roe\n+46 70 123\njane@example.com"), "+46 70 123\njane@example.com");
+    EXPECT_EQ(FeedContentAreaContactView::detailsOfText("Jane Roe\n+46 70 123\njane@example.com"),
+              "+46 70 123\njane@example.com");
     EXPECT_EQ(FeedContentAreaContactView::detailsOfText("Only a name"), "");
     auto contact = areaShown<FeedContentAreaContactView>(
-        areaCard("contact", areaRecord("contact", "Jane Roe\n+46 70 123", {{"imageType", "image/png"}, {"image", areaPngBase64(8, 8)}})),
+        areaCard("contact", areaRecord("contact", "Jane Roe\n+46 70 123",
+                                       {{"imageType", "image/png"}, {"image", areaPngBase64(8, 8)}})),
         {0, 0, 390, 100});
     EXPECT_EQ(contact->content()->text(), "+46 70 123");
     EXPECT_EQ(contact->personImage()->frame(), (gfx::Rect{280, 0, 100, 100}));
@@ -187,13 +206,15 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
 }
 
 TEST(FeedAreaText, NoteShowsItsMarkupAsStyledText) {
-    auto styled = FeedContentAreaNoteView::attributedStringFromHTMLData(base::Data::fromString("<div>Buy <b>milk</b></div>"));
+    auto styled = FeedContentAreaNoteView::attributedStringFromHTMLData(
+        base::Data::fromString("<div>Buy <b>milk</b></div>"));
     ASSERT_TRUE(styled);
     EXPECT_EQ(styled->string(), "Buy milk\n");
     auto dent = areaRecord("note");
     dent->setContentData(base::Data::fromString("<div>Buy <b>milk</b></div>"));
     int sizeChanges = 0;
-    auto note = areaShown<FeedContentAreaNoteView>(areaCard("note", dent), {0, 0, 390, 60}, 0, [&] { ++sizeChanges; });
+    auto note = areaShown<FeedContentAreaNoteView>(areaCard("note", dent), {0, 0, 390, 60}, 0,
+                                                   [&] { ++sizeChanges; });
     EXPECT_EQ(note->content()->text(), "Buy milk\n");
     EXPECT_EQ(note->content()->frame(), (gfx::Rect{10, 10, 370, 50}));
     EXPECT_EQ(sizeChanges, 0);  // content at hand: no new height asked for
@@ -206,9 +227,11 @@ class FeedAreaRenderTest : public support::ManualClockFixture {};
 TEST_F(FeedAreaRenderTest, ContentArrivingLaterFillsTheAreaAndAsksForTheNewHeight) {
     support::TempAppFolderScope folder;
     // A digest of 64 bytes whose plain content the disk cache already holds.
-    const std::string digest = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0-Pw";
+    const std::string digest =
+        "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0-Pw";
     std::filesystem::create_directories(ContentManager::cacheURL());
-    ASSERT_TRUE(base::Files::writeFileAtomically(ContentManager::cacheURL() / digest, std::string_view("<div>" + areaLongText + "</div>")));
+    ASSERT_TRUE(base::Files::writeFileAtomically(ContentManager::cacheURL() / digest,
+                                                 std::string_view("<div>" + areaLongText + "</div>")));
     base::Dictionary stored{{"contentURL", "https://store.example/objects/1"}, {"digest", digest}};
 
     int noteChanges = 0;
@@ -231,7 +254,8 @@ TEST_F(FeedAreaRenderTest, ContentArrivingLaterFillsTheAreaAndAsksForTheNewHeigh
     int documentChanges = 0;
     auto documentCard = areaCard("document", areaRecord("document", std::nullopt, stored));
     EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, 0, 320), 20);
-    auto document = areaShown<FeedContentAreaDocumentView>(documentCard, {0, 0, 320, 20}, 0, [&] { ++documentChanges; });
+    auto document =
+        areaShown<FeedContentAreaDocumentView>(documentCard, {0, 0, 320, 20}, 0, [&] { ++documentChanges; });
     for (int i = 0; i < 4 && !documentChanges; ++i) runUntilIdle();
     EXPECT_EQ(documentChanges, 1);
     EXPECT_EQ(document->simpleText()->alpha(), 0);  // not a text kind of document: the icon alone
@@ -257,7 +281,8 @@ TEST(FeedAreaMedia, PhotoKeepsOneResizedCopyPerWidth) {
 // keeping the loading placeholder.
 TEST_F(FeedAreaRenderTest, AReusedPhotoAreaShowsTheNextCardsPicture) {
     auto card = [] {
-        return areaCard("image", areaRecord("image", std::nullopt, {{"imageType", "image/png"}, {"image", areaPngBase64(6, 4)}}));
+        return areaCard("image", areaRecord("image", std::nullopt,
+                                            {{"imageType", "image/png"}, {"image", areaPngBase64(6, 4)}}));
     };
     auto first = card();
     auto area = areaShown<FeedContentAreaImageView>(first, {0, 0, 350, 233}, 0);
@@ -292,7 +317,8 @@ TEST(FeedAreaMedia, DocumentLocationAndTheirLayouts) {
     stockholm.coordinate = {59.3293, 18.0686};
     ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>{stockholm});
     ReverseGeolocationLookup::setLanguageSourceForTesting([] { return "en_GB"; });
-    auto place = areaRecord("location", std::nullopt, {{"location", base::Dictionary{{"latitude", 59.3301}, {"longitude", 18.0702}}}});
+    auto place = areaRecord("location", std::nullopt,
+                            {{"location", base::Dictionary{{"latitude", 59.3301}, {"longitude", 18.0702}}}});
     auto c = areaCard("location", place);
     auto area = areaShown<FeedContentAreaLocationView>(c, {0, 0, 390, 50}, 0);
     ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
@@ -304,15 +330,18 @@ TEST(FeedAreaMedia, DocumentLocationAndTheirLayouts) {
     area->layoutSubviewsForFlowType(1);
     EXPECT_EQ(area->locationLabel()->frame(), (gfx::Rect{5, 35, 66, 66}));
     EXPECT_EQ(area->locationLabel()->font().pointSize(), 10);
-    EXPECT_EQ(FeedContentAreaLocationView::verboseText({59.3293, 18.0686}), "Location:\n59.329300, 18.068600");
+    EXPECT_EQ(FeedContentAreaLocationView::verboseText({59.3293, 18.0686}),
+              "Location:\n59.329300, 18.068600");
     EXPECT_EQ(FeedContentAreaLocationView::gridText({59.3293, 18.0686}), "lat 59.329300\nlong 18.068600");
-    EXPECT_EQ(FeedContentAreaLocationView::gridText(Coordinate::invalid()), "lat -180.000000\nlong -180.000000");
+    EXPECT_EQ(FeedContentAreaLocationView::gridText(Coordinate::invalid()),
+              "lat -180.000000\nlong -180.000000");
     EXPECT_TRUE(area->queryIncludeTime());
 }
 
 TEST_F(FeedAreaRenderTest, ServiceMadePageBecomesThePicture) {
     auto dent = areaRecord("document", "Your month in review\nmore", {});
-    dent->setContentData(base::Data::fromString("<html><body><h1>Your month</h1><script>document.write('x')</script></body></html>"));
+    dent->setContentData(base::Data::fromString(
+        "<html><body><h1>Your month</h1><script>document.write('x')</script></body></html>"));
     auto c = areaCard("synthetic", dent);
     int sizeChanges = 0;
     auto area = areaShown<FeedContentAreaSyntheticView>(c, {0, 0, 350, 100}, 0, [&] { ++sizeChanges; });
@@ -345,9 +374,12 @@ protected:
         SpotifyFixture::TearDown();
     }
     static FeedItemData::Ptr play(int id, const std::string& uri) {
-        auto dent = Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(id)}, {"date", 1'700'000'000.0},
-                                                          {"category", "music"}, {"title", "Song " + std::to_string(id)},
-                                                          {"artists", base::Array{base::Value("Anna Ek"), base::Value(3), base::Value("Bo Lund")}}});
+        auto dent = Dent::withDictionary(base::Dictionary{
+            {"dentId", std::int64_t(id)},
+            {"date", 1'700'000'000.0},
+            {"category", "music"},
+            {"title", "Song " + std::to_string(id)},
+            {"artists", base::Array{base::Value("Anna Ek"), base::Value(3), base::Value("Bo Lund")}}});
         dent->setContentData(base::Data::fromString(R"({"track": {"uri": ")" + uri + R"("}})"));
         auto c = FeedItemData::recordCard(dent);
         c->extendedCategory = "music";
@@ -355,22 +387,28 @@ protected:
         return c;
     }
     static FeedItemData::Ptr session(std::optional<std::vector<std::string>> uris, bool expanded) {
-        auto item = MusicSessionItem::createFromDictionary(base::Dictionary{
-            {"start", 100}, {"stop", 200}, {"count", 12}, {"artists", base::Array{base::Value("Anna Ek"), base::Value("Bo Lund")}}});
+        auto item = MusicSessionItem::createFromDictionary(
+            base::Dictionary{{"start", 100},
+                             {"stop", 200},
+                             {"count", 12},
+                             {"artists", base::Array{base::Value("Anna Ek"), base::Value("Bo Lund")}}});
         item->uris = std::move(uris);
-        auto first = Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(1)}, {"date", 150.0}, {"category", "music"}});
+        auto first = Dent::withDictionary(
+            base::Dictionary{{"dentId", std::int64_t(1)}, {"date", 150.0}, {"category", "music"}});
         return FeedItemData::sessionCard(item, first, expanded);
     }
     static void post(const char* name, const std::string& uri) {
-        base::NotificationCenter::defaultCenter().post(name, nullptr, base::Dictionary{{"trackUri", base::Value(uri)}});
+        base::NotificationCenter::defaultCenter().post(name, nullptr,
+                                                       base::Dictionary{{"trackUri", base::Value(uri)}});
     }
 };
 
 TEST_F(FeedMusicAreaTest, PlayAndPauseFollowThePlayerAcrossCards) {
     auto moon = areaShown<FeedContentAreaMusicView>(play(1, "spotify:track:moon"), {0, 0, 390, 110});
     auto sun = areaShown<FeedContentAreaMusicView>(play(2, "spotify:track:sun"), {0, 0, 390, 110});
-    auto sessionArea = areaShown<FeedContentAreaMusicSessionView>(session(std::vector<std::string>{"spotify:track:sun", "spotify:track:rain"}, false),
-                                                              {0, 0, 390, 110});
+    auto sessionArea = areaShown<FeedContentAreaMusicSessionView>(
+        session(std::vector<std::string>{"spotify:track:sun", "spotify:track:rain"}, false),
+        {0, 0, 390, 110});
     ASSERT_TRUE(moon && sun && sessionArea);
     EXPECT_EQ(moon->artistLabel()->text(), "Anna Ek, Bo Lund");  // the number is skipped
     EXPECT_TRUE(moon->playButton()->isEnabled());
@@ -398,7 +436,8 @@ TEST_F(FeedMusicAreaTest, PlayAndPauseFollowThePlayerAcrossCards) {
     ASSERT_TRUE(remote);
     EXPECT_EQ(remote->calls.back(), "authorize spotify:track:moon");
     auto holding = areaShown<FeedContentAreaMusicSessionView>(
-        session(std::vector<std::string>{"spotify:track:rain", "spotify:track:moon"}, false), {0, 0, 320, 110});
+        session(std::vector<std::string>{"spotify:track:rain", "spotify:track:moon"}, false),
+        {0, 0, 320, 110});
     remote->reportState("spotify:track:moon", false);
     EXPECT_TRUE(moon->showsPauseImage());
     EXPECT_FALSE(sun->showsPauseImage());
@@ -419,7 +458,8 @@ TEST_F(FeedMusicAreaTest, PlayAndPauseFollowThePlayerAcrossCards) {
 }
 
 TEST_F(FeedMusicAreaTest, SessionWithoutTracksPutsThePlayImageBack) {
-    MusicSessionItem::setUrisLoader([](const DentFilterPtr&, MusicSessionItem::UrisHandler handler) { handler(std::nullopt); });
+    MusicSessionItem::setUrisLoader(
+        [](const DentFilterPtr&, MusicSessionItem::UrisHandler handler) { handler(std::nullopt); });
     auto area = areaShown<FeedContentAreaMusicSessionView>(session(std::nullopt, false), {0, 0, 390, 110});
     EXPECT_FALSE(area->playButton()->isEnabled());
     area->playPauseButtonPressed();
@@ -434,7 +474,8 @@ TEST_F(FeedMusicAreaTest, SessionWithoutTracksPutsThePlayImageBack) {
 TEST_F(FeedMusicAreaTest, LayoutsAtTwoWidths) {
     for (double w : {390.0, 320.0}) {
         // A folded session: text up to 100 points from the right, the collage and its button at the right.
-        auto folded = areaShown<FeedContentAreaMusicSessionView>(session(std::nullopt, false), {0, 0, w, 110});
+        auto folded =
+            areaShown<FeedContentAreaMusicSessionView>(session(std::nullopt, false), {0, 0, w, 110});
         EXPECT_EQ(folded->titleLabel()->text(), "> 12 songs");
         EXPECT_EQ(folded->dividerLineView()->frame(), (gfx::Rect{50, 45, w - 170, 0.5}));
         EXPECT_EQ(folded->albumArtImageView()->frame(), (gfx::Rect{w - 100, 15, 85, 85}));

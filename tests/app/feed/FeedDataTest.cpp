@@ -4,6 +4,9 @@
 
 #include <cfloat>
 
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
 #include "base/Calendar.h"
 #include "base/Json.h"
 #include "gfx/Context.h"
@@ -14,14 +17,13 @@
 #include "support/ManualClockFixture.h"
 #include "views/CollectionViewFlowLayout.h"
 #include "views/Screen.h"
-#include "ViewControllers/feed/CollectionDataSource.h"
-#include "ViewControllers/feed/FeedContentAreaView.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
 
 namespace murvel {
 namespace {
 
-std::string jsonOf(const DentFilterPtr& filter) { return *base::Json::write(base::Value(*filter->filter())); }
+std::string jsonOf(const DentFilterPtr& filter) {
+    return *base::Json::write(base::Value(*filter->filter()));
+}
 
 double localTime(int year, int month, int day, int hour, int minute) {
     base::DateComponents c;
@@ -38,7 +40,9 @@ struct RecordSpec {
 };
 
 DentPtr record(const RecordSpec& s) {
-    base::Dictionary d{{"dentId", static_cast<std::int64_t>(s.id)}, {"date", s.date}, {"category", s.category},
+    base::Dictionary d{{"dentId", static_cast<std::int64_t>(s.id)},
+                       {"date", s.date},
+                       {"category", s.category},
                        {"title", "Record " + std::to_string(s.id)}};
     if (!s.digest.empty()) d.set("digest", s.digest);
     if (s.hash) d.set("perceptualHash", *s.hash);
@@ -63,8 +67,11 @@ std::string hashText(std::uint64_t h) {
 }
 
 MusicSessionItem::Ptr session(std::int64_t start, std::int64_t stop, std::int64_t count = 3) {
-    return MusicSessionItem::createFromDictionary(base::Dictionary{
-        {"start", start}, {"stop", stop}, {"count", count}, {"artists", base::Array{base::Value("A"), base::Value("B")}}});
+    return MusicSessionItem::createFromDictionary(
+        base::Dictionary{{"start", start},
+                         {"stop", stop},
+                         {"count", count},
+                         {"artists", base::Array{base::Value("A"), base::Value("B")}}});
 }
 
 class FeedDataTest : public support::ManualClockFixture {
@@ -93,14 +100,16 @@ TEST_F(FeedDataTest, NarrowedFilterJson) {
     const std::string lowest = "-3.4028234663852886e+38";
     // Without a filter or sessions: everything up to now, and the not of an empty or with the music category.
     auto plain = CollectionDataSource::narrowedFilter(nullptr, {}, 1000);
-    EXPECT_EQ(jsonOf(plain),
-              R"({"operation":"and","conjuncts":[{"operation":"inPeriod","from":)" + lowest +
-                  R"(,"to":1000},{"operation":"not","operand":{"operation":"and","conjuncts":[{"operation":"or","disjuncts":[]},{"operation":"inCategories","categories":["music"]}]}}]})");
+    EXPECT_EQ(
+        jsonOf(plain),
+        R"({"operation":"and","conjuncts":[{"operation":"inPeriod","from":)" + lowest +
+            R"(,"to":1000},{"operation":"not","operand":{"operation":"and","conjuncts":[{"operation":"or","disjuncts":[]},{"operation":"inCategories","categories":["music"]}]}}]})");
 
     // A filter with a period of its own (alone or as the one period conjunct) gets no period up to now;
     // a folded session hides its plays after the first second, an expanded one hides nothing.
     auto period = DentFilter::withPeriodFrom(10, 20);
-    auto andPeriod = DentFilter::withConjunctFilters({DentFilter::withCategories({"image"}), DentFilter::withPeriodFrom(10, 20)});
+    auto andPeriod = DentFilter::withConjunctFilters(
+        {DentFilter::withCategories({"image"}), DentFilter::withPeriodFrom(10, 20)});
     for (const auto& f : {period, andPeriod}) {
         auto json = jsonOf(CollectionDataSource::narrowedFilter(f, {}, 1000));
         EXPECT_EQ(json.find(lowest), std::string::npos) << json;
@@ -108,7 +117,8 @@ TEST_F(FeedDataTest, NarrowedFilterJson) {
     }
     auto expanded = period->copy();
     expanded->addExpandedMusicSession("300+400");
-    auto json = jsonOf(CollectionDataSource::narrowedFilter(expanded, {session(100, 200), session(300, 400)}, 1000));
+    auto json =
+        jsonOf(CollectionDataSource::narrowedFilter(expanded, {session(100, 200), session(300, 400)}, 1000));
     EXPECT_NE(json.find(R"({"operation":"or","disjuncts":[{"operation":"inPeriod","from":101,"to":200}]})"),
               std::string::npos)
         << json;
@@ -119,9 +129,9 @@ TEST_F(FeedDataTest, DuplicatesByDigestAndLookAlikePhotos) {
     std::uint64_t h = 0x0123456789abcdefULL;
     s->pageArrived({record({1, 100, "note", "d1"}), record({2, 101, "note", "d2"}),
                     record({3, 102, "image", "", hashText(h)}),
-                    record({4, 103, "image", "", hashText(h ^ 0xF)}),    // 4 bits apart: dropped
+                    record({4, 103, "image", "", hashText(h ^ 0xF)}),     // 4 bits apart: dropped
                     record({5, 104, "image", "", hashText(h ^ 0x1F00)}),  // 5 bits apart: shown
-                    record({6, 105, "image", "", std::string()}),        // an empty hash is no hash
+                    record({6, 105, "image", "", std::string()}),         // an empty hash is no hash
                     record({7, 106, "image", "", std::string()}),
                     record({8, 107, "image", "", std::string("not base64!")})},
                    0);
@@ -168,14 +178,16 @@ TEST_F(FeedDataTest, LookAlikePhotosThroughManyHashes) {
     for (int i = 0; i < 600; ++i) {
         // Four bits apart, spread over the blocks, or five bits apart in one block.
         int shift = i % 52;
-        std::uint64_t near = hashes[i] ^ (1ULL << shift | 1ULL << (shift + 4) | 1ULL << (shift + 8) | 1ULL << (shift + 12));
+        std::uint64_t near =
+            hashes[i] ^ (1ULL << shift | 1ULL << (shift + 4) | 1ULL << (shift + 8) | 1ULL << (shift + 12));
         std::uint64_t far = hashes[i] ^ (0x1FULL << (i % 59));
         page.push_back(record({1000 + i, 500.0 - i, "image", "", hashText(near)}));
         page.push_back(record({2000 + i, 500.0 - i, "image", "", hashText(far)}));
     }
     s->pageArrived(page, 600);
     ASSERT_EQ(s->dataItems()->size(), 1200u);
-    for (std::size_t i = 600; i < 1200; ++i) EXPECT_EQ((*s->dataItems())[i]->dataId(), std::to_string(2000 + i - 600));
+    for (std::size_t i = 600; i < 1200; ++i)
+        EXPECT_EQ((*s->dataItems())[i]->dataId(), std::to_string(2000 + i - 600));
 }
 
 TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
@@ -228,7 +240,8 @@ TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
     for (const auto& card : *s->dataItems()) backgrounds.push_back(card->backgroundType);
     EXPECT_EQ(backgrounds, (std::vector<std::int64_t>{0, 1, 0, 2, 1}));  // alternation runs across days
 
-    auto collection = views::CollectionView::create({0, 0, 390, 844}, std::make_shared<views::CollectionViewFlowLayout>());
+    auto collection =
+        views::CollectionView::create({0, 0, 390, 844}, std::make_shared<views::CollectionViewFlowLayout>());
     auto& view = *collection;
     EXPECT_EQ(s->numberOfItemsInSection(view, 0), 2);
     EXPECT_EQ(s->numberOfItemsInSection(view, 1), 4);  // plus the load indicator
@@ -242,10 +255,11 @@ TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
 
 // Cards are grouped by the day of the zone's offset without a calendar: the day agrees with the calendar's at
 // every time of day over years of transitions, a day skipped (Apia, December 2011), days that began at
-// midnight's transition (Sao Paulo), and far from now, where the calendar answers itself. So do the stretches of
-// instants of one day that the feed's sections skip the reckoning for.
+// midnight's transition (Sao Paulo), and far from now, where the calendar answers itself. So do the stretches
+// of instants of one day that the feed's sections skip the reckoning for.
 TEST(FeedDays, AgreeWithTheCalendar) {
-    for (const char* name : {"Europe/Stockholm", "America/Sao_Paulo", "Pacific/Apia", "Asia/Kolkata", "GMT-03:30"}) {
+    for (const char* name :
+         {"Europe/Stockholm", "America/Sao_Paulo", "Pacific/Apia", "Asia/Kolkata", "GMT-03:30"}) {
         auto zone = base::TimeZone::named(name);
         ASSERT_TRUE(zone) << name;
         const base::Calendar calendar(*zone, base::Locale("en_US"));
@@ -275,18 +289,20 @@ TEST(FeedDays, AgreeWithTheCalendar) {
 TEST_F(FeedDataTest, FoldedAndExpandedSessions) {
     double t = localTime(2024, 3, 9, 12, 0);
     auto start = static_cast<std::int64_t>(t);
-    auto answer = base::Json::parse(R"([{"start":)" + std::to_string(start) + R"(,"stop":)" + std::to_string(start + 600) +
+    auto answer = base::Json::parse(R"([{"start":)" + std::to_string(start) + R"(,"stop":)" +
+                                    std::to_string(start + 600) +
                                     R"(,"count":3,"artists":["A"]},{"start":1,"stop":2}])");
     auto plays = [&] {
-        return std::vector<DentPtr>{record({1, t, "music"}), record({2, t + 200, "music"}), record({3, t + 400, "music"}),
-                                    record({4, t + 700, "note"})};
+        return std::vector<DentPtr>{record({1, t, "music"}), record({2, t + 200, "music"}),
+                                    record({3, t + 400, "music"}), record({4, t + 700, "note"})};
     };
 
     auto folded = source();
     folded->sessionsArrived(answer);  // the entry without "count" and "artists" is skipped
     ASSERT_EQ(folded->sessionData().size(), 1u);
     folded->pageArrived(plays(), 0);
-    EXPECT_EQ(ids(*folded), (std::vector<std::string>{std::to_string(start) + "+" + std::to_string(start + 600), "4"}));
+    EXPECT_EQ(ids(*folded),
+              (std::vector<std::string>{std::to_string(start) + "+" + std::to_string(start + 600), "4"}));
     EXPECT_EQ(folded->dataItems()->front()->extendedCategory, "musicSession");
     EXPECT_FALSE(folded->dataItems()->front()->isPartOfOpenSession);
 
@@ -346,8 +362,9 @@ TEST_F(FeedDataTest, PhotoPagerPagesAndCounts) {
 TEST_F(FeedDataTest, SelectionAndItsRecords) {
     auto s = source();
     double t = localTime(2024, 3, 9, 12, 0);
-    auto answer = base::Json::parse(R"([{"start":)" + std::to_string(static_cast<std::int64_t>(t)) + R"(,"stop":)" +
-                                    std::to_string(static_cast<std::int64_t>(t) + 600) + R"(,"count":2,"artists":["A"]}])");
+    auto answer = base::Json::parse(R"([{"start":)" + std::to_string(static_cast<std::int64_t>(t)) +
+                                    R"(,"stop":)" + std::to_string(static_cast<std::int64_t>(t) + 600) +
+                                    R"(,"count":2,"artists":["A"]}])");
     s->sessionsArrived(answer);
     s->pageArrived({record({1, t, "music"}), record({2, t + 900})}, 0);
     s->multiSelectActivation(true);
@@ -363,7 +380,8 @@ TEST_F(FeedDataTest, SelectionAndItsRecords) {
     MusicSessionItem::setDentsLoader(nullptr);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"2", "7", "8"}));
-    EXPECT_EQ(jsonOf(s->multiSelectedFilter()), R"({"operation":"inDentIds","ids":[1,2],"displayValue":"Selected items"})");
+    EXPECT_EQ(jsonOf(s->multiSelectedFilter()),
+              R"({"operation":"inDentIds","ids":[1,2],"displayValue":"Selected items"})");
     s->multiSelectActivation(true);  // switching on again starts empty
     EXPECT_EQ(s->getMultiSelectCount(), 0);
 }
@@ -376,7 +394,9 @@ TEST(FeedItemModel, SessionsAndCards) {
     EXPECT_FALSE(s->sessionEnclosesTimestamp(200));
     EXPECT_EQ(s->uniqueArtistList(), "A, B");
     EXPECT_FALSE(s->imageDigests.has_value());
-    EXPECT_EQ(MusicSessionItem::createFromDictionary(base::Dictionary{{"start", 1}, {"stop", 2}, {"count", 3}}), nullptr);
+    EXPECT_EQ(
+        MusicSessionItem::createFromDictionary(base::Dictionary{{"start", 1}, {"stop", 2}, {"count", 3}}),
+        nullptr);
 
     // A card of a kind the map does not know: content 100, so 100 + 70 + 15 in the simple view.
     auto card = FeedItemData::recordCard(record({42, 100, "unknownkind"}));
@@ -388,10 +408,14 @@ TEST(FeedItemModel, SessionsAndCards) {
 
 TEST(FeedItemModel, CollageAnswersOnceAfterEveryCover) {
     auto s = MusicSessionItem::createFromDictionary(base::Dictionary{
-        {"start", 1}, {"stop", 2}, {"count", 3}, {"artists", base::Array{}},
+        {"start", 1},
+        {"stop", 2},
+        {"count", 3},
+        {"artists", base::Array{}},
         {"imageDigests", base::Array{base::Value("a"), base::Value("b"), base::Value("c")}}});
     std::vector<std::function<void(const std::optional<base::Data>&)>> pending;
-    MusicSessionItem::setCoverLoader([&](const std::string&, auto done) { pending.push_back(std::move(done)); });
+    MusicSessionItem::setCoverLoader(
+        [&](const std::string&, auto done) { pending.push_back(std::move(done)); });
     int failures = 0, completions = 0;
     s->requestImageWithCompletion([&](auto, auto) { ++completions; }, [&](auto) { ++failures; });
     MusicSessionItem::setCoverLoader(nullptr);
@@ -414,12 +438,14 @@ TEST(FeedContentArea, ClassMapAndHeights) {
     };
     EXPECT_STREQ(FeedContentAreaView::feedContentAreaViewForData(card("mail-outbound"), {})->className(),
                  "FeedContentAreaMailView");
-    EXPECT_STREQ(FeedContentAreaView::feedContentAreaViewForData(card("mail"), {})->className(), "FeedContentAreaMailView");
-    EXPECT_STREQ(FeedContentAreaView::feedContentAreaViewForData(card("bogus"), {})->className(), "FeedContentAreaView");
+    EXPECT_STREQ(FeedContentAreaView::feedContentAreaViewForData(card("mail"), {})->className(),
+                 "FeedContentAreaMailView");
+    EXPECT_STREQ(FeedContentAreaView::feedContentAreaViewForData(card("bogus"), {})->className(),
+                 "FeedContentAreaView");
     EXPECT_EQ(FeedContentAreaView::heightForData(card("bogus"), 0, 390), 100);
     int keys = 0;
-    for (auto kind : {"image", "contact", "event", "synthetic", "document", "note", "location", "mail", "sms", "call",
-                      "music", "musicSession"}) {
+    for (auto kind : {"image", "contact", "event", "synthetic", "document", "note", "location", "mail", "sms",
+                      "call", "music", "musicSession"}) {
         keys += FeedContentAreaView::classNameForKey(kind).has_value();
         keys += FeedContentAreaView::classNameForKey(std::string(kind) + "-outbound").has_value();
     }

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "../Vello/VelloFixture.h"
+#include "ViewControllers/feed/FeedContentAreaMailView.h"
+#include "ViewControllers/viewers/WebViewRenderer.h"
 #include "base/AppPaths.h"
 #include "base/Crypto.h"
 #include "base/Files.h"
@@ -16,9 +19,6 @@
 #include "ui/MurvelActivityIndicator.h"
 #include "views/AnimationEngine.h"
 #include "views/ImageView.h"
-#include "ViewControllers/feed/FeedContentAreaMailView.h"
-#include "ViewControllers/viewers/WebViewRenderer.h"
-#include "../Vello/VelloFixture.h"
 
 namespace murvel {
 namespace {
@@ -27,7 +27,8 @@ using Area = FeedContentAreaMailView;
 using support::FakeTransport;
 
 std::string cleaned(const std::string& html) {
-    return Area::removeSubjectAndDateFromHtmlData(Area::removeBackgroundColorFromHtmlData(base::Data(html))).toString();
+    return Area::removeSubjectAndDateFromHtmlData(Area::removeBackgroundColorFromHtmlData(base::Data(html)))
+        .toString();
 }
 std::string plainPage(const std::string& text) {
     return Area::encloseInHtml(Area::addMurvelHeaderToTextData(base::Data(text))).toString();
@@ -39,7 +40,8 @@ TEST(FeedMailBodyTest, NearWhiteBackgroundsAreCutOtherColoursStay) {
         {R"(<td BGCOLOR = 'f0f0f0' width=3>)", "<td  width=3>"},
         {R"(<td bgcolor="#EEEEEE">)", R"(<td bgcolor="#EEEEEE">)"},  // 238 is not near white
         {R"(<p style="background-color: #fafafa; color: red">)", R"(<p style="; color: red">)"},
-        {R"(<p style="background-color:#fff;">)", R"(<p style="background-color:#fff;">)"},  // three digits stay
+        {R"(<p style="background-color:#fff;">)",
+         R"(<p style="background-color:#fff;">)"},  // three digits stay
         {R"(<p style="background-color: white">)", R"(<p style="background-color: white">)"},
         {R"(<p style="x-background-color:#F0FFF0">)", R"(<p style="x-">)"},  // found inside other words too
         {"bgcolor", "bgcolor"},
@@ -63,7 +65,8 @@ TEST(FeedMailBodyTest, SubjectAndDateRowsLeaveTheHeaderBlock) {
               "<x-murvel-headers><div style=\"font-size: 90%\"><br/></div>" + to + "</x-murvel-headers>");
     // Without a block nothing changes; an unclosed block leaves the division open.
     EXPECT_EQ(cleaned("<p>no headers</p>"), "<p>no headers</p>");
-    EXPECT_EQ(cleaned("<x-murvel-headers>" + from), "<x-murvel-headers><div style=\"font-size: 90%\">" + from);
+    EXPECT_EQ(cleaned("<x-murvel-headers>" + from),
+              "<x-murvel-headers><div style=\"font-size: 90%\">" + from);
 }
 
 TEST(FeedMailBodyTest, PlainTextBecomesAnEscapedPageWithItsHeaderBlock) {
@@ -79,26 +82,33 @@ TEST(FeedMailBodyTest, PlainTextBecomesAnEscapedPageWithItsHeaderBlock) {
     const Case cases[] = {
         // A folded header is one row.
         {"Subject: a long\r\n\tsubject\r\nTo: b\r\n\r\nx",
-         "<x-murvel-headers><div><b>Subject:</b> a long\tsubject</div><div><b>To:</b> b</div></x-murvel-headers></br>\r\nx"},
+         "<x-murvel-headers><div><b>Subject:</b> a long\tsubject</div><div><b>To:</b> "
+         "b</div></x-murvel-headers></br>\r\nx"},
         // Text without headers is all kept, and markup in it is only text.
         {"Hello there\r\n<script>x()</script>",
          "<x-murvel-headers></x-murvel-headers>Hello there</br>\r\n&lt;script&gt;x()&lt;/script&gt;"},
         // Header lines without the empty line, the last one unterminated.
-        {"From: a\r\nTo: b", "<x-murvel-headers><div><b>From:</b> a</div><div><b>To:</b> b</div></x-murvel-headers>"},
+        {"From: a\r\nTo: b",
+         "<x-murvel-headers><div><b>From:</b> a</div><div><b>To:</b> b</div></x-murvel-headers>"},
         {"", "<x-murvel-headers></x-murvel-headers>"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(plainPage(c.text), std::string("<html><head></head><body>") + c.page + "</br></body></html>") << c.text;
+        EXPECT_EQ(plainPage(c.text),
+                  std::string("<html><head></head><body>") + c.page + "</br></body></html>")
+            << c.text;
     }
 }
 
 TEST(FeedMailBodyTest, PreparedBodyOfARawRecordAnswer) {
     auto record = [](const char* type, const std::string& text) {
-        return base::Value(base::Dictionary{{"dentId", std::int64_t(3)}, {"contentType", type},
+        return base::Value(base::Dictionary{{"dentId", std::int64_t(3)},
+                                            {"contentType", type},
                                             {"content", base::Crypto::base64Encode(text)}});
     };
     // HTML as it stands, in a list or alone; other text as an escaped page.
-    EXPECT_EQ(Area::preparedBodyOfAnswer(base::Value(base::Array{record("text/HTML", "<p>x</p>")}))->toString(), "<p>x</p>");
+    EXPECT_EQ(
+        Area::preparedBodyOfAnswer(base::Value(base::Array{record("text/HTML", "<p>x</p>")}))->toString(),
+        "<p>x</p>");
     EXPECT_EQ(Area::preparedBodyOfAnswer(record("text/plain", "a<b"))->toString(),
               "<html><head></head><body><x-murvel-headers></x-murvel-headers>a&lt;b</br></body></html>");
     EXPECT_EQ(Area::preparedBodyOfAnswer(record("message/rfc822", "From: x\r\n\r\nbody"))->toString(),
@@ -127,7 +137,10 @@ protected:
     }
 
     static FeedItemData::Ptr mailCard(std::int64_t id, base::Dictionary extra = {}) {
-        base::Dictionary d{{"dentId", id}, {"date", 1000.0}, {"category", "mail"}, {"title", "Dinner"},
+        base::Dictionary d{{"dentId", id},
+                           {"date", 1000.0},
+                           {"category", "mail"},
+                           {"title", "Dinner"},
                            {"contentType", "message/rfc822"}};
         for (const auto& [key, value] : extra) d.set(std::string(key), value);
         return FeedItemData::recordCard(Dent::withDictionary(d));
@@ -140,7 +153,8 @@ protected:
         return area;
     }
     static std::string rawAnswer(const std::string& type, const std::string& text) {
-        return R"([{"dentId":41,"contentType":")" + type + R"(","content":")" + base::Crypto::base64Encode(text) + R"("}])";
+        return R"([{"dentId":41,"contentType":")" + type + R"(","content":")" +
+               base::Crypto::base64Encode(text) + R"("}])";
     }
     static std::filesystem::path keptFile(const std::string& key) {
         return PersistentDataCacheManager::getSingletonInstance().urlByAddingAccountName(
@@ -152,7 +166,8 @@ protected:
 };
 
 TEST_F(FeedMailAreaTest, FirstAppearanceFetchesKeepsAndRendersThenTheDiskAnswers) {
-    fake->respond("GET", "/Vello/query/", 200, rawAnswer("text/plain", "From: Ann\r\nSubject: Hi\r\n\r\nSee you at eight."));
+    fake->respond("GET", "/Vello/query/", 200,
+                  rawAnswer("text/plain", "From: Ann\r\nSubject: Hi\r\n\r\nSee you at eight."));
     auto card = mailCard(41, {{"content", base::Crypto::base64Encode("Dinner?\r\nSecond line")}});
     card->dent->setValues([&] {
         auto v = card->dent->values();
@@ -179,9 +194,10 @@ TEST_F(FeedMailAreaTest, FirstAppearanceFetchesKeepsAndRendersThenTheDiskAnswers
 
     // The prepared body is kept before the clean-ups, private to the user.
     auto file = keptFile("41");
-    EXPECT_EQ(base::Files::readFile(file)->toString(),
-              "<html><head></head><body><x-murvel-headers><div><b>From:</b> Ann</div><div><b>Subject:</b> Hi</div>"
-              "</x-murvel-headers></br>\r\nSee you at eight.</br></body></html>");
+    EXPECT_EQ(
+        base::Files::readFile(file)->toString(),
+        "<html><head></head><body><x-murvel-headers><div><b>From:</b> Ann</div><div><b>Subject:</b> Hi</div>"
+        "</x-murvel-headers></br>\r\nSee you at eight.</br></body></html>");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

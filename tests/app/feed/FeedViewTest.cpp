@@ -1,6 +1,12 @@
 // The feed's layouts, cell geometry, day header, loading animation and screen (title, insets, routing).
 #include <gtest/gtest.h>
 
+#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/feed/FeedContentAreaView.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
 #include "base/Calendar.h"
 #include "model/DeetSearchToken.h"
 #include "model/Dent.h"
@@ -9,16 +15,10 @@
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/CollectionViewTransitionLayout.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
-#include "views/Label.h"
-#include "views/ImageView.h"
-#include "ViewControllers/feed/AnimatedFeedLoadingView.h"
-#include "ViewControllers/feed/CollectionDataSource.h"
-#include "ViewControllers/feed/FeedContentAreaView.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
-#include "ViewControllers/feed/FeedV2ViewController.h"
-#include "ViewControllers/tags/EditSearchTokensViewController.h"
 
 namespace murvel {
 namespace {
@@ -30,7 +30,10 @@ double localTime(int year, int month, int day, int hour = 12) {
 }
 
 DentPtr dent(const std::string& category, base::Dictionary extra = {}) {
-    base::Dictionary d{{"dentId", std::int64_t(7)}, {"date", 1000.0}, {"category", category}, {"title", "A title"},
+    base::Dictionary d{{"dentId", std::int64_t(7)},
+                       {"date", 1000.0},
+                       {"category", category},
+                       {"title", "A title"},
                        {"providerTypeName", "Photos"}};
     for (const auto& [key, value] : extra) d.set(std::string(key), value);
     return Dent::withDictionary(d);
@@ -44,9 +47,9 @@ TEST_F(FeedViewTest, ItemSizesPerModeAndWidth) {
         int flowType;
         gfx::Size size;
     };
-    for (const auto& c : {Case{390, 0, {390, 70}}, Case{390, 1, {93, 93}}, Case{390, 2, {390, 70}}, Case{390, 3, {390, 80}},
-                          Case{320, 0, {320, 70}}, Case{320, 1, {76, 76}}, Case{320, 2, {320, 70}}, Case{320, 3, {320, 80}},
-                          Case{335, 1, {80, 80}}}) {
+    for (const auto& c : {Case{390, 0, {390, 70}}, Case{390, 1, {93, 93}}, Case{390, 2, {390, 70}},
+                          Case{390, 3, {390, 80}}, Case{320, 0, {320, 70}}, Case{320, 1, {76, 76}},
+                          Case{320, 2, {320, 70}}, Case{320, 3, {320, 80}}, Case{335, 1, {80, 80}}}) {
         auto layout = FeedRegularCell::flowLayoutForType(c.flowType);
         ASSERT_TRUE(FeedRegularCell::updateLayout(*layout, {c.width, 844}));
         EXPECT_EQ(layout->itemSize, c.size) << c.width << " " << c.flowType;
@@ -63,10 +66,14 @@ TEST_F(FeedViewTest, ItemSizesPerModeAndWidth) {
     view->layoutSubviews();
     ASSERT_TRUE(view->didSetFrameSizes());
     double footer = FeedRegularCell::footerHeightForData(source->dataItemForIndexPath({0, 0}), 3, 390);
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 0}, source.get()), (gfx::Size{390, 185}));
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(3), {0, 0}, source.get()), (gfx::Size{390, 170 + footer}));
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(2), {0, 0}, source.get()), (gfx::Size{390, 70}));
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 1}, source.get()), (gfx::Size{390, 70}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 0}, source.get()),
+              (gfx::Size{390, 185}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(3), {0, 0}, source.get()),
+              (gfx::Size{390, 170 + footer}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(2), {0, 0}, source.get()),
+              (gfx::Size{390, 70}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 1}, source.get()),
+              (gfx::Size{390, 70}));
 }
 
 TEST_F(FeedViewTest, CellGeometry) {
@@ -162,7 +169,8 @@ TEST_F(FeedViewTest, ScreenTitleInsetsAndModes) {
 
     // One "who is this" token switches this screen to the detailed mode only.
     FeedV2ViewController::setProcessFlowType(2);
-    auto token = std::make_shared<DeetSearchToken>(base::Dictionary{{"name", "tagfenro"}, {"value", "x"}, {"displayValue", "murvel:who-is-this?"}});
+    auto token = std::make_shared<DeetSearchToken>(
+        base::Dictionary{{"name", "tagfenro"}, {"value", "x"}, {"displayValue", "murvel:who-is-this?"}});
     feed->updateWithFilter(DentFilter::withSearchTokens({token}, false), false);
     EXPECT_EQ(feed->currentFlowType(), 3);
     EXPECT_EQ(FeedV2ViewController::processFlowType(), 2);
@@ -178,7 +186,9 @@ struct Host : PrimaryViewControllerDelegate {
     void primaryViewDidScroll(double, double, double, MainViewBaseViewController&) override {}
     double primaryViewRequestInsetForScrollToTop() override { return 0; }
     void setWaiting(bool) override {}
-    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr filter) override { pushed.emplace_back(viewId, filter); }
+    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr filter) override {
+        pushed.emplace_back(viewId, filter);
+    }
     void updateMultiSelectButtons() override {}
     void multiSelectCountChanged() override {}
     // Like the container: leaving multi-select ends it in the active view.
@@ -198,15 +208,17 @@ TEST_F(FeedViewTest, TapRouting) {
         bool session;
         Route route;
     };
-    for (const auto& c : {Case{"image", false, Route::PhotoPager}, Case{"note", false, Route::NoteViewer},
-                          Case{"contact", false, Route::ContactViewer}, Case{"mail", false, Route::MailViewer},
-                          Case{"music", false, Route::MusicViewer}, Case{"music", true, Route::OpenSession},
-                          Case{"document", false, Route::DocumentPreview}, Case{"event", false, Route::Nothing},
-                          Case{"call", false, Route::Nothing}}) {
+    for (const auto& c :
+         {Case{"image", false, Route::PhotoPager}, Case{"note", false, Route::NoteViewer},
+          Case{"contact", false, Route::ContactViewer}, Case{"mail", false, Route::MailViewer},
+          Case{"music", false, Route::MusicViewer}, Case{"music", true, Route::OpenSession},
+          Case{"document", false, Route::DocumentPreview}, Case{"event", false, Route::Nothing},
+          Case{"call", false, Route::Nothing}}) {
         auto record = dent(c.category, {{"outbound", true}});  // the category, not the extended category
-        auto card = c.session ? FeedItemData::sessionCard(MusicSessionItem::createFromDictionary(base::Dictionary{
-                                                              {"start", 1}, {"stop", 2}, {"count", 1}, {"artists", base::Array{}}}),
-                                                          record, false)
+        auto card = c.session ? FeedItemData::sessionCard(
+                                    MusicSessionItem::createFromDictionary(base::Dictionary{
+                                        {"start", 1}, {"stop", 2}, {"count", 1}, {"artists", base::Array{}}}),
+                                    record, false)
                               : FeedItemData::recordCard(record);
         EXPECT_EQ(FeedV2ViewController::routeForCard(*card), c.route) << c.category;
     }
@@ -240,7 +252,8 @@ TEST_F(FeedViewTest, ShareLimit) {
     auto select = [&](int count) {
         source->multiSelectActivation(true);
         for (int i = 0; i < count; ++i) {
-            auto card = FeedItemData::recordCard(Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(i)}, {"date", 1.0}}));
+            auto card = FeedItemData::recordCard(
+                Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(i)}, {"date", 1.0}}));
             source->setCardSelected(card, true);
         }
     };
@@ -263,13 +276,17 @@ TEST_F(FeedViewTest, ShareLimit) {
     // Two sessions of 60 plays each grow a selection of two cards past the limit: a notice, no share.
     shared = 0;
     MusicSessionItem::setDentsLoader([](const DentFilterPtr&, MusicSessionItem::DentsHandler handler) {
-        handler(std::vector<DentPtr>(60, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(1)}})));
+        handler(
+            std::vector<DentPtr>(60, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(1)}})));
     });
     source->multiSelectActivation(true);
     for (int start : {100, 300}) {
         auto session = MusicSessionItem::createFromDictionary(base::Dictionary{
             {"start", start}, {"stop", start + 100}, {"count", 60}, {"artists", base::Array{}}});
-        source->setCardSelected(FeedItemData::sessionCard(session, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(start)}}), false), true);
+        source->setCardSelected(
+            FeedItemData::sessionCard(
+                session, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(start)}}), false),
+            true);
     }
     feed->multiSelectShareButtonPressed();
     advance(1);
@@ -293,21 +310,26 @@ TEST_F(FeedViewTest, TagPlateButtonsOpenTheTagsFeedOrTheTagEditor) {
     auto host = std::make_shared<Host>();
     feed->setPrimaryHost(host);
     auto tag = [](const char* value) {
-        return base::Dictionary{{"name", "tagfenro"}, {"value", value}, {"displayValue", value}, {"category", 2}};
+        return base::Dictionary{
+            {"name", "tagfenro"}, {"value", value}, {"displayValue", value}, {"category", 2}};
     };
-    feed->dataSource()->pageArrived({dent("note", {{"searchTokens", base::Array{tag("beach"), tag("murvel:who-is-this?")}}})}, 0);
+    feed->dataSource()->pageArrived(
+        {dent("note", {{"searchTokens", base::Array{tag("beach"), tag("murvel:who-is-this?")}}})}, 0);
     feed->subMenuItemSelected(3);
     advance(1);
     window->layoutIfNeeded();
-    auto cell = std::dynamic_pointer_cast<FeedRegularCell>(feed->collectionView()->cellForItemAtIndexPath({0, 0}));
+    auto cell =
+        std::dynamic_pointer_cast<FeedRegularCell>(feed->collectionView()->cellForItemAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
     auto plate = cell->tagsPlateView();
     auto beach = std::dynamic_pointer_cast<TagImageButton>(plate->viewWithTag(TagsPlateView::FirstTag));
     auto who = std::dynamic_pointer_cast<TagImageButton>(plate->viewWithTag(TagsPlateView::FirstTag + 1));
     ASSERT_TRUE(beach && who);
     // The person not named yet reads "Who is this?".
-    auto whoIsThis = std::make_shared<DeetSearchToken>(base::Dictionary{{"name", "tagfenro"}, {"value", "x"}, {"displayValue", "Who is this?"}});
-    EXPECT_NEAR(who->frame().width(), TagImageButton::calculateTagViewSizeForToken(whoIsThis, false).width, 1);
+    auto whoIsThis = std::make_shared<DeetSearchToken>(
+        base::Dictionary{{"name", "tagfenro"}, {"value", "x"}, {"displayValue", "Who is this?"}});
+    EXPECT_NEAR(who->frame().width(), TagImageButton::calculateTagViewSizeForToken(whoIsThis, false).width,
+                1);
     auto tapOn = [&](const views::View& view) {
         driver.tap(view.convertPointTo(view.bounds().center(), nullptr));
         advance(1);
@@ -323,9 +345,11 @@ TEST_F(FeedViewTest, TagPlateButtonsOpenTheTagsFeedOrTheTagEditor) {
     EXPECT_EQ(feed->presentedViewController(), nullptr);  // the card's own tap did not open a viewer
 
     // The special token, and the card's tag button, open the tag editor of the card's record.
-    for (auto* control : {static_cast<views::View*>(who.get()), static_cast<views::View*>(cell->tagButton().get())}) {
+    for (auto* control :
+         {static_cast<views::View*>(who.get()), static_cast<views::View*>(cell->tagButton().get())}) {
         tapOn(*control);
-        auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(feed->presentedViewController());
+        auto editor =
+            std::dynamic_pointer_cast<EditSearchTokensViewController>(feed->presentedViewController());
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->dent(), cell->dataForCell()->dent);
         feed->dismiss(false);

@@ -9,19 +9,19 @@
 #include <set>
 
 #include "ChangeOf.h"
-#include "LoginController.h"
-#include "model/DentFilter.h"
 #include "LocalBackendTest.h"
-#include "support/SampleArchiveCopy.h"
+#include "LoginController.h"
 #include "Service.h"
+#include "Vello/BackendURL.h"
 #include "Vello/ErrorReporter.h"
-#include "model/PreferencesManager.h"
+#include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
-#include "Vello/BackendURL.h"
-#include "Vello/JSONVelloRetriever.h"
+#include "model/DentFilter.h"
+#include "model/PreferencesManager.h"
 #include "model/QueryVelloRetriever.h"
-#include "Vello/StringVelloRetriever.h"
+#include "support/SampleArchiveCopy.h"
 
 namespace murvel {
 namespace {
@@ -101,7 +101,9 @@ protected:
     std::vector<std::string> reports_;
 };
 
-TEST_F(ArchivePagingTest, WholeArchive) { expectWholeFilter(DentFilter::emptyFilter(), 60); }
+TEST_F(ArchivePagingTest, WholeArchive) {
+    expectWholeFilter(DentFilter::emptyFilter(), 60);
+}
 
 TEST_F(ArchivePagingTest, CategoryFilter) {
     expectWholeFilter(DentFilter::withCategories({"message", "event"}), 40);
@@ -153,7 +155,8 @@ TEST_F(ArchivePagingTest, PreferencesLoadAndChange) {
 
     const int seen = loads;
     auto reloaded = PreferencesManager::make();
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return loads > seen && !reloaded->groups().empty(); }, 60));
+    ASSERT_TRUE(
+        base::RunLoop::main().runUntil([&] { return loads > seen && !reloaded->groups().empty(); }, 60));
     EXPECT_EQ(reloaded->stringForKey("startview"), wanted);
 }
 
@@ -180,7 +183,12 @@ TEST_F(ArchivePagingTest, RecordEnumeratorWalksTheArchive) {
     enumerator->countWithCompletionHandler([&, walker = enumerator.get()](std::int64_t n) {
         counted = n;
         walker->enumerateDentsWithChunkSize(
-            37, [&](const DentPtr& d) { ids.push_back(d->dentId().intValue()); return true; }, [&] { done = true; });
+            37,
+            [&](const DentPtr& d) {
+                ids.push_back(d->dentId().intValue());
+                return true;
+            },
+            [&] { done = true; });
     });
     enumerator.reset();  // it keeps itself alive while it works
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 120));
@@ -191,7 +199,11 @@ TEST_F(ArchivePagingTest, RecordEnumeratorWalksTheArchive) {
     std::vector<std::int64_t> first;
     bool stopped = false;
     DentBlockEnumerator::withDentFilter(nullptr)->enumerateDentsWithChunkSize(
-        10, [&](const DentPtr& d) { first.push_back(d->dentId().intValue()); return first.size() < 3; },
+        10,
+        [&](const DentPtr& d) {
+            first.push_back(d->dentId().intValue());
+            return first.size() < 3;
+        },
         [&] { stopped = true; });
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return stopped; }, 60));
     EXPECT_EQ(first, std::vector<std::int64_t>(ids.begin(), ids.begin() + 3));
@@ -200,7 +212,8 @@ TEST_F(ArchivePagingTest, RecordEnumeratorWalksTheArchive) {
     DentsSelection selection;
     selection.selectAllForFilter(filter);
     EXPECT_EQ(selection.count(), DentsSelection::UnknownCount);
-    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return selection.count() != DentsSelection::UnknownCount; }, 60));
+    ASSERT_TRUE(base::RunLoop::main().runUntil(
+        [&] { return selection.count() != DentsSelection::UnknownCount; }, 60));
     EXPECT_EQ(selection.count(), static_cast<std::uint64_t>(expected));
 }
 
@@ -213,8 +226,8 @@ TEST_F(ArchivePagingTest, RecordEnumeratorWalksTheArchive) {
 namespace murvel {
 namespace {
 
-// The search panel's suggestions come from the signed-in archive: the common tokens, and the tokens that begin
-// with a typed prefix; the filter the panel builds from a suggestion narrows what the backend counts.
+// The search panel's suggestions come from the signed-in archive: the common tokens, and the tokens that
+// begin with a typed prefix; the filter the panel builds from a suggestion narrows what the backend counts.
 class SuggestionRecorder : public SearchTokensDelegate {
 public:
     void receivedTokens(std::optional<std::vector<DeetSearchTokenPtr>> tokens) override {
@@ -257,7 +270,8 @@ TEST_F(ArchivePagingTest, SearchSuggestionsComeFromTheArchive) {
     const auto all = count(DentFilter::emptyFilter());
     const auto start = DentFilter::emptyFilter();
     SearchTokenPtr token = recorder->prefixed->front();
-    const auto narrowed = count(start->dentFilterByAddingOperation(DentFilter::withSearchTokens({token}, false)));
+    const auto narrowed =
+        count(start->dentFilterByAddingOperation(DentFilter::withSearchTokens({token}, false)));
     EXPECT_GT(narrowed, 0);
     EXPECT_LT(narrowed, all);
 }

@@ -7,15 +7,15 @@
 #include <fstream>
 #include <map>
 
+#include "ChangeOf.h"
+#include "LocalBackendTest.h"
+#include "LoginController.h"
+#include "Providers/ProviderManager.h"
 #include "base/Files.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
-#include "ChangeOf.h"
-#include "LocalBackendTest.h"
-#include "LoginController.h"
 #include "model/DentFilter.h"
-#include "Providers/ProviderManager.h"
 #include "model/QueryVelloRetriever.h"
 #include "support/SourceTree.h"
 
@@ -40,10 +40,12 @@ protected:
         char today[16];
         std::time_t now = std::time(nullptr);
         std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&now));
-        for (auto at = text.find("20260115"); at != std::string::npos; at = text.find("20260115", at)) text.replace(at, 8, today);
+        for (auto at = text.find("20260115"); at != std::string::npos; at = text.find("20260115", at))
+            text.replace(at, 8, today);
         std::time_t later = now + 86400;
         std::strftime(today, sizeof today, "%Y%m%d", std::localtime(&later));
-        for (auto at = text.find("20260116"); at != std::string::npos; at = text.find("20260116", at)) text.replace(at, 8, today);
+        for (auto at = text.find("20260116"); at != std::string::npos; at = text.find("20260116", at))
+            text.replace(at, 8, today);
         std::filesystem::create_directories(folder.root() / "calendars");
         std::ofstream(folder.root() / "calendars" / "sample.ics") << text;
     }
@@ -72,7 +74,8 @@ protected:
             120);
     }
     std::vector<DentPtr> everything() {
-        auto query = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, 100, std::nullopt);
+        auto query =
+            QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, 100, std::nullopt);
         EXPECT_TRUE(changeOf(query, "items", [&] { query->fetch(); }));
         auto items = query->items();
         return items ? *items : std::vector<DentPtr>{};
@@ -85,10 +88,11 @@ TEST_F(CollectionIntegrationTest, TheSampleStoresArriveInTheArchiveOnceEach) {
     ASSERT_TRUE(launchAndSignIn()) << (hasReports() ? reports().front() : "no answer");
     ASSERT_EQ(LoginController::controller().getLoginControllerState(), LoginController::AccountAttached);
 
-    manager = ProviderManager::make({std::make_shared<device::FolderContactStore>(samples() / "contacts"),
-                                     std::make_shared<device::FolderPhotoLibrary>(samples() / "photos"),
-                                     std::make_shared<device::FolderCalendarStore>(folder.root() / "calendars"),
-                                     device::GpxLocationManager::make(samples() / "track.gpx", 0), std::nullopt});
+    manager =
+        ProviderManager::make({std::make_shared<device::FolderContactStore>(samples() / "contacts"),
+                               std::make_shared<device::FolderPhotoLibrary>(samples() / "photos"),
+                               std::make_shared<device::FolderCalendarStore>(folder.root() / "calendars"),
+                               device::GpxLocationManager::make(samples() / "track.gpx", 0), std::nullopt});
     for (const char* key : {"ActivateContactsProvider", "ActivatePhotosProvider", "ActivateCalendarProvider",
                             "ActivateLocationProvider"})
         base::UserDefaults::standard().setBool(key, true);
@@ -100,7 +104,8 @@ TEST_F(CollectionIntegrationTest, TheSampleStoresArriveInTheArchiveOnceEach) {
     auto records = everything();
     std::map<std::string, int> byCategory;
     for (const auto& r : records) ++byCategory[*r->values().getString("category")];
-    EXPECT_EQ(byCategory, (std::map<std::string, int>{{"contact", 4}, {"document", 3}, {"event", 12}, {"image", 12}}));
+    EXPECT_EQ(byCategory,
+              (std::map<std::string, int>{{"contact", 4}, {"document", 3}, {"event", 12}, {"image", 12}}));
     for (const auto& r : records) {
         const auto& v = r->values();
         std::string title = *v.getString("title");

@@ -11,30 +11,30 @@
 #include <functional>
 #include <set>
 
-#include "device/PreviewController.h"
-#include "gfx/Image.h"
 #include "ChangeOf.h"
-#include "model/ReverseGeolocationLookup.h"
-#include "services/SpotifyPlayHistoryObjectExtractor.h"
-#include "ViewControllers/feed/FeedItemData.h"
-#include "ViewControllers/feed/FeedV2ViewController.h"
-#include "ViewControllers/viewers/ContactDentViewController.h"
-#include "ViewControllers/viewers/MailDentViewController.h"
-#include "ViewControllers/older/DentView.h"
-#include "views/Label.h"
-#include "views/MapData.h"
 #include "LocalBackendTest.h"
 #include "LoginController.h"
-#include "model/DentFilter.h"
-#include "support/SampleArchiveCopy.h"
 #include "Service.h"
+#include "Vello/BackendURL.h"
 #include "Vello/ContentManager.h"
 #include "Vello/ErrorReporter.h"
-#include "support/TempAppFolder.h"
-#include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
-#include "model/QueryVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
+#include "ViewControllers/feed/FeedItemData.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/older/DentView.h"
+#include "ViewControllers/viewers/ContactDentViewController.h"
+#include "ViewControllers/viewers/MailDentViewController.h"
+#include "device/PreviewController.h"
+#include "gfx/Image.h"
+#include "model/DentFilter.h"
+#include "model/QueryVelloRetriever.h"
+#include "model/ReverseGeolocationLookup.h"
+#include "services/SpotifyPlayHistoryObjectExtractor.h"
+#include "support/SampleArchiveCopy.h"
+#include "support/TempAppFolder.h"
+#include "views/Label.h"
+#include "views/MapData.h"
 
 namespace murvel {
 namespace {
@@ -103,20 +103,25 @@ TEST_F(ContentIntegrationTest, PhotoByLinkAndMailBodyByDigest) {
 // Every kind of record of the sample archive opens into its own content: the viewer (or the page, preview,
 // place or summary it shows) carries the kind's own fields and none of its raw markup.
 TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent) {
-    auto query = QueryVelloRetriever::withQuery({*DentFilter::emptyFilter()->urlRepresentation()}, 4000, std::nullopt);
+    auto query =
+        QueryVelloRetriever::withQuery({*DentFilter::emptyFilter()->urlRepresentation()}, 4000, std::nullopt);
     ASSERT_TRUE(changeOf(query, "items", [&] { query->fetch(); }));
     auto items = query->items();
     ASSERT_TRUE(items);
     const auto& records = *items;
     ASSERT_GT(records.size(), 2000u);
     auto raw = [](const std::string& text) {
-        for (const char* marker : {"{\"", "\":", "<?xml", "<gpx", "BEGIN:VCARD", "[\"vcard\"", "Content-Type:", "%PDF"})
+        for (const char* marker :
+             {"{\"", "\":", "<?xml", "<gpx", "BEGIN:VCARD", "[\"vcard\"", "Content-Type:", "%PDF"})
             if (text.find(marker) != std::string::npos) return true;
         return false;
     };
-    auto content = [&](const DentPtr& r) { return r->digest() ? fetch(std::nullopt, *r->digest()) : std::nullopt; };
+    auto content = [&](const DentPtr& r) {
+        return r->digest() ? fetch(std::nullopt, *r->digest()) : std::nullopt;
+    };
     auto textCard = [&](const DentPtr& r) {
-        EXPECT_EQ(FeedV2ViewController::routeForCard(*FeedItemData::recordCard(r)), FeedV2ViewController::Route::Nothing);
+        EXPECT_EQ(FeedV2ViewController::routeForCard(*FeedItemData::recordCard(r)),
+                  FeedV2ViewController::Route::Nothing);
         auto summary = r->summary().value_or("{\"");
         EXPECT_FALSE(raw(summary)) << summary;
         auto body = DentView::expandedBody(*r);
@@ -153,19 +158,23 @@ TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent
              auto bytes = content(r);
              ASSERT_TRUE(bytes);
              auto path = folder.root() / "document.pdf";
-             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->bytes()),
-                                                          static_cast<std::streamsize>(bytes->size()));
+             std::ofstream(path, std::ios::binary)
+                 .write(reinterpret_cast<const char*>(bytes->bytes()),
+                        static_cast<std::streamsize>(bytes->size()));
              EXPECT_EQ(device::PreviewController::kindOfFile(path), device::PreviewController::Kind::Pdf);
              EXPECT_GE(device::PreviewController::pdfPageCount(path), 1);
              EXPECT_TRUE(device::PreviewController::renderPdfPage(path, 0, 100, 1));
              EXPECT_EQ(r->actionTitle(), r->title().value_or("?"));  // the preview's title
          }},
-        {"stay", [](const Dent& r) { return r.extendedCategory() == "location" && r.title() == "Stay in Stockholm"; },
+        {"stay",
+         [](const Dent& r) { return r.extendedCategory() == "location" && r.title() == "Stay in Stockholm"; },
          [&](const DentPtr& r) {
-             EXPECT_EQ(FeedV2ViewController::routeForCard(*FeedItemData::recordCard(r)), FeedV2ViewController::Route::Place);
+             EXPECT_EQ(FeedV2ViewController::routeForCard(*FeedItemData::recordCard(r)),
+                       FeedV2ViewController::Route::Place);
              ASSERT_TRUE(r->hasLocation());
              auto c = r->coordinate();
-             auto named = ReverseGeolocationLookup::gazetteerResult(c, c, views::MapData::shared().cities(), "en");
+             auto named =
+                 ReverseGeolocationLookup::gazetteerResult(c, c, views::MapData::shared().cities(), "en");
              ASSERT_TRUE(named);
              EXPECT_EQ(*named->getString("display_name"), "Stockholm, Sweden");
          }},
@@ -179,7 +188,8 @@ TEST_F(ContentIntegrationTest, EveryKindOfTheSampleArchiveOpensIntoItsOwnContent
              SpotifyPlayHistoryObjectExtractor play(*bytes);
              EXPECT_TRUE(play.extractDuration()) << bytes->toString();
              EXPECT_TRUE(play.extractAlbumName());
-             EXPECT_EQ(play.extractExternalTrackURI().value_or("").rfind("https://open.spotify.com/track/", 0), 0u);
+             EXPECT_EQ(
+                 play.extractExternalTrackURI().value_or("").rfind("https://open.spotify.com/track/", 0), 0u);
          }},
         {"mail", [](const Dent& r) { return r.category() == "mail"; },
          [&](const DentPtr& r) {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "base/RunLoop.h"
 #include "LocalBackendTest.h"
+#include "base/RunLoop.h"
 #include "services/CIDURLProtocol.h"
 
 namespace murvel {
@@ -43,7 +43,8 @@ TEST_F(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     CIDURLProtocol::registerProtocol();
     auto client = std::make_shared<Collect>();
     auto protocol = net::URLProtocol::protocolForRequest(
-        {*net::URL::parse("cid:" + contentId), net::URL::parse(CIDURLProtocol::baseURLForDent(base::Value(dentId)))},
+        {*net::URL::parse("cid:" + contentId),
+         net::URL::parse(CIDURLProtocol::baseURLForDent(base::Value(dentId)))},
         client);
     ASSERT_NE(protocol, nullptr);
     protocol->startLoading();

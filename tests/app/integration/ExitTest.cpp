@@ -76,7 +76,9 @@ TEST(ExitTest, EndsCleanlyWhileRequestsAreStillOpen) {
         auto home = folder.root() / ("home" + std::to_string(i));
         std::filesystem::create_directories(home);
         Outcome run = runHeadless(home, service.baseUrl(), service.caFile());
-        ASSERT_TRUE(WIFEXITED(run.status)) << "run " << i << " ended by signal " << WTERMSIG(run.status) << "\n" << run.errors;
+        ASSERT_TRUE(WIFEXITED(run.status))
+            << "run " << i << " ended by signal " << WTERMSIG(run.status) << "\n"
+            << run.errors;
         EXPECT_EQ(WEXITSTATUS(run.status), 1) << run.errors;
         EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
         EXPECT_NE(run.errors.find("sign-in failed"), std::string::npos) << run.errors;

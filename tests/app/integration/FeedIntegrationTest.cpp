@@ -11,21 +11,11 @@
 #include "ChangeOf.h"
 #include "LocalBackendTest.h"
 #include "LoginController.h"
-#include "support/SampleArchiveCopy.h"
-#include "support/TestPictures.h"
 #include "Service.h"
-#include "base/Json.h"
-#include "base/NotificationCenter.h"
-#include "base/RunLoop.h"
-#include "model/DentFilter.h"
-#include "gfx/Image.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/VelloRetriever.h"
-#include "ui/MurvelActivityIndicator.h"
-#include "views/ImageView.h"
-#include "views/Renderer.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedContentAreaImageView.h"
@@ -34,6 +24,16 @@
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
+#include "base/Json.h"
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
+#include "gfx/Image.h"
+#include "model/DentFilter.h"
+#include "support/SampleArchiveCopy.h"
+#include "support/TestPictures.h"
+#include "ui/MurvelActivityIndicator.h"
+#include "views/ImageView.h"
+#include "views/Renderer.h"
 
 namespace murvel {
 namespace {
@@ -59,8 +59,8 @@ protected:
         auto png = picture->pngData();
         ASSERT_TRUE(png);
         if (auto path = support::keptPicture("feed", name))
-            std::ofstream(*path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                         static_cast<std::streamsize>(png->size()));
+            std::ofstream(*path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
 };
 
@@ -126,7 +126,8 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
     const auto before = source->recordsConsumed();
     for (int step = 0; step < 200 && source->recordsConsumed() == before; ++step) {
         auto offset = collection.contentOffset();
-        collection.setContentOffset({0, std::min(offset.y + 400, std::max(0.0, collection.contentSize().height - 844))});
+        collection.setContentOffset(
+            {0, std::min(offset.y + 400, std::max(0.0, collection.contentSize().height - 844))});
         collection.layoutIfNeeded();
         loop.runUntil([&] { return !source->prefetchInProgress(); }, 30);
     }
@@ -144,7 +145,8 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
         mail = visibleArea<FeedContentAreaMailView>(*feed).second;
     }
     ASSERT_TRUE(mail);
-    EXPECT_TRUE(loop.runUntil([&] { return mail->card() && (mail->card()->image || mail->showsText()); }, 60));
+    EXPECT_TRUE(
+        loop.runUntil([&] { return mail->card() && (mail->card()->image || mail->showsText()); }, 60));
     EXPECT_FALSE(mail->showsText());
     ASSERT_TRUE(mail->mainImage()->image());
     EXPECT_EQ(mail->mainImage()->image(), mail->card()->image);
@@ -192,7 +194,8 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
     service->stop();
     std::atomic<int> failures = 0;
     auto counting = base::NotificationCenter::defaultCenter().addObserver(
-        VelloRetriever::BackendUnresponsiveNotification, nullptr, [&](const base::Notification&) { ++failures; });
+        VelloRetriever::BackendUnresponsiveNotification, nullptr,
+        [&](const base::Notification&) { ++failures; });
     feed->pulledRefresh();
     ASSERT_TRUE(loop.runUntil([&] { return failures >= 2; }, 60)) << "the request was not tried again";
     EXPECT_TRUE(source->isRefreshing());
@@ -212,9 +215,10 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
 // its plays, none of them folded away (the session's period holds its last play too).
 TEST_F(FeedIntegrationTest, ListeningSessionFromSearchListsAllItsSongs) {
     auto& loop = base::RunLoop::main();
-    auto search = DentFilter::withDictionary(base::Json::parse(R"({"operation":"inSearchTokens","tokens":[)"
-                                                               R"({"name":"artist","value":"Lumen Quartet","displayValue":"Lumen Quartet"}]})")
-                                                 ->dictionary());
+    auto search = DentFilter::withDictionary(
+        base::Json::parse(R"({"operation":"inSearchTokens","tokens":[)"
+                          R"({"name":"artist","value":"Lumen Quartet","displayValue":"Lumen Quartet"}]})")
+            ->dictionary());
     auto found = std::make_shared<CollectionDataSource>();
     found->loadDataWithFilter(search);
     ASSERT_TRUE(loop.runUntil([&] { return found->dataItems() != nullptr; }, 60));

@@ -24,18 +24,18 @@
 #include <string>
 #include <vector>
 
-#include "base/NotificationCenter.h"
-#include "base/RunLoop.h"
 #include "ChangeOf.h"
 #include "LoginController.h"
-#include "net/HttpSession.h"
 #include "Service.h"
-#include "support/SampleArchiveCopy.h"
-#include "support/TempAppFolder.h"
 #include "Vello/BackendURL.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
+#include "net/HttpSession.h"
+#include "support/SampleArchiveCopy.h"
+#include "support/TempAppFolder.h"
 
 namespace murvel {
 
@@ -59,7 +59,8 @@ protected:
     enum class Archive { Sample, Empty };
 
     // `device`: signed in with signInDevice() when not empty.
-    explicit LocalBackendTest(Archive archive, std::string device = {}) : archive_(archive), device_(std::move(device)) {}
+    explicit LocalBackendTest(Archive archive, std::string device = {})
+        : archive_(archive), device_(std::move(device)) {}
 
     // Runs on the service before it starts.
     virtual void prepare(backend::Service&) {}

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "base/NotificationCenter.h"
-#include "base/RunLoop.h"
 #include "LocalBackendTest.h"
 #include "LoginController.h"
+#include "base/NotificationCenter.h"
+#include "base/RunLoop.h"
 #include "shell/FloatingNotificationView.h"
 #include "shell/NotificationManager.h"
 #include "views/AppNotification.h"
@@ -58,7 +58,10 @@ TEST_F(MessagesIntegrationTest, TheOldestUnreadMessageShowsAndATapMarksItReadOnT
     int before = sessionNotes.load();
     login.loginWithRegisteredId(base::Data(accountId), "ann@murvel.local", std::nullopt);
     ASSERT_TRUE(base::RunLoop::main().runUntil(
-        [&] { return (sessionNotes.load() > before && login.username() == "ann@murvel.local") || hasReports(); }, 30));
+        [&] {
+            return (sessionNotes.load() > before && login.username() == "ann@murvel.local") || hasReports();
+        },
+        30));
     ASSERT_FALSE(hasReports()) << reports()[0];
 
     manager = NotificationManager::make();

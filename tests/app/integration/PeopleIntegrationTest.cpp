@@ -1,6 +1,7 @@
 // The people view on the local backend's sample archive, in-process over TLS, headless: the view in each of
 // its orders (pages and sections, the person index with its placeholders filled), then a merge of two
-// people who share a name through the merge screen and "mergecontacts", after which the view lists one of them.
+// people who share a name through the merge screen and "mergecontacts", after which the view lists one of
+// them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,15 +9,15 @@
 
 #include "LocalBackendTest.h"
 #include "Service.h"
-#include "base/RunLoop.h"
-#include "support/SampleArchiveCopy.h"
-#include "support/TempAppFolder.h"
-#include "ui/AlphaScrubView.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeopleSetup.h"
 #include "ViewControllers/people/PeopleViewController.h"
+#include "base/RunLoop.h"
+#include "support/SampleArchiveCopy.h"
+#include "support/TempAppFolder.h"
+#include "ui/AlphaScrubView.h"
 #include "views/Storyboard.h"
 #include "views/Window.h"
 
@@ -41,18 +42,26 @@ protected:
 TEST_F(PeopleIntegrationTest, EveryOrderOfTheSampleArchiveAndAMergeOfTwoNamesakes) {
     auto& loop = base::RunLoop::main();
     auto window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
-    auto people = std::dynamic_pointer_cast<PeopleViewController>(views::Storyboard(PeopleViewController::StoryboardName).instantiateInitial());
+    auto people = std::dynamic_pointer_cast<PeopleViewController>(
+        views::Storyboard(PeopleViewController::StoryboardName).instantiateInitial());
     ASSERT_TRUE(people);
     window->setRootViewController(people);
     window->makeKeyAndVisible();
-    auto loaded = [&] { return !people->prefetchInProgress() && !people->peopleIndexRetriever() && people->data().sectionCount() > 0; };
+    auto loaded = [&] {
+        return !people->prefetchInProgress() && !people->peopleIndexRetriever() &&
+               people->data().sectionCount() > 0;
+    };
 
     // "Most common": a first page of 64 in count bands, the most frequent first.
     ASSERT_TRUE(loop.runUntil(loaded, 60));
-    EXPECT_EQ(people->data().sumOfElements() % 64, 0);  // the first page (and the next, when its cells showed)
+    EXPECT_EQ(people->data().sumOfElements() % 64,
+              0);  // the first page (and the next, when its cells showed)
     EXPECT_GE(people->data().sectionCount(), 2);
-    auto count = [](const std::shared_ptr<PeopleCellData>& p) { return p->data()->get("count").doubleValue(); };
-    EXPECT_GE(count(people->data().dataForIndexPath({0, 0})), count(people->data().dataForIndexPath({people->data().sectionCount() - 1, 0})));
+    auto count = [](const std::shared_ptr<PeopleCellData>& p) {
+        return p->data()->get("count").doubleValue();
+    };
+    EXPECT_GE(count(people->data().dataForIndexPath({0, 0})),
+              count(people->data().dataForIndexPath({people->data().sectionCount() - 1, 0})));
 
     // "Latest": sections per time span, the most recent first.
     people->subMenuItemSelected(1);
@@ -63,7 +72,11 @@ TEST_F(PeopleIntegrationTest, EveryOrderOfTheSampleArchiveAndAMergeOfTwoNamesake
 
     // "All": the whole index as placeholders, a few hundred people, the first page filled.
     people->subMenuItemSelected(2);
-    ASSERT_TRUE(loop.runUntil([&] { return loaded() && !people->data().dataForIndexPath({0, 0})->isPlaceholder(); }, 60));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            return loaded() && !people->data().dataForIndexPath({0, 0})->isPlaceholder();
+        },
+        60));
     EXPECT_GT(people->data().sumOfElements(), 250);
     EXPECT_GE(people->alphaScrubView()->letters().size(), 20u);
     EXPECT_EQ(people->data().headerPartition(0).value_or(""), "A");

@@ -1,32 +1,32 @@
-// The registry against the local backend over TLS: a mail account and an on-device source are attached, listed
-// by "getproviders", and removed again; the web sign-ins run end to end, a scripted page playing the person
-// and the backend answering each "credentials" body ("ok", "temporaryFailure", "failed").
+// The registry against the local backend over TLS: a mail account and an on-device source are attached,
+// listed by "getproviders", and removed again; the web sign-ins run end to end, a scripted page playing the
+// person and the backend answering each "credentials" body ("ok", "temporaryFailure", "failed").
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "base/NotificationCenter.h"
+#include "LocalBackendTest.h"
+#include "LoginController.h"
+#include "Providers/ProvidersManager.h"
+#include "Service.h"
+#include "Vello/BackendURL.h"
+#include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
+#include "ViewControllers/apps/AppsConfigurationView.h"
 #include "app/login/LoginFixture.h"
 #include "base/Bundle.h"
+#include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "device/WebSignInPage.h"
-#include "LocalBackendTest.h"
-#include "LoginController.h"
-#include "services/ServiceSignInController.h"
 #include "net/HttpSession.h"
-#include "Providers/ProvidersManager.h"
-#include "Service.h"
 #include "services/FacebookController.h"
 #include "services/InstagramController.h"
 #include "services/NoticesManager.h"
+#include "services/ServiceSignInController.h"
 #include "support/TempAppFolder.h"
 #include "support/TestHttpClient.h"
-#include "Vello/BackendURL.h"
-#include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
-#include "ViewControllers/apps/AppsConfigurationView.h"
 #include "views/Button.h"
 #include "views/Label.h"
 
@@ -44,7 +44,9 @@ protected:
                                             ProvidersManager::MailCompletion completion) {
             completion("me@mail.example", "pw", "imap.mail.example", "imaps");
         };
-        screens.showFacebookFailure = [this](const std::shared_ptr<views::ViewController>&) { ++facebookFailures; };
+        screens.showFacebookFailure = [this](const std::shared_ptr<views::ViewController>&) {
+            ++facebookFailures;
+        };
         ProvidersManager::setScreens(std::move(screens));
         token = base::NotificationCenter::defaultCenter().addObserver(
             ProvidersManager::UpdatedProvidersNotification, nullptr, [this](const base::Notification& n) {
@@ -67,7 +69,8 @@ protected:
     }
     std::vector<std::string> listed() const {
         std::vector<std::string> names;
-        for (const auto& p : manager->userProviders()) names.push_back(p->values().get("providerTypeUuid").stringValue());
+        for (const auto& p : manager->userProviders())
+            names.push_back(p->values().get("providerTypeUuid").stringValue());
         return names;
     }
     UserProviderPtr listedWithCredentialType(int type) const {
@@ -105,7 +108,8 @@ protected:
         return texts;
     }
     static bool contains(const std::vector<std::string>& texts, const std::string& key) {
-        return std::find(texts.begin(), texts.end(), base::Bundle::main().localizedString(key)) != texts.end();
+        return std::find(texts.begin(), texts.end(), base::Bundle::main().localizedString(key)) !=
+               texts.end();
     }
 
     std::shared_ptr<ProvidersManager> manager;
@@ -180,7 +184,8 @@ TEST_F(ProvidersIntegrationTest, AMailAccountConnectedFromTheAppsListAppearsAsIt
     };
     ASSERT_TRUE(mailRow());
     const auto before = mailRow()->lines().size();  // the sample account's mail account, and the add line
-    ASSERT_TRUE(reloaded([&] { mailRow()->addButton->sendActionsForControlEvents(views::ControlEvent::TouchUpInside); }));
+    ASSERT_TRUE(reloaded(
+        [&] { mailRow()->addButton->sendActionsForControlEvents(views::ControlEvent::TouchUpInside); }));
     base::RunLoop::main().runUntil([] { return false; }, 0.1);
     EXPECT_TRUE(alerts.empty());
     auto row = mailRow();
@@ -193,9 +198,10 @@ TEST_F(ProvidersIntegrationTest, AMailAccountConnectedFromTheAppsListAppearsAsIt
 }
 
 TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAnswer) {
-    base::Settings::setForTesting(base::Dictionary{{"bundleIdentifier", "x.y"},
-                                                   {"spotifyClientId", "0123456789abcdef0123456789abcdef"},
-                                                   {"microsoftClientId", "6f9619ff-8b86-d011-b42d-00c04fc964ff"}});
+    base::Settings::setForTesting(
+        base::Dictionary{{"bundleIdentifier", "x.y"},
+                         {"spotifyClientId", "0123456789abcdef0123456789abcdef"},
+                         {"microsoftClientId", "6f9619ff-8b86-d011-b42d-00c04fc964ff"}});
     service->commands().setApplicationScheme("x.y");
     FacebookController::setApplicationId("4711");
     FacebookController::setScope("user_posts");
@@ -260,7 +266,8 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
     EXPECT_EQ(facebookFailures, 1);
     const auto after = noticeTexts();
     for (const auto& text : after)
-        EXPECT_LE(std::count(after.begin(), after.end(), text), std::count(notices.begin(), notices.end(), text))
+        EXPECT_LE(std::count(after.begin(), after.end(), text),
+                  std::count(notices.begin(), notices.end(), text))
             << "a notice came: " << text;
     EXPECT_FALSE(listedWithCredentialType(15));
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "base/Files.h"
 #include "LocalBackendTest.h"
 #include "LoginController.h"
 #include "Vello/VelloLogger.h"
+#include "base/Files.h"
 
 namespace murvel {
 namespace {

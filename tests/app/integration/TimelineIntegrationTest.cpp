@@ -1,6 +1,7 @@
 // The timeline of the local backend's sample archive, in-process over TLS: the screen positions the axis on
 // the archive's time span and shows its yearly discs, the sub-menu zooms to months, and a scripted pinch
-// moves down to days and loads the new periods. Each stage is rendered (and kept as a picture when asked for).
+// moves down to days and loads the new periods. Each stage is rendered (and kept as a picture when asked
+// for).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,22 +11,22 @@
 #include <string>
 
 #include "ChangeOf.h"
-#include "LocalBackendTest.h"
 #include "Filter.h"
+#include "LocalBackendTest.h"
 #include "LoginController.h"
 #include "SampleArchive.h"
 #include "Service.h"
-#include "support/TestPictures.h"
-#include "base/Calendar.h"
-#include "base/RunLoop.h"
-#include "gfx/Image.h"
-#include "support/SampleArchiveCopy.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "Vello/StringVelloRetriever.h"
-#include "views/Renderer.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "base/Calendar.h"
+#include "base/RunLoop.h"
+#include "gfx/Image.h"
+#include "support/SampleArchiveCopy.h"
+#include "support/TestPictures.h"
+#include "views/Renderer.h"
 
 namespace murvel {
 namespace {
@@ -48,8 +49,8 @@ protected:
         auto png = picture->pngData();
         ASSERT_TRUE(png);
         if (auto path = support::keptPicture("timeline", name))
-            std::ofstream(*path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                                         static_cast<std::streamsize>(png->size()));
+            std::ofstream(*path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
     // True once every load of the current level has its answer and the discs have settled in.
     static bool settled(const TimelineView& view) {
@@ -69,10 +70,12 @@ protected:
         std::snprintf(scale, sizeof scale, "%.17g", view.scale());
         std::string text = "scale " + std::string(scale) + ", level " +
                            std::to_string(TimelineView::dataLevelForZoomFactor(view.scale())) +
-                           (view.isAutoZooming() ? ", auto-zooming" : "") + (view.isPinching() ? ", pinching" : "") +
-                           ", " + std::to_string(view.swapAnimators().size()) + " swap animators; statuses:";
+                           (view.isAutoZooming() ? ", auto-zooming" : "") +
+                           (view.isPinching() ? ", pinching" : "") + ", " +
+                           std::to_string(view.swapAnimators().size()) + " swap animators; statuses:";
         for (const auto& s : view.loadStatuses())
-            text += " [level " + std::to_string(s->level) + " at " + std::to_string(s->period.timeIntervalSince1970()) +
+            text += " [level " + std::to_string(s->level) + " at " +
+                    std::to_string(s->period.timeIntervalSince1970()) +
                     (s->loaded ? " loaded]" : " waiting]");
         return text;
     }
@@ -104,7 +107,8 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
 
     // Months: the sub-menu's second item.
     screen->subMenuItemSelected(1);
-    ASSERT_TRUE(loop.runUntil([&] { return settled(*view) && view->scale() == 5e-5; }, 60)) << describe(*view);
+    ASSERT_TRUE(loop.runUntil([&] { return settled(*view) && view->scale() == 5e-5; }, 60))
+        << describe(*view);
     EXPECT_GT(discsAtLevel(*view, 1), 3u);
     loop.runUntil([] { return false; }, 0.5);
     save(*screen->view(), "timeline-months.png");
@@ -113,8 +117,10 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
     std::map<double, int> days;
     for (const auto& record : service->commands().archive().select(backend::Filter()))
         ++days[base::Calendar().startOfDay(base::Date(record->date)).timeIntervalSince1970()];
-    auto busiest = std::max_element(days.begin(), days.end(), [](auto& a, auto& b) { return a.second < b.second; });
-    view->setDirectPosition(TimelineRulersLayer::positionFromDate(base::Date(busiest->first + 43'200)), false);
+    auto busiest =
+        std::max_element(days.begin(), days.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    view->setDirectPosition(TimelineRulersLayer::positionFromDate(base::Date(busiest->first + 43'200)),
+                            false);
     view->pinchBegan();
     for (int step = 1; step <= 20; ++step) {
         view->pinchChanged(std::pow(100.0, step / 20.0), 422);
@@ -126,7 +132,9 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
     ASSERT_TRUE(loop.runUntil([&] { return settled(*view); }, 60)) << describe(*view);
     bool dayLoaded = false;
     for (const auto& s : view->loadStatuses())
-        if (s->level == 3 && s->loaded && s->period == base::Calendar().startOfDay(base::Date(busiest->first))) dayLoaded = true;
+        if (s->level == 3 && s->loaded &&
+            s->period == base::Calendar().startOfDay(base::Date(busiest->first)))
+            dayLoaded = true;
     EXPECT_TRUE(dayLoaded);
     EXPECT_GT(discsAtLevel(*view, 3), 0u);
     loop.runUntil([] { return false; }, 0.5);

@@ -8,13 +8,13 @@
 #include "LocalBackendTest.h"
 #include "LoginController.h"
 #include "Service.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "ViewControllers/topics/TopicsDataLoader.h"
+#include "ViewControllers/topics/TopicsSetup.h"
 #include "base/RunLoop.h"
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
-#include "Vello/BackendURL.h"
-#include "Vello/JSONVelloRetrieverCache.h"
-#include "ViewControllers/topics/TopicsSetup.h"
-#include "ViewControllers/topics/TopicsDataLoader.h"
 
 namespace murvel {
 namespace {
@@ -35,11 +35,12 @@ protected:
         base::Array topics;
         auto loader = TopicsDataLoader::create();
         bool done = false;
-        loader->loadDataForCategory(category, [&](bool success, const std::string&, std::optional<base::Array> list) {
-            EXPECT_TRUE(success && list) << category;
-            if (list) topics = std::move(*list);
-            done = true;
-        });
+        loader->loadDataForCategory(category,
+                                    [&](bool success, const std::string&, std::optional<base::Array> list) {
+                                        EXPECT_TRUE(success && list) << category;
+                                        if (list) topics = std::move(*list);
+                                        done = true;
+                                    });
         EXPECT_TRUE(base::RunLoop::main().runUntil([&] { return done; }, 30)) << "no answer for " << category;
         return topics;
     }
@@ -59,7 +60,6 @@ protected:
         EXPECT_TRUE(topic.getDictionary() && item->decodeData(*topic.getDictionary()));
         return item;
     }
-
 };
 
 // The loader against the backend: both categories answer, and a topic saved and another deleted by the
@@ -80,7 +80,9 @@ TEST_F(TopicsIntegrationTest, CategoriesLoadAndTopicsAreSavedAndDeleted) {
     EXPECT_EQ(unsaved->categoryNames(), std::vector<std::string>{"Saved"});
     auto loader = TopicsDataLoader::create();
     std::optional<std::pair<bool, std::vector<TopicsDiscItemPtr>>> ended;
-    auto done = [&](bool all, std::vector<TopicsDiscItemPtr> processed) { ended = {all, std::move(processed)}; };
+    auto done = [&](bool all, std::vector<TopicsDiscItemPtr> processed) {
+        ended = {all, std::move(processed)};
+    };
     loader->changeTopicsCategory({kept}, done);
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return ended.has_value(); }, 30));
     EXPECT_TRUE(ended->first);

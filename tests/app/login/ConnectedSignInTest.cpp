@@ -3,11 +3,11 @@
 // stand-in answers on loopback TLS; `consent` plays the person on the page that the application opened.
 #include <gtest/gtest.h>
 
+#include "LoginFixture.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "device/WebSignInPage.h"
-#include "LoginFixture.h"
 #include "net/HttpSession.h"
 #include "services/EvernoteController.h"
 #include "services/ProviderLogger.h"
@@ -57,7 +57,8 @@ protected:
         runUntilIdle();
         return handled;
     }
-    // The person agrees (or refuses) on the page on screen; the service's redirect comes back to the application.
+    // The person agrees (or refuses) on the page on screen; the service's redirect comes back to the
+    // application.
     std::string consent(bool agree = true) {
         runUntilIdle();
         auto page = device::WebSignInPage::current();
@@ -100,9 +101,10 @@ TEST_F(ConnectedSignInTest, TwitterSignsInWithSignedRequestsAndPostsTheTokenPair
         EXPECT_EQ(exchange.query.back().first, "oauth_signature");
     }
     EXPECT_EQ(journal[0].path, "/oauth/request_token");
-    EXPECT_EQ(queryNames(journal[0]), (std::vector<std::string>{"oauth_callback", "oauth_consumer_key", "oauth_nonce",
-                                                                "oauth_signature_method", "oauth_timestamp",
-                                                                "oauth_version", "oauth_signature"}));
+    EXPECT_EQ(queryNames(journal[0]),
+              (std::vector<std::string>{"oauth_callback", "oauth_consumer_key", "oauth_nonce",
+                                        "oauth_signature_method", "oauth_timestamp", "oauth_version",
+                                        "oauth_signature"}));
     EXPECT_EQ(journal[1].path, "/oauth/access_token");
     auto bodies = postedBodies();
     ASSERT_EQ(bodies.size(), 1u);
@@ -134,7 +136,8 @@ TEST_F(ConnectedSignInTest, EvernoteRunsTheOAuthFlowAndPostsTheAccessToken) {
     signIns().evernoteSignInWithCompletion(record());
     runUntilIdle();
     const std::string page = device::WebSignInPage::current().value_or("");
-    EXPECT_EQ(page.rfind("https://" + services.hostAndPort() + "/OAuth.action?oauth_token=en-temp-", 0), 0u) << page;
+    EXPECT_EQ(page.rfind("https://" + services.hostAndPort() + "/OAuth.action?oauth_token=en-temp-", 0), 0u)
+        << page;
     const std::string redirect = consent();
 
     // Another host in the application's scheme is not this flow's callback.
@@ -143,12 +146,14 @@ TEST_F(ConnectedSignInTest, EvernoteRunsTheOAuthFlowAndPostsTheAccessToken) {
 
     auto journal = services.journal();
     ASSERT_EQ(journal.size(), 2u);
-    EXPECT_EQ(queryNames(journal[0]), (std::vector<std::string>{"oauth_callback", "oauth_consumer_key", "oauth_nonce",
-                                                                "oauth_signature_method", "oauth_timestamp",
-                                                                "oauth_version", "oauth_signature"}));
-    EXPECT_EQ(queryNames(journal[1]), (std::vector<std::string>{"oauth_consumer_key", "oauth_token", "oauth_verifier",
-                                                                "oauth_nonce", "oauth_signature_method",
-                                                                "oauth_timestamp", "oauth_version", "oauth_signature"}));
+    EXPECT_EQ(queryNames(journal[0]),
+              (std::vector<std::string>{"oauth_callback", "oauth_consumer_key", "oauth_nonce",
+                                        "oauth_signature_method", "oauth_timestamp", "oauth_version",
+                                        "oauth_signature"}));
+    EXPECT_EQ(queryNames(journal[1]),
+              (std::vector<std::string>{"oauth_consumer_key", "oauth_token", "oauth_verifier", "oauth_nonce",
+                                        "oauth_signature_method", "oauth_timestamp", "oauth_version",
+                                        "oauth_signature"}));
     for (const auto& exchange : journal) {
         EXPECT_EQ(exchange.method, "GET");
         EXPECT_TRUE(exchange.signatureValid);
@@ -158,8 +163,9 @@ TEST_F(ConnectedSignInTest, EvernoteRunsTheOAuthFlowAndPostsTheAccessToken) {
     EXPECT_EQ(journal[0].query[0].second, "Com.Example.App://evernote");
     auto bodies = postedBodies();
     ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_EQ(bodies[0], (base::Dictionary{{"uuid", Identity}, {"credential_type", 6},
-                                           {"access_token", Stand::EvernoteAccessToken}}));
+    EXPECT_EQ(bodies[0],
+              (base::Dictionary{
+                  {"uuid", Identity}, {"credential_type", 6}, {"access_token", Stand::EvernoteAccessToken}}));
     EXPECT_EQ(outcomes, std::vector<bool>{true});
 
     // Declining sends the callback without a verifier: the page closes and the sign-in ends with NO.
@@ -175,7 +181,8 @@ TEST_F(ConnectedSignInTest, EvernoteRunsTheOAuthFlowAndPostsTheAccessToken) {
     EXPECT_TRUE(open(again));
     EXPECT_EQ(outcomes.back(), false);
     const std::string log = providerLog();
-    EXPECT_NE(log.find("EvernoteController requestAccessToken\n\tFailed with (null), 500, busy"), std::string::npos);
+    EXPECT_NE(log.find("EvernoteController requestAccessToken\n\tFailed with (null), 500, busy"),
+              std::string::npos);
     EXPECT_EQ(log.find("oauth_verifier=verifier"), std::string::npos);
     EXPECT_EQ(postedBodies().size(), 1u);
 }
@@ -222,8 +229,9 @@ TEST_F(ConnectedSignInTest, DropboxExchangesTheCodeWithPkceAndPostsTheAccount) {
     EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, false}));
     EXPECT_EQ(postedBodies().size(), 2u);
     const std::string log = providerLog();
-    EXPECT_NE(log.find("User authentication failed with Code exchange failed: code doesn't exist or has expired"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("User authentication failed with Code exchange failed: code doesn't exist or has expired"),
+        std::string::npos);
     EXPECT_NE(log.find("User cancelled authentication"), std::string::npos);
     EXPECT_EQ(log.find("dropbox-code-"), std::string::npos);
 
@@ -238,8 +246,10 @@ TEST_F(ConnectedSignInTest, DropboxExchangesTheCodeWithPkceAndPostsTheAccount) {
 }
 
 TEST_F(ConnectedSignInTest, WithoutKeysTheSignInsEndAtOnce) {
-    base::Settings::setForTesting(base::Dictionary{{"dropboxAppKey", ""}, {"evernoteConsumerKey", ""},
-                                                   {"twitterConsumerKey", ""}, {"twitterConsumerSecret", ""}});
+    base::Settings::setForTesting(base::Dictionary{{"dropboxAppKey", ""},
+                                                   {"evernoteConsumerKey", ""},
+                                                   {"twitterConsumerKey", ""},
+                                                   {"twitterConsumerSecret", ""}});
     signIns().dropboxSignInWithCompletion(record());
     signIns().evernoteSignInWithCompletion(record());
     signIns().twitterSignInWithCompletion(record());

@@ -2,13 +2,13 @@
 // account, leaving clears the filter and the indicator at once, and write commands are answered locally.
 #include <gtest/gtest.h>
 
+#include "LoginFixture.h"
+#include "Vello/StringVelloRetriever.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
-#include "LoginFixture.h"
 #include "model/FilterManager.h"
 #include "services/NoticesManager.h"
 #include "shell/DemoController.h"
-#include "Vello/StringVelloRetriever.h"
 
 namespace murvel {
 namespace {
@@ -24,9 +24,11 @@ protected:
         LoginFixture::SetUp();
         base::Settings::setForTesting({{"demoAccountId", DemoId}, {"acceptanceDemoAccountId", AcceptanceId}});
         demo().reset();
-        installedUpdater = demo().setDemoIndicatorUpdater([this] { indicatorUpdates.push_back(demo().isDemoMode()); });
+        installedUpdater =
+            demo().setDemoIndicatorUpdater([this] { indicatorUpdates.push_back(demo().isDemoMode()); });
         storeUserid(Identity);
-        fake->respond("GET", "/Vello/signin/" + std::string(Identity), 200, R"([0, "S-1", 0, "A"])", {}, true);
+        fake->respond("GET", "/Vello/signin/" + std::string(Identity), 200, R"([0, "S-1", 0, "A"])", {},
+                      true);
         activate();
         sentPaths();
     }

@@ -47,7 +47,8 @@ TEST_F(LoginControllerTest, ValidateAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + " " + std::to_string(c.status));
-        device::Keychain::shared().deleteItem({{device::Keychain::Class, device::Keychain::ClassInternetPassword}});
+        device::Keychain::shared().deleteItem(
+            {{device::Keychain::Class, device::Keychain::ClassInternetPassword}});
         controller().reset();
         controller().launch();
         fake->respond("GET", "/Vello/handshake/validate/", c.status, c.answer);
@@ -122,7 +123,8 @@ TEST_F(LoginControllerTest, SignInAnswerForms) {
         EXPECT_EQ(sentPaths(), Paths{signinPath("USER-1")});
         EXPECT_EQ(controller().sessionId(), c.session);
         EXPECT_EQ(controller().getLoginControllerState(), c.state);
-        EXPECT_EQ(CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"loginDone"}), c.loginDone);
+        EXPECT_EQ(CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"loginDone"}),
+                  c.loginDone);
         EXPECT_EQ(controller().mixpanelId(), c.loginDone ? "D" : "OLD");
         // Activation gives reason 0: "UpdatedSession"; an unusable answer posts nothing.
         EXPECT_EQ(takePosted(), c.session ? Names{"UpdatedSession"} : Names{});
@@ -235,7 +237,9 @@ TEST_F(LoginControllerTest, MissingIdentityIsRetriedEverySecond) {
     activate();
     advance(3.5);
     EXPECT_TRUE(sentPaths().empty());
-    EXPECT_EQ(controller().requestedLoginReasons(), (std::vector<LoginReason>{LoginReason::Activation, LoginReason::Retry, LoginReason::Retry, LoginReason::Retry}));
+    EXPECT_EQ(controller().requestedLoginReasons(),
+              (std::vector<LoginReason>{LoginReason::Activation, LoginReason::Retry, LoginReason::Retry,
+                                        LoginReason::Retry}));
 
     // A damaged stored identity is replaced by a new one instead of blocking every sign-in.
     base::UserDefaults::standard().setString("RegeneratedDeviceId", "not-a-uuid");

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "LoginController.h"
+#include "Vello/BackendURL.h"
+#include "Vello/CredentialsHelper.h"
+#include "Vello/ErrorReporter.h"
 #include "base/Json.h"
 #include "base/NotificationCenter.h"
 #include "device/Device.h"
 #include "device/Keychain.h"
 #include "device/WebSignInPage.h"
-#include "LoginController.h"
-#include "services/ServiceSignInController.h"
 #include "model/CheckPointSupervisor.h"
-#include "Vello/CredentialsHelper.h"
-#include "Vello/ErrorReporter.h"
+#include "services/ServiceSignInController.h"
 #include "support/FakeTransport.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
-#include "Vello/BackendURL.h"
 
 namespace murvel {
 
@@ -44,10 +44,12 @@ protected:
         controller().reset();
         CheckPointSupervisor::getSingletonInstance().reset();
         ErrorReporter::setObserver([this](const ErrorReporter::Report& r) { reports.push_back(r.message); });
-        for (const char* name : {"UpdatedSession", "UpdatedCredentials", "ExistingCredentials", "FailedCredentials"})
+        for (const char* name :
+             {"UpdatedSession", "UpdatedCredentials", "ExistingCredentials", "FailedCredentials"})
             tokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const base::Notification& n) { posted.push_back(n.name); }));
-        CheckPointSupervisor::getSingletonInstance().onCheckPointReached("loginDone", [this] { ++loginDone; });
+        CheckPointSupervisor::getSingletonInstance().onCheckPointReached("loginDone",
+                                                                         [this] { ++loginDone; });
         controller().launch();
     }
 

@@ -3,13 +3,13 @@
 // the application's own URLs with the person's confirmation where a URL would change the installation.
 #include <gtest/gtest.h>
 
+#include "LoginFixture.h"
 #include "base/Crypto.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
 #include "device/WebSignInPage.h"
-#include "LoginFixture.h"
 #include "services/DeepLinkManager.h"
 #include "services/FacebookController.h"
 #include "services/GoogleSignInClient.h"
@@ -27,10 +27,11 @@ class ServiceSignInTest : public LoginFixture {
 protected:
     void SetUp() override {
         LoginFixture::SetUp();
-        base::Settings::setForTesting(base::Dictionary{{"bundleIdentifier", "x.y"},
-                                                       {"googleClientId", "123-abc.apps.googleusercontent.com"},
-                                                       {"spotifyClientId", "spotify-client"},
-                                                       {"microsoftClientId", "ms-client"}});
+        base::Settings::setForTesting(
+            base::Dictionary{{"bundleIdentifier", "x.y"},
+                             {"googleClientId", "123-abc.apps.googleusercontent.com"},
+                             {"spotifyClientId", "spotify-client"},
+                             {"microsoftClientId", "ms-client"}});
         storeUserid(Identity);
         controller().setSessionId("sess-1");
         controller().setProcessExitHandler([this](int status) { exits.push_back(status); });
@@ -42,9 +43,9 @@ protected:
         SpotifyMusicPlayer::getSingletonInstance().reset();
         device::AlertPresenter::shared().reset();
         device::WebSignInPage::reset();
-        for (auto* set : {&SpotifyController::setScope, &MicrosoftController::setScope, &FacebookController::setScope,
-                          &FacebookController::setApplicationId, &InstagramController::setScope,
-                          &InstagramController::setApplicationId})
+        for (auto* set : {&SpotifyController::setScope, &MicrosoftController::setScope,
+                          &FacebookController::setScope, &FacebookController::setApplicationId,
+                          &InstagramController::setScope, &InstagramController::setApplicationId})
             set("");
         base::Settings::reload();
         LoginFixture::TearDown();
@@ -83,7 +84,8 @@ TEST_F(ServiceSignInTest, ClientIdsAndScopesConfigureTheClients) {
     EXPECT_EQ(InstagramController::scope(), "basic");
 
     // Google without "scope" is cleared; Facebook with half an entry and absent services keep their values.
-    apply(R"({"google":{"applicationId":"srv"},"facebook":{"applicationId":"fb2"},"microsoft":{"scope":"Files.Read"}})");
+    apply(
+        R"({"google":{"applicationId":"srv"},"facebook":{"applicationId":"fb2"},"microsoft":{"scope":"Files.Read"}})");
     EXPECT_EQ(google.clientId(), std::nullopt);
     EXPECT_EQ(google.serverClientId(), std::nullopt);
     EXPECT_EQ(google.scopes(), std::nullopt);
@@ -97,7 +99,8 @@ TEST_F(ServiceSignInTest, ClientIdsAndScopesConfigureTheClients) {
     signIns().setupSignInFromClientAndScope(std::nullopt);
     apply("[1]");
     EXPECT_EQ(MicrosoftController::scope(), "Files.Read");
-    fake->respond("GET", "/Vello/clientidsandscopes", 200, R"({"google":{"applicationId":"s2","scope":"a b"}})");
+    fake->respond("GET", "/Vello/clientidsandscopes", 200,
+                  R"({"google":{"applicationId":"s2","scope":"a b"}})");
     signIns().reload();
     runUntilIdle();
     EXPECT_EQ(fake->lastRequest().url.path(), "/Vello/clientidsandscopes");
@@ -105,11 +108,12 @@ TEST_F(ServiceSignInTest, ClientIdsAndScopesConfigureTheClients) {
 }
 
 TEST_F(ServiceSignInTest, GoogleSignInPostsTheCodeWithTheSelectedServices) {
-    signIns().setupSignInFromClientAndScope(base::Json::parse(R"({"google":{"applicationId":"srv","scope":"x"}})"));
+    signIns().setupSignInFromClientAndScope(
+        base::Json::parse(R"({"google":{"applicationId":"srv","scope":"x"}})"));
     base::Dictionary services{{"3", base::Array{"a", "b"}}, {"9", base::Array{"b", "c"}}};
     signIns().googleSignInWithServices(services, record());
     auto firstState = pageParameter("state");
-    EXPECT_EQ(firstState.size(), 32u);  // 128 random bits
+    EXPECT_EQ(firstState.size(), 32u);                       // 128 random bits
     signIns().googleSignInWithServices(services, record());  // replaces the first sign-in
     runUntilIdle();
     EXPECT_EQ(outcomes, std::vector<bool>{false});
@@ -158,8 +162,8 @@ TEST_F(ServiceSignInTest, ServiceRedirectsAreTakenOnlyWhilePendingAndWithTheirSt
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
 
     // Microsoft reads its query by hand: "a=b=c" is skipped, %3D is decoded; the ids go along.
-    signIns().microsoftSignInWithServices(base::Dictionary{{"5", base::Array{"Mail.Read"}}, {"6", base::Array{"Files.Read"}}},
-                                             record());
+    signIns().microsoftSignInWithServices(
+        base::Dictionary{{"5", base::Array{"Mail.Read"}}, {"6", base::Array{"Files.Read"}}}, record());
     EXPECT_EQ(pageParameter("scope"), "Mail.Read Files.Read");
     EXPECT_TRUE(open("x.y://azure?x=a=b&code=M%3D1&state=" + pageParameter("state")));
     bodies = postedBodies();
@@ -224,8 +228,10 @@ TEST_F(ServiceSignInTest, AnalyticsSwitchesNeedConfirmation) {
         EXPECT_EQ(defaults.stringForKey("DisableMixpanel"), std::nullopt);  // nothing before the answer
         ASSERT_TRUE(device::AlertPresenter::shared().chooseAction(c.choice));
         runUntilIdle();
-        if (c.disabled) EXPECT_EQ(defaults.boolForKey("DisableMixpanel"), *c.disabled);
-        else EXPECT_EQ(defaults.stringForKey("DisableMixpanel"), std::nullopt);
+        if (c.disabled)
+            EXPECT_EQ(defaults.boolForKey("DisableMixpanel"), *c.disabled);
+        else
+            EXPECT_EQ(defaults.stringForKey("DisableMixpanel"), std::nullopt);
         EXPECT_EQ(defaults.boolForKey("AllowAcceptanceTesting"), !c.disabled.has_value());
     }
     EXPECT_TRUE(LoginController::truthValue("  +007"));
@@ -241,13 +247,10 @@ TEST_F(ServiceSignInTest, DeepLinksBecomeThePendingStartView) {
         std::optional<std::string> pending;  // starting from "timeline"
     };
     const Case cases[] = {
-        {"x.y://dl/feed", true, "feed"},
-        {"x.y://DL/people/extra", true, "people"},
-        {"x.y://dl/", true, "timeline"},
-        {"x.y://dl", true, "timeline"},
+        {"x.y://dl/feed", true, "feed"},        {"x.y://DL/people/extra", true, "people"},
+        {"x.y://dl/", true, "timeline"},        {"x.y://dl", true, "timeline"},
         {"x.y://dl/nowhere", true, "timeline"},  // not a view: the pending one stays
-        {"x.y://dlx/feed", true, "timeline"},
-        {"other://dl/feed", false, "timeline"},
+        {"x.y://dlx/feed", true, "timeline"},   {"other://dl/feed", false, "timeline"},
     };
     auto& links = DeepLinkManager::getSingletonInstance();
     for (const auto& c : cases) {

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "app/Vello/VelloFixture.h"
 #include "FakeArchive.h"
+#include "app/Vello/VelloFixture.h"
 #include "model/QueryVelloRetriever.h"
 
 namespace murvel {
@@ -48,7 +48,8 @@ protected:
     std::size_t pendingPages() const {
         std::size_t pages = 0;
         for (const auto& exchange : fake->journal())
-            if (!exchange.answered && !exchange.cancelled && exchange.request.url.path().starts_with("/Vello/query/"))
+            if (!exchange.answered && !exchange.cancelled &&
+                exchange.request.url.path().starts_with("/Vello/query/"))
                 ++pages;
         return pages;
     }
@@ -78,8 +79,8 @@ TEST_F(DentBlockEnumeratorTest, PageBoundaries) {
         std::vector<std::string> offsets;
     };
     const Case cases[] = {
-        {0, 10, {"0/10"}},                   // nothing: the completion without a record
-        {10, 10, {"0/10", "10/10"}},         // one full page: the second page comes back empty
+        {0, 10, {"0/10"}},            // nothing: the completion without a record
+        {10, 10, {"0/10", "10/10"}},  // one full page: the second page comes back empty
         {25, 10, {"0/10", "10/10", "20/10"}},
     };
     for (const auto& c : cases) {
@@ -212,7 +213,11 @@ TEST_F(DentBlockEnumeratorTest, CountThenWalkFromTheCountBlockKeepsTheEnumerator
         enumerator->countWithCompletionHandler([&, raw = enumerator.get()](std::int64_t count) {
             EXPECT_EQ(count, 15);
             raw->enumerateDentsWithChunkSize(
-                10, [&](const DentPtr& d) { ids.push_back(d->dentId().intValue()); return true; },
+                10,
+                [&](const DentPtr& d) {
+                    ids.push_back(d->dentId().intValue());
+                    return true;
+                },
                 [&] { done = true; });
         });
     }

@@ -4,31 +4,34 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../Vello/VelloFixture.h"
+#include "../services/ContentSealing.h"
+#include "Vello/ContentRetriever.h"
+#include "base/AppPaths.h"
 #include "base/Crypto.h"
 #include "base/RunLoop.h"
-#include "base/AppPaths.h"
 #include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
 #include "gfx/Image.h"
 #include "model/Dent.h"
-#include "model/DentFilter.h"
-#include "Vello/ContentRetriever.h"
-#include "support/TempAppFolder.h"
 #include "model/DentContentProvider.h"
-#include "../Vello/VelloFixture.h"
-#include "../services/ContentSealing.h"
+#include "model/DentFilter.h"
+#include "support/TempAppFolder.h"
 
 namespace murvel {
 namespace {
 
-using support::FakeTransport;
 using contenttest::digestOf;
 using contenttest::sealed;
+using support::FakeTransport;
 
 // A 1x1 PNG.
-const char* kPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+const char* kPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
-DentPtr record(base::Dictionary values) { return Dent::withDictionary(values); }
+DentPtr record(base::Dictionary values) {
+    return Dent::withDictionary(values);
+}
 
 class DentContentTest : public VelloFixture {
 protected:
@@ -51,13 +54,15 @@ TEST_F(DentContentTest, ThumbnailsComeFromTheRecordOrTheStore) {
     std::vector<std::string> events;
     auto note = [&](const char* what) {
         return [&events, what](std::shared_ptr<gfx::Image> image, DentPtr dent) {
-            events.push_back(std::string(what) + (image ? " image" : " none") + (dent ? "" : " without record"));
+            events.push_back(std::string(what) + (image ? " image" : " none") +
+                             (dent ? "" : " without record"));
         };
     };
     auto failed = [&](DentPtr dent) { events.push_back(dent ? "failure" : "failure without record"); };
 
     // An embedded picture answers at once, on the caller's thread, without the store.
-    auto contact = record({{"imageType", "image/png"}, {"image", kPng}, {"imageURL", "https://store.example/t"}});
+    auto contact =
+        record({{"imageType", "image/png"}, {"image", kPng}, {"imageURL", "https://store.example/t"}});
     contact->requestThumbnailImageWithCompletion(note("embedded"), failed);
     EXPECT_EQ(events, std::vector<std::string>{"embedded image"});
 
@@ -66,19 +71,25 @@ TEST_F(DentContentTest, ThumbnailsComeFromTheRecordOrTheStore) {
     serve("junk", "not a picture", junk);
     record({{"imageURL", "https://store.example/thumb"}, {"imageDigest", thumb}})
         ->requestThumbnailImageWithCompletion(note("stored"), failed);
-    record({{"imageType", "text/plain"}, {"image", kPng}, {"imageURL", "https://store.example/junk"}, {"imageDigest", junk}})
+    record({{"imageType", "text/plain"},
+            {"image", kPng},
+            {"imageURL", "https://store.example/junk"},
+            {"imageDigest", junk}})
         ->requestThumbnailImageWithCompletion(note("junk"), failed);
-    record({{"imageURL", "https://store.example/thumb"}})->requestThumbnailImageWithCompletion(note("no digest"), failed);
+    record({{"imageURL", "https://store.example/thumb"}})
+        ->requestThumbnailImageWithCompletion(note("no digest"), failed);
     record({})->requestImageWithCompletion(note("nothing"));  // no failure block: never answered
-    EXPECT_EQ(events.size(), 1u);  // the others answer on the main queue
+    EXPECT_EQ(events.size(), 1u);                             // the others answer on the main queue
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"embedded image", "failure", "stored image", "failure"}));
 
     events.clear();
     const std::string full = digestOf(3);
     serve("full", png, full);
-    record({{"contentURL", "https://store.example/full"}, {"digest", full}})->requestFullsizeImageWithCompletion(note("full"));
-    record({{"contentURL", "https://store.example/full"}})->requestFullsizeImageWithCompletion(note("keyless"));
+    record({{"contentURL", "https://store.example/full"}, {"digest", full}})
+        ->requestFullsizeImageWithCompletion(note("full"));
+    record({{"contentURL", "https://store.example/full"}})
+        ->requestFullsizeImageWithCompletion(note("keyless"));
     record({{"providerTypeImageURL", "https://store.example/full"}, {"providerTypeImageDigest", full}})
         ->requestProviderTypeIconWithCompletion(note("icon"));
     EXPECT_EQ(events, std::vector<std::string>{"keyless none"});
@@ -90,15 +101,18 @@ TEST_F(DentContentTest, ThumbnailsComeFromTheRecordOrTheStore) {
 TEST_F(DentContentTest, ContentAndItsType) {
     const std::string body = digestOf(4);
     serve("mail", "Subject: hi\r\n\r\nbody", body);
-    auto mail = record({{"contentURL", "https://store.example/mail"}, {"digest", body},
-                        {"actualContentType", "application/pdf"}, {"dentContentType", "message/rfc822"}});
+    auto mail = record({{"contentURL", "https://store.example/mail"},
+                        {"digest", body},
+                        {"actualContentType", "application/pdf"},
+                        {"dentContentType", "message/rfc822"}});
     std::optional<std::string> type, text;
     DentPtr answered;
-    mail->requestContentWithCompletion([&](const std::optional<base::Data>& data, DentPtr dent, const std::optional<std::string>& t) {
-        text = data ? std::optional<std::string>(data->toString()) : std::nullopt;
-        answered = dent;
-        type = t;
-    });
+    mail->requestContentWithCompletion(
+        [&](const std::optional<base::Data>& data, DentPtr dent, const std::optional<std::string>& t) {
+            text = data ? std::optional<std::string>(data->toString()) : std::nullopt;
+            answered = dent;
+            type = t;
+        });
     runUntilIdle();
     EXPECT_EQ(text, "Subject: hi\r\n\r\nbody");
     EXPECT_EQ(type, "application/pdf");
@@ -107,11 +121,12 @@ TEST_F(DentContentTest, ContentAndItsType) {
 
     int calls = 0;
     record({{"digest", body}, {"dentContentType", "message/rfc822"}})
-        ->requestContentWithCompletion([&](const std::optional<base::Data>& data, DentPtr, const std::optional<std::string>& t) {
-            ++calls;
-            EXPECT_FALSE(data);
-            EXPECT_FALSE(t);
-        });
+        ->requestContentWithCompletion(
+            [&](const std::optional<base::Data>& data, DentPtr, const std::optional<std::string>& t) {
+                ++calls;
+                EXPECT_FALSE(data);
+                EXPECT_FALSE(t);
+            });
     EXPECT_EQ(calls, 1);  // at once
 
     auto note = record({{"contentType", "text/plain"}, {"content", base::Crypto::base64Encode("hello")}});
@@ -125,15 +140,20 @@ TEST_F(DentContentTest, ContentAndItsType) {
 TEST_F(DentContentTest, ARecordAnswersTheWheelAsAnItem) {
     const std::string body = digestOf(9);
     serve("note", "remember", body);
-    auto lunch = record({{"dentId", 5}, {"title", "Lunch"}, {"category", "message"}, {"dentContentType", "text/plain"},
-                         {"contentURL", "https://store.example/note"}, {"digest", body},
+    auto lunch = record({{"dentId", 5},
+                         {"title", "Lunch"},
+                         {"category", "message"},
+                         {"dentContentType", "text/plain"},
+                         {"contentURL", "https://store.example/note"},
+                         {"digest", body},
                          {"searchTokens", base::Array{base::Dictionary{{"name", "tag"}, {"value", "t1"}}}}});
     WheelActionItemPtr item = lunch;
     EXPECT_EQ(item->actionTitle(), "Lunch");
     EXPECT_EQ(item->categories(), std::vector<std::string>{"message"});
     EXPECT_EQ(item->searchTokens().size(), 1u);
-    for (auto answered : {WheelActionItem::Optional::ItemTitle, WheelActionItem::Optional::SearchTokens,
-                          WheelActionItem::Optional::ActivityItemProvider, WheelActionItem::Optional::RequestContent})
+    for (auto answered :
+         {WheelActionItem::Optional::ItemTitle, WheelActionItem::Optional::SearchTokens,
+          WheelActionItem::Optional::ActivityItemProvider, WheelActionItem::Optional::RequestContent})
         EXPECT_TRUE(item->respondsTo(answered));
     for (auto missing : {WheelActionItem::Optional::Phones, WheelActionItem::Optional::CalculateDentCount,
                          WheelActionItem::Optional::ActivityItemProviderWithCompletion,
@@ -143,7 +163,8 @@ TEST_F(DentContentTest, ARecordAnswersTheWheelAsAnItem) {
     // Drill-down: the record's ids take the place of the current filter's ids.
     auto media = DentFilter::withCategories({"media"});
     auto current = DentFilter::withConjunctFilters({media, DentFilter::withDentIds(base::Array{1}, "one")});
-    EXPECT_EQ(*item->dentFilterMergedWith(current), *DentFilter::withConjunctFilters({media, lunch->dentFilter()}));
+    EXPECT_EQ(*item->dentFilterMergedWith(current),
+              *DentFilter::withConjunctFilters({media, lunch->dentFilter()}));
     EXPECT_EQ(*item->dentFilterMergedWith(nullptr), *lunch->dentFilter());
 
     auto share = std::dynamic_pointer_cast<DentContentProvider>(item->activityItemProvider());
@@ -151,17 +172,20 @@ TEST_F(DentContentTest, ARecordAnswersTheWheelAsAnItem) {
     EXPECT_EQ(share->dent(), lunch);
 
     std::vector<std::string> events;
-    item->requestImageWithCompletion([&](auto, auto) { events.push_back("image"); },
-                                     [&](WheelActionItemPtr from) { events.push_back(from == item ? "no picture" : "?"); });
-    item->requestContentWithCompletion([&](std::optional<base::Data> data, WheelActionItemPtr from, std::optional<std::string> type) {
-        events.push_back(from == item && data ? data->toString() + " " + type.value_or("?") : "?");
-    });
+    item->requestImageWithCompletion(
+        [&](auto, auto) { events.push_back("image"); },
+        [&](WheelActionItemPtr from) { events.push_back(from == item ? "no picture" : "?"); });
+    item->requestContentWithCompletion(
+        [&](std::optional<base::Data> data, WheelActionItemPtr from, std::optional<std::string> type) {
+            events.push_back(from == item && data ? data->toString() + " " + type.value_or("?") : "?");
+        });
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"no picture", "remember text/plain"}));
 }
 
 TEST_F(DentContentTest, OwnFilterAndDaySections) {
-    auto titled = record({{"dentId", 5}, {"title", "Lunch"}, {"category", "message"}, {"subdents", base::Array{7, 9}}});
+    auto titled =
+        record({{"dentId", 5}, {"title", "Lunch"}, {"category", "message"}, {"subdents", base::Array{7, 9}}});
     auto filter = titled->dentFilter();
     EXPECT_EQ(filter->filter()->get("ids"), base::Value(base::Array{5, 7, 9}));
     auto untitled = record({{"dentId", 5}, {"category", "music play"}, {"subdents", base::Array{7, 9}}});
@@ -171,9 +195,7 @@ TEST_F(DentContentTest, OwnFilterAndDaySections) {
     EXPECT_EQ(titled->categories(), std::vector<std::string>{"message"});
 
     const double monday = 1'700'438'400 + 12 * 3600.0;  // a Monday noon, UTC
-    auto at = [](std::optional<double> date) {
-        return date ? record({{"date", *date}}) : record({});
-    };
+    auto at = [](std::optional<double> date) { return date ? record({{"date", *date}}) : record({}); };
     auto a = at(monday), b = at(monday + 60), c = at(monday + 86400), d = at(monday), none = at(std::nullopt);
     EXPECT_EQ(Dent::groupDentsByDays({a, b, c, d}).size(), 3u);
     auto sections = Dent::groupDentsByDays({a, none, b});
@@ -185,13 +207,21 @@ TEST_F(DentContentTest, OwnFilterAndDaySections) {
 
 TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
     const std::string play = digestOf(5), doc = digestOf(6), card = digestOf(7);
-    serve("play", R"({"track":{"name":"Song","artists":[{"name":"Ann"},{"name":"Bo"}],)"
-                  R"("external_urls":{"spotify":"https://open.spotify.com/track/1"}},"played_at":1})", play);
+    serve("play",
+          R"({"track":{"name":"Song","artists":[{"name":"Ann"},{"name":"Bo"}],)"
+          R"("external_urls":{"spotify":"https://open.spotify.com/track/1"}},"played_at":1})",
+          play);
     serve("doc", "%PDF-1.4", doc);
     serve("card", R"(["vcard",[["fn",{},"text","Ann"]]])", card);
-    auto music = record({{"category", "music"}, {"title", "Song"}, {"contentURL", "https://store.example/play"}, {"digest", play}});
-    auto document = record({{"category", "document"}, {"title", "Plan"}, {"dentContentType", "application/pdf"},
-                            {"contentURL", "https://store.example/doc"}, {"digest", doc}});
+    auto music = record({{"category", "music"},
+                         {"title", "Song"},
+                         {"contentURL", "https://store.example/play"},
+                         {"digest", play}});
+    auto document = record({{"category", "document"},
+                            {"title", "Plan"},
+                            {"dentContentType", "application/pdf"},
+                            {"contentURL", "https://store.example/doc"},
+                            {"digest", doc}});
 
     std::optional<device::ShareSheet::Result> result;
     std::vector<device::ShareSheet::SharedItem> shared;
@@ -206,7 +236,9 @@ TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
             result = r;
             shared = i;
         });
-        base::RunLoop::main().runUntil([&] { return result.has_value() || (alerts.current() && alerts.current()->title == "Share"); }, 30);
+        base::RunLoop::main().runUntil(
+            [&] { return result.has_value() || (alerts.current() && alerts.current()->title == "Share"); },
+            30);
         if (!result) alerts.chooseAction("Save to a file");
         base::RunLoop::main().runUntil([&] { return result.has_value(); }, 30);
         alerts.reset();
@@ -227,9 +259,12 @@ TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
     EXPECT_EQ(file("Song.txt"), "Listen to Song (Ann, Bo):\nhttps://open.spotify.com/track/1\n");
 
     // A contact goes through the vCard converter; without content the share is cancelled.
-    DentContentProvider::setVCardConverter([](const base::Data&) { return std::optional<std::string>("BEGIN:VCARD\nEND:VCARD\n"); });
-    auto contact = record({{"category", "contact"}, {"dentContentType", "application/vcard+json"},
-                           {"contentURL", "https://store.example/card"}, {"digest", card}});
+    DentContentProvider::setVCardConverter(
+        [](const base::Data&) { return std::optional<std::string>("BEGIN:VCARD\nEND:VCARD\n"); });
+    auto contact = record({{"category", "contact"},
+                           {"dentContentType", "application/vcard+json"},
+                           {"contentURL", "https://store.example/card"},
+                           {"digest", card}});
     share({contact->activityItemProvider()});
     ASSERT_EQ(result, device::ShareSheet::Result::Shared);
     EXPECT_EQ(shared[0].item, base::Value(base::Data("BEGIN:VCARD\nEND:VCARD\n")));

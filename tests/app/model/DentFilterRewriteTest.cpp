@@ -22,18 +22,25 @@ DentFilterPtr checkedFilterOf(const std::string& json) {
 }
 
 // Node texts.
-std::string cat(const std::string& names) { return R"({"operation":"inCategories","categories":[)" + names + "]}"; }
+std::string cat(const std::string& names) {
+    return R"({"operation":"inCategories","categories":[)" + names + "]}";
+}
 std::string text(const std::string& word) {
     return R"({"operation":"inTextTokens","tokens":[")" + word + R"("],"fromSearchField":false})";
 }
-std::string notOf(const std::string& node) { return R"({"operation":"not","operand":)" + node + "}"; }
-std::string andOf(const std::string& nodes) { return R"({"operation":"and","conjuncts":[)" + nodes + "]}"; }
+std::string notOf(const std::string& node) {
+    return R"({"operation":"not","operand":)" + node + "}";
+}
+std::string andOf(const std::string& nodes) {
+    return R"({"operation":"and","conjuncts":[)" + nodes + "]}";
+}
 std::string period(int from) {
-    return R"({"operation":"inPeriod","from":)" + std::to_string(from) + R"(,"to":)" + std::to_string(from + 9) + "}";
+    return R"({"operation":"inPeriod","from":)" + std::to_string(from) + R"(,"to":)" +
+           std::to_string(from + 9) + "}";
 }
 std::string tokens(const std::string& name, const std::string& extra = "") {
-    return R"({"operation":"inSearchTokens","tokens":[{"name":")" + name + R"(","value":"1","displayValue":"V"}])" +
-           extra + "}";
+    return R"({"operation":"inSearchTokens","tokens":[{"name":")" + name +
+           R"(","value":"1","displayValue":"V"}])" + extra + "}";
 }
 const std::string kMedia = cat(R"("media")");
 const std::string kEvent = cat(R"("event")");
@@ -49,7 +56,8 @@ struct Row {
 };
 
 // Checks one answer against its row.
-void check(const Row& row, const DentFilterPtr& receiver, const DentFilterPtr& argument, const DentFilterPtr& answer) {
+void check(const Row& row, const DentFilterPtr& receiver, const DentFilterPtr& argument,
+           const DentFilterPtr& answer) {
     SCOPED_TRACE("receiver " + row.receiver + "\nargument " + row.argument);
     if (row.is == Is::Nil) {
         EXPECT_FALSE(answer) << answer->description();
@@ -60,13 +68,19 @@ void check(const Row& row, const DentFilterPtr& receiver, const DentFilterPtr& a
     EXPECT_EQ(*answer->filter(), checkedTree(row.expected))
         << *base::Json::write(base::Value(*answer->filter()));
     switch (row.is) {
-    case Is::Receiver: EXPECT_EQ(answer, receiver); break;
-    case Is::Argument: EXPECT_EQ(answer, argument); break;
-    case Is::MatchNothing: EXPECT_TRUE(answer->filterMatchingNothing()); break;
-    default:
-        EXPECT_NE(answer, receiver);
-        EXPECT_NE(answer, argument);
-        EXPECT_FALSE(answer->filterMatchingNothing());
+        case Is::Receiver:
+            EXPECT_EQ(answer, receiver);
+            break;
+        case Is::Argument:
+            EXPECT_EQ(answer, argument);
+            break;
+        case Is::MatchNothing:
+            EXPECT_TRUE(answer->filterMatchingNothing());
+            break;
+        default:
+            EXPECT_NE(answer, receiver);
+            EXPECT_NE(answer, argument);
+            EXPECT_FALSE(answer->filterMatchingNothing());
     }
     // The receiver and the argument are never changed.
     EXPECT_EQ(*receiver->filter(), checkedTree(row.receiver));
@@ -121,7 +135,9 @@ TEST(DentFilterRewrite, ReplacingConjuncts) {
              andOf(text("b") + "," + cat(R"("music")")), Is::New},
             {andOf(""), andOf(kMedia + "," + text("b")), andOf(kMedia + "," + text("b")), Is::New},
         },
-        [](const DentFilter& r, const DentFilterPtr& a) { return r.dentFilterByReplacingConjuncts(*a->conjuncts()); });
+        [](const DentFilter& r, const DentFilterPtr& a) {
+            return r.dentFilterByReplacingConjuncts(*a->conjuncts());
+        });
     EXPECT_THROW(checkedFilterOf(kMedia)->dentFilterByReplacingConjuncts(base::Array()),
                  std::invalid_argument);
 }
@@ -155,8 +171,8 @@ TEST(DentFilterRewrite, RemovingOperation) {
         {{notOf(kMedia), "", "", Is::Nil}, "inCategories"},
         {{text("a"), "", text("a"), Is::Receiver}, "inCategories"},
         {{andOf(kMedia + "," + text("a")), "", text("a"), Is::New}, "inCategories"},
-        {{andOf(kMedia + "," + notOf(kEvent) + "," + text("a") + "," + period(1)), "", andOf(text("a") + "," + period(1)),
-          Is::New},
+        {{andOf(kMedia + "," + notOf(kEvent) + "," + text("a") + "," + period(1)), "",
+          andOf(text("a") + "," + period(1)), Is::New},
          "inCategories"},
         {{andOf(kMedia + "," + kEvent), "", "", Is::Nil}, "inCategories"},
         // The person and tag views remove their own node: at the root only with the matching originator.
@@ -166,7 +182,8 @@ TEST(DentFilterRewrite, RemovingOperation) {
         {{tag, "", "", Is::Nil}, "forTags"},
         {{person, "", person, Is::Receiver}, "forTags"},
         // Inside an "and" every token node with such a token goes, whatever its originator.
-        {{andOf(tokens("person") + "," + tag + "," + text("a")), "", andOf(tag + "," + text("a")), Is::New}, "forPerson"},
+        {{andOf(tokens("person") + "," + tag + "," + text("a")), "", andOf(tag + "," + text("a")), Is::New},
+         "forPerson"},
         {{andOf(tokens("person") + "," + tag), "", tokens("person"), Is::New}, "forTags"},
         {{andOf(text("a") + "," + kMedia), "", andOf(text("a") + "," + kMedia), Is::Receiver}, "forPerson"},
     };
@@ -224,7 +241,8 @@ TEST(DentFilterRewrite, NegatingAConjunct) {
             {andOf(text("a") + "," + notOf(kEvent)), notOf(kEvent), andOf(text("a") + "," + kEvent), Is::New},
             {andOf(text("a")), text("b"), andOf(text("a")), Is::Receiver},
             {andOf(cat(R"("mail")")), cat(R"("mail")"), andOf(""), Is::New},
-            {andOf(text("a") + "," + text("a")), text("a"), andOf(notOf(text("a")) + "," + text("a")), Is::New},
+            {andOf(text("a") + "," + text("a")), text("a"), andOf(notOf(text("a")) + "," + text("a")),
+             Is::New},
         },
         [](const DentFilter& r, const DentFilterPtr& f) { return r.dentFilterByNegatingFilter(f); });
 }
@@ -256,7 +274,8 @@ TEST(DentFilterRewrite, NarrowingAndSettingCategories) {
         {{andOf(kMedia), "", "", Is::Nil}, {}},
         {{andOf(kMedia + "," + x), "", x, Is::New}, {}},
         {{notOf(kMedia), "", kEvent, Is::New}, {"event"}},
-        {{andOf(x + "," + kMedia), "", andOf(x + "," + cat(R"("event","media")")), Is::New}, {"media", "event"}},
+        {{andOf(x + "," + kMedia), "", andOf(x + "," + cat(R"("event","media")")), Is::New},
+         {"media", "event"}},
     };
     for (const auto& [row, names] : setting) {
         auto receiver = checkedFilterOf(row.receiver);

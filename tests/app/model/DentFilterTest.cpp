@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "Vello/ErrorReporter.h"
+#include "Vello/RequestHelpers.h"
 #include "base/Json.h"
 #include "model/DeetSearchToken.h"
 #include "model/TextSearchToken.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/RequestHelpers.h"
 
 namespace murvel {
 namespace {
 
-base::Dictionary tree(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
-DentFilterPtr filterOf(std::string_view json) { return DentFilter::withDictionary(tree(json)); }
-
+base::Dictionary tree(std::string_view json) {
+    return *base::Json::parse(json).value().getDictionary();
+}
+DentFilterPtr filterOf(std::string_view json) {
+    return DentFilter::withDictionary(tree(json));
+}
 
 TEST(DentFilter, EmptyFilterPathForm) {
     const std::string expected =
@@ -31,7 +34,8 @@ TEST(DentFilter, CategoryNormalisation) {
         return base::Json::write(*f->filter());
     };
     EXPECT_EQ(categories({"media"}), R"({"operation":"inCategories","categories":["media"]})");
-    EXPECT_EQ(categories({"message", "event"}), R"({"operation":"inCategories","categories":["event","message"]})");
+    EXPECT_EQ(categories({"message", "event"}),
+              R"({"operation":"inCategories","categories":["event","message"]})");
     EXPECT_EQ(categories({"b", "C", "a"}), R"({"operation":"inCategories","categories":["a","b","C"]})");
     EXPECT_FALSE(categories({}));
     EXPECT_FALSE(categories({"message", "document", "media", "event", "contact", "music"}));
@@ -40,14 +44,16 @@ TEST(DentFilter, CategoryNormalisation) {
 }
 
 TEST(DentFilter, MixedTokenBuilding) {
-    auto person = std::make_shared<DeetSearchToken>(tree(R"({"displayValue":"Ann","name":"person","value":"7"})"));
+    auto person =
+        std::make_shared<DeetSearchToken>(tree(R"({"displayValue":"Ann","name":"person","value":"7"})"));
     auto valueless = std::make_shared<DeetSearchToken>("holiday", 2);
     auto beach = std::make_shared<TextSearchToken>("beach");
     auto sun = std::make_shared<TextSearchToken>("sun");
-    auto build = [](std::vector<SearchTokenPtr> tokens) { return DentFilter::withSearchTokens(tokens, false); };
+    auto build = [](std::vector<SearchTokenPtr> tokens) {
+        return DentFilter::withSearchTokens(tokens, false);
+    };
 
-    EXPECT_EQ(*build({beach, person, valueless, sun})->filter(),
-              tree(R"({"operation":"and","conjuncts":[
+    EXPECT_EQ(*build({beach, person, valueless, sun})->filter(), tree(R"({"operation":"and","conjuncts":[
                   {"operation":"inSearchTokens","tokens":[{"displayValue":"Ann","name":"person","value":"7"}],
                    "fromSearchField":false},
                   {"operation":"inTextTokens","tokens":["beach"],"fromSearchField":false},
@@ -56,8 +62,7 @@ TEST(DentFilter, MixedTokenBuilding) {
               tree(R"({"operation":"inSearchTokens","tokens":[],"fromSearchField":false})"));
     EXPECT_EQ(*DentFilter::withSearchTokens({beach}, true)->filter(),
               tree(R"({"operation":"inTextTokens","tokens":["beach"],"fromSearchField":true})"));
-    EXPECT_EQ(*build({beach, sun})->filter(),
-              tree(R"({"operation":"and","conjuncts":[
+    EXPECT_EQ(*build({beach, sun})->filter(), tree(R"({"operation":"and","conjuncts":[
                   {"operation":"inTextTokens","tokens":["beach"],"fromSearchField":false},
                   {"operation":"inTextTokens","tokens":["sun"],"fromSearchField":false}]})"));
 
@@ -102,7 +107,8 @@ TEST(DentFilter, TreeAndSessionListAliasing) {
     EXPECT_FALSE(original->inExpandedMusicSession("s2"));
 
     // Subfilters wrap the very conjunct dictionaries.
-    auto both = DentFilter::withConjunctFilters({original, filterOf(R"({"operation":"inPeriod","from":1,"to":2})")});
+    auto both =
+        DentFilter::withConjunctFilters({original, filterOf(R"({"operation":"inPeriod","from":1,"to":2})")});
     auto subs = both->subfilters();
     ASSERT_EQ(subs.size(), 2u);
     EXPECT_TRUE(subs[0]->filter()->same(*original->filter()));
@@ -124,7 +130,8 @@ TEST(DentFilter, Inspection) {
     EXPECT_EQ(area->regionFilter(), area);
     EXPECT_FALSE(DentFilter::withDictionary(std::nullopt)->regionFilter());
 
-    auto negated = filterOf(R"({"operation":"not","operand":{"operation":"inCategories","categories":["mail"]}})");
+    auto negated =
+        filterOf(R"({"operation":"not","operand":{"operation":"inCategories","categories":["mail"]}})");
     EXPECT_FALSE(negated->includesCategory("mail"));
     EXPECT_EQ(negated->positiveFilter()->categories()->size(), 1u);
     EXPECT_EQ(negated->categoriesKey(), "message,document,media,event,contact,music");
@@ -143,7 +150,8 @@ TEST(DentFilter, Inspection) {
     EXPECT_FALSE(filterOf(R"({"operation":"inCategories","categories":["a"]})")->isFeasibleForTagging());
     EXPECT_EQ(filterOf(R"({"operation":"inCategories","categories":["a","b"]})")->categoriesKey(), "a,b");
 
-    auto tokens = filterOf(R"({"operation":"inSearchTokens","tokens":[{"name":"tag"},{"name":"person"},{"name":"tag"}]})");
+    auto tokens = filterOf(
+        R"({"operation":"inSearchTokens","tokens":[{"name":"tag"},{"name":"person"},{"name":"tag"}]})");
     auto types = *tokens->deetTypes();
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<std::string>{"person", "tag"}));
@@ -162,7 +170,8 @@ TEST(DentFilter, MatchingNothingIsOneObject) {
 TEST(DentFilter, UnwritableTreeIsReported) {
     std::vector<ErrorReporter::Report> reports;
     ErrorReporter::setObserver([&](const ErrorReporter::Report& r) { reports.push_back(r); });
-    auto bad = DentFilter::withDictionary(base::Dictionary{{"operation", "inPeriod"}, {"from", base::Data("x")}});
+    auto bad =
+        DentFilter::withDictionary(base::Dictionary{{"operation", "inPeriod"}, {"from", base::Data("x")}});
     EXPECT_FALSE(bad->urlRepresentation());
     ErrorReporter::setObserver(nullptr);
     ASSERT_EQ(reports.size(), 1u);

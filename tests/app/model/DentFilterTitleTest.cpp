@@ -8,10 +8,10 @@
 #include "base/Settings.h"
 #include "base/TimeZone.h"
 #include "model/DentFilter.h"
+#include "model/HTMLColor.h"
 #include "model/ReverseGeolocationLookup.h"
 #include "support/FakeTransport.h"
 #include "support/ManualClockFixture.h"
-#include "model/HTMLColor.h"
 
 namespace murvel {
 namespace {
@@ -20,9 +20,11 @@ DentFilterPtr titleFilterOf(std::string_view json) {
     return DentFilter::withDictionary(base::Json::parse(json)->dictionary());
 }
 
-const char* kPersons = R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"1","displayValue":"Ann"},
+const char* kPersons =
+    R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"1","displayValue":"Ann"},
                            {"name":"person","value":"2","displayValue":"Bo"}]})";
-const char* kPersonAndTag = R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"1","displayValue":"Ann"},
+const char* kPersonAndTag =
+    R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"1","displayValue":"Ann"},
                                 {"name":"tag","value":"x","displayValue":"Trip"}]})";
 
 TEST(DentFilterTitle, TitlesAndDescriptions) {
@@ -46,7 +48,8 @@ TEST(DentFilterTitle, TitlesAndDescriptions) {
                   ->categoriesDescription(),
               "Music, document");
 
-    EXPECT_EQ(DentFilter::withDentIds(base::Array{1, 2}, "Selected items")->filterDescription(), "Selected items");
+    EXPECT_EQ(DentFilter::withDentIds(base::Array{1, 2}, "Selected items")->filterDescription(),
+              "Selected items");
     EXPECT_EQ(titleFilterOf(R"({"operation":"inDentIds","ids":[4,5,6]})")->filterDescription(), "3 items");
     EXPECT_FALSE(titleFilterOf(R"({"operation":"inDentIds"})")->filterDescription());
     EXPECT_FALSE(DentFilter::withCategories({"media"})->filterDescription());
@@ -102,19 +105,24 @@ TEST(DentFilterTitle, PeriodTexts) {
     base::TimeZone::setCurrent(base::TimeZone::utc());
     base::Locale::setCurrent(base::Locale("en_US"));
     const double march1 = 1583020800;  // 2020-03-01 00:00:00 UTC
-    auto text = [](double from, double to) { return DentFilter::withPeriodFrom(from, to)->periodDescription(); };
+    auto text = [](double from, double to) {
+        return DentFilter::withPeriodFrom(from, to)->periodDescription();
+    };
     const auto& day = DentFilter::dayDateFormatter();
     const auto& hour = DentFilter::hourDateFormatter();
     // The last second of the day reads as the next midnight, so the day formatter shows it.
     EXPECT_EQ(text(march1, march1 + 86399), day.string(base::Date(march1), base::Date(march1 + 86400)));
-    EXPECT_EQ(text(march1, march1 + 3 * 3600), hour.string(base::Date(march1), base::Date(march1 + 3 * 3600)));
+    EXPECT_EQ(text(march1, march1 + 3 * 3600),
+              hour.string(base::Date(march1), base::Date(march1 + 3 * 3600)));
     const double fiveDaysThreeHours = (5 * 24 + 3) * 3600;
     EXPECT_EQ(text(march1, march1 + fiveDaysThreeHours),
               day.string(base::Date(march1), base::Date(march1 + fiveDaysThreeHours)));
-    EXPECT_EQ(text(march1, march1 + 2 * 86400), day.string(base::Date(march1), base::Date(march1 + 2 * 86400)));
+    EXPECT_EQ(text(march1, march1 + 2 * 86400),
+              day.string(base::Date(march1), base::Date(march1 + 2 * 86400)));
     EXPECT_NE(day.string(base::Date(march1), base::Date(march1 + 3 * 3600)),
               hour.string(base::Date(march1), base::Date(march1 + 3 * 3600)));
-    EXPECT_FALSE(DentFilter::monthDateFormatter().string(base::Date(march1), base::Date(march1 + 40 * 86400)).empty());
+    EXPECT_FALSE(
+        DentFilter::monthDateFormatter().string(base::Date(march1), base::Date(march1 + 40 * 86400)).empty());
     base::Locale::setCurrent(std::nullopt);
     base::TimeZone::setCurrent(std::nullopt);
 }
@@ -165,8 +173,11 @@ protected:
         base::Settings::reload();
         installation_.reset();
     }
-    DentFilterPtr area = DentFilter::withDictionary(base::Dictionary{
-        {"operation", "inArea"}, {"minLatitude", 59.3}, {"latitudeSpan", 0.1}, {"minLongitude", 18}, {"longitudeSpan", 0.1}});
+    DentFilterPtr area = DentFilter::withDictionary(base::Dictionary{{"operation", "inArea"},
+                                                                     {"minLatitude", 59.3},
+                                                                     {"latitudeSpan", 0.1},
+                                                                     {"minLongitude", 18},
+                                                                     {"longitudeSpan", 0.1}});
     std::shared_ptr<support::FakeTransport> fake = std::make_shared<support::FakeTransport>();
 
 private:
@@ -183,7 +194,8 @@ TEST_F(DentFilterPlaceTest, DescriptionIsCachedOnlyWhenFound) {
     EXPECT_FALSE(names[0]);
     EXPECT_FALSE(area->geoDescription());
 
-    fake->respond("GET", "/reverse", 200, R"({"display_name":"Södermalm, Stockholm, Sweden","address":{"city":"Stockholm"}})");
+    fake->respond("GET", "/reverse", 200,
+                  R"({"display_name":"Södermalm, Stockholm, Sweden","address":{"city":"Stockholm"}})");
     area->geoDescriptionWithCompletionHandler(record);
     runUntilIdle();
     ASSERT_EQ(names.size(), 2u);

@@ -10,7 +10,9 @@
 namespace murvel {
 namespace {
 
-Dent dent(std::string_view json) { return Dent(*base::Json::parse(json).value().getDictionary()); }
+Dent dent(std::string_view json) {
+    return Dent(*base::Json::parse(json).value().getDictionary());
+}
 
 // A record whose "content" is the base64 of `content`.
 Dent withContent(const std::string& contentType, std::string_view content, std::string_view extra = "") {
@@ -41,9 +43,11 @@ TEST(DentPresentation, ExtendedCategoryAndProviderName) {
         {R"({"outbound":true,"contentType":"application/gpx+xml"})", "document-outbound", "document"},
         {R"({"outbound":true,"dentContentType":"application/xhtml+xml"})", "document-outbound", "document"},
         {R"({"category":"note","dentContentType":"application/xhtml+xml"})", "synthetic", "note"},
-        {R"({"category":"note","dentContentType":"application/xhtml+xml","providerTypeName":"Notes"})", "note", "note"},
+        {R"({"category":"note","dentContentType":"application/xhtml+xml","providerTypeName":"Notes"})",
+         "note", "note"},
         {R"({"category":"document","contentType":"application/gpx+xml"})", "location", "document"},
-        {R"({"category":"music","contentType":"application/x.spotify.play-history-object"})", "music", "music"},
+        {R"({"category":"music","contentType":"application/x.spotify.play-history-object"})", "music",
+         "music"},
         {R"({"contentType":"application/x.listening.vnd.spotify.play-history-object"})", "music", "document"},
         {R"({"category":"mail","outbound":false})", "mail", "mail"},
         {R"({})", "document", "document"},
@@ -57,13 +61,15 @@ TEST(DentPresentation, ExtendedCategoryAndProviderName) {
     auto system = dent(R"({"dentContentType":"application/xhtml+xml"})");
     EXPECT_TRUE(system.isMurvelSystemDent());
     EXPECT_EQ(system.providerTypeName(), "Murvel");
-    EXPECT_EQ(dent(R"({"dentContentType":"application/xhtml+xml","providerTypeName":"Gmail"})").providerTypeName(),
-              "Gmail");
+    EXPECT_EQ(
+        dent(R"({"dentContentType":"application/xhtml+xml","providerTypeName":"Gmail"})").providerTypeName(),
+        "Gmail");
     EXPECT_FALSE(dent("{}").providerTypeName());
 }
 
 TEST(DentPresentation, FeedFieldsInOnePass) {
-    auto full = dent(R"({"date":1700000000.5,"digest":"d1","perceptualHash":"AAAA","outbound":true,"category":"sms",
+    auto full =
+        dent(R"({"date":1700000000.5,"digest":"d1","perceptualHash":"AAAA","outbound":true,"category":"sms",
                          "searchTokens":[{"name":"tagfenro"}],"dentId":7})");
     auto fields = full.feedFields();
     ASSERT_TRUE(fields.digest && fields.perceptualHash && fields.searchTokens);
@@ -74,7 +80,8 @@ TEST(DentPresentation, FeedFieldsInOnePass) {
     EXPECT_EQ(fields.extendedCategory, "sms-outbound");
     // Values of another type count as absent, as they do for the single look-ups.
     auto odd = dent(R"({"digest":5,"perceptualHash":[],"dentContentType":"application/xhtml+xml",
-                        "providerTypeName":3})").feedFields();
+                        "providerTypeName":3})")
+                   .feedFields();
     EXPECT_FALSE(odd.digest || odd.perceptualHash || odd.searchTokens || odd.timestamp);
     EXPECT_EQ(odd.extendedCategory, "synthetic");
 }
@@ -149,14 +156,16 @@ TEST(DentPresentation, MailSummary) {
     EXPECT_EQ(d.summary(), " Hello Jörg\nLunch at the café\nsecond line\nthird line");
     EXPECT_TRUE(d.isIncoming());
 
-    const std::string accented = "Subject: Hi\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: "
-                                 "quoted-printable\r\n\r\nsmörg=C3=\r\n=A5sbord ends =C3=A9\r\n";
+    const std::string accented =
+        "Subject: Hi\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: "
+        "quoted-printable\r\n\r\nsmörg=C3=\r\n=A5sbord ends =C3=A9\r\n";
     // Lines that do not decode to UTF-8 are kept as they came.
     EXPECT_EQ(withContent("message/rfc822", accented).summary(), " Hi\nsmörg=C3=\n=A5sbord ends =C3=A9");
 
     // Blank lines inside the part restart the budget; headers of other parts do not start one.
-    const std::string parts = "Content-Type: text/html\r\n\r\n<p>html</p>\r\nContent-Type: text/plain\r\n\r\n"
-                              "a\r\n\r\nb\r\nc\r\nd\r\ne\r\n";
+    const std::string parts =
+        "Content-Type: text/html\r\n\r\n<p>html</p>\r\nContent-Type: text/plain\r\n\r\n"
+        "a\r\n\r\nb\r\nc\r\nd\r\ne\r\n";
     EXPECT_EQ(withContent("message/rfc822", parts).summary(), "a\nb\nc\nd");
 
     const std::string oneLine = "From: someone\nSubject: none";

@@ -9,7 +9,9 @@
 namespace murvel {
 namespace {
 
-base::Dictionary object(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
+base::Dictionary object(std::string_view json) {
+    return *base::Json::parse(json).value().getDictionary();
+}
 Dent parsedDent(std::string_view json) {
     return Dent(object(json));
 }
@@ -25,7 +27,8 @@ TEST(Dent, NullsAreDroppedAtTheTopLevelOnly) {
 }
 
 TEST(Dent, AnswerObjectsLoseTheirTopLevelNullsWhereTheyAre) {
-    auto answer = base::Json::parse(R"([{"dentId": 5, "title": null, "location": {"latitude": null}, "date": 1},
+    auto answer =
+        base::Json::parse(R"([{"dentId": 5, "title": null, "location": {"latitude": null}, "date": 1},
                                         {"dentId": 6, "title": "t"}])");
     const auto& records = answer->array();
     auto withNull = Dent::withAnswerObject(*records[0].getDictionary());
@@ -100,8 +103,10 @@ TEST(Dent, AgeString) {
         const char* text;
     };
     const Case cases[] = {
-        {9, "just now"},      {10, "10 secs ago"},  {90, "2 min ago"},     {120, "2 mins ago"},
-        {3600, "1 hour ago"}, {3 * 3600, "3 hours ago"}, {86400, "1 day ago"}, {3 * 86400, "3 days ago"},
+        {9, "just now"},           {10, "10 secs ago"},
+        {90, "2 min ago"},         {120, "2 mins ago"},
+        {3600, "1 hour ago"},      {3 * 3600, "3 hours ago"},
+        {86400, "1 day ago"},      {3 * 86400, "3 days ago"},
         {7 * 86400, "1 week ago"}, {14 * 86400, "2 weeks ago"},
     };
     for (const auto& c : cases) EXPECT_EQ(Dent::ageString(now - c.ago), c.text) << c.ago;

@@ -12,17 +12,21 @@ namespace {
 using Path = views::IndexPath;
 
 IndexSections<TagCellData> makeList() {
-    return IndexSections<TagCellData>([](std::string p) { return TagCellData::TagCellDataPlaceholder(std::move(p)); },
-                                      [](base::Dictionary e) { return TagCellData::TagCellDataWithData(std::move(e)); });
+    return IndexSections<TagCellData>(
+        [](std::string p) { return TagCellData::TagCellDataPlaceholder(std::move(p)); },
+        [](base::Dictionary e) { return TagCellData::TagCellDataWithData(std::move(e)); });
 }
 
-base::Array array(const std::string& json) { return base::Json::parse(json)->array(); }
+base::Array array(const std::string& json) {
+    return base::Json::parse(json)->array();
+}
 
 std::string entries(std::initializer_list<std::pair<const char*, const char*>> idAndPartition) {
     std::string json = "[";
     for (const auto& [id, partition] : idAndPartition) {
         if (json.size() > 1) json += ",";
-        json += std::string(R"({"id":")") + id + R"(","displayName":")" + id + R"(","partition":")" + partition + R"("})";
+        json += std::string(R"({"id":")") + id + R"(","displayName":")" + id + R"(","partition":")" +
+                partition + R"("})";
     }
     return json + "]";
 }
@@ -36,7 +40,8 @@ std::vector<int> sizes(const IndexSections<TagCellData>& list) {
 TEST(IndexSections, IndexMakesPlaceholderSectionsAndSkipsEmptyOrMalformedPartitions) {
     auto list = makeList();
     EXPECT_FALSE(list.hasData());
-    auto result = list.receiveIndexData(array(R"([{"partition":"A","count":3,"offset":0},{"partition":"Q","count":0,"offset":3},
+    auto result = list.receiveIndexData(
+        array(R"([{"partition":"A","count":3,"offset":0},{"partition":"Q","count":0,"offset":3},
         {"partition":7,"count":2},{"partition":"B","count":2,"offset":3},{"partition":"C","count":"x"},"junk"])"));
     EXPECT_TRUE(result.changed);
     EXPECT_EQ(result.letters, (std::vector<std::string>{"A", "B"}));
@@ -64,7 +69,8 @@ TEST(IndexSections, IndexMakesPlaceholderSectionsAndSkipsEmptyOrMalformedPartiti
 TEST(IndexSections, PagesArePlacedByPositionAcrossSections) {
     auto list = makeList();
     list.receiveIndexData(array(R"([{"partition":"A","count":3},{"partition":"B","count":2}])"));
-    auto changed = list.receiveAlphaData(array(entries({{"ant", "A"}, {"ape", "A"}, {"axe", "A"}, {"bee", "B"}})), 0);
+    auto changed =
+        list.receiveAlphaData(array(entries({{"ant", "A"}, {"ape", "A"}, {"axe", "A"}, {"bee", "B"}})), 0);
     EXPECT_EQ(changed, (std::vector<Path>{{0, 0}, {0, 1}, {0, 2}, {1, 0}}));
     EXPECT_EQ(*list.dataForIndexPath({1, 0})->displayName(), "bee");
     EXPECT_FALSE(list.dataForIndexPath({1, 0})->isPlaceholder());
@@ -79,7 +85,8 @@ TEST(IndexSections, PagesArePlacedByPositionAcrossSections) {
 TEST(IndexSections, FlatPositionsAcrossSectionsWithEmptyOnes) {
     auto list = makeList();
     // Sections of 2, 0, 3, 0 and 1 items.
-    for (auto [p, n] : {std::pair{"A", 2}, {"E", 0}, {"B", 3}, {"F", 0}, {"C", 1}}) list.updateDataWithPlaceHolderInfoInPartition(p, n);
+    for (auto [p, n] : {std::pair{"A", 2}, {"E", 0}, {"B", 3}, {"F", 0}, {"C", 1}})
+        list.updateDataWithPlaceHolderInfoInPartition(p, n);
     ASSERT_EQ(sizes(list), (std::vector<int>{2, 0, 3, 0, 1}));
     EXPECT_EQ(list.sumOfElements(), 6);
     struct Case {
@@ -119,7 +126,8 @@ TEST(IndexSections, TimePagesAppendMergeByIdAndStartSectionsWherePartitionsChang
     EXPECT_EQ(list.headerPartition(1), "April 2024");
     // The next page continues the last section, replaces a listed tag in place, skips an entry without a text
     // id, and starts a section where the partition changes.
-    auto second = list.mergePage(array(R"([{"id":"d","partition":"April 2024"},{"id":"a","displayName":"A!","partition":"May 2024"},
+    auto second = list.mergePage(
+        array(R"([{"id":"d","partition":"April 2024"},{"id":"a","displayName":"A!","partition":"May 2024"},
         {"id":5,"partition":"April 2024"},{"partition":"April 2024"},{"id":"e","partition":"March 2024"}])"));
     EXPECT_EQ(second.sections, (std::vector<int>{2}));
     EXPECT_EQ(second.items, (std::vector<Path>{{1, 1}, {2, 0}}));
@@ -142,7 +150,8 @@ TEST(IndexSections, VisiblePlaceholderSpanIsTrimmedOfLoadedItems) {
         for (int r = 0; r < 4; ++r) visible.push_back({s, r});
     std::reverse(visible.begin(), visible.end());  // any order
     EXPECT_EQ(list.placeholderSpan(visible), std::make_pair(std::int64_t{2}, std::int64_t{5}));
-    list.receiveAlphaData(array(entries({{"a2", "A"}, {"a3", "A"}, {"b0", "B"}, {"b1", "B"}, {"b2", "B"}})), 2);
+    list.receiveAlphaData(array(entries({{"a2", "A"}, {"a3", "A"}, {"b0", "B"}, {"b1", "B"}, {"b2", "B"}})),
+                          2);
     EXPECT_EQ(list.placeholderSpan(visible), std::nullopt);
     EXPECT_EQ(list.placeholderSpan({}), std::nullopt);
 }

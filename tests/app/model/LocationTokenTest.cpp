@@ -45,8 +45,10 @@ protected:
 TEST_F(LocationTokenTest, APlacemarkBecomesOneLineWithoutTheCountry) {
     device::Placemark placemark;
     placemark.location = Location{59.86, 17.64};
-    placemark.addressDictionary = base::Dictionary{
-        {"Street", "c/o Berg\nDragarbrunnsgatan 1"}, {"City", "Uppsala"}, {"ZIP", "753 20"}, {"Country", "Sweden"}};
+    placemark.addressDictionary = base::Dictionary{{"Street", "c/o Berg\nDragarbrunnsgatan 1"},
+                                                   {"City", "Uppsala"},
+                                                   {"ZIP", "753 20"},
+                                                   {"Country", "Sweden"}};
     LocationToken token(placemark);
     EXPECT_EQ(token.displayValue(), "c/o Berg, Dragarbrunnsgatan 1, Uppsala 753 20");
     EXPECT_EQ(token.deetType(), "location");
@@ -135,10 +137,12 @@ TEST_F(LocationTokenTest, OnADesktopTheGeocodingServerAnswersOtherPlaces) {
     runUntilIdle();
     EXPECT_EQ(answers, LocationAnswers{(Location{57.70, 11.97})});
     auto query = fake->lastRequest().url.queryItems();
-    EXPECT_NE(std::find(query.begin(), query.end(), net::QueryItem{"q", "Långgatan, Gothenburg"}), query.end());
+    EXPECT_NE(std::find(query.begin(), query.end(), net::QueryItem{"q", "Långgatan, Gothenburg"}),
+              query.end());
     EXPECT_NE(std::find(query.begin(), query.end(), net::QueryItem{"key", "k&1"}), query.end());
 
-    auto items = device::DesktopPlaceSearch::itemsFromAnswer(fake->journal()[0].result->response->body.view());
+    auto items =
+        device::DesktopPlaceSearch::itemsFromAnswer(fake->journal()[0].result->response->body.view());
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 1u);  // the entry without a position is skipped
     EXPECT_EQ(items->front().placemark.postalAddress(false), "Avenyn 1\nGothenburg");

@@ -14,7 +14,8 @@ TEST(PinmarkFieldsTest, ArgumentsAsObjectOrJsonText) {
     auto vehicle = Pinmark::withDictionary(base::Dictionary{
         {"name", "Volvo"},
         {"streamType", "vehicle"},
-        {"arguments", R"({"registrationNumber":"ABC123","countryCode":"SE","phrases":["ABC 123","ABC123"]})"}});
+        {"arguments",
+         R"({"registrationNumber":"ABC123","countryCode":"SE","phrases":["ABC 123","ABC123"]})"}});
     EXPECT_EQ(vehicle->pinmarkCategory(), "vehicle");
     EXPECT_EQ(vehicle->registrationNumber(), "ABC123");
     EXPECT_EQ(vehicle->countryCode(), "SE");
@@ -27,7 +28,8 @@ TEST(PinmarkFieldsTest, ArgumentsAsObjectOrJsonText) {
 
     auto home = Pinmark::withDictionary(base::Dictionary{
         {"streamType", "residence"},
-        {"arguments", base::Dictionary{{"thoroughfare", "Storgatan 1"}, {"locality", "Lund"}, {"postalCode", "22100"}}}});
+        {"arguments",
+         base::Dictionary{{"thoroughfare", "Storgatan 1"}, {"locality", "Lund"}, {"postalCode", "22100"}}}});
     EXPECT_EQ(home->thoroughfare(), "Storgatan 1");
     EXPECT_EQ(home->locality(), "Lund");
     EXPECT_EQ(home->postalCode(), "22100");
@@ -41,7 +43,8 @@ TEST(PinmarkFieldsTest, ArgumentsAsObjectOrJsonText) {
 }
 
 TEST(PinmarkFieldsTest, ListSkipsElementsThatAreNotObjects) {
-    auto list = Pinmark::pinmarksFromArray(base::Array{base::Dictionary{{"name", "A"}}, 3, "x", base::Dictionary{{"name", "B"}}});
+    auto list = Pinmark::pinmarksFromArray(
+        base::Array{base::Dictionary{{"name", "A"}}, 3, "x", base::Dictionary{{"name", "B"}}});
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->name(), "A");
     EXPECT_EQ(list[1]->name(), "B");
@@ -53,7 +56,8 @@ protected:
     Pinmark::CountCompletion record(std::shared_ptr<Answers> answers) {
         return [answers](std::optional<std::int64_t> count, const PinmarkPtr&) { answers->push_back(count); };
     }
-    PinmarkPtr pinmark = Pinmark::withDictionary(base::Dictionary{{"name", "Volvo"}, {"streamType", "vehicle"}});
+    PinmarkPtr pinmark =
+        Pinmark::withDictionary(base::Dictionary{{"name", "Volvo"}, {"streamType", "vehicle"}});
 };
 
 TEST_F(PinmarkCountTest, WaitersShareOneRequestAndTheCountIsKept) {
@@ -106,8 +110,10 @@ TEST_F(PinmarkCountTest, AFailedOrUnreadableCountIsUnknownAndAskedAgain) {
         fake->clearJournal();
         auto answers = std::make_shared<Answers>();
         auto ask = [&] {
-            if (c.providers) p->requestProviderCountWithCompletion(record(answers));
-            else p->requestDentCountWithCompletion(record(answers));
+            if (c.providers)
+                p->requestProviderCountWithCompletion(record(answers));
+            else
+                p->requestDentCountWithCompletion(record(answers));
             runUntilIdle();
         };
         fake->enqueue(c.answer);

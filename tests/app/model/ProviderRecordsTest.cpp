@@ -33,7 +33,8 @@ TEST(UserProviderTest, FailedMarkAndProviderType) {
 }
 
 TEST(ProviderTypeTest, SelectionIsLocalAndNotCopied) {
-    auto type = ProviderType::withDictionary(base::Dictionary{{"id", 3}, {"credentialType", 12}, {"dentId", 3}});
+    auto type =
+        ProviderType::withDictionary(base::Dictionary{{"id", 3}, {"credentialType", 12}, {"dentId", 3}});
     EXPECT_EQ(type->credentialType(), base::Value(12));
     EXPECT_FALSE(type->isSelected());
     type->toggleSelected();
@@ -50,9 +51,12 @@ class ProviderTypeIconTest : public VelloFixture {};
 
 TEST_F(ProviderTypeIconTest, TheIconIsTheCarriedPictureOrTheFailure) {
     // A 1x1 PNG carried in the record.
-    const char* png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
-    auto carried = ProviderType::withDictionary(base::Dictionary{{"id", 1}, {"imageType", "image/png"}, {"image", png}});
-    auto bare = ProviderType::withDictionary(base::Dictionary{{"id", 2}, {"imageURL", "https://store.example/icon"}});
+    const char* png =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    auto carried =
+        ProviderType::withDictionary(base::Dictionary{{"id", 1}, {"imageType", "image/png"}, {"image", png}});
+    auto bare =
+        ProviderType::withDictionary(base::Dictionary{{"id", 2}, {"imageURL", "https://store.example/icon"}});
     EXPECT_TRUE(carried->image());
     EXPECT_FALSE(bare->image());
     std::vector<std::string> events;

@@ -8,10 +8,13 @@
 namespace murvel {
 namespace {
 
-base::Dictionary tokenObject(std::string_view json) { return *base::Json::parse(json).value().getDictionary(); }
+base::Dictionary tokenObject(std::string_view json) {
+    return *base::Json::parse(json).value().getDictionary();
+}
 
 TEST(DeetSearchToken, FromTokenObject) {
-    DeetSearchToken token(tokenObject(R"({"displayValue": null, "name": "tag", "value": "42", "category": 2})"));
+    DeetSearchToken token(
+        tokenObject(R"({"displayValue": null, "name": "tag", "value": "42", "category": 2})"));
     EXPECT_EQ(token.displayValue(), "-");
     EXPECT_EQ(token.deetType(), "tag");
     EXPECT_EQ(token.value(), "42");
@@ -38,14 +41,16 @@ TEST(DeetSearchToken, IconTable) {
         {"Person", 1, false, "unknowntag_icon"}, {"weather", 2, true, "unknowntag_icon"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DeetSearchToken::instanceIconNameForDeetType(std::string(c.type), c.category, c.light), c.icon)
+        EXPECT_EQ(DeetSearchToken::instanceIconNameForDeetType(std::string(c.type), c.category, c.light),
+                  c.icon)
             << c.type << c.category << c.light;
     DeetSearchToken automatic(tokenObject(R"({"name": "person", "category": 2})"));
     EXPECT_EQ(automatic.classIconName(false), "persontagg_icon");  // the class icon is the plain one
 }
 
 TEST(DeetSearchToken, EqualityIgnoresCategoryAndDigest) {
-    DeetSearchToken a(tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 1})"));
+    DeetSearchToken a(
+        tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 1})"));
     DeetSearchToken b(tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "7", "category": 2,
                                  "imageDigest": "d"})"));
     DeetSearchToken c(tokenObject(R"({"displayValue": "Ann", "name": "person", "value": "8"})"));
@@ -66,7 +71,8 @@ TEST(DeetSearchToken, EqualityIgnoresCategoryAndDigest) {
 
 TEST(DeetSearchToken, MadeFromTextAndIconType) {
     DeetSearchToken tag("holiday", 2);
-    EXPECT_EQ(*base::Json::write(tag.dictionaryRepresentation()), R"({"displayValue":"holiday","name":"tag"})");
+    EXPECT_EQ(*base::Json::write(tag.dictionaryRepresentation()),
+              R"({"displayValue":"holiday","name":"tag"})");
     EXPECT_FALSE(tag.hasValue());
     EXPECT_EQ(DentFilter::valuesForTokens({std::make_shared<DeetSearchToken>("holiday", 2)}).size(), 0u);
     EXPECT_FALSE(DeetSearchToken("x", 7).deetType());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Vello/VelloFixture.h"
 #include "Vello/JSONVelloRetriever.h"
+#include "app/Vello/VelloFixture.h"
 
 namespace murvel {
 namespace {
@@ -15,7 +15,9 @@ public:
     void receivedTokens(std::optional<std::vector<DeetSearchTokenPtr>> tokens) override {
         prefixed.push_back(tokens ? std::optional<std::vector<std::string>>(names(*tokens)) : std::nullopt);
     }
-    void receivedCommonTokens(std::vector<DeetSearchTokenPtr> tokens) override { common.push_back(names(tokens)); }
+    void receivedCommonTokens(std::vector<DeetSearchTokenPtr> tokens) override {
+        common.push_back(names(tokens));
+    }
 
     static std::vector<std::string> names(const std::vector<DeetSearchTokenPtr>& tokens) {
         std::vector<std::string> out;

@@ -14,7 +14,9 @@ namespace {
 
 using support::FakeTransport;
 
-DentPtr record(int id) { return Dent::withDictionary(base::Dictionary{{"id", id}, {"dentId", id}}); }
+DentPtr record(int id) {
+    return Dent::withDictionary(base::Dictionary{{"id", id}, {"dentId", id}});
+}
 
 class DentsSelectionTest : public VelloFixture {
 protected:

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Vello/VelloFixture.h"
 #include "FakeArchive.h"
+#include "app/Vello/VelloFixture.h"
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
+#include "model/DentContentProvider.h"
 #include "views/Screen.h"
 #include "views/View.h"
-#include "model/DentContentProvider.h"
 
 namespace murvel {
 namespace {
@@ -18,7 +18,8 @@ using testing_support::FakeArchive;
 
 class FilterItem : public WheelActionItemBase {
 public:
-    FilterItem(DentFilterPtr filter, std::shared_ptr<views::View> view) : filter_(std::move(filter)), view_(std::move(view)) {}
+    FilterItem(DentFilterPtr filter, std::shared_ptr<views::View> view)
+        : filter_(std::move(filter)), view_(std::move(view)) {}
     DentFilterPtr dentFilter() const override { return filter_; }
     std::shared_ptr<views::View> sourceView() const override { return view_; }
 
@@ -35,12 +36,14 @@ protected:
     };
     Shared share(const std::shared_ptr<WheelActionItem>& item) {
         Shared shared;
-        item->activityItemProviderWithCompletion([&](std::optional<std::vector<ActivityItemProviderPtr>> items) {
-            ++shared.calls;
-            if (!items) return;
-            shared.ids.emplace();
-            for (const auto& provider : *items) shared.ids->push_back(provider->dent()->dentId().intValue());
-        });
+        item->activityItemProviderWithCompletion(
+            [&](std::optional<std::vector<ActivityItemProviderPtr>> items) {
+                ++shared.calls;
+                if (!items) return;
+                shared.ids.emplace();
+                for (const auto& provider : *items)
+                    shared.ids->push_back(provider->dent()->dentId().intValue());
+            });
         runUntilIdle();
         return shared;
     }
@@ -114,7 +117,8 @@ TEST_F(WheelActionItemBaseTest, TheShareItemMakerMakesEachItem) {
 }
 
 TEST(WheelActionItemBaseFilterTest, TheInformationIsThePeriodAndMergingReplacesTheSameOperation) {
-    auto period = DentFilter::withPeriodFrom(1583020800, 1583107199);  // a whole day: the end moves to midnight
+    auto period =
+        DentFilter::withPeriodFrom(1583020800, 1583107199);  // a whole day: the end moves to midnight
     auto media = DentFilter::withCategories({"media"});
     struct Case {
         const char* name;
@@ -123,7 +127,8 @@ TEST(WheelActionItemBaseFilterTest, TheInformationIsThePeriodAndMergingReplacesT
     };
     const Case cases[] = {
         {"a period", period, period->periodDescription()},
-        {"a period among other nodes", DentFilter::withConjunctFilters({media, period}), period->periodDescription()},
+        {"a period among other nodes", DentFilter::withConjunctFilters({media, period}),
+         period->periodDescription()},
         {"no period", media, std::nullopt},
         {"no filter", nullptr, std::nullopt},
     };
@@ -148,8 +153,9 @@ TEST_F(WheelActionItemBaseTest, ThePictureIsASnapshotOfTheSourceView) {
 
     // Without a source view the failure comes at once.
     std::vector<std::string> events;
-    plain->requestImageWithCompletion([&](auto, auto) { events.push_back("image"); },
-                                      [&](WheelActionItemPtr item) { events.push_back(item == plain ? "failure" : "?"); });
+    plain->requestImageWithCompletion(
+        [&](auto, auto) { events.push_back("image"); },
+        [&](WheelActionItemPtr item) { events.push_back(item == plain ? "failure" : "?"); });
     EXPECT_EQ(events, std::vector<std::string>{"failure"});
 
     auto view = std::make_shared<views::View>();
@@ -168,7 +174,8 @@ TEST_F(WheelActionItemBaseTest, ThePictureIsASnapshotOfTheSourceView) {
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"failure", "image"}));
     ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->pixelWidth(), static_cast<int>(20 * views::Screen::main().scale()));  // at the screen's scale
+    EXPECT_EQ(snapshot->pixelWidth(),
+              static_cast<int>(20 * views::Screen::main().scale()));  // at the screen's scale
 }
 
 }  // namespace

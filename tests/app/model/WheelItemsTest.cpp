@@ -4,15 +4,15 @@
 #include "base/Settings.h"
 #include "model/DentCollection.h"
 #include "model/FilteredItems.h"
+#include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
 #include "model/PeopleSelection.h"
 #include "model/PlacesRegion.h"
+#include "model/PreferencesManager.h"
+#include "model/ReverseGeolocationLookup.h"
 #include "model/TagCellData.h"
 #include "model/TagSelection.h"
 #include "model/TimelineTimespan.h"
-#include "model/PreferencesManager.h"
-#include "model/ReverseGeolocationLookup.h"
-#include "model/HTMLColor.h"
 #include "views/View.h"
 
 namespace murvel {
@@ -20,7 +20,9 @@ namespace {
 
 using support::FakeTransport;
 
-base::Value tokensOf(const DentFilterPtr& filter) { return filter->filter()->get("tokens"); }
+base::Value tokensOf(const DentFilterPtr& filter) {
+    return filter->filter()->get("tokens");
+}
 
 TEST(WheelItemsTest, ATagGivesOneTokenMarkedByTheTagsView) {
     auto tag = TagCellData::TagCellDataWithData(base::Dictionary{{"id", 42},
@@ -33,8 +35,10 @@ TEST(WheelItemsTest, ATagGivesOneTokenMarkedByTheTagsView) {
     ASSERT_TRUE(filter);
     EXPECT_EQ(filter->operation(), "inSearchTokens");
     EXPECT_FALSE(filter->filter()->contains("fromSearchField"));
-    EXPECT_EQ(tokensOf(filter), base::Value(base::Array{base::Dictionary{
-                                    {"name", "tag"}, {"value", 42}, {"displayValue", "Summer house"}, {"category", "document"}}}));
+    EXPECT_EQ(
+        tokensOf(filter),
+        base::Value(base::Array{base::Dictionary{
+            {"name", "tag"}, {"value", 42}, {"displayValue", "Summer house"}, {"category", "document"}}}));
     EXPECT_EQ(filter->filterOriginator(), "tagsView");
     EXPECT_EQ(tag->actionTitle(), "Summer house");
     EXPECT_EQ(tag->abbreviatedName(), "SH");
@@ -51,11 +55,14 @@ TEST(WheelItemsTest, ATagGivesOneTokenMarkedByTheTagsView) {
 }
 
 TEST(WheelItemsTest, APersonTokenCarriesTheDigestOnlyWhenThereIsOne) {
-    base::Dictionary entry{{"id", "p7"}, {"fullName", "Anna Berg"}, {"phones", base::Array{"tel:+4611", "0702"}},
+    base::Dictionary entry{{"id", "p7"},
+                           {"fullName", "Anna Berg"},
+                           {"phones", base::Array{"tel:+4611", "0702"}},
                            {"emails", base::Array{"anna@example.com"}}};
     auto person = PeopleCellData::PeopleCellDataWithData(entry);
     EXPECT_EQ(tokensOf(person->dentFilter()),
-              base::Value(base::Array{base::Dictionary{{"name", "person"}, {"value", "p7"}, {"displayValue", "Anna Berg"}}}));
+              base::Value(base::Array{
+                  base::Dictionary{{"name", "person"}, {"value", "p7"}, {"displayValue", "Anna Berg"}}}));
     EXPECT_EQ(person->dentFilter()->filterOriginator(), "peopleView");
     EXPECT_EQ(person->personInfo(), "+4611\n0702\nanna@example.com");
     EXPECT_EQ(person->defaultColor(), *HTMLColor::colorWithHTMLColor("7cb93c"));
@@ -82,9 +89,11 @@ TEST(WheelItemsTest, SpanAndRegionFilters) {
     EXPECT_EQ(span.actionTitle(), "Time span");
 
     auto region = std::make_shared<PlacesRegion>(PlacesRegion::Region{59.0, 18.0, 2.0, 4.0}, view);
-    EXPECT_EQ(*region->dentFilter()->filter(),
-              (base::Dictionary{{"operation", "inArea"}, {"minLatitude", 58.0}, {"minLongitude", 16.0},
-                                {"latitudeSpan", 2.0}, {"longitudeSpan", 4.0}}));
+    EXPECT_EQ(*region->dentFilter()->filter(), (base::Dictionary{{"operation", "inArea"},
+                                                                 {"minLatitude", 58.0},
+                                                                 {"minLongitude", 16.0},
+                                                                 {"latitudeSpan", 2.0},
+                                                                 {"longitudeSpan", 4.0}}));
     EXPECT_EQ(region->actionTitle(), "Places");
     EXPECT_EQ(region->sourceView(), view);
     span.setSourceView(nullptr);  // the span held it strongly
@@ -129,8 +138,8 @@ protected:
         runUntilIdle();
     }
     void distinctViewFilters(bool on) {
-        usePreferences(std::string(R"([{"name":"distinctdeetviewfilters","value":")") + (on ? "true" : "false") +
-                       R"(","type":"boolean","groupId":1}])");
+        usePreferences(std::string(R"([{"name":"distinctdeetviewfilters","value":")") +
+                       (on ? "true" : "false") + R"(","type":"boolean","groupId":1}])");
         ASSERT_EQ(PreferencesManager::manager().booleanForKey("distinctdeetviewfilters"), on);
     }
 };
@@ -150,7 +159,8 @@ TEST_F(WheelItemsBackendTest, APersonReplacesTheViewsNodeOrJoinsItAsThePreferenc
         SCOPED_TRACE(distinct ? "distinct" : "joined");
         distinctViewFilters(distinct);
         auto merged = bo->dentFilterMergedWith(current);
-        const auto people = distinct ? std::vector<std::string>{"Bo"} : std::vector<std::string>{"Anna", "Bo"};
+        const auto people =
+            distinct ? std::vector<std::string>{"Bo"} : std::vector<std::string>{"Anna", "Bo"};
         EXPECT_EQ(tokenNodes(merged), people);
         EXPECT_TRUE(merged->includesCategory("media"));
         EXPECT_EQ(merged->filterOriginator(), "peopleView");
@@ -222,8 +232,10 @@ TEST_F(WheelItemsBackendTest, TheMergedFilterOfAPersonIsANewFilterMarkedByTheVie
 
 TEST_F(WheelItemsBackendTest, APictureThatCannotBeLoadedCompletesWithNothingOnTheMainQueue) {
     fake->setFallback(FakeTransport::answer(500, "down"));
-    auto tag = TagCellData::TagCellDataWithData(base::Dictionary{
-        {"id", 1}, {"fullName", "T"}, {"imageURL", "https://store.example/t.jpg"}, {"imageDigest", "not-a-digest"}});
+    auto tag = TagCellData::TagCellDataWithData(base::Dictionary{{"id", 1},
+                                                                 {"fullName", "T"},
+                                                                 {"imageURL", "https://store.example/t.jpg"},
+                                                                 {"imageDigest", "not-a-digest"}});
     std::vector<std::string> events;
     tag->requestImageWithCompletion(
         [&](std::shared_ptr<gfx::Image> image, WheelActionItemPtr item) {
@@ -240,8 +252,9 @@ TEST_F(WheelItemsBackendTest, ChosenRecordsAreCountedAtOnceAFilterByTheBackend) 
     for (int id : {5, 3, 9}) dents.push_back(Dent::withDictionary(base::Dictionary{{"dentId", id}}));
     auto chosen = std::make_shared<DentCollection>(dents, "Feed selection");
     EXPECT_EQ(chosen->itemCount(), 3);
-    EXPECT_EQ(*chosen->dentFilter()->filter(),
-              (base::Dictionary{{"operation", "inDentIds"}, {"ids", base::Array{5, 3, 9}}, {"displayValue", "Feed selection"}}));
+    EXPECT_EQ(*chosen->dentFilter()->filter(), (base::Dictionary{{"operation", "inDentIds"},
+                                                                 {"ids", base::Array{5, 3, 9}},
+                                                                 {"displayValue", "Feed selection"}}));
     EXPECT_EQ(chosen->actionTitle(), "Feed selection");
     EXPECT_EQ(chosen->itemInfo(), "Feed selection");
     int failures = 0;

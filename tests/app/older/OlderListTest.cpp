@@ -2,21 +2,6 @@
 // contact text and header block; the list cells; the slideshow's opening frame and hint counter.
 #include <gtest/gtest.h>
 
-#include "base/Json.h"
-#include "base/UserDefaults.h"
-#include "gfx/Image.h"
-#include "model/Dent.h"
-#include "model/DentFilter.h"
-#include "support/ManualClockFixture.h"
-#include "views/AnimationEngine.h"
-#include "views/Application.h"
-#include "views/Button.h"
-#include "views/ImageView.h"
-#include "views/Label.h"
-#include "views/Storyboard.h"
-#include "views/TestDriver.h"
-#include "views/Window.h"
-#include "ui/TokensView.h"
 #include "ViewControllers/older/DentCells.h"
 #include "ViewControllers/older/DentView.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
@@ -25,13 +10,31 @@
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "base/Json.h"
+#include "base/UserDefaults.h"
+#include "gfx/Image.h"
+#include "model/Dent.h"
+#include "model/DentFilter.h"
+#include "support/ManualClockFixture.h"
+#include "ui/TokensView.h"
+#include "views/AnimationEngine.h"
+#include "views/Application.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/Storyboard.h"
+#include "views/TestDriver.h"
+#include "views/Window.h"
 
 namespace murvel {
 namespace {
 
 DentPtr record(std::int64_t id, const std::string& category, const std::string& title = "A title") {
-    return Dent::withDictionary(base::Dictionary{{"dentId", id}, {"date", 1'700'000'000.0 - static_cast<double>(id) * 3600},
-                                                 {"category", category}, {"title", title}, {"summary", "A short summary"}});
+    return Dent::withDictionary(base::Dictionary{{"dentId", id},
+                                                 {"date", 1'700'000'000.0 - static_cast<double>(id) * 3600},
+                                                 {"category", category},
+                                                 {"title", title},
+                                                 {"summary", "A short summary"}});
 }
 
 // A stand-in for the list: the card finds it along the responder chain.
@@ -58,7 +61,8 @@ TEST_F(OlderListTest, QueryNowAnswerAndPeriodFilters) {
     };
     for (const auto& c : {Case{"12", 12}, Case{"  +7", 7}, Case{"34abc", 34}, Case{"abc", 0}, Case{"", 0},
                           Case{std::nullopt, 0}, Case{"-5", 0}, Case{"99999999999999999999", 0}}) {
-        EXPECT_EQ(SimpleViewController::parseQueryNowAnswer(c.answer), c.offset) << c.answer.value_or("<none>");
+        EXPECT_EQ(SimpleViewController::parseQueryNowAnswer(c.answer), c.offset)
+            << c.answer.value_or("<none>");
     }
     auto period = DentFilter::withPeriodFrom(1'600'000'000, 1'700'000'000);
     auto other = DentFilter::withPeriodFrom(1'500'000'000, 1'550'000'000);
@@ -70,7 +74,8 @@ TEST_F(OlderListTest, QueryNowAnswerAndPeriodFilters) {
     EXPECT_FALSE(SimpleViewController::startsAtPeriod(nullptr));
     // Photo mode only for exactly the photo category.
     EXPECT_TRUE(SimpleViewController::isPhotoCategoryFilter(DentFilter::withCategories({"media"})));
-    EXPECT_FALSE(SimpleViewController::isPhotoCategoryFilter(DentFilter::withCategories({"media", "message"})));
+    EXPECT_FALSE(
+        SimpleViewController::isPhotoCategoryFilter(DentFilter::withCategories({"media", "message"})));
     EXPECT_FALSE(SimpleViewController::isPhotoCategoryFilter(DentFilter::emptyFilter()));
     // A pinch of 3 doubles the side, capped at the grid's width; a pinch to 0.1 keeps 40 points.
     EXPECT_EQ(SimpleViewController::pinchedItemSide(96, 3, 390), 192);
@@ -128,7 +133,8 @@ TEST_F(OlderListTest, CardExpandsAndShrinksAPageAtATime) {
     EXPECT_EQ(card->plainTextConstraint(), 300);
     EXPECT_EQ(card->showMoreConstraint(), DentView::On);
     EXPECT_EQ(card->showLessConstraint(), DentView::On);
-    // A body of 700: 600, then 700 with show more off; back 400, then collapse or 100 by the summary's height.
+    // A body of 700: 600, then 700 with show more off; back 400, then collapse or 100 by the summary's
+    // height.
     card->showMoreWithContentHeight(700);
     EXPECT_EQ(card->plainTextConstraint(), 600);
     card->showMoreWithContentHeight(700);
@@ -171,20 +177,23 @@ TEST_F(OlderListTest, CardExpandsAndShrinksAPageAtATime) {
 }
 
 TEST_F(OlderListTest, ContactTextHeaderBlockAndSubtypeIcons) {
-    auto jCard = base::Json::parse(R"(["vcard", [["version", {}, "text", "4.0"], ["fn", {}, "text", "Ada Byron"],
+    auto jCard =
+        base::Json::parse(R"(["vcard", [["version", {}, "text", "4.0"], ["fn", {}, "text", "Ada Byron"],
         ["org", {}, "text", "Analytical Engines"], ["tel", {"type": "cell"}, "uri", "tel:+44-20-7946-0000"],
         ["email", {"label": "ada at work"}, "text", "ada@example.com"], ["adr", {}, "text", ["", "", "1 Street", "London"]],
         ["note", {}, "text", "not shown"], ["tel", {}, "text"]]])");
     ASSERT_TRUE(jCard);
     auto text = DentView::formatJCard(*jCard);
-    EXPECT_EQ(text.string(), "Ada Byron\nAnalytical Engines\ncell: +44-20-7946-0000\nada at work\n\n\n1 Street\nLondon\n");
+    EXPECT_EQ(text.string(),
+              "Ada Byron\nAnalytical Engines\ncell: +44-20-7946-0000\nada at work\n\n\n1 Street\nLondon\n");
     EXPECT_EQ(text.attributesAt(0).font->name(), "ProximaNova-Bold");
     auto typeAt = text.string().find("cell");
     EXPECT_EQ(text.attributesAt(typeAt).font->name(), "ProximaNova-SemiBold");
     EXPECT_EQ(text.attributesAt(typeAt + 7).font->name(), "ProximaNova-Regular");
     EXPECT_TRUE(DentView::formatJCard(base::Value("not a card")).empty());
 
-    auto [page, header] = DentView::extractHeaderBlock("<x-murvel-headers><b>From:</b> Ada</x-murvel-headers><p>Body</p>");
+    auto [page, header] =
+        DentView::extractHeaderBlock("<x-murvel-headers><b>From:</b> Ada</x-murvel-headers><p>Body</p>");
     EXPECT_EQ(page, "<p>Body</p>");
     EXPECT_EQ(header, std::optional<std::string>("<b>From:</b> Ada"));
     auto unclosed = DentView::extractHeaderBlock("<x-murvel-headers><b>From:</b> Ada<p>Body</p>");
@@ -274,7 +283,8 @@ protected:
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
         window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
-        list = std::dynamic_pointer_cast<SimpleViewController>(views::Storyboard(SimpleViewController::StoryboardName).instantiateInitial());
+        list = std::dynamic_pointer_cast<SimpleViewController>(
+            views::Storyboard(SimpleViewController::StoryboardName).instantiateInitial());
         ASSERT_TRUE(list);
         host->view = list.get();
         list->setPrimaryHost(host);
@@ -284,12 +294,18 @@ protected:
         advance(1);
         runUntilIdle();
         base::Array tags;
-        for (const char* tag : {"beach", "holiday", "family", "summer", "sailing", "friends", "sunset", "harbour", "picnic"})
-            tags.push_back(base::Dictionary{{"name", "tagfenro"}, {"value", tag}, {"displayValue", tag}, {"category", 2}});
-        auto mail = Dent::withDictionary(base::Dictionary{
-            {"dentId", std::int64_t(1)}, {"date", 1'700'000'000.0}, {"category", "mail"}, {"title", "Harbour trip"},
-            {"summary", "See you at the harbour"}, {"searchTokens", tags},
-            {"location", base::Dictionary{{"latitude", 59.9}, {"longitude", 10.7}}}});
+        for (const char* tag :
+             {"beach", "holiday", "family", "summer", "sailing", "friends", "sunset", "harbour", "picnic"})
+            tags.push_back(base::Dictionary{
+                {"name", "tagfenro"}, {"value", tag}, {"displayValue", tag}, {"category", 2}});
+        auto mail = Dent::withDictionary(
+            base::Dictionary{{"dentId", std::int64_t(1)},
+                             {"date", 1'700'000'000.0},
+                             {"category", "mail"},
+                             {"title", "Harbour trip"},
+                             {"summary", "See you at the harbour"},
+                             {"searchTokens", tags},
+                             {"location", base::Dictionary{{"latitude", 59.9}, {"longitude", 10.7}}}});
         list->updateDents({mail, record(2, "note"), record(3, "event"), record(4, "call")});
         window->layoutIfNeeded();
     }
@@ -386,7 +402,6 @@ TEST_F(OlderListScreenTest, CardButtonsAnswerTheirTapsAndTheBandOpensTheWheel) {
     auto tagless = cell(3)->dentView();
     EXPECT_EQ(tagless->editTagsButton()->currentTitle(), "Add a tag");
     EXPECT_GT(tagless->editTagsButton()->frame().height(), 0);
-
 }
 
 TEST_F(OlderListScreenTest, MultiSelectBarTagsTheSelectedRecords) {

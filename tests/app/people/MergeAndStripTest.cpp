@@ -2,16 +2,16 @@
 // strip (card positions, paging at 30, the empty report).
 #include <gtest/gtest.h>
 
-#include "app/Vello/VelloFixture.h"
-#include "base/Json.h"
-#include "model/FilterManager.h"
-#include "model/Notice.h"
-#include "services/NoticesManager.h"
 #include "ViewControllers/people/ContactResultView.h"
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
 #include "ViewControllers/people/PeopleSetup.h"
 #include "ViewControllers/people/PeopleViewController.h"
+#include "app/Vello/VelloFixture.h"
+#include "base/Json.h"
+#include "model/FilterManager.h"
+#include "model/Notice.h"
+#include "services/NoticesManager.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -26,7 +26,8 @@ namespace {
 
 using support::FakeTransport;
 
-std::shared_ptr<PeopleCellData> someone(const std::string& id, const std::string& name, std::string phones = R"(["tel:+46 70 1"])") {
+std::shared_ptr<PeopleCellData> someone(const std::string& id, const std::string& name,
+                                        std::string phones = R"(["tel:+46 70 1"])") {
     auto json = R"({"id":")" + id + R"(","fullName":")" + name + R"(","displayName":")" + name +
                 R"(","abbreviatedName":"X","phones":)" + phones + R"(,"emails":[]})";
     return PeopleCellData::PeopleCellDataWithData(*base::Json::parse(json).value().getDictionary());
@@ -69,7 +70,8 @@ protected:
     }
     std::vector<std::string> noticeTexts() const {
         std::vector<std::string> out;
-        for (const auto& n : NoticesManager::manager().notices().value_or(std::vector<NoticePtr>{})) out.push_back(n->message().string());
+        for (const auto& n : NoticesManager::manager().notices().value_or(std::vector<NoticePtr>{}))
+            out.push_back(n->message().string());
         return out;
     }
     std::shared_ptr<views::Window> window;
@@ -82,7 +84,8 @@ protected:
         auto selection = std::make_shared<PeopleSelection>();
         for (const auto& p : persons) selection->togglePerson(p);
         auto merge = std::dynamic_pointer_cast<MergeContactViewController>(
-            views::Storyboard(PeopleViewController::StoryboardName).instantiate(MergeContactViewController::kSceneIdentifier));
+            views::Storyboard(PeopleViewController::StoryboardName)
+                .instantiate(MergeContactViewController::kSceneIdentifier));
         merge->setDelegate(owner);
         merge->setSelection(selection);
         root->present(merge, true);
@@ -122,8 +125,8 @@ TEST_F(MergeTest, ChoicesDimTheOthersAndEnableMergeWhichSendsOneCommandAndPostsT
     // Every id is escaped; the order is the rows' order.
     auto path = fake->requests("", "/Vello/mergecontacts/")[0].url.path();
     const std::string ids = persons[0] == anna ? "p1%2Cp%2F2" : "p%2F2%2Cp1";
-    EXPECT_EQ(path, "/Vello/mergecontacts/session-1234/" + ids + "/" + (persons[1] == anna ? "p1" : "p%2F2") + "/" +
-                        (persons[0] == anna ? "p1" : "p%2F2"));
+    EXPECT_EQ(path, "/Vello/mergecontacts/session-1234/" + ids + "/" + (persons[1] == anna ? "p1" : "p%2F2") +
+                        "/" + (persons[0] == anna ? "p1" : "p%2F2"));
     settle();
     EXPECT_EQ(owner->completed, 1);
     EXPECT_EQ(noticeTexts(), (std::vector<std::string>{"2 contacts merged into one."}));
@@ -154,14 +157,17 @@ TEST_F(MergeTest, AFailedMergeSaysSoWithoutATimerAndASinglePersonCanBeMerged) {
 
 TEST_F(UiFixture, ThePopupHostsThePeopleViewAndDrillsDownAfterClosing) {
     std::vector<std::string> drilled;
-    PeoplePopupViewController::setDrilldownTarget([&](const std::string& viewId, DentFilterPtr) { drilled.push_back(viewId); });
+    PeoplePopupViewController::setDrilldownTarget(
+        [&](const std::string& viewId, DentFilterPtr) { drilled.push_back(viewId); });
     fake->setResponder([](const net::Request& request) -> std::optional<net::Result> {
         if (request.url.path().find("/who/list/") != std::string::npos)
-            return FakeTransport::answer(200, R"([{"id":"p1","fullName":"Anna","displayName":"Anna","partition":"1"}])");
+            return FakeTransport::answer(
+                200, R"([{"id":"p1","fullName":"Anna","displayName":"Anna","partition":"1"}])");
         return FakeTransport::answer(200, "[]");
     });
     auto popup = std::dynamic_pointer_cast<PeoplePopupViewController>(
-        views::Storyboard(PeopleViewController::StoryboardName).instantiate(PeoplePopupViewController::kSceneIdentifier));
+        views::Storyboard(PeopleViewController::StoryboardName)
+            .instantiate(PeoplePopupViewController::kSceneIdentifier));
     root->present(popup, true);
     settle();
     auto people = popup->peopleViewController();
@@ -201,9 +207,10 @@ std::string strip(int first, int count, bool pictures = false) {
     std::string out = "[";
     for (int i = first; i < first + count; ++i) {
         if (i > first) out += ",";
-        out += R"({"id":"p)" + std::to_string(i) + R"(","fullName":"P )" + std::to_string(i) + R"(","displayName":"P )" +
-               std::to_string(i) + R"(","abbreviatedName":"P","imageURL":)" +
-               (pictures ? R"("https://a.example:8443/content/d","imageDigest":"d")" : std::string("null")) + "}";
+        out += R"({"id":"p)" + std::to_string(i) + R"(","fullName":"P )" + std::to_string(i) +
+               R"(","displayName":"P )" + std::to_string(i) + R"(","abbreviatedName":"P","imageURL":)" +
+               (pictures ? R"("https://a.example:8443/content/d","imageDigest":"d")" : std::string("null")) +
+               "}";
     }
     return out + "]";
 }
@@ -264,10 +271,14 @@ TEST_F(UiFixture, TheStripPlacesCardsPagesByThirtyAndReportsEmptyOnce) {
 TEST(ContactStripFilterTest, APersonsFilterCarriesItsToken) {
     auto filter = ContactResultView::dentFilterFromData(
         base::Dictionary{{"id", "p4"}, {"fullName", "Anna Berg"}, {"imageDigest", "abc"}});
-    EXPECT_EQ(base::Json::write(base::Value(*filter->filter())).value_or(""),
-              R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"p4","displayValue":"Anna Berg","imageDigest":"abc"}]})");
-    auto plain = ContactResultView::dentFilterFromData(base::Dictionary{{"id", "p4"}, {"fullName", "A"}, {"imageDigest", nullptr}});
-    EXPECT_EQ(base::Json::write(base::Value(*plain->filter())).value_or(""), R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"p4","displayValue":"A"}]})");
+    EXPECT_EQ(
+        base::Json::write(base::Value(*filter->filter())).value_or(""),
+        R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"p4","displayValue":"Anna Berg","imageDigest":"abc"}]})");
+    auto plain = ContactResultView::dentFilterFromData(
+        base::Dictionary{{"id", "p4"}, {"fullName", "A"}, {"imageDigest", nullptr}});
+    EXPECT_EQ(
+        base::Json::write(base::Value(*plain->filter())).value_or(""),
+        R"({"operation":"inSearchTokens","tokens":[{"name":"person","value":"p4","displayValue":"A"}]})");
 }
 
 }  // namespace

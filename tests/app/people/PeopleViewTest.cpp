@@ -1,22 +1,22 @@
-// The people view: its sections and paging (pages of 64, prefetch at 60, placeholders from the index filled as
-// they come into view), the requests it sends, pinch bounds, taps, multi-select; the cells and headers; the
-// silhouette loading animation.
+// The people view: its sections and paging (pages of 64, prefetch at 60, placeholders from the index filled
+// as they come into view), the requests it sends, pinch bounds, taps, multi-select; the cells and headers;
+// the silhouette loading animation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "ViewControllers/people/PeopleCollectionCell.h"
+#include "ViewControllers/people/PeopleCollectionHeader.h"
+#include "ViewControllers/people/PeopleSetup.h"
+#include "ViewControllers/people/PeopleViewController.h"
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "model/FilterManager.h"
 #include "model/IndexSections.h"
 #include "net/URL.h"
 #include "ui/AlphaScrubView.h"
-#include "ui/LetterDiscView.h"
 #include "ui/AnimatedPeopleLoadingView.h"
-#include "ViewControllers/people/PeopleCollectionCell.h"
-#include "ViewControllers/people/PeopleCollectionHeader.h"
-#include "ViewControllers/people/PeopleSetup.h"
-#include "ViewControllers/people/PeopleViewController.h"
+#include "ui/LetterDiscView.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Label.h"
@@ -31,10 +31,13 @@ using support::FakeTransport;
 
 std::string person(int i, const std::string& partition, bool picture = false) {
     std::string id = "p" + std::to_string(i);
-    std::string out = R"({"id":")" + id + R"(","fullName":"Person )" + std::to_string(i) + R"(","displayName":"Person )" +
-                      std::to_string(i) + R"(","abbreviatedName":"P)" + std::to_string(i % 10) + R"(","partition":")" +
-                      partition + R"(","phones":["tel:+46 70 1"],"emails":[])";
-    if (picture) out += R"(,"imageURL":"https://a.example:8443/content/d)" + std::to_string(i) + R"(","imageDigest":"d)" + std::to_string(i) + "\"";
+    std::string out = R"({"id":")" + id + R"(","fullName":"Person )" + std::to_string(i) +
+                      R"(","displayName":"Person )" + std::to_string(i) + R"(","abbreviatedName":"P)" +
+                      std::to_string(i % 10) + R"(","partition":")" + partition +
+                      R"(","phones":["tel:+46 70 1"],"emails":[])";
+    if (picture)
+        out += R"(,"imageURL":"https://a.example:8443/content/d)" + std::to_string(i) +
+               R"(","imageDigest":"d)" + std::to_string(i) + "\"";
     return out + "}";
 }
 
@@ -48,7 +51,9 @@ std::string page(int first, int count, int perPartition = 1000) {
     return out + "]";
 }
 
-base::Array array(const std::string& json) { return *base::Json::parse(json).value().getArray(); }
+base::Array array(const std::string& json) {
+    return *base::Json::parse(json).value().getArray();
+}
 
 std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> out;
@@ -63,7 +68,8 @@ std::vector<std::string> components(const std::string& path) {
 }
 
 TEST(PeopleSectionsTest, PlaceholdersFromTheIndexAndThePositionArithmetic) {
-    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
+    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder,
+                                       &PeopleCellData::PeopleCellDataWithData);
     EXPECT_TRUE(data.updateDataWithPlaceHolderInfoInPartition("A", 3));
     EXPECT_TRUE(data.updateDataWithPlaceHolderInfoInPartition("B", 2));
     EXPECT_FALSE(data.updateDataWithPlaceHolderInfoInPartition("A", 2));  // already padded
@@ -92,9 +98,11 @@ TEST(PeopleSectionsTest, PlaceholdersFromTheIndexAndThePositionArithmetic) {
 }
 
 TEST(PeopleSectionsTest, AppendedPagesOpenSectionsWherePartitionsChangeAndReplaceKnownPersons) {
-    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData);
+    IndexSections<PeopleCellData> data(&PeopleCellData::PeopleCellDataPlaceholder,
+                                       &PeopleCellData::PeopleCellDataWithData);
     // The first entry always opens a section; entries without a text id are skipped.
-    auto first = data.mergePage(array("[" + person(1, "X") + "," + person(2, "X") + R"(,{"id":7},)" + person(3, "Y") + "]"));
+    auto first = data.mergePage(
+        array("[" + person(1, "X") + "," + person(2, "X") + R"(,{"id":7},)" + person(3, "Y") + "]"));
     EXPECT_EQ(first.sections, (std::vector<int>{0, 1}));
     EXPECT_EQ(data.headerPartition(0), "X");
     EXPECT_EQ(data.headerPartition(1), "Y");
@@ -115,10 +123,14 @@ TEST(PeopleSectionsTest, AppendedPagesOpenSectionsWherePartitionsChangeAndReplac
 class PeopleHost : public PrimaryViewControllerDelegate {
 public:
     void primaryViewChanged(MainViewBaseViewController&) override {}
-    void primaryViewDidScroll(double step, double, double, MainViewBaseViewController&) override { scrolls.push_back(step); }
+    void primaryViewDidScroll(double step, double, double, MainViewBaseViewController&) override {
+        scrolls.push_back(step);
+    }
     double primaryViewRequestInsetForScrollToTop() override { return 0; }
     void setWaiting(bool w) override { waiting = w; }
-    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr filter) override { pushed.emplace_back(viewId, filter); }
+    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr filter) override {
+        pushed.emplace_back(viewId, filter);
+    }
     void updateMultiSelectButtons() override { ++buttonUpdates; }
     void multiSelectCountChanged() override {}
     void multiSelectDone() override { ++done; }
@@ -143,7 +155,8 @@ protected:
                 pages.push_back(parts);
                 int offset = std::stoi(parts[6]), count = std::stoi(parts[7]);
                 if (failPages) return FakeTransport::answer(500, "");
-                return FakeTransport::answer(200, page(offset, std::max(0, std::min(count, total - offset)), perPartition));
+                return FakeTransport::answer(
+                    200, page(offset, std::max(0, std::min(count, total - offset)), perPartition));
             }
             return std::nullopt;
         });
@@ -189,8 +202,10 @@ TEST_F(PeopleViewTest, MostCommonAndLatestLoadPagesOf64AndPrefetchSixtyBeforeThe
     // cells on screen lie within 60 of its end, so the second page follows at once.
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0][4], "list");
-    EXPECT_EQ(net::URL::percentDecode(pages[0][5]), net::URL::percentDecode(DentFilter::emptyFilterURLRepresentation()));
-    EXPECT_EQ((std::vector<std::string>{pages[0][6], pages[0][7], pages[0][8]}), (std::vector<std::string>{"0", "64", "count"}));
+    EXPECT_EQ(net::URL::percentDecode(pages[0][5]),
+              net::URL::percentDecode(DentFilter::emptyFilterURLRepresentation()));
+    EXPECT_EQ((std::vector<std::string>{pages[0][6], pages[0][7], pages[0][8]}),
+              (std::vector<std::string>{"0", "64", "count"}));
     EXPECT_EQ(pages[1][6], "64");
     EXPECT_EQ(people->data().sumOfElements(), 128);
     EXPECT_EQ(people->data().sectionCount(), 7);  // partitions change every 20
@@ -233,7 +248,8 @@ TEST_F(PeopleViewTest, AFailedPageClearsTheInProgressFlagSoLoadingResumes) {
 }
 
 TEST_F(PeopleViewTest, AllShowsTheIndexAsPlaceholdersAndFillsWhatComesIntoView) {
-    index = R"([{"partition":"A","count":40,"offset":0},{"partition":"B","count":100,"offset":40},{"partition":"C","count":60,"offset":140}])";
+    index =
+        R"([{"partition":"A","count":40,"offset":0},{"partition":"B","count":100,"offset":40},{"partition":"C","count":60,"offset":140}])";
     total = 200;
     perPartition = 1000;
     show();
@@ -260,12 +276,15 @@ TEST_F(PeopleViewTest, AllShowsTheIndexAsPlaceholdersAndFillsWhatComesIntoView) 
     auto visible = people->collection()->indexPathsForVisibleItems();
     auto [low, high] = std::minmax_element(visible.begin(), visible.end());
     EXPECT_EQ(std::stoll(pages.back()[6]), people->data().offsetFromIndexPath(*low));
-    EXPECT_EQ(std::stoll(pages.back()[7]), people->data().offsetFromIndexPath(*high) - people->data().offsetFromIndexPath(*low) + 1);
-    for (const auto& path : visible) EXPECT_FALSE(people->data().dataForIndexPath(path)->isPlaceholder()) << path.description();
+    EXPECT_EQ(std::stoll(pages.back()[7]),
+              people->data().offsetFromIndexPath(*high) - people->data().offsetFromIndexPath(*low) + 1);
+    for (const auto& path : visible)
+        EXPECT_FALSE(people->data().dataForIndexPath(path)->isPlaceholder()) << path.description();
 }
 
 TEST_F(PeopleViewTest, AllFillsWhereTheListStandsAfterATabSwitchOrAJumpWithoutADrag) {
-    index = R"([{"partition":"A","count":2,"offset":0},{"partition":"B","count":300,"offset":2},{"partition":"C","count":300,"offset":302}])";
+    index =
+        R"([{"partition":"A","count":2,"offset":0},{"partition":"B","count":300,"offset":2},{"partition":"C","count":300,"offset":302}])";
     total = 602;
     show();
     people->collection()->setContentOffset({0, 2000});
@@ -285,7 +304,9 @@ TEST_F(PeopleViewTest, AllFillsWhereTheListStandsAfterATabSwitchOrAJumpWithoutAD
     EXPECT_TRUE(allFilled());
 
     // A letter of two people keeps the grid's first two columns rather than spreading to the edges.
-    auto cell = [&](int section, int item) { return people->collection()->layoutAttributesForItemAtIndexPath({section, item})->frame; };
+    auto cell = [&](int section, int item) {
+        return people->collection()->layoutAttributesForItemAtIndexPath({section, item})->frame;
+    };
     EXPECT_EQ(cell(0, 0).minX(), cell(1, 0).minX());
     EXPECT_EQ(cell(0, 1).minX(), cell(1, 1).minX());
 }
@@ -299,7 +320,8 @@ TEST_F(PeopleViewTest, APinchResizesTheCellsThoughTheListScrollsToo) {
     a->locationInWindow = {170, 400};
     b->locationInWindow = {220, 400};
     driver.touchesDown({a, b});
-    for (int i = 1; i <= 10; ++i) driver.touchesMove({a, b}, {{170.0 - 8 * i, 400.0 + 3 * i}, {220.0 + 8 * i, 400.0 + 3 * i}});
+    for (int i = 1; i <= 10; ++i)
+        driver.touchesMove({a, b}, {{170.0 - 8 * i, 400.0 + 3 * i}, {220.0 + 8 * i, 400.0 + 3 * i}});
     driver.touchesUp({a, b});
     settle();
     EXPECT_GT(people->collection()->layoutAttributesForItemAtIndexPath({0, 0})->frame.width(), before);
@@ -327,7 +349,8 @@ TEST_F(PeopleViewTest, TapsDrillDownToThePersonWithinTheFilterAndSelectWhileSele
     ASSERT_EQ(host->pushed.size(), 1u);
     EXPECT_EQ(host->pushed[0].first, "feed");
     const auto person = people->data().dataForIndexPath({0, 2})->dentFilter();
-    EXPECT_EQ(host->pushed[0].second->urlRepresentation(), period->dentFilterByMergingFilter(person)->urlRepresentation());
+    EXPECT_EQ(host->pushed[0].second->urlRepresentation(),
+              period->dentFilterByMergingFilter(person)->urlRepresentation());
     ASSERT_TRUE(host->pushed[0].second->periodFilter());
     EXPECT_EQ(host->pushed[0].second->subfilters().size(), 2u);
 
@@ -374,7 +397,8 @@ TEST(PeopleViewPinchTest, CellSizesStayWithinTheBounds) {
         double scale;
         gfx::Size size;
     };
-    for (const auto& c : {Case{1, {78, 92}}, Case{1.2, {78 * 1.1, 92 * 1.1}}, Case{0.2, {58.5, 69.0}}, Case{3, {101.4, 119.6}}}) {
+    for (const auto& c : {Case{1, {78, 92}}, Case{1.2, {78 * 1.1, 92 * 1.1}}, Case{0.2, {58.5, 69.0}},
+                          Case{3, {101.4, 119.6}}}) {
         auto size = PeopleViewController::pinchedItemSize(original, c.scale);
         EXPECT_DOUBLE_EQ(size.width, c.size.width) << c.scale;
         EXPECT_DOUBLE_EQ(size.height, c.size.height) << c.scale;
@@ -399,8 +423,10 @@ class PeopleCellTest : public support::ManualClockFixture {};
 TEST_F(PeopleCellTest, ALatePictureForAnotherPersonChangesNothingAndThePopHappensOnce) {
     auto cell = std::make_shared<PeopleCollectionCell>(gfx::Rect{0, 0, 78, 92});
     cell->layoutSubviews();
-    auto anna = PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(1, "A")).value().getDictionary());
-    auto bo = PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(2, "B")).value().getDictionary());
+    auto anna =
+        PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(1, "A")).value().getDictionary());
+    auto bo =
+        PeopleCellData::PeopleCellDataWithData(*base::Json::parse(person(2, "B")).value().getDictionary());
     cell->resetContent();
     cell->setPerson(bo);  // no picture: answered at once, the disc pops in from 0.8
     EXPECT_TRUE(bo->popupDone());

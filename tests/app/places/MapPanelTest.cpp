@@ -1,17 +1,18 @@
 // The map panel and the draggable panel against a scripted transport: the location tag's arguments, a
-// removal or reset applied only once the backend accepted it (the add after the remove, nothing when the place
-// is unchanged), taps behind the panel, the pin's long-press drop and drag, choosing, and the suggestions.
+// removal or reset applied only once the backend accepted it (the add after the remove, nothing when the
+// place is unchanged), taps behind the panel, the pin's long-press drop and drag, choosing, and the
+// suggestions.
 #include <gtest/gtest.h>
 
-#include "app/model/FakeArchive.h"
-#include "app/Vello/VelloFixture.h"
-#include "views/Button.h"
-#include "model/BackendCommands.h"
-#include "model/CurrentLocationToken.h"
 #include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/LocationEditViewController.h"
+#include "app/Vello/VelloFixture.h"
+#include "app/model/FakeArchive.h"
+#include "model/BackendCommands.h"
+#include "model/CurrentLocationToken.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
+#include "views/Button.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/TestDriver.h"
@@ -22,11 +23,13 @@ namespace {
 
 DentPtr placedRecord(std::optional<Coordinate> at, std::optional<Coordinate> origin) {
     base::Dictionary values{{"dentId", 42}, {"category", "image"}};
-    if (at) values.set("location", base::Dictionary{{"latitude", at->latitude}, {"longitude", at->longitude}});
+    if (at)
+        values.set("location", base::Dictionary{{"latitude", at->latitude}, {"longitude", at->longitude}});
     if (origin)
-        values.set("searchTokens", base::Array{base::Value(base::Dictionary{
-                                       {"name", "locationOrigin"},
-                                       {"value", BackendCommands::locationJSON(origin->latitude, origin->longitude)}})});
+        values.set("searchTokens",
+                   base::Array{base::Value(base::Dictionary{
+                       {"name", "locationOrigin"},
+                       {"value", BackendCommands::locationJSON(origin->latitude, origin->longitude)}})});
     return Dent::withDictionary(values);
 }
 
@@ -42,8 +45,8 @@ protected:
         VelloFixture::SetUp();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
-        // The map draws its tiles at up to twice the screen's scale; what is checked here is the same at scale 1,
-        // with a quarter of the pixels to draw.
+        // The map draws its tiles at up to twice the screen's scale; what is checked here is the same at
+        // scale 1, with a quarter of the pixels to draw.
         views::Screen::main().setScale(1);
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
             auto parts = testing_support::pathComponents(request.url.path());
@@ -197,11 +200,13 @@ TEST_F(MapPanelTest, DraggablePanelDropsDragsAndChoosesOnACopy) {
 }
 
 TEST_F(MapPanelTest, SuggestionsStartWithThePresentLocation) {
-    auto panel = DraggableDentMapController::present(placedRecord(Coordinate{59.33, 18.07}, std::nullopt), *host, {});
+    auto panel =
+        DraggableDentMapController::present(placedRecord(Coordinate{59.33, 18.07}, std::nullopt), *host, {});
     std::vector<std::string> titles;
     auto collect = [&](std::optional<std::vector<SearchTokenPtr>> tokens) {
         titles.clear();
-        for (const auto& t : tokens.value_or(std::vector<SearchTokenPtr>{})) titles.push_back(t->displayValue().value_or(""));
+        for (const auto& t : tokens.value_or(std::vector<SearchTokenPtr>{}))
+            titles.push_back(t->displayValue().value_or(""));
     };
     panel->autocompletionsForString(*panel->searchField(), "", collect);
     EXPECT_TRUE(titles.empty());  // no present location known
@@ -232,7 +237,8 @@ TEST_F(MapPanelTest, LocationScreenShowsTheRecordAndItsPinMovesOnlyTheScreen) {
     EXPECT_NEAR(std::min(map->region().span.latitudeDelta, map->region().span.longitudeDelta), 0.1, 1e-3);
     ASSERT_EQ(map->annotations().size(), 1u);
     EXPECT_EQ(map->annotations()[0].get(), static_cast<views::MapAnnotation*>(screen.get()));
-    auto pin = std::dynamic_pointer_cast<views::MapPinAnnotationView>(map->viewForAnnotation(map->annotations()[0]));
+    auto pin =
+        std::dynamic_pointer_cast<views::MapPinAnnotationView>(map->viewForAnnotation(map->annotations()[0]));
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->reuseIdentifier(), "1");
     EXPECT_TRUE(pin->isDraggable() && pin->isSelected());

@@ -6,13 +6,13 @@
 
 #include <cmath>
 
-#include "app/model/FakeArchive.h"
+#include "ViewControllers/places/ClusterAnnotationView.h"
+#include "ViewControllers/places/PlacesViewController.h"
 #include "app/Vello/VelloFixture.h"
+#include "app/model/FakeArchive.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "model/PlacesRegion.h"
-#include "ViewControllers/places/ClusterAnnotationView.h"
-#include "ViewControllers/places/PlacesViewController.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/LongPressGestureRecognizer.h"
@@ -23,13 +23,17 @@
 namespace murvel {
 namespace {
 
-base::Value clusterObject(double latitude, double longitude, const std::string& category, std::int64_t count) {
-    return base::Value(base::Dictionary{
-        {"category", category},
-        {"count", count},
-        {"location", base::Dictionary{{"latitude", latitude}, {"longitude", longitude}}},
-        {"filter", base::Dictionary{{"operation", "inArea"}, {"minLatitude", latitude - 0.5}, {"minLongitude", longitude - 0.5},
-                                    {"latitudeSpan", 1.0}, {"longitudeSpan", 1.0}}}});
+base::Value clusterObject(double latitude, double longitude, const std::string& category,
+                          std::int64_t count) {
+    return base::Value(
+        base::Dictionary{{"category", category},
+                         {"count", count},
+                         {"location", base::Dictionary{{"latitude", latitude}, {"longitude", longitude}}},
+                         {"filter", base::Dictionary{{"operation", "inArea"},
+                                                     {"minLatitude", latitude - 0.5},
+                                                     {"minLongitude", longitude - 0.5},
+                                                     {"latitudeSpan", 1.0},
+                                                     {"longitudeSpan", 1.0}}}});
 }
 
 base::Value answerOf(std::vector<base::Value> clusters) {
@@ -44,7 +48,8 @@ TEST(PlacesRequests, ClusterArgumentsWithAndWithoutAFilter) {
     auto filtered = PlacesViewController::clusterArguments(region, filter, {390, 844});
     ASSERT_EQ(filtered.size(), 8u);
     EXPECT_EQ(filtered[4], *filter->urlRepresentation());
-    EXPECT_EQ((std::vector<std::string>(filtered.end() - 3, filtered.end())), (std::vector<std::string>{"390", "844", "22"}));
+    EXPECT_EQ((std::vector<std::string>(filtered.end() - 3, filtered.end())),
+              (std::vector<std::string>{"390", "844", "22"}));
 }
 
 TEST(PlacesRequests, AreaAnswersBecomeRegions) {
@@ -69,7 +74,9 @@ TEST(PlacesRequests, AreaAnswersBecomeRegions) {
 
 TEST(PlacesClusters, StackingRuleForNeighboursOnOnePoint) {
     auto rising = PlacesViewController::clustersFromAnswer(
-        answerOf({clusterObject(1, 2, "media", 5), clusterObject(1, 2, "event", 9), clusterObject(3, 4, "media", 1)}), nullptr);
+        answerOf({clusterObject(1, 2, "media", 5), clusterObject(1, 2, "event", 9),
+                  clusterObject(3, 4, "media", 1)}),
+        nullptr);
     ASSERT_EQ(rising.size(), 3u);
     EXPECT_EQ(rising[0]->count, 5);
     EXPECT_TRUE(rising[0]->multipleClusters && rising[1]->multipleClusters);
@@ -87,7 +94,9 @@ TEST(PlacesClusters, StackingRuleForNeighboursOnOnePoint) {
 
     // Counts are at least 1; objects without a location are skipped; a failed answer has no clusters.
     auto odd = PlacesViewController::clustersFromAnswer(
-        answerOf({clusterObject(1, 2, "media", 0), base::Value(base::Dictionary{{"count", 3}}), base::Value("x")}), nullptr);
+        answerOf(
+            {clusterObject(1, 2, "media", 0), base::Value(base::Dictionary{{"count", 3}}), base::Value("x")}),
+        nullptr);
     ASSERT_EQ(odd.size(), 1u);
     EXPECT_EQ(odd[0]->count, 1);
     EXPECT_EQ(*odd[0]->abbreviatedName(), "1");
@@ -96,15 +105,18 @@ TEST(PlacesClusters, StackingRuleForNeighboursOnOnePoint) {
 
 TEST(PlacesClusters, DiffKeepsMatchesAndNeverMatchesClustersOnTheirWayOut) {
     auto make = [](double latitude, const std::string& category, std::int64_t count) {
-        return PlacesViewController::clustersFromAnswer(answerOf({clusterObject(latitude, 2, category, count)}), nullptr)[0];
+        return PlacesViewController::clustersFromAnswer(
+            answerOf({clusterObject(latitude, 2, category, count)}), nullptr)[0];
     };
     auto kept = make(1, "media", 3), leaving = make(2, "media", 3), changed = make(3, "event", 4);
     leaving->mode = 2;
     std::vector<std::shared_ptr<views::MapAnnotation>> existing{kept, leaving, changed,
                                                                 std::make_shared<views::MapUserLocation>()};
     std::vector<PlacesClusterPtr> inserted, deleted;
-    auto same = make(1, "media", 3), again = make(2, "media", 3), other = make(3, "event", 5), sameDifferentName = make(1, "event", 3);
-    PlacesViewController::sortNewAnnotations({same, again, other, sameDifferentName}, existing, inserted, deleted);
+    auto same = make(1, "media", 3), again = make(2, "media", 3), other = make(3, "event", 5),
+         sameDifferentName = make(1, "event", 3);
+    PlacesViewController::sortNewAnnotations({same, again, other, sameDifferentName}, existing, inserted,
+                                             deleted);
     EXPECT_EQ(inserted, (std::vector<PlacesClusterPtr>{again, other, sameDifferentName}));
     for (const auto& c : inserted) EXPECT_EQ(c->mode, 1);
     EXPECT_EQ(deleted, (std::vector<PlacesClusterPtr>{leaving, changed}));
@@ -121,9 +133,11 @@ TEST(PlacesClusters, DiscGeometry) {
         gfx::Point offset;
     };
     double c216 = 6 * std::cos(3 * 2 * M_PI / 5), s216 = 6 * std::sin(3 * 2 * M_PI / 5);
-    for (const auto& c : {Case{1, false, false, "media", 15, 40, {0, 0}}, Case{1, true, true, "media", 22, 40, {0, 0}},
-                          Case{2, false, false, "media", 22, 43, {0, 0}}, Case{9, true, false, "event", 22, 2 * (20 + 1.5 * std::log2(9.0)), {c216, s216}},
-                          Case{1000, true, false, "message", 22, 2 * (20 + 1.5 * std::log2(1000.0)), {6, 0}}}) {
+    for (const auto& c :
+         {Case{1, false, false, "media", 15, 40, {0, 0}}, Case{1, true, true, "media", 22, 40, {0, 0}},
+          Case{2, false, false, "media", 22, 43, {0, 0}},
+          Case{9, true, false, "event", 22, 2 * (20 + 1.5 * std::log2(9.0)), {c216, s216}},
+          Case{1000, true, false, "message", 22, 2 * (20 + 1.5 * std::log2(1000.0)), {6, 0}}}) {
         PlacesCluster cluster;
         cluster.count = c.count;
         cluster.multipleClusters = c.multiple;
@@ -152,13 +166,14 @@ protected:
         VelloFixture::SetUp();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
-        // The map draws its tiles at up to twice the screen's scale; what is checked here is the same at scale 1,
-        // with a quarter of the pixels to draw.
+        // The map draws its tiles at up to twice the screen's scale; what is checked here is the same at
+        // scale 1, with a quarter of the pixels to draw.
         views::Screen::main().setScale(1);
         PlacesViewController::resetFirstRegionChange();
         FilterManager::manager().setDentFilter(nullptr);
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
-            auto parts = testing_support::pathComponents(request.url.path());  // "", "Vello", command, session, ...
+            auto parts =
+                testing_support::pathComponents(request.url.path());  // "", "Vello", command, session, ...
             if (parts.size() < 3) return std::nullopt;
             if (parts[2] == "querygeoclusters") {
                 clusterPaths.push_back(std::vector<std::string>(parts.begin() + 4, parts.end()));
@@ -199,7 +214,8 @@ protected:
         return out;
     }
 
-    std::string clusterBody = R"({"northeast":{"latitude":1,"longitude":1},"southwest":{"latitude":0,"longitude":0},
+    std::string clusterBody =
+        R"({"northeast":{"latitude":1,"longitude":1},"southwest":{"latitude":0,"longitude":0},
         "dentClusters":[{"category":"media","count":12,"location":{"latitude":59.33,"longitude":18.07},
         "filter":{"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":1,"longitudeSpan":1}},
         {"category":"event","count":3,"location":{"latitude":59.33,"longitude":18.07},"filter":{"operation":"inArea",
@@ -233,7 +249,8 @@ TEST_F(PlacesViewTest, EveryRegionChangeFetchesClustersAndAFailureKeepsThem) {
     EXPECT_EQ(clustersOnMap(), shown);
 
     // A new answer replaces what changed; a failed one keeps what is shown.
-    clusterBody = R"({"dentClusters":[{"category":"media","count":12,"location":{"latitude":59.33,"longitude":18.07}}]})";
+    clusterBody =
+        R"({"dentClusters":[{"category":"media","count":12,"location":{"latitude":59.33,"longitude":18.07}}]})";
     screen->fetchClusters();
     settle();
     ASSERT_EQ(clustersOnMap().size(), 1u);
@@ -299,12 +316,15 @@ TEST_F(PlacesViewTest, AnswersToReplacedRequestsAreIgnoredAndFiltersTravel) {
 
 TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
     std::vector<WheelActionItemPtr> wheel;
-    PlacesViewController::setWheelPresenter([&](WheelActionItemPtr item, views::ViewController&) { wheel.push_back(item); });
+    PlacesViewController::setWheelPresenter(
+        [&](WheelActionItemPtr item, views::ViewController&) { wheel.push_back(item); });
     auto clusters = clustersOnMap();
     ASSERT_EQ(clusters.size(), 2u);
-    auto upper = std::dynamic_pointer_cast<ClusterAnnotationView>(screen->placesView()->viewForAnnotation(clusters.back()));
+    auto upper = std::dynamic_pointer_cast<ClusterAnnotationView>(
+        screen->placesView()->viewForAnnotation(clusters.back()));
     ASSERT_TRUE(upper);
-    gfx::Point centre = upper->convertPointTo({upper->bounds().width() / 2, upper->bounds().height() / 2}, nullptr);
+    gfx::Point centre =
+        upper->convertPointTo({upper->bounds().width() / 2, upper->bounds().height() / 2}, nullptr);
     views::TestDriver driver(window);
     auto touch = driver.touchDown(centre);
     advance(1.0);
@@ -332,13 +352,15 @@ TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
 // from a newer answer; a large disc's picture reaches past its view's bounds and takes touches there too; the
 // bounds' corners outside the circle belong to the map.
 TEST_F(PlacesViewTest, TouchesLandOnTheDiscDrawnInFront) {
-    clusterBody = R"({"dentClusters":[{"category":"media","count":1000,"location":{"latitude":59.33,"longitude":18.07},
+    clusterBody =
+        R"({"dentClusters":[{"category":"media","count":1000,"location":{"latitude":59.33,"longitude":18.07},
         "filter":{"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":1,"longitudeSpan":1}}]})";
     screen->fetchClusters();
     settle();
     ASSERT_EQ(clustersOnMap().size(), 1u);
     auto large = clustersOnMap()[0];
-    clusterBody = R"({"dentClusters":[{"category":"event","count":3,"location":{"latitude":59.33,"longitude":18.07},
+    clusterBody =
+        R"({"dentClusters":[{"category":"event","count":3,"location":{"latitude":59.33,"longitude":18.07},
         "filter":{"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":1,"longitudeSpan":1}},
         {"category":"media","count":1000,"location":{"latitude":59.33,"longitude":18.07},
         "filter":{"operation":"inArea","minLatitude":59,"minLongitude":18,"latitudeSpan":1,"longitudeSpan":1}}]})";
@@ -347,8 +369,10 @@ TEST_F(PlacesViewTest, TouchesLandOnTheDiscDrawnInFront) {
     ASSERT_EQ(clustersOnMap().size(), 2u);
     auto small = clustersOnMap()[1];
     ASSERT_EQ(small->count, 3);  // added after the large one: the later subview
-    auto largeView = std::dynamic_pointer_cast<ClusterAnnotationView>(screen->placesView()->viewForAnnotation(large));
-    auto smallView = std::dynamic_pointer_cast<ClusterAnnotationView>(screen->placesView()->viewForAnnotation(small));
+    auto largeView =
+        std::dynamic_pointer_cast<ClusterAnnotationView>(screen->placesView()->viewForAnnotation(large));
+    auto smallView =
+        std::dynamic_pointer_cast<ClusterAnnotationView>(screen->placesView()->viewForAnnotation(small));
     ASSERT_TRUE(largeView && smallView);
     auto clusterAt = [&](gfx::Point inLarge) -> std::shared_ptr<DentCluster> {
         auto hit = window->hitTest(largeView->convertPointTo(inLarge, nullptr), nullptr);
@@ -362,7 +386,8 @@ TEST_F(PlacesViewTest, TouchesLandOnTheDiscDrawnInFront) {
         gfx::Point point;
         std::shared_ptr<DentCluster> expected;
     } cases[] = {
-        {"the middle of the stack", smallView->convertPointTo(smallView->bounds().center(), largeView.get()), large},
+        {"the middle of the stack", smallView->convertPointTo(smallView->bounds().center(), largeView.get()),
+         large},
         {"the disc past the bounds", {disc.maxX() - 4, disc.midY()}, large},
         {"the bounds' corner outside the circle", {1, 1}, nullptr},
     };

@@ -14,9 +14,15 @@ using support::FakeTransport;
 
 struct RecordingDelegate : AccountControllerDelegate {
     std::vector<std::string> calls;
-    void accountControllerDetachedAccount(bool ok) override { calls.push_back(std::string("detached ") + (ok ? "YES" : "NO")); }
-    void accountControllerAttachedAccount(bool ok) override { calls.push_back(std::string("attached ") + (ok ? "YES" : "NO")); }
-    void accountControllerCreatedAccount(bool ok) override { calls.push_back(std::string("created ") + (ok ? "YES" : "NO")); }
+    void accountControllerDetachedAccount(bool ok) override {
+        calls.push_back(std::string("detached ") + (ok ? "YES" : "NO"));
+    }
+    void accountControllerAttachedAccount(bool ok) override {
+        calls.push_back(std::string("attached ") + (ok ? "YES" : "NO"));
+    }
+    void accountControllerCreatedAccount(bool ok) override {
+        calls.push_back(std::string("created ") + (ok ? "YES" : "NO"));
+    }
 };
 
 class AccountControllerTest : public LoginFixture {
@@ -78,22 +84,25 @@ TEST_F(AccountControllerTest, CreateAndAttachAnswersGiveOneOutcomeEach) {
         bool attach;
         net::Result answer;
         const char* outcome;
-        std::optional<std::string> account;     // stored afterwards
+        std::optional<std::string> account;      // stored afterwards
         std::optional<std::string> analyticsId;  // afterwards (starts as "old")
         std::size_t reports;
     };
     const Case cases[] = {
-        {"JSON account answer", false, FakeTransport::answer(200, R"({"deviceUuid":"ACC-1","mixpanelId":"MP-1"})"),
-         "created YES", "ACC-1", "MP-1", 0},
+        {"JSON account answer", false,
+         FakeTransport::answer(200, R"({"deviceUuid":"ACC-1","mixpanelId":"MP-1"})"), "created YES", "ACC-1",
+         "MP-1", 0},
         {"plain text answer", false, FakeTransport::answer(200, "ACC-2"), "created YES", "ACC-2", "old", 0},
-        {"object without analytics id", false, FakeTransport::answer(200, R"({"deviceUuid":"ACC-3"})"), "created YES",
-         "ACC-3", std::nullopt, 0},
+        {"object without analytics id", false, FakeTransport::answer(200, R"({"deviceUuid":"ACC-3"})"),
+         "created YES", "ACC-3", std::nullopt, 0},
         {"empty answer", false, FakeTransport::answer(200, ""), "created NO", std::nullopt, "old", 0},
-        {"account exists", false, FakeTransport::answer(403, "account exists"), "created NO", std::nullopt, "old", 0},
+        {"account exists", false, FakeTransport::answer(403, "account exists"), "created NO", std::nullopt,
+         "old", 0},
         {"bad secret", false, FakeTransport::answer(403, "bad secret"), "created NO", std::nullopt, "old", 0},
         {"server error", false, FakeTransport::answer(500, "boom"), "created NO", std::nullopt, "old", 1},
         {"attached", true, FakeTransport::answer(200, "ACC-4"), "attached YES", "ACC-4", "old", 0},
-        {"wrong password", true, FakeTransport::answer(403, "authentication failed"), "attached NO", std::nullopt, "old", 0},
+        {"wrong password", true, FakeTransport::answer(403, "authentication failed"), "attached NO",
+         std::nullopt, "old", 0},
         {"other refusal", true, FakeTransport::answer(403, "locked"), "attached NO", std::nullopt, "old", 1},
     };
     for (const auto& c : cases) {
@@ -104,8 +113,10 @@ TEST_F(AccountControllerTest, CreateAndAttachAnswersGiveOneOutcomeEach) {
         events.clear();
         reports.clear();
         fake->enqueue(c.answer);
-        if (c.attach) accounts->attachAccountWithName("anna", "pw");
-        else accounts->createAccountWithName("anna", "pw");
+        if (c.attach)
+            accounts->attachAccountWithName("anna", "pw");
+        else
+            accounts->createAccountWithName("anna", "pw");
         runUntilIdle();
         EXPECT_EQ(delegate->calls, std::vector<std::string>{c.outcome});
         EXPECT_EQ(storedAccount(), c.account);
@@ -123,7 +134,8 @@ TEST_F(AccountControllerTest, CreateAndAttachAnswersGiveOneOutcomeEach) {
 }
 
 TEST_F(AccountControllerTest, DetachSwitchesProvidersOffWhateverTheOutcome) {
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-9"), "anna", std::nullopt, nullptr, nullptr);
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-9"), "anna", std::nullopt, nullptr,
+                                                      nullptr);
     ASSERT_TRUE(accounts->isAttached());
 
     fake->enqueue(FakeTransport::answer(200, "OK"));  // only "ok" is success
@@ -151,7 +163,8 @@ TEST_F(AccountControllerTest, WithoutHooksAccountActionsGoToTheAnalytics) {
     auto actions = [] {
         std::vector<std::string> out;
         for (const auto& call : device::AnalyticsClient::recordedCalls())
-            if (call.kind == "track" && call.name == "Account") out.push_back(call.value.dictionary().get("Action").stringValue());
+            if (call.kind == "track" && call.name == "Account")
+                out.push_back(call.value.dictionary().get("Action").stringValue());
         return out;
     };
     auto resets = [] {

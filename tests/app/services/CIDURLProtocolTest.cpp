@@ -3,12 +3,12 @@
 // card is shown again zoomed out, its pictures still there.
 #include <gtest/gtest.h>
 
+#include "ViewControllers/older/DentView.h"
 #include "app/Vello/VelloFixture.h"
 #include "base/Settings.h"
 #include "gfx/Image.h"
 #include "model/Dent.h"
 #include "services/CIDURLProtocol.h"
-#include "ViewControllers/older/DentView.h"
 
 namespace murvel {
 namespace {
@@ -105,7 +105,8 @@ TEST_F(CIDURLProtocolTest, LinksOutsideAMailAndUnusableAnswersFail) {
         {"record id that is no number", "cid:img-1", "murvel-dent:../x", std::nullopt},
         {"the record scheme itself", "murvel-dent:1234", "murvel-dent:1234", std::nullopt},
         {"failed request", "cid:img-1", "murvel-dent:1", std::string("")},
-        {"missing digest", "cid:img-1", "murvel-dent:1", std::string(R"({"url":"https://h/c","contentType":"image/jpeg"})")},
+        {"missing digest", "cid:img-1", "murvel-dent:1",
+         std::string(R"({"url":"https://h/c","contentType":"image/jpeg"})")},
         {"not https", "cid:img-1", "murvel-dent:1",
          std::string(R"({"url":"http://h/c","digest":"D","contentType":"image/jpeg"})")},
         {"not an object", "cid:img-1", "murvel-dent:1", std::string("[1]")},
@@ -115,28 +116,32 @@ TEST_F(CIDURLProtocolTest, LinksOutsideAMailAndUnusableAnswersFail) {
         fake->clearJournal();
         fetched.clear();
         if (c.answer) {
-            if (c.answer->empty()) fake->enqueue(FakeTransport::answer(500, "boom"));
-            else fake->enqueue(FakeTransport::answer(200, *c.answer));
+            if (c.answer->empty())
+                fake->enqueue(FakeTransport::answer(500, "boom"));
+            else
+                fake->enqueue(FakeTransport::answer(200, *c.answer));
         }
         auto client = load(c.link, c.document);
         EXPECT_EQ(client->events, std::vector<std::string>{notFound});
         EXPECT_EQ(sent(), c.answer ? 1u : 0u);
         EXPECT_TRUE(fetched.empty());
     }
-    EXPECT_FALSE(net::URLProtocol::protocolForRequest({*net::URL::parse("https://example.com/a.png"), std::nullopt},
-                                                      std::make_shared<RecordingClient>()));
+    EXPECT_FALSE(net::URLProtocol::protocolForRequest(
+        {*net::URL::parse("https://example.com/a.png"), std::nullopt}, std::make_shared<RecordingClient>()));
 }
 
 TEST_F(CIDURLProtocolTest, AStoppedLoadHearsNothing) {
     fake->setDelivery(FakeTransport::Delivery::Manual);
     auto client = std::make_shared<RecordingClient>();
     auto protocol = net::URLProtocol::protocolForRequest(
-        {*net::URL::parse("cid:img-1"), net::URL::parse(CIDURLProtocol::baseURLForDent(base::Value(77)))}, client);
+        {*net::URL::parse("cid:img-1"), net::URL::parse(CIDURLProtocol::baseURLForDent(base::Value(77)))},
+        client);
     protocol->startLoading();
     runUntilIdle();
     EXPECT_EQ(sentPath(0), "gettemporaryurlforsubdent/session-1234/77/contentId/img-1");
     protocol->stopLoading();
-    fake->enqueue(FakeTransport::answer(200, R"({"url":"https://h/c","digest":"D","contentType":"image/jpeg"})"));
+    fake->enqueue(
+        FakeTransport::answer(200, R"({"url":"https://h/c","digest":"D","contentType":"image/jpeg"})"));
     fake->deliverAll();
     runUntilIdle();
     EXPECT_TRUE(client->events.empty());
@@ -147,7 +152,8 @@ TEST_F(CIDURLProtocolTest, AMailCardDrawsItsInlinePictureAndFitsAWidePage) {
     auto picture = gfx::Image::create(48, 32)->pngData();
     content = base::Data(std::move(*picture));
     auto card = DentView::create({0, 0, 374, 300});
-    card->setDent(Dent::withDictionary(base::Dictionary{{"dentId", 1234}, {"category", "mail"}, {"title", "Photos"}}));
+    card->setDent(
+        Dent::withDictionary(base::Dictionary{{"dentId", 1234}, {"category", "mail"}, {"title", "Photos"}}));
     struct Case {
         const char* name;
         std::string body;
@@ -155,14 +161,16 @@ TEST_F(CIDURLProtocolTest, AMailCardDrawsItsInlinePictureAndFitsAWidePage) {
     };
     const Case cases[] = {
         {"narrow", "<p>Look:</p><img src=\"cid:img-1@murvel.local\">", false},
-        {"wider than the card", "<table width=\"700\"><tr><td>Look:</td></tr></table><img src=\"cid:img-2@murvel.local\">", true},
+        {"wider than the card",
+         "<table width=\"700\"><tr><td>Look:</td></tr></table><img src=\"cid:img-2@murvel.local\">", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake->clearJournal();
         fetched.clear();
-        fake->respond("GET", "/Vello/gettemporaryurlforsubdent/", 200,
-                      R"({"url":"https://a.example:8443/content/t1","digest":"D1","contentType":"image/png"})");
+        fake->respond(
+            "GET", "/Vello/gettemporaryurlforsubdent/", 200,
+            R"({"url":"https://a.example:8443/content/t1","digest":"D1","contentType":"image/png"})");
         card->showHtml(c.body, "text/html");
         runUntilIdle();
         advance(0.5);
@@ -177,8 +185,8 @@ TEST_F(CIDURLProtocolTest, AMailCardDrawsItsInlinePictureAndFitsAWidePage) {
         // The part was asked for once (the page shown again keeps it) by the record and its content id, and
         // the picture is in the page.
         EXPECT_EQ(sent(), 1u);
-        EXPECT_EQ(sentPath(0), std::string("gettemporaryurlforsubdent/session-1234/1234/contentId/img-") + (c.scaled ? "2" : "1") +
-                                   "@murvel.local");
+        EXPECT_EQ(sentPath(0), std::string("gettemporaryurlforsubdent/session-1234/1234/contentId/img-") +
+                                   (c.scaled ? "2" : "1") + "@murvel.local");
         EXPECT_EQ(page.renderer().loadedImageCount(), 1u);
         EXPECT_GE(page.pageHeight(), 32 * page.pageZoom());
         EXPECT_EQ(page.pendingSubresourceCount(), 0u);

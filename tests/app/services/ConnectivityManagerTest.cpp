@@ -1,11 +1,11 @@
 // Reachability and backend health flags.
 #include <gtest/gtest.h>
 
+#include "../Vello/VelloFixture.h"
 #include "base/UserDefaults.h"
+#include "model/PreferencesManager.h"
 #include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
-#include "model/PreferencesManager.h"
-#include "../Vello/VelloFixture.h"
 
 namespace murvel {
 namespace {
@@ -22,12 +22,16 @@ protected:
         VelloFixture::SetUp();
         base::UserDefaults::install(base::UserDefaults::inMemory());
         Reachability::setFlagsForHost("a.example", WiFi);
-        ConnectivityManager::setEnvironment({[this] { return providerNeedsNetwork; },
-                                             [this](const std::string& action, const std::optional<net::URL>&,
-                                                    const std::string& comment) { log.push_back(action + " " + comment); }});
+        ConnectivityManager::setEnvironment(
+            {[this] { return providerNeedsNetwork; },
+             [this](const std::string& action, const std::optional<net::URL>&, const std::string& comment) {
+                 log.push_back(action + " " + comment);
+             }});
         providerNotices = base::NotificationCenter::defaultCenter().addObserver(
-            "UpdatedProvidersNotification", nullptr, [this](const base::Notification&) { ++providerNotifications; });
-        fake->respond("GET", "/Vello/preferences/", 200, R"([{"name":"mobiledata","value":"false","groupId":1}])");
+            "UpdatedProvidersNotification", nullptr,
+            [this](const base::Notification&) { ++providerNotifications; });
+        fake->respond("GET", "/Vello/preferences/", 200,
+                      R"([{"name":"mobiledata","value":"false","groupId":1}])");
         preferences = PreferencesManager::make();
         runUntilIdle();
         manager = ConnectivityManager::make(preferences);

@@ -6,25 +6,26 @@
 
 #include <cstdlib>
 
+#include "../Vello/VelloFixture.h"
+#include "ContentSealing.h"
+#include "Vello/ContentManager.h"
+#include "Vello/ContentRetriever.h"
 #include "base/AppPaths.h"
 #include "base/Crypto.h"
 #include "base/Files.h"
-#include "Vello/ContentManager.h"
-#include "Vello/ContentRetriever.h"
-#include "support/TempAppFolder.h"
-#include "../Vello/VelloFixture.h"
-#include "ContentSealing.h"
 #include "support/SourceTree.h"
+#include "support/TempAppFolder.h"
 
 namespace murvel {
 namespace {
 
-using support::FakeTransport;
 using contenttest::digestOf;
 using contenttest::sealed;
+using support::FakeTransport;
 
 // 64 bytes: 0x00..0x0f (no part in decryption), IV 0x10..0x1f, key 0x20..0x3f; URL-safe base64, no padding.
-const std::string kDigest = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0-Pw";
+const std::string kDigest =
+    "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0-Pw";
 const char* kObject = "https://store.example/objects/1";
 
 std::filesystem::path fixture(const char* name) {
@@ -54,8 +55,12 @@ protected:
         });
         return answers;
     }
-    std::filesystem::path cacheFile(const std::string& digest) const { return ContentManager::cacheURL() / digest; }
-    std::string temporaryUrlPath(const std::string& digest) const { return "/Vello/gettemporaryurl/session-1234/" + digest; }
+    std::filesystem::path cacheFile(const std::string& digest) const {
+        return ContentManager::cacheURL() / digest;
+    }
+    std::string temporaryUrlPath(const std::string& digest) const {
+        return "/Vello/gettemporaryurl/session-1234/" + digest;
+    }
 
     support::TempAppFolderScope folder;
     std::shared_ptr<ContentManager> store;
@@ -76,7 +81,8 @@ TEST_F(ContentManagerTest, TwoWaitersShareOneDownloadThenTheCacheAnswers) {
     EXPECT_EQ(first->values, (std::vector<std::optional<std::string>>{"photo bytes", "photo bytes"}));
     EXPECT_EQ(store->runningFetchCount(), 0u);
 
-    struct stat folderStat {}, fileStat {};
+    struct stat folderStat {
+    }, fileStat{};
     ASSERT_EQ(::stat(ContentManager::cacheURL().c_str(), &folderStat), 0);
     ASSERT_EQ(::stat(cacheFile(kDigest).c_str(), &fileStat), 0);
     EXPECT_EQ(folderStat.st_mode & 0777, 0700u);
@@ -94,9 +100,9 @@ TEST_F(ContentManagerTest, DigestsOfTheWrongFormOrLengthAreRefusedWithoutFileOrN
     const std::string raw63 = base::Crypto::base64UrlEncode(std::string(63, 'x'));
     const std::string raw65 = base::Crypto::base64UrlEncode(std::string(65, 'x'));
     const std::string standard = base::Crypto::base64Encode(std::string(64, '\xfb'));  // "+" and "/"
-    for (const std::string& digest : {std::string(), raw63, raw65, standard, std::string("../../etc/passwd"),
-                                      kDigest + "\n", kDigest.substr(0, 40) + "/" + kDigest.substr(41),
-                                      std::string(".."), kDigest + "==="}) {
+    for (const std::string& digest :
+         {std::string(), raw63, raw65, standard, std::string("../../etc/passwd"), kDigest + "\n",
+          kDigest.substr(0, 40) + "/" + kDigest.substr(41), std::string(".."), kDigest + "==="}) {
         SCOPED_TRACE(digest);
         EXPECT_FALSE(ContentRetriever::isValidDigest(digest));
         auto answers = request(kObject, digest);
@@ -117,9 +123,11 @@ TEST_F(ContentManagerTest, ExpiredLinksAreRenewedThreeTimesInARow) {
     fake->setResponder([&](const net::Request& r) -> std::optional<net::Result> {
         const std::string path = r.url.path();
         if (path.rfind("/Vello/gettemporaryurl/", 0) == 0)
-            return FakeTransport::answer(200, "https://store.example/objects/renewed" + std::to_string(downloads));
+            return FakeTransport::answer(200,
+                                         "https://store.example/objects/renewed" + std::to_string(downloads));
         if (path.rfind("/objects/", 0) == 0)
-            return ++downloads <= 3 ? FakeTransport::answer(401) : FakeTransport::answer(200, sealed("mail", kDigest));
+            return ++downloads <= 3 ? FakeTransport::answer(401)
+                                    : FakeTransport::answer(200, sealed("mail", kDigest));
         return std::nullopt;
     });
     auto answers = request(kObject, kDigest);
@@ -143,8 +151,8 @@ TEST_F(ContentManagerTest, ExpiredLinksAreRenewedThreeTimesInARow) {
 }
 
 TEST_F(ContentManagerTest, FetchByDigestAndItsFailures) {
-    const std::string good = digestOf(1), notUrl = digestOf(2), plainHttp = digestOf(3), failing = digestOf(4),
-                      undecryptable = digestOf(5);
+    const std::string good = digestOf(1), notUrl = digestOf(2), plainHttp = digestOf(3),
+                      failing = digestOf(4), undecryptable = digestOf(5);
     fake->respond("GET", temporaryUrlPath(good), 200, "https://store.example/objects/good\n");
     fake->respond("GET", "/objects/good", 200, sealed("by digest", good));
     fake->respond("GET", temporaryUrlPath(notUrl), 200, "no link for you");
@@ -154,7 +162,8 @@ TEST_F(ContentManagerTest, FetchByDigestAndItsFailures) {
     fake->respond("GET", "/objects/bad", 200, sealed("sealed for another key", good));
 
     std::map<std::string, std::shared_ptr<Answers>> answers;
-    for (const auto& digest : {good, notUrl, plainHttp, failing, undecryptable}) answers[digest] = request(std::nullopt, digest);
+    for (const auto& digest : {good, notUrl, plainHttp, failing, undecryptable})
+        answers[digest] = request(std::nullopt, digest);
     runUntilIdle();
     EXPECT_EQ(answers[good]->values, (std::vector<std::optional<std::string>>{"by digest"}));
     for (const auto& digest : {notUrl, plainHttp, failing, undecryptable}) {
@@ -164,7 +173,7 @@ TEST_F(ContentManagerTest, FetchByDigestAndItsFailures) {
     }
     EXPECT_EQ(fake->requests("GET", "/objects/good").size(), 1u);  // the plain-http link was not fetched
     EXPECT_EQ(store->runningFetchCount(), 0u);
-    ASSERT_EQ(reports.size(), 1u);  // the failed temporary-URL request
+    ASSERT_EQ(reports.size(), 1u);                                   // the failed temporary-URL request
     EXPECT_EQ(reports[0].message.find(failing), std::string::npos);  // the digest is masked in reports
 }
 
@@ -191,7 +200,8 @@ TEST_F(ContentManagerTest, AFetchWithoutAnyAnswerEndsAtItsTimeOut) {
 
 TEST_F(ContentManagerTest, DecryptsAnObjectEncryptedWithTheOpensslCommandLine) {
     // content-cipher.bin was made from content-plain.txt with the key and IV of kDigest:
-    //   openssl enc -aes-256-cbc -K 202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f -iv 101112131415161718191a1b1c1d1e1f -in content-plain.txt -out content-cipher.bin
+    //   openssl enc -aes-256-cbc -K 202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f -iv
+    //   101112131415161718191a1b1c1d1e1f -in content-plain.txt -out content-cipher.bin
     auto cipher = base::Files::readFile(fixture("content-cipher.bin"));
     auto plain = base::Files::readFile(fixture("content-plain.txt"));
     ASSERT_TRUE(cipher && plain);

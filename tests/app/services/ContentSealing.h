@@ -1,11 +1,11 @@
-// Test helpers for stored contents: a digest made of 64 consecutive byte values, and a plain text encrypted the
-// way the content store expects it for that digest (key and IV taken from the digest).
+// Test helpers for stored contents: a digest made of 64 consecutive byte values, and a plain text encrypted
+// the way the content store expects it for that digest (key and IV taken from the digest).
 #pragma once
 
 #include <string>
 
-#include "base/Crypto.h"
 #include "Vello/ContentRetriever.h"
+#include "base/Crypto.h"
 
 namespace murvel::contenttest {
 
@@ -17,7 +17,8 @@ inline std::string digestOf(unsigned char first) {
 
 inline std::string sealed(const std::string& plain, const std::string& digest) {
     auto raw = ContentRetriever::decodedDigest(digest);
-    return base::Crypto::aes256CbcEncrypt(raw->view().substr(32, 32), raw->view().substr(16, 16), plain)->toString();
+    return base::Crypto::aes256CbcEncrypt(raw->view().substr(32, 32), raw->view().substr(16, 16), plain)
+        ->toString();
 }
 
 }  // namespace murvel::contenttest

@@ -19,10 +19,12 @@ protected:
         CredentialsHelper::Item found;
         if (CredentialsHelper::retrieveCredentialsForItem(&found) != Keychain::Success) return "none";
         std::string text;
-        for (const char* key : {Keychain::Account, Keychain::Description, Comment(), Keychain::Data, Keychain::Accessible}) {
+        for (const char* key :
+             {Keychain::Account, Keychain::Description, Comment(), Keychain::Data, Keychain::Accessible}) {
             const auto* value = found.find(key);
             if (!value) continue;
-            text += std::string(key) + "=" + (value->isData() ? value->data().toString() : value->string()) + " ";
+            text +=
+                std::string(key) + "=" + (value->isData() ? value->data().toString() : value->string()) + " ";
         }
         return text;
     }
@@ -45,10 +47,16 @@ TEST_F(CredentialsHelperTest, ShapesOfTheItem) {
     CredentialsHelper::updateOrAddCredentialsWithUserid("USER-2", ok(), failed());
     EXPECT_EQ(item(), "account=USER-2 accessible=afterFirstUnlockThisDeviceOnly ");
 
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-7"), "Ann", std::string("ann@example.com"), ok(), failed());
-    EXPECT_EQ(item(), "account=USER-2 description=Ann comment=ann@example.com data=ACC-7 accessible=afterFirstUnlockThisDeviceOnly ");
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-8"), "Bo", std::nullopt, ok(), failed());
-    EXPECT_EQ(item(), "account=USER-2 description=Bo comment=ann@example.com data=ACC-8 accessible=afterFirstUnlockThisDeviceOnly ");
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-7"), "Ann",
+                                                      std::string("ann@example.com"), ok(), failed());
+    EXPECT_EQ(item(),
+              "account=USER-2 description=Ann comment=ann@example.com data=ACC-7 "
+              "accessible=afterFirstUnlockThisDeviceOnly ");
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-8"), "Bo", std::nullopt, ok(),
+                                                      failed());
+    EXPECT_EQ(item(),
+              "account=USER-2 description=Bo comment=ann@example.com data=ACC-8 "
+              "accessible=afterFirstUnlockThisDeviceOnly ");
 
     CredentialsHelper::setUnregisteredCredentials(ok(), failed());
     EXPECT_EQ(item(), "account=USER-2 accessible=afterFirstUnlockThisDeviceOnly ");
@@ -56,15 +64,18 @@ TEST_F(CredentialsHelperTest, ShapesOfTheItem) {
     std::optional<std::string> deletedUser;
     CredentialsHelper::retrieveCredentials(
         [&](const CredentialsHelper::Item& found) {
-            CredentialsHelper::deleteCredentialsForItem(found, [&](std::optional<std::string> id) { deletedUser = id; }, failed());
+            CredentialsHelper::deleteCredentialsForItem(
+                found, [&](std::optional<std::string> id) { deletedUser = id; }, failed());
         },
         failed());
     EXPECT_EQ(deletedUser, "USER-2");
     EXPECT_EQ(item(), "none");
 
     // Without an item, account data alone makes the account-less shape.
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-9"), "Cy", std::string("cy@example.com"), ok(), failed());
-    EXPECT_EQ(item(), "description=Cy comment=cy@example.com data=ACC-9 accessible=afterFirstUnlockThisDeviceOnly ");
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-9"), "Cy",
+                                                      std::string("cy@example.com"), ok(), failed());
+    EXPECT_EQ(item(),
+              "description=Cy comment=cy@example.com data=ACC-9 accessible=afterFirstUnlockThisDeviceOnly ");
     EXPECT_EQ(outcomes, std::vector<std::string>(6, "ok"));
 }
 
@@ -83,7 +94,8 @@ TEST_F(CredentialsHelperTest, FailuresNameTheStepAndStopTheOperation) {
     EXPECT_EQ(outcomes.back(), "Failed to delete credentials: -34");
     Keychain::shared().failNext(Keychain::Operation::CopyMatching, -25308);
     bool missing = false;
-    CredentialsHelper::retrieveCredentials(nullptr, [&] { missing = true; }, failed());
+    CredentialsHelper::retrieveCredentials(
+        nullptr, [&] { missing = true; }, failed());
     EXPECT_EQ(outcomes.back(), "Failed to retrieve credentials: -25308");
     EXPECT_FALSE(missing);
     Keychain::shared().failNext(Keychain::Operation::Update, -34);

@@ -4,20 +4,20 @@
 
 #include <stdexcept>
 
+#include "LoginController.h"
+#include "Vello/BackendURL.h"
+#include "Vello/VelloLogger.h"
 #include "base/Files.h"
 #include "base/NotificationCenter.h"
 #include "base/Settings.h"
 #include "device/MailComposer.h"
-#include "LoginController.h"
 #include "services/ProviderLogger.h"
-#include "Vello/VelloLogger.h"
-#include "Vello/BackendURL.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
 #include "ui/AlertController.h"
 #include "views/AnimationEngine.h"
-#include "views/Button.h"
 #include "views/Application.h"
+#include "views/Button.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
 
@@ -33,7 +33,8 @@ protected:
         window_->setRootViewController(std::make_shared<views::ViewController>());
         window_->makeKeyAndVisible();
         device::MailComposer::setCanSendMailForTesting(true);
-        base::Settings::setForTesting({{"supportAddress", "support@example.com"}, {"supportName", "Murvel Support"}});
+        base::Settings::setForTesting(
+            {{"supportAddress", "support@example.com"}, {"supportName", "Murvel Support"}});
         LoginController::controller().reset();
         token_ = base::NotificationCenter::defaultCenter().addObserver(
             ErrorReporter::PresentErrorViewController, nullptr,
@@ -68,7 +69,8 @@ protected:
     }
     static std::vector<std::string> actionTitles() {
         std::vector<std::string> titles;
-        for (const auto& action : AlertController::currentAlert()->actions()) titles.push_back(action->title());
+        for (const auto& action : AlertController::currentAlert()->actions())
+            titles.push_back(action->title());
         return titles;
     }
 
@@ -89,7 +91,8 @@ TEST_F(ErrorReporterTest, AlertOffersAReportWhenMailCanBeSent) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Unexpected error");
     EXPECT_EQ(alert->message(),
-              "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?");
+              "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an "
+              "error report?");
     EXPECT_EQ(actionTitles(), (std::vector<std::string>{"Ignore", "Report"}));
     EXPECT_EQ(alert->actions()[0]->style(), AlertAction::Cancel);
     // The second error waits behind the first alert instead of being lost.
@@ -105,7 +108,8 @@ TEST_F(ErrorReporterTest, AlertOffersAReportWhenMailCanBeSent) {
     ErrorReporter::reportErrorInFunction(nullptr, nullptr, 0, nullptr, std::nullopt, "");
     runUntilIdle();
     ASSERT_TRUE(AlertController::currentAlert());
-    EXPECT_EQ(AlertController::currentAlert()->message(), "An unexpected error has occurred.\n\nPress OK to continue.");
+    EXPECT_EQ(AlertController::currentAlert()->message(),
+              "An unexpected error has occurred.\n\nPress OK to continue.");
     EXPECT_EQ(actionTitles(), std::vector<std::string>{"OK"});
 }
 
@@ -116,9 +120,10 @@ TEST_F(ErrorReporterTest, ConsoleLineObserverAndMailMaskTheSessionId) {
     std::vector<std::string> seen;
     ErrorReporter::setObserver([&](const ErrorReporter::Report& r) { seen.push_back(r.message); });
     testing::internal::CaptureStderr();
-    ErrorReporter::reportErrorInFunction("f", "f.cpp", 1, nullptr, std::nullopt,
-                                         "Failed with status 302\n\tLocation: https://a.example:8443/Vello/query/" +
-                                             session + "/x\n\tX-Session: " + session);
+    ErrorReporter::reportErrorInFunction(
+        "f", "f.cpp", 1, nullptr, std::nullopt,
+        "Failed with status 302\n\tLocation: https://a.example:8443/Vello/query/" + session +
+            "/x\n\tX-Session: " + session);
     std::string console = testing::internal::GetCapturedStderr();
     ErrorReporter::setObserver(nullptr);
     runUntilIdle();
@@ -143,15 +148,17 @@ TEST_F(ErrorReporterTest, ReportMailSubjectBodyAndAttachments) {
     ASSERT_TRUE(base::Files::writeFileAtomically(providerDir / "providerlog-20231113.log", "earlier"));
 
     base::Array datas{
-        base::Dictionary{{"data", base::Data("body")}, {"contentType", "application/json"}, {"mimeType", "text/plain"},
+        base::Dictionary{{"data", base::Data("body")},
+                         {"contentType", "application/json"},
+                         {"mimeType", "text/plain"},
                          {"filename", "response.data"}},
         base::Dictionary{{"data", base::Data("raw")}},
         base::Dictionary{{"filename", "skipped.data"}},
     };
     std::runtime_error failure("parse failed");
-    auto composer = ErrorReporter::sendReportForFunction("-[JSONVelloRetriever retrieveData]", "JSONVelloRetriever.cpp",
-                                                         58, ErrorReporter::ExceptionInfo::from(failure), datas,
-                                                         "Backend response format error");
+    auto composer = ErrorReporter::sendReportForFunction(
+        "-[JSONVelloRetriever retrieveData]", "JSONVelloRetriever.cpp", 58,
+        ErrorReporter::ExceptionInfo::from(failure), datas, "Backend response format error");
     ASSERT_EQ(composers.size(), 1u);
     EXPECT_EQ(composers[0], composer);
     const auto& mail = composer->message();
@@ -162,13 +169,15 @@ TEST_F(ErrorReporterTest, ReportMailSubjectBodyAndAttachments) {
               "Backend response format error\n\nIn function: -[JSONVelloRetriever retrieveData]\n\n"
               "In source file: JSONVelloRetriever.cpp, line 58\n\nSession id: ********cdef");
     EXPECT_EQ(attachmentNames(mail),
-              "Exception.txt(text/plain) response.data(application/json) filename.not.set(application/octet-stream) "
+              "Exception.txt(text/plain) response.data(application/json) "
+              "filename.not.set(application/octet-stream) "
               "vellolog-20231114.log(text/plain) providerlog-20231113.log(text/plain) ");
     EXPECT_EQ(mail.attachments[0].data.toString(), "std::runtime_error\nparse failed\n");
 
     // Not signed in, no site, no message: the message line alone.
     LoginController::controller().setSessionId(std::nullopt);
-    auto bare = ErrorReporter::sendReportForFunction(nullptr, nullptr, 0, std::nullopt, std::nullopt, std::nullopt);
+    auto bare =
+        ErrorReporter::sendReportForFunction(nullptr, nullptr, 0, std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(bare->message().body, "An unexpected error has occurred.");
 }
 

@@ -2,14 +2,14 @@
 // property shapes that differ from a plain copy of the arguments.
 #include <gtest/gtest.h>
 
+#include "../Vello/VelloFixture.h"
+#include "LoginController.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
-#include "LoginController.h"
 #include "services/MurvelMixpanel.h"
 #include "support/TempAppFolder.h"
-#include "../Vello/VelloFixture.h"
 
 namespace murvel {
 namespace {
@@ -106,20 +106,23 @@ TEST_F(MurvelMixpanelTest, EventShapes) {
     MurvelMixpanel::trackView("feed", std::nullopt, filter->copy());  // an equal but new filter counts
     MurvelMixpanel::trackFilter("search", true, "feed", nullptr, std::string("token"));
     MurvelMixpanel::trackNotification(std::nullopt, std::nullopt, "info", true);
-    MurvelMixpanel::trackAccount("created", base::Dictionary{{"Facebook Consent", "true"}, {"Action", "override"}});
+    MurvelMixpanel::trackAccount("created",
+                                 base::Dictionary{{"Facebook Consent", "true"}, {"Action", "override"}});
     MurvelMixpanel::trackView("feed", std::string("day"), DentFilter::emptyFilter());
 
     auto tracked = calls("track");
     std::vector<std::string> shapes;
     for (const auto& c : tracked) shapes.push_back(c.name + " " + properties(c));
-    EXPECT_EQ(shapes, (std::vector<std::string>{
-                          R"(View {"Name":"feed","Filter Count":2,"Filter Names":"inCategories, inPeriod"})",
-                          R"(View {"Name":"feed","Filter Count":2,"Filter Names":"inCategories, inPeriod"})",
-                          R"(Filter {"Method":"search","Longpress":true,"View":"feed","Sub Method":"token","Filter Count":0})",
-                          R"(Notification {"Name":"undefined","Type":"info","Clicked":true})",
-                          R"(Account {"Action":"override","Facebook Consent":"true"})",
-                          R"(View {"Name":"feed","Subview":"day","Filter Count":0,"Filter Names":""})",
-                      }));
+    EXPECT_EQ(
+        shapes,
+        (std::vector<std::string>{
+            R"(View {"Name":"feed","Filter Count":2,"Filter Names":"inCategories, inPeriod"})",
+            R"(View {"Name":"feed","Filter Count":2,"Filter Names":"inCategories, inPeriod"})",
+            R"(Filter {"Method":"search","Longpress":true,"View":"feed","Sub Method":"token","Filter Count":0})",
+            R"(Notification {"Name":"undefined","Type":"info","Clicked":true})",
+            R"(Account {"Action":"override","Facebook Consent":"true"})",
+            R"(View {"Name":"feed","Subview":"day","Filter Count":0,"Filter Names":""})",
+        }));
 }
 
 TEST_F(MurvelMixpanelTest, TheClientSendsOnlyWithAProjectToken) {

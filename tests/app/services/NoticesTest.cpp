@@ -1,19 +1,19 @@
-// Notices: display order, the queue's identity rules and close blocks, categories, push kinds, the unregistered
-// date that follows credential changes, and the pending deep link.
+// Notices: display order, the queue's identity rules and close blocks, categories, push kinds, the
+// unregistered date that follows credential changes, and the pending deep link.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "LoginController.h"
+#include "Vello/CredentialsHelper.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
-#include "LoginController.h"
+#include "model/HTMLColor.h"
 #include "model/Notice.h"
-#include "Vello/CredentialsHelper.h"
 #include "services/DeepLinkManager.h"
 #include "services/NoticesManager.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
-#include "model/HTMLColor.h"
 
 namespace murvel {
 namespace {
@@ -55,7 +55,8 @@ TEST_F(NoticesTest, DefaultsAndDisplayRank) {
     EXPECT_EQ(late->category(), 0);
     EXPECT_FALSE(late->icon());
     EXPECT_FALSE(late->onClick());
-    EXPECT_EQ(HTMLColor::htmlColor(late->color()), HTMLColor::htmlColor(*HTMLColor::colorWithHTMLColor("474258")));
+    EXPECT_EQ(HTMLColor::htmlColor(late->color()),
+              HTMLColor::htmlColor(*HTMLColor::colorWithHTMLColor("474258")));
 
     // Higher priority wins over newer; at equal priority the newer wins; the same instant ranks the same.
     EXPECT_GT(early->compare(*late), 0);
@@ -137,13 +138,15 @@ TEST_F(NoticesTest, UnregisteredDateFollowsTheCredentials) {
 
     advance(100);
     base::NotificationCenter::defaultCenter().post("UpdatedCredentials");
-    EXPECT_EQ(defaults.objectForKey(NoticesManager::ObservedUnregisteredDateKey), stored);  // the first date stays
+    EXPECT_EQ(defaults.objectForKey(NoticesManager::ObservedUnregisteredDateKey),
+              stored);  // the first date stays
 
     int closed = 0;
     queue->setActiveAccountNotice(notice("attach an account", [&] { ++closed; }));
-    CredentialsHelper::updateOrAddCredentialsWithUserid("USER-1", [] {}, [](const std::string&) {});
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "Ann", std::nullopt, [] {},
-                                                      [](const std::string&) {});
+    CredentialsHelper::updateOrAddCredentialsWithUserid(
+        "USER-1", [] {}, [](const std::string&) {});
+    CredentialsHelper::updateOrAddCredentialsWithUuid(
+        base::Data("ACC-1"), "Ann", std::nullopt, [] {}, [](const std::string&) {});
     ASSERT_TRUE(LoginController::controller().credentials());
     base::NotificationCenter::defaultCenter().post("UpdatedCredentials");
     EXPECT_TRUE(defaults.objectForKey(NoticesManager::ObservedUnregisteredDateKey).isNull());

@@ -1,5 +1,5 @@
-// OAuth 1.0a signing: the own SHA-1 and HMAC against the published test vectors and OpenSSL, the base string's
-// encoding and order, and a published signature example.
+// OAuth 1.0a signing: the own SHA-1 and HMAC against the published test vectors and OpenSSL, the base
+// string's encoding and order, and a published signature example.
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
@@ -61,8 +61,7 @@ TEST(OAuth1SignatureTest, Sha1AndHmacAgreeWithOpenSslAcrossBlockBoundaries) {
         }
         std::uint8_t digest[20];
         sha1Final(context, digest);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(digest), 20), openSslSha1(message))
-            << length;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(digest), 20), openSslSha1(message)) << length;
         std::string key(length % 100, '\0');
         for (auto& c : key) c = static_cast<char>(random());
         EXPECT_EQ(hmacHex(key, message),
@@ -75,17 +74,23 @@ TEST(OAuth1SignatureTest, BaseStringEncodesAndSortsAndThePublishedExampleSigns) 
     using oauth1::Parameter;
     EXPECT_EQ(oauth1::percentEncode("a b+c/~é"), "a%20b%2Bc%2F~%C3%A9");
     // Same names sort by encoded value; a parameter without a value comes first.
-    EXPECT_EQ(oauth1::signatureBaseString("get", "https://h.example/p", {{"a", "z"}, {"a", "b"}, {"a", std::nullopt}}),
+    EXPECT_EQ(oauth1::signatureBaseString("get", "https://h.example/p",
+                                          {{"a", "z"}, {"a", "b"}, {"a", std::nullopt}}),
               "GET&https%3A%2F%2Fh.example%2Fp&a%3D%26a%3Db%26a%3Dz");
 
-    const std::vector<Parameter> parameters = {
-        {"file", "vacation.jpg"},        {"size", "original"},
-        {"oauth_consumer_key", "dpf43f3p2l4k3l03"}, {"oauth_token", "nnch734d00sl2jdk"},
-        {"oauth_signature_method", "HMAC-SHA1"}, {"oauth_timestamp", "1191242096"},
-        {"oauth_nonce", "kllo9940pd9333jh"}, {"oauth_version", "1.0"}};
+    const std::vector<Parameter> parameters = {{"file", "vacation.jpg"},
+                                               {"size", "original"},
+                                               {"oauth_consumer_key", "dpf43f3p2l4k3l03"},
+                                               {"oauth_token", "nnch734d00sl2jdk"},
+                                               {"oauth_signature_method", "HMAC-SHA1"},
+                                               {"oauth_timestamp", "1191242096"},
+                                               {"oauth_nonce", "kllo9940pd9333jh"},
+                                               {"oauth_version", "1.0"}};
     EXPECT_EQ(oauth1::signatureBaseString("GET", "http://photos.example.net/photos", parameters),
-              "GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg%26oauth_consumer_key%3Ddpf43f3p2l4k3l03"
-              "%26oauth_nonce%3Dkllo9940pd9333jh%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D1191242096"
+              "GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg%26oauth_consumer_key%"
+              "3Ddpf43f3p2l4k3l03"
+              "%26oauth_nonce%3Dkllo9940pd9333jh%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%"
+              "3D1191242096"
               "%26oauth_token%3Dnnch734d00sl2jdk%26oauth_version%3D1.0%26size%3Doriginal");
     EXPECT_EQ(oauth1::signature("GET", "http://photos.example.net/photos", parameters, "kd94hf93k423kf44",
                                 std::string("pfkkdhi9sl3r4s00")),

@@ -1,5 +1,6 @@
 // The PIN lock service: the digest and answer, the requests it sends, the five user-defaults keys and when
-// the lock is due. It fails closed: errors, odd challenges and registrations without an answer change nothing.
+// the lock is due. It fails closed: errors, odd challenges and registrations without an answer change
+// nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,13 +31,14 @@ protected:
     void SetUp() override {
         LoginFixture::SetUp();
         storeUserid(Identity);
-        CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr, nullptr);
+        CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr,
+                                                          nullptr);
         controller().setSessionId("sess-1");
         fake->respond("GET", "/Vello/signin/", 200, R"(["OK","sess-1","u","anna",13])", {}, true);
         fake->respond("GET", "/Vello/preferences/", 200, "[]", {}, true);
         runUntilIdle();
-        for (const char* key : {Pin::ProtectionEnabledKey, Pin::ForcedKey, Pin::TimestampKey, Pin::CheckActiveKey,
-                                Pin::RetryCountKey})
+        for (const char* key : {Pin::ProtectionEnabledKey, Pin::ForcedKey, Pin::TimestampKey,
+                                Pin::CheckActiveKey, Pin::RetryCountKey})
             defaults().removeObjectForKey(key);
         Pin::resetProcessState();
         fake->clearJournal();
@@ -63,7 +65,9 @@ protected:
         defaults().setBool(Pin::ForcedKey, f.forced);
         defaults().setInteger(Pin::RetryCountKey, f.count);
     }
-    std::string lastPath() const { return fake->requests("GET", "/Vello/authenticate/").back().url.path().substr(7); }
+    std::string lastPath() const {
+        return fake->requests("GET", "/Vello/authenticate/").back().url.path().substr(7);
+    }
 
     std::shared_ptr<Pin> manager = Pin::create();
 };
@@ -78,7 +82,8 @@ TEST_F(PinCodeInformationManagerTest, DigestAndAnswerFollowTheSixDigitText) {
               "91b4d142823f7d20c5f08df69122de43f35f057a988d9619f6d3138485c9a203");
     // The answer to the challenge 0x00..0x1f is the challenge XOR the digest.
     auto answer = Pin::answerForChallenge(challengeBytes(), 123456);
-    EXPECT_EQ(base::Crypto::hexEncode(answer.view()), "8d979cec6acfd5c5923368998ceb88c01c2e4f4992bae5dd0a1b168926c1728d");
+    EXPECT_EQ(base::Crypto::hexEncode(answer.view()),
+              "8d979cec6acfd5c5923368998ceb88c01c2e4f4992bae5dd0a1b168926c1728d");
     EXPECT_TRUE(Pin::answerForChallenge(base::Data("short"), 123456).empty());
 }
 
@@ -128,14 +133,55 @@ TEST_F(PinCodeInformationManagerTest, FlagsChangeOnlyWithWhatTheBackendAccepted)
         });
     };
     const Case cases[] = {
-        {"registered", registerPin, "/Vello/credentials", FakeTransport::answer(200, "ok"), {false, true, 3}, {true, false, 0}, {"YES"}},
-        {"registration refused", registerPin, "/Vello/credentials", FakeTransport::answer(500, "no"), {false, true, 3}, {false, true, 3}, {"NO"}},
-        {"removed", removePin, "/Vello/credentials", FakeTransport::answer(200, "ok"), {true, true, 2}, {false, false, 0}, {"YES"}},
-        {"right answer", respond, "/Vello/authenticate/", FakeTransport::answer(200, "true"), {true, true, 4}, {true, false, 0}, {"YES right"}},
-        {"wrong answer", respond, "/Vello/authenticate/", FakeTransport::answer(200, "false"), {true, false, 4}, {true, false, 5}, {"YES wrong"}},
-        {"no PIN at the backend", respond, "/Vello/authenticate/", FakeTransport::answer(404, "No PIN registered"), {true, false, 4},
-         {true, false, 4}, {"YES wrong"}},
-        {"server error", respond, "/Vello/authenticate/", FakeTransport::answer(500, "boom"), {true, true, 4}, {true, true, 4}, {"NO wrong"}},
+        {"registered",
+         registerPin,
+         "/Vello/credentials",
+         FakeTransport::answer(200, "ok"),
+         {false, true, 3},
+         {true, false, 0},
+         {"YES"}},
+        {"registration refused",
+         registerPin,
+         "/Vello/credentials",
+         FakeTransport::answer(500, "no"),
+         {false, true, 3},
+         {false, true, 3},
+         {"NO"}},
+        {"removed",
+         removePin,
+         "/Vello/credentials",
+         FakeTransport::answer(200, "ok"),
+         {true, true, 2},
+         {false, false, 0},
+         {"YES"}},
+        {"right answer",
+         respond,
+         "/Vello/authenticate/",
+         FakeTransport::answer(200, "true"),
+         {true, true, 4},
+         {true, false, 0},
+         {"YES right"}},
+        {"wrong answer",
+         respond,
+         "/Vello/authenticate/",
+         FakeTransport::answer(200, "false"),
+         {true, false, 4},
+         {true, false, 5},
+         {"YES wrong"}},
+        {"no PIN at the backend",
+         respond,
+         "/Vello/authenticate/",
+         FakeTransport::answer(404, "No PIN registered"),
+         {true, false, 4},
+         {true, false, 4},
+         {"YES wrong"}},
+        {"server error",
+         respond,
+         "/Vello/authenticate/",
+         FakeTransport::answer(500, "boom"),
+         {true, true, 4},
+         {true, true, 4},
+         {"NO wrong"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +203,8 @@ TEST_F(PinCodeInformationManagerTest, OnlyA32ByteChallengeIsAChallenge) {
         bool success, challenge;
     };
     const Case cases[] = {
-        {"escaped base64", FakeTransport::answer(200, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8%3D"), true, true},
+        {"escaped base64", FakeTransport::answer(200, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8%3D"), true,
+         true},
         {"no PIN (404)", FakeTransport::answer(404, "No PIN registered"), true, false},
         {"16 bytes", FakeTransport::answer(200, "AAECAwQFBgcICQoLDA0ODw=="), false, false},
         {"not base64", FakeTransport::answer(200, "%%%"), false, false},
@@ -188,7 +235,8 @@ TEST_F(PinCodeInformationManagerTest, OnlyA32ByteChallengeIsAChallenge) {
     Pin::updatePinCodeProtectionEnabled();
     runUntilIdle();
     EXPECT_TRUE(flags().enabled);
-    // No PIN at the backend (a PIN removed behind this device's back) leaves the lock on; a challenge turns it on.
+    // No PIN at the backend (a PIN removed behind this device's back) leaves the lock on; a challenge turns
+    // it on.
     fake->enqueue(FakeTransport::answer(404, "No PIN registered"));
     EXPECT_TRUE(Pin::isPinCodeProtectionEnabled());  // the stored value, then the refresh
     runUntilIdle();
@@ -238,10 +286,14 @@ TEST_F(PinCodeInformationManagerTest, TheLockIsDueByTheTimesOrWhenForced) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         defaults().setBool(Pin::ForcedKey, c.forced);
-        if (c.activatedAgo) defaults().setDouble(Pin::CheckActiveKey, now - *c.activatedAgo);
-        else defaults().removeObjectForKey(Pin::CheckActiveKey);
-        if (c.backgroundAgo) defaults().setDouble(Pin::TimestampKey, now - *c.backgroundAgo);
-        else defaults().removeObjectForKey(Pin::TimestampKey);
+        if (c.activatedAgo)
+            defaults().setDouble(Pin::CheckActiveKey, now - *c.activatedAgo);
+        else
+            defaults().removeObjectForKey(Pin::CheckActiveKey);
+        if (c.backgroundAgo)
+            defaults().setDouble(Pin::TimestampKey, now - *c.backgroundAgo);
+        else
+            defaults().removeObjectForKey(Pin::TimestampKey);
         EXPECT_EQ(Pin::pinCodeTimerExpired(), c.due);
     }
 }

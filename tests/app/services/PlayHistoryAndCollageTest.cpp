@@ -11,7 +11,9 @@ namespace {
 
 using Reader = SpotifyPlayHistoryObjectExtractor;
 
-Reader reader(const std::string& json) { return Reader(base::Data::fromString(json)); }
+Reader reader(const std::string& json) {
+    return Reader(base::Data::fromString(json));
+}
 
 TEST(PlayHistoryReader, ReadsTheTracksFields) {
     auto play = reader(R"({"track": {"name": "Song", "uri": "spotify:track:1", "duration_ms": 214500,
@@ -43,8 +45,8 @@ TEST(PlayHistoryReader, MissingOrMistypedStepsGiveEmptyAnswers) {
 
 TEST(PlayHistoryReader, DurationTextsRoundToTheNearestSecond) {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {214499, "3:34"}, {214500, "3:35"}, {215499, "3:35"}, {215500, "3:36"}, {59500, "1:00"}, {0, "0:00"}, {-400, "0:00"},
-        {2147483647, "35791:24"}};
+        {214499, "3:34"}, {214500, "3:35"}, {215499, "3:35"}, {215500, "3:36"},
+        {59500, "1:00"},  {0, "0:00"},      {-400, "0:00"},   {2147483647, "35791:24"}};
     for (const auto& [ms, text] : cases) EXPECT_EQ(Reader::durationText(ms), text) << ms;
     base::Array names{base::Value("Anna"), base::Value(3), base::Value("Bo")};
     EXPECT_EQ(Reader::artistsStringFromArray(base::Value(names)), "Anna, Bo");
@@ -61,7 +63,8 @@ std::shared_ptr<gfx::Image> solid(gfx::Color color, double side = 10) {
 TEST(PhotoCollage, RectanglesAndPicturesForOneToFour) {
     gfx::Size size(100, 80);
     EXPECT_TRUE(PhotoCollageRenderer::rectangles(1, size).empty());
-    EXPECT_EQ(PhotoCollageRenderer::rectangles(2, size), (std::vector<gfx::Rect>{{-50, 0, 100, 80}, {50, 0, 100, 80}}));
+    EXPECT_EQ(PhotoCollageRenderer::rectangles(2, size),
+              (std::vector<gfx::Rect>{{-50, 0, 100, 80}, {50, 0, 100, 80}}));
     EXPECT_EQ(PhotoCollageRenderer::rectangles(3, size),
               (std::vector<gfx::Rect>{{-50, 0, 100, 80}, {50, 0, 50, 40}, {50, 40, 50, 40}}));
     EXPECT_EQ(PhotoCollageRenderer::rectangles(4, size),
@@ -73,7 +76,8 @@ TEST(PhotoCollage, RectanglesAndPicturesForOneToFour) {
     for (const auto& c : colors) pictures.push_back(solid(c));
 
     EXPECT_EQ(PhotoCollageRenderer::renderPhotoCollageOfImages({}, size), nullptr);
-    EXPECT_EQ(PhotoCollageRenderer::renderPhotoCollageOfImages({pictures[0]}, size), pictures[0]);  // unscaled
+    EXPECT_EQ(PhotoCollageRenderer::renderPhotoCollageOfImages({pictures[0]}, size),
+              pictures[0]);  // unscaled
     EXPECT_EQ(PhotoCollageRenderer::mergePhotos(size, {pictures[0], nullptr}), nullptr);
 
     struct Case {
@@ -87,11 +91,14 @@ TEST(PhotoCollage, RectanglesAndPicturesForOneToFour) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         auto collage = PhotoCollageRenderer::renderPhotoCollageOfImages(
-            std::vector(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(c.count)), gfx::Size(100.7, 80));
+            std::vector(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(c.count)),
+            gfx::Size(100.7, 80));
         ASSERT_TRUE(collage);
         EXPECT_EQ(collage->pixelWidth(), 100);  // cut to whole points
         for (const auto& [point, index] : c.samples)
-            EXPECT_EQ(collage->pixelAt(static_cast<int>(point.x), static_cast<int>(point.y)).toPremultipliedARGB32(), colors[index].toPremultipliedARGB32())
+            EXPECT_EQ(collage->pixelAt(static_cast<int>(point.x), static_cast<int>(point.y))
+                          .toPremultipliedARGB32(),
+                      colors[index].toPremultipliedARGB32())
                 << point.x << "," << point.y;
     }
     PhotoCollageRenderer::setScale(3);

@@ -1,11 +1,11 @@
 // Server-side preferences: tables, the local mirror, updates read back, and fetches that fail and retry.
 #include <gtest/gtest.h>
 
+#include "../Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/PreferencesManager.h"
-#include "../Vello/VelloFixture.h"
 
 namespace murvel {
 namespace {
@@ -28,7 +28,8 @@ protected:
         base::UserDefaults::install(base::UserDefaults::inMemory());
         CheckPointSupervisor::getSingletonInstance().reset();
         changed = base::NotificationCenter::defaultCenter().addObserver(
-            PreferencesManager::ChangedNotification, nullptr, [this](const base::Notification&) { ++notifications; });
+            PreferencesManager::ChangedNotification, nullptr,
+            [this](const base::Notification&) { ++notifications; });
     }
     void TearDown() override {
         changed.cancel();
@@ -45,7 +46,9 @@ protected:
     std::size_t gets() const { return fake->requests("GET").size(); }
 
     std::shared_ptr<PreferencesManager> manager;
-    static bool loaded() { return CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"preferencesLoaded"}); }
+    static bool loaded() {
+        return CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"preferencesLoaded"});
+    }
     int notifications = 0;
     base::ObserverToken changed;
 };
@@ -100,12 +103,13 @@ TEST_F(PreferencesManagerTest, UpdatePostsChangedItemsAndReadsTheListBack) {
     fake->respond("POST", "/Vello/preferences/", 200, "ok");
     fake->respond("GET", "/Vello/preferences/", 200, kList);
     std::vector<bool> results;
-    manager->updatePreferences({{"startview", "feed"}, {"mobiledata", "false"}, {"category-mail", "true"},
-                                {"unknown", "1"}},
-                               [&](bool ok) { results.push_back(ok); });
+    manager->updatePreferences(
+        {{"startview", "feed"}, {"mobiledata", "false"}, {"category-mail", "true"}, {"unknown", "1"}},
+        [&](bool ok) { results.push_back(ok); });
     runUntilIdle();
     EXPECT_EQ(results, std::vector<bool>{true});
-    EXPECT_EQ(base::UserDefaults::standard().objectForKey("mobiledata"), base::Value(false));  // the mirror is written and the item still posted
+    EXPECT_EQ(base::UserDefaults::standard().objectForKey("mobiledata"),
+              base::Value(false));  // the mirror is written and the item still posted
     auto post = fake->requests("POST").at(0);
     auto body = base::Json::parse(post.body.view());
     ASSERT_TRUE(body && body->isArray());
@@ -171,8 +175,16 @@ TEST(PreferenceValueTest, BooleanReading) {
     struct Case {
         base::Value value;
         std::optional<bool> expected;
-    } cases[] = {{"true", true}, {"false", false}, {"  Yes", true}, {"no", false}, {"-007", true},
-                 {"000", false}, {"", false},       {1, true},        {0, false},    {0.5, true},
+    } cases[] = {{"true", true},
+                 {"false", false},
+                 {"  Yes", true},
+                 {"no", false},
+                 {"-007", true},
+                 {"000", false},
+                 {"", false},
+                 {1, true},
+                 {0, false},
+                 {0.5, true},
                  {base::Array{}, std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(PreferencesManager::booleanValue(c.value), c.expected) << c.value.description();

@@ -11,18 +11,23 @@ using support::FakeTransport;
 
 struct Recorder : QSHttpClientDelegate {
     std::vector<std::string> events;
-    void httpClientErrorReceived(QSHttpClient&, const std::string& m) override { events.push_back("error " + m); }
-    void httpClientResponseProgressPercentage(QSHttpClient&, double f) override { events.push_back("progress " + std::to_string(f)); }
+    void httpClientErrorReceived(QSHttpClient&, const std::string& m) override {
+        events.push_back("error " + m);
+    }
+    void httpClientResponseProgressPercentage(QSHttpClient&, double f) override {
+        events.push_back("progress " + std::to_string(f));
+    }
     void httpClientResponseReceived(QSHttpClient&) override { events.push_back("received"); }
 };
 
 class QSHttpClientTest : public VelloFixture {};
 
 TEST_F(QSHttpClientTest, StatusesOutside2xxAreErrors) {
-    const std::pair<long, const char*> cases[] = {{199, "error Received error status code '199' from the server."},
-                                                  {200, "received"},
-                                                  {299, "received"},
-                                                  {300, "error Received error status code '300' from the server."}};
+    const std::pair<long, const char*> cases[] = {
+        {199, "error Received error status code '199' from the server."},
+        {200, "received"},
+        {299, "received"},
+        {300, "error Received error status code '300' from the server."}};
     for (const auto& [status, outcome] : cases) {
         SCOPED_TRACE(status);
         auto delegate = std::make_shared<Recorder>();
@@ -35,7 +40,8 @@ TEST_F(QSHttpClientTest, StatusesOutside2xxAreErrors) {
         EXPECT_EQ(fake->lastRequest().body.toString(), "body");
         EXPECT_EQ(client->httpStatusCode(), status);
         EXPECT_EQ(client->getResponseAsString(), "abcd");
-        EXPECT_EQ(delegate->events, (std::vector<std::string>{"progress 0.000000", "progress 0.500000", outcome}));
+        EXPECT_EQ(delegate->events,
+                  (std::vector<std::string>{"progress 0.000000", "progress 0.500000", outcome}));
     }
 }
 
@@ -46,7 +52,8 @@ TEST_F(QSHttpClientTest, NoLengthMeansNoProgressAndNoAnswerIsAConnectionError) {
     fake->enqueue(FakeTransport::answer(200, "xyz"));
     client->sendWithData(base::Data());
     runUntilIdle();
-    EXPECT_EQ(delegate->events, (std::vector<std::string>{"progress 0.000000", "progress 0.000000", "received"}));
+    EXPECT_EQ(delegate->events,
+              (std::vector<std::string>{"progress 0.000000", "progress 0.000000", "received"}));
 
     delegate->events.clear();
     fake->enqueue(FakeTransport::error(-1004));

@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "Vello/BackendURL.h"
+#include "Vello/VelloLogger.h"
 #include "base/Files.h"
 #include "services/ProviderLogger.h"
-#include "Vello/VelloLogger.h"
 #include "support/ManualClockFixture.h"
 #include "support/TempAppFolder.h"
-#include "Vello/BackendURL.h"
 
 namespace murvel {
 namespace {
 
 constexpr double Dec14 = 1797206400;  // 2026-12-14T00:00:00Z
 
-net::URL url(std::string_view text) { return *net::URL::parse(text); }
+net::URL url(std::string_view text) {
+    return *net::URL::parse(text);
+}
 
 net::Response answer(long status, std::string_view target, std::string body = {}) {
     net::Response response;
@@ -32,7 +34,8 @@ protected:
 
     void exchange(std::optional<net::Response> response, std::optional<base::Error> error = std::nullopt) {
         base::Data body = response ? response->body : base::Data();
-        logger.writeResponse(response, body, url("https://a.example:8443/Vello/x"), clock().now() - 0.5, error);
+        logger.writeResponse(response, body, url("https://a.example:8443/Vello/x"), clock().now() - 0.5,
+                             error);
     }
     std::string today() {
         runUntilIdle();
@@ -62,8 +65,9 @@ TEST_F(RequestLogTest, ExchangeAndMessageLines) {
 }
 
 TEST_F(RequestLogTest, SizeTexts) {
-    const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 bytes"}, {1023, "1023 bytes"}, {1024, "1 kB"}, {1048575, "1023 kB"}, {1048576, "1 MB"}, {1073741824, "1 GB"}};
+    const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 bytes"},    {1023, "1023 bytes"},
+                                                           {1024, "1 kB"},    {1048575, "1023 kB"},
+                                                           {1048576, "1 MB"}, {1073741824, "1 GB"}};
     for (auto [size, text] : cases) EXPECT_EQ(VelloLogger::sizeStringForData(size), text) << size;
 }
 
@@ -76,10 +80,14 @@ TEST_F(RequestLogTest, RepeatedErrorsAreFolded) {
         while (start < text.size()) {
             auto end = text.find('\n', start);
             auto line = text.substr(start, end - start);
-            if (line.find("Code=-1001") != std::string::npos) kinds.push_back("T");
-            else if (line.find("Code=-1009") != std::string::npos) kinds.push_back("O");
-            else if (line.find("repeated") != std::string::npos) kinds.push_back(line.substr(1));
-            else if (line.find("(200,") != std::string::npos) kinds.push_back("ok");
+            if (line.find("Code=-1001") != std::string::npos)
+                kinds.push_back("T");
+            else if (line.find("Code=-1009") != std::string::npos)
+                kinds.push_back("O");
+            else if (line.find("repeated") != std::string::npos)
+                kinds.push_back(line.substr(1));
+            else if (line.find("(200,") != std::string::npos)
+                kinds.push_back("ok");
             start = end + 1;
         }
         return kinds;
@@ -92,8 +100,8 @@ TEST_F(RequestLogTest, RepeatedErrorsAreFolded) {
     exchange(answer(200, "https://a.example:8443/Vello/version"));
     exchange(std::nullopt, timeout);
     exchange(std::nullopt, offline);
-    EXPECT_EQ(groups(today()), (std::vector<std::string>{"T", "T", "T", "Previous error repeated 3 times", "ok", "T", "T",
-                                                         "T", "ok", "T", "O"}));
+    EXPECT_EQ(groups(today()), (std::vector<std::string>{"T", "T", "T", "Previous error repeated 3 times",
+                                                         "ok", "T", "T", "T", "ok", "T", "O"}));
 }
 
 TEST_F(RequestLogTest, EveryListedIdentifierIsMasked) {
@@ -103,16 +111,23 @@ TEST_F(RequestLogTest, EveryListedIdentifierIsMasked) {
         {"signin/ACCOUNT-9876/Murvel/1.0/1", "signin/********9876/Murvel/1.0/1"},
         {"handshake/acknowledge/USER-4321", "handshake/acknowledge/********4321"},
         {"handshake/validate/DEVICE-5555", "handshake/validate/********5555"},
-        {"upgradeaccount/SESSION-abcd/name/cGFzcw==/name/true", "upgradeaccount/********abcd/name/********/name/true"},
-        {"attachaccount/SESSION-abcd/name/cGFzcw==/DEVICE-7777", "attachaccount/********abcd/name/********/********7777"},
+        {"upgradeaccount/SESSION-abcd/name/cGFzcw==/name/true",
+         "upgradeaccount/********abcd/name/********/name/true"},
+        {"attachaccount/SESSION-abcd/name/cGFzcw==/DEVICE-7777",
+         "attachaccount/********abcd/name/********/********7777"},
         {"deleteaccount/SESSION-abcd/cGFzcw==", "deleteaccount/********abcd/********"},
-        {"authenticate/SESSION-abcd/response/-3/PIN-ANSWER", "authenticate/********abcd/response/-3/********"},
+        {"authenticate/SESSION-abcd/response/-3/PIN-ANSWER",
+         "authenticate/********abcd/response/-3/********"},
         {"authenticate/SESSION-abcd/challenge/-3", "authenticate/********abcd/challenge/-3"},
-        {"removeproviderbytype/SESSION-abcd/TYPE-1/DEVICE-8888", "removeproviderbytype/********abcd/TYPE-1/********8888"},
+        {"removeproviderbytype/SESSION-abcd/TYPE-1/DEVICE-8888",
+         "removeproviderbytype/********abcd/TYPE-1/********8888"},
         {"gettemporaryurl/SESSION-abcd/DIGEST-0123", "gettemporaryurl/********abcd/********0123"},
-        {"providerparameters/SESSION-abcd/TYPE-1/DEVICE-6543", "providerparameters/********abcd/TYPE-1/********6543"},
-        {"reportevent/SESSION-abcd/providerfailure/%7B%22originator_token%22%3A%22DEVICE-3210%22%2C%22provider_type%22%3A%22p%22%7D",
-         "reportevent/********abcd/providerfailure/%7B%22originator_token%22%3A%22********3210%22%2C%22provider_type%22%3A%22p%22%7D"},
+        {"providerparameters/SESSION-abcd/TYPE-1/DEVICE-6543",
+         "providerparameters/********abcd/TYPE-1/********6543"},
+        {"reportevent/SESSION-abcd/providerfailure/"
+         "%7B%22originator_token%22%3A%22DEVICE-3210%22%2C%22provider_type%22%3A%22p%22%7D",
+         "reportevent/********abcd/providerfailure/"
+         "%7B%22originator_token%22%3A%22********3210%22%2C%22provider_type%22%3A%22p%22%7D"},
         {"query/abc", "query/********"},
         {"version", "version"},
         {"clientidsandscopes", "clientidsandscopes"},
@@ -122,7 +137,8 @@ TEST_F(RequestLogTest, EveryListedIdentifierIsMasked) {
                   std::string("https://a.example:8443/Vello/") + masked);
     EXPECT_EQ(VelloLogger::maskedURLString(url("https://store.example/obj/1?X-Signature=secret&exp=9")),
               "https://store.example/obj/1?********");
-    EXPECT_EQ(VelloLogger::maskedURLString(url("https://store.example/obj/1")), "https://store.example/obj/1");
+    EXPECT_EQ(VelloLogger::maskedURLString(url("https://store.example/obj/1")),
+              "https://store.example/obj/1");
 }
 
 TEST_F(RequestLogTest, HeadersAndFreeTextAreMaskedToo) {
@@ -142,7 +158,8 @@ TEST_F(RequestLogTest, HeadersAndFreeTextAreMaskedToo) {
         {"X-Note", "see " + path + " now", "see " + masked + " now"},
         {"Content-Type", "application/json", "application/json"},
     };
-    for (const auto& h : headers) EXPECT_EQ(VelloLogger::maskedHeaderValue(h.name, h.value), h.expected) << h.name;
+    for (const auto& h : headers)
+        EXPECT_EQ(VelloLogger::maskedHeaderValue(h.name, h.value), h.expected) << h.name;
     EXPECT_EQ(VelloLogger::maskedText("failed: " + path + "\n\tsession " + session, {session}),
               "failed: " + masked + "\n\tsession ********d3e4");
 }
@@ -169,12 +186,15 @@ TEST_F(RequestLogTest, MidnightStartsANewFileAndOldFilesArePurged) {
     logger.writeMessage("early", std::nullopt);
     runUntilIdle();
     auto dir = logger.logsURL();
-    EXPECT_EQ(base::Files::readFile(dir / "vellolog-20261214.log")->toString(), "2026-12-14T23:59:59.900Z: late\n");
-    EXPECT_EQ(base::Files::readFile(dir / "vellolog-20261215.log")->toString(), "2026-12-15T00:00:00.100Z: early\n");
+    EXPECT_EQ(base::Files::readFile(dir / "vellolog-20261214.log")->toString(),
+              "2026-12-14T23:59:59.900Z: late\n");
+    EXPECT_EQ(base::Files::readFile(dir / "vellolog-20261215.log")->toString(),
+              "2026-12-15T00:00:00.100Z: early\n");
 
     // The file of 1 January 2019 lives until 8 January 2019 00:00:00 UTC; other names are never removed.
     constexpr double Jan1 = 1546300800;
-    for (const char* name : {"vellolog-20190101.log", "vellolog-20190102.log", "notes.log", "vellolog-2019011.log"})
+    for (const char* name :
+         {"vellolog-20190101.log", "vellolog-20190102.log", "notes.log", "vellolog-2019011.log"})
         ASSERT_TRUE(base::Files::writeFileAtomically(dir / name, "x"));
     clock().setNow(Jan1 + 7 * 86400 - 1);
     logger.purgeOldLogs();
@@ -191,7 +211,8 @@ TEST_F(RequestLogTest, CurrentLogFallsBackToTheNewestEarlierFile) {
     auto dir = logger.logsURL();
     EXPECT_FALSE(logger.readCurrentLog());
     ASSERT_TRUE(base::Files::createDirectories(dir));
-    for (const char* name : {"vellolog-20261211.log", "vellolog-20261213.log", "vellolog-20261212.log", "zzz.log"})
+    for (const char* name :
+         {"vellolog-20261211.log", "vellolog-20261213.log", "vellolog-20261212.log", "zzz.log"})
         ASSERT_TRUE(base::Files::writeFileAtomically(dir / name, name));
     auto log = logger.readCurrentLog();
     ASSERT_TRUE(log);
@@ -205,7 +226,8 @@ TEST_F(RequestLogTest, CurrentLogFallsBackToTheNewestEarlierFile) {
 TEST_F(RequestLogTest, ProviderLogEntries) {
     ProviderLogger providers(folder.root() / "Caches");
     providers.writeAction("Run started", "ContactsProvider", std::nullopt, "12 candidates");
-    providers.writeAction("Upload", "ContactsProvider", url("https://a.example:8443/Vello/dent/SESSION-abcd"), "ok");
+    providers.writeAction("Upload", "ContactsProvider", url("https://a.example:8443/Vello/dent/SESSION-abcd"),
+                          "ok");
     runUntilIdle();
     auto log = providers.readCurrentLog();
     ASSERT_TRUE(log);
@@ -213,8 +235,10 @@ TEST_F(RequestLogTest, ProviderLogEntries) {
     auto text = log->get("data").data().toString();
     EXPECT_EQ(text.substr(0, text.find("\t\t")),
               "2026-12-14T01:00:00.250Z: ContactsProvider Run started\n\t12 candidates\n");
-    EXPECT_NE(text.find("ContactsProvider Upload\n\tok\n\thttps://a.example:8443/Vello/dent/********abcd\n\t\t<Thread "),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "ContactsProvider Upload\n\tok\n\thttps://a.example:8443/Vello/dent/********abcd\n\t\t<Thread "),
+        std::string::npos);
     EXPECT_EQ(text.find("SESSION"), std::string::npos);
 }
 

@@ -16,8 +16,8 @@ class ReverseGeolocationLookupTest : public support::ManualClockFixture {
 protected:
     void SetUp() override {
         installation_ = fake->installAsDefault();
-        base::Settings::setForTesting(
-            base::Dictionary{{"geocodingURL", "https://geo.example/reverse"}, {"geocodingKey", "0123456789abcdef0123"}});
+        base::Settings::setForTesting(base::Dictionary{{"geocodingURL", "https://geo.example/reverse"},
+                                                       {"geocodingKey", "0123456789abcdef0123"}});
         ReverseGeolocationLookup::setLanguageSourceForTesting([this] { return language; });
         ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>());
         ReverseGeolocationLookup::clearCacheForTesting();
@@ -37,7 +37,8 @@ private:
     std::unique_ptr<support::FakeTransport::Installation> installation_;
 };
 
-const char* kAnswer = R"({"display_name":"Gamla stan, Stockholm, Sweden","address":{"suburb":"Gamla stan","city":"Stockholm","country":"Sweden"}})";
+const char* kAnswer =
+    R"({"display_name":"Gamla stan, Stockholm, Sweden","address":{"suburb":"Gamla stan","city":"Stockholm","country":"Sweden"}})";
 
 TEST_F(ReverseGeolocationLookupTest, RequestFormAndAnswer) {
     language = "sv_SE";
@@ -117,7 +118,8 @@ TEST_F(ReverseGeolocationLookupTest, TheGazetteerNamesPlacesWithoutAServer) {
         return c;
     };
     ReverseGeolocationLookup::setGazetteerForTesting(std::vector<views::MapData::City>{
-        city("Stockholm", "SE", 59.3293, 18.0686), city("Uppsala", "SE", 59.8586, 17.6389), city("Oslo", "NO", 59.9139, 10.7522)});
+        city("Stockholm", "SE", 59.3293, 18.0686), city("Uppsala", "SE", 59.8586, 17.6389),
+        city("Oslo", "NO", 59.9139, 10.7522)});
     struct Case {
         Coordinate pt1, pt2;
         std::string language;
@@ -138,7 +140,8 @@ TEST_F(ReverseGeolocationLookupTest, TheGazetteerNamesPlacesWithoutAServer) {
             lookup->lookupRegionWithComponentCount(-1, [&](auto n) { name = n; });
             runUntilIdle();
             EXPECT_EQ(name, c.name) << endpoint << " " << c.pt1.latitude;
-            EXPECT_EQ(ReverseGeolocationLookup::withRegion(c.pt1, c.pt2)->hasCompleted(), !*endpoint) << endpoint;
+            EXPECT_EQ(ReverseGeolocationLookup::withRegion(c.pt1, c.pt2)->hasCompleted(), !*endpoint)
+                << endpoint;
         }
     }
     EXPECT_EQ(ReverseGeolocationLookup::gazetteerResult({1, 1}, {2, 2}, {}, "en"), std::nullopt);
@@ -148,7 +151,9 @@ TEST_F(ReverseGeolocationLookupTest, TheLookupOutlivesItsCaller) {
     fake->setDelivery(support::FakeTransport::Delivery::Manual);
     fake->respond("GET", "/reverse", 200, kAnswer);
     std::optional<std::string> name;
-    ReverseGeolocationLookup::withRegion({1, 1}, {2, 2})->lookupWithCompletionHandler([&](auto n) { name = n; });
+    ReverseGeolocationLookup::withRegion({1, 1}, {2, 2})->lookupWithCompletionHandler([&](auto n) {
+        name = n;
+    });
     fake->deliverAll();
     runUntilIdle();
     EXPECT_EQ(name, "Gamla stan, Stockholm");
@@ -190,7 +195,7 @@ TEST_F(ReverseGeolocationLookupTest, BuiltInRegionsAreNamedWithoutARequestInEngl
     } cases[] = {
         {{20, -30}, {80, 60}, "sv_SE", "Europa"},  // Europe's box, but neither EMEA's, Africa's nor Asia's
         {{20, -30}, {80, 60}, "en_US", "Europe"},
-        {{20, -30}, {80, 60}, "sv", "Europe"},      // two letters: English
+        {{20, -30}, {80, 60}, "sv", "Europe"},  // two letters: English
         {{20, -30}, {80, 60}, "de_DE", std::nullopt},
         {{80, 60}, {20, -30}, "en_GB", std::nullopt},  // north-east corner first covers nothing
         {{-30, -20}, {85, 70}, "en_GB", "EMEA"},       // covers Europe too; EMEA is tried first

@@ -1,17 +1,17 @@
-// Spotify tests: the request objects' fixture (manual clock, scripted backend) with the Spotify Web API stand-in
-// behind it. Requests to the stand-in's host go to it over loopback TLS, synchronously, so a test still runs
-// everything with runUntilIdle(). The backend answers "accesstoken" with the stand-in's token and "query"
-// with the records in `records` (page by page).
+// Spotify tests: the request objects' fixture (manual clock, scripted backend) with the Spotify Web API
+// stand-in behind it. Requests to the stand-in's host go to it over loopback TLS, synchronously, so a test
+// still runs everything with runUntilIdle(). The backend answers "accesstoken" with the stand-in's token and
+// "query" with the records in `records` (page by page).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/Vello/VelloFixture.h"
+#include "app/model/FakeArchive.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
-#include "app/model/FakeArchive.h"
 #include "net/HttpSession.h"
 #include "services/SpotifyHelper.h"
 #include "services/SpotifyMusicPlayer.h"
@@ -37,7 +37,8 @@ protected:
                 return backendToken ? support::FakeTransport::answer(200, *backendToken)
                                     : support::FakeTransport::answer(500, "failed");
             }
-            if (parts.size() == 7 && parts[2] == "query") return queryPage(std::stoi(parts[5]), std::stoi(parts[6]));
+            if (parts.size() == 7 && parts[2] == "query")
+                return queryPage(std::stoi(parts[5]), std::stoi(parts[6]));
             return std::nullopt;
         });
     }
@@ -50,7 +51,8 @@ protected:
     static std::string spotify_certificates() { return support::TestCertificates::shared().caFile; }
 
     // A music record with its play-history content (no content when `uri` is empty).
-    static base::Dictionary musicRecord(int id, const std::string& digest, const std::string& category = "music") {
+    static base::Dictionary musicRecord(int id, const std::string& digest,
+                                        const std::string& category = "music") {
         return base::Dictionary{{"id", id},
                                 {"dentId", id},
                                 {"category", base::Value(category)},
@@ -62,10 +64,11 @@ protected:
     }
     // Content for every record by id, handed over at once.
     void answerContents(std::map<std::int64_t, std::string> contents) {
-        SpotifyHelper::setContentLoader([contents](const DentPtr& dent, std::function<void(std::optional<base::Data>)> done) {
-            auto it = contents.find(dent->dentId().intValue());
-            done(it == contents.end() ? std::nullopt : std::optional(base::Data::fromString(it->second)));
-        });
+        SpotifyHelper::setContentLoader(
+            [contents](const DentPtr& dent, std::function<void(std::optional<base::Data>)> done) {
+                auto it = contents.find(dent->dentId().intValue());
+                done(it == contents.end() ? std::nullopt : std::optional(base::Data::fromString(it->second)));
+            });
     }
 
     std::vector<support::SpotifyStandIn::Exchange> spotifyRequests() const { return spotify.journal(); }

@@ -1,9 +1,9 @@
 // Music records to track URIs and playlists, against the scripted backend and the Spotify stand-in.
 #include <gtest/gtest.h>
 
+#include "SpotifyFixture.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
-#include "SpotifyFixture.h"
 
 namespace murvel {
 namespace {
@@ -19,12 +19,13 @@ class SpotifyHelperTest : public SpotifyFixture {
 protected:
     std::shared_ptr<PlaylistOutcome> temporary(std::vector<std::string> uris) {
         auto outcome = std::make_shared<PlaylistOutcome>();
-        SpotifyHelper::createTemporaryPlaylistWithUris(std::move(uris), [outcome](int code, std::optional<std::string> id, bool complete) {
-            ++outcome->calls;
-            outcome->code = code;
-            outcome->id = id;
-            outcome->complete = complete;
-        });
+        SpotifyHelper::createTemporaryPlaylistWithUris(
+            std::move(uris), [outcome](int code, std::optional<std::string> id, bool complete) {
+                ++outcome->calls;
+                outcome->code = code;
+                outcome->id = id;
+                outcome->complete = complete;
+            });
         runUntilIdle();
         return outcome;
     }
@@ -43,12 +44,14 @@ protected:
 
 TEST_F(SpotifyHelperTest, UrisComeInReverseListOrderWhateverOrderTheContentsArriveIn) {
     std::vector<std::function<void()>> held;
-    SpotifyHelper::setContentLoader([&](const DentPtr& dent, std::function<void(std::optional<base::Data>)> done) {
-        auto id = dent->dentId().intValue();
-        held.push_back([done, id] {
-            done(id == 4 ? std::nullopt : std::optional(base::Data::fromString(playHistory("t" + std::to_string(id)))));
+    SpotifyHelper::setContentLoader(
+        [&](const DentPtr& dent, std::function<void(std::optional<base::Data>)> done) {
+            auto id = dent->dentId().intValue();
+            held.push_back([done, id] {
+                done(id == 4 ? std::nullopt
+                             : std::optional(base::Data::fromString(playHistory("t" + std::to_string(id)))));
+            });
         });
-    });
     std::vector<DentPtr> dents;
     for (int id = 1; id <= 4; ++id) dents.push_back(Dent::withDictionary(musicRecord(id, "d")));
     std::optional<std::vector<std::string>> answer;
@@ -68,14 +71,16 @@ TEST_F(SpotifyHelperTest, UrisComeInReverseListOrderWhateverOrderTheContentsArri
     SpotifyHelper::loadTrackUriFromDent(holding, [&](std::optional<std::string> u) { uri = u; });
     EXPECT_EQ(uri, "t9");
     bool answered = false;
-    SpotifyHelper::loadTrackUrisFromDentList({}, [&](std::vector<std::string> uris) { answered = uris.empty(); });
+    SpotifyHelper::loadTrackUrisFromDentList({},
+                                             [&](std::vector<std::string> uris) { answered = uris.empty(); });
     EXPECT_TRUE(answered);
 }
 
 TEST_F(SpotifyHelperTest, APlaylistFromAFilterHasOneTrackPerDigestOfItsMusic) {
-    records = {musicRecord(1, "d1"), musicRecord(2, "d1"), musicRecord(3, "d3"), musicRecord(4, "d4", "media"),
-               musicRecord(5, "")};
-    answerContents({{1, playHistory("t1")}, {2, playHistory("t2")}, {3, playHistory("t3")}, {4, playHistory("t4")}});
+    records = {musicRecord(1, "d1"), musicRecord(2, "d1"), musicRecord(3, "d3"),
+               musicRecord(4, "d4", "media"), musicRecord(5, "")};
+    answerContents(
+        {{1, playHistory("t1")}, {2, playHistory("t2")}, {3, playHistory("t3")}, {4, playHistory("t4")}});
     auto outcome = fromFilter();
     EXPECT_EQ(outcome->calls, 1);
     ASSERT_TRUE(outcome->id);
@@ -124,11 +129,12 @@ TEST_F(SpotifyHelperTest, NothingToSendIsAnsweredAtOnceAndMissingPiecesAreReport
 TEST_F(SpotifyHelperTest, WithoutAnAccessTokenNothingIsSent) {
     backendToken.reset();
     auto outcome = std::make_shared<PlaylistOutcome>();
-    SpotifyHelper::createPlaylist("x", "y", nullptr, {"t"}, [outcome](int code, std::optional<std::string> id, bool) {
-        ++outcome->calls;
-        outcome->code = code;
-        outcome->id = id;
-    });
+    SpotifyHelper::createPlaylist("x", "y", nullptr, {"t"},
+                                  [outcome](int code, std::optional<std::string> id, bool) {
+                                      ++outcome->calls;
+                                      outcome->code = code;
+                                      outcome->id = id;
+                                  });
     runUntilIdle();
     auto temporaryOutcome = temporary({"t"});
     for (const auto& o : {outcome, temporaryOutcome}) {

@@ -1,9 +1,10 @@
-// The music player against the scriptable music remote: plays, pauses, the app's reports and the Web API token.
+// The music player against the scriptable music remote: plays, pauses, the app's reports and the Web API
+// token.
 #include <gtest/gtest.h>
 
-#include "support/NoSessionBus.h"
-#include "support/FakeMusicRemote.h"
 #include "SpotifyFixture.h"
+#include "support/FakeMusicRemote.h"
+#include "support/NoSessionBus.h"
 
 namespace murvel {
 namespace {
@@ -15,11 +16,13 @@ protected:
     void SetUp() override {
         SpotifyFixture::SetUp();
         FakeMusicRemote::install();
-        for (const char* name : {SpotifyMusicPlayer::StartedNotification, SpotifyMusicPlayer::StoppedNotification})
+        for (const char* name :
+             {SpotifyMusicPlayer::StartedNotification, SpotifyMusicPlayer::StoppedNotification})
             observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const base::Notification& n) {
                     bool started = n.name == SpotifyMusicPlayer::StartedNotification;
-                    events.push_back(std::string(started ? "started " : "stopped ") + n.userInfo.getString("trackUri")->str());
+                    events.push_back(std::string(started ? "started " : "stopped ") +
+                                     n.userInfo.getString("trackUri")->str());
                 }));
     }
     void TearDown() override {
@@ -116,7 +119,9 @@ TEST_F(SpotifyMusicPlayerTest, TheAppsReportsBecomeStartedAndStoppedNotification
 
 TEST_F(SpotifyMusicPlayerTest, TheTokenIsSharedByWaitingCallersAndReusedFor3300Seconds) {
     std::vector<std::optional<std::string>> answers;
-    auto ask = [&] { player().loadAccessTokenIfNeeded([&](std::optional<std::string> t) { answers.push_back(t); }); };
+    auto ask = [&] {
+        player().loadAccessTokenIfNeeded([&](std::optional<std::string> t) { answers.push_back(t); });
+    };
     fake->setDelivery(support::FakeTransport::Delivery::Manual);
     ask();
     ask();
@@ -145,7 +150,8 @@ TEST_F(SpotifyMusicPlayerTest, AListPlaysThroughTheTemporaryPlaylist) {
     runUntilIdle();
     auto id = SpotifyHelper::getTemporaryPlaylistId();
     ASSERT_TRUE(id);
-    EXPECT_EQ(spotify.playlist(*id)->tracks, (std::vector<std::string>{"spotify:track:1", "spotify:track:2"}));
+    EXPECT_EQ(spotify.playlist(*id)->tracks,
+              (std::vector<std::string>{"spotify:track:1", "spotify:track:2"}));
     auto remote = FakeMusicRemote::last();
     ASSERT_TRUE(remote);
     EXPECT_EQ(remote->calls, (std::vector<std::string>{"authorize spotify:playlist:" + *id}));

@@ -2,12 +2,12 @@
 // encoding loop.
 #include <gtest/gtest.h>
 
+#include "SpotifyFixture.h"
 #include "base/Crypto.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "services/RESTfulJSONService.h"
 #include "services/SpotifyV1Endpoints.h"
-#include "SpotifyFixture.h"
 
 namespace murvel {
 namespace {
@@ -37,7 +37,9 @@ std::shared_ptr<gfx::Image> bands(bool across, std::vector<std::pair<int, gfx::C
     return context.makeImage();
 }
 
-bool isGreen(const gfx::Color& c) { return c.green > 0.8 && c.red < 0.2 && c.blue < 0.2; }
+bool isGreen(const gfx::Color& c) {
+    return c.green > 0.8 && c.red < 0.2 && c.blue < 0.2;
+}
 
 class SpotifyWebAPITest : public SpotifyFixture {
 protected:
@@ -79,9 +81,11 @@ TEST_F(SpotifyWebAPITest, TheFiveCallsCarryTheBearerTokenAndTheirForms) {
     EXPECT_EQ(SpotifyHelper::userIdFromUser(*user), "anna/m");
 
     auto id = makePlaylist();
-    auto added = run([&](auto done) { SpotifyV1Endpoints::addTracks(uris(1, 3), "spotify-token", "anna/m", id, done); });
+    auto added = run(
+        [&](auto done) { SpotifyV1Endpoints::addTracks(uris(1, 3), "spotify-token", "anna/m", id, done); });
     EXPECT_TRUE(added);
-    EXPECT_TRUE(runBool([&](auto done) { SpotifyV1Endpoints::emptyPlaylist("spotify-token", "anna/m", id, done); }));
+    EXPECT_TRUE(
+        runBool([&](auto done) { SpotifyV1Endpoints::emptyPlaylist("spotify-token", "anna/m", id, done); }));
     EXPECT_TRUE(spotify.playlist(id)->tracks.empty());
 
     auto sent = spotifyRequests();
@@ -103,7 +107,8 @@ TEST_F(SpotifyWebAPITest, TheFiveCallsCarryTheBearerTokenAndTheirForms) {
         EXPECT_EQ(sent[i].authorization, "Bearer spotify-token");
     }
     EXPECT_EQ(base::Json::parse(sent[1].body).value(),
-              base::Value(base::Dictionary{{"name", "Mix"}, {"public", false}, {"collaborative", false}, {"description", "d"}}));
+              base::Value(base::Dictionary{
+                  {"name", "Mix"}, {"public", false}, {"collaborative", false}, {"description", "d"}}));
     EXPECT_EQ(sent[3].body, R"({"uris":[]})");
 
     // A token the service refuses gives nothing.
@@ -112,12 +117,16 @@ TEST_F(SpotifyWebAPITest, TheFiveCallsCarryTheBearerTokenAndTheirForms) {
 
 TEST_F(SpotifyWebAPITest, TracksGoInBatchesOfAHundredAndAFailedBatchStopsTheRest) {
     auto id = makePlaylist();
-    EXPECT_TRUE(run([&](auto done) { SpotifyV1Endpoints::addTracks(uris(1, 250), "spotify-token", "anna/m", id, done); }));
+    EXPECT_TRUE(run([&](auto done) {
+        SpotifyV1Endpoints::addTracks(uris(1, 250), "spotify-token", "anna/m", id, done);
+    }));
     EXPECT_EQ(spotify.playlist(id)->tracks, uris(1, 250));
 
     auto second = makePlaylist();
     spotify.failRequest("POST", "/" + second + "/tracks", 2, 500);
-    EXPECT_FALSE(run([&](auto done) { SpotifyV1Endpoints::addTracks(uris(1, 250), "spotify-token", "anna/m", second, done); }));
+    EXPECT_FALSE(run([&](auto done) {
+        SpotifyV1Endpoints::addTracks(uris(1, 250), "spotify-token", "anna/m", second, done);
+    }));
     EXPECT_EQ(spotify.playlist(second)->tracks, uris(1, 100));
 
     std::vector<std::size_t> batches;
@@ -146,20 +155,24 @@ TEST_F(SpotifyWebAPITest, CoversAreSentAsBase64JpegAt686OrTheirOwnSmallerSquare)
         EXPECT_EQ(cover->pixelHeight(), sent);
     }
     auto count = spotifyRequests().size();
-    EXPECT_FALSE(runBool([&](auto done) { SpotifyV1Endpoints::uploadPlaylistCoverImage(nullptr, "t", "anna/m", id, done); }));
+    EXPECT_FALSE(runBool(
+        [&](auto done) { SpotifyV1Endpoints::uploadPlaylistCoverImage(nullptr, "t", "anna/m", id, done); }));
     EXPECT_EQ(spotifyRequests().size(), count);
     spotify.failRequest("PUT", "/images", 1, 413);
     EXPECT_FALSE(runBool([&](auto done) {
-        SpotifyV1Endpoints::uploadPlaylistCoverImage(bands(true, {{40, gfx::Color::fromRGB255(0, 200, 0)}}, 40),
-                                                     "spotify-token", "anna/m", id, done);
+        SpotifyV1Endpoints::uploadPlaylistCoverImage(
+            bands(true, {{40, gfx::Color::fromRGB255(0, 200, 0)}}, 40), "spotify-token", "anna/m", id, done);
     }));
 }
 
 TEST_F(SpotifyWebAPITest, TheCoverKeepsTheMiddleAcrossAndCutsAThirdOfTheExcessFromTheTop) {
-    auto red = gfx::Color::fromRGB255(255, 0, 0), green = gfx::Color::fromRGB255(0, 255, 0), blue = gfx::Color::fromRGB255(0, 0, 255);
+    auto red = gfx::Color::fromRGB255(255, 0, 0), green = gfx::Color::fromRGB255(0, 255, 0),
+         blue = gfx::Color::fromRGB255(0, 0, 255);
     // 1372 x 686: 343 columns cut on each side. 686 x 1372: 226 rows cut at the top, 460 at the bottom.
-    auto wide = SpotifyV1Endpoints::formatPlaylistImage(*bands(true, {{343, red}, {686, green}, {343, blue}}, 686));
-    auto tall = SpotifyV1Endpoints::formatPlaylistImage(*bands(false, {{226, red}, {686, green}, {460, blue}}, 686));
+    auto wide =
+        SpotifyV1Endpoints::formatPlaylistImage(*bands(true, {{343, red}, {686, green}, {343, blue}}, 686));
+    auto tall =
+        SpotifyV1Endpoints::formatPlaylistImage(*bands(false, {{226, red}, {686, green}, {460, blue}}, 686));
     for (const auto& cover : {wide, tall}) {
         ASSERT_TRUE(cover);
         EXPECT_EQ(cover->pixelWidth(), 686);
@@ -183,7 +196,8 @@ TEST_F(SpotifyWebAPITest, CoverQualityFallsByFiveHundredthsUntilUnderTheLimit) {
         auto cover = SpotifyV1Endpoints::encodeCover([&](double quality) {
             tried.push_back(quality);
             bool small = std::lround(quality * 100) <= static_cast<long>(c.smallFrom);
-            return std::optional(std::vector<std::uint8_t>(small ? 1000 : SpotifyV1Endpoints::CoverByteLimit));
+            return std::optional(
+                std::vector<std::uint8_t>(small ? 1000 : SpotifyV1Endpoints::CoverByteLimit));
         });
         ASSERT_TRUE(cover);
         EXPECT_EQ(tried.size(), c.encodings);
@@ -202,11 +216,12 @@ TEST_F(SpotifyWebAPITest, RequestPathsAndEmptyAnswers) {
     long status = -1;
     bool hadValue = true, hadError = true;
     RESTfulJSONService::withHost("https://h.example")
-        ->sendCommand("PUT", "empty", {}, {}, [&](long s, std::optional<base::Value> v, std::optional<base::Error> e) {
-            status = s;
-            hadValue = v.has_value();
-            hadError = e.has_value();
-        });
+        ->sendCommand("PUT", "empty", {}, {},
+                      [&](long s, std::optional<base::Value> v, std::optional<base::Error> e) {
+                          status = s;
+                          hadValue = v.has_value();
+                          hadError = e.has_value();
+                      });
     runUntilIdle();
     EXPECT_EQ(status, 201);
     EXPECT_FALSE(hadValue);

@@ -1,4 +1,5 @@
-// base64 decoders and encoder, bit distances, MIME encoded words, JSON and XML date texts, HTML and XML escapes.
+// base64 decoders and encoder, bit distances, MIME encoded words, JSON and XML date texts, HTML and XML
+// escapes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,10 +8,10 @@
 #include "base/Date.h"
 #include "base/Locale.h"
 #include "base/TimeZone.h"
-#include "services/Base64Helper.h"
-#include "services/JSONDate.h"
 #include "model/MimeEncodedWord.h"
 #include "model/QSStrings.h"
+#include "services/Base64Helper.h"
+#include "services/JSONDate.h"
 
 namespace murvel {
 namespace {
@@ -30,15 +31,29 @@ TEST(Base64HelperTest, StrictDecodingAcceptsMissingPaddingAndWhiteSpace) {
         const char* text;
         std::optional<std::string> expected;
     } cases[] = {
-        {"QUJD", "ABC"},      {"QUI", "AB"},         {"QQ", "A"},           {"QUI=", "AB"},
-        {"QQ==", "A"},        {"Q U\nJ\tD\r\n", "ABC"}, {"QUJD=", "ABC"},
-        {"Q", std::nullopt},  {"QUJDR", std::nullopt},  // one dangling character
-        {"QQ=A", std::nullopt}, {"QQ===", std::nullopt}, {"QQ= ", std::nullopt},  // "=" only at the end
-        {"QU-D", std::nullopt}, {"QUJ\xC3\xA9", std::nullopt},                  // outside the alphabet
+        {"QUJD", "ABC"},
+        {"QUI", "AB"},
+        {"QQ", "A"},
+        {"QUI=", "AB"},
+        {"QQ==", "A"},
+        {"Q U\nJ\tD\r\n", "ABC"},
+        {"QUJD=", "ABC"},
+        {"Q", std::nullopt},
+        {"QUJDR", std::nullopt},  // one dangling character
+        {"QQ=A", std::nullopt},
+        {"QQ===", std::nullopt},
+        {"QQ= ", std::nullopt},  // "=" only at the end
+        {"QU-D", std::nullopt},
+        {"QUJ\xC3\xA9", std::nullopt},  // outside the alphabet
         {"", ""},
         // Longer texts: whole groups first, then whatever follows them.
-        {"QUJDREVG", "ABCDEF"}, {"QUJD REVG", "ABCDEF"}, {"QUJDRA==", "ABCD"}, {"QUJDREU", "ABCDE"},
-        {"QUJDR", std::nullopt}, {"QUJD=QUJD", std::nullopt}, {"QUJDRE-G", std::nullopt},
+        {"QUJDREVG", "ABCDEF"},
+        {"QUJD REVG", "ABCDEF"},
+        {"QUJDRA==", "ABCD"},
+        {"QUJDREU", "ABCDE"},
+        {"QUJDR", std::nullopt},
+        {"QUJD=QUJD", std::nullopt},
+        {"QUJDRE-G", std::nullopt},
         {"QUJDQU\xC3\xA9", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(strict(c.text), c.expected) << c.text;
@@ -89,7 +104,9 @@ TEST(Base64HelperTest, HammingDistances) {
     EXPECT_EQ(Base64Helper::hammingDistanceData("\x0f", "\xf0"), 8u);
     EXPECT_EQ(Base64Helper::hammingDistanceData("abc", "abc"), 0u);
     EXPECT_EQ(Base64Helper::hammingDistanceData("", "xy"), 16u);
-    EXPECT_EQ(Base64Helper::hammingDistanceData(std::string_view("\x01\x03", 2), std::string_view("\x00\x00\xff", 3)), 3u + 8u);
+    EXPECT_EQ(Base64Helper::hammingDistanceData(std::string_view("\x01\x03", 2),
+                                                std::string_view("\x00\x00\xff", 3)),
+              3u + 8u);
     EXPECT_EQ(Base64Helper::hammingDistanceByte(0xff, 0x7f), 1u);
 }
 
@@ -97,8 +114,8 @@ TEST(QSStringsTest, LenientDecodingPassesOverPadding) {
     EXPECT_EQ(lenient("QUJD"), "ABC");
     EXPECT_EQ(lenient(" QU\nJD "), "ABC");
     EXPECT_EQ(lenient("QQ==QUJD"), "A\x04\x14$");  // padding inside the text does not end the stream
-    EXPECT_EQ(lenient("QUJDR"), "ABC");                // a dangling character is dropped
-    EXPECT_EQ(lenient("QUJDR=Q"), std::nullopt);       // "=" that leaves one sextet and no second "="
+    EXPECT_EQ(lenient("QUJDR"), "ABC");            // a dangling character is dropped
+    EXPECT_EQ(lenient("QUJDR=Q"), std::nullopt);   // "=" that leaves one sextet and no second "="
     EXPECT_EQ(lenient("QU==JD"), "ABC");
     EXPECT_EQ(lenient("QU-D"), std::nullopt);
     EXPECT_EQ(lenient("QUJ\xC3\xA9"), std::nullopt);
@@ -115,7 +132,8 @@ TEST(QSStringsTest, EncodingPadsToFourCharacters) {
 TEST(QSStringsTest, JoiningTrimmingAndEscaping) {
     EXPECT_EQ(QSStrings::implodeArray({"a", "b", "c"}, ", "), "a, b, c");
     EXPECT_EQ(QSStrings::implodeArray({}, ", "), std::nullopt);
-    EXPECT_EQ(QSStrings::implodeObjectArray<int>({1, 2}, [](const int& i) { return std::to_string(i * 10); }, "+"),
+    EXPECT_EQ(QSStrings::implodeObjectArray<int>(
+                  {1, 2}, [](const int& i) { return std::to_string(i * 10); }, "+"),
               "10+20");
     EXPECT_EQ(QSStrings::trimString(" \n\tab c \r\n"), "ab c");
     EXPECT_EQ(QSStrings::htmlEntities("<a href=\"x\">Tom & Jerry's</a>"),
@@ -156,16 +174,17 @@ TEST(MimeEncodedWordTest, DecodesQAndBWords) {
         std::optional<std::string> expected;
     } cases[] = {
         {"=?utf-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=", "Grüße aus Köln"},
-        {"=?ISO-8859-1?q?caf=E9?=", "café"},                    // lower-case letter, another charset
+        {"=?ISO-8859-1?q?caf=E9?=", "café"},  // lower-case letter, another charset
         {"=?UTF-8?B?R3LDvMOfZQ==?=", "Grüße"},
         {"=?utf-8?b?R3LDvMOfZQ?=", "Grüße"},
-        {"=?utf-8?X?abc?=", std::nullopt},                       // neither Q nor B
-        {"=?utf-8?Q?=ZZ?=", std::nullopt},                       // not a percent sequence
+        {"=?utf-8?X?abc?=", std::nullopt},  // neither Q nor B
+        {"=?utf-8?Q?=ZZ?=", std::nullopt},  // not a percent sequence
         {"=?no-such-charset?Q?abc?=", std::nullopt},
-        {"=?utf-8?Q?=C3?=", std::nullopt},                       // bytes that are not UTF-8
-        {"=?utf-8?=", std::nullopt},                             // too few parts
+        {"=?utf-8?Q?=C3?=", std::nullopt},  // bytes that are not UTF-8
+        {"=?utf-8?=", std::nullopt},        // too few parts
     };
-    for (const auto& c : cases) EXPECT_EQ(MimeEncodedWord::stringWithMimeEncodedWord(c.word), c.expected) << c.word;
+    for (const auto& c : cases)
+        EXPECT_EQ(MimeEncodedWord::stringWithMimeEncodedWord(c.word), c.expected) << c.word;
     EXPECT_TRUE(MimeEncodedWord::isMimeEncodedWord("=?a?Q?b?="));
     EXPECT_FALSE(MimeEncodedWord::isMimeEncodedWord("Subject =?a?Q?b?="));
     EXPECT_FALSE(MimeEncodedWord::isMimeEncodedWord("=?="));

@@ -17,8 +17,11 @@ namespace {
 using support::FakeTransport;
 
 TEST(CodeTimerTest, NanosecondsAreWrittenInTheirUnit) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {999, "999.000 ns"}, {1000, "1000.000 ns"}, {1001, "1.001 us"}, {1000000, "1000.000 us"}, {1000001, "1.000 ms"}};
+    const std::pair<std::int64_t, const char*> cases[] = {{999, "999.000 ns"},
+                                                          {1000, "1000.000 ns"},
+                                                          {1001, "1.001 us"},
+                                                          {1000000, "1000.000 us"},
+                                                          {1000001, "1.000 ms"}};
     for (const auto& [n, text] : cases) EXPECT_EQ(CodeTimer::formatNanoseconds(n), text);
     CodeTimer timer;
     EXPECT_EQ(timer.averageTimeString(), "(no runs)");
@@ -39,16 +42,18 @@ TEST_F(VersionAndCacheTest, VersionTextsComeFromTheBundleAndTheBackend) {
         net::Result answer;
         const char* backend;
     };
-    const Case cases[] = {{FakeTransport::answer(200, "13.0.0"), "13.0.0"}, {FakeTransport::answer(500, "x"), "(null)"}};
+    const Case cases[] = {{FakeTransport::answer(200, "13.0.0"), "13.0.0"},
+                          {FakeTransport::answer(500, "x"), "(null)"}};
     for (const auto& c : cases) {
         fake->enqueue(c.answer);
         auto loader = MurvelVersionLoader::make();
         std::vector<std::string> texts;
         int calls = 0;
-        loader->loadVersions([&](const std::string& name, const std::string& version, const std::string& backend) {
-            ++calls;
-            texts = {name, version, backend};
-        });
+        loader->loadVersions(
+            [&](const std::string& name, const std::string& version, const std::string& backend) {
+                ++calls;
+                texts = {name, version, backend};
+            });
         runUntilIdle();
         EXPECT_EQ(fake->lastRequest().url.path(), "/Vello/version");
         EXPECT_EQ(calls, 1);
@@ -77,7 +82,8 @@ TEST_F(VersionAndCacheTest, EntriesAreKeptPerUserUnderSafeNames) {
     };
 
     storeUserid(Identity);
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr, nullptr);
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr,
+                                                      nullptr);
     ASSERT_EQ(controller().username(), "anna");
     EXPECT_FALSE(lookup("4711"));
     ASSERT_TRUE(store("4711", "raw mail"));
@@ -91,7 +97,8 @@ TEST_F(VersionAndCacheTest, EntriesAreKeptPerUserUnderSafeNames) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // Another person on the same device does not see it.
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-2"), "bert", std::nullopt, nullptr, nullptr);
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-2"), "bert", std::nullopt, nullptr,
+                                                      nullptr);
     EXPECT_FALSE(lookup("4711"));
 
     // Names from outside never act as paths; a key naming a folder finds nothing.
@@ -106,7 +113,8 @@ TEST_F(VersionAndCacheTest, EntriesAreKeptPerUserUnderSafeNames) {
 TEST_F(VersionAndCacheTest, AWriteInFlightAtSignOutDoesNotSurviveTheClear) {
     PersistentDataCacheManager cache(base::AppPaths::caches() / "pdcm-1");
     storeUserid(Identity);
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr, nullptr);
+    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna", std::nullopt, nullptr,
+                                                      nullptr);
     std::optional<bool> before, after;
     cache.cacheDentData(base::Data("anna's mail"), "4711", [&](bool written) { before = written; });
     cache.removeAllData();  // signs out while the write still waits on its queue

@@ -5,18 +5,9 @@
 
 #include "ui/MurvelActivityIndicator.h"
 
-#include "base/Settings.h"
-#include "base/UserDefaults.h"
-#include "Providers/ProvidersManager.h"
-#include "services/GoogleSignInClient.h"
-#include "device/AlertPresenter.h"
-#include "device/WebSignInPage.h"
-#include "shell/WheelsMenuViewController.h"
-#include "support/FakeDeviceStores.h"
-#include "ui/PermissionDetectorBadge.h"
-#include "ui/PermissionDetectorView.h"
 #include "Providers/PermissionDetector.h"
-#include "ui/UploadSuspendedWarning.h"
+#include "Providers/ProvidersManager.h"
+#include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/apps/AppsViewController.h"
@@ -24,7 +15,16 @@
 #include "ViewControllers/apps/MobileNetworkUploadView.h"
 #include "ViewControllers/apps/ProviderCells.h"
 #include "ViewControllers/apps/ProvidersViewController.h"
-#include "Vello/JSONVelloRetriever.h"
+#include "base/Settings.h"
+#include "base/UserDefaults.h"
+#include "device/AlertPresenter.h"
+#include "device/WebSignInPage.h"
+#include "services/GoogleSignInClient.h"
+#include "shell/WheelsMenuViewController.h"
+#include "support/FakeDeviceStores.h"
+#include "ui/PermissionDetectorBadge.h"
+#include "ui/PermissionDetectorView.h"
+#include "ui/UploadSuspendedWarning.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Switch.h"
@@ -54,8 +54,8 @@ protected:
                                           [] { return std::optional<std::string>("DEVICE-1"); },
                                           [this] { return stores; }});
         ProvidersManager::Screens screens;
-        screens.askPermission = [this](const std::shared_ptr<views::ViewController>&, const std::string& question,
-                                       std::function<void(bool)> answer) {
+        screens.askPermission = [this](const std::shared_ptr<views::ViewController>&,
+                                       const std::string& question, std::function<void(bool)> answer) {
             questions.push_back(question);
             answer(sayYes);
         };
@@ -77,7 +77,8 @@ protected:
         registry = ProvidersManager::make();
         badges = base::NotificationCenter::defaultCenter().addObserver(
             "UpdateBurgerBadgeNotification", nullptr, [this](const base::Notification& n) {
-                badgePosts.emplace_back(n.userInfo.get("badgeName").stringValue(), n.userInfo.get("badgeCount").intValue());
+                badgePosts.emplace_back(n.userInfo.get("badgeName").stringValue(),
+                                        n.userInfo.get("badgeCount").intValue());
             });
     }
     void TearDown() override {
@@ -121,7 +122,8 @@ protected:
     std::shared_ptr<support::FakePhotoLibrary> photos = std::make_shared<support::FakePhotoLibrary>();
     std::shared_ptr<support::FakeContactStore> contacts = std::make_shared<support::FakeContactStore>();
     std::shared_ptr<support::FakeLocationManager> location = std::make_shared<support::FakeLocationManager>();
-    ProvidersManager::PermissionStores stores{photos, contacts, std::make_shared<support::FakeCalendarStore>(), location};
+    ProvidersManager::PermissionStores stores{photos, contacts,
+                                              std::make_shared<support::FakeCalendarStore>(), location};
     std::function<std::string()> installedStage;
     std::vector<std::string> questions;
     bool sayYes = false;
@@ -144,7 +146,8 @@ TEST_F(AppsViewTest, RowsFollowTheRegistryButNotTheSwitchesOwnNotification) {
     EXPECT_TRUE(screen->activityIndicator->isHidden());
     EXPECT_EQ(apps.enabledAppsCount(), 3);  // two Dropbox accounts and one mail account
 
-    const std::pair<const char*, unsigned> masks[] = {{"photos", 68}, {"contacts", 34}, {"calendars", 136}, {"locations", 17}};
+    const std::pair<const char*, unsigned> masks[] = {
+        {"photos", 68}, {"contacts", 34}, {"calendars", 136}, {"locations", 17}};
     auto active = rows<AppsConfigurationActiveCellView>();
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(active[i]->providerId, masks[i].first);
@@ -152,11 +155,13 @@ TEST_F(AppsViewTest, RowsFollowTheRegistryButNotTheSwitchesOwnNotification) {
     }
 
     auto first = apps.stackedViews()[1];
-    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification,
-                                                   base::NotificationSender(std::make_shared<std::string>("active")));
+    base::NotificationCenter::defaultCenter().post(
+        ProvidersManager::UpdatedProvidersNotification,
+        base::NotificationSender(std::make_shared<std::string>("active")));
     EXPECT_EQ(apps.stackedViews()[1], first);
-    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification,
-                                                   base::NotificationSender(std::make_shared<std::string>("connectivity")));
+    base::NotificationCenter::defaultCenter().post(
+        ProvidersManager::UpdatedProvidersNotification,
+        base::NotificationSender(std::make_shared<std::string>("connectivity")));
     EXPECT_NE(apps.stackedViews()[1], first);
 
     // Without web rows no delimiter is added, and an empty subset shows none of its section.
@@ -196,7 +201,9 @@ TEST_F(AppsViewTest, ARefusedSwitchReturnsToOffAndTheLocationsNoteFollowsThePerm
     EXPECT_EQ(locationsRow->noteLabel->text(), AppsConfigurationActiveCellView::LocationsNote);
     location->status = device::AuthorizationStatus::Denied;
     base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
-    EXPECT_FALSE(std::static_pointer_cast<AppsConfigurationActiveCellView>(rows<AppsConfigurationActiveCellView>()[3])->noteShown());
+    EXPECT_FALSE(
+        std::static_pointer_cast<AppsConfigurationActiveCellView>(rows<AppsConfigurationActiveCellView>()[3])
+            ->noteShown());
     (void)apps;
 }
 
@@ -249,7 +256,8 @@ TEST_F(AppsViewTest, WebRowsListTheirAccountsClosedAndOpen) {
 }
 
 // A mail account removed as a person removes it: the row opened, its line's delete tapped in the window, the
-// question answered "Disconnect"; the backend is asked to remove that account, and the row follows the new list.
+// question answered "Disconnect"; the backend is asked to remove that account, and the row follows the new
+// list.
 TEST_F(AppsViewTest, AMailAccountIsRemovedFromItsRow) {
     // (The preferences answered as the backend does: an error alert over the screen would take the taps.)
     fake->respond("GET", "/Vello/preferences/", 200, "[]", {}, true);
@@ -298,12 +306,14 @@ TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesRepo
     runUntilIdle();
     loadLists();
     open();
-    auto photosRow = std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(rows<AppsConfigurationActiveCellView>()[0]);
+    auto photosRow = std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(
+        rows<AppsConfigurationActiveCellView>()[0]);
     ASSERT_TRUE(photosRow);  // onboarding is not done: the photos row carries the switch
     auto& upload = *photosRow->mobileNetworkUploadView;
     EXPECT_TRUE(upload.visible);
     EXPECT_TRUE(upload.warningShown());
-    EXPECT_DOUBLE_EQ(upload.preferredHeight(), MobileNetworkUploadView::SwitchHeight + MobileNetworkUploadView::WarningHeight);
+    EXPECT_DOUBLE_EQ(upload.preferredHeight(),
+                     MobileNetworkUploadView::SwitchHeight + MobileNetworkUploadView::WarningHeight);
 
     auto badge = MobileUploadPermissionBadge::create({0, 0, 20, 20});
     EXPECT_EQ(badgePosts.back(), (std::pair<std::string, std::int64_t>{"MobileUploadPermissionBadge", 1}));
@@ -319,7 +329,8 @@ TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesRepo
     EXPECT_FALSE(UploadSuspendedWarning::isDue());
     EXPECT_EQ(badgePosts.back(), (std::pair<std::string, std::int64_t>{"MobileUploadPermissionBadge", 0}));
     // The list was rebuilt (the notification carried no object): the new photos row shows no warning.
-    auto rebuilt = std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(rows<AppsConfigurationActiveCellView>()[0]);
+    auto rebuilt = std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(
+        rows<AppsConfigurationActiveCellView>()[0]);
     ASSERT_TRUE(rebuilt);
     EXPECT_NE(rebuilt, photosRow);
     EXPECT_FALSE(rebuilt->mobileNetworkUploadView->warningShown());
@@ -329,7 +340,8 @@ TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesRepo
     // Once onboarding is done the photos row is the plain one.
     WheelsMenuHooks::installed().onboardingStage = [] { return std::string("onboardingDone"); };
     screen->appsView->reloadProviders();
-    EXPECT_FALSE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(rows<AppsConfigurationActiveCellView>()[0]));
+    EXPECT_FALSE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(
+        rows<AppsConfigurationActiveCellView>()[0]));
 }
 
 // The apps screen carries the permission warning strip above its list: shut while nothing is missing, open
@@ -379,13 +391,14 @@ TEST_F(AppsViewTest, OneServicesAccountsListThemThenTheAddRowAndFollowTheRequest
     root->present(accountsScreen, false);
     runUntilIdle();
     accountsScreen->setProviderType(registry->passiveProviderForId(base::Value(12)), request);
-    EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 3);  // two Dropbox accounts and the add row
+    EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0),
+              3);  // two Dropbox accounts and the add row
     accounts = "[]";
     request->fetch();
     runUntilIdle();
     EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 1);  // only the add row
-    EXPECT_TRUE(ConnectProvidersViewController::providersOfType(base::Json::parse(Accounts),
-                                                                *registry->passiveProviderForId(base::Value(5)))
+    EXPECT_TRUE(ConnectProvidersViewController::providersOfType(
+                    base::Json::parse(Accounts), *registry->passiveProviderForId(base::Value(5)))
                     .size() == 1);
 }
 
@@ -403,7 +416,8 @@ TEST_F(AppsViewTest, AGoogleAccountIsAddedWithTheSubServicesTickedInTheChooser) 
     scopes = GoogleScopes;
     accounts = "[]";
     loadLists();
-    auto accountsScreen = ConnectProvidersViewController::showAccounts(*root, registry, registry->passiveProviderForId(base::Value(30)));
+    auto accountsScreen = ConnectProvidersViewController::showAccounts(
+        *root, registry, registry->passiveProviderForId(base::Value(30)));
     runUntilIdle();
     ASSERT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 1);  // only the add row
     auto openChooser = [&] {
@@ -417,11 +431,13 @@ TEST_F(AppsViewTest, AGoogleAccountIsAddedWithTheSubServicesTickedInTheChooser) 
     auto chooser = openChooser();
     ASSERT_TRUE(chooser);
     EXPECT_EQ(chooser->providerNameLabel->text(), "Google services");
-    EXPECT_EQ(chooser->serviceQuestionLabel->text(), "Which Google services do you want searchable in Murvel?");
+    EXPECT_EQ(chooser->serviceQuestionLabel->text(),
+              "Which Google services do you want searchable in Murvel?");
     ASSERT_EQ(chooser->serviceTableView->numberOfRowsInSection(0), 2);
     auto& table = *chooser->serviceTableView;
     for (int row = 0; row < 2; ++row) {
-        auto cell = std::static_pointer_cast<ConnectSubTableViewCell>(chooser->cellForRowAtIndexPath(table, {0, row}));
+        auto cell = std::static_pointer_cast<ConnectSubTableViewCell>(
+            chooser->cellForRowAtIndexPath(table, {0, row}));
         EXPECT_EQ(cell->tickMark->alpha(), 1) << "every sub-service starts ticked";
         EXPECT_EQ(cell->providerId, row == 0 ? 30 : 31);
         EXPECT_EQ(cell->name->text(), row == 0 ? "Gmail" : "Google Drive");
@@ -434,7 +450,8 @@ TEST_F(AppsViewTest, AGoogleAccountIsAddedWithTheSubServicesTickedInTheChooser) 
     chooser->closeButtonPressed();
     runUntilIdle();
     advance(0.5);
-    EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), Scopes(std::vector<std::string>{"before"})) << "closing sends nothing";
+    EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), Scopes(std::vector<std::string>{"before"}))
+        << "closing sends nothing";
 
     chooser = openChooser();
     ASSERT_TRUE(chooser);
@@ -455,7 +472,8 @@ TEST_F(AppsViewTest, TheClosedAccountNamesOfAWebRowOpenThatServicesAccounts) {
     dropbox->accountsPressed();
     runUntilIdle();
     advance(0.5);
-    auto accountsScreen = std::dynamic_pointer_cast<ConnectProvidersViewController>(screen->presentedViewController());
+    auto accountsScreen =
+        std::dynamic_pointer_cast<ConnectProvidersViewController>(screen->presentedViewController());
     ASSERT_TRUE(accountsScreen);
     EXPECT_EQ(accountsScreen->titleView->text(), "Dropbox accounts");
     EXPECT_EQ(accountsScreen->providersView->numberOfRowsInSection(0), 3);
@@ -469,14 +487,16 @@ TEST_F(AppsViewTest, ProviderCellsShowTheirTypeAccountsAndSwitch) {
     loadLists();
     auto answer = base::Json::parse(Accounts);
     std::vector<UserProviderPtr> all;
-    for (const auto& element : answer->array()) all.push_back(UserProvider::withDictionary(element.dictionary()));
+    for (const auto& element : answer->array())
+        all.push_back(UserProvider::withDictionary(element.dictionary()));
     auto dropboxType = registry->passiveProviderForId(base::Value(12));
 
     auto typeCell = std::make_shared<ProviderTypeCell>();
     typeCell->setProviderType(dropboxType, all);
     EXPECT_EQ(typeCell->accountsView->text(), "anna@dropbox\nwork@dropbox");
     EXPECT_TRUE(typeCell->connectedView->image());
-    auto noAccounts = ProviderType::withDictionary(base::Dictionary{{"id", 40}, {"displayName", "Notes"}, {"credentialType", 6}});
+    auto noAccounts = ProviderType::withDictionary(
+        base::Dictionary{{"id", 40}, {"displayName", "Notes"}, {"credentialType", 6}});
     typeCell->setProviderType(noAccounts, all);
     EXPECT_FALSE(typeCell->accountsForProviders(all)) << "no account of the type";
     EXPECT_EQ(typeCell->accountsView->text(), "");

@@ -3,19 +3,19 @@
 // changed and then reloads, and the question before leaving with unsaved changes.
 #include "app/account/AccountFixture.h"
 
-#include "base/Locale.h"
-#include "base/TimeZone.h"
-#include "model/PreferencesManager.h"
-#include "services/NoticesManager.h"
-#include "ui/AlertController.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/settings/PickerController.h"
 #include "ViewControllers/settings/PreferenceCell.h"
-#include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/settings/PreferencesViewController.h"
 #include "ViewControllers/shared/ScreenFrame.h"
-#include "model/Notice.h"
-#include "shell/NoticesController.h"
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "base/Locale.h"
+#include "base/TimeZone.h"
+#include "model/Notice.h"
+#include "model/PreferencesManager.h"
+#include "services/NoticesManager.h"
+#include "shell/NoticesController.h"
+#include "ui/AlertController.h"
 #include "views/Switch.h"
 #include "views/TextField.h"
 
@@ -44,7 +44,8 @@ protected:
         base::Locale::setCurrent(base::Locale("de_DE"));
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
             if (request.url.path().rfind("/Vello/preferences/", 0) != 0) return std::nullopt;
-            if (request.method == "POST") return FakeTransport::answer(saveFails ? 500 : 200, saveFails ? "no" : "ok");
+            if (request.method == "POST")
+                return FakeTransport::answer(saveFails ? 500 : 200, saveFails ? "no" : "ok");
             return FakeTransport::answer(200, list);
         });
         changed = base::NotificationCenter::defaultCenter().addObserver(
@@ -85,15 +86,20 @@ protected:
 
 TEST_F(SettingsScreenTest, ArrivalFillsTheDeviceDefaultsAndEachTypeGetsItsRow) {
     // The empty time zone and locale are proposed at once, pending; de_DE is not offered, so en_GB is.
-    EXPECT_EQ(screen->changes(), (std::map<std::string, std::string>{{"timezone", "Europe/Oslo"}, {"language", "en_GB"}}));
+    EXPECT_EQ(screen->changes(),
+              (std::map<std::string, std::string>{{"timezone", "Europe/Oslo"}, {"language", "en_GB"}}));
     ASSERT_EQ(screen->groups().size(), 2u);
     EXPECT_EQ(screen->expandedGroups().size(), 2u);
     EXPECT_EQ(screen->preferencesView->numberOfRowsInSection(0), 6);
 
-    const std::pair<const char*, const char*> rows[] = {
-        {"startview", "viewname"}, {"timezone", "timezone"}, {"language", "locale"}, {"gender", "gender"},
-        {"nickname", "string"},    {"thumbnail", "boolean"}, {"mobiledata", "MobileNetworkUploadCell"},
-        {"colour", "string"}};
+    const std::pair<const char*, const char*> rows[] = {{"startview", "viewname"},
+                                                        {"timezone", "timezone"},
+                                                        {"language", "locale"},
+                                                        {"gender", "gender"},
+                                                        {"nickname", "string"},
+                                                        {"thumbnail", "boolean"},
+                                                        {"mobiledata", "MobileNetworkUploadCell"},
+                                                        {"colour", "string"}};
     screen->preferencesView->setFrame({0, 0, 390, 2000});
     screen->preferencesView->layoutIfNeeded();
     for (const auto& [name, identifier] : rows) {
@@ -124,7 +130,8 @@ TEST_F(SettingsScreenTest, ArrivalFillsTheDeviceDefaultsAndEachTypeGetsItsRow) {
 TEST_F(SettingsScreenTest, ChoosersListTheirItemsAndFallBackToTheFirstRow) {
     auto zones = TimeZoneItem::items();
     EXPECT_GT(zones.size(), 300u);
-    EXPECT_NE(std::find_if(zones.begin(), zones.end(), [](const auto& i) { return i->value() == "Europe/Stockholm"; }),
+    EXPECT_NE(std::find_if(zones.begin(), zones.end(),
+                           [](const auto& i) { return i->value() == "Europe/Stockholm"; }),
               zones.end());
     auto locales = LocaleItem::items(base::Locale("sv_SE"));
     ASSERT_EQ(locales.size(), 3u);
@@ -214,17 +221,23 @@ TEST_F(SettingsScreenTest, TypingNarrowsTheTimeZonesAndPicksTheRowUnderTheBand) 
         const char* picked;
     };
     // A single match is picked; no match changes nothing; a zone still listed stays under the band.
-    for (const Case& c : {Case{"new york", One, "America/New_York"}, Case{"STOCKH", One, "Europe/Stockholm"},
-                          Case{"nowhere at all", None, "Europe/Stockholm"}, Case{"europe/", Many, "Europe/Stockholm"}}) {
+    for (const Case& c :
+         {Case{"new york", One, "America/New_York"}, Case{"STOCKH", One, "Europe/Stockholm"},
+          Case{"nowhere at all", None, "Europe/Stockholm"}, Case{"europe/", Many, "Europe/Stockholm"}}) {
         chooser.searchField->setText(c.typed);
         chooser.filterItems(c.typed);
         switch (c.rows) {
-            case None: EXPECT_TRUE(chooser.items.empty()) << c.typed; break;
-            case One: EXPECT_EQ(chooser.items.size(), 1u) << c.typed; break;
+            case None:
+                EXPECT_TRUE(chooser.items.empty()) << c.typed;
+                break;
+            case One:
+                EXPECT_EQ(chooser.items.size(), 1u) << c.typed;
+                break;
             case Many:
                 ASSERT_GT(chooser.items.size(), 1u) << c.typed;
-                EXPECT_EQ(chooser.items[static_cast<std::size_t>(chooser.view->selectedRowInComponent(0))]->value(),
-                          c.picked);
+                EXPECT_EQ(
+                    chooser.items[static_cast<std::size_t>(chooser.view->selectedRowInComponent(0))]->value(),
+                    c.picked);
                 break;
         }
         EXPECT_EQ(screen->stringPreferenceForName("timezone"), c.picked) << c.typed;
@@ -272,7 +285,8 @@ TEST_F(SettingsScreenTest, SavePostsOnlyTheChangedItemsThenReloadsWithoutCancell
 
 TEST_F(SettingsScreenTest, LeavingWithPendingChangesAsksFirstAndLeaveLetsTheMenuOpen) {
     int left = 0;
-    EXPECT_TRUE(screen->doesControllerPreventAction(nullptr, [&] { ++left; }));  // the proposed time zone counts
+    EXPECT_TRUE(
+        screen->doesControllerPreventAction(nullptr, [&] { ++left; }));  // the proposed time zone counts
     advance(0.5);
     auto alert = AlertController::currentAlert();
     ASSERT_TRUE(alert);
@@ -315,7 +329,8 @@ TEST_F(SettingsScreenTest, ASaveReloadsTheFeedAndTheTimelineUnderTheSavedSetting
         std::size_t feedQueries = 0;
         for (const auto& request : fake->requests("GET", "/Vello/query"))
             if (request.url.path().rfind("/Vello/querytime", 0) != 0) ++feedQueries;
-        return std::pair<std::size_t, std::size_t>{feedQueries, fake->requests("GET", "/Vello/querytime").size()};
+        return std::pair<std::size_t, std::size_t>{feedQueries,
+                                                   fake->requests("GET", "/Vello/querytime").size()};
     };
     struct Case {
         const char* name;

@@ -13,11 +13,13 @@ namespace {
 
 TEST(StorageIndicatorTest, ByteTextsAndTheStorageSentence) {
     const std::pair<std::int64_t, const char*> texts[] = {
-        {0, "0 B"},          {1023, "1023 B"},           {1024, "1 KB"},          {1536, "1.5 KB"},
-        {1048576, "1 MB"},   {5000000000, "4.7 GB"},     {1LL << 40, "1 TB"},     {1099511627776LL * 3 / 2, "1.5 TB"}};
-    for (const auto& [bytes, text] : texts) EXPECT_EQ(StorageIndicatorView::shortNumberStringFromNumber(bytes), text) << bytes;
+        {0, "0 B"},        {1023, "1023 B"},       {1024, "1 KB"},      {1536, "1.5 KB"},
+        {1048576, "1 MB"}, {5000000000, "4.7 GB"}, {1LL << 40, "1 TB"}, {1099511627776LL * 3 / 2, "1.5 TB"}};
+    for (const auto& [bytes, text] : texts)
+        EXPECT_EQ(StorageIndicatorView::shortNumberStringFromNumber(bytes), text) << bytes;
 
-    auto [limited, fraction] = StorageIndicatorView::describeStorage(base::Dictionary{{"used", 1536}, {"limit", 1048576}});
+    auto [limited, fraction] =
+        StorageIndicatorView::describeStorage(base::Dictionary{{"used", 1536}, {"limit", 1048576}});
     EXPECT_EQ(limited, "1.5 KB of 1 MB used");
     EXPECT_NEAR(fraction, 1536.0 / 1048576, 1e-12);
     EXPECT_EQ(StorageIndicatorView::describeStorage(base::Dictionary{{"used", 3000}, {"limit", 1024}}),
@@ -25,7 +27,8 @@ TEST(StorageIndicatorTest, ByteTextsAndTheStorageSentence) {
     for (const base::Value& limit : {base::Value(), base::Value(0), base::Value(-5)}) {
         base::Dictionary answer{{"used", 1024}};
         if (!limit.isNull()) answer.set("limit", limit);
-        EXPECT_EQ(StorageIndicatorView::describeStorage(answer), (std::pair<std::string, double>{"1 KB used", 0.5}));
+        EXPECT_EQ(StorageIndicatorView::describeStorage(answer),
+                  (std::pair<std::string, double>{"1 KB used", 0.5}));
     }
 }
 
@@ -72,12 +75,14 @@ TEST_F(StatisticsScreenTest, RowsShowEachSourcesFiguresAndTheHeaderTheStorage) {
     ASSERT_EQ(cells.size(), 3u);
     auto row = [&](std::size_t i) { return std::static_pointer_cast<StatisticsCell>(cells[i]); };
     EXPECT_EQ(row(0)->nameView->text(), "Mail");
-    EXPECT_EQ(row(0)->totalView->text() + "/" + row(0)->weekView->text() + "/" + row(0)->dayView->text(), "120/7/1");
+    EXPECT_EQ(row(0)->totalView->text() + "/" + row(0)->weekView->text() + "/" + row(0)->dayView->text(),
+              "120/7/1");
     EXPECT_EQ(row(1)->totalView->text(), "");  // a figure that is no number: none is shown
     EXPECT_EQ(row(2)->dayView->text(), "");
 
     // A reused row never keeps the figures of the row it showed before.
-    row(0)->setStatisticsRow(base::Value(base::Dictionary{{"displayName", "Short"}, {"statistics", base::Array{1}}}));
+    row(0)->setStatisticsRow(
+        base::Value(base::Dictionary{{"displayName", "Short"}, {"statistics", base::Array{1}}}));
     EXPECT_EQ(row(0)->totalView->text(), "");
 }
 

@@ -8,34 +8,34 @@
 #include <filesystem>
 
 #include "AppDelegate.h"
+#include "LoginController.h"
+#include "Providers/ProvidersManager.h"
+#include "RootContainerHooks.h"
+#include "ShellFixture.h"
+#include "Vello/BackendURL.h"
+#include "Vello/CredentialsHelper.h"
+#include "Vello/ErrorReporter.h"
+#include "Vello/VelloPoster.h"
 #include "base/Json.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
 #include "device/Device.h"
-#include "LoginController.h"
 #include "model/CheckPointSupervisor.h"
-#include "Vello/CredentialsHelper.h"
-#include "Vello/ErrorReporter.h"
-#include "ShellFixture.h"
+#include "model/ProviderType.h"
+#include "shell/AnimatedBurgerButton.h"
 #include "shell/DemoController.h"
 #include "shell/FingerWindow.h"
-#include "shell/WindowController.h"
-#include "shell/AnimatedBurgerButton.h"
 #include "shell/LaunchScreenExtender.h"
 #include "shell/LaunchView.h"
-#include "shell/WheelsMenuViewController.h"
-#include "RootContainerHooks.h"
 #include "shell/MenuViewController.h"
 #include "shell/MurvelRevealViewController.h"
-#include "model/ProviderType.h"
-#include "Providers/ProvidersManager.h"
-#include "ui/EMailCredentialsViewController.h"
-#include "ui/ICloudCredentialsViewController.h"
+#include "shell/WheelsMenuViewController.h"
+#include "shell/WindowController.h"
 #include "support/FakeTransport.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
-#include "Vello/BackendURL.h"
-#include "Vello/VelloPoster.h"
+#include "ui/EMailCredentialsViewController.h"
+#include "ui/ICloudCredentialsViewController.h"
 #include "views/ApplicationMain.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
@@ -105,7 +105,8 @@ TEST_F(AppDelegateTest, LaunchWiresTheServicesInOrder) {
     delegate->launchStepObserver = [&](const char* step) {
         steps.push_back(step);
         bool analyticsStarted = false;
-        for (const auto& call : device::AnalyticsClient::recordedCalls()) analyticsStarted |= call.kind == "start";
+        for (const auto& call : device::AnalyticsClient::recordedCalls())
+            analyticsStarted |= call.kind == "start";
         bool loginLaunched = LoginController::controller().isLaunched();
         if (steps.size() == 3) {
             EXPECT_FALSE(analyticsStarted || loginLaunched) << step;
@@ -116,8 +117,8 @@ TEST_F(AppDelegateTest, LaunchWiresTheServicesInOrder) {
         }
     };
     views::ApplicationLaunch(delegate, "Main");
-    EXPECT_EQ(steps, (std::vector<std::string>{"notifications", "appearance", "connectivity", "analytics", "login",
-                                               "providers", "presentation", "permission"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"notifications", "appearance", "connectivity", "analytics",
+                                               "login", "providers", "presentation", "permission"}));
     std::vector<std::string> unregistered;
     for (const auto& call : device::AnalyticsClient::recordedCalls())
         if (call.kind == "unregisterSuperProperty") unregistered.push_back(call.name);
@@ -145,12 +146,14 @@ TEST_F(AppDelegateTest, AfterOnboardingItAsksForBadgesAndAlertsAndThenForTheToke
 
 TEST_F(AppDelegateTest, ActivationOpensBothRearViewsToTheWidthLessTheOverdraw) {
     views::ApplicationLaunch(delegate, "Main");
-    auto outer = std::dynamic_pointer_cast<PrimaryRevealViewController>(delegate->window()->rootViewController());
+    auto outer =
+        std::dynamic_pointer_cast<PrimaryRevealViewController>(delegate->window()->rootViewController());
     ASSERT_TRUE(outer);
     auto inner = std::dynamic_pointer_cast<MurvelRevealViewController>(outer->frontViewController());
     ASSERT_TRUE(inner);
     EXPECT_TRUE(std::dynamic_pointer_cast<MenuViewController>(inner->rearViewController()));
-    for (auto* c : {static_cast<KpRevealViewController*>(outer.get()), static_cast<KpRevealViewController*>(inner.get())}) {
+    for (auto* c : {static_cast<KpRevealViewController*>(outer.get()),
+                    static_cast<KpRevealViewController*>(inner.get())}) {
         EXPECT_EQ(c->rearViewRevealWidth, -60);
         EXPECT_EQ(c->revealView()->frontLocationForPosition(KpFrontRight), 330);
     }
@@ -163,7 +166,8 @@ TEST_F(AppDelegateTest, OpenedURLsGoToTheLoginController) {
         EXPECT_EQ(views::Application::shared().openIncomingURL(url), false) << "no delegate yet";
     }
     views::Application::shared().setDelegate(delegate);
-    for (auto [url, handled] : cases) EXPECT_EQ(views::Application::shared().openIncomingURL(url, "x"), handled) << url;
+    for (auto [url, handled] : cases)
+        EXPECT_EQ(views::Application::shared().openIncomingURL(url, "x"), handled) << url;
 }
 
 TEST_F(AppDelegateTest, TokenTextIsUpperCaseHexInByteOrder) {
@@ -195,8 +199,8 @@ TEST_F(AppDelegateTest, TheTokenIsSentOnceAtOnceThenAgainOnlyAfterUpdatedCredent
 
 TEST_F(AppDelegateTest, ATokenBeforeAnySessionAsksForASignInAndIsSentAfterIt) {
     int invalid = 0;
-    auto token = base::NotificationCenter::defaultCenter().addObserver("InvalidSession", nullptr,
-                                                                       [&](const base::Notification&) { ++invalid; });
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        "InvalidSession", nullptr, [&](const base::Notification&) { ++invalid; });
     const unsigned char bytes[] = {0x01};
     device::RemoteNotifications::shared().deliverDeviceToken(base::Data(bytes, 1));
     EXPECT_EQ(invalid, 1);
@@ -236,10 +240,12 @@ TEST_F(AppDelegateTest, InDemoModeThePushTokenIsNeverPosted) {
 
 TEST_F(AppDelegateTest, RemoteNotificationsAreHandedOnAndAnsweredWithNoData) {
     std::vector<std::string> seen;
-    delegate->remoteNotificationHandler = [&](const base::Dictionary& p) { seen.push_back(*p.getString("message_type")); };
+    delegate->remoteNotificationHandler = [&](const base::Dictionary& p) {
+        seen.push_back(*p.getString("message_type"));
+    };
     std::optional<device::BackgroundFetchResult> result;
-    device::RemoteNotifications::shared().deliverRemoteNotification(base::Dictionary{{"message_type", "news"}},
-                                                                    [&](device::BackgroundFetchResult r) { result = r; });
+    device::RemoteNotifications::shared().deliverRemoteNotification(
+        base::Dictionary{{"message_type", "news"}}, [&](device::BackgroundFetchResult r) { result = r; });
     EXPECT_EQ(seen, std::vector<std::string>{"news"});
     EXPECT_EQ(result, device::BackgroundFetchResult::NoData);
 }
@@ -262,11 +268,13 @@ TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     EXPECT_EQ(launch->superview(), container->view());
     EXPECT_TRUE(KpRevealViewController::swipeToOpenGestureIgnored());
     advance(0.5);
-    if (auto path = support::keptPicture("shell", "launch-first.png")) views::Renderer::renderToPNG(*window, *path, 2);
+    if (auto path = support::keptPicture("shell", "launch-first.png"))
+        views::Renderer::renderToPNG(*window, *path, 2);
     // The logo's pink heart sits in the middle of the screen.
     auto frame = views::Renderer::snapshot(*window, 1, true);
     ASSERT_TRUE(frame);
-    gfx::Point logo = launch->logoImageView()->convertPointTo(launch->logoImageView()->bounds().center(), nullptr);
+    gfx::Point logo =
+        launch->logoImageView()->convertPointTo(launch->logoImageView()->bounds().center(), nullptr);
     auto pixel = frame->pixelAt(static_cast<int>(logo.x), static_cast<int>(logo.y));
     EXPECT_GT(pixel.red, 0.7);
     EXPECT_LT(pixel.green, 0.4);
@@ -285,7 +293,8 @@ TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     EXPECT_EQ(launch->superview(), nullptr);
     EXPECT_EQ(LaunchScreenExtender::getSingletonInstance().launchView(), nullptr);
     EXPECT_FALSE(KpRevealViewController::swipeToOpenGestureIgnored());
-    if (auto path = support::keptPicture("shell", "launch-gone.png")) views::Renderer::renderToPNG(*window, *path, 2);
+    if (auto path = support::keptPicture("shell", "launch-gone.png"))
+        views::Renderer::renderToPNG(*window, *path, 2);
 }
 
 // An attach of a mail or an iCloud account opens its credentials dialog over the running application.
@@ -302,7 +311,8 @@ TEST_F(AppDelegateTest, AnAttachOpensTheMailAndICloudDialogsOverTheRunningApplic
     };
     auto manager = ProvidersManager::make();
     auto type = [](int credentialType) {
-        return ProviderType(base::Dictionary{{"id", 30}, {"displayName", "Mail"}, {"credentialType", credentialType}});
+        return ProviderType(
+            base::Dictionary{{"id", 30}, {"displayName", "Mail"}, {"credentialType", credentialType}});
     };
 
     manager->addCredentialsForProviderType(type(4));
@@ -318,7 +328,8 @@ TEST_F(AppDelegateTest, AnAttachOpensTheMailAndICloudDialogsOverTheRunningApplic
     auto icloud = std::dynamic_pointer_cast<ICloudCredentialsViewController>(topmost());
     ASSERT_TRUE(icloud) << "the iCloud dialog is on top";
     EXPECT_TRUE(icloud->view()->window());
-    if (auto path = support::keptPicture("shell", "attach-icloud.png")) views::Renderer::renderToPNG(*delegate->window(), *path, 2);
+    if (auto path = support::keptPicture("shell", "attach-icloud.png"))
+        views::Renderer::renderToPNG(*delegate->window(), *path, 2);
     icloud->dismiss(false);
     advance(0.5);
 }
@@ -369,9 +380,11 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     front->wheelsMenu()->switchToStartViewWithId("feed");
     turn(0.5);
     ASSERT_EQ(front->wheelsMenu()->currentPrimaryViewId(), "feed");
-    if (auto path = support::keptPicture("shell", "menu-closed.png")) views::Renderer::renderToPNG(*window, *path, 2);
+    if (auto path = support::keptPicture("shell", "menu-closed.png"))
+        views::Renderer::renderToPNG(*window, *path, 2);
 
-    gfx::Point burger = front->burgerButton()->convertPointTo(front->burgerButton()->bounds().center(), nullptr);
+    gfx::Point burger =
+        front->burgerButton()->convertPointTo(front->burgerButton()->bounds().center(), nullptr);
     auto tapBurger = [&] {
         push(SDL_MOUSEBUTTONDOWN, static_cast<int>(burger.x), static_cast<int>(burger.y));
         turn(0.05);
@@ -385,7 +398,8 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
     turn(0.6);
     EXPECT_TRUE(menu->sideMenuOpen);
     EXPECT_TRUE(front->burgerButton()->currentStateOpen);
-    if (auto path = support::keptPicture("shell", "menu-open.png")) views::Renderer::renderToPNG(*window, *path, 2);
+    if (auto path = support::keptPicture("shell", "menu-open.png"))
+        views::Renderer::renderToPNG(*window, *path, 2);
 
     push(SDL_MOUSEBUTTONDOWN, 360, 400);
     turn(1.0 / 60);
@@ -393,7 +407,8 @@ TEST_F(AppDelegateTest, TheBurgerOpensTheMenuAndADragClosesIt) {
         push(SDL_MOUSEMOTION, x, 400);
         turn(1.0 / 60);
     }
-    if (auto path = support::keptPicture("shell", "menu-mid-drag.png")) views::Renderer::renderToPNG(*window, *path, 2);
+    if (auto path = support::keptPicture("shell", "menu-mid-drag.png"))
+        views::Renderer::renderToPNG(*window, *path, 2);
     for (int x = 180; x >= 40; x -= 20) {
         push(SDL_MOUSEMOTION, x, 400);
         turn(1.0 / 60);

@@ -1,8 +1,8 @@
 // First-use hints: the due rules on the manual clock, each hint at most once, and the stored done-state.
 #include <filesystem>
 
-#include "base/UserDefaults.h"
 #include "ShellFixture.h"
+#include "base/UserDefaults.h"
 #include "shell/ApplicationHints.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
@@ -27,7 +27,9 @@ protected:
     void fresh() {
         hints().resetForTesting();
         hints().hintShownObserver = [this](const std::string& name) { shown.push_back(name); };
-        hints().setContainer({[](const std::string&, const views::View&) { return gfx::Rect{10, 100, 200, 30}; },
+        hints().setContainer({[](const std::string&, const views::View&) {
+                                  return gfx::Rect{10, 100, 200, 30};
+                              },
                               [this] { return rangeAlpha; }});
         hints().setParentView(host);
     }
@@ -102,7 +104,8 @@ TEST_F(ApplicationHintsTest, DrillDownsShowTheFilterBarHintsInTurn) {
     EXPECT_EQ(host->subviews().size(), 2u);  // both boxes went up over the host
     host->setBackgroundColor(gfx::Color::fromWhite(0.95));
     advance(1);
-    if (auto path = support::keptPicture("shell3", "hints-filterbar.png")) views::Renderer::renderToPNG(*host, *path, 3);
+    if (auto path = support::keptPicture("shell3", "hints-filterbar.png"))
+        views::Renderer::renderToPNG(*host, *path, 3);
 }
 
 TEST_F(ApplicationHintsTest, WhoIsThisWaitsSixMinutesAndTheDoneStateSurvivesARestart) {

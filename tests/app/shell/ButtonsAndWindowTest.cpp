@@ -1,18 +1,18 @@
 // The burger and cross buttons, the side menu's highlight, the touch-marking window and the layout helpers.
 #include <gtest/gtest.h>
 
-#include "base/NotificationCenter.h"
 #include "ShellFixture.h"
+#include "base/NotificationCenter.h"
+#include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/ConstraintHelper.h"
 #include "shell/FingerWindow.h"
-#include "model/HTMLColor.h"
 #include "shell/MurvelBars.h"
-#include "ui/UnderConstructionView.h"
 #include "shell/RightRevealButton.h"
 #include "shell/SafeAreaConstraints.h"
 #include "shell/SideMenuButton.h"
 #include "shell/TouchExtenderView.h"
+#include "ui/UnderConstructionView.h"
 #include "views/LayoutConstraint.h"
 #include "views/Screen.h"
 
@@ -22,11 +22,14 @@ namespace {
 class ButtonsTest : public ShellTest {
 protected:
     void post(const char* action) {
-        base::NotificationCenter::defaultCenter().post("sideMenuAction", nullptr, base::Dictionary{{"action", action}});
+        base::NotificationCenter::defaultCenter().post("sideMenuAction", nullptr,
+                                                       base::Dictionary{{"action", action}});
         runUntilIdle();  // the burger hears it on the main queue
     }
     bool showsCross(const AnimatedBurgerButton& b) const {
-        return const_cast<AnimatedBurgerButton&>(b).viewWithTag(AnimatedBurgerButton::MiddleBarTag)->alpha() == 0;
+        return const_cast<AnimatedBurgerButton&>(b)
+                   .viewWithTag(AnimatedBurgerButton::MiddleBarTag)
+                   ->alpha() == 0;
     }
 };
 
@@ -49,7 +52,8 @@ TEST_F(ButtonsTest, BurgerMorphsFollowTheMenuWithoutStacking) {
     advance(0.3);
     EXPECT_FALSE(burger->inAnimation);
     EXPECT_FALSE(burger->currentStateOpen);
-    EXPECT_EQ(burger->viewWithTag(AnimatedBurgerButton::TopBarTag)->transform(), gfx::AffineTransform::identity());
+    EXPECT_EQ(burger->viewWithTag(AnimatedBurgerButton::TopBarTag)->transform(),
+              gfx::AffineTransform::identity());
 }
 
 TEST_F(ButtonsTest, TheWholeButtonTakesTheTouch) {
@@ -75,7 +79,8 @@ public:
 TEST_F(ButtonsTest, TheCrossClosesAtOnceOrWhenItsScreenLetsIt) {
     auto plain = std::make_shared<views::ViewController>();
     auto guarded = std::make_shared<GuardedController>();
-    auto container = std::make_shared<KpRevealViewController>(plain, std::make_shared<views::ViewController>());
+    auto container =
+        std::make_shared<KpRevealViewController>(plain, std::make_shared<views::ViewController>());
     show(container);
     for (auto screen : {std::static_pointer_cast<views::ViewController>(plain),
                         std::static_pointer_cast<views::ViewController>(guarded)}) {
@@ -214,8 +219,10 @@ TEST_F(ButtonsTest, TabsAreChosenByButtonTitleAndTheNavigationControllerSpeaksFo
                                         std::make_shared<MurvelTabBarItem>("places", nullptr),
                                         std::make_shared<MurvelTabBarItem>("PLACES", nullptr)});
     auto item = tabs->tabBarItemAt(0);
-    EXPECT_EQ(item->titleTextAttributes(views::ControlState::Normal).font, gfx::Font("ProximaNova-Regular", 14));
-    EXPECT_EQ(item->titleTextAttributes(views::ControlState::Normal).foregroundColor, HTMLColor::constant("E4E4E4"));
+    EXPECT_EQ(item->titleTextAttributes(views::ControlState::Normal).font,
+              gfx::Font("ProximaNova-Regular", 14));
+    EXPECT_EQ(item->titleTextAttributes(views::ControlState::Normal).foregroundColor,
+              HTMLColor::constant("E4E4E4"));
     EXPECT_EQ(item->titleTextAttributes(views::ControlState::Selected).foregroundColor, gfx::Color::white());
     auto button = views::Button::create();
     const std::pair<const char*, int> presses[] = {{"Places", 2}, {"feed", 0}, {"Timeline", 0}};

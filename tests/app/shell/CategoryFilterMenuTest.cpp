@@ -7,8 +7,8 @@
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/CategoryFilterMenuView.h"
-#include "ui/LetterDiscView.h"
 #include "ui/DentFiltersView.h"
+#include "ui/LetterDiscView.h"
 
 namespace murvel::test {
 namespace {
@@ -41,13 +41,15 @@ protected:
 
 TEST_F(CategoryFilterMenuTest, MusicLeadsUnlessALegacyAccountLacksTheMusicPreference) {
     auto& menu = *start().categoryFilterMenuView();
-    EXPECT_EQ(labels(menu), (std::vector<std::string>{"Music", "Images", "Documents", "Commu..", "Events", "Contacts"}));
+    EXPECT_EQ(labels(menu),
+              (std::vector<std::string>{"Music", "Images", "Documents", "Commu..", "Events", "Contacts"}));
     EXPECT_EQ(menu.categoryFilterButtons().size(), 6u);
     EXPECT_EQ(menu.categoryFilterButtons()[3]->tag(), 3);
     EXPECT_EQ(menu.alpha(), 0);
     PreferencesManager::manager().setAccountProfile("legacy");
     menu.updateAppearance();
-    EXPECT_EQ(labels(menu), (std::vector<std::string>{"Images", "Documents", "Commu..", "Events", "Contacts"}));
+    EXPECT_EQ(labels(menu),
+              (std::vector<std::string>{"Images", "Documents", "Commu..", "Events", "Contacts"}));
     EXPECT_EQ(menu.categoryFilterButtons().size(), 5u);
     EXPECT_EQ(menu.subviews().size(), 15u) << "the old buttons, labels and dots are gone";
 }
@@ -122,7 +124,8 @@ TEST_F(CategoryFilterMenuTest, AllOrNothingIsNoChangeAndDrillDownRecordsNothing)
     for (std::size_t i = 0; i < 6; ++i) menu.toggleFilterCategory(i);
     EXPECT_EQ(menu.currentFilterFlags(), 63u);
     EXPECT_FALSE(menu.flagsDifferent()) << "all six is no restriction, as nothing is";
-    EXPECT_FALSE(FilterManager::manager().dentFilter() && FilterManager::manager().dentFilter()->categories());
+    EXPECT_FALSE(FilterManager::manager().dentFilter() &&
+                 FilterManager::manager().dentFilter()->categories());
     menu.toggleFilterCategory(5);  // all but Contacts
     EXPECT_TRUE(menu.flagsDifferent());
     menu.toggleFilterCategory(5);
@@ -168,7 +171,8 @@ TEST_F(CategoryFilterMenuTest, TheBarShowsTheContainersFilterAndItsOwnChangesRea
     auto events = DentFilter::withCategories({"event"});
     auto tokens = DentFilter::withDictionary(base::Dictionary{
         {"operation", "inSearchTokens"},
-        {"tokens", base::Array{base::Dictionary{{"name", "tag"}, {"value", "alps"}, {"displayValue", "alps"}}}}});
+        {"tokens",
+         base::Array{base::Dictionary{{"name", "tag"}, {"value", "alps"}, {"displayValue", "alps"}}}}});
     auto filter = DentFilter::withConjunctFilters({events, tokens});
     container.updateAllMainViewsWithFilter(filter);
     auto& bar = *container.dentFiltersView();
@@ -181,7 +185,9 @@ TEST_F(CategoryFilterMenuTest, TheBarShowsTheContainersFilterAndItsOwnChangesRea
     EXPECT_EQ(bar.summaryText(), "alps, Events");
 
     std::string wheelName;
-    WheelsMenuHooks::installed().openActionWheel = [&](DentFilterPtr, const std::string& name) { wheelName = name; };
+    WheelsMenuHooks::installed().openActionWheel = [&](DentFilterPtr, const std::string& name) {
+        wheelName = name;
+    };
     bar.lines()[0]->gestureRecognizers()[1]->setState(views::GestureState::Began);
     EXPECT_EQ(wheelName, "alps, Events") << "the wheel's collection is named by the summary";
 

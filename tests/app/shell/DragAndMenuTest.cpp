@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "base/NotificationCenter.h"
 #include "ShellFixture.h"
+#include "base/NotificationCenter.h"
 #include "shell/KpRevealView.h"
 #include "shell/MurvelRevealViewController.h"
 #include "views/PanGestureRecognizer.h"
@@ -17,8 +17,9 @@ class DragTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        container = std::make_shared<MurvelRevealViewController>(std::make_shared<RecordingController>("rear", journal),
-                                                                 std::make_shared<RecordingController>("front", journal));
+        container = std::make_shared<MurvelRevealViewController>(
+            std::make_shared<RecordingController>("rear", journal),
+            std::make_shared<RecordingController>("front", journal));
         observer = base::NotificationCenter::defaultCenter().addObserver(
             MurvelRevealViewController::SideMenuActionNotification, nullptr,
             [this](const base::Notification& n) { actions.push_back(*n.userInfo.getString("action")); });

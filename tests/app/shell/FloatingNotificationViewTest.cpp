@@ -3,9 +3,9 @@
 
 #include "ShellFixture.h"
 #include "shell/FloatingNotificationView.h"
+#include "support/TestPictures.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
-#include "support/TestPictures.h"
 
 namespace murvel::test {
 namespace {
@@ -20,11 +20,8 @@ TEST_F(FloatingNotificationViewTest, IconsFollowTheTable) {
         double noIconPriority;
     };
     const Case cases[] = {
-        {0, false, false, "", 750},
-        {1, true, false, "\U0001F389", 250},
-        {2, true, false, "\U0001F642", 250},
-        {3, false, true, "", 250},
-        {7, true, false, "", 250},
+        {0, false, false, "", 750}, {1, true, false, "\U0001F389", 250}, {2, true, false, "\U0001F642", 250},
+        {3, false, true, "", 250},  {7, true, false, "", 250},
     };
     auto banner = FloatingNotificationView::loadFromNib(390);
     for (const auto& c : cases) {
@@ -52,7 +49,8 @@ TEST_F(FloatingNotificationViewTest, TheCardIsSixteenPointsNarrowerThanTheScreen
     window->rootViewController()->view()->addSubview(banner);
     banner->setFrame({0, 40, 390, FloatingNotificationView::Height});
     advance(0);
-    if (auto path = support::keptPicture("shell3", "floating-banner.png")) views::Renderer::renderToPNG(*window, *path, 3);
+    if (auto path = support::keptPicture("shell3", "floating-banner.png"))
+        views::Renderer::renderToPNG(*window, *path, 3);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include <numbers>
 
+#include "ShellFixture.h"
+#include "Vello/BackendURL.h"
+#include "Vello/ErrorReporter.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
 #include "model/HTMLColor.h"
-#include "ShellFixture.h"
 #include "shell/ApplicationHints.h"
 #include "shell/MainStoryboard.h"
 #include "shell/MenuViewController.h"
@@ -23,13 +25,11 @@
 #include "support/TempAppFolder.h"
 #include "ui/MurvelWaitView.h"
 #include "ui/VideoView.h"
-#include "Vello/BackendURL.h"
-#include "Vello/ErrorReporter.h"
+#include "views/ActivityIndicator.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Storyboard.h"
-#include "views/ActivityIndicator.h"
 
 namespace murvel::test {
 namespace {
@@ -46,8 +46,9 @@ protected:
         fake->respond("GET", "/Vello/version", 200, "7.3.1");
         BackendURL::load("https://a.example:8443/Vello/");
         base::Settings::setForTesting(
-            {{"tutorialVideoURLs", base::Array{"https://m.example/0.mp4", "https://m.example/1.mp4", "https://m.example/2.mp4",
-                                               "https://m.example/3.mp4", "https://m.example/4.mp4"}}});
+            {{"tutorialVideoURLs",
+              base::Array{"https://m.example/0.mp4", "https://m.example/1.mp4", "https://m.example/2.mp4",
+                          "https://m.example/3.mp4", "https://m.example/4.mp4"}}});
         device::AnalyticsClient::clearRecordedCalls();
         device::MailComposer::clearRecordedMessages();
         DeviceOrientationSource::reset();
@@ -78,8 +79,8 @@ protected:
     }
     // The state the fold shows: constraint priority, header arrow, play buttons' alpha, the lower part's top.
     std::tuple<double, int, double, double> foldState() const {
-        return {help->hideVideosConstraint()->priority(), help->waysToUseMurvelButton()->leftSymbolType(), playAlpha(),
-                help->showIntroScreensButton()->superview()->frame().minY()};
+        return {help->hideVideosConstraint()->priority(), help->waysToUseMurvelButton()->leftSymbolType(),
+                playAlpha(), help->showIntroScreensButton()->superview()->frame().minY()};
     }
     // A player the test moves through its states.
     std::shared_ptr<device::VideoPlayer> scriptPlayer() {
@@ -199,8 +200,10 @@ TEST_F(HelpScreenTest, AVideoZoomsOutOfItsButtonPlaysPausesAndCloses) {
     EXPECT_EQ(trackedViews().back(), "video/find a photo");
     const double W = help->view()->bounds().width();
     const double height = std::ceil((W - 20) * 9 / 16);
-    EXPECT_EQ(help->videoRect(), (gfx::Rect{10, help->view()->bounds().midY() - 40 - height / 2, W - 20, height}));
-    EXPECT_EQ(help->zoomView()->layer()->presentation().bounds.size, button->bounds().size) << "grows from the button";
+    EXPECT_EQ(help->videoRect(),
+              (gfx::Rect{10, help->view()->bounds().midY() - 40 - height / 2, W - 20, height}));
+    EXPECT_EQ(help->zoomView()->layer()->presentation().bounds.size, button->bounds().size)
+        << "grows from the button";
     EXPECT_EQ(help->closeVideoButton()->frame(), (gfx::Rect{W - 60, 10, 50, 50}));
     EXPECT_EQ(help->videoView()->alpha(), 0);
     auto player = scriptPlayer();
@@ -257,7 +260,8 @@ TEST_F(HelpScreenTest, TheOverlayFollowsTheDeviceButNotFaceUp) {
     EXPECT_EQ(video->bounds().size, (gfx::Size{screen.height(), screen.width()}));
     EXPECT_EQ(video->center(), screen.center());
     EXPECT_NEAR(video->layer()->affineTransform().b, 1, 1e-9) << "turned +90 degrees";
-    EXPECT_EQ(help->closeVideoButton()->frame(), (gfx::Rect{screen.width() - 60, screen.height() - 60, 50, 50}));
+    EXPECT_EQ(help->closeVideoButton()->frame(),
+              (gfx::Rect{screen.width() - 60, screen.height() - 60, 50, 50}));
 
     DeviceOrientationSource::turn(DeviceOrientation::LandscapeRight);
     advance(0.3);
@@ -281,9 +285,13 @@ TEST_F(HelpScreenTest, RestartingTheHintsThroughTheConfirmationStoresAnEmptyDone
         SCOPED_TRACE(yes);
         help->restartAllHintsButtonPressed();
         advance(1);
-        auto confirm = std::dynamic_pointer_cast<HelpConfirmTooltipsViewController>(help->presentedViewController());
+        auto confirm =
+            std::dynamic_pointer_cast<HelpConfirmTooltipsViewController>(help->presentedViewController());
         ASSERT_TRUE(confirm);
-        if (yes) confirm->YesButtonPressed(); else confirm->NoButtonPressed();
+        if (yes)
+            confirm->YesButtonPressed();
+        else
+            confirm->NoButtonPressed();
         advance(1);
         EXPECT_FALSE(help->presentedViewController());
         EXPECT_EQ(ApplicationHints::getSingletonInstance().isHintDone("LongPressHint"), !yes);
@@ -340,7 +348,8 @@ TEST_F(HelpScreenTest, TheWebPageOpensFreshOverHttpsOnlyAndStopsWaitingEitherWay
 
 TEST_F(HelpScreenTest, TheSideMenuSlidesTheHelpScreenInOverEverything) {
     MainStoryboard::registerScenes();
-    auto outer = std::dynamic_pointer_cast<KpRevealViewController>(views::Storyboard(MainStoryboard::Name).instantiateInitial());
+    auto outer = std::dynamic_pointer_cast<KpRevealViewController>(
+        views::Storyboard(MainStoryboard::Name).instantiateInitial());
     ASSERT_TRUE(outer);
     show(outer);
     advance(1);

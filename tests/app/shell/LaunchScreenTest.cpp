@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "model/CheckPointSupervisor.h"
 #include "ShellFixture.h"
+#include "model/CheckPointSupervisor.h"
 #include "shell/LaunchScreenExtender.h"
 #include "shell/LaunchView.h"
 #include "views/Button.h"
@@ -35,7 +35,9 @@ protected:
         advance(0.02);  // the give-up is scheduled and the animation started
         return extender().launchView();
     }
-    bool splashPassed() { return CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"minTimeSplashPassed"}); }
+    bool splashPassed() {
+        return CheckPointSupervisor::getSingletonInstance().allCheckPointsReached({"minTimeSplashPassed"});
+    }
 
     std::shared_ptr<views::ViewController> host;
 };

@@ -2,12 +2,12 @@
 // red count; a report without a count is logged and changes nothing.
 #include <filesystem>
 
+#include "ShellFixture.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
-#include "ShellFixture.h"
 #include "shell/MasterBurgerBadge.h"
-#include "views/Renderer.h"
 #include "support/TestPictures.h"
+#include "views/Renderer.h"
 
 namespace murvel::test {
 namespace {
@@ -17,7 +17,8 @@ protected:
     static void report(const char* name, base::Value count) {
         base::Dictionary info{{"badgeName", name}};
         if (!count.isNull()) info.set("badgeCount", std::move(count));
-        base::NotificationCenter::defaultCenter().post(MasterBurgerBadge::UpdateBurgerBadgeNotification, nullptr, info);
+        base::NotificationCenter::defaultCenter().post(MasterBurgerBadge::UpdateBurgerBadgeNotification,
+                                                       nullptr, info);
         advance(0.6);
     }
     // "hidden", "icon" or the count text.
@@ -48,7 +49,8 @@ TEST_F(MasterBurgerBadgeTest, ShowsTheSumOfTheLatestCountPerName) {
             window->rootViewController()->view()->addSubview(badge);
             badge->setFrame({20, 40, 22, 16});
             advance(0);
-            if (auto path = support::keptPicture("shell3", "burger-badge-count.png")) views::Renderer::renderToPNG(*badge, *path, 3);
+            if (auto path = support::keptPicture("shell3", "burger-badge-count.png"))
+                views::Renderer::renderToPNG(*badge, *path, 3);
         }
     }
 }

@@ -11,7 +11,9 @@ namespace {
 
 using MenuBarsTest = ShellTest;
 
-std::shared_ptr<gfx::Image> picture() { return gfx::Image::create(3, 3); }
+std::shared_ptr<gfx::Image> picture() {
+    return gfx::Image::create(3, 3);
+}
 
 TEST_F(MenuBarsTest, BottomMenuMasksCoverAllButTheSelectedItem) {
     auto bar = ColoredTabBarView::create({0, 0, 390, 56});
@@ -59,11 +61,12 @@ TEST_F(MenuBarsTest, BottomMenuMasksCoverAllButTheSelectedItem) {
         EXPECT_EQ(upper.alpha, amount);
     }
     bar->setPrimaryColor(*HTMLColor::colorWithHTMLColor("1b1824"));
-    EXPECT_EQ(HTMLColor::htmlColor(bar->selectionLayerTopLeft()->backgroundColor()), HTMLColor::htmlColor(bar->darkenColor()));
+    EXPECT_EQ(HTMLColor::htmlColor(bar->selectionLayerTopLeft()->backgroundColor()),
+              HTMLColor::htmlColor(bar->darkenColor()));
 }
 
-// The masks reach six items past the selected one; beside the bar (where the side menu shows while the content
-// slides away) nothing of them may be seen.
+// The masks reach six items past the selected one; beside the bar (where the side menu shows while the
+// content slides away) nothing of them may be seen.
 TEST_F(MenuBarsTest, BottomMenuMasksShowOnlyInsideTheBar) {
     auto host = views::View::create({0, 0, 800, 56});
     host->setBackgroundColor(gfx::Color::white());
@@ -76,7 +79,8 @@ TEST_F(MenuBarsTest, BottomMenuMasksShowOnlyInsideTheBar) {
         bar->selectMenuItem(selected, false);
         auto frame = views::Renderer::snapshot(*host, 1, true);
         ASSERT_TRUE(frame);
-        for (int x : {10, 190, 600, 790}) EXPECT_EQ(HTMLColor::htmlColor(frame->pixelAt(x, 28)), "#FFFFFF") << x;
+        for (int x : {10, 190, 600, 790})
+            EXPECT_EQ(HTMLColor::htmlColor(frame->pixelAt(x, 28)), "#FFFFFF") << x;
         EXPECT_NE(HTMLColor::htmlColor(frame->pixelAt(230, 28)), "#FFFFFF");  // the left margin, masked
     }
 }
@@ -94,14 +98,16 @@ TEST_F(MenuBarsTest, BottomMenuSlidesWithTheTrailingMaskLate) {
     EXPECT_EQ(bar->selectionLayerLeft()->position().x, 3 * 65 - 6 * 65 + 65);
     bar->selectMenuItem(0, true);  // leftward: the right mask trails
     EXPECT_NEAR(bar->selectionLayerRight()->animationForKey("position")->beginTime -
-                    bar->selectionLayerLeft()->animationForKey("position")->beginTime, 0.12, 1e-9);
+                    bar->selectionLayerLeft()->animationForKey("position")->beginTime,
+                0.12, 1e-9);
 }
 
 TEST_F(MenuBarsTest, BottomMenuTapsAndBadges) {
     auto bar = ColoredTabBarView::create({0, 0, 390, 56});
     std::vector<std::string> calls;
     std::vector<TabBarItem> items(2);
-    for (int i = 0; i < 2; ++i) items[i].action = [&calls, i] { calls.push_back("action " + std::to_string(i)); };
+    for (int i = 0; i < 2; ++i)
+        items[i].action = [&calls, i] { calls.push_back("action " + std::to_string(i)); };
     bar->configureMenu(items, 0);
     bar->layoutIfNeeded();
     bar->onButtonTap([&](long i) { calls.push_back("tap " + std::to_string(i)); });

@@ -2,14 +2,14 @@
 // buttons and taps, category indicators and the notice button of the navigation item.
 #include <filesystem>
 
+#include "ShellFixture.h"
 #include "model/HTMLColor.h"
 #include "services/NoticesManager.h"
-#include "ShellFixture.h"
 #include "shell/NoticesController.h"
 #include "shell/NoticesView.h"
+#include "support/TestPictures.h"
 #include "views/Renderer.h"
 #include "views/TestDriver.h"
-#include "support/TestPictures.h"
 
 namespace murvel::test {
 namespace {
@@ -78,10 +78,11 @@ TEST_F(NoticesViewTest, EveryChangeShutsTheStripAndReopensItEvenForTheSameNotice
     EXPECT_EQ(strip->displayedNotice, shown);
     EXPECT_FALSE(strip->isOpen());  // shutting first
     advance(0.31);
-    EXPECT_TRUE(strip->isOpen());   // then open again with the same notice
+    EXPECT_TRUE(strip->isOpen());  // then open again with the same notice
     EXPECT_EQ(strip->noticeMessage->superview()->backgroundColor(), *HTMLColor::colorWithHTMLColor("1b1824"));
     advance(0.31);
-    if (auto path = support::keptPicture("notify", "notice-strip.png")) views::Renderer::renderToPNG(*window, *path, 2);
+    if (auto path = support::keptPicture("notify", "notice-strip.png"))
+        views::Renderer::renderToPNG(*window, *path, 2);
 
     suppress(shown);
     EXPECT_EQ(shownText(*strip), "lower");
@@ -125,8 +126,8 @@ TEST_F(NoticesViewTest, TheControllerMarksCategoriesAndAddsTheNoticeButton) {
     view->addSubview(plate);
     controller->noticeMessage = std::make_shared<views::Label>();
     plate->addSubview(controller->noticeMessage);
-    controller->noticeConstraint = views::LayoutConstraint::create(view, views::LayoutAttribute::Height, nullptr,
-                                                                   views::LayoutAttribute::Height, 1, 50);
+    controller->noticeConstraint = views::LayoutConstraint::create(
+        view, views::LayoutAttribute::Height, nullptr, views::LayoutAttribute::Height, 1, 50);
     auto indicator = views::View::create();
     indicator->setTag(1);
     controller->noticeIndicators = {indicator};

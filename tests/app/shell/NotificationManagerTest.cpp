@@ -6,20 +6,20 @@
 #include <filesystem>
 
 #include "../Vello/VelloFixture.h"
+#include "Vello/CredentialsHelper.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "device/AnalyticsClient.h"
 #include "device/Device.h"
 #include "device/UserNotificationCenter.h"
 #include "shell/FloatingNotificationView.h"
-#include "shell/NotificationManager.h"
 #include "shell/MenuViewController.h"
+#include "shell/NotificationManager.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
-#include "Vello/CredentialsHelper.h"
-#include "views/Application.h"
 #include "views/AnimationEngine.h"
 #include "views/AppNotification.h"
+#include "views/Application.h"
 #include "views/Renderer.h"
 #include "views/Window.h"
 
@@ -32,7 +32,9 @@ constexpr const char* ThisDevice = "11111111-2222-3333-4444-555555555555";
 constexpr const char* List = "/Vello/messages/session-1234";
 
 // Parameters may be any value ("null", a text) as well as an object.
-base::Value json(const char* text) { return base::Json::parse(text, nullptr, {.allowFragments = true}).value(); }
+base::Value json(const char* text) {
+    return base::Json::parse(text, nullptr, {.allowFragments = true}).value();
+}
 
 class NotificationManagerTest : public VelloFixture {
 protected:
@@ -42,9 +44,10 @@ protected:
         device::UserNotificationCenter::current().reset();
         device::AnalyticsClient::clearRecordedCalls();
         views::Application::shared().setApplicationIconBadgeNumber(7);
-        CredentialsHelper::updateOrAddCredentialsWithUserid("USER-1", [] {}, [](const std::string&) {});
-        CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "ann", std::nullopt, [] {},
-                                                          [](const std::string&) {});
+        CredentialsHelper::updateOrAddCredentialsWithUserid(
+            "USER-1", [] {}, [](const std::string&) {});
+        CredentialsHelper::updateOrAddCredentialsWithUuid(
+            base::Data("ACC-1"), "ann", std::nullopt, [] {}, [](const std::string&) {});
         manager = NotificationManager::make();
         window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
         host = views::View::create(window->bounds());
@@ -66,8 +69,10 @@ protected:
     void installResponder() {
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
             auto path = request.url.path();
-            if (path.rfind(std::string(List) + "/markread/", 0) == 0) return FakeTransport::answer(markStatus, "ok");
-            if (path != List) return FakeTransport::answer(200, "[]");  // the provider lists a failure refetches
+            if (path.rfind(std::string(List) + "/markread/", 0) == 0)
+                return FakeTransport::answer(markStatus, "ok");
+            if (path != List)
+                return FakeTransport::answer(200, "[]");  // the provider lists a failure refetches
             std::string body = "[]";
             if (!lists.empty()) {
                 body = lists.front();
@@ -143,7 +148,8 @@ TEST_F(NotificationManagerTest, TheOldestUnreadMessageShowsFirstAndTheNextAfterI
     EXPECT_LE(banner->shadowView->frame().maxY(), MenuViewController::HeaderTop);
     EXPECT_DOUBLE_EQ(banner->frame().width(), 390);
     EXPECT_TRUE(marked().empty());  // no time-out: it waits for the tap
-    if (auto path = support::keptPicture("notify", "message-banner.png")) views::Renderer::renderToPNG(*window, *path, 2);
+    if (auto path = support::keptPicture("notify", "message-banner.png"))
+        views::Renderer::renderToPNG(*window, *path, 2);
 
     serve(R"([{"message_id":1,"message_type":"alldata","created_timestamp":100,"parameters":{"count":12}},
               {"message_id":2,"message_type":"alldata","created_timestamp":50,"read_timestamp":60}])");
@@ -156,13 +162,16 @@ TEST_F(NotificationManagerTest, TheOldestUnreadMessageShowsFirstAndTheNextAfterI
 
 TEST_F(NotificationManagerTest, SilentKindsAreMarkedReadAndTheNextMessageIsCheckedAtOnce) {
     const std::string otherDevice = R"({"originator_token":"99999999-0000-0000-0000-000000000000"})";
-    serve(R"([{"message_id":5,"message_type":"newdata","created_timestamp":1,"parameters":{"counters":{"photo":2}}},
+    serve(
+        R"([{"message_id":5,"message_type":"newdata","created_timestamp":1,"parameters":{"counters":{"photo":2}}},
               {"message_id":6,"message_type":"newdevice","created_timestamp":2,
                "parameters":{"originator_token":"11111111-2222-3333-4444-555555555555"}}])");
     serve(R"([{"message_id":6,"message_type":"newdevice","created_timestamp":2,
                "parameters":{"originator_token":"11111111-2222-3333-4444-555555555555"}},
-              {"message_id":7,"message_type":"newdevice","created_timestamp":3,"parameters":)" + otherDevice + "}]");
-    serve("[{\"message_id\":7,\"message_type\":\"newdevice\",\"created_timestamp\":3,\"parameters\":" + otherDevice + "}]");
+              {"message_id":7,"message_type":"newdevice","created_timestamp":3,"parameters":)" +
+          otherDevice + "}]");
+    serve("[{\"message_id\":7,\"message_type\":\"newdevice\",\"created_timestamp\":3,\"parameters\":" +
+          otherDevice + "}]");
     manager->checkForNotificationsAndPresentFirst();
     settle();
     EXPECT_EQ(marked(), (std::vector<std::string>{"5", "6"}));
@@ -174,7 +183,8 @@ TEST_F(NotificationManagerTest, SilentKindsAreMarkedReadAndTheNextMessageIsCheck
 TEST_F(NotificationManagerTest, AMessageWhoseBannerCannotShowStaysUnread) {
     // No host: nothing shows and nothing is marked; "newdatatoday" is the exception.
     manager->registerForNotificationDestination(nullptr);
-    serve(R"([{"message_id":8,"message_type":"providerfailed","created_timestamp":1,"parameters":{"displayName":"Mail"}}])");
+    serve(
+        R"([{"message_id":8,"message_type":"providerfailed","created_timestamp":1,"parameters":{"displayName":"Mail"}}])");
     manager->checkForNotificationsAndPresentFirst();
     settle();
     EXPECT_FALSE(manager->privateNotificationOnScreen());
@@ -183,13 +193,15 @@ TEST_F(NotificationManagerTest, AMessageWhoseBannerCannotShowStaysUnread) {
     // A banner on screen keeps the next one out, and its message unread, until it is tapped.
     manager->registerForNotificationDestination(host);
     manager->showPrivateBannerWithTitle("First", "one", 0, base::Value(), 0);
-    serve(R"([{"message_id":8,"message_type":"providerfailed","created_timestamp":1,"parameters":{"displayName":"Mail"}}])");
+    serve(
+        R"([{"message_id":8,"message_type":"providerfailed","created_timestamp":1,"parameters":{"displayName":"Mail"}}])");
     manager->checkForNotificationsAndPresentFirst();
     settle();
     EXPECT_EQ(bannerTitle(), "First");
     EXPECT_TRUE(marked().empty());
 
-    serve(R"([{"message_id":8,"message_type":"providerfailed","created_timestamp":1,"parameters":{"displayName":"Mail"}}])");
+    serve(
+        R"([{"message_id":8,"message_type":"providerfailed","created_timestamp":1,"parameters":{"displayName":"Mail"}}])");
     tapBanner();  // no message id: nothing to mark, then the next check offers message 8 again
     manager->checkForNotificationsAndPresentFirst();
     settle();
@@ -198,7 +210,8 @@ TEST_F(NotificationManagerTest, AMessageWhoseBannerCannotShowStaysUnread) {
 
     // "newdatatoday" is marked read even when its banner cannot show.
     fake->clearJournal();
-    serve(R"([{"message_id":9,"message_type":"newdatatoday","created_timestamp":1,"parameters":{"counters":{"mail":1}}}])");
+    serve(
+        R"([{"message_id":9,"message_type":"newdatatoday","created_timestamp":1,"parameters":{"counters":{"mail":1}}}])");
     serve("[]");
     manager->checkForNotificationsAndPresentFirst();
     settle();
@@ -220,7 +233,8 @@ TEST_F(NotificationManagerTest, FailuresNeitherLoopNorLeaveACallerWaiting) {
     fake->setDelivery(FakeTransport::Delivery::Manual);
     std::vector<std::size_t> answers;
     manager->getNotificationsWithCompletion([&](const base::Array& list) { answers.push_back(list.size()); });
-    manager->getNotificationsWithCompletion([&](const base::Array& list) { answers.push_back(list.size() + 100); });
+    manager->getNotificationsWithCompletion(
+        [&](const base::Array& list) { answers.push_back(list.size() + 100); });
     EXPECT_EQ(answers, std::vector<std::size_t>{0});
     fake->deliverAll();
     runUntilIdle();
@@ -245,7 +259,8 @@ TEST_F(NotificationManagerTest, InsideAndOutsideTexts) {
     const Case cases[] = {
         {"alldata", R"({"count":"many"})", "Your content is in place!|0 items collected.",
          "Your content is in place!|0 items collected. Start exploring them in Murvel."},
-        {"providerfailed", R"({"displayName":"Dropbox"})", "Dropbox is not syncing!|Go to Apps in the left menu to solve it.",
+        {"providerfailed", R"({"displayName":"Dropbox"})",
+         "Dropbox is not syncing!|Go to Apps in the left menu to solve it.",
          "Syncing problem!|Murvel can no longer access Dropbox!"},
         {"providerfailed", "[]", "An app is not syncing!|Go to Apps in the left menu to solve it.",
          "Syncing problem!|Murvel can no longer access your data!"},
@@ -253,16 +268,22 @@ TEST_F(NotificationManagerTest, InsideAndOutsideTexts) {
          "Google Drive is not syncing!|Go to Apps in the left menu to solve it.",
          "Google Drive is not syncing!|Go to Apps in the left menu to solve it."},
         {"activeproviderfailed", R"({"provider_type":"imap"})",
-         "Imap is not syncing!|This is on one of your other devices. Go to Apps in the left menu on that device to solve it.",
-         "Imap is not syncing!|This is on one of your other devices. Go to Apps in the left menu on that device to solve it."},
+         "Imap is not syncing!|This is on one of your other devices. Go to Apps in the left menu on that "
+         "device to solve it.",
+         "Imap is not syncing!|This is on one of your other devices. Go to Apps in the left menu on that "
+         "device to solve it."},
         {"activeproviderfailed", "\"text\"", "", ""},
         {"providerfailedmobile", R"({"provider_type":"photos",)" + here + "}",
-         "Mobile upload disabled|Murvel cannot backup your photos, go to settings in the left menu to upload photos even off wifi.",
-         "photos are not being backed up|Murvel is not allowed to upload photos unless your phone is on wifi, click here "
+         "Mobile upload disabled|Murvel cannot backup your photos, go to settings in the left menu to upload "
+         "photos even off wifi.",
+         "photos are not being backed up|Murvel is not allowed to upload photos unless your phone is on "
+         "wifi, click here "
          "to give Murvel permission to use your mobile data."},
         {"providerfailedmobile", R"({"provider_type":"photo"})",
-         "Mobile upload disabled|This is on one of your other devices. Go to Apps in the left menu on that device to solve it.",
-         "photos are not being backed up|This is on one of your other devices. Go to Settings in the left menu on that "
+         "Mobile upload disabled|This is on one of your other devices. Go to Apps in the left menu on that "
+         "device to solve it.",
+         "photos are not being backed up|This is on one of your other devices. Go to Settings in the left "
+         "menu on that "
          "device to solve it."},
         {"providerfailedmobile", "null", "", ""},
         {"mixpaneldynamic", R"({"title":"Hello","message":"Look"})", "", "Hello|Look"},
@@ -274,21 +295,28 @@ TEST_F(NotificationManagerTest, InsideAndOutsideTexts) {
     auto joined = [](const auto& texts) { return texts ? texts->title + "|" + texts->body : std::string(); };
     for (const auto& c : cases) {
         auto parameters = json(c.parameters.c_str());
-        EXPECT_EQ(joined(NotificationManager::translateMessageTypeToInsideAppTitleAndBody(c.kind, parameters)), c.inside)
+        EXPECT_EQ(
+            joined(NotificationManager::translateMessageTypeToInsideAppTitleAndBody(c.kind, parameters)),
+            c.inside)
             << c.kind << " " << c.parameters;
-        EXPECT_EQ(joined(NotificationManager::translateMessageTypeToOutsideAppTitleAndBody(c.kind, parameters)), c.outside)
+        EXPECT_EQ(
+            joined(NotificationManager::translateMessageTypeToOutsideAppTitleAndBody(c.kind, parameters)),
+            c.outside)
             << c.kind << " " << c.parameters;
     }
     base::Settings::setForTesting(base::Dictionary{{"supportAddress", "help@murvel.example"}});
-    auto device = NotificationManager::translateMessageTypeToInsideAppTitleAndBody("newdevice", base::Value());
+    auto device =
+        NotificationManager::translateMessageTypeToInsideAppTitleAndBody("newdevice", base::Value());
     ASSERT_TRUE(device);
     EXPECT_TRUE(device->body.ends_with("if it was not you, contact help@murvel.example.")) << device->body;
 
     auto describe = [](const char* counters) {
         return NotificationManager::buildContentDescriptionFromParameters(json(counters));
     };
-    EXPECT_EQ(describe(R"({"counters":{"photo":3,"mail":1}})"), "1 mail and 3 photos are ready to be explored!");
-    EXPECT_EQ(describe(R"({"counters":{"a":1,"b":2,"c":"x","d":4}})"), "1 a, 2 bs and 4 ds are ready to be explored!");
+    EXPECT_EQ(describe(R"({"counters":{"photo":3,"mail":1}})"),
+              "1 mail and 3 photos are ready to be explored!");
+    EXPECT_EQ(describe(R"({"counters":{"a":1,"b":2,"c":"x","d":4}})"),
+              "1 a, 2 bs and 4 ds are ready to be explored!");
     EXPECT_EQ(describe(R"({"counters":{"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7}})"),
               "1 a, 2 bs, 3 cs, 4 ds and 5 es are ready to be explored!");
     EXPECT_EQ(describe(R"({"counters":{}})"), "");
@@ -297,9 +325,11 @@ TEST_F(NotificationManagerTest, InsideAndOutsideTexts) {
 
 TEST_F(NotificationManagerTest, RemoteNotificationsBecomeLocalNotificationsAndSetTheBadge) {
     // For the current account: the out-of-app texts, with the unread count as badge.
-    manager->handleRemoteNotification(base::Dictionary{
-        {"message_type", "ProviderFailed"}, {"username", "ann"}, {"unread", 4}, {"message_id", 12},
-        {"parameters", json(R"({"displayName":"Dropbox"})")}});
+    manager->handleRemoteNotification(base::Dictionary{{"message_type", "ProviderFailed"},
+                                                       {"username", "ann"},
+                                                       {"unread", 4},
+                                                       {"message_id", 12},
+                                                       {"parameters", json(R"({"displayName":"Dropbox"})")}});
     EXPECT_EQ(views::Application::shared().applicationIconBadgeNumber(), 4);
     ASSERT_EQ(posted().size(), 1u);
     EXPECT_EQ(posted()[0].content.title, "Syncing problem!");
@@ -308,7 +338,11 @@ TEST_F(NotificationManagerTest, RemoteNotificationsBecomeLocalNotificationsAndSe
     EXPECT_EQ(tracked("Data").back().get("Name").stringValue(), "providerfailed");
 
     // For another account: who it is for and how many wait, no badge; without a name, only how many wait.
-    struct Case { base::Value username; int unread; const char* body; };
+    struct Case {
+        base::Value username;
+        int unread;
+        const char* body;
+    };
     const Case cases[] = {
         {"N", 3, "This notification is for N. There are 3 messages waiting."},
         {"N", 1, "This notification is for N."},
@@ -328,22 +362,28 @@ TEST_F(NotificationManagerTest, RemoteNotificationsBecomeLocalNotificationsAndSe
     int topicRequests = 0;
     auto token = base::NotificationCenter::defaultCenter().addObserver(
         "RequestTopicsUpdateNotification", nullptr, [&](const base::Notification&) { ++topicRequests; });
-    manager->handleRemoteNotification(base::Dictionary{
-        {"message_type", "mixpaneldynamic"}, {"username", "ann"}, {"parameters", json(R"({"title":"Hi","message":"New topics"})")}});
+    manager->handleRemoteNotification(
+        base::Dictionary{{"message_type", "mixpaneldynamic"},
+                         {"username", "ann"},
+                         {"parameters", json(R"({"title":"Hi","message":"New topics"})")}});
     EXPECT_EQ(topicRequests, 1);
     EXPECT_EQ(posted().back().content.title, "Hi");
     EXPECT_EQ(posted().back().content.badge, 0);
     EXPECT_EQ(tracked("Data").back().get("Name").stringValue(), "undefined");
 
     // Without out-of-app texts the message is marked read instead; in the background "newdatatoday" only is.
-    manager->handleRemoteNotification(base::Dictionary{{"message_type", "welcome"}, {"username", "ann"}, {"message_id", 13}});
+    manager->handleRemoteNotification(
+        base::Dictionary{{"message_type", "welcome"}, {"username", "ann"}, {"message_id", 13}});
     base::NotificationCenter::defaultCenter().post(views::AppNotification::DidEnterBackground);
-    manager->handleRemoteNotification(base::Dictionary{
-        {"message_type", "newdatatoday"}, {"username", "ann"}, {"message_id", 14}, {"parameters", json("{}")}});
+    manager->handleRemoteNotification(base::Dictionary{{"message_type", "newdatatoday"},
+                                                       {"username", "ann"},
+                                                       {"message_id", 14},
+                                                       {"parameters", json("{}")}});
     // From this device, "newdevice" says nothing.
-    manager->handleRemoteNotification(base::Dictionary{
-        {"message_type", "newdevice"}, {"username", "ann"},
-        {"parameters", base::Dictionary{{"originator_token", ThisDevice}}}});
+    manager->handleRemoteNotification(
+        base::Dictionary{{"message_type", "newdevice"},
+                         {"username", "ann"},
+                         {"parameters", base::Dictionary{{"originator_token", ThisDevice}}}});
     runUntilIdle();
     EXPECT_EQ(posted().size(), 6u);
     EXPECT_EQ(marked(), (std::vector<std::string>{"13", "14"}));
@@ -357,7 +397,8 @@ TEST_F(NotificationManagerTest, RemoteNotificationsBecomeLocalNotificationsAndSe
 TEST_F(NotificationManagerTest, TheNotificationCenterShowsOnlyTheBadgeInFrontAndReportsOpenedMessages) {
     auto& center = device::UserNotificationCenter::current();
     center.setDelegate(manager);
-    device::NotificationRequest other{"id-1", {"For N", "Some news", std::nullopt, base::Dictionary{{"username", "N"}}}};
+    device::NotificationRequest other{
+        "id-1", {"For N", "Some news", std::nullopt, base::Dictionary{{"username", "N"}}}};
     EXPECT_EQ(center.presentInForeground(other), device::PresentationOption::Badge);
     EXPECT_EQ(bannerTitle(), "For N");
     EXPECT_EQ(manager->privateNotificationView()->notificationIcon(), FloatingNotificationView::Image);
@@ -367,9 +408,10 @@ TEST_F(NotificationManagerTest, TheNotificationCenterShowsOnlyTheBadgeInFrontAnd
     manager->logMessageToMixpanel("alldata", std::nullopt, std::nullopt, false);
     EXPECT_TRUE(tracked("Notification").empty());
     device::NotificationRequest opened{
-        "id-2", {"t", "b", std::nullopt,
-                 base::Dictionary{{"message_type", "ActiveProviderFailed"},
-                                  {"parameters", json(R"({"provider_type":"imap","name":"n"})")}}}};
+        "id-2",
+        {"t", "b", std::nullopt,
+         base::Dictionary{{"message_type", "ActiveProviderFailed"},
+                          {"parameters", json(R"({"provider_type":"imap","name":"n"})")}}}};
     EXPECT_TRUE(center.open(opened));
     auto events = tracked("Notification");
     ASSERT_EQ(events.size(), 1u);

@@ -33,9 +33,9 @@ protected:
 
 TEST_F(RevealTest, FrontLocationsOfEveryPosition) {
     auto* view = container->revealView();
-    const std::pair<int, double> defaults[] = {{KpFrontLeftGone, -320}, {KpFrontLeftFar, -320}, {KpFrontLeft, -260},
-                                               {KpFrontHome, 0},        {KpFrontRight, 260},     {KpFrontRightFar, 320},
-                                               {KpFrontRightGone, 320}};
+    const std::pair<int, double> defaults[] = {
+        {KpFrontLeftGone, -320}, {KpFrontLeftFar, -320}, {KpFrontLeft, -260},    {KpFrontHome, 0},
+        {KpFrontRight, 260},     {KpFrontRightFar, 320}, {KpFrontRightGone, 320}};
     for (auto [position, x] : defaults) EXPECT_EQ(view->frontLocationForPosition(position), x) << position;
     // A negative width counts back from the container's width (390 here).
     container->rearViewRevealWidth = -60;
@@ -64,12 +64,12 @@ TEST_F(RevealTest, OpeningAndClosingTheRearDeploysItAndCallsItsAppearance) {
 
 TEST_F(RevealTest, GonePositionsRemoveTheFrontAfterTheMoveAndBringItBack) {
     container->setFrontViewPosition(KpFrontRightGone, false);
-    EXPECT_EQ(take(), (std::vector<std::string>{"rear will+", "rear did+", "willMove 6", "front will-", "front did-",
-                                                "didMove 6"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"rear will+", "rear did+", "willMove 6", "front will-",
+                                                "front did-", "didMove 6"}));
     EXPECT_EQ(container->revealView()->frontShadowPath(), gfx::Rect{});
     container->setFrontViewPosition(KpFrontLeft, false);
-    EXPECT_EQ(take(), (std::vector<std::string>{"right will+", "right did+", "willMove 2", "front will+", "front did+",
-                                                "rear will-", "rear did-", "didMove 2"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"right will+", "right did+", "willMove 2", "front will+",
+                                                "front did+", "rear will-", "rear did-", "didMove 2"}));
     EXPECT_EQ(frontX(), -260);
     EXPECT_EQ(container->revealView()->frontShadowPath(), (gfx::Rect{0, 0, 390, 844}));
 }
@@ -127,8 +127,8 @@ TEST_F(RevealTest, PushWhileOpenSlidesAsideSwapsAndComesHome) {
     container->pushFrontViewController(next, true);
     EXPECT_EQ(take(), std::vector<std::string>{"willMove 5"});
     advance(0.3);  // the spring lasts the toggle duration; 0.24 s only sets its speed
-    EXPECT_EQ(take(), (std::vector<std::string>{"didMove 5", "willAdd 2", "next will+", "next did+", "front will-",
-                                                "front did-", "didAdd 2", "willMove 3"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"didMove 5", "willAdd 2", "next will+", "next did+",
+                                                "front will-", "front did-", "didAdd 2", "willMove 3"}));
     advance(0.3);
     EXPECT_EQ(take(), (std::vector<std::string>{"rear will-", "rear did-", "didMove 3"}));
     EXPECT_EQ(container->frontViewController(), next);
@@ -144,8 +144,9 @@ TEST_F(RevealTest, ReplacingAChildWithItselfStillTellsTheDelegateAndAdvances) {
 }
 
 TEST_F(RevealTest, APositionSetBeforeLoadingIsWhereTheViewStarts) {
-    auto fresh = std::make_shared<KpRevealViewController>(std::make_shared<RecordingController>("r", journal),
-                                                          std::make_shared<RecordingController>("f", journal));
+    auto fresh =
+        std::make_shared<KpRevealViewController>(std::make_shared<RecordingController>("r", journal),
+                                                 std::make_shared<RecordingController>("f", journal));
     auto silent = std::make_shared<RecordingRevealDelegate>(journal);
     fresh->delegate = silent;
     fresh->setFrontViewPosition(KpFrontRight, true);

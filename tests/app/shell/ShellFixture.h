@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "services/DeepLinkManager.h"
-#include "shell/KpRevealViewController.h"
 #include "shell/KpRevealView.h"
+#include "shell/KpRevealViewController.h"
 #include "support/ManualClockFixture.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -38,13 +38,20 @@ private:
 // A delegate that writes the position callbacks and child replacements into the same journal.
 class RecordingRevealDelegate : public KpRevealViewControllerDelegate {
 public:
-    explicit RecordingRevealDelegate(std::shared_ptr<std::vector<std::string>> journal) : journal_(std::move(journal)) {}
-    void revealControllerWillMoveToPosition(KpRevealViewController&, int p) override { add("willMove " + std::to_string(p)); }
-    void revealControllerDidMoveToPosition(KpRevealViewController&, int p) override { add("didMove " + std::to_string(p)); }
-    void revealControllerWillAddViewController(KpRevealViewController&, views::ViewController*, int op, bool) override {
+    explicit RecordingRevealDelegate(std::shared_ptr<std::vector<std::string>> journal)
+        : journal_(std::move(journal)) {}
+    void revealControllerWillMoveToPosition(KpRevealViewController&, int p) override {
+        add("willMove " + std::to_string(p));
+    }
+    void revealControllerDidMoveToPosition(KpRevealViewController&, int p) override {
+        add("didMove " + std::to_string(p));
+    }
+    void revealControllerWillAddViewController(KpRevealViewController&, views::ViewController*, int op,
+                                               bool) override {
         add("willAdd " + std::to_string(op));
     }
-    void revealControllerDidAddViewController(KpRevealViewController&, views::ViewController*, int op, bool) override {
+    void revealControllerDidAddViewController(KpRevealViewController&, views::ViewController*, int op,
+                                              bool) override {
         add("didAdd " + std::to_string(op));
     }
     bool allowPan = true;

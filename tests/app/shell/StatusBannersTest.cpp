@@ -1,20 +1,21 @@
-// The connectivity and cancelled-request banners on the manual clock: shown, faded, taken out, and never both.
+// The connectivity and cancelled-request banners on the manual clock: shown, faded, taken out, and never
+// both.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "AppDelegate.h"
+#include "LoginController.h"
+#include "ShellFixture.h"
+#include "Vello/BackendURL.h"
 #include "base/NotificationCenter.h"
 #include "device/RemoteNotifications.h"
-#include "LoginController.h"
 #include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
-#include "ShellFixture.h"
 #include "shell/StatusBannerViewController.h"
 #include "support/FakeTransport.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
-#include "Vello/BackendURL.h"
 #include "views/ApplicationMain.h"
 #include "views/Label.h"
 #include "views/Renderer.h"
@@ -84,10 +85,12 @@ TEST_F(StatusBannersTest, TheConnectivityBannerGrowsInFadesAfterFifteenSecondsAn
     EXPECT_DOUBLE_EQ(frame.width(), container()->bounds().width() * 0.8);
     EXPECT_DOUBLE_EQ(frame.midX(), container()->bounds().midX());
     EXPECT_DOUBLE_EQ(banner->view()->alpha(), 1);
-    auto label = std::dynamic_pointer_cast<views::Label>(banner->view()->viewWithTag(StatusBannerViewController::TextTag));
+    auto label = std::dynamic_pointer_cast<views::Label>(
+        banner->view()->viewWithTag(StatusBannerViewController::TextTag));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "Murvel cannot reach its server.\nPull down to try again.");
-    if (auto path = support::keptPicture("shell3", "connectivity-banner.png")) views::Renderer::renderToPNG(*delegate->window(), *path, 3);
+    if (auto path = support::keptPicture("shell3", "connectivity-banner.png"))
+        views::Renderer::renderToPNG(*delegate->window(), *path, 3);
 
     advance(15.4);
     // Faded: collapsed, its text hidden, still in the container and still counted as existing.
@@ -120,7 +123,8 @@ TEST_F(StatusBannersTest, ACancelledRequestShowsItsBannerForTwoSecondsUntilTheFl
     auto banner = delegate->backendViewController;
     ASSERT_TRUE(inContainer(banner));
     EXPECT_DOUBLE_EQ(labelAlpha(banner), 1);
-    if (auto path = support::keptPicture("shell3", "cancelled-banner.png")) views::Renderer::renderToPNG(*delegate->window(), *path, 3);
+    if (auto path = support::keptPicture("shell3", "cancelled-banner.png"))
+        views::Renderer::renderToPNG(*delegate->window(), *path, 3);
     advance(2.4);
     EXPECT_DOUBLE_EQ(labelAlpha(banner), 0);
     EXPECT_TRUE(inContainer(banner));
@@ -154,12 +158,14 @@ TEST_F(StatusBannersTest, TheTwoBannersNeverShowTogether) {
 
 TEST(StatusBannerText, RTFBecomesPlainText) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}{\colortbl;\red0\green0\blue0;}\f0\fs28 One\par Two})", "One\nTwo"},
+        {R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}{\colortbl;\red0\green0\blue0;}\f0\fs28 One\par Two})",
+         "One\nTwo"},
         {R"({\rtf1{\*\generator x;}Braces \{ and \\ kept})", "Braces { and \\ kept"},
         {R"({\rtf1 caf\'e9 \'41\'zz})", "caf A"},
         {R"({\rtf1 unterminated \)", "unterminated"},
     };
-    for (const auto& [rtf, text] : cases) EXPECT_EQ(StatusBannerViewController::plainTextOfRTF(rtf), text) << rtf;
+    for (const auto& [rtf, text] : cases)
+        EXPECT_EQ(StatusBannerViewController::plainTextOfRTF(rtf), text) << rtf;
 }
 
 }  // namespace

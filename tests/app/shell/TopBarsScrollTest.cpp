@@ -2,12 +2,12 @@
 // touch path on the manual clock, and the tap on the status bar.
 #include "WheelsMenuFixture.h"
 
-#include "model/Dent.h"
-#include "shell/AnimatedBurgerButton.h"
-#include "views/Label.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
+#include "model/Dent.h"
+#include "shell/AnimatedBurgerButton.h"
+#include "views/Label.h"
 
 namespace murvel::test {
 namespace {
@@ -16,9 +16,9 @@ class TopBarsScrollTest : public WheelsMenuTest {
 protected:
     // The container with the feed shown, holding a day of cards for each of 60 days.
     FeedV2ViewController& openFeed() {
-        views::Storyboard::registerScene("FeedV2View", "feed", []() -> std::shared_ptr<views::ViewController> {
-            return FeedV2ViewController::create();
-        });
+        views::Storyboard::registerScene(
+            "FeedV2View", "feed",
+            []() -> std::shared_ptr<views::ViewController> { return FeedV2ViewController::create(); });
         views::Storyboard::setInitialScene("FeedV2View", "feed");
         auto& menu = start();
         menu.showPrimaryViewWithId("feed");
@@ -43,7 +43,8 @@ protected:
     // `hold`, so that nothing glides), then time for a glide and the bars to settle.
     void drag(double fromY, double toY, double duration, int steps, bool hold = false) {
         auto touch = driver.touchDown({195, fromY});
-        for (int i = 1; i <= steps; ++i) driver.touchMove(touch, {195, fromY + (toY - fromY) * i / steps}, duration / steps);
+        for (int i = 1; i <= steps; ++i)
+            driver.touchMove(touch, {195, fromY + (toY - fromY) * i / steps}, duration / steps);
         if (hold) driver.touchMove(touch, {195, toY}, 0.5);
         driver.touchUp(touch, 0);
         finishAnimations();
@@ -99,7 +100,8 @@ TEST_F(TopBarsScrollTest, TheBarsComeToRestWholeAfterEveryDrag) {
 // and the cards begin under it.
 TEST_F(TopBarsScrollTest, TheFilterBarStaysWholeUnderThePlateWhenTheBarsHaveGone) {
     auto& feed = openFeed();
-    auto filter = DentFilter::withCategories({"media"})->dentFilterByMergingFilter(DentFilter::withPeriodFrom(1.6e9, 1.7e9));
+    auto filter = DentFilter::withCategories({"media"})->dentFilterByMergingFilter(
+        DentFilter::withPeriodFrom(1.6e9, 1.7e9));
     // Shown by the bar alone: the cards stay as they are.
     container->dentFiltersView()->setDentFilter(filter);
     container->view()->setNeedsLayout();

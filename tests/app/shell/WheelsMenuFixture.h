@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "ShellFixture.h"
+#include "Vello/Session.h"
 #include "base/Log.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/DentFilter.h"
 #include "model/FilterManager.h"
 #include "services/DeepLinkManager.h"
-#include "shell/WindowController.h"
 #include "shell/MainStoryboard.h"
 #include "shell/WheelsMenuViewController.h"
-#include "Vello/Session.h"
+#include "shell/WindowController.h"
 #include "views/Storyboard.h"
 
 namespace murvel::test {
@@ -68,7 +68,9 @@ public:
     long getMultiSelectCount() override { return count; }
     bool multiSelectButtonIsEnabled(long index) override { return enabled[index]; }
 
-    void updateWithFilter(DentFilterPtr filter, bool zoom) override { filters.emplace_back(std::move(filter), zoom); }
+    void updateWithFilter(DentFilterPtr filter, bool zoom) override {
+        filters.emplace_back(std::move(filter), zoom);
+    }
     void setContentInset(const gfx::EdgeInsets& i) override { insets.push_back(i); }
     void retractUserInterfaceParts(double f) override { retractions.push_back(f); }
     void subMenuItemSelected(long index) override { commands.push_back("sub " + std::to_string(index)); }
@@ -96,7 +98,7 @@ protected:
         WheelsMenuHooks::installed() = standInHooks();
         WheelsMenuHooks::installed().startViewPreference = [this] { return startViewPreference; };
         static const std::pair<const char*, const char*> storyboards[] = {
-            {"TopicsView", "topics"}, {"FeedV2View", "feed"},     {"PlacesView", "places"},
+            {"TopicsView", "topics"},     {"FeedV2View", "feed"},   {"PlacesView", "places"},
             {"TimelineView", "timeline"}, {"PeopleView", "people"}, {"TagsView", "tags"}};
         for (auto [storyboard, id] : storyboards) {
             std::string name = id;
@@ -175,7 +177,10 @@ protected:
     std::map<std::string, std::function<void(ScriptedView&)>> script;
     std::map<std::string, std::vector<std::shared_ptr<ScriptedView>>> loads;
     base::Log::Capture log;
-    std::string lastLogged() const { auto entries = log.entries(); return entries.empty() ? "" : entries.back().text; }
+    std::string lastLogged() const {
+        auto entries = log.entries();
+        return entries.empty() ? "" : entries.back().text;
+    }
     std::shared_ptr<WindowController> page;
 };
 

@@ -9,11 +9,12 @@
 #include "views/Label.h"
 #include "views/StoryboardSegue.h"
 
-
 namespace murvel::test {
 namespace {
 
-std::string hex(const gfx::Color& color) { return HTMLColor::htmlColor(color); }
+std::string hex(const gfx::Color& color) {
+    return HTMLColor::htmlColor(color);
+}
 
 // A primary view that gives only the one operation without a default.
 class BareView : public MainViewBaseViewController {
@@ -47,9 +48,10 @@ TEST_F(WheelsMenuTest, SwitchingTellsAppearanceThenAsksInTheFixedOrder) {
     script["feed"] = [](ScriptedView& v) { v.subMenu = std::vector<SubMenuItem>{"Day", "Week"}; };
     auto& menu = start();
     menu.showPrimaryViewWithId("feed");
-    std::vector<std::string> expected = {"topics will-", "topics did-", "feed will+", "feed did+", "feed subMenu",
-                                         "feed margins", "feed shadow", "feed selected", "feed styledTitle", "feed title",
-                                         "feed tagSearch", "feed multiSelect", "feed range", "feed category"};
+    std::vector<std::string> expected = {
+        "topics will-",   "topics did-",      "feed will+",    "feed did+",        "feed subMenu",
+        "feed margins",   "feed shadow",      "feed selected", "feed styledTitle", "feed title",
+        "feed tagSearch", "feed multiSelect", "feed range",    "feed category"};
     EXPECT_EQ(take(), expected);
     EXPECT_EQ(menu.subMenuView()->alpha(), 1);
     EXPECT_EQ(menu.subMenuView()->itemCount(), 2u);
@@ -113,7 +115,8 @@ TEST_F(WheelsMenuTest, StartViewComesFromDeepLinkThenPreferenceElseTopics) {
         SetUp();
         bool removed = false;
         // During onboarding the pager comes up over the container.
-        views::Storyboard::registerScene("OnboardingV3", "pager", [] { return std::make_shared<views::ViewController>(); });
+        views::Storyboard::registerScene("OnboardingV3", "pager",
+                                         [] { return std::make_shared<views::ViewController>(); });
         views::Storyboard::setInitialScene("OnboardingV3", "pager");
         WheelsMenuHooks::installed().removeStoredCredentials = [&] { removed = true; };
         if (c.stage) WheelsMenuHooks::installed().onboardingStage = [&] { return *c.stage; };
@@ -146,7 +149,8 @@ TEST_F(WheelsMenuTest, AStartViewSavedInTheSettingsIsShownAtOnce) {
         for (const auto& entry : values) names.push_back(base::Value(entry.first.str()));
         base::NotificationCenter::defaultCenter().post(
             PreferencesManager::ChangedNotification, nullptr,
-            base::Dictionary{{PreferencesManager::SavedNamesKey, names}, {PreferencesManager::SavedValuesKey, values}});
+            base::Dictionary{{PreferencesManager::SavedNamesKey, names},
+                             {PreferencesManager::SavedValuesKey, values}});
         runUntilIdle();
     };
     // Another preference, a side-menu screen or an unknown id leave the view; a primary view is switched to.
@@ -164,9 +168,9 @@ TEST_F(WheelsMenuTest, AStartViewSavedInTheSettingsIsShownAtOnce) {
     EXPECT_EQ(active(menu)->name, "people");
 }
 
-// A first start: the new account is attached and the application becomes active while the launch screen shows.
-// Until the stage store says onboarding is finished, the pager follows the launch screen and no primary view
-// (nor its first-use hint) is shown in between; finishing onboarding then shows the start view.
+// A first start: the new account is attached and the application becomes active while the launch screen
+// shows. Until the stage store says onboarding is finished, the pager follows the launch screen and no
+// primary view (nor its first-use hint) is shown in between; finishing onboarding then shows the start view.
 TEST_F(WheelsMenuTest, BeforeOnboardingIsFinishedThePagerFollowsTheLaunchScreen) {
     std::string stage = "notStarted";
     auto& hooks = WheelsMenuHooks::installed();
@@ -180,7 +184,8 @@ TEST_F(WheelsMenuTest, BeforeOnboardingIsFinishedThePagerFollowsTheLaunchScreen)
         return pager;
     });
     views::Storyboard::setInitialScene("OnboardingV3", "pager");
-    views::Storyboard::registerScene("OnboardingV3", "LoginOrCreateAccountViewController", [&] { return login; });
+    views::Storyboard::registerScene("OnboardingV3", "LoginOrCreateAccountViewController",
+                                     [&] { return login; });
 
     auto& menu = open();
     auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
@@ -214,7 +219,8 @@ TEST_F(WheelsMenuTest, TheLoginCheckFollowsTheLoginState) {
     auto pin = std::make_shared<views::ViewController>();
     auto login = std::make_shared<views::ViewController>();
     views::Storyboard::registerScene("Account", "PinCodeProtectViewController", [&] { return pin; });
-    views::Storyboard::registerScene("OnboardingV3", "LoginOrCreateAccountViewController", [&] { return login; });
+    views::Storyboard::registerScene("OnboardingV3", "LoginOrCreateAccountViewController",
+                                     [&] { return login; });
     auto& menu = start();
     auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
 
@@ -242,10 +248,12 @@ TEST_F(WheelsMenuTest, TheLoginCheckFollowsTheLoginState) {
         finishAnimations();
         EXPECT_EQ(page->presentedViewController(), login);
         EXPECT_EQ(take(), (std::vector<std::string>{"topics will-", "topics did-"}));
-        base::NotificationCenter::defaultCenter().post(WheelsMenuViewController::CreateAccountOrLoginDoneNotification);
-        EXPECT_EQ(take(), (std::vector<std::string>{"topics will+", "topics did+", "topics subMenu", "topics styledTitle",
-                                                    "topics title", "topics tagSearch", "topics multiSelect",
-                                                    "topics range", "topics category"}));
+        base::NotificationCenter::defaultCenter().post(
+            WheelsMenuViewController::CreateAccountOrLoginDoneNotification);
+        EXPECT_EQ(take(),
+                  (std::vector<std::string>{"topics will+", "topics did+", "topics subMenu",
+                                            "topics styledTitle", "topics title", "topics tagSearch",
+                                            "topics multiSelect", "topics range", "topics category"}));
         page->dismiss(false);
         finishAnimations();
     }
@@ -254,9 +262,11 @@ TEST_F(WheelsMenuTest, TheLoginCheckFollowsTheLoginState) {
 TEST_F(WheelsMenuTest, TopicsUpdateAtFiveSecondsThenEveryFiveMinutesWhileActive) {
     int requests = 0;
     auto token = base::NotificationCenter::defaultCenter().addObserver(
-        WheelsMenuViewController::RequestTopicsUpdateNotification, nullptr, [&](const base::Notification&) { ++requests; });
+        WheelsMenuViewController::RequestTopicsUpdateNotification, nullptr,
+        [&](const base::Notification&) { ++requests; });
     auto& menu = start();  // the start chain begins the update
-    base::NotificationCenter::defaultCenter().post(views::AppNotification::DidBecomeActive);  // a second start: one schedule
+    base::NotificationCenter::defaultCenter().post(
+        views::AppNotification::DidBecomeActive);  // a second start: one schedule
     EXPECT_TRUE(menu.autoUpdateRunning());
     advance(4.9);
     EXPECT_EQ(requests, 0);
@@ -281,12 +291,15 @@ TEST_F(WheelsMenuTest, TopicsUpdateAtFiveSecondsThenEveryFiveMinutesWhileActive)
 
 TEST_F(WheelsMenuTest, NewTopicsShowTheBadgeUnlessTopicsIsSelected) {
     bool unseen = true;
-    WheelsMenuHooks::installed().unseenTopicsExist = [&](std::function<void(bool)> answer) { answer(unseen); };
+    WheelsMenuHooks::installed().unseenTopicsExist = [&](std::function<void(bool)> answer) {
+        answer(unseen);
+    };
     auto& menu = open();
     auto& center = base::NotificationCenter::defaultCenter();
     auto badge = [&] { return menu.mainMenuView()->badgeLayer()->sublayers()[0]->opacity(); };
     menu.mainMenuView()->selectMenuItemWithId("feed", false);
-    center.post(WheelsMenuViewController::RequestTopicsUpdateNotification);  // topics not loaded: asks the service
+    center.post(
+        WheelsMenuViewController::RequestTopicsUpdateNotification);  // topics not loaded: asks the service
     EXPECT_EQ(badge(), 1);
     menu.showTopicsView();
     EXPECT_EQ(badge(), 0);
@@ -299,7 +312,8 @@ TEST_F(WheelsMenuTest, ANewerContainerReplacesTheOlder) {
     auto second = std::make_shared<WheelsMenuViewController>();
     second->loadViewIfNeeded();
     EXPECT_EQ(WheelsMenuViewController::getSingletonInstance(), second);
-    EXPECT_EQ(lastLogged(), "Warning: WheelsMenuViewController not singleton any more. Previous controller notified.");
+    EXPECT_EQ(lastLogged(),
+              "Warning: WheelsMenuViewController not singleton any more. Previous controller notified.");
     // The old one lost its routing waiter and its observers.
     CheckPointSupervisor::getSingletonInstance().setCheckPointReached("preferencesLoaded");
     CheckPointSupervisor::getSingletonInstance().setCheckPointReached("loginDone");
@@ -322,7 +336,8 @@ TEST_F(WheelsMenuTest, DrillingDownTwiceAndBack) {
     EXPECT_EQ(active(menu), firstFeed.get());
     EXPECT_EQ(mode(), "#1B1824");
     EXPECT_EQ(hex(*menu.topView()->backgroundColor()), "#1B1824");
-    EXPECT_EQ(menu.mainMenuView()->menuIdArray(), (std::vector<std::string>{"feed", "places", "timeline", "older"}));
+    EXPECT_EQ(menu.mainMenuView()->menuIdArray(),
+              (std::vector<std::string>{"feed", "places", "timeline", "older"}));
     EXPECT_TRUE(menu.burgerButton()->isHidden());
     EXPECT_FALSE(menu.backButton()->isHidden());
     EXPECT_EQ(menu.rewindButton()->alpha(), 0);
@@ -420,7 +435,8 @@ TEST_F(WheelsMenuTest, FeedSubviewModeTakesTheBackButton) {
 }
 
 TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
-    for (const char* id : {"topics", "feed"}) script[id] = [](ScriptedView& v) { v.subMenu = std::vector<SubMenuItem>{"All"}; };
+    for (const char* id : {"topics", "feed"})
+        script[id] = [](ScriptedView& v) { v.subMenu = std::vector<SubMenuItem>{"All"}; };
     auto& menu = start();
     menu.showPrimaryViewWithId("feed");
     menu.showTopicsView();
@@ -428,8 +444,13 @@ TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
     struct Case {
         double state, top, sub, title, retract;
     } cases[] = {
-        {1, 0, -16, 1, 0}, {0.76, 0, -41, 1, 0.25}, {0.52, 0, -66, 1, 0.5}, {0.41, -11.634615, -66, 0.5, 0.6145833},
-        {0.3, -23.269231, -66, 0, 0.7291667}, {0.04, -50.769231, -66, 0, 1}, {0, -55, -66, 0, 1},
+        {1, 0, -16, 1, 0},
+        {0.76, 0, -41, 1, 0.25},
+        {0.52, 0, -66, 1, 0.5},
+        {0.41, -11.634615, -66, 0.5, 0.6145833},
+        {0.3, -23.269231, -66, 0, 0.7291667},
+        {0.04, -50.769231, -66, 0, 1},
+        {0, -55, -66, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
@@ -464,7 +485,8 @@ TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
     // Too short content, or a view that is not the active one, changes nothing.
     double before = menu.scrollOffset();
     menu.primaryViewDidScroll(50, 100, 100, topics);
-    EXPECT_EQ(lastLogged(), "[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
+    EXPECT_EQ(lastLogged(),
+              "[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
     menu.primaryViewDidScroll(50, 500, 500, view("feed"));
     EXPECT_EQ(menu.scrollOffset(), before);
 
@@ -477,9 +499,18 @@ TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
 }
 
 TEST_F(WheelsMenuTest, MultiSelectTitlesAndButtons) {
-    script["people"] = [](ScriptedView& v) { v.barType = 2; v.multiSelect = true; };
-    script["feed"] = [](ScriptedView& v) { v.barType = 1; v.multiSelect = true; };
-    script["topics"] = [](ScriptedView& v) { v.barType = 3; v.multiSelect = true; };
+    script["people"] = [](ScriptedView& v) {
+        v.barType = 2;
+        v.multiSelect = true;
+    };
+    script["feed"] = [](ScriptedView& v) {
+        v.barType = 1;
+        v.multiSelect = true;
+    };
+    script["topics"] = [](ScriptedView& v) {
+        v.barType = 3;
+        v.multiSelect = true;
+    };
     auto& menu = start();
 
     menu.showPrimaryViewWithId("people");
@@ -575,7 +606,8 @@ TEST_F(WheelsMenuTest, TheOnboardingSegueGivesTheTopBarItsInitialAnimation) {
     views::StoryboardSegue other("OtherSegue", views::SegueKind::Custom, menu.shared_from_this(), topBar);
     menu.prepareForSegue(other, nullptr);
     EXPECT_FALSE(topBar->initialAnimation());
-    views::StoryboardSegue onboarding("OnboardingSegue", views::SegueKind::Custom, menu.shared_from_this(), topBar);
+    views::StoryboardSegue onboarding("OnboardingSegue", views::SegueKind::Custom, menu.shared_from_this(),
+                                      topBar);
     menu.prepareForSegue(onboarding, nullptr);
     EXPECT_TRUE(topBar->initialAnimation());
 }

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
+#include "LoginController.h"
+#include "Vello/BackendURL.h"
 #include "base/UserDefaults.h"
 #include "device/AdvertisingIdentifierManager.h"
-#include "LoginController.h"
+#include "gfx/Context.h"
 #include "model/DeetSearchToken.h"
 #include "shell/ConcealedViewDisabler.h"
 #include "shell/MurvelRevealViewController.h"
@@ -16,8 +18,6 @@
 #include "support/FakeTransport.h"
 #include "ui/AlertController.h"
 #include "ui/MurvelActivityIndicator.h"
-#include "Vello/BackendURL.h"
-#include "gfx/Context.h"
 #include "views/ImageView.h"
 #include "views/Window.h"
 
@@ -30,7 +30,8 @@ constexpr const char* SuggestionAnswer =
     R"([{"displayValue": "Anna", "name": "person", "value": "p1"}, {"displayValue": "Annual", "name": "tag", "value": "t1"}])";
 
 SearchTokenPtr personToken(const std::string& name, const std::string& value) {
-    return DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", name}, {"name", "person"}, {"value", value}});
+    return DeetSearchToken::withDictionary(
+        base::Dictionary{{"displayValue", name}, {"name", "person"}, {"value", value}});
 }
 
 class WindowControllerTest : public WheelsMenuTest {
@@ -178,7 +179,8 @@ TEST_F(WindowControllerTest, SuggestionsComeFromTheBackendAndAPickSearches) {
     runUntilIdle();
     auto paths = sentPaths();
     ASSERT_FALSE(paths.empty());
-    // (A preferences fetch retried on the clock may come in between; only the suggestion requests matter here.)
+    // (A preferences fetch retried on the clock may come in between; only the suggestion requests matter
+    // here.)
     EXPECT_NE(std::find(paths.begin(), paths.end(), "getcommontags/session-1234"), paths.end())
         << "opening refreshes the common tokens";
 
@@ -213,7 +215,8 @@ TEST_F(WindowControllerTest, ASuggestionAnswerReachesTheHandlerOnlyOnTheMainQueu
     auto& top = openSearch(nullptr);
     std::vector<std::optional<std::vector<SearchTokenPtr>>> answers;
     top.autocompletionsForString(field(), "Ann", [&](auto tokens) { answers.push_back(std::move(tokens)); });
-    std::vector<DeetSearchTokenPtr> tokens{DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", "Anna"}})};
+    std::vector<DeetSearchTokenPtr> tokens{
+        DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", "Anna"}})};
 
     top.receivedTokens(tokens);  // as from the request's callback queue
     EXPECT_TRUE(answers.empty()) << "the handler is not called in place";
@@ -318,12 +321,15 @@ TEST_F(WindowControllerTest, KeyboardsElsewhereCloseThePanelWithoutEffectAndTheS
 TEST_F(WindowControllerTest, SignInNotificationsRunOnTheMainQueue) {
     start();
     std::vector<std::string> run;
-    WindowControllerHooks::installed().runLoginOperation = [&](const std::string& operation) { run.push_back(operation); };
+    WindowControllerHooks::installed().runLoginOperation = [&](const std::string& operation) {
+        run.push_back(operation);
+    };
     bool detached = false;
     WheelsMenuHooks::installed().detachLaunchScreen = [&] { detached = true; };
     auto& center = base::NotificationCenter::defaultCenter();
     center.post("ExistingCredentials", nullptr,
-                base::Dictionary{{"proceed", "proceedWithExistingCredentials"}, {"abort", "abortExistingCredentials"}});
+                base::Dictionary{{"proceed", "proceedWithExistingCredentials"},
+                                 {"abort", "abortExistingCredentials"}});
     EXPECT_TRUE(run.empty());
     runUntilIdle();
     EXPECT_EQ(run, std::vector<std::string>{"proceedWithExistingCredentials"});
@@ -336,7 +342,8 @@ TEST_F(WindowControllerTest, SignInNotificationsRunOnTheMainQueue) {
     auto alert = AlertController::currentAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Registration failed");
-    EXPECT_EQ(alert->message(), "Failed to register an account on the Murvel server. Please try again later!");
+    EXPECT_EQ(alert->message(),
+              "Failed to register an account on the Murvel server. Please try again later!");
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "Ok");
 }

@@ -1,15 +1,17 @@
-// The pinmark screens as a person reaches them: the side menu's "Pinmarks" entry, a tap on a row (the detail),
-// "+  Add a pinmark" (the categories, then a category's editor), and the editor's picture (the photo library).
+// The pinmark screens as a person reaches them: the side menu's "Pinmarks" entry, a tap on a row (the
+// detail),
+// "+  Add a pinmark" (the categories, then a category's editor), and the editor's picture (the photo
+// library).
 #include <gtest/gtest.h>
 
-#include "app/SideMenuNavigation.h"
-#include "app/tags/TagsFixture.h"
-#include "device/ImagePickerController.h"
 #include "ViewControllers/pinmarks/PinmarksCategoriesViewController.h"
 #include "ViewControllers/pinmarks/PinmarksCreateVehicleViewController.h"
 #include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
 #include "ViewControllers/pinmarks/PinmarksListViewController.h"
 #include "ViewControllers/pinmarks/PinmarksSetup.h"
+#include "app/SideMenuNavigation.h"
+#include "app/tags/TagsFixture.h"
+#include "device/ImagePickerController.h"
 #include "views/TableView.h"
 
 namespace murvel {
@@ -22,10 +24,12 @@ protected:
     void SetUp() override {
         TagsFixture::SetUp();
         installPinmarkScreens();
-        fake->respond("GET", "/Vello/getpinmarks/", 200, R"([{"id": 1, "name": "Volvo", "streamType": "vehicle"}])", {}, true);
+        fake->respond("GET", "/Vello/getpinmarks/", 200,
+                      R"([{"id": 1, "name": "Volvo", "streamType": "vehicle"}])", {}, true);
         fake->respond("GET", "/Vello/querycount/", 200, "1", {}, true);
         fake->respond("GET", "/Vello/queryproviders/", 200, "1", {}, true);
-        fake->respond("GET", "/Vello/getpinmarkinfo/", 200, R"({"id": 1, "name": "Volvo", "streamType": "vehicle"})", {}, true);
+        fake->respond("GET", "/Vello/getpinmarkinfo/", 200,
+                      R"({"id": 1, "name": "Volvo", "streamType": "vehicle"})", {}, true);
         test::SideMenuNavigation::answerBackgroundRequests(*fake);
         app.start(window);
     }
@@ -52,7 +56,8 @@ TEST_F(PinmarkNavigationTest, ARowOpensThePinmarksDetail) {
     ASSERT_TRUE(cell);
     app.tap(*cell);
     settle();
-    auto detail = std::dynamic_pointer_cast<PinmarksDetailViewController>(app.outer->presentedViewController());
+    auto detail =
+        std::dynamic_pointer_cast<PinmarksDetailViewController>(app.outer->presentedViewController());
     ASSERT_TRUE(detail);
     ASSERT_TRUE(detail->pinmark());
     EXPECT_EQ(detail->pinmark()->values().get("name").stringValue(), "Volvo");
@@ -65,12 +70,14 @@ TEST_F(PinmarkNavigationTest, AddingLeadsThroughTheCategoriesToTheEditorAndItsPh
     ASSERT_TRUE(add);
     app.tap(*add);
     settle();
-    auto categories = std::dynamic_pointer_cast<PinmarksCategoriesViewController>(app.outer->presentedViewController());
+    auto categories =
+        std::dynamic_pointer_cast<PinmarksCategoriesViewController>(app.outer->presentedViewController());
     ASSERT_TRUE(categories);
     ASSERT_FALSE(categories->choices().empty());
     app.tap(*categories->choices().front());  // a vehicle
     settle();
-    auto editor = std::dynamic_pointer_cast<PinmarksCreateVehicleViewController>(categories->presentedViewController());
+    auto editor =
+        std::dynamic_pointer_cast<PinmarksCreateVehicleViewController>(categories->presentedViewController());
     ASSERT_TRUE(editor);
     app.tap(*editor->thumbnailView());
     settle();

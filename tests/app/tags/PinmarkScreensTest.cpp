@@ -2,19 +2,19 @@
 // send per category.
 #include <gtest/gtest.h>
 
-#include "app/tags/TagsFixture.h"
-#include "base/Crypto.h"
-#include "base/Locale.h"
-#include "gfx/Image.h"
-#include "ui/AlertAction.h"
-#include "app/model/FakeArchive.h"
-#include "model/HTMLColor.h"
 #include "ViewControllers/pinmarks/Country.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/pinmarks/PinmarksCreateResidenceViewController.h"
 #include "ViewControllers/pinmarks/PinmarksCreateVehicleViewController.h"
 #include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
 #include "ViewControllers/pinmarks/PinmarksListViewController.h"
+#include "app/model/FakeArchive.h"
+#include "app/tags/TagsFixture.h"
+#include "base/Crypto.h"
+#include "base/Locale.h"
+#include "gfx/Image.h"
+#include "model/HTMLColor.h"
+#include "ui/AlertAction.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/TableView.h"
@@ -46,8 +46,9 @@ protected:
 };
 
 TEST_F(PinmarkScreensTest, TheListAsksForAllPinmarksAndShowsThem) {
-    fake->respond("GET", "/Vello/getpinmarks/", 200,
-                  R"([{"id": 1, "name": "Volvo", "streamType": "vehicle"}, {"id": 2, "name": "Home", "streamType": "residence"},
+    fake->respond(
+        "GET", "/Vello/getpinmarks/", 200,
+        R"([{"id": 1, "name": "Volvo", "streamType": "vehicle"}, {"id": 2, "name": "Home", "streamType": "residence"},
                       {"id": 3, "name": "Gym", "streamType": "other"}])");
     fake->respond("GET", "/Vello/querycount/", 200, "1", {}, true);
     fake->respond("GET", "/Vello/queryproviders/", 200, "2", {}, true);
@@ -61,7 +62,8 @@ TEST_F(PinmarkScreensTest, TheListAsksForAllPinmarksAndShowsThem) {
     EXPECT_EQ(PinmarksListViewController::rowColor(0), gfx::Color::white());
     EXPECT_EQ(PinmarksListViewController::rowColor(1), *HTMLColor::colorWithHTMLColor("F0F0F0"));
     EXPECT_EQ(PinmarksListViewController::rowColor(2), gfx::Color::white());
-    auto cell = std::dynamic_pointer_cast<PinmarkCell>(list->cellForRowAtIndexPath(*list->pinmarksView(), {0, 1}));
+    auto cell =
+        std::dynamic_pointer_cast<PinmarkCell>(list->cellForRowAtIndexPath(*list->pinmarksView(), {0, 1}));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->nameView()->text(), "Home");
     settle();
@@ -92,7 +94,8 @@ TEST_F(PinmarkScreensTest, CountTextsAndCategoryPictures) {
     EXPECT_EQ(PinmarksDetailViewController::providerTypeCountText(0), "Found in 0 kinds of source");
     EXPECT_EQ(PinmarksDetailViewController::providerTypeCountText(1), "Found in 1 kind of source");
     EXPECT_EQ(PinmarksDetailViewController::providerTypeCountText(10), "Found in 10 kinds of source");
-    EXPECT_EQ(PinmarksDetailViewController::providerTypeCountText(11), "Found in more than 10 kinds of source");
+    EXPECT_EQ(PinmarksDetailViewController::providerTypeCountText(11),
+              "Found in more than 10 kinds of source");
 }
 
 TEST_F(PinmarkScreensTest, ACellReusedForAnotherPinmarkKeepsTheLaterAnswers) {
@@ -109,7 +112,8 @@ TEST_F(PinmarkScreensTest, ACellReusedForAnotherPinmarkKeepsTheLaterAnswers) {
     runUntilIdle();
     EXPECT_EQ(cell->nameView()->text(), "Gym");
     EXPECT_EQ(cell->dentsView()->text(), "1 tagged item");
-    EXPECT_EQ(cell->thumbnailView()->imageForState(views::ControlState::Normal), gfx::Image::imageNamed("pinmark_other_ill"));
+    EXPECT_EQ(cell->thumbnailView()->imageForState(views::ControlState::Normal),
+              gfx::Image::imageNamed("pinmark_other_ill"));
 }
 
 TEST_F(PinmarkScreensTest, TheInfoLine) {
@@ -118,22 +122,27 @@ TEST_F(PinmarkScreensTest, TheInfoLine) {
         std::string info;
     };
     const Case cases[] = {
-        {R"({"streamType": "vehicle", "arguments": {"countryCode": "SE", "registrationNumber": "ABC123"}})", "Sweden - ABC123"},
+        {R"({"streamType": "vehicle", "arguments": {"countryCode": "SE", "registrationNumber": "ABC123"}})",
+         "Sweden - ABC123"},
         {R"({"streamType": "vehicle", "arguments": {"registrationNumber": "ABC123"}})", "ABC123"},
         {R"({"streamType": "vehicle", "arguments": {"countryCode": "SE"}})", ""},
-        {R"({"streamType": "vehicle", "arguments": {"countryCode": "XX", "registrationNumber": "A1"}})", "XX - A1"},
+        {R"({"streamType": "vehicle", "arguments": {"countryCode": "XX", "registrationNumber": "A1"}})",
+         "XX - A1"},
         {R"({"streamType": "residence", "arguments": {"locality": "Umeå"}})", "Umeå"},
         {R"({"streamType": "residence", "arguments": {"thoroughfare": "Storgatan 1", "locality": "Umeå", "countryCode": "SE"}})",
          "Storgatan 1, Umeå, Sweden"},
         {R"({"streamType": "residence", "arguments": {}})", ""},
         {R"({"streamType": "other", "arguments": {"registrationNumber": "A1"}})", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PinmarksDetailViewController::infoText(*pinmark(c.json)), c.info) << c.json;
+    for (const auto& c : cases)
+        EXPECT_EQ(PinmarksDetailViewController::infoText(*pinmark(c.json)), c.info) << c.json;
 }
 
 TEST_F(PinmarkScreensTest, DeletingSendsTheChoiceOnceAtATime) {
-    fake->respond("GET", "/Vello/getpinmarkinfo/", 200, R"({"id": 7, "name": "Gym", "streamType": "other", "providerTypes": [5, 99]})", {}, true);
-    fake->respond("GET", "/Vello/getallprovidertypes", 200, R"([{"id": 5, "displayName": "Mail"}, {"id": 6}])", {}, true);
+    fake->respond("GET", "/Vello/getpinmarkinfo/", 200,
+                  R"({"id": 7, "name": "Gym", "streamType": "other", "providerTypes": [5, 99]})", {}, true);
+    fake->respond("GET", "/Vello/getallprovidertypes", 200,
+                  R"([{"id": 5, "displayName": "Mail"}, {"id": 6}])", {}, true);
     fake->respond("GET", "/Vello/querycount/", 200, "3", {}, true);
     auto detail = std::make_shared<PinmarksDetailViewController>();
     detail->showPinmark(pinmark(R"({"id": 7, "name": "Gym", "streamType": "other"})"));
@@ -192,7 +201,8 @@ TEST_F(PinmarkScreensTest, CreatingSendsTheArgumentsOfTheCategory) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : *arguments->getDictionary()) keys.push_back(std::string(k));
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(keys, (std::vector<std::string>{"countryCode", "locality", "phrases", "postalCode", "thoroughfare"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"countryCode", "locality", "phrases", "postalCode", "thoroughfare"}));
 
     auto vehicle = std::make_shared<PinmarksCreateVehicleViewController>();
     show(vehicle);
@@ -212,7 +222,8 @@ TEST_F(PinmarkScreensTest, CreatingSendsTheArgumentsOfTheCategory) {
 
 TEST_F(PinmarkScreensTest, SavingSendsOnlyWhatChangedWithASmallMaskedPicture) {
     auto editor = std::make_shared<PinmarksCreateViewController>();
-    editor->setPinmark(pinmark(R"({"id": 9, "name": "Gym", "streamType": "other", "arguments": {"phrases": ["gym", "gym", "sats"]}})"));
+    editor->setPinmark(pinmark(
+        R"({"id": 9, "name": "Gym", "streamType": "other", "arguments": {"phrases": ["gym", "gym", "sats"]}})"));
     show(editor);
     EXPECT_EQ(editor->phrasesValues(), (std::vector<std::string>{"gym", "gym", "sats"}));
     // Equal phrases go together.
@@ -277,7 +288,8 @@ TEST_F(PinmarkScreensTest, TheFormEndsAboveTheCountryPicker) {
     EXPECT_LE(buttonBottom, pickerTop);
     vehicle->hideCountryPicker();
     settle();
-    EXPECT_DOUBLE_EQ(bottomOfForm(), screenBottom - vehicle->scrollViewBottom());  // down to the keyboard, if any
+    EXPECT_DOUBLE_EQ(bottomOfForm(),
+                     screenBottom - vehicle->scrollViewBottom());  // down to the keyboard, if any
 }
 
 TEST_F(PinmarkScreensTest, CountriesAreSortedByTheirNamesInTheLocale) {

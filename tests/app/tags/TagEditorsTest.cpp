@@ -6,19 +6,19 @@
 
 #include "base/NavigationFaults.h"
 
+#include "ViewControllers/places/PlacesSetup.h"
+#include "ViewControllers/tags/EditMultiTagsViewController.h"
+#include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "ViewControllers/tags/TagEditorPlace.h"
 #include "app/tags/TagsFixture.h"
 #include "ui/AlertAction.h"
 #include "ui/TokensView.h"
 #include "views/Button.h"
 #include "views/Layer.h"
 #include "views/LayoutRequests.h"
+#include "views/MapView.h"
 #include "views/TestDriver.h"
 #include "views/TextField.h"
-#include "ViewControllers/tags/EditMultiTagsViewController.h"
-#include "ViewControllers/tags/EditSearchTokensViewController.h"
-#include "ViewControllers/tags/TagEditorPlace.h"
-#include "ViewControllers/places/PlacesSetup.h"
-#include "views/MapView.h"
 
 namespace murvel {
 namespace {
@@ -32,7 +32,8 @@ constexpr const char* Placed =
     R"({"dentId": 42, "title": "Lunch", "location": {"latitude": 59.5, "longitude": 18.25}})";
 
 DeetSearchTokenPtr tag(const std::string& text) {
-    return std::make_shared<DeetSearchToken>(base::Dictionary{{"displayValue", text}, {"name", "tag"}, {"value", text}});
+    return std::make_shared<DeetSearchToken>(
+        base::Dictionary{{"displayValue", text}, {"name", "tag"}, {"value", text}});
 }
 
 std::vector<std::string> tagValues(const Dent& dent) {
@@ -44,7 +45,8 @@ std::vector<std::string> tagValues(const Dent& dent) {
 class TagEditorsTest : public TagsFixture {
 protected:
     std::shared_ptr<EditSearchTokensViewController> editor(const DentPtr& dent) {
-        fake->respond("GET", "/Vello/getcommontags/", 200, R"([{"name": "tag", "value": "trips", "displayValue": "trips"}])", {}, true);
+        fake->respond("GET", "/Vello/getcommontags/", 200,
+                      R"([{"name": "tag", "value": "trips", "displayValue": "trips"}])", {}, true);
         auto screen = std::make_shared<EditSearchTokensViewController>();
         screen->setDent(dent);
         show(screen);
@@ -120,7 +122,8 @@ TEST_F(TagEditorsTest, TypedTagsAndSuggestions) {
     EXPECT_EQ(sent(), 0u);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0]);
-    fake->enqueue(FakeTransport::answer(200, R"([{"name": "tag", "value": "receipts", "displayValue": "receipts"}])"));
+    fake->enqueue(
+        FakeTransport::answer(200, R"([{"name": "tag", "value": "receipts", "displayValue": "receipts"}])"));
     screen->autocompletionsForString(field, "rec", handler);
     runUntilIdle();
     EXPECT_EQ(paths(), std::vector<std::string>{"getprefixedtags/session-1234/rec"});
@@ -179,7 +182,8 @@ TEST_F(TagEditorsTest, APlaceReplacesTheOldOneAfterItsRemovalWasAccepted) {
     fake->deliverNext();
     runUntilIdle();
     ASSERT_EQ(sent(), 2u);
-    EXPECT_EQ(sentPath(1), "addtagtodent/session-1234/42/location/%7B%22latitude%22%3A10%2C%22longitude%22%3A20%7D/2");
+    EXPECT_EQ(sentPath(1),
+              "addtagtodent/session-1234/42/location/%7B%22latitude%22%3A10%2C%22longitude%22%3A20%7D/2");
     EXPECT_EQ(placed->coordinate(), (Coordinate{59.5, 18.25}));
     fake->enqueue(FakeTransport::answer(200, "ok"));
     fake->deliverNext();
@@ -209,12 +213,14 @@ TEST_F(TagEditorsTest, ThePlaceRowsPanelSendsTheChosenPinAndTheRecordMovesOnlyWh
     settle();
     std::shared_ptr<views::MapView> map;
     std::shared_ptr<views::Button> choose;
-    std::function<void(const std::shared_ptr<views::View>&)> find = [&](const std::shared_ptr<views::View>& view) {
-        if (auto m = std::dynamic_pointer_cast<views::MapView>(view)) map = m;
-        if (auto b = std::dynamic_pointer_cast<views::Button>(view); b && b->titleForState(views::ControlState::Normal) == "Choose")
-            choose = b;
-        for (const auto& sub : view->subviews()) find(sub);
-    };
+    std::function<void(const std::shared_ptr<views::View>&)> find =
+        [&](const std::shared_ptr<views::View>& view) {
+            if (auto m = std::dynamic_pointer_cast<views::MapView>(view)) map = m;
+            if (auto b = std::dynamic_pointer_cast<views::Button>(view);
+                b && b->titleForState(views::ControlState::Normal) == "Choose")
+                choose = b;
+            for (const auto& sub : view->subviews()) find(sub);
+        };
     find(screen->view());
     ASSERT_TRUE(map && choose);
 
@@ -342,8 +348,12 @@ TEST_F(TagEditorsTest, ASelectionIsPlacedWithOneNotice) {
     runUntilIdle();
     auto sentPaths = paths();
     ASSERT_EQ(sentPaths.size(), 3u);
-    EXPECT_EQ(std::count_if(sentPaths.begin(), sentPaths.end(), [](const std::string& p) { return p.rfind("removetagfromdent/", 0) == 0; }), 1);
-    EXPECT_EQ(std::count_if(sentPaths.begin(), sentPaths.end(), [](const std::string& p) { return p.rfind("addtagtodent/", 0) == 0; }), 2);
+    EXPECT_EQ(std::count_if(sentPaths.begin(), sentPaths.end(),
+                            [](const std::string& p) { return p.rfind("removetagfromdent/", 0) == 0; }),
+              1);
+    EXPECT_EQ(std::count_if(sentPaths.begin(), sentPaths.end(),
+                            [](const std::string& p) { return p.rfind("addtagtodent/", 0) == 0; }),
+              2);
     EXPECT_EQ(bare->coordinate(), (Coordinate{10, 20}));
     EXPECT_EQ(placed->coordinate(), (Coordinate{10, 20}));
     EXPECT_EQ(notices(), std::vector<std::string>{"The place was added to 2 items"});

@@ -9,6 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "ViewControllers/tags/TagCollectionCell.h"
+#include "ViewControllers/tags/TagCollectionHeader.h"
+#include "ViewControllers/tags/TagPopupViewController.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "ViewControllers/tags/TagViewController.h"
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "gfx/TextLayout.h"
@@ -22,11 +27,6 @@
 #include "views/Label.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
-#include "ViewControllers/tags/TagCollectionCell.h"
-#include "ViewControllers/tags/TagCollectionHeader.h"
-#include "ViewControllers/tags/TagPopupViewController.h"
-#include "ViewControllers/tags/TagResultView.h"
-#include "ViewControllers/tags/TagViewController.h"
 
 namespace murvel {
 namespace {
@@ -41,7 +41,9 @@ public:
     void primaryViewDidScroll(double, double, double, MainViewBaseViewController&) override {}
     double primaryViewRequestInsetForScrollToTop() override { return 0; }
     void setWaiting(bool waiting) override { ++(waiting ? waitingOn : waitingOff); }
-    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr filter) override { pushed.emplace_back(viewId, filter); }
+    void pushNewPrimaryView(const std::string& viewId, DentFilterPtr filter) override {
+        pushed.emplace_back(viewId, filter);
+    }
     void updateMultiSelectButtons() override {}
     void multiSelectCountChanged() override {}
     void multiSelectDone() override {}
@@ -49,8 +51,9 @@ public:
 
 // The tag named by a position: "tag000" ... in the alphabetic list, partitions of 26 letters.
 std::string tagEntry(int i, const std::string& partition) {
-    return R"({"id":"tag)" + std::to_string(i) + R"(","displayName":"tag )" + std::to_string(i) + R"(","fullName":"tag )" +
-           std::to_string(i) + R"(","abbreviatedName":"T","deetName":"tag","deetCategory":1,"partition":")" + partition + R"("})";
+    return R"({"id":"tag)" + std::to_string(i) + R"(","displayName":"tag )" + std::to_string(i) +
+           R"(","fullName":"tag )" + std::to_string(i) +
+           R"(","abbreviatedName":"T","deetName":"tag","deetCategory":1,"partition":")" + partition + R"("})";
 }
 
 class TagsFixture : public VelloFixture {
@@ -58,7 +61,8 @@ protected:
     void SetUp() override {
         VelloFixture::SetUp();
         fake->setDelivery(support::FakeTransport::Delivery::Manual);
-        fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> { return answer(request); });
+        fake->setResponder(
+            [this](const net::Request& request) -> std::optional<net::Result> { return answer(request); });
     }
     void TearDown() override {
         FilterManager::manager().setDentFilter(nullptr);
@@ -76,8 +80,9 @@ protected:
             std::string json = "[";
             for (int start = 0, letter = 0; start < total; start += perLetter, ++letter) {
                 if (json.size() > 1) json += ",";
-                json += R"({"partition":")" + std::string(1, char('A' + letter)) + R"(","offset":)" + std::to_string(start) +
-                        R"(,"count":)" + std::to_string(std::min(perLetter, total - start)) + "}";
+                json += R"({"partition":")" + std::string(1, char('A' + letter)) + R"(","offset":)" +
+                        std::to_string(start) + R"(,"count":)" +
+                        std::to_string(std::min(perLetter, total - start)) + "}";
             }
             return support::FakeTransport::answer(200, json + "]");
         }
@@ -93,7 +98,8 @@ protected:
         std::string json = "[";
         for (int i = offset; i < std::min(total, offset + count); ++i) {
             if (json.size() > 1) json += ",";
-            std::string partition = order == "time" ? "Week " + std::to_string(i / 10) : std::string(1, char('A' + i / perLetter));
+            std::string partition = order == "time" ? "Week " + std::to_string(i / 10)
+                                                    : std::string(1, char('A' + i / perLetter));
             json += tagEntry(i, partition);
         }
         return support::FakeTransport::answer(200, json + "]");
@@ -112,7 +118,8 @@ protected:
         return count;
     }
     static bool isTagRequest(const std::string& path) {
-        return path.find("/which/list/") != std::string::npos || path.find("gettagindex") != std::string::npos;
+        return path.find("/which/list/") != std::string::npos ||
+               path.find("gettagindex") != std::string::npos;
     }
     std::string tail(const std::string& path, int n) {
         std::size_t at = path.size();
@@ -170,7 +177,8 @@ TEST_F(TagsFixture, LatestLoadsPagesOf64AndTheNextSixtyBeforeTheEnd) {
     auto tags = showTags();
     // The first appearance asks for the first page of the whole archive in the time order.
     ASSERT_EQ(tagRequests(), 1u);
-    EXPECT_EQ(tail(lastPath(), 6), "which/list/" + *FilterListVelloRetriever::filterComponent(nullptr) + "/0/64/time");
+    EXPECT_EQ(tail(lastPath(), 6),
+              "which/list/" + *FilterListVelloRetriever::filterComponent(nullptr) + "/0/64/time");
     EXPECT_TRUE(tags->prefetchInProgress());
     fake->deliverNext();
     runUntilIdle();
@@ -240,9 +248,11 @@ TEST_F(TagsFixture, AllFillsTheIndexWithPlaceholdersAndLoadsWhatIsOnScreen) {
     auto visible = tags->collection()->indexPathsForVisibleItems();
     auto first = tags->list().offsetFromIndexPath(*std::min_element(visible.begin(), visible.end()));
     auto last = tags->list().offsetFromIndexPath(*std::max_element(visible.begin(), visible.end()));
-    EXPECT_EQ(tail(lastPath(), 3), std::to_string(first) + "/" + std::to_string(last - first + 1) + "/alphabetic");
+    EXPECT_EQ(tail(lastPath(), 3),
+              std::to_string(first) + "/" + std::to_string(last - first + 1) + "/alphabetic");
     deliver();
-    for (const auto& p : tags->collection()->indexPathsForVisibleItems()) EXPECT_FALSE(tags->list().dataForIndexPath(p)->isPlaceholder());
+    for (const auto& p : tags->collection()->indexPathsForVisibleItems())
+        EXPECT_FALSE(tags->list().dataForIndexPath(p)->isPlaceholder());
 }
 
 // A finger on the scrubber, as the window delivers it: the list follows it through the letters, also when the
@@ -294,7 +304,7 @@ TEST_F(TagsFixture, AnswersForAnOrderNoLongerShownAreDropped) {
     tags->subMenuItemSelected(2);
     fake->deliverAll();  // the time page (already dropped) and the index
     runUntilIdle();
-    deliver();           // the first alphabetic page
+    deliver();  // the first alphabetic page
     EXPECT_EQ(tags->list().sumOfElements(), 200);
     EXPECT_EQ(*tags->list().dataForIndexPath({0, 0})->tagData()->getString("partition"), "A");
 
@@ -313,8 +323,8 @@ TEST_F(TagsFixture, PinchesClampAndTapsOpenTheFeedOnTheTagAlone) {
         double scale;
         gfx::Size expected;
     };
-    for (const Case& c : {Case{{80, 94}, 1.2, {88, 103.4}}, Case{{80, 94}, 0.1, {58.5, 69.0}}, Case{{80, 94}, 2.0, {101.4, 119.6}},
-                          Case{{60, 70}, 1.0, {60, 70}}}) {
+    for (const Case& c : {Case{{80, 94}, 1.2, {88, 103.4}}, Case{{80, 94}, 0.1, {58.5, 69.0}},
+                          Case{{80, 94}, 2.0, {101.4, 119.6}}, Case{{60, 70}, 1.0, {60, 70}}}) {
         auto s = TagViewController::pinchedItemSize(c.size, c.scale);
         EXPECT_NEAR(s.width, c.expected.width, 1e-9) << c.scale;
         EXPECT_NEAR(s.height, c.expected.height, 1e-9) << c.scale;
@@ -351,8 +361,8 @@ TEST(TagCells, CellsShowTheirTagPlaceholdersAndWhoIsThis) {
     EXPECT_EQ(cell->iconView()->image(), nullptr);
     EXPECT_EQ(cell->image()->alpha(), 0);
 
-    auto who = TagCellData::TagCellDataWithData(
-        base::Dictionary{{"id", "w"}, {"displayName", "murvel:who-is-this?"}, {"fullName", "x"}, {"deetName", "tagfenro"}});
+    auto who = TagCellData::TagCellDataWithData(base::Dictionary{
+        {"id", "w"}, {"displayName", "murvel:who-is-this?"}, {"fullName", "x"}, {"deetName", "tagfenro"}});
     cell->resetContent();
     cell->setPerson(who);  // no picture to load: the completion runs at once
     EXPECT_EQ(cell->name()->text(), "Who is this?");
@@ -362,8 +372,8 @@ TEST(TagCells, CellsShowTheirTagPlaceholdersAndWhoIsThis) {
     EXPECT_EQ(cell->name()->font().name(), "ProximaNova-Bold");  // its own deet name is predefined
     EXPECT_TRUE(who->popupDone());
 
-    auto plain = TagCellData::TagCellDataWithData(
-        base::Dictionary{{"id", "p"}, {"displayName", "picnic"}, {"abbreviatedName", "P"}, {"deetName", "tag"}});
+    auto plain = TagCellData::TagCellDataWithData(base::Dictionary{
+        {"id", "p"}, {"displayName", "picnic"}, {"abbreviatedName", "P"}, {"deetName", "tag"}});
     cell->resetContent();
     cell->setPerson(plain);
     EXPECT_EQ(cell->name()->text(), "picnic");
@@ -377,16 +387,18 @@ TEST(TagCells, NamesFitTheCellWhole) {
     cell->setFrame({0, 0, 78, 92});
     cell->layoutIfNeeded();
     const auto& name = *cell->name();
-    for (const char* text : {"picnic", "paperwork", "Amsterdam", "Christmas holidays", "birthday party at the lake"}) {
+    for (const char* text :
+         {"picnic", "paperwork", "Amsterdam", "Christmas holidays", "birthday party at the lake"}) {
         SCOPED_TRACE(text);
-        auto tag = TagCellData::TagCellDataWithData(
-            base::Dictionary{{"id", text}, {"displayName", text}, {"abbreviatedName", "T"}, {"deetName", "tag"}});
+        auto tag = TagCellData::TagCellDataWithData(base::Dictionary{
+            {"id", text}, {"displayName", text}, {"abbreviatedName", "T"}, {"deetName", "tag"}});
         cell->resetContent();
         cell->setPerson(tag);
         const gfx::Font& font = name.font();
         const double width = name.bounds().width();
         std::istringstream words{std::string(text)};
-        for (std::string word; words >> word;) EXPECT_LE(gfx::TextLayout::measure(word, font).width, width) << word;
+        for (std::string word; words >> word;)
+            EXPECT_LE(gfx::TextLayout::measure(word, font).width, width) << word;
         const gfx::Size wrapped = gfx::TextLayout::measure(text, font, width);
         EXPECT_LE(wrapped.height, name.bounds().height());
         EXPECT_LE(wrapped.height, TagCollectionCell::NameLines * font.lineHeight() + 0.5);
@@ -397,8 +409,8 @@ TEST(TagCells, NamesFitTheCellWhole) {
     }
     // Laid out larger (a pinch), a name gets its room back.
     cell->resetContent();
-    cell->setPerson(TagCellData::TagCellDataWithData(
-        base::Dictionary{{"id", "c"}, {"displayName", "Christmas holidays"}, {"abbreviatedName", "C"}, {"deetName", "tag"}}));
+    cell->setPerson(TagCellData::TagCellDataWithData(base::Dictionary{
+        {"id", "c"}, {"displayName", "Christmas holidays"}, {"abbreviatedName", "C"}, {"deetName", "tag"}}));
     ASSERT_LT(name.font().pointSize(), 16);
     cell->setFrame({0, 0, 200, 230});
     cell->layoutIfNeeded();
@@ -440,7 +452,8 @@ TEST_F(TagsFixture, TheStripPagesByThirtyAndMarksItsEnd) {
     auto filter = DentFilter::withCategories({"media"});
     strip->updateWithFilter(filter, false);
     ASSERT_EQ(tagRequests(), 1u);
-    EXPECT_EQ(tail(lastPath(), 6), "which/list/" + *FilterListVelloRetriever::filterComponent(filter) + "/0/30/time");
+    EXPECT_EQ(tail(lastPath(), 6),
+              "which/list/" + *FilterListVelloRetriever::filterComponent(filter) + "/0/30/time");
     deliver();
     // Exactly 30: the strip still expects more; the open button and its dot come first.
     EXPECT_EQ(strip->tagButtons().size(), 30u);
@@ -449,8 +462,8 @@ TEST_F(TagsFixture, TheStripPagesByThirtyAndMarksItsEnd) {
     EXPECT_EQ(strip->endDotView()->alpha(), 0);
     double firstX = strip->tagButtons().front()->frame().minX();
     EXPECT_EQ(firstX, strip->goModalDelimiterView()->frame().maxX() + 10);
-    // Scrolling to within 50 points of the end asks for offset 30; the empty answer shows the end dot but does
-    // not report an empty strip.
+    // Scrolling to within 50 points of the end asks for offset 30; the empty answer shows the end dot but
+    // does not report an empty strip.
     strip->setContentOffset({strip->contentSize().width - 390 - 40, 0});
     ASSERT_EQ(tagRequests(), 2u);
     EXPECT_EQ(tail(lastPath(), 3), "30/30/time");
@@ -470,7 +483,8 @@ TEST_F(TagsFixture, TheStripPagesByThirtyAndMarksItsEnd) {
     strip->goModalButtonPressed();
     EXPECT_EQ(delegate->opened, 1);
 
-    // A new filter while a page is out: the old answer is never shown; a failed page lets the next scroll ask.
+    // A new filter while a page is out: the old answer is never shown; a failed page lets the next scroll
+    // ask.
     total = 5;
     strip->updateWithFilter(filter, false);
     strip->updateWithFilter(DentFilter::withCategories({"music"}), false);
@@ -490,8 +504,8 @@ TEST(TagStrip, TokensFillMissingKeysAndTapsJoinTheCurrentFilter) {
     EXPECT_EQ(token->value(), "(missing value)");
     EXPECT_EQ(token->category().stringValue(), "(missing category)");
     EXPECT_EQ(token->imageDigest(), "missing imageDigest");
-    auto full = TagResultView::searchTokenFromTagEntry(
-        base::Dictionary{{"id", "sauna"}, {"displayName", "sauna"}, {"deetName", "tag"}, {"deetCategory", 1}});
+    auto full = TagResultView::searchTokenFromTagEntry(base::Dictionary{
+        {"id", "sauna"}, {"displayName", "sauna"}, {"deetName", "tag"}, {"deetCategory", 1}});
     EXPECT_EQ(full->value(), "sauna");
     EXPECT_EQ(full->deetType(), "tag");
 

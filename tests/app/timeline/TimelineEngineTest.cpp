@@ -1,20 +1,20 @@
-// The timeline's moving parts: discs (radius, label, pictures, wheel answers), the force model, the animators,
-// and the rulers (axis mapping, zoom table and cross-fades, the ruler rules per section, headers, band, load
-// marks).
+// The timeline's moving parts: discs (radius, label, pictures, wheel answers), the force model, the
+// animators, and the rulers (axis mapping, zoom table and cross-fades, the ruler rules per section, headers,
+// band, load marks).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "base/Log.h"
-#include "gfx/Context.h"
-#include "gfx/Image.h"
-#include "gfx/ImageComparison.h"
-#include "support/ManualClockFixture.h"
 #include "ViewControllers/timeline/TimelineAnimator.h"
 #include "ViewControllers/timeline/TimelineDiscAnimator.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "ViewControllers/timeline/TimelineRulersLayer.h"
+#include "base/Log.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "gfx/ImageComparison.h"
+#include "support/ManualClockFixture.h"
 #include "views/Compositor.h"
 
 namespace murvel {
@@ -33,9 +33,9 @@ TEST(TimelineDiscItem, RadiusLabelAndNameFollowTheCount) {
         std::string name;
         double labelRise;  // points between the label's lower edge and the disc's
     };
-    for (const Case& c : {Case{1, 20, "", 0}, Case{9, 20 + 5 * std::log10(9.0), "9", 0}, Case{10, 25, "10", 2.5},
-                          Case{12, 20 + 5 * std::log10(12.0), "12", 2.5}, Case{100, 30, "100", 5},
-                          Case{1000, 35, "1000", 7.5}}) {
+    for (const Case& c : {Case{1, 20, "", 0}, Case{9, 20 + 5 * std::log10(9.0), "9", 0},
+                          Case{10, 25, "10", 2.5}, Case{12, 20 + 5 * std::log10(12.0), "12", 2.5},
+                          Case{100, 30, "100", 5}, Case{1000, 35, "1000", 7.5}}) {
         auto item = disc(c.count);
         EXPECT_NEAR(item->wantedRadius(), c.radius, 1e-9) << c.count;
         EXPECT_EQ(item->abbreviatedName(), c.name) << c.count;
@@ -82,7 +82,8 @@ TEST(TimelineDiscItem, WheelAnswersComeFromTheClusterFilterAndPhoto) {
     item->requestImageWithCompletion([&](auto, auto) { ++images; }, [&](auto) { ++failures; });
     EXPECT_EQ(failures, 1);
     item->photoImage = gfx::Image::create(4, 4);
-    item->requestImageWithCompletion([&](auto image, auto) { images += image ? 1 : 0; }, [&](auto) { ++failures; });
+    item->requestImageWithCompletion([&](auto image, auto) { images += image ? 1 : 0; },
+                                     [&](auto) { ++failures; });
     EXPECT_EQ(images, 1);
     EXPECT_EQ(failures, 1);
 }
@@ -309,7 +310,8 @@ TEST(TimelineRulers, AxisMappingFromItsOrigin) {
     EXPECT_EQ(TimelineRulersLayer::positionFromDate(TimelineRulersLayer::axisOrigin()), 0);
     EXPECT_EQ(TimelineRulersLayer::positionFromDate(base::Date(0)), -12'212'553'600.0);
     // Later dates lie higher: smaller positions.
-    EXPECT_LT(TimelineRulersLayer::positionFromDate(base::Date(100)), TimelineRulersLayer::positionFromDate(base::Date(0)));
+    EXPECT_LT(TimelineRulersLayer::positionFromDate(base::Date(100)),
+              TimelineRulersLayer::positionFromDate(base::Date(0)));
     EXPECT_EQ(TimelineRulersLayer::dateFromPosition(-12'212'553'600.4).timeIntervalSince1970(), 0);
     EXPECT_EQ(TimelineRulersLayer::dateFromPosition(-12'212'553'600.5).timeIntervalSince1970(), 1);
     EXPECT_EQ(TimelineRulersLayer::getMaxZoomScale(), 0.25);
@@ -328,11 +330,14 @@ TEST(TimelineRulers, ZoomTableAndCrossFades) {
         int previous;
         double previousAlpha;
     };
-    for (const Case& c : {Case{0.01, R::Day, 1, R::None, 0}, Case{0.035, R::Day, (0.04 / 0.035 - 1) / 0.2, R::Hour, 1 - (0.04 / 0.035 - 1) / 0.2},
-                          Case{0.04, R::Day, 0, R::Hour, 1}, Case{0.3, R::Hour, 1, R::None, 0}, Case{0.1, R::Hour, 1, R::None, 0},
-                          Case{1e-7, R::Century, 1, R::None, 0}, Case{5e-8, R::Century, 1, R::None, 0},
-                          Case{6.5e-5, R::Year, 0, R::Month, 1}, Case{5.5e-5, R::Year, (6.5 / 5.5 - 1) / 0.2, R::Month, 1 - (6.5 / 5.5 - 1) / 0.2},
-                          Case{4e-7, R::Century, 1, R::None, 0}, Case{3e-6, R::Decade, 1, R::None, 0}}) {
+    for (const Case& c :
+         {Case{0.01, R::Day, 1, R::None, 0},
+          Case{0.035, R::Day, (0.04 / 0.035 - 1) / 0.2, R::Hour, 1 - (0.04 / 0.035 - 1) / 0.2},
+          Case{0.04, R::Day, 0, R::Hour, 1}, Case{0.3, R::Hour, 1, R::None, 0},
+          Case{0.1, R::Hour, 1, R::None, 0}, Case{1e-7, R::Century, 1, R::None, 0},
+          Case{5e-8, R::Century, 1, R::None, 0}, Case{6.5e-5, R::Year, 0, R::Month, 1},
+          Case{5.5e-5, R::Year, (6.5 / 5.5 - 1) / 0.2, R::Month, 1 - (6.5 / 5.5 - 1) / 0.2},
+          Case{4e-7, R::Century, 1, R::None, 0}, Case{3e-6, R::Decade, 1, R::None, 0}}) {
         auto fade = R::fadeForScale(c.scale);
         EXPECT_EQ(fade.sectionType, c.type) << c.scale;
         EXPECT_NEAR(fade.alpha, c.alpha, 1e-9) << c.scale;
@@ -363,7 +368,8 @@ protected:
 
 TEST_F(RulersDrawing, AYearOf300PointsShowsEveryMonthAndOf200EverySecond) {
     layer->drawSection(context, 100, 400, local(2015, 1, 1), TimelineRulersLayer::Year, 1, 1);
-    EXPECT_EQ(labels(), (std::vector<std::string>{"Dec", "Nov", "Oct", "Sep", "Aug", "Jul", "Jun", "May", "Apr", "Mar", "Feb", "Jan"}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Dec", "Nov", "Oct", "Sep", "Aug", "Jul", "Jun", "May",
+                                                  "Apr", "Mar", "Feb", "Jan"}));
     for (const auto& l : recording.labels) {
         EXPECT_EQ(l.alpha, 1);
         EXPECT_EQ(l.rect.size.height, 25);
@@ -375,7 +381,8 @@ TEST_F(RulersDrawing, AYearOf300PointsShowsEveryMonthAndOf200EverySecond) {
     recording = {};
     layer->drawSection(context, 100, 300, local(2015, 1, 1), TimelineRulersLayer::Year, 1, 1);
     EXPECT_EQ(labels(), (std::vector<std::string>{"Nov", "Sep", "Jul", "May", "Mar", "Jan"}));
-    EXPECT_NEAR(recording.labels[0].rect.origin.y, 100 + 200.0 / 24, 1e-9);  // after a transparent 8.3-point row
+    EXPECT_NEAR(recording.labels[0].rect.origin.y, 100 + 200.0 / 24,
+                1e-9);  // after a transparent 8.3-point row
     EXPECT_EQ(recording.labels[0].rect.size.height, 25);
     EXPECT_NEAR(recording.labels[1].rect.origin.y, 100 + 2 * (200.0 / 24) + 25, 1e-9);
     EXPECT_EQ(recording.ticks.size(), 11u);
@@ -402,7 +409,8 @@ TEST_F(RulersDrawing, CellStepsHalveAsSectionsShrink) {
 }
 
 TEST_F(RulersDrawing, MonthRuleListsDaysOrThreeLabelsWithLines) {
-    layer->drawSection(context, 0, 400, local(2015, 2, 1), TimelineRulersLayer::Month, 1, 1);  // 28 days, c = 14.3
+    layer->drawSection(context, 0, 400, local(2015, 2, 1), TimelineRulersLayer::Month, 1,
+                       1);  // 28 days, c = 14.3
     EXPECT_EQ(labels(), (std::vector<std::string>{"28", "14", "1"}));
     EXPECT_NEAR(recording.labels[1].rect.origin.y, 400.0 / 28 * 14, 1e-9);
     EXPECT_EQ(recording.labels[2].rect.origin.y, 375);
@@ -414,7 +422,8 @@ TEST_F(RulersDrawing, MonthRuleListsDaysOrThreeLabelsWithLines) {
     EXPECT_TRUE(recording.ticks.empty());
 
     recording = {};
-    layer->drawSection(context, 0, 620, local(2016, 2, 1), TimelineRulersLayer::Month, 1, 1);  // 29 days, c = 21.4
+    layer->drawSection(context, 0, 620, local(2016, 2, 1), TimelineRulersLayer::Month, 1,
+                       1);  // 29 days, c = 21.4
     ASSERT_EQ(recording.labels.size(), 29u);
     EXPECT_EQ(recording.labels.front().text, "29");
     EXPECT_EQ(recording.labels.back().text, "1");
@@ -426,9 +435,11 @@ TEST_F(RulersDrawing, HeadersStickUnderTheInsetAndRideUp) {
     EXPECT_EQ(layer->headerY(150, 400), 150);
     EXPECT_EQ(layer->headerY(20, 400), 100);
     EXPECT_EQ(layer->headerY(-300, 120), 84);  // lower edge 20 below the inset: 16 above the line
-    EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Hour), "2015-03-07 09:00");
+    EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Hour),
+              "2015-03-07 09:00");
     EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Day), "2015-03-07");
-    EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Month), "2015 March");
+    EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Month),
+              "2015 March");
     EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Year), "2015");
     EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Decade), "2010s");
     EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Century), "2000s");
@@ -494,8 +505,8 @@ TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
     struct Case {
         double scale, shift;
     };
-    for (const Case& c : {Case{6.5e-5, 0}, Case{0.0015, 0}, Case{0.035, 0}, Case{6.5e-5, 5000}, Case{0.0015, 137.5},
-                          Case{0.035, 61.25}}) {
+    for (const Case& c : {Case{6.5e-5, 0}, Case{0.0015, 0}, Case{0.035, 0}, Case{6.5e-5, 5000},
+                          Case{0.0015, 137.5}, Case{0.035, 61.25}}) {
         for (const auto& rulers : {whole, parts}) {
             rulers->updateScale(c.scale, position * c.scale - 422 + c.shift);
             rulers->redraw();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "ViewControllers/timeline/TimelineView.h"
 #include "base/Clock.h"
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
@@ -18,8 +20,6 @@
 #include "views/Screen.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
-#include "ViewControllers/timeline/TimelineV2ViewController.h"
-#include "ViewControllers/timeline/TimelineView.h"
 
 namespace murvel {
 namespace {
@@ -33,10 +33,18 @@ public:
     std::vector<Request> requests;
     std::vector<TimelineDiscItemPtr> shortPressed, longPressed;
     std::vector<double> factors, steps;
-    void requestDataForLevel(TimelineView&, int level, base::Date period) override { requests.push_back({level, period}); }
-    std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView&, const TimelineDiscItemPtr&) override { return nullptr; }
-    void dataItemShortPressed(TimelineView&, const TimelineDiscItemPtr& item) override { shortPressed.push_back(item); }
-    void dataItemLongPressed(TimelineView&, const TimelineDiscItemPtr& item) override { longPressed.push_back(item); }
+    void requestDataForLevel(TimelineView&, int level, base::Date period) override {
+        requests.push_back({level, period});
+    }
+    std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView&, const TimelineDiscItemPtr&) override {
+        return nullptr;
+    }
+    void dataItemShortPressed(TimelineView&, const TimelineDiscItemPtr& item) override {
+        shortPressed.push_back(item);
+    }
+    void dataItemLongPressed(TimelineView&, const TimelineDiscItemPtr& item) override {
+        longPressed.push_back(item);
+    }
     void screenIsChanging(TimelineView&, bool) override {}
     void changedZoomFactor(TimelineView&, double factor) override { factors.push_back(factor); }
     void didScroll(TimelineView&, double step) override { steps.push_back(step); }
@@ -59,9 +67,11 @@ protected:
         view->layoutIfNeeded();
     }
     // A disc of a cluster at `time` as the screen makes it.
-    TimelineDiscItemPtr cluster(base::Date time, int level, std::int64_t count = 5, const std::string& category = "event") {
-        auto disc = TimelineDiscItem::newDiscItemWithCategory(category, count, TimelineRulersLayer::positionFromDate(time),
-                                                              level, static_cast<std::int64_t>(time.timeIntervalSince1970()));
+    TimelineDiscItemPtr cluster(base::Date time, int level, std::int64_t count = 5,
+                                const std::string& category = "event") {
+        auto disc = TimelineDiscItem::newDiscItemWithCategory(
+            category, count, TimelineRulersLayer::positionFromDate(time), level,
+            static_cast<std::int64_t>(time.timeIntervalSince1970()));
         disc->setDentFilter(DentFilter::withCategories({category}));
         return disc;
     }
@@ -77,8 +87,8 @@ TEST(TimelineViewLevels, ThresholdsBelongToTheLowerLevel) {
         double factor;
         int level;
     };
-    for (const Case& c : {Case{1e-7, 0}, Case{8e-6, 0}, Case{8.0001e-6, 1}, Case{1.5e-4, 1}, Case{1.50001e-4, 2},
-                          Case{0.0025, 2}, Case{0.00251, 3}, Case{0.25, 3}})
+    for (const Case& c : {Case{1e-7, 0}, Case{8e-6, 0}, Case{8.0001e-6, 1}, Case{1.5e-4, 1},
+                          Case{1.50001e-4, 2}, Case{0.0025, 2}, Case{0.00251, 3}, Case{0.25, 3}})
         EXPECT_EQ(TimelineView::dataLevelForZoomFactor(c.factor), c.level) << c.factor;
     base::Date d = local(2017, 8, 23, 15);
     EXPECT_EQ(TimelineView::alignTimeToPeriod(d, 0), local(2010, 1, 1));
@@ -145,8 +155,10 @@ TEST_F(TimelineViewTest, LoadsThePeriodsOfTheWindowOnceAndSwapsAnswers) {
     base::Date year = local(2015, 1, 1);
     view->updateData({cluster(local(2015, 3, 1), 1), cluster(local(2015, 1, 1), 1, 40, "media")}, 1, year);
     ASSERT_EQ(view->discs().size(), 2u);
-    EXPECT_EQ(view->discs()[0]->position(), TimelineRulersLayer::positionFromDate(local(2015, 1, 1)) - 1'296'000);
-    EXPECT_EQ(view->discs()[1]->position(), TimelineRulersLayer::positionFromDate(local(2015, 3, 1)) - 1'296'000);
+    EXPECT_EQ(view->discs()[0]->position(),
+              TimelineRulersLayer::positionFromDate(local(2015, 1, 1)) - 1'296'000);
+    EXPECT_EQ(view->discs()[1]->position(),
+              TimelineRulersLayer::positionFromDate(local(2015, 3, 1)) - 1'296'000);
     EXPECT_EQ(view->discs()[0]->radius(), 0);
     EXPECT_EQ(view->discs()[0]->friction(), 0.1);
     EXPECT_TRUE(view->discs()[0]->finalIconLayer);
@@ -179,7 +191,8 @@ TEST_F(TimelineViewTest, ALoadedAnswerRemovesTheStatusesItOverlaps) {
     ASSERT_GT(view->loadStatuses().size(), years);
     view->updateData({cluster(local(2015, 3, 10), 2)}, 2, local(2015, 3, 1));
     for (const auto& s : view->loadStatuses()) EXPECT_FALSE(s->level == 1 && s->period == local(2015, 1, 1));
-    EXPECT_EQ(view->discs().front()->position(), TimelineRulersLayer::positionFromDate(local(2015, 3, 10)) - 43'200);
+    EXPECT_EQ(view->discs().front()->position(),
+              TimelineRulersLayer::positionFromDate(local(2015, 3, 10)) - 43'200);
     view->clearContent();
     EXPECT_TRUE(view->loadStatuses().empty());
     EXPECT_TRUE(view->discs().empty());
@@ -202,7 +215,8 @@ TEST_F(TimelineViewTest, AnAnswerForALevelLeftIsAskedForAgainOnTheWayBack) {
 // A clock each reading of which is a little later than the one before, as on a busy machine within one frame.
 class CreepingClock final : public base::Clock {
 public:
-    CreepingClock(std::shared_ptr<base::Clock> under, double step) : Clock(true), under_(std::move(under)), step_(step) {}
+    CreepingClock(std::shared_ptr<base::Clock> under, double step)
+        : Clock(true), under_(std::move(under)), step_(step) {}
     double now() const override { return under_->now(); }
     double monotonic() const override { return under_->monotonic() + (crept_ += step_); }
     WorkId scheduleAt(double due, std::shared_ptr<base::DispatchQueue> queue, base::Task task) override {
@@ -223,7 +237,8 @@ TEST_F(TimelineViewTest, AZoomEndsOnItsScaleWhenTheClockMovesOnWithinAFrame) {
     ASSERT_TRUE(view->isAutoZooming());
     // The next frame begins just before the zoom's end, and its later readings of the clock fall after it.
     const auto& zoom = *view->zoomAnimators().front();
-    const double left = zoom.startTimeSecs() + zoom.animationLengthSecs() - base::Clock::current().monotonic();
+    const double left =
+        zoom.startTimeSecs() + zoom.animationLengthSecs() - base::Clock::current().monotonic();
     advance(left - 1.5e-4);
     auto manual = base::Clock::currentShared();
     base::Clock::install(std::make_shared<CreepingClock>(manual, 1e-4));
@@ -236,7 +251,8 @@ TEST_F(TimelineViewTest, AZoomEndsOnItsScaleWhenTheClockMovesOnWithinAFrame) {
 
 TEST_F(TimelineViewTest, TapsZoomInTheBandAndHitTheLaterDiscOutsideIt) {
     view->setPosition(local(2015, 3, 15), 0.001, 0.5, true);
-    view->updateData({cluster(local(2015, 3, 14, 23), 2), cluster(local(2015, 3, 15), 2)}, 2, local(2015, 3, 1));
+    view->updateData({cluster(local(2015, 3, 14, 23), 2), cluster(local(2015, 3, 15), 2)}, 2,
+                     local(2015, 3, 1));
     frames(60);
     auto older = view->discs()[0], later = view->discs()[1];
     // Both anchored on one spot for the test: the later one in the list wins.
@@ -326,18 +342,20 @@ TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
     }
 }
 
-// The discs of a month's last day lie under the month's header strip: they rest just below it, drawn there and
-// hit there; a disc clear of the strip stays at its time.
+// The discs of a month's last day lie under the month's header strip: they rest just below it, drawn there
+// and hit there; a disc clear of the strip stays at its time.
 TEST_F(TimelineViewTest, DiscsRestBelowTheirSectionsHeader) {
     view->setPosition(local(2015, 3, 30), 0.001, 0.5, true);  // days: month sections, a disc per day
     auto last = cluster(local(2015, 3, 31), 2), middle = cluster(local(2015, 3, 28), 2);
     view->updateData({last, middle}, 2, local(2015, 3, 1));
     frames(90);
-    const double header = view->framePositionForPosition(TimelineRulersLayer::positionFromDate(local(2015, 4, 1)));
+    const double header =
+        view->framePositionForPosition(TimelineRulersLayer::positionFromDate(local(2015, 4, 1)));
     ASSERT_GT(header, 0);
     auto frameY = [&](const TimelineDiscItemPtr& disc) { return view->framePositionForPosition(disc->y()); };
     // At its time the disc would reach up to 12 hours below the strip's top.
-    ASSERT_LT(view->framePositionForPosition(last->anchorY()) - last->radius(), header + TimelineRulersLayer::HeaderHeight);
+    ASSERT_LT(view->framePositionForPosition(last->anchorY()) - last->radius(),
+              header + TimelineRulersLayer::HeaderHeight);
     EXPECT_NEAR(frameY(last) - last->radius(), header + TimelineRulersLayer::HeaderHeight, 0.5);
     EXPECT_NEAR(last->finalIconLayer->position().y, frameY(last), 1);
     EXPECT_NEAR(frameY(middle), view->framePositionForPosition(middle->anchorY()), 1);
@@ -390,14 +408,16 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     };
     auto answerPending = [&] {
         for (const auto& s : std::vector(view->loadStatuses().begin(), view->loadStatuses().end()))
-            if (!s->loaded && s->level == TimelineView::dataLevelForZoomFactor(view->scale())) view->updateData({}, s->level, s->period);
+            if (!s->loaded && s->level == TimelineView::dataLevelForZoomFactor(view->scale()))
+                view->updateData({}, s->level, s->period);
     };
     // Six categories a month of one year at the years level: the columns are crowded.
     view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
     std::vector<TimelineDiscItemPtr> discs;
     const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
     for (int month = 1; month <= 12; ++month)
-        for (int c = 0; c < 6; ++c) discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+        for (int c = 0; c < 6; ++c)
+            discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
     view->updateData(discs, 1, local(2015, 1, 1));
     answerPending();
     // The discs grow in for 0.7 s, then the force model has its second.
@@ -415,7 +435,8 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     for (const auto& d : view->discs()) offsets.push_back((d->y() - d->anchorY()) * view->scale());
     view->zoomToFactor(1e-4, 0);
     for (std::size_t i = 0; i < offsets.size(); ++i)
-        EXPECT_NEAR((view->discs()[i]->y() - view->discs()[i]->anchorY()) * view->scale(), offsets[i], 1e-6) << i;
+        EXPECT_NEAR((view->discs()[i]->y() - view->discs()[i]->anchorY()) * view->scale(), offsets[i], 1e-6)
+            << i;
     answerPending();
     EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
 
@@ -424,7 +445,8 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     ASSERT_EQ(TimelineView::dataLevelForZoomFactor(view->scale()), 2);
     view->zoomToFactor(1e-4, 0);
     answerPending();
-    ASSERT_TRUE(std::any_of(view->loadStatuses().begin(), view->loadStatuses().end(), [](const auto& s) { return !s->loaded; }));
+    ASSERT_TRUE(std::any_of(view->loadStatuses().begin(), view->loadStatuses().end(),
+                            [](const auto& s) { return !s->loaded; }));
     EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
 }
 
@@ -456,11 +478,13 @@ TEST(TimelineScreen, PositioningFromTheTimeSpan) {
     auto century = TimelineV2ViewController::positioningForTimespan(span(0, 1e9, 7e8), 844);
     EXPECT_EQ(century->factor, 5e-7);
     EXPECT_EQ(century->centre, 7e8);  // the median, not the middle
-    EXPECT_EQ(century->start, 0);  // the span bounds the scrolling
+    EXPECT_EQ(century->start, 0);     // the span bounds the scrolling
     EXPECT_EQ(century->end, 1e9);
-    EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value(base::Dictionary{{"start", 0.0}, {"end", 1.0}}), 844));
+    EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(
+        base::Value(base::Dictionary{{"start", 0.0}, {"end", 1.0}}), 844));
     EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value("start"), 844));
-    EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(base::Value(base::Dictionary{{"start", "x"}, {"end", 1.0}, {"median", 1.0}}), 844));
+    EXPECT_FALSE(TimelineV2ViewController::positioningForTimespan(
+        base::Value(base::Dictionary{{"start", "x"}, {"end", 1.0}, {"median", 1.0}}), 844));
 }
 
 TEST(TimelineScreen, PeriodsSubMenuAndClusterArguments) {
@@ -473,7 +497,8 @@ TEST(TimelineScreen, PeriodsSubMenuAndClusterArguments) {
     EXPECT_EQ(TimelineV2ViewController::fixTime(local(2017, 8, 23, 15), 2), local(2010, 1, 1));
     EXPECT_EQ(TimelineV2ViewController::fixTime(local(2017, 8, 23, 15), 64), local(2017, 8, 23, 15));
     EXPECT_EQ(TimelineV2ViewController::endOfPeriod(2, local(2010, 1, 1)), local(2020, 1, 1));
-    for (auto [z, item] : std::vector<std::pair<double, long>>{{9.5e-6, 0}, {9.51e-6, 1}, {6e-5, 1}, {0.0016, 2}, {0.00161, 3}})
+    for (auto [z, item] : std::vector<std::pair<double, long>>{
+             {9.5e-6, 0}, {9.51e-6, 1}, {6e-5, 1}, {0.0016, 2}, {0.00161, 3}})
         EXPECT_EQ(TimelineV2ViewController::subMenuItemForZoomFactor(z), item) << z;
 
     base::TimeZone::setCurrent(base::TimeZone::named("America/Argentina/Buenos_Aires"));
@@ -492,14 +517,21 @@ TEST(TimelineScreen, PeriodsSubMenuAndClusterArguments) {
 TEST(TimelineScreen, DiscsFromAnAnswer) {
     base::Dictionary filter{{"operation", "inPeriod"}, {"from", 1.0}, {"to", 2.0}};
     base::Array clusters{
-        base::Value(base::Dictionary{{"time", std::int64_t(1'420'070'400)}, {"count", std::int64_t(3)}, {"category", "media"},
-                                     {"imageURL", "https://127.0.0.1/x"}, {"imageDigest", "abc"}, {"filter", filter}}),
-        base::Value(base::Dictionary{{"time", std::int64_t(1'420'070'400)}, {"count", std::int64_t(0)}, {"category", "weather"},
+        base::Value(base::Dictionary{{"time", std::int64_t(1'420'070'400)},
+                                     {"count", std::int64_t(3)},
+                                     {"category", "media"},
+                                     {"imageURL", "https://127.0.0.1/x"},
+                                     {"imageDigest", "abc"},
+                                     {"filter", filter}}),
+        base::Value(base::Dictionary{{"time", std::int64_t(1'420'070'400)},
+                                     {"count", std::int64_t(0)},
+                                     {"category", "weather"},
                                      {"imageURL", "https://127.0.0.1/y"}}),
         base::Value("not a cluster"),
         base::Value(base::Dictionary{{"count", std::int64_t(2)}, {"category", "event"}}),
     };
-    auto discs = TimelineV2ViewController::discsFromAnswer(base::Value(base::Dictionary{{"dentClusters", clusters}}), 2);
+    auto discs = TimelineV2ViewController::discsFromAnswer(
+        base::Value(base::Dictionary{{"dentClusters", clusters}}), 2);
     ASSERT_EQ(discs.size(), 2u);
     EXPECT_EQ(discs[0]->category(), "media");
     EXPECT_EQ(discs[0]->itemCount(), 3);

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 
-#include "app/model/FakeArchive.h"
+#include "ViewControllers/topics/TopicsDataLoader.h"
+#include "ViewControllers/topics/TopicsMessageBoxViewController.h"
+#include "ViewControllers/topics/TopicsSetup.h"
+#include "ViewControllers/topics/TopicsViewController.h"
 #include "app/Vello/VelloFixture.h"
+#include "app/model/FakeArchive.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
@@ -15,17 +19,13 @@
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Button.h"
-#include "views/ImageView.h"
 #include "views/GestureRecognizer.h"
+#include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Slider.h"
 #include "views/Storyboard.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
-#include "ViewControllers/topics/TopicsDataLoader.h"
-#include "ViewControllers/topics/TopicsMessageBoxViewController.h"
-#include "ViewControllers/topics/TopicsSetup.h"
-#include "ViewControllers/topics/TopicsViewController.h"
 
 namespace murvel {
 namespace {
@@ -33,13 +33,17 @@ namespace {
 using support::FakeTransport;
 using testing_support::pathComponents;
 
-std::string topicJson(const std::string& uuid, const std::string& state = "explored", const std::string& extra = "") {
+std::string topicJson(const std::string& uuid, const std::string& state = "explored",
+                      const std::string& extra = "") {
     return R"({"uuid":")" + uuid + R"(","displayName":"Topic )" + uuid +
            R"(","topicType":"media","dentCount":4,"queryFilter":{"operation":"inCategories","categories":["media"]},)"
-           R"("areaFilter":null,"state":")" + state + R"(","categoryNames":["Discover"],"images":[])" + extra + "}";
+           R"("areaFilter":null,"state":")" +
+           state + R"(","categoryNames":["Discover"],"images":[])" + extra + "}";
 }
 
-base::Dictionary dictionary(const std::string& json) { return *base::Json::parse(json).value().getDictionary(); }
+base::Dictionary dictionary(const std::string& json) {
+    return *base::Json::parse(json).value().getDictionary();
+}
 
 class TopicsDataTest : public VelloFixture {
 protected:
@@ -49,8 +53,9 @@ protected:
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
         TopicsDiscItem::setImageScale(1);
-        TopicsDiscItem::setContentLoader([](const std::optional<std::string>&, const std::string&,
-                                            std::function<void(std::optional<base::Data>)> done) { done(std::nullopt); });
+        TopicsDiscItem::setContentLoader(
+            [](const std::optional<std::string>&, const std::string&,
+               std::function<void(std::optional<base::Data>)> done) { done(std::nullopt); });
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
             auto parts = pathComponents(request.url.path());
             if (parts.size() < 3) return std::nullopt;
@@ -161,7 +166,8 @@ TEST_F(TopicsDataTest, NewTopicsTurnDisplayedAfter600SecondsWithAReport) {
     runUntilIdle();
     auto reports = paths("reportevent");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "topicinteraction/%7B%22uuids%22%3A%5B%22n1%22%5D%2C%22state%22%3A%22displayed%22%7D");
+    EXPECT_EQ(reports[0],
+              "topicinteraction/%7B%22uuids%22%3A%5B%22n1%22%5D%2C%22state%22%3A%22displayed%22%7D");
     // Exploring an explored topic still reports, with no uuids.
     TopicsDiscItem::markTopicsAsExplored({fresh, topic("e")});
     EXPECT_EQ(fresh->state, TopicsDiscItem::Explored);
@@ -176,7 +182,9 @@ TEST_F(TopicsDataTest, NewTopicsTurnDisplayedAfter600SecondsWithAReport) {
 TEST_F(TopicsDataTest, LoadsAskForTwoHundredAndOnlyTheLastBlockAnswers) {
     auto loader = TopicsDataLoader::create();
     std::vector<std::string> answered;
-    loader->loadDataForCategory("Discover", [&](bool, const std::string& c, std::optional<base::Array>) { answered.push_back("1" + c); });
+    loader->loadDataForCategory("Discover", [&](bool, const std::string& c, std::optional<base::Array>) {
+        answered.push_back("1" + c);
+    });
     loader->loadDataForCategory("Saved", [&](bool ok, const std::string& c, std::optional<base::Array> list) {
         answered.push_back("2" + c + (ok && list && list->size() == 2 ? " ok" : " failed"));
     });
@@ -186,9 +194,10 @@ TEST_F(TopicsDataTest, LoadsAskForTwoHundredAndOnlyTheLastBlockAnswers) {
     // An answer that is not a list fails.
     topicsAnswer = R"({"topics":[]})";
     bool ok = true;
-    loader->loadDataForCategory("Discover", [&](bool success, const std::string&, std::optional<base::Array> list) {
-        ok = success || list.has_value();
-    });
+    loader->loadDataForCategory("Discover",
+                                [&](bool success, const std::string&, std::optional<base::Array> list) {
+                                    ok = success || list.has_value();
+                                });
     runUntilIdle();
     EXPECT_FALSE(ok);
 }
@@ -199,7 +208,9 @@ TEST_F(TopicsDataTest, SaveAndDeleteRunsGoOnePastFailures) {
     b->images = {};
     failing = {"b%2Fx"};
     std::optional<std::pair<bool, std::vector<TopicsDiscItemPtr>>> result;
-    loader->changeTopicsCategory({a, b, c}, [&](bool all, std::vector<TopicsDiscItemPtr> done) { result = {all, done}; });
+    loader->changeTopicsCategory({a, b, c}, [&](bool all, std::vector<TopicsDiscItemPtr> done) {
+        result = {all, done};
+    });
     runUntilIdle();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->first);
@@ -208,11 +219,14 @@ TEST_F(TopicsDataTest, SaveAndDeleteRunsGoOnePastFailures) {
     ASSERT_EQ(saves.size(), 3u);
     // uuid, type, filter, title, image ("-" without a cover), category (escaped).
     EXPECT_EQ(saves[1], "b%2Fx/media/" + *b->queryFilterLink() + "/Topic%20b%2Fx/-/Saved");
-    for (const auto& e : fake->journal()) EXPECT_FALSE(e.request.method == "GET" && e.request.url.path().find("topic/") != std::string::npos);
+    for (const auto& e : fake->journal())
+        EXPECT_FALSE(e.request.method == "GET" && e.request.url.path().find("topic/") != std::string::npos);
 
     result.reset();
     failing = {"c"};
-    loader->removeTopics({a, c}, [&](bool all, std::vector<TopicsDiscItemPtr> done) { result = {all, done}; });
+    loader->removeTopics({a, c}, [&](bool all, std::vector<TopicsDiscItemPtr> done) {
+        result = {all, done};
+    });
     runUntilIdle();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->first);
@@ -255,8 +269,10 @@ TEST(TopicsTexts, LimitsAndMessages) {
     EXPECT_EQ(TopicsViewController::limitForSliderValue(5.7), 5);
     EXPECT_EQ(TopicsViewController::saveMessage(1), "Save selected topic?");
     EXPECT_EQ(TopicsViewController::saveMessage(3), "Save 3 selected topics?");
-    EXPECT_EQ(TopicsViewController::deleteMessage(1), "Are you sure you want to permanently delete this topic?");
-    EXPECT_EQ(TopicsViewController::deleteMessage(2), "Are you sure you want to permanently delete 2 topics?");
+    EXPECT_EQ(TopicsViewController::deleteMessage(1),
+              "Are you sure you want to permanently delete this topic?");
+    EXPECT_EQ(TopicsViewController::deleteMessage(2),
+              "Are you sure you want to permanently delete 2 topics?");
     EXPECT_EQ(TopicsViewController::failureMessage(true, 1), "Failed to delete one topic");
     EXPECT_EQ(TopicsViewController::failureMessage(false, 2), "Failed to save 2 topics");
 }
@@ -271,7 +287,8 @@ TEST(TopicsTexts, TitlesShrinkNoFurtherThanTheSmallestSize) {
         {"Family", true},
         {"Calendar of December 2022", true},
         {"A busy week in September 2023", true},
-        {"Photos of the summer holiday with the whole family in the mountains of Northern Italy, July 2023", false},
+        {"Photos of the summer holiday with the whole family in the mountains of Northern Italy, July 2023",
+         false},
         {"Donaudampfschifffahrtsgesellschaftskapitänswitwe", false},
     };
     for (const auto& c : cases) {
@@ -305,7 +322,8 @@ protected:
     // boxes come with it), in the root.
     void attach() {
         controller = std::dynamic_pointer_cast<TopicsViewController>(
-            views::Storyboard(TopicsViewController::StoryboardName).instantiate(TopicsViewController::SceneName));
+            views::Storyboard(TopicsViewController::StoryboardName)
+                .instantiate(TopicsViewController::SceneName));
         ASSERT_TRUE(controller);
         root->addChild(controller);
         root->view()->addSubview(controller->view());
@@ -412,7 +430,9 @@ TEST_F(TopicsViewTest, SelectionButtonsAndAFailedDeletion) {
     EXPECT_FALSE(controller->isMultiselectActive());
     bool hinted = false;
     std::function<void(const views::View&)> find = [&](const views::View& v) {
-        if (auto hint = dynamic_cast<const HintBoxView*>(&v); hint && hint->message() == "Failed to delete one topic") hinted = true;
+        if (auto hint = dynamic_cast<const HintBoxView*>(&v);
+            hint && hint->message() == "Failed to delete one topic")
+            hinted = true;
         for (const auto& sub : v.subviews()) find(*sub);
     };
     find(*controller->view());
@@ -431,7 +451,14 @@ TEST_F(TopicsViewTest, ConfirmationBoxesCancelAndConfirm) {
         std::size_t discoverLeft, savedAfter;
     };
     const Case cases[] = {
-        {true, false, {"b"}, "Are you sure you want to permanently delete 2 topics?", "Delete", "Failed to delete one topic", 1, 0},
+        {true,
+         false,
+         {"b"},
+         "Are you sure you want to permanently delete 2 topics?",
+         "Delete",
+         "Failed to delete one topic",
+         1,
+         0},
         {false, false, {"a", "b"}, "Save 2 selected topics?", "Save", "Failed to save 2 topics", 2, 0},
         {false, false, {}, "Save 2 selected topics?", "Save", "", 0, 2},
         // Saved topics can be deleted, and are not offered for saving again.
@@ -462,18 +489,23 @@ TEST_F(TopicsViewTest, ConfirmationBoxesCancelAndConfirm) {
         EXPECT_TRUE(controller->multiSelectButtonIsEnabled(2));
 
         auto open = [&] {
-            if (c.deleting) controller->multiSelectDeleteButtonPressed();
-            else controller->multiSelectSaveButtonPressed();
+            if (c.deleting)
+                controller->multiSelectDeleteButtonPressed();
+            else
+                controller->multiSelectSaveButtonPressed();
             advance(0.5);
             settle();
             return std::dynamic_pointer_cast<TopicsMessageBoxViewController>(root->presentedViewController());
         };
-        auto press = [&](const std::shared_ptr<TopicsMessageBoxViewController>& box, const std::string& title) {
+        auto press = [&](const std::shared_ptr<TopicsMessageBoxViewController>& box,
+                         const std::string& title) {
             std::shared_ptr<views::Button> found;
-            std::function<void(const std::shared_ptr<views::View>&)> find = [&](const std::shared_ptr<views::View>& v) {
-                if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == title) found = b;
-                for (const auto& sub : v->subviews()) find(sub);
-            };
+            std::function<void(const std::shared_ptr<views::View>&)> find =
+                [&](const std::shared_ptr<views::View>& v) {
+                    if (auto b = std::dynamic_pointer_cast<views::Button>(v); b && b->currentTitle() == title)
+                        found = b;
+                    for (const auto& sub : v->subviews()) find(sub);
+                };
             find(box->view());
             ASSERT_TRUE(found) << title;
             driver.tap(found->convertPointTo(found->bounds().center(), nullptr));

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
+#include "ViewControllers/timeline/TimelinePhysics.h"
+#include "ViewControllers/topics/TopicsScrollView.h"
 #include "support/ManualClockFixture.h"
 #include "views/AnimationEngine.h"
 #include "views/DisplayLink.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
-#include "ViewControllers/timeline/TimelinePhysics.h"
-#include "ViewControllers/topics/TopicsScrollView.h"
 
 namespace murvel {
 namespace {
@@ -19,8 +19,12 @@ class RecordingTopicsDelegate : public TopicsDelegate {
 public:
     std::vector<bool> states;
     std::vector<gfx::Point> centres;
-    void topicsScrollViewCenterChanged(TopicsScrollView&, gfx::Point centre) override { centres.push_back(centre); }
-    void topicsScrollViewPhysicsEngineChangedState(TopicsScrollView&, bool running) override { states.push_back(running); }
+    void topicsScrollViewCenterChanged(TopicsScrollView&, gfx::Point centre) override {
+        centres.push_back(centre);
+    }
+    void topicsScrollViewPhysicsEngineChangedState(TopicsScrollView&, bool running) override {
+        states.push_back(running);
+    }
 };
 
 TopicsDiscItemPtr topicAt(const std::string& uuid, double x, double y, double radius = 67.5,
@@ -66,8 +70,9 @@ TEST(TopicsSpiral, RingsOfTheHexagonalSpiral) {
         int index;
         gfx::Point steps;
     };
-    for (const Case& c : {Case{0, {0, 0}}, Case{1, {1, -0.5}}, Case{2, {1, 0.5}}, Case{3, {0, 1}}, Case{4, {-1, 0.5}},
-                          Case{5, {-1, -0.5}}, Case{6, {0, -1}}, Case{7, {1, -1.5}}, Case{18, {0, -2}}, Case{19, {1, -2.5}}}) {
+    for (const Case& c : {Case{0, {0, 0}}, Case{1, {1, -0.5}}, Case{2, {1, 0.5}}, Case{3, {0, 1}},
+                          Case{4, {-1, 0.5}}, Case{5, {-1, -0.5}}, Case{6, {0, -1}}, Case{7, {1, -1.5}},
+                          Case{18, {0, -2}}, Case{19, {1, -2.5}}}) {
         auto p = TopicsScrollView::positionForIndex(c.index, 50, 50, {0, 0});
         EXPECT_DOUBLE_EQ(p.x, 150 * c.steps.x) << c.index;
         EXPECT_DOUBLE_EQ(p.y, 150 * c.steps.y) << c.index;
@@ -157,7 +162,8 @@ TEST_F(TopicsLayoutTest, ManyTopicsSettleApartWithinTheLimit) {
         for (std::size_t j = i + 1; j < topics.size(); ++j)
             closest = std::min(closest, std::hypot(topics[i]->x - topics[j]->x, topics[i]->y - topics[j]->y));
     EXPECT_GT(closest, 100);
-    for (const auto& item : topics) EXPECT_EQ(item->topicBubbleView->center(), (gfx::Point{item->x, item->y}));
+    for (const auto& item : topics)
+        EXPECT_EQ(item->topicBubbleView->center(), (gfx::Point{item->x, item->y}));
 }
 
 TEST_F(TopicsLayoutTest, MagnificationGoalSmoothingAndDelayedAppearance) {

@@ -88,19 +88,21 @@ TEST_F(AlertControllerTest, LayoutOfBoxMessageFieldsAndButtons) {
 
 TEST_F(AlertControllerTest, LongMessageGrowsTheBoxAroundItsPlace) {
     auto shortOne = alert("One line", 2);
-    auto longOne = alert(std::string(40, 'x') + " and some more words to fill several lines of the alert's message "
-                                                "so that it wraps at least three times in the box",
+    auto longOne = alert(std::string(40, 'x') +
+                             " and some more words to fill several lines of the alert's message "
+                             "so that it wraps at least three times in the box",
                          2);
     // Keeps both backgrounds (and the boxes they hold) alive while they are measured.
     [[maybe_unused]] auto kept = {shortOne->createAlertBackgroundViewWithFrame({0, 0, 390, 844}),
-                 longOne->createAlertBackgroundViewWithFrame({0, 0, 390, 844})};
+                                  longOne->createAlertBackgroundViewWithFrame({0, 0, 390, 844})};
     double growth = messageHeight(longOne) - messageHeight(shortOne);
     EXPECT_GT(growth, 30);
     // Bounds and centre: the frame is still scaled up for the entrance.
     auto top = [](const std::shared_ptr<AlertController>& a) {
         return a->alertView()->center().y - a->alertView()->bounds().height() / 2;
     };
-    EXPECT_DOUBLE_EQ(longOne->alertView()->bounds().height() - shortOne->alertView()->bounds().height(), growth);
+    EXPECT_DOUBLE_EQ(longOne->alertView()->bounds().height() - shortOne->alertView()->bounds().height(),
+                     growth);
     EXPECT_DOUBLE_EQ(top(shortOne) - top(longOne), growth / 2);
 }
 
@@ -213,7 +215,8 @@ TEST_F(AlertControllerTest, TextFieldsAndTheReturnKey) {
             f->setPlaceholder("Name");
             name = f;
         });
-        a->addTextFieldWithConfigurationHandler([&](const std::shared_ptr<views::TextField>& f) { code = f; });
+        a->addTextFieldWithConfigurationHandler(
+            [&](const std::shared_ptr<views::TextField>& f) { code = f; });
         auto save = AlertAction::actionWithTitle("Save", 0, [&](AlertAction&) { typed = name->text(); });
         a->addAction(AlertAction::actionWithTitle("Cancel", 1));
         a->addAction(save);
@@ -242,7 +245,8 @@ TEST_F(AlertControllerTest, TextFieldsAndTheReturnKey) {
 
 TEST_F(AlertControllerTest, ActionCopiesAndAnAlertWithoutWindow) {
     int calls = 0;
-    auto action = AlertAction::actionWithTitle("Delete", AlertAction::Destructive, [&](AlertAction&) { ++calls; });
+    auto action =
+        AlertAction::actionWithTitle("Delete", AlertAction::Destructive, [&](AlertAction&) { ++calls; });
     action->setEnabled(true);
     auto copy = action->copy();
     EXPECT_EQ(copy->title(), "Delete");
@@ -260,11 +264,14 @@ TEST_F(AlertControllerTest, ActionCopiesAndAnAlertWithoutWindow) {
 
 TEST_F(AlertControllerTest, RendersAsADarkBoxOverADimmedScreen) {
     root->view()->setBackgroundColor(gfx::Color::fromRGB255(230, 236, 242));
-    auto a = AlertController::alertControllerWithTitle(
-        "Unexpected error", "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send an error report?", 1);
+    auto a = AlertController::alertControllerWithTitle("Unexpected error",
+                                                       "An unexpected error has occurred.\n\nDo you want to "
+                                                       "ignore it, or do you want to send an error report?",
+                                                       1);
     a->addAction(AlertAction::actionWithTitle("Ignore", AlertAction::Cancel));
     a->addAction(AlertAction::actionWithTitle("Report", AlertAction::Destructive));
-    a->addTextFieldWithConfigurationHandler([](const std::shared_ptr<views::TextField>& f) { f->setText("Note"); });
+    a->addTextFieldWithConfigurationHandler(
+        [](const std::shared_ptr<views::TextField>& f) { f->setText("Note"); });
     a->present();
     runUntilIdle();
     advance(0.3);
@@ -287,7 +294,8 @@ TEST_F(AlertControllerTest, RendersAsADarkBoxOverADimmedScreen) {
         EXPECT_NEAR(inBox.blue * 255, 76, 1);
     }
     auto report = a->actions()[1]->button()->frame();
-    gfx::Color red = picture->pixelAt(static_cast<int>(box.x() + report.x() + 6), static_cast<int>(box.y() + report.midY()));
+    gfx::Color red = picture->pixelAt(static_cast<int>(box.x() + report.x() + 6),
+                                      static_cast<int>(box.y() + report.midY()));
     EXPECT_GT(red.red, red.blue + 0.2);
     if (const char* dir = std::getenv("MURVEL_RENDER_DIR"))
         views::Renderer::renderToPNG(*window, std::string(dir) + "/alert.png");

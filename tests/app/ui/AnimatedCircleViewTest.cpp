@@ -32,7 +32,9 @@ protected:
         EXPECT_NEAR(std::get<double>(a->toValue), to, 1e-6);
         EXPECT_NEAR(a->duration, duration, 1e-6);
     }
-    double shown(const char* key) const { return std::get<double>(circle->layer()->presentation().value(key)); }
+    double shown(const char* key) const {
+        return std::get<double>(circle->layer()->presentation().value(key));
+    }
 };
 
 TEST_F(AnimatedCircleViewTest, FullCycleFromRest) {

@@ -15,12 +15,15 @@ namespace {
 
 class RecordingOwner : public AutocompleteViewDelegate {
 public:
-    void autocompletionsForString(AutocompleteView&, const std::string& text, CompletionHandler handler) override {
+    void autocompletionsForString(AutocompleteView&, const std::string& text,
+                                  CompletionHandler handler) override {
         asked.push_back(text);
         pending = std::move(handler);
     }
     void didAddToken(AutocompleteView&, const SearchTokenPtr& token) override { note("add " + name(token)); }
-    void didRemoveToken(AutocompleteView&, const SearchTokenPtr& token) override { note("remove " + name(token)); }
+    void didRemoveToken(AutocompleteView&, const SearchTokenPtr& token) override {
+        note("remove " + name(token));
+    }
     void executeSearchWithString(AutocompleteView&, const std::optional<std::string>& text) override {
         note("search " + text.value_or("<nil>"));
     }
@@ -34,7 +37,8 @@ public:
 };
 
 SearchTokenPtr suggestedTag(const std::string& name) {
-    return DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", name}, {"name", "tag"}, {"value", name}});
+    return DeetSearchToken::withDictionary(
+        base::Dictionary{{"displayValue", name}, {"name", "tag"}, {"value", name}});
 }
 
 class AutocompleteViewTest : public UiTest {
@@ -74,7 +78,8 @@ TEST_F(AutocompleteViewTest, BackspaceSelectsTheLastPillAndThenDeletesPillsFromT
     EXPECT_EQ(field().text(), TextWithTokensField::tokenSelectedString);
     EXPECT_TRUE(owner->events.empty());
 
-    EXPECT_FALSE(views::TestDriver::typeText("x"));  // any key deletes the selected pill; the letter is not typed
+    EXPECT_FALSE(
+        views::TestDriver::typeText("x"));  // any key deletes the selected pill; the letter is not typed
     EXPECT_EQ(owner->events, std::vector<std::string>{"remove beach"});
     EXPECT_EQ(tokenNames(), std::vector<std::string>{"alps"});
     EXPECT_EQ(field().selectedTokenView()->searchToken, a);
@@ -87,7 +92,8 @@ TEST_F(AutocompleteViewTest, BackspaceSelectsTheLastPillAndThenDeletesPillsFromT
 }
 
 TEST_F(AutocompleteViewTest, PillsWrapAndEndingEditingShowsTheNamesOrTheCount) {
-    for (const char* name : {"mountains", "seaside holidays", "a very long tag name for the row"}) view->addToken(suggestedTag(name));
+    for (const char* name : {"mountains", "seaside holidays", "a very long tag name for the row"})
+        view->addToken(suggestedTag(name));
     auto& pills = field().tokenViews();
     ASSERT_EQ(pills.size(), 3u);
     EXPECT_EQ(pills[0]->frame().minY(), 4);
@@ -123,7 +129,9 @@ TEST_F(AutocompleteViewTest, TheListIsFourRowsHighAtMostAndFlashesWhenItHoldsMor
         EXPECT_EQ(view->autocompleteSuggestionsConstraint(), c.height) << c.suggestions;
         EXPECT_EQ(view->scrollIndicatorFlashes() - before, c.flashes) << c.suggestions;
         // The flash is drawn: the list's bar is up while it holds.
-        EXPECT_EQ(views::shownScrollIndicator(*view->autocompleteSuggestionsView(), true) != nullptr, c.flashes > 0) << c.suggestions;
+        EXPECT_EQ(views::shownScrollIndicator(*view->autocompleteSuggestionsView(), true) != nullptr,
+                  c.flashes > 0)
+            << c.suggestions;
         EXPECT_EQ(view->frame().height(), AutocompleteView::RowHeight + AutocompleteView::ListGap + c.height)
             << "the view grows over the list so that its rows take touches";
     }
@@ -150,7 +158,8 @@ TEST_F(AutocompleteViewTest, TypedWordsBecomeFreeTextTokensOnlyWithExtendedSearc
 TEST_F(AutocompleteViewTest, PickingASuggestionAddsOneTokenAndSearchesWithNothing) {
     views::TestDriver::typeText("sea");
     auto seaside = suggestedTag("seaside");
-    owner->pending(std::vector<SearchTokenPtr>{seaside});  // answered on another thread: shown from the main queue
+    owner->pending(
+        std::vector<SearchTokenPtr>{seaside});  // answered on another thread: shown from the main queue
     EXPECT_TRUE(view->autocompleteSuggestions().empty());
     runUntilIdle();
     advance(0.5);
@@ -167,8 +176,8 @@ TEST_F(AutocompleteViewTest, PickingASuggestionAddsOneTokenAndSearchesWithNothin
 }
 
 // An editor makes the field before it knows its width and names the placeholder afterwards (the tag editors
-// do): once laid out, the placeholder reads the editor's words across the field, and the field's box takes the
-// editor's colour.
+// do): once laid out, the placeholder reads the editor's words across the field, and the field's box takes
+// the editor's colour.
 TEST_F(AutocompleteViewTest, ThePlaceholderFollowsTheTextAndTheSizeGivenAfterTheFieldWasMade) {
     auto late = AutocompleteView::create();
     late->textField()->setPlaceholder("Type a tag");

@@ -1,9 +1,9 @@
 // The colour plate: a blend of two colours at an animatable percentage.
 #include <gtest/gtest.h>
 
+#include "model/HTMLColor.h"
 #include "support/ManualClockFixture.h"
 #include "ui/ColorView.h"
-#include "model/HTMLColor.h"
 #include "views/AnimationEngine.h"
 #include "views/Renderer.h"
 
@@ -23,8 +23,8 @@ TEST_F(ColorViewTest, PercentageOutsideTheRangeShowsTheColoursThemselves) {
     EXPECT_EQ(plate->layer()->backgroundColor(), gfx::Color::clear());
     plate->setFirstColor(hex("D33868"));
     plate->setSecondColor(hex("58BAB4"));
-    for (auto [percentage, expected] : std::vector<std::pair<double, const char*>>{{-0.2, "D33868"}, {0, "D33868"},
-                                                                                   {1, "58BAB4"}, {1.3, "58BAB4"}}) {
+    for (auto [percentage, expected] : std::vector<std::pair<double, const char*>>{
+             {-0.2, "D33868"}, {0, "D33868"}, {1, "58BAB4"}, {1.3, "58BAB4"}}) {
         plate->setPercentage(percentage);
         EXPECT_EQ(plate->layer()->backgroundColor(), hex(expected)) << percentage;
     }

@@ -70,7 +70,8 @@ protected:
 
     std::shared_ptr<ScriptedMail> presentMail() {
         auto dialog = EMailCredentialsViewController::presentCredentialsViewFrom(
-            root, [this](const std::string& a, const std::string& p, const std::string& h, const std::string& s) {
+            root,
+            [this](const std::string& a, const std::string& p, const std::string& h, const std::string& s) {
                 ++mailCalls;
                 mailValues = {a, p, h, s};
             });
@@ -99,7 +100,8 @@ protected:
 
 TEST_F(CredentialsDialogTest, MailDialogShowsTheRefusedAccountAndFocusesItOnceShown) {
     for (std::string failed : {"bob@example.com", ""}) {
-        base::UserDefaults::standard().setObject(EMailCredentialsViewController::kFailedAccountKey, base::Value(failed));
+        base::UserDefaults::standard().setObject(EMailCredentialsViewController::kFailedAccountKey,
+                                                 base::Value(failed));
         auto dialog = EMailCredentialsViewController::presentCredentialsViewFrom(root, nullptr);
         ASSERT_TRUE(dialog);
         EXPECT_EQ(root->presentedViewController(), dialog);
@@ -137,7 +139,8 @@ TEST_F(CredentialsDialogTest, ConnectMarksOnlyTheEmptyFieldsAndHandsTheTextsOver
     dialog->connect(nullptr);
     EXPECT_TRUE(isWhite(dialog->passwordView()));
     EXPECT_EQ(mailCalls, 1);
-    EXPECT_EQ(mailValues, (std::array<std::string, 4>{" bob@example.com ", "s3cret ", "mail.example.com", "imaps"}));
+    EXPECT_EQ(mailValues,
+              (std::array<std::string, 4>{" bob@example.com ", "s3cret ", "mail.example.com", "imaps"}));
     EXPECT_FALSE(dialog->passwordView()->isFirstResponder());
     EXPECT_TRUE(dialog->isBeingDismissed());
     dialog->connect(nullptr);  // pressed again while it goes away
@@ -182,13 +185,12 @@ TEST_F(CredentialsDialogTest, ProbeChainSelectsTheStoreOfTheFirstPortThatAnswers
         std::vector<int> tried;
         int before, after;
     };
-    const Case cases[] = {
-        {{143, 110}, {143}, 1, 0},
-        {{993, 995}, {143, 993}, 1, 0},
-        {{110}, {143, 993, 110}, 0, 1},
-        {{995}, {143, 993, 110, 995}, 0, 1},
-        {{}, {143, 993, 110, 995}, 1, 1},  // no answer: left as the person set it
-    };
+    const Case cases[] =
+        {
+            {{143, 110}, {143}, 1, 0},        {{993, 995}, {143, 993}, 1, 0},
+            {{110}, {143, 993, 110}, 0, 1},   {{995}, {143, 993, 110, 995}, 0, 1},
+            {{}, {143, 993, 110, 995}, 1, 1},  // no answer: left as the person set it
+        };
     for (const auto& c : cases) {
         auto dialog = presentMail();
         dialog->storeView()->setSelectedSegmentIndex(c.before);
@@ -239,8 +241,9 @@ TEST_F(CredentialsDialogTest, RealProbeKeepsItsConnectorUntilItReports) {
     support::LoopbackPort port(support::LoopbackPort::Mood::Listening);
     auto dialog = std::make_shared<EMailCredentialsViewController>();
     std::optional<std::pair<std::string, bool>> report;
-    dialog->tryConnectingToPort(port.port(), "127.0.0.1",
-                                [&](const std::string& host, bool success) { report = {host, success}; });
+    dialog->tryConnectingToPort(port.port(), "127.0.0.1", [&](const std::string& host, bool success) {
+        report = {host, success};
+    });
     EXPECT_EQ(dialog->runningPortConnectorCount(), 1u);
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return report.has_value(); }, 20));
     EXPECT_EQ(report, (std::pair<std::string, bool>{"127.0.0.1", true}));
@@ -280,7 +283,8 @@ TEST_F(CredentialsDialogTest, ICloudDialogPrefillsFocusesAndMarksEmptyFields) {
     advance(1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
 
-    base::UserDefaults::standard().setObject(ICloudCredentialsViewController::kFailedAppleIdKey, base::Value(""));
+    base::UserDefaults::standard().setObject(ICloudCredentialsViewController::kFailedAppleIdKey,
+                                             base::Value(""));
     EXPECT_EQ(presentICloud()->appleIdView()->text(), "");
 }
 

@@ -15,19 +15,28 @@
 namespace murvel::test {
 namespace {
 
-DentFilterPtr node(base::Dictionary tree) { return DentFilter::withDictionary(std::move(tree)); }
+DentFilterPtr node(base::Dictionary tree) {
+    return DentFilter::withDictionary(std::move(tree));
+}
 
 DentFilterPtr tokensPart(const std::string& name) {
     return node({{"operation", "inSearchTokens"},
-                 {"tokens", base::Array{base::Dictionary{{"name", "tag"}, {"value", name}, {"displayValue", name}}}}});
+                 {"tokens",
+                  base::Array{base::Dictionary{{"name", "tag"}, {"value", name}, {"displayValue", name}}}}});
 }
 
-DentFilterPtr categories(std::vector<std::string> names) { return DentFilter::withCategories(names); }
+DentFilterPtr categories(std::vector<std::string> names) {
+    return DentFilter::withCategories(names);
+}
 
 class BarOwner : public DentFiltersViewDelegate {
 public:
-    void dentFiltersViewChangedFilter(DentFiltersView&, DentFilterPtr filter) override { changed.push_back(std::move(filter)); }
-    void dentFiltersViewLongPressedFilter(DentFiltersView&, DentFilterPtr filter) override { longPressed.push_back(std::move(filter)); }
+    void dentFiltersViewChangedFilter(DentFiltersView&, DentFilterPtr filter) override {
+        changed.push_back(std::move(filter));
+    }
+    void dentFiltersViewLongPressedFilter(DentFiltersView&, DentFilterPtr filter) override {
+        longPressed.push_back(std::move(filter));
+    }
     std::vector<DentFilterPtr> changed, longPressed;
 };
 
@@ -101,7 +110,8 @@ TEST_F(FilterBarTest, EachKindOfPartHasItsTextAndColourAndANegationIsNotShown) {
         DentFilterPtr part;
         std::optional<std::string> text;
     } cases[] = {
-        {node({{"operation", "inSearchTokens"}, {"displayName", "Summer trip"}, {"tokens", base::Array{}}}), "Summer trip"},
+        {node({{"operation", "inSearchTokens"}, {"displayName", "Summer trip"}, {"tokens", base::Array{}}}),
+         "Summer trip"},
         {categories({"event", "media"}), "Events, Photos"},
         {DentFilter::withNotFilter(categories({"contact"})), "Contacts"},
         {node({{"operation", "inDentIds"}, {"ids", base::Array{"1", "2", "3"}}}), "3 items"},
@@ -113,7 +123,8 @@ TEST_F(FilterBarTest, EachKindOfPartHasItsTextAndColourAndANegationIsNotShown) {
         EXPECT_EQ(view->filterDescription(), c.text) << c.part->description();
         auto positive = c.part->positiveFilter();
         EXPECT_EQ(view->colorBar()->backgroundColor(), positive->filterColor());
-        EXPECT_EQ(view->filterDescriptionLabel()->textColor(), positive->filterColor()) << "light: the part's colour";
+        EXPECT_EQ(view->filterDescriptionLabel()->textColor(), positive->filterColor())
+            << "light: the part's colour";
         EXPECT_EQ(static_cast<bool>(view->searchTokensView()), !c.text.has_value());
     }
     auto tokens = line(tokensPart("alps"));
@@ -128,8 +139,13 @@ TEST_F(FilterBarTest, EachKindOfPartHasItsTextAndColourAndANegationIsNotShown) {
 }
 
 TEST_F(FilterBarTest, AnAreaShowsDegreesUntilItsPlaceNameArrivesAndThenAtOnce) {
-    fake->respond("GET", "/reverse", 200, R"({"display_name":"Södermalm, Stockholm, Sweden","address":{"city":"Stockholm"}})");
-    auto area = node({{"operation", "inArea"}, {"minLatitude", 59.3}, {"latitudeSpan", 0.1}, {"minLongitude", 18.0}, {"longitudeSpan", 0.1}});
+    fake->respond("GET", "/reverse", 200,
+                  R"({"display_name":"Södermalm, Stockholm, Sweden","address":{"city":"Stockholm"}})");
+    auto area = node({{"operation", "inArea"},
+                      {"minLatitude", 59.3},
+                      {"latitudeSpan", 0.1},
+                      {"minLongitude", 18.0},
+                      {"longitudeSpan", 0.1}});
     auto view = line(area);
     EXPECT_EQ(view->filterDescription(), area->regionDescription());
     int before = host->updates;
@@ -164,7 +180,8 @@ TEST_F(FilterBarTest, NoFilterShowsNothingAndOnePartIsOneFullLineThatDoesNotFold
 }
 
 TEST_F(FilterBarTest, ThreePartsFoldIntoStripesUnderASummaryNewestFirst) {
-    auto filter = DentFilter::withConjunctFilters({categories({"event"}), tokensPart("murvel:who-is-this?"), tokensPart("alps")});
+    auto filter = DentFilter::withConjunctFilters(
+        {categories({"event"}), tokensPart("murvel:who-is-this?"), tokensPart("alps")});
     show(filter);
     ASSERT_EQ(bar->lines().size(), 3u);
     EXPECT_EQ(bar->containerHeight(), 36);
@@ -236,7 +253,8 @@ TEST_F(FilterBarTest, ALongPressOnAnyLinePassesTheWholeFilterOnceAndTouchesElsew
     auto filter = DentFilter::withConjunctFilters({categories({"event"}), tokensPart("alps")});
     show(filter);
     auto& press = *bar->lines()[1]->gestureRecognizers()[1];
-    for (auto state : {views::GestureState::Began, views::GestureState::Changed, views::GestureState::Ended}) press.setState(state);
+    for (auto state : {views::GestureState::Began, views::GestureState::Changed, views::GestureState::Ended})
+        press.setState(state);
     ASSERT_EQ(owner->longPressed.size(), 1u);
     EXPECT_EQ(owner->longPressed[0], filter);
 
@@ -252,7 +270,9 @@ TEST_F(FilterBarTest, ALongPressOnAnyLinePassesTheWholeFilterOnceAndTouchesElsew
 // A screen that holds a multi-selection, found up the responder chain as the answer to "dentsSelection".
 class SelectingView : public views::View, public DentSelectionHandler, public base::KeyValueObservable {
 public:
-    explicit SelectingView(const gfx::Rect& frame) : views::View(frame) { setAction(ActionName, [](views::Responder*) {}); }
+    explicit SelectingView(const gfx::Rect& frame) : views::View(frame) {
+        setAction(ActionName, [](views::Responder*) {});
+    }
     std::shared_ptr<DentsSelection> dentsSelection() const override { return selection; }
     base::Subscription observeDentsSelection(std::function<void()> changed) override {
         return observe("dentsSelection", std::move(changed));

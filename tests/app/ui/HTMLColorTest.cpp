@@ -10,7 +10,9 @@
 namespace murvel {
 namespace {
 
-gfx::Color hex(const char* text) { return *HTMLColor::colorWithHTMLColor(text); }
+gfx::Color hex(const char* text) {
+    return *HTMLColor::colorWithHTMLColor(text);
+}
 
 void expectNear(const gfx::Color& c, double r, double g, double b, double tolerance = 1e-3) {
     EXPECT_NEAR(c.red, r, tolerance);
@@ -24,9 +26,9 @@ TEST(HTMLColorTest, ReadsSixHexDigits) {
     EXPECT_EQ(hex("#36314c"), base);
     EXPECT_EQ(hex("36314C"), base);
     EXPECT_EQ(HTMLColor::htmlColor(base), "#36314C");
-    EXPECT_EQ(hex("1z 1ff").red, 1 / 255.0);   // reading stops at the first non-digit
-    EXPECT_EQ(hex("1z 1ff").green, 1 / 255.0); // leading white space is skipped
-    EXPECT_EQ(hex("zz0000").red, 0.0);         // no digit counts as 0
+    EXPECT_EQ(hex("1z 1ff").red, 1 / 255.0);    // reading stops at the first non-digit
+    EXPECT_EQ(hex("1z 1ff").green, 1 / 255.0);  // leading white space is skipped
+    EXPECT_EQ(hex("zz0000").red, 0.0);          // no digit counts as 0
     for (const char* bad : {"#fff", "1234567", "", "##36314c"})
         EXPECT_FALSE(HTMLColor::colorWithHTMLColor(bad)) << bad;
     EXPECT_FALSE(HTMLColor::colorWithHTMLColor(std::nullopt));

@@ -54,11 +54,11 @@ TEST_F(HintBoxViewTest, PlacedAboveOrBelowThePointedRectWithItsPointer) {
         gfx::Rect rect;
         bool above;
     } cases[] = {
-        {{100, 600, 40, 40}, true},    // lower half: above, pointer under the box pointing down
-        {{250, 100, 40, 40}, false},   // upper half: below, pointer on top pointing up
-        {{150, 402, 40, 40}, false},   // exactly in the middle: below
-        {{0, 700, 20, 20}, true},      // at the left edge
-        {{380, 150, 10, 10}, false},   // at the right edge
+        {{100, 600, 40, 40}, true},   // lower half: above, pointer under the box pointing down
+        {{250, 100, 40, 40}, false},  // upper half: below, pointer on top pointing up
+        {{150, 402, 40, 40}, false},  // exactly in the middle: below
+        {{0, 700, 20, 20}, true},     // at the left edge
+        {{380, 150, 10, 10}, false},  // at the right edge
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rect.x());
@@ -70,7 +70,8 @@ TEST_F(HintBoxViewTest, PlacedAboveOrBelowThePointedRectWithItsPointer) {
         EXPECT_DOUBLE_EQ(box.midY(), c.above ? c.rect.minY() - boxH / 2 - 9 : c.rect.maxY() + boxH / 2 + 9);
         EXPECT_GE(box.minX(), 2);
         EXPECT_LE(box.maxX(), 388);
-        EXPECT_DOUBLE_EQ(box.midX(), std::clamp(c.rect.midX(), box.width() / 2 + 2, 390 - box.width() / 2 - 2));
+        EXPECT_DOUBLE_EQ(box.midX(),
+                         std::clamp(c.rect.midX(), box.width() / 2 + 2, 390 - box.width() / 2 - 2));
         auto ps = pointers(*hint);
         ASSERT_EQ(ps.size(), 1u);
         EXPECT_EQ(ps[0]->bounds().size, (gfx::Size{39, 14}));
@@ -230,10 +231,12 @@ TEST_F(HintBoxViewTest, RendersAsATooltipPointingAtItsTarget) {
     auto pointer = pointers(*hint)[0]->center();
     gfx::Color boxColor = *HTMLColor::colorWithHTMLColor("36314c");
     // The pointer's tip region (just under the box) has the box's colour; beside it, the veiled screen.
-    gfx::Color tip = picture->pixelAt(static_cast<int>(box.x() + pointer.x), static_cast<int>(box.maxY() + 3));
+    gfx::Color tip =
+        picture->pixelAt(static_cast<int>(box.x() + pointer.x), static_cast<int>(box.maxY() + 3));
     EXPECT_NEAR(tip.red, boxColor.red, 0.03);
     EXPECT_NEAR(tip.blue, boxColor.blue, 0.03);
-    gfx::Color beside = picture->pixelAt(static_cast<int>(box.x() + pointer.x + 40), static_cast<int>(box.maxY() + 3));
+    gfx::Color beside =
+        picture->pixelAt(static_cast<int>(box.x() + pointer.x + 40), static_cast<int>(box.maxY() + 3));
     EXPECT_GT(beside.red, 0.7);
     if (const char* dir = std::getenv("MURVEL_RENDER_DIR"))
         views::Renderer::renderToPNG(*window, std::string(dir) + "/hintbox.png");

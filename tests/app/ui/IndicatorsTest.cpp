@@ -37,7 +37,8 @@ protected:
     }
     static size_t indexOf(const views::Layer& parent, const views::Layer* child) {
         const auto& list = parent.sublayers();
-        return std::find_if(list.begin(), list.end(), [&](auto& l) { return l.get() == child; }) - list.begin();
+        return std::find_if(list.begin(), list.end(), [&](auto& l) { return l.get() == child; }) -
+               list.begin();
     }
 };
 
@@ -115,7 +116,8 @@ TEST_F(IndicatorsTest, RefreshControlFollowsThePull) {
     control->setYOffset(7);
     struct Case {
         double pull, scale, centerY;
-    } cases[] = {{20, 0.45, 32}, {30, 0.65, 32}, {40, 0.85, 32}, {50, 1.05, 32}, {65, 1.35, 39.5}, {100, 1.35, 57}};
+    } cases[] = {{20, 0.45, 32}, {30, 0.65, 32},   {40, 0.85, 32},
+                 {50, 1.05, 32}, {65, 1.35, 39.5}, {100, 1.35, 57}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pull);
         scroll->setContentOffset({0, -c.pull});
@@ -157,7 +159,8 @@ TEST_F(IndicatorsTest, ReloadViewGrowsWithThePullAndPops) {
         scroll->setContentOffset({0, -c.pull});
         reload->controlDidScroll(*scroll);
         EXPECT_EQ(reload->frame(), (gfx::Rect{0, 0, 320, c.pull}));
-        EXPECT_EQ(reload->superEllipseImageView()->frame(), (gfx::Rect{0, (c.pull - c.height) / 2, 320, c.height}));
+        EXPECT_EQ(reload->superEllipseImageView()->frame(),
+                  (gfx::Rect{0, (c.pull - c.height) / 2, 320, c.height}));
         EXPECT_DOUBLE_EQ(reload->superEllipseImageView()->alpha(), c.alpha);
     }
     reload->startAnimation();  // pulled 120
@@ -236,7 +239,8 @@ TEST_F(IndicatorsTest, WaitScreenBlursTheScreenItCovers) {
     ASSERT_TRUE(image->image());
     EXPECT_EQ(image->image()->size(), root->view()->bounds().size);
     // A black tint at 0.15 over the blue.
-    gfx::Color c = image->image()->pixelAt(image->image()->pixelWidth() / 2, image->image()->pixelHeight() / 2);
+    gfx::Color c =
+        image->image()->pixelAt(image->image()->pixelWidth() / 2, image->image()->pixelHeight() / 2);
     EXPECT_NEAR(c.blue, 0.8 * 0.85, 0.03);
     EXPECT_NEAR(c.red, 0.2 * 0.85, 0.03);
 }

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "UiFixture.h"
 #include "gfx/Image.h"
 #include "gfx/TextLayout.h"
-#include "ui/AlphaScrubView.h"
 #include "model/HTMLColor.h"
+#include "ui/AlphaScrubView.h"
 #include "ui/LetterDiscView.h"
 #include "views/Label.h"
 #include "views/Renderer.h"
-#include "UiFixture.h"
 
 namespace murvel {
 namespace {
@@ -30,7 +30,9 @@ int whitePixels(const gfx::Image& image) {
     return count;
 }
 
-double fontSizeOf(const LetterDiscView& disc) { return disc.attributedString()->attributesAt(0).font->pointSize(); }
+double fontSizeOf(const LetterDiscView& disc) {
+    return disc.attributedString()->attributesAt(0).font->pointSize();
+}
 
 TEST(LetterDiscViewTest, DrawsAColouredDiscWithWhiteInitials) {
     auto disc = std::make_shared<LetterDiscView>(gfx::Rect{0, 0, 64, 64});
@@ -114,7 +116,9 @@ protected:
         return texts;
     }
     static double letterHeight() {
-        return gfx::TextLayout::measure("A", gfx::Font(AlphaScrubView::LetterFontName, AlphaScrubView::LetterFontSize)).height;
+        return gfx::TextLayout::measure(
+                   "A", gfx::Font(AlphaScrubView::LetterFontName, AlphaScrubView::LetterFontSize))
+            .height;
     }
 };
 
@@ -135,7 +139,8 @@ TEST_F(AlphaScrubViewTest, LettersAreSqueezedToTheRoom) {
         ASSERT_TRUE(label);
         const double h = view->labelsView()->frame().size.height;
         EXPECT_DOUBLE_EQ(label->frame().origin.y, h * 25.5 / 27);
-        EXPECT_EQ(std::static_pointer_cast<views::Label>(label)->textColor(), *HTMLColor::colorWithHTMLColor("7cb93c"));
+        EXPECT_EQ(std::static_pointer_cast<views::Label>(label)->textColor(),
+                  *HTMLColor::colorWithHTMLColor("7cb93c"));
         EXPECT_EQ(view->longBarView()->backgroundColor(), HTMLColor::colorWithHTMLColor("d9e9c9"));
         EXPECT_EQ(view->longBarView()->frame(), (gfx::Rect{14, 0, 20, h}));
         EXPECT_EQ(view->longBarView()->layer()->cornerRadius(), 10);
@@ -149,8 +154,16 @@ TEST_F(AlphaScrubViewTest, PointsMapToLetterIndicesWithoutClamping) {
     EXPECT_EQ(view->stringForPosition(0), std::nullopt);
     view->setupScrubRange(alphabet(), nullptr);
     // (y / 270) x 27 - 0.5, toward zero.
-    for (auto [y, index] : {std::pair{0.0, 0}, {4.0, 0}, {15.0, 1}, {135.0, 13}, {264.0, 25}, {269.0, 26},
-                            {-20.0, -2}, {-10.0, -1}, {-4.0, 0}, {1e300, -1}}) {
+    for (auto [y, index] : {std::pair{0.0, 0},
+                            {4.0, 0},
+                            {15.0, 1},
+                            {135.0, 13},
+                            {264.0, 25},
+                            {269.0, 26},
+                            {-20.0, -2},
+                            {-10.0, -1},
+                            {-4.0, 0},
+                            {1e300, -1}}) {
         SCOPED_TRACE(y);
         EXPECT_EQ(view->pointToLetter({20, y}), index);
     }

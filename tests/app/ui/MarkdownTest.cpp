@@ -54,7 +54,8 @@ TEST(MarkdownTest, RulesAndTheirAttributes) {
         {"######   Six\n", "[  Six|ProximaNova-Bold 18 ^4]"},
         {"no line feed ##", "[no line feed ##" + R},
         // Bold is consumed first; the italic part inside loses the bold.
-        {"**bold *it* bold**", "[bold |ProximaNova-Bold 18][it|ProximaNova-Italic 18][ bold|ProximaNova-Bold 18]"},
+        {"**bold *it* bold**",
+         "[bold |ProximaNova-Bold 18][it|ProximaNova-Italic 18][ bold|ProximaNova-Bold 18]"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(markdown(c.input), c.expected) << c.input;
@@ -66,8 +67,9 @@ TEST(MarkdownTest, RangesCountUtf16AcrossNonAsciiText) {
     parser.setFontSize(10);
     auto text = parser.attributedStringFromString("é😀 **ü😀** x *y*");
     EXPECT_EQ(text.string(), "é😀 ü😀 x y");
-    EXPECT_EQ(describe(text), "[é😀 |ProximaNova-Regular 10][ü😀|ProximaNova-Bold 10][ x |ProximaNova-Regular 10]"
-                              "[y|ProximaNova-Italic 10]");
+    EXPECT_EQ(describe(text),
+              "[é😀 |ProximaNova-Regular 10][ü😀|ProximaNova-Bold 10][ x |ProximaNova-Regular 10]"
+              "[y|ProximaNova-Italic 10]");
 }
 
 TEST(MarkdownTest, RulesAreBuiltOnceFromTheFontOfTheFirstConversion) {
@@ -78,7 +80,8 @@ TEST(MarkdownTest, RulesAreBuiltOnceFromTheFontOfTheFirstConversion) {
     EXPECT_EQ(describe(parser.attributedStringFromString("**b**")), "[b|ProximaNova-Bold 12]");
     parser.setFontSize(40);
     parser.setFontName("ProximaNova-Light");
-    EXPECT_EQ(describe(parser.attributedStringFromString("**b** c")), "[b|ProximaNova-Bold 12][ c|ProximaNova-Regular 12]");
+    EXPECT_EQ(describe(parser.attributedStringFromString("**b** c")),
+              "[b|ProximaNova-Bold 12][ c|ProximaNova-Regular 12]");
 }
 
 TEST(MarkdownTest, SequencesFlattenDepthFirstAndRulesWithoutAFontTakeTheParsersFont) {

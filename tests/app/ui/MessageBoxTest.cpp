@@ -37,7 +37,8 @@ struct Scene : Base {
         box->setBackgroundColor(gfx::Color::white());
         root->addSubview(box);
         this->setMessageBoxView(box);
-        this->setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
+        this->setKeyboardAdjustmentConstraint(
+            views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
         Base::viewDidLoad();
     }
 };
@@ -117,10 +118,10 @@ TEST_F(MessageBoxTest, KeyboardDuringThePopInKeepsTheMargin) {
 TEST_F(MessageBoxTest, KeyboardNotificationPostedDirectly) {
     auto dialog = fromScene<Scene<ModalMessageBoxViewController>>();
     root->present(dialog, false);
-    base::Dictionary info{{views::AppNotification::KeyboardFrameEndKey,
-                           views::Application::valueFromRect({0, 524, 390, 320})},
-                          {views::AppNotification::KeyboardAnimationDurationKey, 0.25},
-                          {views::AppNotification::KeyboardAnimationCurveKey, 7}};
+    base::Dictionary info{
+        {views::AppNotification::KeyboardFrameEndKey, views::Application::valueFromRect({0, 524, 390, 320})},
+        {views::AppNotification::KeyboardAnimationDurationKey, 0.25},
+        {views::AppNotification::KeyboardAnimationCurveKey, 7}};
     base::NotificationCenter::defaultCenter().post(views::AppNotification::KeyboardWillShow, nullptr, info);
     EXPECT_EQ(dialog->box->frame().maxY(), 844 - 320 - 20);
     // In landscape the keyboard's width counts.
@@ -192,7 +193,8 @@ TEST_F(MessageBoxTest, StepsAndTheirNavigation) {
     first->withFade = true;
     views::Storyboard::registerScene("Boxes", "steps",
                                      [first] { return std::make_shared<PopupNavigationController>(first); });
-    auto nav = std::static_pointer_cast<PopupNavigationController>(views::Storyboard("Boxes").instantiate("steps"));
+    auto nav =
+        std::static_pointer_cast<PopupNavigationController>(views::Storyboard("Boxes").instantiate("steps"));
     EXPECT_EQ(nav->modalPresentationStyle(), views::ModalPresentationStyle::Custom);
     EXPECT_EQ(nav->transitioningDelegate(), PopupMessageBoxAnimator::getSingletonInstance());
     EXPECT_EQ(nav->delegate.lock(), PushMessageBoxAnimator::getSingletonInstance());
@@ -220,7 +222,8 @@ TEST_F(MessageBoxTest, SuccessAndErrorMessagesCloseOnceWithOK) {
         EXPECT_EQ(hint->frame(), step->view()->bounds());
         EXPECT_EQ(hint->backgroundColor(), gfx::Color::fromWhite(1, 0.4));  // a white veil, no blur
         EXPECT_FALSE(hint->image());
-        auto ok = std::dynamic_pointer_cast<views::Button>(hint->boxView()->viewWithTag(HintBoxView::FirstButtonTag));
+        auto ok = std::dynamic_pointer_cast<views::Button>(
+            hint->boxView()->viewWithTag(HintBoxView::FirstButtonTag));
         ASSERT_TRUE(ok);
         EXPECT_EQ(ok->currentTitle(), "OK");
         stepFrames(40);
@@ -254,10 +257,15 @@ TEST_F(PushAnimatorTest, InstancesByOperation) {
     auto animator = PushMessageBoxAnimator::getSingletonInstance();
     EXPECT_TRUE(animator->isPushInstance());
     auto second = std::make_shared<Step>();
-    EXPECT_EQ(animator->animationControllerForOperation(*nav, views::NavigationOperation::Push, *first, *second), animator);
-    auto pop = animator->animationControllerForOperation(*nav, views::NavigationOperation::Pop, *second, *first);
+    EXPECT_EQ(
+        animator->animationControllerForOperation(*nav, views::NavigationOperation::Push, *first, *second),
+        animator);
+    auto pop =
+        animator->animationControllerForOperation(*nav, views::NavigationOperation::Pop, *second, *first);
     EXPECT_EQ(pop, PushMessageBoxAnimator::dismissingInstance());
-    EXPECT_EQ(animator->animationControllerForOperation(*nav, views::NavigationOperation::None, *first, *second), nullptr);
+    EXPECT_EQ(
+        animator->animationControllerForOperation(*nav, views::NavigationOperation::None, *first, *second),
+        nullptr);
     EXPECT_EQ(animator->transitionDuration(nullptr), 0.5);
 }
 

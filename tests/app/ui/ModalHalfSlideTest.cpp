@@ -16,8 +16,10 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         root->view()->setBackgroundColor(gfx::Color(1, 0, 0, 1));
-        views::Storyboard::registerScene("Sheets", "sheet", [] { return std::make_shared<ModalHalfSlideViewController>(); });
-        sheet = std::static_pointer_cast<ModalHalfSlideViewController>(views::Storyboard("Sheets").instantiate("sheet"));
+        views::Storyboard::registerScene("Sheets", "sheet",
+                                         [] { return std::make_shared<ModalHalfSlideViewController>(); });
+        sheet = std::static_pointer_cast<ModalHalfSlideViewController>(
+            views::Storyboard("Sheets").instantiate("sheet"));
     }
     void TearDown() override {
         sheet.reset();
@@ -35,12 +37,11 @@ TEST_F(ModalHalfSlideTest, ReleaseRules) {
         double velocity, progress;
         bool finishes;
     } cases[] = {
-        {1000.1, 0.05, true},   // a fast fling closes even when it moved little
-        {1000, 0.05, false},    // not faster than 1000: under a tenth springs back
-        {500, 0.0999, false},
-        {0, 0.1, true},         // a slow release past a tenth closes
-        {-100, 0.5, true},      // an upward speed of exactly 100 still closes
-        {-100.1, 0.5, false},   // faster upwards springs back
+        {1000.1, 0.05, true},                  // a fast fling closes even when it moved little
+        {1000, 0.05, false},                   // not faster than 1000: under a tenth springs back
+        {500, 0.0999, false}, {0, 0.1, true},  // a slow release past a tenth closes
+        {-100, 0.5, true},                     // an upward speed of exactly 100 still closes
+        {-100.1, 0.5, false},                  // faster upwards springs back
     };
     for (auto& c : cases) {
         EXPECT_EQ(ModalHalfSlideViewController::releaseFinishesDismissal(c.velocity, c.progress), c.finishes)

@@ -16,7 +16,8 @@ using Type = gfx::PathElement::Type;
 class MurvelAnimatedLoaderLayerTest : public support::ManualClockFixture {
 protected:
     // The layer's only animation of `keyPath` (they are added without keys).
-    static std::shared_ptr<views::KeyframeAnimation> animation(const views::Layer& layer, const char* keyPath) {
+    static std::shared_ptr<views::KeyframeAnimation> animation(const views::Layer& layer,
+                                                               const char* keyPath) {
         std::shared_ptr<views::KeyframeAnimation> found;
         for (const auto& key : layer.animationKeys()) {
             auto a = std::dynamic_pointer_cast<views::KeyframeAnimation>(layer.animationForKey(key));
@@ -99,7 +100,8 @@ TEST_F(MurvelAnimatedLoaderLayerTest, MakePathFitsTheSmallerSideAtTheOrigin) {
     const char* square = "M0,0L3072,0L3072,3072L0,3072Z";
     EXPECT_EQ(MurvelAnimatedLoaderLayer::makePath(square, 0, {10, 20, 60, 40}, 3072).bounds(),
               (gfx::Rect{10, 20, 40, 40}));
-    auto turned = MurvelAnimatedLoaderLayer::makePath("M0,0", std::numbers::pi / 2, {10, 20, 30, 90}, 3072).elements();
+    auto turned =
+        MurvelAnimatedLoaderLayer::makePath("M0,0", std::numbers::pi / 2, {10, 20, 30, 90}, 3072).elements();
     ASSERT_EQ(turned.size(), 1u);
     EXPECT_NEAR(turned[0].points[0].x, 40, 1e-2);
     EXPECT_NEAR(turned[0].points[0].y, 20, 1e-2);
@@ -119,14 +121,15 @@ TEST_F(MurvelAnimatedLoaderLayerTest, MarkMorphsThroughTenOutlinesAndBack) {
         SCOPED_TRACE(i);
         expectSamePath(std::get<gfx::Path>(a->values[i]),
                        MurvelAnimatedLoaderLayer::makePath(frames[i], 0, {0, 0, 40, 40}, 3072));
-        expectSamePath(std::get<gfx::Path>(a->values[9 - i]),
-                       MurvelAnimatedLoaderLayer::makePath(frames[i], std::numbers::pi / 2, {0, 0, 40, 40}, 3072));
+        expectSamePath(
+            std::get<gfx::Path>(a->values[9 - i]),
+            MurvelAnimatedLoaderLayer::makePath(frames[i], std::numbers::pi / 2, {0, 0, 40, 40}, 3072));
     }
     ASSERT_TRUE(layer->path());
     expectSamePath(*layer->path(), std::get<gfx::Path>(a->values[0]));
 
-    // On the clock: the first outline at the start, the last at the end of one pass, the first again after the
-    // reverse pass; in between an outline of the same form that is none of the key outlines.
+    // On the clock: the first outline at the start, the last at the end of one pass, the first again after
+    // the reverse pass; in between an outline of the same form that is none of the key outlines.
     expectSamePath(*layer->presentationPath(), std::get<gfx::Path>(a->values[0]));
     advance(0.25);
     gfx::Path middle = *layer->presentationPath();
@@ -162,8 +165,8 @@ TEST_F(MurvelAnimatedLoaderLayerTest, ColoursPulse) {
     expectLooping(*outline, 0.25);
     EXPECT_EQ(outline->calculationMode, "cubic");
     ASSERT_EQ(outline->values.size(), 2u);
-    expectSamePath(*ring->path(), MurvelAnimatedLoaderLayer::makePath(MurvelAnimatedLoaderLayer::ringFrames()[0], 0,
-                                                                      {0, 0, 40, 40}, 3072));
+    expectSamePath(*ring->path(), MurvelAnimatedLoaderLayer::makePath(
+                                      MurvelAnimatedLoaderLayer::ringFrames()[0], 0, {0, 0, 40, 40}, 3072));
     expectColor(ring->presentation().fillColor, 165, 167, 173, 0.2);
     advance(0.25);
     expectColor(ring->presentation().fillColor, 135, 140, 149, 1);

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "base/Crypto.h"
-#include "gfx/Image.h"
-#include "Vello/ContentManager.h"
-#include "support/TempAppFolder.h"
-#include "ui/ObjectStorageImageView.h"
 #include "../Vello/VelloFixture.h"
 #include "../services/ContentSealing.h"
+#include "Vello/ContentManager.h"
+#include "base/Crypto.h"
+#include "gfx/Image.h"
+#include "support/TempAppFolder.h"
+#include "ui/ObjectStorageImageView.h"
 
 namespace murvel {
 namespace {
@@ -20,7 +20,8 @@ using contenttest::sealed;
 using support::FakeTransport;
 
 // A 1x1 PNG.
-const char* kSmallPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+const char* kSmallPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 std::string pngOfWidth(int width) {
     const auto bytes = gfx::Image::create(width, 1)->pngData();
@@ -94,10 +95,11 @@ TEST_F(ObjectStorageImageViewTest, NoUrlOrDigestClearsAtOnceAndAFailedFetchClear
     ASSERT_EQ(shownWidth(), 4);
     const auto sentBefore = fake->requestCount();
 
-    for (auto [url, wanted] : {std::pair<std::optional<std::string>, std::optional<std::string>>{std::nullopt, digest},
-                               {"https://store.example/p", std::nullopt},
-                               {"", digest},
-                               {"http://store.example/p", digestOf(50)}}) {
+    for (auto [url, wanted] :
+         {std::pair<std::optional<std::string>, std::optional<std::string>>{std::nullopt, digest},
+          {"https://store.example/p", std::nullopt},
+          {"", digest},
+          {"http://store.example/p", digestOf(50)}}) {
         view->setImage(gfx::Image::create(4, 1));
         view->setImageUrl(url, wanted);
         EXPECT_FALSE(view->image());  // at once

@@ -3,16 +3,16 @@
 // count to the burger badge under its own name.
 #include <gtest/gtest.h>
 
+#include "Providers/PermissionDetector.h"
+#include "Providers/ProvidersManager.h"
+#include "UiFixture.h"
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
-#include "Providers/PermissionDetector.h"
-#include "Providers/ProvidersManager.h"
 #include "shell/MasterBurgerBadge.h"
 #include "ui/HintBoxView.h"
 #include "ui/PermissionDetectorBadge.h"
 #include "ui/PermissionDetectorView.h"
-#include "UiFixture.h"
 #include "views/Control.h"
 
 namespace murvel {
@@ -28,7 +28,8 @@ protected:
         PermissionDetector::setAuthorizationSource([this] { return authorizations; });
         posts = base::NotificationCenter::defaultCenter().addObserver(
             PermissionDetector::UpdateBurgerBadgeNotification, nullptr, [this](const base::Notification& n) {
-                badgePosts.emplace_back(n.userInfo.getString("badgeName")->str(), n.userInfo.get("badgeCount").intValue());
+                badgePosts.emplace_back(n.userInfo.getString("badgeName")->str(),
+                                        n.userInfo.get("badgeCount").intValue());
             });
     }
     void TearDown() override {
@@ -42,15 +43,18 @@ protected:
         const char letters[] = "pckl";
         const auto& table = ProvidersManager::activeProviderTable();
         for (std::size_t i = 0; i < table.size(); ++i)
-            base::UserDefaults::standard().setBool(table[i].settingsKey, on.find(letters[i]) != std::string::npos);
+            base::UserDefaults::standard().setBool(table[i].settingsKey,
+                                                   on.find(letters[i]) != std::string::npos);
     }
     // A change the strip and badges follow, handed to the main queue.
     void providersChanged() {
-        base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification, nullptr);
+        base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification,
+                                                       nullptr);
         runUntilIdle();
     }
 
-    PermissionDetector::Authorizations authorizations{A::Authorized, A::Authorized, A::Authorized, A::Authorized};
+    PermissionDetector::Authorizations authorizations{A::Authorized, A::Authorized, A::Authorized,
+                                                      A::Authorized};
     std::vector<std::pair<std::string, long long>> badgePosts;
     base::ObserverToken posts;
 };
@@ -78,7 +82,8 @@ TEST_F(PermissionWarningTest, StripOpensWhileAProblemExistsAndExplainsIt) {
     EXPECT_EQ(hint->message(), PermissionDetector::warningText(256));
     EXPECT_EQ(hint->buttonLabels(), (std::vector<std::string>{"Settings", "OK"}));
     EXPECT_FALSE(hint->cancelAnywhereOk());
-    auto settings = std::static_pointer_cast<views::Control>(hint->boxView()->viewWithTag(HintBoxView::FirstButtonTag));
+    auto settings =
+        std::static_pointer_cast<views::Control>(hint->boxView()->viewWithTag(HintBoxView::FirstButtonTag));
     ASSERT_TRUE(settings);
     settings->sendActionsForControlEvents(views::ControlEvent::TouchUpInside);
     runUntilIdle();
@@ -110,8 +115,8 @@ TEST_F(PermissionWarningTest, BadgesShowForTheirKindsAndAddUpOnTheBurger) {
     providersChanged();
     EXPECT_EQ(photos->alpha(), 1);
     EXPECT_EQ(locations->alpha(), 1);
-    EXPECT_EQ(badgePosts, (std::vector<std::pair<std::string, long long>>{{"PermissionDetectorBadge-44", 1},
-                                                                          {"PermissionDetectorBadge-11", 1}}));
+    EXPECT_EQ(badgePosts, (std::vector<std::pair<std::string, long long>>{
+                              {"PermissionDetectorBadge-44", 1}, {"PermissionDetectorBadge-11", 1}}));
     EXPECT_EQ(burger->activeItems["PermissionDetectorBadge-44"], 1);
     EXPECT_EQ(burger->countLabel->text(), "  2  ");
 

@@ -53,7 +53,8 @@ TEST_F(PopupAnimatorsTest, InstancesAndDurations) {
 }
 
 TEST_F(PopupAnimatorsTest, PopupFromItsScenePopsAPictureThenShowsTheLiveView) {
-    views::Storyboard::registerScene("Popups", "popup", [] { return std::make_shared<ModalPopupViewController>(); });
+    views::Storyboard::registerScene("Popups", "popup",
+                                     [] { return std::make_shared<ModalPopupViewController>(); });
     auto popup = views::Storyboard("Popups").instantiate("popup");
     EXPECT_EQ(popup->modalPresentationStyle(), views::ModalPresentationStyle::Custom);
     EXPECT_EQ(popup->transitioningDelegate(), PopupAnimator::getSingletonInstance());
@@ -69,7 +70,8 @@ TEST_F(PopupAnimatorsTest, PopupFromItsScenePopsAPictureThenShowsTheLiveView) {
     ASSERT_TRUE(pop);
     ASSERT_TRUE(pop->image());
     EXPECT_EQ(pop->bounds().size, (gfx::Size{390, 844}));
-    EXPECT_EQ(pop->transform(), gfx::AffineTransform::makeScale(1.05, 1.05));  // model at the first stage's end
+    EXPECT_EQ(pop->transform(),
+              gfx::AffineTransform::makeScale(1.05, 1.05));  // model at the first stage's end
     EXPECT_EQ(pop->layer()->presentation().opacity, 0);
     EXPECT_EQ(toView->alpha(), 0);
     advance(0.19);
@@ -95,7 +97,8 @@ TEST_F(PopupAnimatorsTest, PopupFromItsScenePopsAPictureThenShowsTheLiveView) {
 }
 
 TEST_F(PopupAnimatorsTest, CrossFadeInAndOut) {
-    views::Storyboard::registerScene("Popups", "wait", [] { return std::make_shared<ModalFadeViewController>(); });
+    views::Storyboard::registerScene("Popups", "wait",
+                                     [] { return std::make_shared<ModalFadeViewController>(); });
     auto overlay = views::Storyboard("Popups").instantiate("wait");
     EXPECT_EQ(overlay->transitioningDelegate(), FadeAnimator::getSingletonInstance());
     present(overlay);

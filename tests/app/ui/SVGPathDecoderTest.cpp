@@ -47,21 +47,27 @@ TEST(SVGPathDecoderTest, DecodesCommandsInTheBox) {
         // Further pairs after a move are moves (the drawing library keeps the last of consecutive moves).
         {"M10,20 30,40", {{Type::moveTo, {{30, 40}}}}, ""},
         {"m10,20l5,5", {{Type::moveTo, {{10, 20}}}, {Type::lineTo, {{15, 25}}}}, ""},
-        {"M0,0L1,1 2,0,3,5", {move00, {Type::lineTo, {{1, 1}}}, {Type::lineTo, {{2, 0}}}, {Type::lineTo, {{3, 5}}}}, ""},
+        {"M0,0L1,1 2,0,3,5",
+         {move00, {Type::lineTo, {{1, 1}}}, {Type::lineTo, {{2, 0}}}, {Type::lineTo, {{3, 5}}}},
+         ""},
         // Relative curves: only the end point moves with the current point.
         {"M10,10c1,2,3,4,5,6", {{Type::moveTo, {{10, 10}}}, {Type::curveTo, {{1, 2}, {3, 4}, {15, 16}}}}, ""},
         {"M0,0C1,2,3,4,5,6 7,8,9,10,11,12",
-         {move00, {Type::curveTo, {{1, 2}, {3, 4}, {5, 6}}}, {Type::curveTo, {{7, 8}, {9, 10}, {11, 12}}}}, ""},
+         {move00, {Type::curveTo, {{1, 2}, {3, 4}, {5, 6}}}, {Type::curveTo, {{7, 8}, {9, 10}, {11, 12}}}},
+         ""},
         // A quadratic curve is stored as the cubic of the same shape.
         {"M0,0Q3,3,6,0", {move00, {Type::curveTo, {{2, 2}, {4, 2}, {6, 0}}}}, ""},
-        {"M0,0q3,3,6,0 3,3,6,0", {move00, {Type::curveTo, {{2, 2}, {4, 2}, {6, 0}}},
-                                  {Type::curveTo, {{4, 2}, {6, 2}, {12, 0}}}}, ""},
+        {"M0,0q3,3,6,0 3,3,6,0",
+         {move00, {Type::curveTo, {{2, 2}, {4, 2}, {6, 0}}}, {Type::curveTo, {{4, 2}, {6, 2}, {12, 0}}}},
+         ""},
         // "Z" adds nothing and keeps the current point.
         {"m1,1Zl1,1", {{Type::moveTo, {{1, 1}}}, {Type::lineTo, {{2, 2}}}}, ""},
         {"M.5,1.", {{Type::moveTo, {{0.5, 1}}}}, ""},
         {"M1.25,007.125", {{Type::moveTo, {{1.25, 7.125}}}}, ""},
         // Malformed data: an unknown letter (a blank included) is an error; a broken set ends quietly.
-        {"M10,20L30,40Z M50,50", {{Type::moveTo, {{10, 20}}}, {Type::lineTo, {{30, 40}}}}, "SVG Parser error:  "},
+        {"M10,20L30,40Z M50,50",
+         {{Type::moveTo, {{10, 20}}}, {Type::lineTo, {{30, 40}}}},
+         "SVG Parser error:  "},
         {"M0,0X1,1", {move00}, "SVG Parser error: X"},
         {" M0,0", {}, "SVG Parser error:  "},
         {"M0,0\x01", {move00}, "SVG Parser error: \\x01"},
@@ -119,8 +125,14 @@ TEST(SVGPathDecoderTest, NumberReader) {
         double value;
         size_t stop;
     } cases[] = {
-        {" \t\n\r12.5x", true, 12.5, 8}, {"0.125", true, 0.125, 5}, {".", true, 0, 1}, {"3.", true, 3, 2},
-        {"\v1", false, 0, 0},            {"-1", false, 0, 0},       {"", false, 0, 0}, {"  ,1", false, 0, 2},
+        {" \t\n\r12.5x", true, 12.5, 8},
+        {"0.125", true, 0.125, 5},
+        {".", true, 0, 1},
+        {"3.", true, 3, 2},
+        {"\v1", false, 0, 0},
+        {"-1", false, 0, 0},
+        {"", false, 0, 0},
+        {"  ,1", false, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

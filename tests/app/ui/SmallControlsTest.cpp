@@ -7,6 +7,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "UiFixture.h"
 #include "base/Value.h"
 #include "gfx/TextLayout.h"
 #include "model/Dent.h"
@@ -19,7 +20,6 @@
 #include "ui/VerticalButton.h"
 #include "ui/WiggleAnimation.h"
 #include "views/MotionEffect.h"
-#include "UiFixture.h"
 
 namespace murvel {
 namespace {
@@ -170,7 +170,8 @@ TEST(SmallControlsTest, BubbleViewShowsThePersonAndSendsItsButtonOnce) {
     auto image = std::make_shared<views::ImageView>();
     auto title = std::make_shared<views::Label>();
     auto button = views::Button::create();
-    for (const auto& part : std::vector<std::shared_ptr<views::View>>{image, title, button}) bubble->addSubview(part);
+    for (const auto& part : std::vector<std::shared_ptr<views::View>>{image, title, button})
+        bubble->addSubview(part);
     bubble->awakeFromNib();
     EXPECT_EQ(bubble->imageView.lock(), image);
     EXPECT_EQ(bubble->titleView.lock(), title);
@@ -181,9 +182,11 @@ TEST(SmallControlsTest, BubbleViewShowsThePersonAndSendsItsButtonOnce) {
     EXPECT_EQ(bubble->layer()->cornerRadius(), 19.5);  // a pill
 
     // A 1x1 PNG as the person's picture.
-    auto person = Dent::withDictionary(base::Dictionary{
-        {"displayName", "Ada Lovelace"}, {"imageType", "image/png"},
-        {"image", "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="}});
+    auto person = Dent::withDictionary(base::Dictionary{{"displayName", "Ada Lovelace"},
+                                                        {"imageType", "image/png"},
+                                                        {"image",
+                                                         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUl"
+                                                         "EQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="}});
     int first = 0, second = 0;
     bubble->setPerson(person, [&](views::Control&) { ++first; });
     bubble->setPerson(person, [&](views::Control&) { ++second; });
@@ -225,7 +228,12 @@ TEST_F(SmallControlsUiTest, HeartbeatBeatsTwiceThenRests) {
     auto scale = [&] { return logo->layer()->presentation().value("transform.scale"); };
     // Scale at moments of the 1.2 s cycle: up at 0.18 s and 0.54 s, resting from 0.72 s.
     double now = 0;
-    for (auto [t, expected] : {std::pair{0.0, 1.0}, {0.18, 1.1}, {0.36, 1.0}, {0.54, 1.1}, {0.72, 1.0}, {1.1, 1.0},
+    for (auto [t, expected] : {std::pair{0.0, 1.0},
+                               {0.18, 1.1},
+                               {0.36, 1.0},
+                               {0.54, 1.1},
+                               {0.72, 1.0},
+                               {1.1, 1.0},
                                {1.2 + 0.18, 1.1}}) {
         SCOPED_TRACE(t);
         driver.advance(t - now);
@@ -255,7 +263,9 @@ TEST_F(SmallControlsUiTest, WiggleRunsAtTheSetSpeedAndPausesWhereItIs) {
     EXPECT_TRUE(rotation->autoreverses);
     EXPECT_TRUE(std::isinf(bounce->repeatCount));
 
-    auto shift = [&] { return std::get<double>(icon->layer()->presentation().value("transform.translation.x")); };
+    auto shift = [&] {
+        return std::get<double>(icon->layer()->presentation().value("transform.translation.x"));
+    };
     driver.advance(5.43);  // a quarter of the bounce
     EXPECT_NEAR(shift(), 3.5, 1e-6);
     WiggleAnimation::pauseWiggling(*icon, true);
@@ -274,9 +284,12 @@ TEST(SmallControlsTest, ParallaxFollowsTiltOnBothAxes) {
     ASSERT_EQ(layer.motionEffects().size(), 1u);
     const auto& group = *layer.motionEffects().front();
     using Values = std::map<std::string, double>;
-    EXPECT_EQ(group.keyPathsAndRelativeValuesForViewerOffset({-1, 1}), (Values{{"center.x", -40}, {"center.y", 40}}));
-    EXPECT_EQ(group.keyPathsAndRelativeValuesForViewerOffset({0, 0}), (Values{{"center.x", 0}, {"center.y", 0}}));
-    EXPECT_EQ(group.keyPathsAndRelativeValuesForViewerOffset({0.5, -0.25}), (Values{{"center.x", 20}, {"center.y", -10}}));
+    EXPECT_EQ(group.keyPathsAndRelativeValuesForViewerOffset({-1, 1}),
+              (Values{{"center.x", -40}, {"center.y", 40}}));
+    EXPECT_EQ(group.keyPathsAndRelativeValuesForViewerOffset({0, 0}),
+              (Values{{"center.x", 0}, {"center.y", 0}}));
+    EXPECT_EQ(group.keyPathsAndRelativeValuesForViewerOffset({0.5, -0.25}),
+              (Values{{"center.x", 20}, {"center.y", -10}}));
 }
 
 }  // namespace

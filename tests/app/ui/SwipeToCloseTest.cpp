@@ -39,11 +39,15 @@ struct Popup : SwipeToCloseViewController {
     }
     std::shared_ptr<views::View> swipeToCloseFadeView() override {
         switch (fade) {
-            case Fade::None: return nullptr;
-            case Fade::OwnView: return view();
-            case Fade::Box: return box;
+            case Fade::None:
+                return nullptr;
+            case Fade::OwnView:
+                return view();
+            case Fade::Box:
+                return box;
             case Fade::Blur:
-            case Fade::Plain: return background;
+            case Fade::Plain:
+                return background;
         }
         return nullptr;
     }

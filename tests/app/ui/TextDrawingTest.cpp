@@ -42,8 +42,7 @@ TEST_F(AttributedDateFormatterTest, EachPartHasItsAttributesAndABlank) {
     AttributedDateFormatter withDefault("d MMM yyyy", {{"MMM", month}}, plain);
     auto text = withDefault.stringFromDate(date);
     EXPECT_EQ(text.string(), "14 Nov 2023 ");
-    std::vector<gfx::AttributedString::Run> expected{
-        {{0, 3}, plain}, {{3, 4}, month}, {{7, 5}, plain}};
+    std::vector<gfx::AttributedString::Run> expected{{{0, 3}, plain}, {{3, 4}, month}, {{7, 5}, plain}};
     EXPECT_EQ(text.runs(), expected);
 
     // Without a default, parts without attributes are plain text.
@@ -61,9 +60,9 @@ TEST(CoreTextStyleTest, AbbreviatedCounts) {
         long long count;
         const char* label;
     } cases[] = {
-        {99, "99"},     {100, "100"},       {249, "100"},       {250, "250"},   {9999, "7500"},
-        {10000, "10K"}, {999999, "750K"},   {1000000, "1M"},    {9999999, "5M"}, {10000000, "\u221E"},
-        {-5, "-5"},     {0, "0"},           {INT64_MAX, "\u221E"},
+        {99, "99"},     {100, "100"},     {249, "100"},          {250, "250"},    {9999, "7500"},
+        {10000, "10K"}, {999999, "750K"}, {1000000, "1M"},       {9999999, "5M"}, {10000000, "\u221E"},
+        {-5, "-5"},     {0, "0"},         {INT64_MAX, "\u221E"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CoreTextStyle::pawCountText(c.count), std::string(c.label) + "\u2006\u25CF") << c.count;
@@ -121,8 +120,7 @@ TEST(CoreTextStyleTest, FitsOnTwoLinesWithoutCuttingWords) {
 bool hasInk(const gfx::Image& image, int top, int bottom) {
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < image.pixelWidth(); ++x)
-            if (image.pixelAt(x, y).alpha > 0.5)
-                return true;
+            if (image.pixelAt(x, y).alpha > 0.5) return true;
     return false;
 }
 
@@ -138,8 +136,8 @@ TEST(CoreTextStyleTest, DrawsEachTextInItsRectangle) {
         image->writePng(std::string(out) + "/core-text-style.png");
     EXPECT_TRUE(hasInk(*image, 0, 20));
     EXPECT_FALSE(hasInk(*image, 22, 29));
-    EXPECT_TRUE(hasInk(*image, 30, 50));   // first centred line
-    EXPECT_TRUE(hasInk(*image, 50, 70));   // second one, a line height lower
+    EXPECT_TRUE(hasInk(*image, 30, 50));  // first centred line
+    EXPECT_TRUE(hasInk(*image, 50, 70));  // second one, a line height lower
     EXPECT_TRUE(hasInk(*image, 90, 110));
 }
 

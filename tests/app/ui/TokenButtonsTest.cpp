@@ -17,7 +17,8 @@ namespace murvel::test {
 namespace {
 
 SearchTokenPtr tag(const std::string& name, const std::string& type = "tag") {
-    return DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", name}, {"name", type}, {"value", name}});
+    return DeetSearchToken::withDictionary(
+        base::Dictionary{{"displayValue", name}, {"name", type}, {"value", name}});
 }
 
 class TokenButtonsTest : public UiTest {
@@ -34,7 +35,8 @@ protected:
         root->view()->addSubview(view);
         return view;
     }
-    static std::vector<std::shared_ptr<TokenButton>> buttons(const TokensView& view, bool deleteButtons = false) {
+    static std::vector<std::shared_ptr<TokenButton>> buttons(const TokensView& view,
+                                                             bool deleteButtons = false) {
         std::vector<std::shared_ptr<TokenButton>> out;
         for (const auto& child : view.subviews()) {
             auto button = std::dynamic_pointer_cast<TokenButton>(child);
@@ -47,7 +49,8 @@ protected:
 
 TEST_F(TokenButtonsTest, TokensWrapToNewRowsAndATooLongTokenIsClippedToTheRow) {
     auto view = tokensView({0, 0, 300, 60});
-    view->setTokens({tag("alps"), tag("beach"), tag("a tag whose name is far too long for one row of tokens"), tag("x")});
+    view->setTokens(
+        {tag("alps"), tag("beach"), tag("a tag whose name is far too long for one row of tokens"), tag("x")});
     auto b = buttons(*view);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_EQ(b[0]->frame().origin, (gfx::Point{10, 10})) << "the first token of a row never wraps";
@@ -209,14 +212,17 @@ TEST_F(TokenButtonsTest, TagButtonsDrawTheirPictureOnceAndReportALongPressWhenIt
               TagImageButton::calculateTagViewSizeForToken(tag("Stockholm"), false).width);
 
     auto& press = *button->gestureRecognizers()[1];
-    for (auto state : {views::GestureState::Began, views::GestureState::Changed, views::GestureState::Ended}) press.setState(state);
+    for (auto state : {views::GestureState::Began, views::GestureState::Changed, views::GestureState::Ended})
+        press.setState(state);
     EXPECT_EQ(owner->longPressed, 1);
     button->buttonPressed();
     EXPECT_EQ(owner->pressed, 1);
 
     // The person who is not named yet: "Who is this?" on the colour plate when the owner asks for colour.
     auto who = TagImageButton::create(tag("murvel:who-is-this?", "person"), owner);
-    EXPECT_NEAR(who->frame().width(), TagImageButton::calculateTagViewSizeForToken(tag("Who is this?", "person"), false).width, 0.5);
+    EXPECT_NEAR(who->frame().width(),
+                TagImageButton::calculateTagViewSizeForToken(tag("Who is this?", "person"), false).width,
+                0.5);
     auto plate = who->buttonImage()->pixelAt(static_cast<int>(2 * who->buttonImage()->scale()),
                                              who->buttonImage()->pixelHeight() / 2);
     auto blue = HTMLColor::constant("347591");
@@ -252,7 +258,8 @@ TEST_F(TokenButtonsTest, PlatesWrapTheirTagsAndKeepTheLowerRightCornerFree) {
     plate->setLowerRightInset(inset);
     plate->layoutTagViews();
     EXPECT_EQ(plate->viewWithTag(1002)->frame().origin, (gfx::Point{5, 8 + h + 8 + h + 8}));
-    EXPECT_NEAR(plate->frame().height(), TagsPlateView::CalculateSizeForTokens(tokens, width, inset).height, 0.5);
+    EXPECT_NEAR(plate->frame().height(), TagsPlateView::CalculateSizeForTokens(tokens, width, inset).height,
+                0.5);
 
     plate->removeTagViews();
     EXPECT_TRUE(plate->subviews().empty());

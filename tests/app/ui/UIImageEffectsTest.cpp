@@ -3,9 +3,9 @@
 
 #include <cairo.h>
 
-#include "base/Log.h"
 #include "UiFixture.h"
 #include "base/Crypto.h"
+#include "base/Log.h"
 #include "gfx/Context.h"
 #include "ui/DataURLAttachment.h"
 #include "ui/ImageAspectFill.h"
@@ -80,8 +80,8 @@ TEST_F(ImageEffectsTest, TintPresetUsesTheColourAtSixTenthsAndInvertsSaturation)
     ASSERT_TRUE(tinted);
     expectColor(tinted->pixelAt(10, 10), 0.6 + 0.4 * 0.5, 0.4 * 0.5, 0.4 * 0.5, 1);
     // Inverted saturation turns pure green magenta-ish: green drops below the others.
-    auto green = UIImageEffects::imageByApplyingBlurToImage(solid({20, 20}, gfx::Color(0, 1, 0, 1)), 0, std::nullopt,
-                                                            -1, nullptr);
+    auto green = UIImageEffects::imageByApplyingBlurToImage(solid({20, 20}, gfx::Color(0, 1, 0, 1)), 0,
+                                                            std::nullopt, -1, nullptr);
     gfx::Color c = green->pixelAt(10, 10);
     EXPECT_LT(c.green, c.red);
     EXPECT_LT(c.green, c.blue);
@@ -92,7 +92,8 @@ TEST_F(ImageEffectsTest, MaskLimitsTheEffectToItsOpaquePart) {
     gfx::BitmapContext maskBitmap({20, 10});
     maskBitmap.setFillColor(gfx::Color::black());
     maskBitmap.fillRect({0, 0, 10, 10});
-    auto out = UIImageEffects::imageByApplyingBlurToImage(image, 0, gfx::Color(0, 0, 1, 1), 1, maskBitmap.makeImage());
+    auto out = UIImageEffects::imageByApplyingBlurToImage(image, 0, gfx::Color(0, 0, 1, 1), 1,
+                                                          maskBitmap.makeImage());
     ASSERT_TRUE(out);
     expectColor(out->pixelAt(2, 5), 0, 0, 1, 1);
     expectColor(out->pixelAt(17, 5), 1, 1, 1, 1);
@@ -102,7 +103,8 @@ TEST_F(ImageEffectsTest, ProportionalResize) {
     views::Screen::main().setScale(1);
     struct Case {
         gfx::Size from, expected;
-    } cases[] = {{{400, 200}, {100, 50}}, {{150, 300}, {50, 100}}, {{50, 50}, {100, 100}}, {{301, 200}, {100, 66}}};
+    } cases[] = {
+        {{400, 200}, {100, 50}}, {{150, 300}, {50, 100}}, {{50, 50}, {100, 100}}, {{301, 200}, {100, 66}}};
     for (auto& c : cases) {
         auto out = UIImageEffects::proportionallyResizeImage(solid(c.from, gfx::Color::black()), {100, 100});
         ASSERT_TRUE(out);
@@ -137,12 +139,10 @@ TEST_F(ImageEffectsTest, AspectFillPlacement) {
         O orientation;
         gfx::Rect expected;
     } cases[] = {
-        {{300, 200}, O::up, {-43, 0, 150, 100}},    // -42.5 rounds away from zero
-        {{200, 300}, O::up, {0, -43, 100, 150}},
-        {{100, 100}, O::up, {0, 0, 100, 100}},
-        {{300, 200}, O::down, {-8, 0, 150, 100}},   // (1 + b) / 2 = 0.15 of the excess
-        {{300, 200}, O::upMirrored, {0, 0, 150, 100}},
-        {{300, 200}, O::left, {0, 0, 100, 150}},
+        {{300, 200}, O::up, {-43, 0, 150, 100}},  // -42.5 rounds away from zero
+        {{200, 300}, O::up, {0, -43, 100, 150}},       {{100, 100}, O::up, {0, 0, 100, 100}},
+        {{300, 200}, O::down, {-8, 0, 150, 100}},  // (1 + b) / 2 = 0.15 of the excess
+        {{300, 200}, O::upMirrored, {0, 0, 150, 100}}, {{300, 200}, O::left, {0, 0, 100, 150}},
     };
     for (auto& c : cases) {
         auto p = ImageAspectFill::placement(c.image, c.orientation, 0, 0, 100, 100, -0.7);
@@ -156,14 +156,15 @@ TEST_F(ImageEffectsTest, AspectFillPlacement) {
     gfx::BitmapContext bitmap({100, 100});
     drawImageAspectFillInContext(bitmap, *halves(300, 200), 0, 0, 100, 100, -0.7);
     auto out = bitmap.makeImage();
-    expectColor(out->pixelAt(30, 50), 0, 0, 0, 1);   // black until 75 - 43 = 32
+    expectColor(out->pixelAt(30, 50), 0, 0, 0, 1);  // black until 75 - 43 = 32
     expectColor(out->pixelAt(34, 50), 1, 1, 1, 1);
 }
 
 TEST_F(ImageEffectsTest, DataURLAttachments) {
     auto png = solid({4, 3}, gfx::Color::black())->pngData();
     ASSERT_TRUE(png);
-    std::string b64 = base::Crypto::base64Encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    std::string b64 =
+        base::Crypto::base64Encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
     auto attach = [](const std::string& text) {
         auto url = net::URL::parse(text);
         EXPECT_TRUE(url) << text;

@@ -31,7 +31,8 @@ struct VideoViewFixture : ::testing::Test {
         });
     }
     void play(const std::string& url) {
-        view->playVideoWithUrl(url, [this] { ++loadedCount; }, [this] { ++completeCount; });
+        view->playVideoWithUrl(
+            url, [this] { ++loadedCount; }, [this] { ++completeCount; });
     }
 
     std::shared_ptr<VideoView> view = std::make_shared<VideoView>(gfx::Rect{{0, 0}, {160, 90}});
@@ -123,7 +124,8 @@ TEST(VideoPlayerTest, DesktopLoadingAndPosterFrame) {
         EXPECT_EQ(local.status(), PlayerStatus::readyToPlay);
     }
 
-    for (std::string url : {std::string("https://videos.example/a.mp4"), (dir / "absent.mp4").string(), std::string()}) {
+    for (std::string url :
+         {std::string("https://videos.example/a.mp4"), (dir / "absent.mp4").string(), std::string()}) {
         device::VideoPlayer player(url);
         player.play();
         player.load();
@@ -167,26 +169,32 @@ TEST(VideoPlayerTest, AGeneratedClipPlaysToItsEnd) {
     auto dir = std::filesystem::temp_directory_path() / ("murvel-clip-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto clip = dir / "clip.mp4";
-    const std::string command = "gst-launch-1.0 -q videotestsrc num-buffers=50 ! video/x-raw,width=160,height=90,framerate=25/1"
-                                " ! videoconvert ! avenc_mpeg4 ! mp4mux ! filesink location=" + clip.string() + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(clip)) GTEST_SKIP() << "no GStreamer encoder here";
+    const std::string command =
+        "gst-launch-1.0 -q videotestsrc num-buffers=50 ! video/x-raw,width=160,height=90,framerate=25/1"
+        " ! videoconvert ! avenc_mpeg4 ! mp4mux ! filesink location=" +
+        clip.string() + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(clip))
+        GTEST_SKIP() << "no GStreamer encoder here";
     device::VideoPlayer::setAudioOutputEnabled(false);
     device::VideoPlayer::setPlaysInRealTime(false);
 
     VideoView view(gfx::Rect{{0, 0}, {160, 90}});
     std::vector<std::string> seen;
     int loaded = 0, complete = 0;
-    view.playVideoWithUrl(clip.string(), [&] { ++loaded; }, [&] { ++complete; });
+    view.playVideoWithUrl(
+        clip.string(), [&] { ++loaded; }, [&] { ++complete; });
     auto player = view.player();
     ASSERT_TRUE(player);
-    auto statusWatch = player->observe("status", [&] { seen.push_back(player->status() == PlayerStatus::readyToPlay ? "ready" : "failed"); });
+    auto statusWatch = player->observe("status", [&] {
+        seen.push_back(player->status() == PlayerStatus::readyToPlay ? "ready" : "failed");
+    });
     auto timeWatch = player->observe("timeControlStatus", [&] {
         if (player->timeControlStatus() == TimeControlStatus::playing) seen.push_back("playing");
         if (player->timeControlStatus() == TimeControlStatus::paused) seen.push_back("paused");
     });
     auto endWatch = player->observe("playedToEnd", [&] { seen.push_back("end"); });
-    // The app sink keeps the last frames until they are pulled, and holds the end back until then; a pump pulls
-    // a frame when it returns. Short pumps, as the player's own timer makes, keep the frames flowing.
+    // The app sink keeps the last frames until they are pulled, and holds the end back until then; a pump
+    // pulls a frame when it returns. Short pumps, as the player's own timer makes, keep the frames flowing.
     for (int i = 0; i < 3000 && !player->playedToEnd() && player->status() != PlayerStatus::failed; ++i)
         player->pumpBus(0.02);
     // The view starts playing from its own status observer, which runs before this test's.

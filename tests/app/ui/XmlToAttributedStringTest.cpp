@@ -20,7 +20,8 @@ const gfx::Font Italic("ProximaNova-Italic", 14);
 std::vector<std::pair<std::string, std::string>> fontRuns(const gfx::AttributedString& s) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& run : s.runs())
-        out.emplace_back(s.substring(run.range).string(), run.attributes.font ? run.attributes.font->name() : "");
+        out.emplace_back(s.substring(run.range).string(),
+                         run.attributes.font ? run.attributes.font->name() : "");
     return out;
 }
 
@@ -28,8 +29,7 @@ XmlToAttributedString converter(bool italic) {
     XmlToAttributedString c;
     c.setNormalFont(Regular);
     c.setBoldFont(Bold);
-    if (italic)
-        c.setItalicFont(Italic);
+    if (italic) c.setItalicFont(Italic);
     return c;
 }
 
@@ -41,7 +41,8 @@ TEST(XmlToAttributedStringTest, BoldAndItalicFonts) {
         bool italic;
         Runs runs;
     } cases[] = {
-        {"<xml>a <b>word</b> here</xml>", false,
+        {"<xml>a <b>word</b> here</xml>",
+         false,
          {{"a ", "ProximaNova-Regular"}, {"word", "ProximaNova-Bold"}, {" here", "ProximaNova-Regular"}}},
         // Without an italic font "i" keeps the enclosing font.
         {"<xml>a <i>word</i></xml>", false, {{"a word", "ProximaNova-Regular"}}},
@@ -50,9 +51,12 @@ TEST(XmlToAttributedStringTest, BoldAndItalicFonts) {
         {"<xml><b>x<i>y</i></b></xml>", false, {{"xy", "ProximaNova-Bold"}}},
         {"<xml><b>x<i>y</i></b></xml>", true, {{"x", "ProximaNova-Bold"}, {"y", "ProximaNova-Italic"}}},
         // Other elements pass their text through; attributes are not read.
-        {"<xml><font color=\"red\"><span><a href=\"u\">link</a></span></font> <p>p</p></xml>", false,
+        {"<xml><font color=\"red\"><span><a href=\"u\">link</a></span></font> <p>p</p></xml>",
+         false,
          {{"link p", "ProximaNova-Regular"}}},
-        {"<xml>Tom &amp; Jerry &lt;3 &#x263A;</xml>", false, {{"Tom & Jerry <3 \u263A", "ProximaNova-Regular"}}},
+        {"<xml>Tom &amp; Jerry &lt;3 &#x263A;</xml>",
+         false,
+         {{"Tom & Jerry <3 \u263A", "ProximaNova-Regular"}}},
         // CDATA and comments are dropped.
         {"<xml>a<![CDATA[<b>no</b>]]><!-- c -->b</xml>", false, {{"ab", "ProximaNova-Regular"}}},
     };
@@ -106,7 +110,8 @@ TEST(XmlToAttributedStringTest, ListIndentAndLineHeight) {
     EXPECT_EQ(itemStyle->firstLineHeadIndent, 0);
     EXPECT_EQ(list->attributesAt(1).font->name(), "ProximaNova-Regular");
 
-    // Another multiplier styles the whole text and replaces the list indent; 0 is a multiplier like any other.
+    // Another multiplier styles the whole text and replaces the list indent; 0 is a multiplier like any
+    // other.
     for (double multiplier : {1.5, 0.0}) {
         conv.setLineHeightMultiplier(multiplier);
         auto styled = conv.parseString("<xml>a<li>item</li></xml>");
@@ -120,8 +125,13 @@ TEST(XmlToAttributedStringTest, ListIndentAndLineHeight) {
 
 TEST(XmlToAttributedStringTest, MalformedOrHostileMarkupGivesNothing) {
     for (const char* bad : {
-             "<xml>a & b</xml>", "<xml>a < b</xml>", "<xml><b>open</xml>", "<xml>one</xml><xml>two</xml>",
-             "plain text", "", "<xml>&nbsp;</xml>",
+             "<xml>a & b</xml>",
+             "<xml>a < b</xml>",
+             "<xml><b>open</xml>",
+             "<xml>one</xml><xml>two</xml>",
+             "plain text",
+             "",
+             "<xml>&nbsp;</xml>",
              // Entity declarations are refused before anything expands.
              "<!DOCTYPE x [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><x>&b;&b;</x>",
              "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>",

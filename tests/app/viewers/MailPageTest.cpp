@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/Crypto.h"
-#include "gfx/HtmlRenderer.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/MailMessageParser.h"
+#include "base/Crypto.h"
+#include "gfx/HtmlRenderer.h"
 #include "support/SourceTree.h"
 
 namespace murvel {
@@ -42,7 +42,8 @@ std::optional<std::string> page(const base::Data& message, MailMessageParser* ou
     return parser.pageHtml();
 }
 
-const char* const kPngBase64 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+const char* const kPngBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 TEST(MailPageTest, ChoosesThePrimaryBodyByStructure) {
     struct Case {
@@ -52,18 +53,21 @@ TEST(MailPageTest, ChoosesThePrimaryBodyByStructure) {
         std::int64_t attachments;
     };
     const std::vector<Case> cases = {
-        {"plain text is escaped and preformatted", "Content-Type: text/plain\n\na <b> & c", "<pre>\r\na &lt;b&gt; &amp; c</pre>", 0},
+        {"plain text is escaped and preformatted", "Content-Type: text/plain\n\na <b> & c",
+         "<pre>\r\na &lt;b&gt; &amp; c</pre>", 0},
         {"alternative: the later html wins",
          "Content-Type: multipart/alternative; boundary=x\n\n--x\nContent-Type: text/plain\n\nplain\n--x\n"
          "Content-Type: text/html\n\n<p>html</p>\n--x--\n",
          "\r\n<p>html</p>", 0},
         {"alternative: the later plain text wins",
-         "Content-Type: multipart/alternative; boundary=x\n\n--x\nContent-Type: text/html\n\n<p>html</p>\n--x\n"
+         "Content-Type: multipart/alternative; boundary=x\n\n--x\nContent-Type: "
+         "text/html\n\n<p>html</p>\n--x\n"
          "Content-Type: text/plain\n\nplain\n--x--\n",
          "<pre>\r\nplain</pre>", 0},
         {"alternative: a nested related is passed over",
          "Content-Type: multipart/alternative; boundary=x\n\n--x\nContent-Type: text/plain\n\nplain\n--x\n"
-         "Content-Type: multipart/related; boundary=y\n\n--y\nContent-Type: text/html\n\n<p>h</p>\n--y--\n--x--\n",
+         "Content-Type: multipart/related; boundary=y\n\n--y\nContent-Type: "
+         "text/html\n\n<p>h</p>\n--y--\n--x--\n",
          "<pre>\r\nplain</pre>", 0},
         {"alternative without text: no page",
          "Content-Type: multipart/alternative; boundary=x\n\n--x\nContent-Type: image/png\n\nxx\n--x--\n",
@@ -74,17 +78,20 @@ TEST(MailPageTest, ChoosesThePrimaryBodyByStructure) {
          "Content-Type: application/pdf\n\n%PDF\n--x--\n",
          "\r\n<html><head></head><body><pre>\r\nhello</pre></body></html>", 2},
         {"mixed: html and an inline image",
-         std::string("Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: text/html\n\n<p>hi</p>\n--x\n"
-                     "Content-Type: image/png\nContent-Transfer-Encoding: base64\n\n") +
+         std::string(
+             "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: text/html\n\n<p>hi</p>\n--x\n"
+             "Content-Type: image/png\nContent-Transfer-Encoding: base64\n\n") +
              kPngBase64 + "\n--x--\n",
-         std::string("\r\n<html><head></head><body>\r\n<p>hi</p><img src='data:image/png;base64,") + kPngBase64 +
-             "'></body></html>",
+         std::string("\r\n<html><head></head><body>\r\n<p>hi</p><img src='data:image/png;base64,") +
+             kPngBase64 + "'></body></html>",
          0},
         {"mixed: an alternative without text counts as an attachment",
-         "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: multipart/alternative; boundary=y\n\n"
+         "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: multipart/alternative; "
+         "boundary=y\n\n"
          "--y\nContent-Type: image/gif\n\nxx\n--y--\n--x\nContent-Type: text/plain\n\nt\n--x--\n",
          "\r\n<html><head></head><body><pre>\r\nt</pre></body></html>", 1},
-        {"an image as the whole message gives an empty page", "Content-Type: image/png\n\n\x89PNG\x01\xff", "", 0},
+        {"an image as the whole message gives an empty page", "Content-Type: image/png\n\n\x89PNG\x01\xff",
+         "", 0},
         {"an enclosed message is shown itself",
          "Content-Type: message/rfc822\n\nSubject: inner\nContent-Type: text/html\n\n<p>inner</p>",
          "\r\n<p>inner</p>", 0},
@@ -92,15 +99,16 @@ TEST(MailPageTest, ChoosesThePrimaryBodyByStructure) {
          "Content-Type: multipart/mixed; boundary=x\n\n--x\n\nno header here\n--x--\n",
          "\r\n<html><head></head><body><pre>no header here</pre></body></html>", 0},
         {"a message without header fields is its own text", "\nplain words", "<pre>plain words</pre>", 0},
-        {"an enclosed message without header fields",
-         "Content-Type: message/rfc822\n\n\ninner words", "<pre>inner words</pre>", 0},
+        {"an enclosed message without header fields", "Content-Type: message/rfc822\n\n\ninner words",
+         "<pre>inner words</pre>", 0},
         {"signed: the content is shown, the signature is not",
          "Content-Type: multipart/signed; protocol=\"application/pgp-signature\"; boundary=s\n\n--s\n"
          "Content-Type: text/plain\n\nsigned words\n--s\nContent-Type: application/pgp-signature\n\n"
          "-----BEGIN PGP SIGNATURE-----\n--s--\n",
          "\r\n<html><head></head><body><pre>\r\nsigned words</pre></body></html>", 1},
         {"signed around an alternative",
-         "Content-Type: multipart/signed; boundary=s\n\n--s\nContent-Type: multipart/alternative; boundary=a\n\n"
+         "Content-Type: multipart/signed; boundary=s\n\n--s\nContent-Type: multipart/alternative; "
+         "boundary=a\n\n"
          "--a\nContent-Type: text/plain\n\nplain\n--a\nContent-Type: text/html\n\n<p>rich</p>\n--a--\n--s\n"
          "Content-Type: application/pkcs7-signature\n\nMIIB\n--s--\n",
          "\r\n<html><head></head><body>\r\n<p>rich</p></body></html>", 1},
@@ -114,7 +122,8 @@ TEST(MailPageTest, ChoosesThePrimaryBodyByStructure) {
          "Content-Type: text/plain\n\nnote\n--d--\n",
          "\r\n<html><head></head><body><pre>\r\nnote</pre></body></html>", 1},
         {"an unknown subtype reads as mixed",
-         "Content-Type: multipart/x-unknown; boundary=u\n\n--u\nContent-Type: text/html\n\n<b>shown</b>\n--u--\n",
+         "Content-Type: multipart/x-unknown; boundary=u\n\n--u\nContent-Type: "
+         "text/html\n\n<b>shown</b>\n--u--\n",
          "\r\n<html><head></head><body>\r\n<b>shown</b></body></html>", 0},
     };
     for (const auto& c : cases) {
@@ -143,24 +152,28 @@ TEST(MailPageTest, RelatedImagesBecomeDataURLsFromTheMessage) {
 
     // Links to ids that are not in the message stay; an id that begins a longer one does not break it.
     MailMessageParser related;
-    related.parseMessage(mail(std::string("Content-Type: multipart/related; boundary=x\n\n--x\nContent-Type: text/html\n\n"
-                                          "<img src=\"cid:a\"><img src=\"cid:ab\"><img src=\"cid:zz\">\n--x\n"
-                                          "Content-Type: image/png\nContent-ID: <a>\nContent-Transfer-Encoding: base64\n\n") +
-                              kPngBase64 + "\n--x\nContent-Type: image/gif\nContent-ID: <ab>\n\nGIF89a\n--x\n"
-                                           "Content-Type: image/png\n\nno id\n--x--\n"));
+    related.parseMessage(
+        mail(std::string("Content-Type: multipart/related; boundary=x\n\n--x\nContent-Type: text/html\n\n"
+                         "<img src=\"cid:a\"><img src=\"cid:ab\"><img src=\"cid:zz\">\n--x\n"
+                         "Content-Type: image/png\nContent-ID: <a>\nContent-Transfer-Encoding: base64\n\n") +
+             kPngBase64 +
+             "\n--x\nContent-Type: image/gif\nContent-ID: <ab>\n\nGIF89a\n--x\n"
+             "Content-Type: image/png\n\nno id\n--x--\n"));
     EXPECT_EQ(related.embeddedFiles().size(), 2u);
     auto injected = *related.pageHtml();
-    EXPECT_NE(injected.find(std::string("<img src=\"data:image/png;base64,") + kPngBase64 + "\">"), std::string::npos);
+    EXPECT_NE(injected.find(std::string("<img src=\"data:image/png;base64,") + kPngBase64 + "\">"),
+              std::string::npos);
     EXPECT_NE(injected.find("<img src=\"data:image/gif;base64,R0lGODlh\">"), std::string::npos);
     EXPECT_NE(injected.find("cid:zz"), std::string::npos);
 }
 
 TEST(MailPageTest, HeaderTableShowsTheLastOfEachShownHeaderEscaped) {
     MailMessageParser parser;
-    parser.parseMessage(mail("FROM: Ann <ann@example.com>\nTo: first@example.com\nX-Other: hidden\n"
-                             "To: second@example.com\nSubject: <script>alert(1)</script> & =?UTF-8?Q?caf=C3=A9?=\n"
-                             "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: text/plain\n\nt\n--x\n"
-                             "Content-Type: application/zip\n\nPK\n--x--\n"));
+    parser.parseMessage(
+        mail("FROM: Ann <ann@example.com>\nTo: first@example.com\nX-Other: hidden\n"
+             "To: second@example.com\nSubject: <script>alert(1)</script> & =?UTF-8?Q?caf=C3=A9?=\n"
+             "Content-Type: multipart/mixed; boundary=x\n\n--x\nContent-Type: text/plain\n\nt\n--x\n"
+             "Content-Type: application/zip\n\nPK\n--x--\n"));
     std::string table = MailDentViewController::createHtmlHeader(parser);
     EXPECT_EQ(table.find("first@example.com"), std::string::npos);
     EXPECT_NE(table.find("second@example.com"), std::string::npos);
@@ -174,8 +187,9 @@ TEST(MailPageTest, HeaderTableShowsTheLastOfEachShownHeaderEscaped) {
     EXPECT_LT(table.find("To:"), table.find("Subject:"));
 
     MailMessageParser noFrom;
-    noFrom.parseMessage(mail("To: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
-                             "Content-Type: application/zip\n\nPK\n--x--\n"));
+    noFrom.parseMessage(
+        mail("To: a@b\nContent-Type: multipart/mixed; boundary=x\n\n--x\n"
+             "Content-Type: application/zip\n\nPK\n--x--\n"));
     EXPECT_EQ(MailDentViewController::createHtmlHeader(noFrom).find("\U0001F4CE"), std::string::npos);
 
     EXPECT_EQ(MailDentViewController::encodeHtmlString("plain text"), "plain text");
@@ -184,7 +198,8 @@ TEST(MailPageTest, HeaderTableShowsTheLastOfEachShownHeaderEscaped) {
 
 TEST(MailPageTest, AMessageWithoutTextShowsTheHeaderAboveTheFixedPage) {
     std::string html = MailDentViewController::pageForMessage(
-        mail("From: a@b\nContent-Type: multipart/alternative; boundary=x\n\n--x\nContent-Type: image/png\n\nxx\n--x--\n"));
+        mail("From: a@b\nContent-Type: multipart/alternative; boundary=x\n\n--x\nContent-Type: "
+             "image/png\n\nxx\n--x--\n"));
     auto table = html.find("<table");
     auto body = html.find("<body>");
     ASSERT_NE(body, std::string::npos);
@@ -196,17 +211,19 @@ TEST(MailPageTest, AMessageWithoutTextShowsTheHeaderAboveTheFixedPage) {
 }
 
 TEST(MailPageTest, AHostileMailRendersWithNothingRunOrFetched) {
-    std::string message = "From: =?UTF-8?Q?<img_src=3Dx_onerror=3Dalert(1)>?= <evil@example.com>\n"
-                          "Subject: <b onmouseover=alert(1)>Hi</b>\n"
-                          "Content-Type: text/html; charset=utf-8\n\n"
-                          "<html><head><script src=\"https://evil.example/x.js\"></script>"
-                          "<link rel=stylesheet href=\"https://evil.example/s.css\">"
-                          "<style>@import url(https://evil.example/i.css); body{background:url(https://evil.example/b.png)}</style>"
-                          "</head><body onload=\"document.location='https://evil.example/'\">"
-                          "<script>document.write('<img src=https://evil.example/w.png>')</script>"
-                          "<img src=\"https://evil.example/pixel.gif\" onerror=\"alert(1)\">"
-                          "<iframe src=\"https://evil.example/frame\"></iframe>"
-                          "<a href=\"javascript:alert(1)\">click</a> <a href=\"murvel:dent/1\">own</a></body></html>";
+    std::string message =
+        "From: =?UTF-8?Q?<img_src=3Dx_onerror=3Dalert(1)>?= <evil@example.com>\n"
+        "Subject: <b onmouseover=alert(1)>Hi</b>\n"
+        "Content-Type: text/html; charset=utf-8\n\n"
+        "<html><head><script src=\"https://evil.example/x.js\"></script>"
+        "<link rel=stylesheet href=\"https://evil.example/s.css\">"
+        "<style>@import url(https://evil.example/i.css); "
+        "body{background:url(https://evil.example/b.png)}</style>"
+        "</head><body onload=\"document.location='https://evil.example/'\">"
+        "<script>document.write('<img src=https://evil.example/w.png>')</script>"
+        "<img src=\"https://evil.example/pixel.gif\" onerror=\"alert(1)\">"
+        "<iframe src=\"https://evil.example/frame\"></iframe>"
+        "<a href=\"javascript:alert(1)\">click</a> <a href=\"murvel:dent/1\">own</a></body></html>";
     std::string html = MailDentViewController::pageForMessage(mail(message));
     // The header values are escaped before they reach the page.
     EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
@@ -223,7 +240,8 @@ TEST(MailPageTest, AHostileMailRendersWithNothingRunOrFetched) {
     ASSERT_TRUE(renderer.snapshot(gfx::Size{390, 400}, 1));
     EXPECT_EQ(renderer.loadedImageCount(), 0u);
     EXPECT_EQ(resolved, 0);
-    for (const auto& url : renderer.refusedURLs()) EXPECT_EQ(url.rfind("https://evil.example/", 0), 0u) << url;
+    for (const auto& url : renderer.refusedURLs())
+        EXPECT_EQ(url.rfind("https://evil.example/", 0), 0u) << url;
     EXPECT_FALSE(views::WebView::opensExternally("javascript:alert(1)"));
     EXPECT_FALSE(views::WebView::opensExternally("murvel:dent/1"));
     EXPECT_FALSE(views::WebView::opensExternally("file:///etc/passwd"));

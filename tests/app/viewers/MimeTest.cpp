@@ -1,5 +1,5 @@
-// The MIME header and body parsers: header lines, content fields and parameters, encoded words, header length,
-// parts, unfolding, quoted-printable, base64 and charsets.
+// The MIME header and body parsers: header lines, content fields and parameters, encoded words, header
+// length, parts, unfolding, quoted-printable, base64 and charsets.
 #include <gtest/gtest.h>
 
 #include "ViewControllers/viewers/MailMessageBodyParser.h"
@@ -10,7 +10,9 @@ namespace {
 
 using Header = MailMessageHeaderParser;
 
-Header header(const std::string& text) { return Header(base::Data(text)); }
+Header header(const std::string& text) {
+    return Header(base::Data(text));
+}
 
 TEST(MimeHeaderTest, SplitsLinesAtCrLfAndKeepsFoldedLinesWhole) {
     auto h = header("Subject: one\r\n two\r\nFrom: a@b\r\n\r\nignored: body\r\n");
@@ -42,21 +44,22 @@ TEST(MimeHeaderTest, ContentFieldsAndParameters) {
         {"From: x\r\n", Header::OctetStream, "us-ascii", std::nullopt},
         {"Content-Type: application/pdf; name=\"a.pdf\"\r\n", Header::OctetStream, "", std::nullopt},
         {"Content-Type: text/plainish; charset=utf-8\r\n", Header::TextPlain, "", std::nullopt},
-        {"CONTENT-TYPE:  TEXT/PLAIN ; Charset = \"ISO-8859-1\"\r\n", Header::TextPlain, "ISO-8859-1", std::nullopt},
+        {"CONTENT-TYPE:  TEXT/PLAIN ; Charset = \"ISO-8859-1\"\r\n", Header::TextPlain, "ISO-8859-1",
+         std::nullopt},
         {"Content-Type : text/html\r\n", Header::OctetStream, "us-ascii", std::nullopt},
         {"Content-Type: multipart/mixed; boundary=\"a=b\"\r\n", Header::MultipartMixed, "", "a=b"},
         {"Content-Type: multipart/mixed; boundary=a=b\r\n", Header::MultipartMixed, "", "a"},
-        {"Content-Type: text/plain; charset=utf-8 (comment); format=flowed; boundary=x\r\n", Header::TextPlain,
-         "utf-8", std::nullopt},
+        {"Content-Type: text/plain; charset=utf-8 (comment); format=flowed; boundary=x\r\n",
+         Header::TextPlain, "utf-8", std::nullopt},
         {"Content-Type: text/plain; boundary=\"open; charset=utf-8\r\n", Header::TextPlain, "", ""},
-        {"Content-Type: multipart/related;\r\n\tboundary=\"b1\"; type=\"text/html\"\r\n", Header::MultipartRelated,
-         "", "b1"},
+        {"Content-Type: multipart/related;\r\n\tboundary=\"b1\"; type=\"text/html\"\r\n",
+         Header::MultipartRelated, "", "b1"},
         {"Content-Type: image/png\r\nContent-Type: garbage\r\n", Header::ImagePng, "", std::nullopt},
         // Every multipart subtype keeps its boundary; those other than alternative and related read as mixed.
         {"Content-Type: multipart/signed; protocol=\"application/pgp-signature\"; boundary=\"s1\"\r\n",
          Header::MultipartMixed, "", "s1"},
-        {"Content-Type: Multipart/Report; report-type=delivery-status; boundary=r\r\n", Header::MultipartMixed, "",
-         "r"},
+        {"Content-Type: Multipart/Report; report-type=delivery-status; boundary=r\r\n",
+         Header::MultipartMixed, "", "r"},
         {"Content-Type: multipart/digest; boundary=d\r\n", Header::MultipartMixed, "", "d"},
         {"Content-Type: multipart/x-made-up;boundary=u\r\n", Header::MultipartMixed, "", "u"},
         {"Content-Type: multipart/alternativeish; boundary=v\r\n", Header::MultipartMixed, "", "v"},
@@ -75,8 +78,9 @@ TEST(MimeHeaderTest, ContentFieldsAndParameters) {
     EXPECT_TRUE(pdf.contentTypeParameters()->empty());
     EXPECT_EQ(pdf.contentTypeString(), "application/octet-stream");
 
-    auto part = header("Content-Transfer-Encoding: Quoted-Printable\r\nContent-ID: <img1@x>\r\n"
-                       "Content-Disposition: ATTACHMENT; filename=a\r\nContent-Type: image/gif\r\n");
+    auto part = header(
+        "Content-Transfer-Encoding: Quoted-Printable\r\nContent-ID: <img1@x>\r\n"
+        "Content-Disposition: ATTACHMENT; filename=a\r\nContent-Type: image/gif\r\n");
     EXPECT_EQ(part.contentEncodingType(), Header::QuotedPrintable);
     EXPECT_EQ(part.contentEncodingTypeString(), "quoted-printable");
     EXPECT_EQ(part.contentId(), "img1@x");
@@ -119,9 +123,8 @@ TEST(MimeBodyTest, HeaderLengthBodyAndParts) {
         const char* entity;
         const char* body;
     };
-    for (const Leading& c : std::initializer_list<Leading>{{"\r\n\r\nbody", "\r\nbody"},
-                                                          {"\r\nbody\r\n\r\nmore", "body\r\n\r\nmore"},
-                                                          {"\r\n", ""}}) {
+    for (const Leading& c : std::initializer_list<Leading>{
+             {"\r\n\r\nbody", "\r\nbody"}, {"\r\nbody\r\n\r\nmore", "body\r\n\r\nmore"}, {"\r\n", ""}}) {
         MailMessageBodyParser entity{base::Data(std::string(c.entity))};
         EXPECT_EQ(entity.findHeaderLength(), 2) << c.entity;
         EXPECT_TRUE(entity.header().headerLines().empty()) << c.entity;
@@ -133,8 +136,9 @@ TEST(MimeBodyTest, HeaderLengthBodyAndParts) {
     MailMessageBodyParser tiny(base::Data("ab"));
     EXPECT_EQ(tiny.findHeaderLength(), 2);
 
-    MailMessageBodyParser mail(base::Data("Content-Type: multipart/mixed; boundary=b\r\n\r\npreamble\r\n--b\r\n"
-                                          "Content-Type: text/plain\r\n\r\none\r\n--b\r\n\r\ntwo\r\n--b--\r\nepilogue"));
+    MailMessageBodyParser mail(
+        base::Data("Content-Type: multipart/mixed; boundary=b\r\n\r\npreamble\r\n--b\r\n"
+                   "Content-Type: text/plain\r\n\r\none\r\n--b\r\n\r\ntwo\r\n--b--\r\nepilogue"));
     EXPECT_EQ(mail.body().substr(0, 2), "\r\n");
     auto parts = mail.bodyParts("b");
     ASSERT_EQ(parts.size(), 2u);
@@ -154,12 +158,14 @@ TEST(MimeBodyTest, TransferEncodingsAndCharsets) {
         MailMessageBodyParser p(base::Data(headers + "\r\n" + body));
         return p.unfoldAndDecodeMessageBody();
     };
-    EXPECT_EQ(decode("Content-Transfer-Encoding: quoted-printable\r\nContent-Type: text/plain; charset=utf-8\r\n",
-                     "soft=\r\nbreak caf=C3=A9"),
-              "\r\nsoftbreak café");
+    EXPECT_EQ(
+        decode("Content-Transfer-Encoding: quoted-printable\r\nContent-Type: text/plain; charset=utf-8\r\n",
+               "soft=\r\nbreak caf=C3=A9"),
+        "\r\nsoftbreak café");
     std::string text = "The quick brown fox jumps over the lazy dog, and then over the lazy dog again!!";
-    std::string b64 = "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZywgYW5kIHRoZW4gb3Zl\r\n"
-                      "ciB0aGUgbGF6eSBkb2cgYWdhaW4hIQ==\r\n";
+    std::string b64 =
+        "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZywgYW5kIHRoZW4gb3Zl\r\n"
+        "ciB0aGUgbGF6eSBkb2cgYWdhaW4hIQ==\r\n";
     EXPECT_EQ(decode("Content-Transfer-Encoding: base64\r\n", b64), text);
     EXPECT_EQ(decode("Content-Type: text/plain; charset=iso-8859-1\r\n", "caf\xE9"), "\r\ncaf\xC3\xA9");
     EXPECT_EQ(decode("Content-Type: text/plain; charset=x-made-up\r\n", "caf\xC3\xA9"), "\r\ncaf\xC3\xA9");

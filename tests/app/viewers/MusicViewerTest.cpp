@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "app/services/SpotifyFixture.h"
-#include "support/NoSessionBus.h"
-#include "support/FakeMusicRemote.h"
-#include "ui/UIImageEffects.h"
 #include "ViewControllers/viewers/MusicDentViewController.h"
+#include "app/services/SpotifyFixture.h"
+#include "support/FakeMusicRemote.h"
+#include "support/NoSessionBus.h"
+#include "ui/UIImageEffects.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -66,7 +66,8 @@ protected:
         return viewer;
     }
     void post(const char* name, const std::string& uri) {
-        base::NotificationCenter::defaultCenter().post(name, nullptr, base::Dictionary{{"trackUri", base::Value(uri)}});
+        base::NotificationCenter::defaultCenter().post(name, nullptr,
+                                                       base::Dictionary{{"trackUri", base::Value(uri)}});
     }
 
     std::shared_ptr<views::Window> window;
@@ -83,7 +84,8 @@ TEST_F(MusicViewerTest, ShowsTheRecordsFields) {
     EXPECT_EQ(viewer->trackUri, "spotify:track:moon");
     EXPECT_TRUE(viewer->playButton->isEnabled());
     if (const char* dir = std::getenv("MURVEL_RENDER_DIR"))
-        if (auto picture = UIImageEffects::takeSnapshotOfView(*window)) picture->writePng(std::string(dir) + "/music-viewer.png");
+        if (auto picture = UIImageEffects::takeSnapshotOfView(*window))
+            picture->writePng(std::string(dir) + "/music-viewer.png");
 
     EXPECT_EQ(MusicDentViewController::playlistText(""), "");
     EXPECT_EQ(MusicDentViewController::artistAndAlbumText("Anna", std::nullopt), "Anna");
@@ -132,7 +134,8 @@ TEST_F(MusicViewerTest, AFailedPlayIsShown) {
     EXPECT_FALSE(viewer->showsPause());
     EXPECT_FALSE(viewer->playbackStatusLabel->text().empty());
     if (const char* dir = std::getenv("MURVEL_RENDER_DIR"))
-        if (auto picture = UIImageEffects::takeSnapshotOfView(*window)) picture->writePng(std::string(dir) + "/music-viewer-failed.png");
+        if (auto picture = UIImageEffects::takeSnapshotOfView(*window))
+            picture->writePng(std::string(dir) + "/music-viewer-failed.png");
 }
 
 }  // namespace

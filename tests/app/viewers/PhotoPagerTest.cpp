@@ -6,16 +6,16 @@
 #include <fstream>
 #include <map>
 
+#include <unistd.h>
+#include "ViewControllers/viewers/MurvelQLPreviewController.h"
+#include "ViewControllers/viewers/PhotoSlideViewController.h"
 #include "base/NotificationCenter.h"
 #include "gfx/Image.h"
 #include "model/DentPreviewItem.h"
 #include "support/ManualClockFixture.h"
+#include "ui/MurvelActivityIndicator.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include <unistd.h>
-#include "ui/MurvelActivityIndicator.h"
-#include "ViewControllers/viewers/MurvelQLPreviewController.h"
-#include "ViewControllers/viewers/PhotoSlideViewController.h"
 
 namespace murvel {
 namespace {
@@ -27,8 +27,9 @@ public:
     std::vector<std::function<void()>> pending;
     std::map<std::int64_t, int> asked;  // by index
     std::int64_t loadedNumberOfPhotos() const override { return loaded; }
-    std::shared_ptr<gfx::Image> photoForIndex(std::int64_t index,
-                                              std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) override {
+    std::shared_ptr<gfx::Image> photoForIndex(
+        std::int64_t index,
+        std::function<void(std::shared_ptr<gfx::Image>, std::int64_t)> finalImage) override {
         if (index < 0 || index >= loaded) return nullptr;
         ++asked[index];
         auto image = gfx::Image::create(400, 300);
@@ -112,7 +113,8 @@ TEST_F(PhotoPagerTest, KeepsOnlyThePhotosNearTheCurrentOne) {
     while (pager->currentIndex() > 0) pager->outerScrollView()->setContentOffset({0, 0});
     // Photos 3 and 4 stayed near while the pages went to 6 and back: asked for once. Photos 0 to 2 fell
     // behind and were asked for again on the way back.
-    EXPECT_EQ(photos->asked, (std::map<std::int64_t, int>{{0, 2}, {1, 2}, {2, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}));
+    EXPECT_EQ(photos->asked,
+              (std::map<std::int64_t, int>{{0, 2}, {1, 2}, {2, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}));
     EXPECT_NE(pager->imageView(2)->image(), nullptr);
 }
 

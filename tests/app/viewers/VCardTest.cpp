@@ -1,10 +1,10 @@
-// jCard to vCard: lines, CHARSET parameters, structured values, data-URI photos, escaping, folding on character
-// boundaries, and the shapes that give no vCard at all.
+// jCard to vCard: lines, CHARSET parameters, structured values, data-URI photos, escaping, folding on
+// character boundaries, and the shapes that give no vCard at all.
 #include <gtest/gtest.h>
 
+#include "ViewControllers/viewers/JCardToVCardConverter.h"
 #include "base/Json.h"
 #include "base/Text.h"
-#include "ViewControllers/viewers/JCardToVCardConverter.h"
 
 namespace murvel {
 namespace {
@@ -18,10 +18,13 @@ TEST(VCardTest, WritesPropertiesAsVCardLines) {
               "BEGIN:VCARD\nVERSION:4.0\nFN;CHARSET=UTF-8:Ann Example\nEND:VCARD\n");
     EXPECT_EQ(convert(R"(["vcard",[["n",{"Charset":"latin1"},"text",["Example","Ann","","",""]]]])"),
               "BEGIN:VCARD\nN;CHARSET=latin1:Example;Ann;;;\nEND:VCARD\n");
-    EXPECT_EQ(convert(R"(["vcard",[["email",{"type":"work"},"text","a@x","b@x"]]])"),
-              "BEGIN:VCARD\nEMAIL;TYPE=work;CHARSET=UTF-8:a@x\nEMAIL;TYPE=work;CHARSET=UTF-8:b@x\nEND:VCARD\n");
-    EXPECT_EQ(convert(R"(["vcard",[["tel",{"type":"cell"},"uri","tel:+46-8-123"],["bday",{},"date","1980-02-03"]]])"),
-              "BEGIN:VCARD\nTEL:tel:+46-8-123\nBDAY:1980-02-03\nEND:VCARD\n");
+    EXPECT_EQ(
+        convert(R"(["vcard",[["email",{"type":"work"},"text","a@x","b@x"]]])"),
+        "BEGIN:VCARD\nEMAIL;TYPE=work;CHARSET=UTF-8:a@x\nEMAIL;TYPE=work;CHARSET=UTF-8:b@x\nEND:VCARD\n");
+    EXPECT_EQ(
+        convert(
+            R"(["vcard",[["tel",{"type":"cell"},"uri","tel:+46-8-123"],["bday",{},"date","1980-02-03"]]])"),
+        "BEGIN:VCARD\nTEL:tel:+46-8-123\nBDAY:1980-02-03\nEND:VCARD\n");
     // A structured value with a list inside and an element that ends the joining.
     EXPECT_EQ(convert(R"(["vcard",[["adr",{},"text",["",["a","b"],"Main St",3,"x"]]]])"),
               "BEGIN:VCARD\nADR;CHARSET=UTF-8:;a,b;Main St\nEND:VCARD\n");
@@ -42,9 +45,10 @@ TEST(VCardTest, ExtensionTextPropertiesSayTheyAreText) {
     const std::vector<Case> cases = {
         {R"(["vcard",[["x-nickname",{},"text","Bob, the; builder"]]])",
          "X-NICKNAME;CHARSET=UTF-8;VALUE=TEXT:Bob\\, the\\; builder"},
-        {R"(["vcard",[["X-Phonetic",{"value":"text"},"text","ann"]]])", "X-PHONETIC;VALUE=text;CHARSET=UTF-8:ann"},
+        {R"(["vcard",[["X-Phonetic",{"value":"text"},"text","ann"]]])",
+         "X-PHONETIC;VALUE=text;CHARSET=UTF-8:ann"},
         {R"(["vcard",[["x-list",{},"text",["a,b","c"]]]])", "X-LIST;CHARSET=UTF-8;VALUE=TEXT:a\\,b;c"},
-        {R"(["vcard",[["x-raw",{},"unknown","a\\,b"]]])", "X-RAW:a\\,b"},  // taken over as it stands
+        {R"(["vcard",[["x-raw",{},"unknown","a\\,b"]]])", "X-RAW:a\\,b"},           // taken over as it stands
         {R"(["vcard",[["note",{},"text","a, b"]]])", "NOTE;CHARSET=UTF-8:a\\, b"},  // text by default
     };
     for (const auto& c : cases)
@@ -56,8 +60,8 @@ TEST(VCardTest, PhotosAndFolding) {
     auto card = convert(R"(["vcard",[["photo",{},"uri","data:image/jpeg;base64,)" + data + R"("]]])");
     ASSERT_TRUE(card);
     std::string line = "PHOTO;ENCODING=B;TYPE=JPEG:" + data;
-    std::string expected = line.substr(0, 70) + "\n " + line.substr(70, 70) + "\n " + line.substr(140, 70) + "\n " +
-                           line.substr(210);
+    std::string expected = line.substr(0, 70) + "\n " + line.substr(70, 70) + "\n " + line.substr(140, 70) +
+                           "\n " + line.substr(210);
     EXPECT_EQ(*card, "BEGIN:VCARD\n" + expected + "\nEND:VCARD\n");
     EXPECT_EQ(JCardToVCardConverter::decodePhotoUri("image/png,abc"), "image/png,abc");
 

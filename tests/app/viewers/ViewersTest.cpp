@@ -6,18 +6,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/Crypto.h"
-#include "base/TimeZone.h"
-#include "gfx/ImageComparison.h"
-#include "ui/MurvelActivityIndicator.h"
-#include "model/DentPreviewItem.h"
+#include "../ui/UiFixture.h"
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
+#include "base/Crypto.h"
+#include "base/TimeZone.h"
+#include "gfx/ImageComparison.h"
+#include "model/DentPreviewItem.h"
+#include "support/SourceTree.h"
+#include "ui/MurvelActivityIndicator.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
-#include "../ui/UiFixture.h"
-#include "support/SourceTree.h"
 
 namespace murvel {
 namespace {
@@ -43,15 +43,18 @@ void expectMatchesReference(const gfx::Image& picture, const std::string& name) 
     auto reference = gfx::Image::fromFile(path);
     ASSERT_TRUE(reference) << path;
     auto result = gfx::ImageComparison::compare(picture, *reference, 24);
-    EXPECT_TRUE(gfx::ImageComparison::matches(picture, *reference, 24, 0.02)) << name << ": " << result.description();
+    EXPECT_TRUE(gfx::ImageComparison::matches(picture, *reference, 24, 0.02))
+        << name << ": " << result.description();
 }
 
 class ViewersTest : public test::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        DentViewerBaseViewController::setStatusBarVisibleHook([this](bool visible) { statusBar.push_back(visible); });
-        DentViewerBaseViewController::setAllowDeviceRotationHook([this](bool allow) { rotation.push_back(allow); });
+        DentViewerBaseViewController::setStatusBarVisibleHook(
+            [this](bool visible) { statusBar.push_back(visible); });
+        DentViewerBaseViewController::setAllowDeviceRotationHook(
+            [this](bool allow) { rotation.push_back(allow); });
     }
     void TearDown() override {
         DentViewerBaseViewController::setStatusBarVisibleHook(nullptr);
@@ -90,7 +93,8 @@ TEST_F(ViewersTest, MailViewerShowsTheHeaderTableAboveTheMessage) {
     // A tapped link opens outside only when it is http, https or mailto.
     webView.activateLink("javascript:alert(1)");
     webView.activateLink("https://example.com/news");
-    EXPECT_EQ(views::Application::shared().openedURLs(), std::vector<std::string>{"https://example.com/news"});
+    EXPECT_EQ(views::Application::shared().openedURLs(),
+              std::vector<std::string>{"https://example.com/news"});
 
     viewer->closeButtonPressed();
     stepFrames(60);
@@ -113,19 +117,24 @@ TEST_F(ViewersTest, NoteViewerShowsTheNoteAndTheStatusBar) {
     EXPECT_EQ(HtmlDentViewController::pageForNote(base::Data("ok \xFF")), "");
     EXPECT_EQ(HtmlDentViewController::pageForNote(std::nullopt), "");
 
-    // With its record, the note opens under its date and source (escaped); a record without either adds nothing.
+    // With its record, the note opens under its date and source (escaped); a record without either adds
+    // nothing.
     base::TimeZone::setCurrent(base::TimeZone::utc());
-    auto note = Dent::withDictionary(base::Dictionary{{"category", "note"}, {"date", 1710408600.0}, {"providerTypeName", "Notes <&>"}});
+    auto note = Dent::withDictionary(
+        base::Dictionary{{"category", "note"}, {"date", 1710408600.0}, {"providerTypeName", "Notes <&>"}});
     EXPECT_EQ(HtmlDentViewController::pageForNote(base::Data("<html><body><p>Milk</p></body></html>"), note),
-              "<html><body><div style=\"font-size:80%; color:#808080; margin-bottom:8px\">14 Mar 2024, 09:30 \u00b7 Notes &lt;&amp;&gt;</div>"
+              "<html><body><div style=\"font-size:80%; color:#808080; margin-bottom:8px\">14 Mar 2024, 09:30 "
+              "\u00b7 Notes &lt;&amp;&gt;</div>"
               "<p>Milk</p></body></html>");
     base::TimeZone::setCurrent(std::nullopt);
-    EXPECT_EQ(HtmlDentViewController::pageForNote(base::Data("<p>x</p>"), Dent::withDictionary(base::Dictionary{{"category", "note"}})),
+    EXPECT_EQ(HtmlDentViewController::pageForNote(
+                  base::Data("<p>x</p>"), Dent::withDictionary(base::Dictionary{{"category", "note"}})),
               "<p>x</p>");
 }
 
 TEST_F(ViewersTest, ContactViewerShowsPictureNameAndDetails) {
-    const char* png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    const char* png =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
     auto contact = [&](base::Dictionary values) {
         auto viewer = std::make_shared<ContactDentViewController>();
         viewer->dent = Dent::withDictionary(values);
@@ -134,9 +143,12 @@ TEST_F(ViewersTest, ContactViewerShowsPictureNameAndDetails) {
         viewer->view()->layoutIfNeeded();
         return viewer;
     };
-    auto five = contact({{"title", "Ann Example"}, {"imageType", "image/png"}, {"image", png},
-                         {"contentType", "text/plain"},
-                         {"content", base::Crypto::base64Encode("Ann Example\nphone 1\nphone 2\nmail\nnote")}});
+    auto five =
+        contact({{"title", "Ann Example"},
+                 {"imageType", "image/png"},
+                 {"image", png},
+                 {"contentType", "text/plain"},
+                 {"content", base::Crypto::base64Encode("Ann Example\nphone 1\nphone 2\nmail\nnote")}});
     EXPECT_EQ(five->nameLabel.lock()->text(), "Ann Example");
     EXPECT_EQ(five->contactTextView.lock()->text(), "phone 1\nphone 2\nmail\nnote");
     auto picture = five->personImageView.lock();
@@ -146,7 +158,8 @@ TEST_F(ViewersTest, ContactViewerShowsPictureNameAndDetails) {
     root->dismiss(false);
     runUntilIdle();
 
-    auto bare = contact({{"contentType", "text/plain"}, {"content", base::Crypto::base64Encode("only one line")}});
+    auto bare =
+        contact({{"contentType", "text/plain"}, {"content", base::Crypto::base64Encode("only one line")}});
     EXPECT_EQ(bare->nameLabel.lock()->text(), "");
     EXPECT_EQ(bare->contactTextView.lock()->text(), "");
     EXPECT_TRUE(bare->personImageView.lock()->isHidden());

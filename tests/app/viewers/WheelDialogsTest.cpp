@@ -5,25 +5,25 @@
 
 #include <cstdlib>
 
-#include "device/AlertPresenter.h"
-#include "app/Vello/VelloFixture.h"
-#include "app/model/FakeArchive.h"
-#include "base/Json.h"
-#include "gfx/Context.h"
-#include "gfx/Image.h"
-#include "model/DentFilter.h"
-#include "services/MurvelMixpanel.h"
-#include "ui/UIImageEffects.h"
 #include "ViewControllers/wheel/ConfirmPlaylistNameViewController.h"
 #include "ViewControllers/wheel/HideDentConfirmationViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuButton.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/TopicsSavedViewController.h"
 #include "ViewControllers/wheel/WheelDiscButtons.h"
-#include "views/ImageView.h"
+#include "app/Vello/VelloFixture.h"
+#include "app/model/FakeArchive.h"
+#include "base/Json.h"
+#include "device/AlertPresenter.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "model/DentFilter.h"
+#include "services/MurvelMixpanel.h"
+#include "ui/UIImageEffects.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/Button.h"
+#include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
@@ -88,7 +88,8 @@ TEST_F(WheelDialogsTest, HidingSucceedsOnlyWhenTheBackendTaggedEveryRecord) {
     EXPECT_EQ(HideDentConfirmationViewController::confirmText(3), "Hide 3 items?");
 
     auto delegate = std::make_shared<Delegate>();
-    auto box = scene<HideDentConfirmationViewController>("Main", HideDentConfirmationViewController::kSceneIdentifier);
+    auto box = scene<HideDentConfirmationViewController>(
+        "Main", HideDentConfirmationViewController::kSceneIdentifier);
     ASSERT_TRUE(box);
     box->delegate = delegate;
     box->selection = {record(7), record(8), record(9)};
@@ -102,7 +103,8 @@ TEST_F(WheelDialogsTest, HidingSucceedsOnlyWhenTheBackendTaggedEveryRecord) {
     box->pressedHideButton();
     EXPECT_FALSE(box->hideButton->isEnabled());
     runUntilIdle();
-    EXPECT_EQ(sentPath(0), "addtagtodents/session-1234/" + *DentFilter::withDentIds(base::Array{7, 8, 9}, "")->urlRepresentation() +
+    EXPECT_EQ(sentPath(0), "addtagtodents/session-1234/" +
+                               *DentFilter::withDentIds(base::Array{7, 8, 9}, "")->urlRepresentation() +
                                "/-1/tag/murvel%3Ahide");
     EXPECT_EQ(box->numberOfTaggedDents(), 3);
     EXPECT_DOUBLE_EQ(box->errorMark->alpha(), 1);
@@ -124,7 +126,8 @@ TEST_F(WheelDialogsTest, HidingSucceedsOnlyWhenTheBackendTaggedEveryRecord) {
 
 TEST_F(WheelDialogsTest, CancellingAHideSendsNothing) {
     auto delegate = std::make_shared<Delegate>();
-    auto box = scene<HideDentConfirmationViewController>("Main", HideDentConfirmationViewController::kSceneIdentifier);
+    auto box = scene<HideDentConfirmationViewController>(
+        "Main", HideDentConfirmationViewController::kSceneIdentifier);
     box->delegate = delegate;
     box->selection = {record(7)};
     root->present(box, true);
@@ -146,8 +149,10 @@ TEST_F(WheelDialogsTest, AddMenuDescribesTheFilterByPriority) {
                                                             {"geoDescription", "Stockholm"}});
     auto tokens = DentFilter::withDictionary(base::Dictionary{
         {"operation", "inSearchTokens"},
-        {"tokens", base::Array{base::Value(base::Dictionary{{"displayValue", "Anna"}, {"deetType", "person"}, {"value", "a"}}),
-                               base::Value(base::Dictionary{{"displayValue", "Bo"}, {"deetType", "person"}, {"value", "b"}})}}});
+        {"tokens", base::Array{base::Value(base::Dictionary{
+                                   {"displayValue", "Anna"}, {"deetType", "person"}, {"value", "a"}}),
+                               base::Value(base::Dictionary{
+                                   {"displayValue", "Bo"}, {"deetType", "person"}, {"value", "b"}})}}});
     auto selected = DentFilter::withDentIds(base::Array{1, 2}, "");
     using Menu = SlidingActionMenuViewController;
     auto andOf = [](std::vector<DentFilterPtr> parts) { return DentFilter::withConjunctFilters(parts); };
@@ -158,7 +163,8 @@ TEST_F(WheelDialogsTest, AddMenuDescribesTheFilterByPriority) {
     EXPECT_EQ(phrases[0].priority, 3);
     EXPECT_EQ(phrases[1].priority, 2);
     auto areaName = phrases[1].phrase;
-    EXPECT_EQ(Menu::dentFilterToPlaylistDescription(andOf({period, area})), areaName + ", " + period->periodDescription());
+    EXPECT_EQ(Menu::dentFilterToPlaylistDescription(andOf({period, area})),
+              areaName + ", " + period->periodDescription());
     EXPECT_EQ(Menu::dentFilterToPlaylistDescription(selected), "selected items");
     EXPECT_EQ(Menu::dentFilterToPlaylistDescription(tokens), "AnnaBo");
     EXPECT_EQ(Menu::dentFilterToPlaylistDescription(DentFilter::withCategories({"music"})), "");
@@ -197,13 +203,15 @@ TEST_F(WheelDialogsTest, AddMenuCountsItsRowsAndSavesATopic) {
 
     int updates = 0;
     auto token = base::NotificationCenter::defaultCenter().addObserver(
-        SlidingActionMenuViewController::RequestTopicsUpdateNotification, nullptr, [&](const base::Notification&) { ++updates; });
+        SlidingActionMenuViewController::RequestTopicsUpdateNotification, nullptr,
+        [&](const base::Notification&) { ++updates; });
     fake->clearJournal();
     menu->createTopicFromChooser(selected, {true, std::nullopt, std::nullopt});
     runUntilIdle();
     auto request = fake->lastRequest();
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.url.path(), "/Vello/createtopic/session-1234/" + *selected->urlRepresentation() + "/(no%20title)/-/Saved");
+    EXPECT_EQ(request.url.path(),
+              "/Vello/createtopic/session-1234/" + *selected->urlRepresentation() + "/(no%20title)/-/Saved");
     EXPECT_EQ(updates, 1);
     // Saved: the saved-topic screen names the topic over the sheet, and leaving it closes both.
     settle();
@@ -227,15 +235,16 @@ TEST_F(WheelDialogsTest, PlaylistDialogOffersAHundredCoversAndLoadsPagesAhead) {
 
     testing_support::FakeArchive archive(*fake, 150);
     std::vector<std::string> fetched;
-    Dialog::setPhotoLoader([&](const std::string&, const std::string&, std::function<void(std::optional<base::Data>)> done) {
-        fetched.push_back("p");
-        gfx::BitmapContext photo(gfx::Size(600, 400), 1, true);
-        photo.setFillColor(gfx::Color::fromRGB255(60 + 20 * static_cast<int>(fetched.size()), 120, 170));
-        photo.fillRect(gfx::Rect(0, 0, 600, 400));
-        photo.setFillColor(gfx::Color::fromRGB255(250, 200, 90));
-        photo.fillEllipse(gfx::Rect(220, 120, 160, 160));
-        done(base::Data(*photo.makeImage()->pngData()));
-    });
+    Dialog::setPhotoLoader(
+        [&](const std::string&, const std::string&, std::function<void(std::optional<base::Data>)> done) {
+            fetched.push_back("p");
+            gfx::BitmapContext photo(gfx::Size(600, 400), 1, true);
+            photo.setFillColor(gfx::Color::fromRGB255(60 + 20 * static_cast<int>(fetched.size()), 120, 170));
+            photo.fillRect(gfx::Rect(0, 0, 600, 400));
+            photo.setFillColor(gfx::Color::fromRGB255(250, 200, 90));
+            photo.fillEllipse(gfx::Rect(220, 120, 160, 160));
+            done(base::Data(*photo.makeImage()->pngData()));
+        });
     auto dialog = scene<Dialog>(SlidingActionMenuViewController::kStoryboard, Dialog::kSceneIdentifier);
     ASSERT_TRUE(dialog);
     dialog->defaultPlaylistName = "Stockholm, June 2024";

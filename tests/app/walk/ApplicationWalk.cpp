@@ -27,15 +27,15 @@
 
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
+#include "Vello/BackendURL.h"
 #include "base/Log.h"
 #include "base/ManualClock.h"
-#include "gfx/BitmapMemory.h"
 #include "base/UserDefaults.h"
+#include "gfx/BitmapMemory.h"
 #include "services/PinCodeInformationManager.h"
 #include "support/ManualClockFixture.h"
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
-#include "Vello/BackendURL.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/ApplicationMain.h"
@@ -103,7 +103,9 @@ std::vector<std::string> split(const std::string& line, char separator) {
     return fields;
 }
 
-bool shown(const views::View& view) { return !view.isHidden() && view.alpha() > 0.01; }
+bool shown(const views::View& view) {
+    return !view.isHidden() && view.alpha() > 0.01;
+}
 
 // Shown itself and through every ancestor.
 bool shownInWindow(const views::View& view) {
@@ -119,7 +121,8 @@ std::string textOf(const views::View& view, int depth = 0) {
         if (auto title = button->currentTitle(); title && !title->empty()) return *title;
     if (auto label = dynamic_cast<const views::Label*>(&view)) {
         if (!label->text().empty()) return label->text();
-        if (label->attributedText() && !label->attributedText()->string().empty()) return label->attributedText()->string();
+        if (label->attributedText() && !label->attributedText()->string().empty())
+            return label->attributedText()->string();
     }
     if (auto field = dynamic_cast<const views::TextField*>(&view))
         if (!field->text().empty()) return field->text();
@@ -136,12 +139,14 @@ bool hasRecognizer(const views::View& view) {
 }
 
 bool isCell(const views::View& view) {
-    return dynamic_cast<const views::TableViewCell*>(&view) || dynamic_cast<const views::CollectionViewCell*>(&view);
+    return dynamic_cast<const views::TableViewCell*>(&view) ||
+           dynamic_cast<const views::CollectionViewCell*>(&view);
 }
 
 // A view a person can act on by itself.
 bool actsOnTouch(const views::View& view) {
-    return dynamic_cast<const views::Control*>(&view) || isCell(view) || hasRecognizer<views::TapGestureRecognizer>(view) ||
+    return dynamic_cast<const views::Control*>(&view) || isCell(view) ||
+           hasRecognizer<views::TapGestureRecognizer>(view) ||
            hasRecognizer<views::LongPressGestureRecognizer>(view);
 }
 
@@ -170,8 +175,10 @@ void settle(double seconds) {
         double step = 2 * Frame;
         const uint64_t now = views::layoutRequestCounter();
         if (now == layouts && walkClock) {
-            if (auto due = walkClock->nextDueIn()) step = std::max(step, *due);
-            else step = left;
+            if (auto due = walkClock->nextDueIn())
+                step = std::max(step, *due);
+            else
+                step = left;
         }
         layouts = now;
         step = std::min(step, left);
@@ -181,7 +188,9 @@ void settle(double seconds) {
     layoutAll();
 }
 
-uint64_t mix(uint64_t hash, uint64_t value) { return (hash ^ value) * 1099511628211ULL; }
+uint64_t mix(uint64_t hash, uint64_t value) {
+    return (hash ^ value) * 1099511628211ULL;
+}
 uint64_t mix(uint64_t hash, const std::string& text) {
     for (unsigned char c : text) hash = mix(hash, c);
     return mix(hash, 0xFF);
@@ -193,14 +202,16 @@ uint64_t signatureOf(const views::View& view, const views::View& window, uint64_
     if (!shown(view)) return hash;
     hash = mix(hash, className(view));
     auto frame = view.convertRectTo(view.bounds(), &window);
-    for (double v : {frame.x(), frame.y(), frame.width(), frame.height()}) hash = mix(hash, static_cast<uint64_t>(std::lround(v) + 100000));
+    for (double v : {frame.x(), frame.y(), frame.width(), frame.height()})
+        hash = mix(hash, static_cast<uint64_t>(std::lround(v) + 100000));
     if (auto control = dynamic_cast<const views::Control*>(&view)) hash = mix(hash, control->state());
     if (auto label = dynamic_cast<const views::Label*>(&view)) {
         hash = mix(hash, label->text());
         if (label->attributedText()) hash = mix(hash, label->attributedText()->string());
     }
     if (auto field = dynamic_cast<const views::TextField*>(&view)) hash = mix(hash, field->text());
-    if (auto button = dynamic_cast<const views::Button*>(&view)) hash = mix(hash, button->currentTitle().value_or(""));
+    if (auto button = dynamic_cast<const views::Button*>(&view))
+        hash = mix(hash, button->currentTitle().value_or(""));
     if (auto colour = view.backgroundColor()) hash = mix(hash, colour->toPremultipliedARGB32());
     uint64_t index = 0;
     for (const auto& child : view.subviews()) hash = signatureOf(*child, window, mix(hash, ++index));
@@ -260,7 +271,8 @@ struct ApplicationWalk::Context {
         for (double y = 20; y < bounds.height(); y += 40) {
             for (double x = 15; x < bounds.width(); x += 45) {
                 for (auto v = window->hitTest({x, y}, nullptr); v; v = v->superview()) {
-                    if (auto* controller = v->viewController(); controller && controller->view().get() == v.get()) {
+                    if (auto* controller = v->viewController();
+                        controller && controller->view().get() == v.get()) {
                         classes.insert(className(*controller));
                         break;
                     }
@@ -309,20 +321,23 @@ struct ApplicationWalk::Context {
         // The first cells of each list, in reading order.
         std::map<const views::View*, std::vector<Found>> cellsByList;
         std::vector<Found> chosen;
-        // Many views of one kind side by side (the discs of a timeline, the pins of a map) are items of a list
-        // too (the keys of a pad alike); controls that each say in words what they do (the rows of the side
-        // menu) are not.
+        // Many views of one kind side by side (the discs of a timeline, the pins of a map) are items of a
+        // list too (the keys of a pad alike); controls that each say in words what they do (the rows of the
+        // side menu) are not.
         auto ownControl = [](const views::View& view) {
             if (!dynamic_cast<const views::Control*>(&view)) return false;
             const std::string text = textOf(view);
-            return std::count_if(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); }) >= 2;
+            return std::count_if(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c); }) >=
+                   2;
         };
         std::map<std::pair<const views::View*, std::string>, size_t> kinds;
         for (const auto& item : found)
-            if (!isCell(*item.view) && !ownControl(*item.view)) ++kinds[{item.view->superview().get(), className(*item.view)}];
+            if (!isCell(*item.view) && !ownControl(*item.view))
+                ++kinds[{item.view->superview().get(), className(*item.view)}];
         for (const auto& item : found) {
             if (!isCell(*item.view)) {
-                if (ownControl(*item.view) || kinds[{item.view->superview().get(), className(*item.view)}] <= ManyOfAKind) {
+                if (ownControl(*item.view) ||
+                    kinds[{item.view->superview().get(), className(*item.view)}] <= ManyOfAKind) {
                     chosen.push_back(item);
                     continue;
                 }
@@ -346,7 +361,8 @@ struct ApplicationWalk::Context {
             std::shared_ptr<views::View> hit;
             for (double fy : {0.5, 0.25, 0.75, 0.1, 0.9}) {
                 for (double fx : {0.5, 0.25, 0.75, 0.1, 0.9}) {
-                    gfx::Point p{item.frame.x() + item.frame.width() * fx, item.frame.y() + item.frame.height() * fy};
+                    gfx::Point p{item.frame.x() + item.frame.width() * fx,
+                                 item.frame.y() + item.frame.height() * fy};
                     auto h = window->hitTest(p, nullptr);
                     bool reaches = false;
                     for (auto v = h; v; v = v->superview()) {
@@ -367,7 +383,8 @@ struct ApplicationWalk::Context {
             if (!spot) continue;
             std::string text = oneLine(textOf(*item.view), 24);
             if (text.empty()) text = oneLine(item.view->accessibilityIdentifier(), 24);
-            std::string where = "@" + std::to_string(std::lround(spot->x)) + "," + std::to_string(std::lround(spot->y));
+            std::string where =
+                "@" + std::to_string(std::lround(spot->x)) + "," + std::to_string(std::lround(spot->y));
             Step step;
             step.point = *spot;
             step.hitClass = className(*hit);
@@ -383,7 +400,8 @@ struct ApplicationWalk::Context {
         // A keypad: the walk's PIN typed as a whole, and a wrong one until no attempt is left.
         if (keyOf(*window, '1')) {
             steps.insert(steps.begin(), Step{Step::Keys, {}, std::string(6, '1'), "type the PIN 111111"});
-            steps.insert(steps.begin() + 1, Step{Step::Keys, {}, std::string(6, '2'), "type the wrong PIN 222222"});
+            steps.insert(steps.begin() + 1,
+                         Step{Step::Keys, {}, std::string(6, '2'), "type the wrong PIN 222222"});
         }
         return steps;
     }
@@ -391,7 +409,8 @@ struct ApplicationWalk::Context {
     // What the controls of the front window are, whatever their place: their classes and texts.
     std::string controlsKey(const Limits& limits) {
         uint64_t hash = 0;
-        for (const auto& step : controls(limits)) hash = mix(mix(hash, step.label.substr(0, step.label.rfind(" @"))), step.kind);
+        for (const auto& step : controls(limits))
+            hash = mix(mix(hash, step.label.substr(0, step.label.rfind(" @"))), step.kind);
         return std::to_string(hash);
     }
 
@@ -402,7 +421,8 @@ struct ApplicationWalk::Context {
 
     // Whether a PIN protects the application (set through the account screen).
     static bool pinSet() {
-        return base::UserDefaults::standard().boolForKey(murvel::PinCodeInformationManager::ProtectionEnabledKey);
+        return base::UserDefaults::standard().boolForKey(
+            murvel::PinCodeInformationManager::ProtectionEnabledKey);
     }
 
     // Leaves the application in the background until its PIN lock is due and comes back.
@@ -410,7 +430,8 @@ struct ApplicationWalk::Context {
         auto& app = views::Application::shared();
         app.setApplicationState(views::ApplicationState::Inactive);
         app.setApplicationState(views::ApplicationState::Background);
-        for (double left = murvel::PinCodeInformationManager::LockAfterSeconds + 1; left > 0; left -= 1) views::TestDriver::advance(1);
+        for (double left = murvel::PinCodeInformationManager::LockAfterSeconds + 1; left > 0; left -= 1)
+            views::TestDriver::advance(1);
         app.setApplicationState(views::ApplicationState::Inactive);
         app.setApplicationState(views::ApplicationState::Active);
     }
@@ -418,15 +439,18 @@ struct ApplicationWalk::Context {
     // The key of a keypad titled `title`, shown in `window` where a touch reaches it (not under a box).
     static std::shared_ptr<views::Button> keyOf(views::View& window, char title) {
         std::shared_ptr<views::Button> found;
-        std::function<void(const std::shared_ptr<views::View>&)> look = [&](const std::shared_ptr<views::View>& view) {
-            if (found || !shown(*view)) return;
-            if (auto button = std::dynamic_pointer_cast<views::Button>(view)) {
-                const auto centre = button->convertPointTo({button->bounds().width() / 2, button->bounds().height() / 2}, &window);
-                for (auto hit = window.hitTest(centre, nullptr); hit && button->currentTitle() == std::string(1, title); hit = hit->superview())
-                    if (hit == button) found = button;
-            }
-            for (const auto& child : view->subviews()) look(child);
-        };
+        std::function<void(const std::shared_ptr<views::View>&)> look =
+            [&](const std::shared_ptr<views::View>& view) {
+                if (found || !shown(*view)) return;
+                if (auto button = std::dynamic_pointer_cast<views::Button>(view)) {
+                    const auto centre = button->convertPointTo(
+                        {button->bounds().width() / 2, button->bounds().height() / 2}, &window);
+                    for (auto hit = window.hitTest(centre, nullptr);
+                         hit && button->currentTitle() == std::string(1, title); hit = hit->superview())
+                        if (hit == button) found = button;
+                }
+                for (const auto& child : view->subviews()) look(child);
+            };
         look(window.shared_from_this());
         return found;
     }
@@ -440,7 +464,8 @@ struct ApplicationWalk::Context {
             for (char key : keys) {
                 auto button = window ? keyOf(*window, key) : nullptr;
                 if (!button) return round > 0;
-                auto point = button->convertPointTo({button->bounds().width() / 2, button->bounds().height() / 2}, window.get());
+                auto point = button->convertPointTo(
+                    {button->bounds().width() / 2, button->bounds().height() / 2}, window.get());
                 views::TestDriver(window).tap(point);
                 settle(0.1);
             }
@@ -532,14 +557,16 @@ struct Shared {
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 Shared* shared = nullptr;
-int outputFd = -1;          // the walk's record, appended to by every process
-bool holdsWorker = false;   // this process took one of the spare workers and gives it back when it ends
+int outputFd = -1;         // the walk's record, appended to by every process
+bool holdsWorker = false;  // this process took one of the spare workers and gives it back when it ends
 
 // MURVEL_WALK_TRACE=1: what each step and each screen's preparation took, on the standard error.
 void trace(const char* what, int64_t since, const Path& path);
 
 int64_t steadyNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // One line of the record, written at once so that the lines of processes never mix.
@@ -555,11 +582,15 @@ void emit(const std::string& line) {
 
 void trace(const char* what, int64_t since, const Path& path) {
     static const bool on = std::getenv("MURVEL_WALK_TRACE") != nullptr;
-    if (on) std::fprintf(stderr, "walk: %6.3f s %s %s\n", (steadyNow() - since) / 1e9, what, describe(path).c_str());
+    if (on)
+        std::fprintf(stderr, "walk: %6.3f s %s %s\n", (steadyNow() - since) / 1e9, what,
+                     describe(path).c_str());
 }
 
 // Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f.
-std::string kindName(Step::Kind kind) { return std::string(1, "TLAK"[kind]); }
+std::string kindName(Step::Kind kind) {
+    return std::string(1, "TLAK"[kind]);
+}
 Step::Kind kindOf(const std::string& name) {
     const auto at = std::string_view("TLAK").find(name.empty() ? 'T' : name[0]);
     return at == std::string_view::npos ? Step::Tap : static_cast<Step::Kind>(at);
@@ -569,8 +600,8 @@ std::string encode(const Path& path) {
     std::string text;
     for (const auto& step : path) {
         if (!text.empty()) text += '\x1f';
-        text += kindName(step.kind) + '\x1e' + std::to_string(step.point.x) + '\x1e' + std::to_string(step.point.y) + '\x1e' +
-                step.hitClass + '\x1e' + step.label;
+        text += kindName(step.kind) + '\x1e' + std::to_string(step.point.x) + '\x1e' +
+                std::to_string(step.point.y) + '\x1e' + step.hitClass + '\x1e' + step.label;
     }
     return text;
 }
@@ -595,8 +626,9 @@ Path decode(const std::string& text) {
 std::string howEnded(int status, unsigned limitSeconds) {
     if (WIFSIGNALED(status))
         return WTERMSIG(status) == SIGALRM ? "no end within " + std::to_string(limitSeconds) + " s"
-                                            : std::string("signal ") + strsignal(WTERMSIG(status));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit status " + std::to_string(WEXITSTATUS(status));
+                                           : std::string("signal ") + strsignal(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "exit status " + std::to_string(WEXITSTATUS(status));
     return {};
 }
 
@@ -663,10 +695,12 @@ uint64_t pictureHash() {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int width = cairo_image_surface_get_width(surface),
+              height = cairo_image_surface_get_height(surface);
     uint64_t hash = 0;
     for (int y = 0; data && y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
         for (int x = 0; x < width; ++x) hash = mix(hash, row[x]);
     }
     return hash;
@@ -684,7 +718,8 @@ struct Baseline {
 // own, which reports what the touch did; a child whose touch led to a state that no process of the walk has
 // claimed yet claims it and waits. Then each waiting child explores its state in turn: those that show a new
 // screen first, with the time this one has, then those that show a screen again with other controls, each
-// with a share of the time left. No step is taken twice. Children run one at a time, besides those that could take a spare worker.
+// with a share of the time left. No step is taken twice. Children run one at a time, besides those that could
+// take a spare worker.
 struct ApplicationWalk::Explorer {
     Context& c;
     const Limits& limits;
@@ -716,7 +751,8 @@ struct ApplicationWalk::Explorer {
 
     // In the child that took `step` from the screen `path` led to: what the touch did; when it led to a new
     // state, the child says so on `report` and waits on `go` to explore it.
-    void tryStep(const Path& path, const Step& step, const Baseline& baseline, size_t logMark, int report, int go) {
+    void tryStep(const Path& path, const Step& step, const Baseline& baseline, size_t logMark, int report,
+                 int go) {
         Path next = path;
         next.push_back(step);
         const std::string where = encode(next);
@@ -756,7 +792,8 @@ struct ApplicationWalk::Explorer {
         if (holdsWorker) shared->spareWorkers.fetch_add(1);
         holdsWorker = false;
         Go told{};
-        if (!writeAll(report, visits == 0 ? "N" : "C", 1) || readSome(go, &told, sizeof told) != static_cast<ssize_t>(sizeof told))
+        if (!writeAll(report, visits == 0 ? "N" : "C", 1) ||
+            readSome(go, &told, sizeof told) != static_cast<ssize_t>(sizeof told))
             return;
         ::close(report);
         ::close(go);
@@ -773,16 +810,19 @@ struct ApplicationWalk::Explorer {
         if (c.pinSet()) {
             bool added = false;
             Shared::slot(shared->states, mix(0, std::string("away")), added);
-            if (added) steps.insert(steps.begin(), Step{Step::Away, {}, "", "leave for five minutes and come back"});
+            if (added)
+                steps.insert(steps.begin(), Step{Step::Away, {}, "", "leave for five minutes and come back"});
         }
         // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
         Baseline baseline;
         baseline.signature = before.signature;
         baseline.picture = pictureHash();
-        if (auto idle = inChild([&] {
-                settle(limits.settleSeconds + Frame * 2);
-                return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
-            }, limits.stepSeconds)) {
+        if (auto idle = inChild(
+                [&] {
+                    settle(limits.settleSeconds + Frame * 2);
+                    return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
+                },
+                limits.stepSeconds)) {
             std::istringstream in(*idle);
             in >> baseline.idleSignature >> baseline.idlePicture;
         }
@@ -792,8 +832,8 @@ struct ApplicationWalk::Explorer {
             pid_t pid = -1;
             bool worker = false;
             size_t step = 0;
-            int report = -1;  // read: "C" when it waits, nothing when it ends
-            int go = -1;      // write: a Go
+            int report = -1;         // read: "C" when it waits, nothing when it ends
+            int go = -1;             // write: a Go
             bool newScreen = false;  // its state is the first of its screen
         };
         std::vector<Child> trying, waiting, exploring;
@@ -835,7 +875,9 @@ struct ApplicationWalk::Explorer {
         };
         auto sweep = [&](std::vector<Child>& children, bool block) {
             for (auto it = children.begin(); it != children.end();)
-                it = (&children == &trying ? settled(*it, block) : waitFor(*it, block ? 0 : WNOHANG)) ? children.erase(it) : it + 1;
+                it = (&children == &trying ? settled(*it, block) : waitFor(*it, block ? 0 : WNOHANG))
+                         ? children.erase(it)
+                         : it + 1;
         };
         auto takeWorker = [] {
             for (int spare = shared->spareWorkers.load(); spare > 0;)
@@ -874,8 +916,10 @@ struct ApplicationWalk::Explorer {
                 emit("X\t" + encode(pathTo(i)) + "\tno fork");
                 continue;
             }
-            if (child.worker) trying.push_back(child);
-            else settled(child, true);
+            if (child.worker)
+                trying.push_back(child);
+            else
+                settled(child, true);
         }
         sweep(trying, true);
         // New screens first, each with all the time this screen has (reaching every screen matters most);
@@ -894,13 +938,16 @@ struct ApplicationWalk::Explorer {
             }
             const int64_t now = steadyNow();
             const int64_t until = std::min(end, shared->deadline.load());
-            Go told{child.newScreen ? until : now + (until - now) / static_cast<int64_t>(waiting.size() - k), takeWorker()};
+            Go told{child.newScreen ? until : now + (until - now) / static_cast<int64_t>(waiting.size() - k),
+                    takeWorker()};
             child.worker = told.worker;
             const bool sent = writeAll(child.go, &told, sizeof told);
             closeFd(child.go);
             if (!sent && child.worker) shared->spareWorkers.fetch_add(1), child.worker = false;
-            if (child.worker) exploring.push_back(child);
-            else waitFor(child, 0);
+            if (child.worker)
+                exploring.push_back(child);
+            else
+                waitFor(child, 0);
         }
         sweep(exploring, true);
     }
@@ -926,13 +973,15 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     auto dataDir = c.folder.root() / "backend";
     support::copySampleArchive(dataDir);
     // The archive in memory: each process of the walk changes a copy of its own.
-    c.transport = std::make_shared<backend::InProcessTransport>(dataDir.string(), backend::Sqlite::Storage::MemoryCopy);
+    c.transport =
+        std::make_shared<backend::InProcessTransport>(dataDir.string(), backend::Sqlite::Storage::MemoryCopy);
     c.transport->commands().setAttachSampleAccount(true);
     net::Transport::setDefault(c.transport);
     murvel::BackendURL::load(std::string(backend::InProcessTransport::Origin) + "/Vello/");
     // Onboarding is behind this person: the application starts on its main screen.
     base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
-    views::Storyboard::setInstantiationObserver([&c](const std::string& storyboard, const std::string& identifier,
+    views::Storyboard::setInstantiationObserver([&c](const std::string& storyboard,
+                                                     const std::string& identifier,
                                                      views::ViewController& controller) {
         auto& made = c.made[&controller];
         auto owner = controller.weak_from_this().lock();
@@ -943,8 +992,8 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     views::Application::shared().reset();
     c.delegate = std::make_shared<murvel::AppDelegate>();
     views::ApplicationLaunch(c.delegate, "Main");
-    // The launch screen, the sign-in, the first screen's data and the first look for new topics (5 s after the
-    // application became active): what every path starts from.
+    // The launch screen, the sign-in, the first screen's data and the first look for new topics (5 s after
+    // the application became active): what every path starts from.
     settle(8);
 
     for (const auto& [storyboard, identifier] : views::Storyboard::registeredScenes())
@@ -1003,7 +1052,8 @@ Findings ApplicationWalk::run(const std::string& pictures) {
         } else if (type == "R" && fields.size() >= 4) {
             const std::string& screen = fields[3];
             if (fields[2] == "0") {
-                if (unchangedSeen.insert({screen, path.back().label}).second) findings.unchanged.push_back({screen, path});
+                if (unchangedSeen.insert({screen, path.back().label}).second)
+                    findings.unchanged.push_back({screen, path});
                 continue;
             }
             if (fields.size() >= 5)

@@ -1,8 +1,8 @@
 // A walk through the whole application as a person would take it: the application started headless as the
-// program starts it (its delegate and storyboards, the hooks of start-up) against the stand-in backend in this
-// process with the sample archive (a copy in memory), on a manual clock, and then every control found on the
-// screen tried in turn with real touches through the window. A screen is known by the controllers whose views
-// touches reach; a state by its screen and the controls it shows.
+// program starts it (its delegate and storyboards, the hooks of start-up) against the stand-in backend in
+// this process with the sample archive (a copy in memory), on a manual clock, and then every control found on
+// the screen tried in turn with real touches through the window. A screen is known by the controllers whose
+// views touches reach; a state by its screen and the controls it shows.
 //
 // Nothing is replayed: each control is tried in a process forked from the one that shows the screen, so every
 // try starts from the same state and nothing has to be undone; a child whose touch led to a state that no
@@ -34,9 +34,9 @@ struct Step {
     // stays (a PIN asked twice, or until no attempt is left), a few times at most.
     enum Kind { Tap, LongPress, Away, Keys };
     Kind kind = Tap;
-    gfx::Point point;       // in the window (Tap, LongPress)
-    std::string hitClass;   // the class the window's hit test lands on there; the keys' titles (Keys)
-    std::string label;      // what a person would call it
+    gfx::Point point;      // in the window (Tap, LongPress)
+    std::string hitClass;  // the class the window's hit test lands on there; the keys' titles (Keys)
+    std::string label;     // what a person would call it
 };
 using Path = std::vector<Step>;
 
@@ -44,14 +44,15 @@ using Path = std::vector<Step>;
 std::string describe(const Path& path);
 
 struct Limits {
-    size_t maxDepth = 8;             // steps in a path (the PIN lock is six steps away)
-    size_t variantsPerScreen = 2;    // the same screen with other controls, explored again
+    size_t maxDepth = 8;           // steps in a path (the PIN lock is six steps away)
+    size_t variantsPerScreen = 2;  // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
-    size_t cellsPerList = 2;         // the first cells of each list, in reading order
-    double settleSeconds = 1.2;      // after each step: frame by frame while the screen moves, else to what is due
-    size_t parallel = 3;             // processes at work at once
-    double maxSeconds = 45;          // no step is begun after this much time of the walk
-    unsigned stepSeconds = 25;       // a step not ended within this time is reported as such
+    size_t cellsPerList = 2;  // the first cells of each list, in reading order
+    double settleSeconds =
+        1.2;                    // after each step: frame by frame while the screen moves, else to what is due
+    size_t parallel = 3;        // processes at work at once
+    double maxSeconds = 45;     // no step is begun after this much time of the walk
+    unsigned stepSeconds = 25;  // a step not ended within this time is reported as such
 };
 
 struct Findings {
@@ -92,8 +93,8 @@ public:
     ApplicationWalk(const ApplicationWalk&) = delete;
     ApplicationWalk& operator=(const ApplicationWalk&) = delete;
 
-    // Starts the application and walks it; `pictures` (may be empty) gets a PNG of each new screen, named after
-    // the path to it.
+    // Starts the application and walks it; `pictures` (may be empty) gets a PNG of each new screen, named
+    // after the path to it.
     Findings run(const std::string& pictures);
 
 private:

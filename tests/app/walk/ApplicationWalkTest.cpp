@@ -1,10 +1,10 @@
 // The whole application walked as a person would: from the start screen, every control of every screen it
 // reaches (see ApplicationWalk.h). It fails when a registered scene is never reached, when a touch changes
-// nothing on the screen, when a warning or an error is logged, or when a path crashes. What it found is printed
-// in full: the screens with the path to each, the scenes left, the touches that changed nothing, the log lines.
-// MURVEL_WALK_PICTURES=DIR keeps a picture of each screen, named after the path to it; MURVEL_WALK_TRACE=1
-// prints the time each step and each screen's preparation took; MURVEL_WALK_SECONDS=N walks for N seconds
-// instead of the budget of the test phase (to see every screen on a slow machine).
+// nothing on the screen, when a warning or an error is logged, or when a path crashes. What it found is
+// printed in full: the screens with the path to each, the scenes left, the touches that changed nothing, the
+// log lines. MURVEL_WALK_PICTURES=DIR keeps a picture of each screen, named after the path to it;
+// MURVEL_WALK_TRACE=1 prints the time each step and each screen's preparation took; MURVEL_WALK_SECONDS=N
+// walks for N seconds instead of the budget of the test phase (to see every screen on a slow machine).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,38 +15,38 @@
 
 #include "ApplicationWalk.h"
 
-// Each screen is explored in forked copies of the application, and every page a copy writes to is copied first.
-// Under AddressSanitizer the quarantine of freed memory (256 MB by default) hands out fresh pages all the time,
-// and every new block is filled: both multiply the copying for nothing the walk looks at. (Read by the
-// sanitizer's runtime at start; ASAN_OPTIONS still overrides it.)
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8:max_malloc_fill_size=0"; }
+// Each screen is explored in forked copies of the application, and every page a copy writes to is copied
+// first. Under AddressSanitizer the quarantine of freed memory (256 MB by default) hands out fresh pages all
+// the time, and every new block is filled: both multiply the copying for nothing the walk looks at. (Read by
+// the sanitizer's runtime at start; ASAN_OPTIONS still overrides it.)
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=8:max_malloc_fill_size=0";
+}
 
 namespace {
 
 struct Allowed {
-    const char* what;    // a scene, or a part of a log line or of the step's label
+    const char* what;  // a scene, or a part of a log line or of the step's label
     const char* reason;
 };
 
 // Scenes that only conditions reach, not a control.
-const std::vector<Allowed> scenesOnlyConditionsReach = {
-};
+const std::vector<Allowed> scenesOnlyConditionsReach = {};
 
 // Touches after which nothing shows a change, where that is right.
-const std::vector<Allowed> unchangedAllowed = {
-};
+const std::vector<Allowed> unchangedAllowed = {};
 
 // Log lines that are expected on the way.
 const std::vector<Allowed> loggedAllowed = {
     {"primaryViewDidScroll:ignored (too small content height)",
      "the root container notes a scroll of a list too short to move the bars, in its own words"},
-    {"Help: the film cannot be played here", "no film player in the headless walk: the help screen says so plainly"},
+    {"Help: the film cannot be played here",
+     "no film player in the headless walk: the help screen says so plainly"},
 };
 
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
 // mends are in.
-const std::vector<Allowed> pendingMends = {
-};
+const std::vector<Allowed> pendingMends = {};
 
 // The walk is bounded (see walk::Limits): within the test phase's budget on a loaded machine it reaches the
 // side menu's screens, the primary views and the first screens behind them, not yet every scene (given a few
@@ -70,29 +70,33 @@ const Allowed* allowedFor(const std::string& text, const std::vector<const std::
 TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     const char* pictures = std::getenv("MURVEL_WALK_PICTURES");
     walk::Limits limits;
-    if (const char* seconds = std::getenv("MURVEL_WALK_SECONDS")) limits.maxSeconds = std::max(1.0, std::atof(seconds));
+    if (const char* seconds = std::getenv("MURVEL_WALK_SECONDS"))
+        limits.maxSeconds = std::max(1.0, std::atof(seconds));
     walk::ApplicationWalk walker(limits);
     auto findings = walker.run(pictures ? pictures : "");
 
     std::printf("The walk tried %zu steps in %.1f s.\n", findings.stepsTried, findings.seconds);
     std::printf("Screens reached (%zu):\n", findings.screens.size());
-    for (const auto& [screen, path] : findings.screens) std::printf("  %s\n      by %s\n", screen.c_str(), walk::describe(path).c_str());
+    for (const auto& [screen, path] : findings.screens)
+        std::printf("  %s\n      by %s\n", screen.c_str(), walk::describe(path).c_str());
     std::printf("Scenes reached (%zu of %zu):\n", findings.scenes.size(), findings.registeredScenes.size());
-    for (const auto& [scene, path] : findings.scenes) std::printf("  %s  by %s\n", scene.c_str(), walk::describe(path).c_str());
+    for (const auto& [scene, path] : findings.scenes)
+        std::printf("  %s  by %s\n", scene.c_str(), walk::describe(path).c_str());
 
     std::vector<std::string> unreached;
     for (const auto& scene : findings.registeredScenes) {
         if (findings.scenes.count(scene)) continue;
         auto allowed = allowedFor(scene, {&scenesOnlyConditionsReach, &pendingMends});
-        std::printf("Scene never reached: %s%s%s\n", scene.c_str(), allowed ? " -- allowed: " : "", allowed ? allowed->reason : "");
+        std::printf("Scene never reached: %s%s%s\n", scene.c_str(), allowed ? " -- allowed: " : "",
+                    allowed ? allowed->reason : "");
         if (!allowed) unreached.push_back(scene);
     }
     std::vector<std::string> unchanged;
     for (const auto& step : findings.unchanged) {
         std::string text = walk::describe(step.path);
         auto allowed = allowedFor(text, {&unchangedAllowed, &pendingMends});
-        std::printf("Changed nothing: %s\n      on %s%s%s\n", text.c_str(), step.screen.c_str(), allowed ? "\n      allowed: " : "",
-                    allowed ? allowed->reason : "");
+        std::printf("Changed nothing: %s\n      on %s%s%s\n", text.c_str(), step.screen.c_str(),
+                    allowed ? "\n      allowed: " : "", allowed ? allowed->reason : "");
         if (!allowed) unchanged.push_back(text + " (on " + step.screen + ")");
     }
     std::vector<std::string> logged;
@@ -105,14 +109,17 @@ TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     for (const auto& crash : findings.crashes) {
         bool timedOut = crash.how.find("no end within") != std::string::npos;
         auto allowed = allowedFor(crash.how, {&pendingMends});
-        std::printf("Ended abnormally (%s) after %s%s%s\n", crash.how.c_str(), walk::describe(crash.path).c_str(),
-                    allowed ? "\n      allowed: " : "", allowed ? allowed->reason : "");
+        std::printf("Ended abnormally (%s) after %s%s%s\n", crash.how.c_str(),
+                    walk::describe(crash.path).c_str(), allowed ? "\n      allowed: " : "",
+                    allowed ? allowed->reason : "");
         if ((!timedOut || RequireEveryStepToEnd) && !allowed)
-            ADD_FAILURE() << "The application ended (" << crash.how << ") after " << walk::describe(crash.path);
+            ADD_FAILURE() << "The application ended (" << crash.how << ") after "
+                          << walk::describe(crash.path);
     }
     // A path that does not lead to the same place again (the account screen after "Log out" has been seen
     // to differ) is printed: the walk cannot follow it, but it says nothing of the application's controls.
-    for (const auto& problem : findings.replayProblems) std::printf("A path did not replay: %s\n", problem.c_str());
+    for (const auto& problem : findings.replayProblems)
+        std::printf("A path did not replay: %s\n", problem.c_str());
     if (RequireEveryScene)
         for (const auto& scene : unreached) ADD_FAILURE() << "No control reaches the scene " << scene;
     if (RequireEveryTouchToChange)

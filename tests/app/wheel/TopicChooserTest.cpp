@@ -1,19 +1,19 @@
-// The topic chooser: the title it proposes from a filter, its cover candidates (walked in chunks of 10, at most
-// 250, one slot per picture) loaded only around the slot in view, saving and cancelling, and the add menu's
-// topic row that presents it.
+// The topic chooser: the title it proposes from a filter, its cover candidates (walked in chunks of 10, at
+// most 250, one slot per picture) loaded only around the slot in view, saving and cancelling, and the add
+// menu's topic row that presents it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "app/model/FakeArchive.h"
-#include "app/Vello/VelloFixture.h"
-#include "gfx/Context.h"
-#include "gfx/Image.h"
-#include "model/DentFilter.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "app/Vello/VelloFixture.h"
+#include "app/model/FakeArchive.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
+#include "model/DentFilter.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/ImageView.h"
@@ -43,8 +43,9 @@ std::string pictureRecords(const Pictures& p, int offset, int chunk) {
     for (int i = offset; i < std::min(p.count, offset + chunk); ++i) {
         if (i > offset) body += ",";
         int picture = p.same ? i % p.same : i;
-        body += R"({"dentId": )" + std::to_string(i + 1) + R"(, "category": "image", "imageURL": "https://store.invalid/t)" +
-                std::to_string(picture) + R"(", "imageDigest": "d)" + std::to_string(picture) + R"("})";
+        body += R"({"dentId": )" + std::to_string(i + 1) +
+                R"(, "category": "image", "imageURL": "https://store.invalid/t)" + std::to_string(picture) +
+                R"(", "imageDigest": "d)" + std::to_string(picture) + R"("})";
     }
     return body + "]";
 }
@@ -64,13 +65,15 @@ protected:
             auto parts = pathComponents(request.url.path());
             if (parts.size() == 7 && parts[2] == "query") {
                 state->pages.push_back(parts[5] + "/" + parts[6]);
-                return FakeTransport::answer(200, pictureRecords(*state, std::stoi(parts[5]), std::stoi(parts[6])));
+                return FakeTransport::answer(
+                    200, pictureRecords(*state, std::stoi(parts[5]), std::stoi(parts[6])));
             }
             if (parts.size() >= 3 && parts[2] == "createtopic") return FakeTransport::answer(200, "ok");
             if (parts.size() == 5 && parts[2] == "querycount") return FakeTransport::answer(200, "3");
             return std::nullopt;
         });
-        wheel::setCoverLoader([this](const std::string&, const std::string& digest, std::function<void(std::optional<base::Data>)> done) {
+        wheel::setCoverLoader([this](const std::string&, const std::string& digest,
+                                     std::function<void(std::optional<base::Data>)> done) {
             loaded.push_back(digest);
             gfx::BitmapContext photo(gfx::Size(60, 40), 1, true);
             photo.setFillColor(gfx::Color::fromRGB255(60, 120, 170));
@@ -91,12 +94,15 @@ protected:
         runUntilIdle();
     }
     std::shared_ptr<Chooser> present(std::optional<std::string> preset = std::nullopt) {
-        auto chooser = std::dynamic_pointer_cast<Chooser>(views::Storyboard(Chooser::kStoryboard).instantiate(Chooser::kSceneIdentifier));
+        auto chooser = std::dynamic_pointer_cast<Chooser>(
+            views::Storyboard(Chooser::kStoryboard).instantiate(Chooser::kSceneIdentifier));
         chooser->dentFilter = DentFilter::withCategories({"image"});
         chooser->chosenTitle = "Summer";
         chooser->commandTitle = "Edit Topic";
         chooser->chosenImageDigest = preset;
-        chooser->completionHandler = [this](bool saved, Chooser& c) { results.emplace_back(saved, c.chosenTitle); };
+        chooser->completionHandler = [this](bool saved, Chooser& c) {
+            results.emplace_back(saved, c.chosenTitle);
+        };
         root->present(chooser, true);
         settle();
         return chooser;
@@ -113,7 +119,8 @@ protected:
 DentFilterPtr tokensFilter(std::vector<std::string> names) {
     base::Array tokens;
     for (const auto& name : names)
-        tokens.push_back(base::Value(base::Dictionary{{"name", "person"}, {"value", name}, {"displayValue", name}}));
+        tokens.push_back(
+            base::Value(base::Dictionary{{"name", "person"}, {"value", name}, {"displayValue", name}}));
     return DentFilter::withDictionary(base::Dictionary{{"operation", "inSearchTokens"}, {"tokens", tokens}});
 }
 
@@ -140,7 +147,8 @@ TEST_F(TopicChooserTest, TitlePhrasesFromTheFilterTree) {
     };
     for (const auto& c : cases) EXPECT_EQ(Chooser::dentFilterToTitleDescription(c.filter), c.title);
     // The add menu describes a filter the same way.
-    EXPECT_EQ(SlidingActionMenuViewController::dentFilterToPlaylistDescription(andOf({anna, period})), text + ", Anna");
+    EXPECT_EQ(SlidingActionMenuViewController::dentFilterToPlaylistDescription(andOf({anna, period})),
+              text + ", Anna");
 }
 
 TEST_F(TopicChooserTest, CandidatesAreWalkedInChunksOfTenUpTo250) {
@@ -148,7 +156,8 @@ TEST_F(TopicChooserTest, CandidatesAreWalkedInChunksOfTenUpTo250) {
     auto chooser = present();
     ASSERT_EQ(chooser->filteredImages().size(), 250u);
     ASSERT_EQ(pictures->pages.size(), 25u);
-    EXPECT_TRUE(std::all_of(pictures->pages.begin(), pictures->pages.end(), [](const std::string& p) { return p.ends_with("/10"); }));
+    EXPECT_TRUE(std::all_of(pictures->pages.begin(), pictures->pages.end(),
+                            [](const std::string& p) { return p.ends_with("/10"); }));
     EXPECT_EQ(pictures->pages.back(), "240/10");
     // Without a preset the first picture is chosen; only it and its neighbour are fetched.
     EXPECT_EQ(chooser->selectedImage(), 0);
@@ -210,9 +219,11 @@ TEST_F(TopicChooserTest, APresetCoverIsScrolledToAndSamePicturesShareASlot) {
 TEST_F(TopicChooserTest, TheAddMenuTopicRowPresentsTheChooserAndSavesTheTopic) {
     pictures->count = 4;
     auto menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(
-        views::Storyboard(SlidingActionMenuViewController::kStoryboard).instantiate(SlidingActionMenuViewController::kSceneIdentifier));
+        views::Storyboard(SlidingActionMenuViewController::kStoryboard)
+            .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
     ASSERT_TRUE(menu);
-    auto filter = DentFilter::withConjunctFilters({tokensFilter({"Anna"}), DentFilter::withDentIds(base::Array{1, 2, 3}, "")});
+    auto filter = DentFilter::withConjunctFilters(
+        {tokensFilter({"Anna"}), DentFilter::withDentIds(base::Array{1, 2, 3}, "")});
     menu->setFilter(filter);
     root->present(menu, true);
     settle();
@@ -228,8 +239,8 @@ TEST_F(TopicChooserTest, TheAddMenuTopicRowPresentsTheChooserAndSavesTheTopic) {
     settle();
     auto request = fake->lastRequest();
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.url.path(),
-              "/Vello/createtopic/session-1234/" + *filter->urlRepresentation() + "/Anna%2C%20selected%20items/d0/Saved");
+    EXPECT_EQ(request.url.path(), "/Vello/createtopic/session-1234/" + *filter->urlRepresentation() +
+                                      "/Anna%2C%20selected%20items/d0/Saved");
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 // The action wheel: its rings and their geometry, the actions an item gets and when they are enabled, the
-// contact lookup, the destinations that leave through the URL opener, sharing, the drill-downs, and the feed's
-// long press and multi-select bar that open it. Screens are written to $MURVEL_RENDER_DIR when it is set.
+// contact lookup, the destinations that leave through the URL opener, sharing, the drill-downs, and the
+// feed's long press and multi-select bar that open it. Screens are written to $MURVEL_RENDER_DIR when it is
+// set.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
-#include "app/model/FakeArchive.h"
+#include "ViewControllers/feed/FeedItemData.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
+#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "app/Vello/VelloFixture.h"
+#include "app/model/FakeArchive.h"
 #include "base/Json.h"
 #include "base/RunLoop.h"
 #include "device/AlertPresenter.h"
@@ -21,13 +29,6 @@
 #include "ui/AlertController.h"
 #include "ui/MurvelWaitViewController.h"
 #include "ui/UIImageEffects.h"
-#include "ViewControllers/feed/FeedItemData.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
-#include "ViewControllers/feed/FeedV2ViewController.h"
-#include "ViewControllers/wheel/HideDentConfirmationViewController.h"
-#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/ImageView.h"
@@ -54,8 +55,11 @@ public:
 };
 
 struct TextShare : murvel::ActivityItemProvider, device::ActivityItemProvider {
-    explicit TextShare(DentPtr dent) : murvel::ActivityItemProvider(dent), device::ActivityItemProvider(base::Value("")) {}
-    std::optional<base::Value> item() override { return base::Value("record " + dent()->dentId().stringValue()); }
+    explicit TextShare(DentPtr dent)
+        : murvel::ActivityItemProvider(dent), device::ActivityItemProvider(base::Value("")) {}
+    std::optional<base::Value> item() override {
+        return base::Value("record " + dent()->dentId().stringValue());
+    }
 };
 
 class WheelActionViewTest : public VelloFixture {
@@ -86,7 +90,8 @@ protected:
             if (parts.size() == 5 && parts[2] == "querycount") {
                 auto filter = net::URL::percentDecode(parts[4]);
                 for (const auto& [category, count] : state->counts)
-                    if (filter.find("[\"" + category + "\"]") != std::string::npos) return FakeTransport::answer(200, std::to_string(count));
+                    if (filter.find("[\"" + category + "\"]") != std::string::npos)
+                        return FakeTransport::answer(200, std::to_string(count));
                 return FakeTransport::answer(200, "0");
             }
             if (parts.size() > 5 && parts[2] == "query" && parts[4] == "who") {
@@ -113,7 +118,8 @@ protected:
     void render(const std::string& name) {
         const char* dir = std::getenv("MURVEL_RENDER_DIR");
         if (!dir) return;
-        if (auto picture = UIImageEffects::takeSnapshotOfView(*window)) picture->writePng(std::string(dir) + "/" + name + ".png");
+        if (auto picture = UIImageEffects::takeSnapshotOfView(*window))
+            picture->writePng(std::string(dir) + "/" + name + ".png");
     }
     std::shared_ptr<WheelActionView2Controller> open(WheelActionItemPtr item) {
         auto wheel = WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), root);
@@ -259,7 +265,8 @@ TEST_F(WheelActionViewTest, AContactIsLookedUpAndItsDestinationsOffered) {
     auto wheel = open(contact);
     ASSERT_EQ(answers->whoPaths.size(), 1u);
     auto filter = DentFilter::withDentIds(base::Array{42}, "Contact");
-    EXPECT_EQ(answers->whoPaths[0], "/Vello/query/session-1234/who/list/" + *filter->urlRepresentation() + "/0/1/count");
+    EXPECT_EQ(answers->whoPaths[0],
+              "/Vello/query/session-1234/who/list/" + *filter->urlRepresentation() + "/0/1/count");
     EXPECT_EQ(wheel->phoneNumbers, (std::vector<std::string>{"+46070-12345", "0855512"}));
     EXPECT_EQ(wheel->emailAddresses, std::vector<std::string>{"anna@example.org"});
     auto call = wheel->actionButtonWithTag(WheelActionView2Controller::CallTag);
@@ -287,18 +294,19 @@ TEST_F(WheelActionViewTest, DestinationsAreReducedCheckedAndEncoded) {
     EXPECT_EQ(W::removeUnwantedCharactersInNumber("+46 (0)70-123 45 67"), "+46070-1234567");
     EXPECT_EQ(W::getValidPhoneNumbers({"(08) 12 34", "call me", "+-", "112;tel:1"}, "tel"),
               (std::vector<std::string>{"081234", "1121"}));
-    EXPECT_EQ(W::getValidMailAddresses({"mailto:o'brien@example.org", "a@b@c", "x@y.se?cc=z", "name <x@y.se>", "@y.se",
-                                        "x@.se", "bo@exämple.se"},
+    EXPECT_EQ(W::getValidMailAddresses({"mailto:o'brien@example.org", "a@b@c", "x@y.se?cc=z", "name <x@y.se>",
+                                        "@y.se", "x@.se", "bo@exämple.se"},
                                        "mailto"),
               (std::vector<std::string>{"o'brien@example.org", "bo@exämple.se"}));
     struct Case {
         const char* url;
         bool allowed;
     };
-    for (const auto& c : {Case{"tel:+46-70", true}, Case{"sms:112", true}, Case{"tel:", false}, Case{"tel:12%3B3", false},
-                          Case{"mailto:o%27brien@example.org", true}, Case{"mailto:x@y?subject=a", false},
-                          Case{"mailto:x%4", false}, Case{"https://example.org", false}, Case{"file:///etc/passwd", false},
-                          Case{"x-com.murvel-dent:1", false}})
+    for (const auto& c :
+         {Case{"tel:+46-70", true}, Case{"sms:112", true}, Case{"tel:", false}, Case{"tel:12%3B3", false},
+          Case{"mailto:o%27brien@example.org", true}, Case{"mailto:x@y?subject=a", false},
+          Case{"mailto:x%4", false}, Case{"https://example.org", false}, Case{"file:///etc/passwd", false},
+          Case{"x-com.murvel-dent:1", false}})
         EXPECT_EQ(device::URLOpener::canOpenURL(c.url), c.allowed) << c.url;
 
     // The real opener records everything and hands on nothing that fails the allow-list.
@@ -316,7 +324,8 @@ TEST_F(WheelActionViewTest, DestinationsAreReducedCheckedAndEncoded) {
 
 TEST_F(WheelActionViewTest, ASelectionIsSharedBehindTheWaitScreen) {
     testing_support::FakeArchive archive(*fake, 3);
-    WheelActionItemBase::setShareItemMaker([](const DentPtr& dent) { return std::make_shared<TextShare>(dent); });
+    WheelActionItemBase::setShareItemMaker(
+        [](const DentPtr& dent) { return std::make_shared<TextShare>(dent); });
     std::vector<DentPtr> dents{record({{"dentId", 1}}), record({{"dentId", 2}}), record({{"dentId", 3}})};
     auto selection = std::make_shared<DentCollection>(dents, "Feed selection");
     int completions = 0;
@@ -324,7 +333,8 @@ TEST_F(WheelActionViewTest, ASelectionIsSharedBehindTheWaitScreen) {
     EXPECT_TRUE(std::dynamic_pointer_cast<MurvelWaitViewController>(root->presentedViewController()));
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
-    // The sheet offers the three items under the selection's mail subject; cancelled, the caller hears the end.
+    // The sheet offers the three items under the selection's mail subject; cancelled, the caller hears the
+    // end.
     auto& alerts = device::AlertPresenter::shared();
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return alerts.current().has_value(); }, 30));
     EXPECT_EQ(alerts.current()->title, "Share");
@@ -375,7 +385,8 @@ TEST_F(WheelActionViewTest, TheFeedOpensTheWheelAndItsSelectionDialogs) {
     feed->view()->setFrame(root->view()->bounds());
     root->view()->addSubview(feed->view());
     feed->didMoveToParent(root.get());
-    feed->dataSource()->pageArrived({record({{"dentId", 5}, {"category", "document"}, {"title", "Plan"}, {"date", 1.7e9}})}, 0);
+    feed->dataSource()->pageArrived(
+        {record({{"dentId", 5}, {"category", "document"}, {"title", "Plan"}, {"date", 1.7e9}})}, 0);
     feed->collectionView()->reloadData();
     window->layoutIfNeeded();
     settle(1);
@@ -424,7 +435,8 @@ TEST_F(WheelActionViewTest, TheFeedOpensTheWheelAndItsSelectionDialogs) {
     source->setCardSelected(source->dataItemForIndexPath(path), true);
     feed->multiSelectHideButtonPressed();
     settle(1);
-    auto hide = std::dynamic_pointer_cast<HideDentConfirmationViewController>(root->presentedViewController());
+    auto hide =
+        std::dynamic_pointer_cast<HideDentConfirmationViewController>(root->presentedViewController());
     ASSERT_TRUE(hide);
     EXPECT_EQ(hide->selection.size(), 1u);
 }

@@ -57,7 +57,8 @@ bool FrameLog::readNew() {
 bool FrameLog::waitForMore(std::chrono::steady_clock::time_point until) {
     while (true) {
         if (readNew()) return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || watch_ < 0) return false;
         pollfd p{watch_, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000))) > 0) {
@@ -69,8 +70,9 @@ bool FrameLog::waitForMore(std::chrono::steady_clock::time_point until) {
 }
 
 std::size_t FrameLog::inputs(const std::string& kind) const {
-    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(),
-                                             [&](const FrameLogLine& l) { return l.kind == "input" && l.detail == kind; }));
+    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const FrameLogLine& l) {
+        return l.kind == "input" && l.detail == kind;
+    }));
 }
 
 std::size_t FrameLog::indexOfInput(const std::string& kind, std::size_t n) const {

@@ -17,8 +17,8 @@
 
 #include "WindowSession.h"
 #include "gfx/Image.h"
-#include "support/TempAppFolder.h"
 #include "support/SourceTree.h"
+#include "support/TempAppFolder.h"
 
 using namespace std::chrono_literals;
 
@@ -115,8 +115,8 @@ protected:
         return session->display().capture();
     }
 
-    // The window once no frame has come for `calm`: the cards' pictures arrive from the content store after the
-    // cards, with no input, so a window fallen quiet may still change (a few rounds at the most).
+    // The window once no frame has come for `calm`: the cards' pictures arrive from the content store after
+    // the cards, with no input, so a window fallen quiet may still change (a few rounds at the most).
     xtest::Picture settled(std::chrono::seconds calm = 3s) {
         for (int round = 0; round < 10; ++round) {
             size_t lines = session->frameLog().lines().size();
@@ -130,42 +130,48 @@ protected:
     xtest::Picture showing(const std::function<bool(const xtest::Picture&)>& shows, const char* what,
                            std::chrono::seconds limit = 60s) {
         size_t seen = 0;
-        bool ok = session->waitUntil([&] {
-            seen = session->frameLog().lines().size();
-            auto picture = session->display().capture();
-            return !picture.empty() && shows(picture);
-        }, limit);
+        bool ok = session->waitUntil(
+            [&] {
+                seen = session->frameLog().lines().size();
+                auto picture = session->display().capture();
+                return !picture.empty() && shows(picture);
+            },
+            limit);
         EXPECT_TRUE(ok) << "the window never showed " << what;
         return quiet(seen ? seen - 1 : 0);
     }
 
-    // The window once it differs from `before` below its top rows and has stopped moving there: several frames
-    // drawn in a row changed nothing, or the window has fallen quiet. For screens whose progress bar along the
-    // top never lets the window fall quiet. (Two looks with no frame between them say nothing, and one frame
-    // alike may come between the steps of an animation: a page still arriving would pass for one at rest, and a
-    // tap sent then may land where the page is passing or be refused while it moves.)
-    xtest::Picture changedFrom(const xtest::Picture& before, const char* what, std::chrono::seconds limit = 60s) {
+    // The window once it differs from `before` below its top rows and has stopped moving there: several
+    // frames drawn in a row changed nothing, or the window has fallen quiet. For screens whose progress bar
+    // along the top never lets the window fall quiet. (Two looks with no frame between them say nothing, and
+    // one frame alike may come between the steps of an animation: a page still arriving would pass for one at
+    // rest, and a tap sent then may land where the page is passing or be refused while it moves.)
+    xtest::Picture changedFrom(const xtest::Picture& before, const char* what,
+                               std::chrono::seconds limit = 60s) {
         constexpr int Below = 8;
         constexpr std::uint64_t StillFrames = 6;
         xtest::Picture last, now;
         std::uint64_t lastFrame = 0, still = 0;
-        bool ok = session->waitUntil([&] {
-            // (Only once the application has handled every input sent: until then an idle line or frames
-            // alike say nothing of what the input will do.)
-            if (!session->inputsHandled()) return false;
-            const bool resting = session->quietNow();
-            const std::uint64_t frame = session->frameLog().frames();
-            now = session->display().capture();
-            if (now.empty()) return false;
-            if (last.empty() || xtest::differs(last, now, 0, Below, Width, Height)) {
-                last = now;
-                still = 0;
-            } else if (frame > lastFrame) {
-                still += frame - lastFrame;
-            }
-            lastFrame = frame;
-            return (resting || still >= StillFrames) && (before.empty() || xtest::differs(before, now, 0, Below, Width, Height));
-        }, limit);
+        bool ok = session->waitUntil(
+            [&] {
+                // (Only once the application has handled every input sent: until then an idle line or frames
+                // alike say nothing of what the input will do.)
+                if (!session->inputsHandled()) return false;
+                const bool resting = session->quietNow();
+                const std::uint64_t frame = session->frameLog().frames();
+                now = session->display().capture();
+                if (now.empty()) return false;
+                if (last.empty() || xtest::differs(last, now, 0, Below, Width, Height)) {
+                    last = now;
+                    still = 0;
+                } else if (frame > lastFrame) {
+                    still += frame - lastFrame;
+                }
+                lastFrame = frame;
+                return (resting || still >= StillFrames) &&
+                       (before.empty() || xtest::differs(before, now, 0, Below, Width, Height));
+            },
+            limit);
         EXPECT_TRUE(ok) << "the window never showed " << what;
         return now;
     }
@@ -175,7 +181,9 @@ protected:
     // has taken the last one and drawn a second's frames (or fallen quiet) after it with nothing changed: a
     // tap sent again while the first is still on its way would land on the page the first one led to.
     xtest::Picture tapUntilChanged(int x, int y, const xtest::Picture& before, const char* what) {
-        auto changed = [&] { return xtest::differs(before, session->display().capture(), 0, 8, Width, Height); };
+        auto changed = [&] {
+            return xtest::differs(before, session->display().capture(), 0, 8, Width, Height);
+        };
         auto ignored = [&] {
             const size_t up = session->lastUpLine();
             if (up == std::string::npos) return false;
@@ -206,12 +214,14 @@ protected:
         unsigned char* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < picture.height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
             for (int x = 0; x < picture.width; ++x) row[x] = picture.at(x, y) | 0xFF000000u;
         }
         cairo_surface_mark_dirty(surface);
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        image->writePng(std::filesystem::path(dir) / (std::string(info ? info->name() : "test") + "-" + name + ".png"));
+        image->writePng(std::filesystem::path(dir) /
+                        (std::string(info ? info->name() : "test") + "-" + name + ".png"));
     }
 
     // Cards, not the grey shapes that stand for them while the feed loads: something in full colour (a
@@ -220,7 +230,8 @@ protected:
         for (int y = ContentTop; y < ContentBottom; y += 2) {
             for (int x = 0; x < Width - 80; x += 2) {
                 std::uint32_t p = picture.at(x, y);
-                int r = static_cast<int>(p >> 16) & 0xFF, g = static_cast<int>(p >> 8) & 0xFF, b = static_cast<int>(p) & 0xFF;
+                int r = static_cast<int>(p >> 16) & 0xFF, g = static_cast<int>(p >> 8) & 0xFF,
+                    b = static_cast<int>(p) & 0xFF;
                 if (std::max({r, g, b}) > 160 && std::max({r, g, b}) - std::min({r, g, b}) > 100) return true;
             }
         }
@@ -285,27 +296,32 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     ASSERT_TRUE(xtest::differs(start, feed, 0, ContentTop, Width, ContentBottom)) << "the feed did not open";
     // It opened at its top: a tap on the status bar (scroll to top) moves nothing.
     tap(FeedX, 8);
-    EXPECT_FALSE(xtest::differs(feed, quiet(), 0, 0, Width, ContentBottom)) << "the feed did not open at its first day";
+    EXPECT_FALSE(xtest::differs(feed, quiet(), 0, 0, Width, ContentBottom))
+        << "the feed did not open at its first day";
 
     // The burger opens the menu; a tap on the blurred front closes it.
     tap(BurgerX, BurgerY);
     auto open = quiet();
     keep(open, "menu-open");
-    EXPECT_TRUE(xtest::differs(feed, open, 0, ContentTop, Width / 2, ContentBottom)) << "the menu did not open";
+    EXPECT_TRUE(xtest::differs(feed, open, 0, ContentTop, Width / 2, ContentBottom))
+        << "the menu did not open";
     tap(Width - 30, Height / 2);
     auto closed = quiet();
     keep(closed, "menu-closed");
-    EXPECT_FALSE(xtest::differs(feed, closed, 0, 0, Width, ContentBottom)) << "a tap on the front did not close the menu";
+    EXPECT_FALSE(xtest::differs(feed, closed, 0, 0, Width, ContentBottom))
+        << "a tap on the front did not close the menu";
 
     // One pull is one reload.
     int queries = session->commandCount(FeedQuery);
     drag(300, 600, 500ms);
-    ASSERT_TRUE(session->waitUntil([&] { return session->commandCount(FeedQuery) > queries; })) << "the pull did not reload";
+    ASSERT_TRUE(session->waitUntil([&] { return session->commandCount(FeedQuery) > queries; }))
+        << "the pull did not reload";
     quiet();
     auto pulled = settled();
     EXPECT_EQ(session->commandCount(FeedQuery), queries + 1) << "one pull reloaded more than once";
 
-    EXPECT_FALSE(xtest::differs(feed, pulled, 0, ContentTop, Width, ContentBottom)) << "the feed changed on a reload";
+    EXPECT_FALSE(xtest::differs(feed, pulled, 0, ContentTop, Width, ContentBottom))
+        << "the feed changed on a reload";
 
     // Twenty drags in a row, each scrolls.
     auto before = pulled;
@@ -332,13 +348,15 @@ TEST_F(WindowEndToEndTest, TheFeedFollowsTheMouseAndTheWheel) {
     before = slow;
     for (int notch = 0; notch < 3; ++notch) session->wheel(FeedX, 500, false);
     auto wheeled = quiet();
-    EXPECT_TRUE(xtest::differs(before, wheeled, 0, ContentTop, Width, ContentBottom)) << "the wheel did not scroll";
+    EXPECT_TRUE(xtest::differs(before, wheeled, 0, ContentTop, Width, ContentBottom))
+        << "the wheel did not scroll";
 
     // A drag back up brings the top bar back whole: as it was when the feed opened.
     drag(400, 560, 600ms);
     auto back = quiet();
     keep(back, "back");
-    EXPECT_FALSE(xtest::differs(feed, back, 0, 0, Width, TopBarBottom)) << "the top bar did not come back whole";
+    EXPECT_FALSE(xtest::differs(feed, back, 0, 0, Width, TopBarBottom))
+        << "the top bar did not come back whole";
 }
 
 // Ctrl + wheel is the desktop's pinch: on the places screen it zooms the map (the wheel alone is a one-finger
@@ -355,7 +373,8 @@ TEST_F(WindowEndToEndTest, CtrlAndTheWheelZoomThePlaces) {
     session->display().key("Control_L", false);
     auto zoomed = settled();
     keep(zoomed, "places-zoomed");
-    EXPECT_TRUE(xtest::differs(world, zoomed, 80, ContentTop, Width - 80, 650)) << "Ctrl + wheel did not zoom the map";
+    EXPECT_TRUE(xtest::differs(world, zoomed, 80, ContentTop, Width - 80, 650))
+        << "Ctrl + wheel did not zoom the map";
 }
 
 // A PIN set from the side menu's account screen locks the application at "Lock now" (which first closes the
@@ -382,7 +401,8 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
     typePin("135790");
     auto withPin = quiet();
     keep(withPin, "with-pin");
-    ASSERT_TRUE(xtest::differs(account, withPin, 0, PinRowTop, Width, PinRowTop + 120)) << "the account screen shows no PIN set";
+    ASSERT_TRUE(xtest::differs(account, withPin, 0, PinRowTop, Width, PinRowTop + 120))
+        << "the account screen shows no PIN set";
 
     tap(LockNowX, LockNowY);
     auto locked = quiet();
@@ -397,7 +417,8 @@ TEST_F(WindowEndToEndTest, APinSetFromTheSideMenuLocksAndOpensTheApplication) {
     keep(open, "unlocked");
     // (The timeline's discs settle anew each time it is shown, and the bottom bar may have gained a badge
     // meanwhile: the top bar says which screen is up.)
-    EXPECT_FALSE(xtest::differs(main, open, 0, 0, Width, TopBarBottom)) << "the PIN did not open the application on its main view";
+    EXPECT_FALSE(xtest::differs(main, open, 0, 0, Width, TopBarBottom))
+        << "the PIN did not open the application on its main view";
 }
 
 class FirstStartTest : public WindowEndToEndTest {
@@ -416,14 +437,17 @@ TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplica
         return (c >> 16) > 0xB0 && ((c >> 8) & 0xFF) < 0x70;
     };
     // (Left of the button's title, which is white.)
-    auto welcomeShown = [&](const xtest::Picture& p) { return crimson(p, 50, GetStartedY) && !crimson(p, 50, LowerHalfY); };
+    auto welcomeShown = [&](const xtest::Picture& p) {
+        return crimson(p, 50, GetStartedY) && !crimson(p, 50, LowerHalfY);
+    };
     auto welcome = showing(welcomeShown, "the welcome page", 120s);
     welcome = changedFrom({}, "the welcome page at rest");
     keep(welcome, "welcome");
     bool accountShown = false;
     for (int attempt = 0; attempt < 4 && !accountShown; ++attempt) {
         tap(FeedX, GetStartedY);
-        accountShown = session->waitUntil([&] { return crimson(session->display().capture(), 50, LowerHalfY); }, 15s);
+        accountShown =
+            session->waitUntil([&] { return crimson(session->display().capture(), 50, LowerHalfY); }, 15s);
     }
     ASSERT_TRUE(accountShown) << "\"Get started\" led nowhere";
     // (A field's caret blinks on the account page: the window is not quiet there either.)
@@ -443,10 +467,13 @@ TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplica
         << "no account was asked for";
     // The privacy page follows once the account is made.
     // (Its teal where the account page is crimson.)
-    ASSERT_TRUE(session->waitUntil([&] {
-        std::uint32_t c = session->display().capture().at(50, LowerHalfY);
-        return ((c >> 8) & 0xFF) > 0xA0 && (c >> 16) < 0x70;
-    }, 120s)) << "the privacy page did not follow";
+    ASSERT_TRUE(session->waitUntil(
+        [&] {
+            std::uint32_t c = session->display().capture().at(50, LowerHalfY);
+            return ((c >> 8) & 0xFF) > 0xA0 && (c >> 16) < 0x70;
+        },
+        120s))
+        << "the privacy page did not follow";
     auto privacy = changedFrom({}, "the privacy page");
     keep(privacy, "privacy");
     ASSERT_TRUE(xtest::differs(filled, privacy, 0, 0, Width, Height)) << "the account page stayed";
@@ -477,12 +504,12 @@ TEST_F(FirstStartTest, OnboardingMakesAnAccountTurnsPhotosOnAndReachesTheApplica
         const char* picture;
     };
     auto shown = photosOn;
-    for (const Step& step : {Step{AppsContinueX, AppsContinueY, "the music page", "music"},
-                             Step{AppsContinueX, AppsContinueY, "the places page", "places"},
-                             Step{AppsContinueX, AppsContinueY, "the loading page", "loading"},
-                             Step{FeedX, SlideButtonY, "the question about notifications", "notifications"},
-                             Step{FeedX, SlideButtonY, "the tour", "tour"},
-                             Step{SkipX, SkipY, "the done page", "done"}}) {
+    for (const Step& step :
+         {Step{AppsContinueX, AppsContinueY, "the music page", "music"},
+          Step{AppsContinueX, AppsContinueY, "the places page", "places"},
+          Step{AppsContinueX, AppsContinueY, "the loading page", "loading"},
+          Step{FeedX, SlideButtonY, "the question about notifications", "notifications"},
+          Step{FeedX, SlideButtonY, "the tour", "tour"}, Step{SkipX, SkipY, "the done page", "done"}}) {
         shown = tapUntilChanged(step.x, step.y, shown, step.page);
         keep(shown, step.picture);
         ASSERT_FALSE(HasFailure()) << "stopped before " << step.page;

@@ -25,7 +25,8 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     session->options_ = options;
     // Room around the window: a window that reaches the screen's edge cannot be read back whole.
     int margin = 40 * options.scale;
-    session->display_ = XDisplay::start(options.width * options.scale + margin, options.height * options.scale + margin, problem);
+    session->display_ = XDisplay::start(options.width * options.scale + margin,
+                                        options.height * options.scale + margin, problem);
     if (!session->display_) return nullptr;
     auto dataDir = options.folder / "backend";
 #if defined(MURVEL_COPY_SAMPLE_ARCHIVE)
@@ -47,23 +48,28 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     session->home_ = options.folder / "home";
     std::filesystem::create_directories(session->home_ / "tmp");
     std::filesystem::create_directories(session->home_ / "run");
-    std::filesystem::permissions(session->home_ / "run", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    std::filesystem::permissions(session->home_ / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     session->frameLog_ = std::make_unique<FrameLog>(session->home_ / "frames.log");
     auto preferences = session->home_ / ".local/share/murvel/Library/Preferences";
     std::filesystem::create_directories(preferences);
     if (options.firstStart) {
         // Nothing stored yet; the desktop's pictures folder holds six photos.
         std::filesystem::create_directories(session->home_ / "Pictures");
-        for (const char* name : {"IMG_0102.jpg", "IMG_0103.jpg", "IMG_0106.jpg", "IMG_0107.jpg", "IMG_0108.jpg", "IMG_0111.jpg"})
-            std::filesystem::copy_file(options.sourceDir / "resources/samples/photos" / name, session->home_ / "Pictures" / name);
-        if (!options.preferences.empty()) std::ofstream(preferences / "com.murvel.Murvel.json") << "{" << options.preferences << "}";
+        for (const char* name :
+             {"IMG_0102.jpg", "IMG_0103.jpg", "IMG_0106.jpg", "IMG_0107.jpg", "IMG_0108.jpg", "IMG_0111.jpg"})
+            std::filesystem::copy_file(options.sourceDir / "resources/samples/photos" / name,
+                                       session->home_ / "Pictures" / name);
+        if (!options.preferences.empty())
+            std::ofstream(preferences / "com.murvel.Murvel.json") << "{" << options.preferences << "}";
     } else {
         // Onboarding is behind this person: the application starts on its main screen.
         std::ofstream(preferences / "com.murvel.Murvel.json")
-            << "{\"OnboardStage\": \"onboardingDone\"" << (options.preferences.empty() ? "" : ", " + options.preferences) << "}";
+            << "{\"OnboardStage\": \"onboardingDone\""
+            << (options.preferences.empty() ? "" : ", " + options.preferences) << "}";
     }
-    session->application_ = session->launch({"--window", "--backend", session->service_->baseUrl(), "--ca-file",
-                                             session->service_->caFile()});
+    session->application_ = session->launch(
+        {"--window", "--backend", session->service_->baseUrl(), "--ca-file", session->service_->caFile()});
     return session;
 }
 
@@ -88,15 +94,15 @@ pid_t WindowSession::launch(const std::vector<std::string>& arguments) {
         {"DISPLAY", display_->name()},
         {"HOME", home_.string()},
         {"TMPDIR", (home_ / "tmp").string()},
-        // The session's own runtime folder, and with it its own socket for URLs handed over: an instance of the
-        // application elsewhere on the machine (another test, a benchmark) must not take them.
+        // The session's own runtime folder, and with it its own socket for URLs handed over: an instance of
+        // the application elsewhere on the machine (another test, a benchmark) must not take them.
         {"XDG_RUNTIME_DIR", (home_ / "run").string()},
         {"MURVEL_KEYCHAIN", "files"},
         {"MURVEL_SETTINGS", settingsFile()},
         {"MURVEL_FRAME_LOG", frameLog_->path().string()},
     };
-    spawn.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                   "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"};
+    spawn.unset = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_CACHE_HOME",          "XDG_DATA_HOME",
+                   "XDG_CONFIG_HOME", "XDG_STATE_HOME",  "DBUS_SESSION_BUS_ADDRESS"};
     spawn.output = spawn.errors = (home_ / "stderr.txt").string();
     return spawn.start();
 }
@@ -147,7 +153,8 @@ std::string WindowSession::frameLogTail(size_t count) const {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::string tail;
-    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) tail += lines[i] + "\n";
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        tail += lines[i] + "\n";
     return tail;
 }
 
@@ -191,7 +198,8 @@ void WindowSession::drag(int x, int fromY, int toY, std::chrono::milliseconds du
     dragFrom(x, fromY, x, toY, duration, steps);
 }
 
-void WindowSession::dragFrom(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds duration, int steps) {
+void WindowSession::dragFrom(int fromX, int fromY, int toX, int toY, std::chrono::milliseconds duration,
+                             int steps) {
     int s = options_.scale;
     display_->drag(fromX * s, fromY * s, toX * s, toY * s, duration, steps);
     ++sentUps_;
@@ -215,17 +223,26 @@ void WindowSession::type(const std::string& text) {
         if (shifted) display_->key("Shift_L", false);
     };
     for (char c : text) {
-        if (std::isupper(static_cast<unsigned char>(c))) press(std::string(1, static_cast<char>(std::tolower(c))), true);
-        else if (std::isalnum(static_cast<unsigned char>(c))) press(std::string(1, c), false);
-        else if (c == '@') press("2", true);
-        else if (c == '_') press("minus", true);
-        else if (c == '.') press("period", false);
-        else if (c == '-') press("minus", false);
-        else if (c == ' ') press("space", false);
+        if (std::isupper(static_cast<unsigned char>(c)))
+            press(std::string(1, static_cast<char>(std::tolower(c))), true);
+        else if (std::isalnum(static_cast<unsigned char>(c)))
+            press(std::string(1, c), false);
+        else if (c == '@')
+            press("2", true);
+        else if (c == '_')
+            press("minus", true);
+        else if (c == '.')
+            press("period", false);
+        else if (c == '-')
+            press("minus", false);
+        else if (c == ' ')
+            press("space", false);
     }
 }
 
-size_t WindowSession::lastUpLine() const { return sentUps_ ? frameLog_->indexOfInput("up", sentUps_) : std::string::npos; }
+size_t WindowSession::lastUpLine() const {
+    return sentUps_ ? frameLog_->indexOfInput("up", sentUps_) : std::string::npos;
+}
 
 bool WindowSession::inputsHandled() const {
     return frameLog_->inputs("up") >= sentUps_ && frameLog_->inputs("wheel") >= sentWheels_ &&

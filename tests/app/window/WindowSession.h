@@ -60,9 +60,9 @@ public:
         bool firstStart = false;
     };
 
-    // Starts the X server and the backend (seeded with the sample archive, with onboarding behind the person),
-    // then the application with `--window`; nothing, and the reason in `problem`, when no X server can be
-    // started here. The application may still be starting: wait for its window with waitForWindow().
+    // Starts the X server and the backend (seeded with the sample archive, with onboarding behind the
+    // person), then the application with `--window`; nothing, and the reason in `problem`, when no X server
+    // can be started here. The application may still be starting: wait for its window with waitForWindow().
     static std::unique_ptr<WindowSession> start(const Options& options, std::string& problem);
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;

@@ -38,7 +38,9 @@ std::string findServer() {
 }
 
 // X errors (a window gone while it is looked at) are not fatal here.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 ::Window findByTitle(Display* display, ::Window parent, const std::string& title) {
     char* name = nullptr;
@@ -86,8 +88,8 @@ std::unique_ptr<XDisplay> XDisplay::start(int width, int height, std::string& pr
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execl(server.c_str(), server.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                "tcp", "-noreset", "+extension", "XTEST", static_cast<char*>(nullptr));
+        ::execl(server.c_str(), server.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                "-nolisten", "tcp", "-noreset", "+extension", "XTEST", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(ready[1]);
@@ -156,7 +158,9 @@ int XDisplay::windowHeight() const {
 
 namespace {
 
-unsigned long delay(std::chrono::milliseconds after) { return static_cast<unsigned long>(std::max<long long>(0, after.count())); }
+unsigned long delay(std::chrono::milliseconds after) {
+    return static_cast<unsigned long>(std::max<long long>(0, after.count()));
+}
 
 }  // namespace
 
@@ -200,8 +204,8 @@ void XDisplay::drag(int fromX, int fromY, int toX, int toY, std::chrono::millise
     for (int i = 1; i <= steps; ++i) {
         auto at = duration * i / steps;
         double f = static_cast<double>(i) / steps;
-        moveTo(static_cast<int>(std::lround(fromX + (toX - fromX) * f)), static_cast<int>(std::lround(fromY + (toY - fromY) * f)),
-               at - done);
+        moveTo(static_cast<int>(std::lround(fromX + (toX - fromX) * f)),
+               static_cast<int>(std::lround(fromY + (toY - fromY) * f)), at - done);
         done = at;
     }
     release(1, hold);
@@ -224,7 +228,8 @@ Picture XDisplay::capture() const {
     ::Window child = 0;
     XTranslateCoordinates(d, connection_->window, DefaultRootWindow(d), 0, 0, &rootX, &rootY, &child);
     int screenWidth = DisplayWidth(d, DefaultScreen(d)), screenHeight = DisplayHeight(d, DefaultScreen(d));
-    if (rootX < 0 || rootY < 0 || rootX + a.width > screenWidth || rootY + a.height > screenHeight) return picture;
+    if (rootX < 0 || rootY < 0 || rootX + a.width > screenWidth || rootY + a.height > screenHeight)
+        return picture;
     XImage* image = XGetImage(d, DefaultRootWindow(d), rootX, rootY, static_cast<unsigned>(a.width),
                               static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (!image) return picture;

@@ -23,14 +23,16 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    std::uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
     bool empty() const { return pixels.empty(); }
 };
 
 class XDisplay {
 public:
-    // Starts Xvfb with one screen of `width` x `height`; nothing (and the reason in `problem`) when no X server
-    // can be started here (Xvfb missing, or it does not come up in time).
+    // Starts Xvfb with one screen of `width` x `height`; nothing (and the reason in `problem`) when no X
+    // server can be started here (Xvfb missing, or it does not come up in time).
     static std::unique_ptr<XDisplay> start(int width, int height, std::string& problem);
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;

@@ -2,7 +2,6 @@
 // and their confirmation, the password reset dialog, and the account page in its three sections inside the
 // log-in host.
 #include "LookBook.h"
-#include "shell/DemoController.h"
 #include "ViewControllers/account/AccountDeletion.h"
 #include "ViewControllers/account/AccountSetup.h"
 #include "ViewControllers/account/AccountV2ViewController.h"
@@ -12,6 +11,7 @@
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
 #include "ViewControllers/account/TogglingPasswordTextField.h"
+#include "shell/DemoController.h"
 #include "ui/AlertController.h"
 #include "views/Label.h"
 #include "views/NavigationController.h"
@@ -53,13 +53,15 @@ lookbook::Page account("account", "The account screen with the PIN lock off", []
     views::Storyboard::clearRegistry();
 });
 
-lookbook::Page accountLock("account-pin-on", "The account screen with the PIN lock on: change PIN and lock now",
+lookbook::Page accountLock("account-pin-on",
+                           "The account screen with the PIN lock on: change PIN and lock now",
                            [](lookbook::Stage& stage) {
                                accountScreen(stage, true);
                                views::Storyboard::clearRegistry();
                            });
 
-lookbook::Page accountDemo("account-demo", "The account screen in demo mode: only leaving demo mode is offered",
+lookbook::Page accountDemo("account-demo",
+                           "The account screen in demo mode: only leaving demo mode is offered",
                            [](lookbook::Stage& stage) {
                                DemoController::getSingletonInstance().setDemoMode(true);
                                auto screen = accountScreen(stage, false);
@@ -69,21 +71,23 @@ lookbook::Page accountDemo("account-demo", "The account screen in demo mode: onl
                                views::Storyboard::clearRegistry();
                            });
 
-lookbook::Page pinSet("pin-set", "The set-PIN screen: the first entry, three digits typed", [](lookbook::Stage& stage) {
-    auto pin = std::dynamic_pointer_cast<PinCodeConfigureViewController>(
-        presentFromAccount(stage, PinCodeConfigureViewController::SceneName));
-    typeDigits(*pin, {1, 2, 3});
-    stage.advance(0.5);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page pinSet("pin-set", "The set-PIN screen: the first entry, three digits typed",
+                      [](lookbook::Stage& stage) {
+                          auto pin = std::dynamic_pointer_cast<PinCodeConfigureViewController>(
+                              presentFromAccount(stage, PinCodeConfigureViewController::SceneName));
+                          typeDigits(*pin, {1, 2, 3});
+                          stage.advance(0.5);
+                          views::Storyboard::clearRegistry();
+                      });
 
-lookbook::Page pinConfirm("pin-set-confirm", "The set-PIN screen asking for the new PIN again", [](lookbook::Stage& stage) {
-    auto pin = std::dynamic_pointer_cast<PinCodeConfigureViewController>(
-        presentFromAccount(stage, PinCodeConfigureViewController::SceneName));
-    typeDigits(*pin, {1, 2, 3, 4, 5, 6, 1});
-    stage.advance(0.5);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page pinConfirm("pin-set-confirm", "The set-PIN screen asking for the new PIN again",
+                          [](lookbook::Stage& stage) {
+                              auto pin = std::dynamic_pointer_cast<PinCodeConfigureViewController>(
+                                  presentFromAccount(stage, PinCodeConfigureViewController::SceneName));
+                              typeDigits(*pin, {1, 2, 3, 4, 5, 6, 1});
+                              stage.advance(0.5);
+                              views::Storyboard::clearRegistry();
+                          });
 
 lookbook::Page pinLock("pin-lock", "The PIN lock after a wrong entry", [](lookbook::Stage& stage) {
     auto lock = std::dynamic_pointer_cast<PinCodeProtectViewController>(
@@ -107,14 +111,16 @@ lookbook::Page pinCheck("pin-check", "The PIN asked before the lock is turned of
                             views::Storyboard::clearRegistry();
                         });
 
-lookbook::Page pinNoAttempts("pin-no-attempts", "No attempts left: back to the entry or log out", [](lookbook::Stage& stage) {
-    auto lock = std::dynamic_pointer_cast<PinCodeProtectViewController>(
-        presentFromAccount(stage, PinCodeProtectViewController::SceneName));
-    typeDigits(*lock, {1, 2, 3, 4, 5});
-    lock->performSegue(PinCodeProtectViewController::NoMoreAttemptsSegue, nullptr);
-    stage.advance(1);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page pinNoAttempts("pin-no-attempts", "No attempts left: back to the entry or log out",
+                             [](lookbook::Stage& stage) {
+                                 auto lock = std::dynamic_pointer_cast<PinCodeProtectViewController>(
+                                     presentFromAccount(stage, PinCodeProtectViewController::SceneName));
+                                 typeDigits(*lock, {1, 2, 3, 4, 5});
+                                 lock->performSegue(PinCodeProtectViewController::NoMoreAttemptsSegue,
+                                                    nullptr);
+                                 stage.advance(1);
+                                 views::Storyboard::clearRegistry();
+                             });
 
 std::shared_ptr<views::NavigationController> deletion(lookbook::Stage& stage) {
     auto stack = std::dynamic_pointer_cast<views::NavigationController>(
@@ -127,22 +133,26 @@ lookbook::Page deleteStep1("account-delete-1", "Deleting the account, step 1", [
     views::Storyboard::clearRegistry();
 });
 
-lookbook::Page deleteStep2("account-delete-2", "Deleting the account, step 2: the password", [](lookbook::Stage& stage) {
-    auto stack = deletion(stage);
-    stack->topViewController()->performSegue(DeleteAccountStep1ViewController::NextSegue, nullptr);
-    stage.advance(1);
-    if (auto step2 = std::dynamic_pointer_cast<DeleteAccountStep2ViewController>(stack->topViewController())) {
-        step2->emailLabel->setText("anna@example.com");
-        step2->passwordField->setText("secret1");
-    }
-    stage.advance(0.2);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page deleteStep2("account-delete-2", "Deleting the account, step 2: the password",
+                           [](lookbook::Stage& stage) {
+                               auto stack = deletion(stage);
+                               stack->topViewController()->performSegue(
+                                   DeleteAccountStep1ViewController::NextSegue, nullptr);
+                               stage.advance(1);
+                               if (auto step2 = std::dynamic_pointer_cast<DeleteAccountStep2ViewController>(
+                                       stack->topViewController())) {
+                                   step2->emailLabel->setText("anna@example.com");
+                                   step2->passwordField->setText("secret1");
+                               }
+                               stage.advance(0.2);
+                               views::Storyboard::clearRegistry();
+                           });
 
 lookbook::Page deleteStep3("account-delete-3", "Deleting the account, step 3: waiting for the backend",
                            [](lookbook::Stage& stage) {
                                auto stack = deletion(stage);
-                               stack->topViewController()->performSegue(DeleteAccountStep1ViewController::NextSegue, nullptr);
+                               stack->topViewController()->performSegue(
+                                   DeleteAccountStep1ViewController::NextSegue, nullptr);
                                stage.advance(1);
                                auto step3 = std::make_shared<DeleteAccountStep3ViewController>();
                                stack->pushViewController(step3, false);
@@ -153,15 +163,17 @@ lookbook::Page deleteStep3("account-delete-3", "Deleting the account, step 3: wa
                                views::Storyboard::clearRegistry();
                            });
 
-lookbook::Page deleted("account-deleted", "The account was deleted: closing logs out", [](lookbook::Stage& stage) {
-    presentFromAccount(stage, AccountV2ViewController::ConfirmDeletedSceneName);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page deleted("account-deleted", "The account was deleted: closing logs out",
+                       [](lookbook::Stage& stage) {
+                           presentFromAccount(stage, AccountV2ViewController::ConfirmDeletedSceneName);
+                           views::Storyboard::clearRegistry();
+                       });
 
-lookbook::Page reset("account-reset-password", "The password reset dialog of the account screen", [](lookbook::Stage& stage) {
-    presentFromAccount(stage, RequestNewPasswordViewController::NavigationSceneName);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page reset("account-reset-password", "The password reset dialog of the account screen",
+                     [](lookbook::Stage& stage) {
+                         presentFromAccount(stage, RequestNewPasswordViewController::NavigationSceneName);
+                         views::Storyboard::clearRegistry();
+                     });
 
 std::shared_ptr<OnboardingV3AccountViewController> loginHost(lookbook::Stage& stage) {
     views::Storyboard::clearRegistry();
@@ -174,13 +186,14 @@ std::shared_ptr<OnboardingV3AccountViewController> loginHost(lookbook::Stage& st
     return host->accountViewController();
 }
 
-lookbook::Page pageLogin("account-page-login", "The log-in host: the account page in log-in mode", [](lookbook::Stage& stage) {
-    auto page = loginHost(stage);
-    page->emailLogin->setText("anna@example.com");
-    page->passwordLogin->setText("secret1");
-    stage.advance(0.2);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page pageLogin("account-page-login", "The log-in host: the account page in log-in mode",
+                         [](lookbook::Stage& stage) {
+                             auto page = loginHost(stage);
+                             page->emailLogin->setText("anna@example.com");
+                             page->passwordLogin->setText("secret1");
+                             stage.advance(0.2);
+                             views::Storyboard::clearRegistry();
+                         });
 
 lookbook::Page pageCreate("account-page-create", "The account page: creating an account, the terms accepted",
                           [](lookbook::Stage& stage) {
@@ -215,4 +228,4 @@ lookbook::Page pageForgot("account-page-forgot", "The account page: asking for a
                               views::Storyboard::clearRegistry();
                           });
 
-}  // namespace
+}  // namespace page_Account

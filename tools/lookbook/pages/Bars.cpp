@@ -7,9 +7,9 @@
 #include "model/HTMLColor.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/MurvelBars.h"
+#include "shell/WindowController.h"
 #include "ui/Theme.h"
 #include "ui/UnderConstructionView.h"
-#include "shell/WindowController.h"
 #include "views/Label.h"
 #include "views/NavigationBar.h"
 
@@ -36,10 +36,12 @@ void rows(lookbook::Stage& stage, const std::shared_ptr<views::View>& screen, do
 
 void navigationBarPage(lookbook::Stage& stage) {
     // The appearance the top bar sets when it loads, over the launch's bar-button font.
-    views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()}, views::ControlState::Normal);
+    views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()},
+                                           views::ControlState::Normal);
     auto top = std::make_shared<murvel::WindowController>();
     top->awakeFromNib();
-    views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::black()}, views::ControlState::Normal);
+    views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::black()},
+                                           views::ControlState::Normal);
 
     auto screen = stage.root->view();
     screen->setBackgroundColor(gfx::Color::white());
@@ -86,8 +88,10 @@ void tabBarPage(lookbook::Stage& stage) {
     auto tabs = std::make_shared<murvel::TabBarController>();
     std::vector<std::shared_ptr<views::ViewController>> children;
     std::vector<std::shared_ptr<views::TabBarItem>> items;
-    const std::pair<const char*, const char*> tabsShown[] = {
-        {"Feed", "tab_feed_icon"}, {"Places", "tab_places_icon"}, {"Timeline", "tab_timeline_icon"}, {"Topics", "tab_topic_icon"}};
+    const std::pair<const char*, const char*> tabsShown[] = {{"Feed", "tab_feed_icon"},
+                                                             {"Places", "tab_places_icon"},
+                                                             {"Timeline", "tab_timeline_icon"},
+                                                             {"Topics", "tab_topic_icon"}};
     for (const auto& [title, icon] : tabsShown) {
         auto child = std::make_shared<views::ViewController>();
         child->setTitle(title);
@@ -118,10 +122,12 @@ void tabBarPage(lookbook::Stage& stage) {
     stage.advance(0.5);
 }
 
-lookbook::Page navigation("navigation-bar",
-                          "A navigation bar with bar-button items (one disabled) over the unfinished-work sign, and the "
-                          "dark and white title bars",
-                          navigationBarPage);
-lookbook::Page tabBar("tab-bar", "A tab bar controller with the application's tab-bar items, one badged", tabBarPage);
+lookbook::Page navigation(
+    "navigation-bar",
+    "A navigation bar with bar-button items (one disabled) over the unfinished-work sign, and the "
+    "dark and white title bars",
+    navigationBarPage);
+lookbook::Page tabBar("tab-bar", "A tab bar controller with the application's tab-bar items, one badged",
+                      tabBarPage);
 
-}  // namespace
+}  // namespace page_Bars

@@ -2,9 +2,9 @@
 // messages, and the mail and iCloud credentials dialogs.
 #include "LookBook.h"
 #include "base/UserDefaults.h"
+#include "model/HTMLColor.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
-#include "model/HTMLColor.h"
 #include "ui/HintBoxView.h"
 #include "ui/ICloudCredentialsViewController.h"
 #include "ui/PushMessageBoxViewController.h"
@@ -41,20 +41,21 @@ void backdrop(lookbook::Stage& stage) {
     }
 }
 
-lookbook::Page alert("alert", "The own alert: message, a text field, a cancelling and a destructive button",
-                     [](lookbook::Stage& stage) {
-                         backdrop(stage);
-                         murvel::AlertController::resetForTesting();
-                         auto a = murvel::AlertController::alertControllerWithTitle(
-                             "Unexpected error",
-                             "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send "
-                             "an error report?",
-                             1);
-                         a->addAction(murvel::AlertAction::actionWithTitle("Ignore", murvel::AlertAction::Cancel));
-                         a->addAction(murvel::AlertAction::actionWithTitle("Report", murvel::AlertAction::Destructive));
-                         a->present();
-                         stage.advance(0.5);
-                     });
+lookbook::Page alert(
+    "alert", "The own alert: message, a text field, a cancelling and a destructive button",
+    [](lookbook::Stage& stage) {
+        backdrop(stage);
+        murvel::AlertController::resetForTesting();
+        auto a = murvel::AlertController::alertControllerWithTitle(
+            "Unexpected error",
+            "An unexpected error has occurred.\n\nDo you want to ignore it, or do you want to send "
+            "an error report?",
+            1);
+        a->addAction(murvel::AlertAction::actionWithTitle("Ignore", murvel::AlertAction::Cancel));
+        a->addAction(murvel::AlertAction::actionWithTitle("Report", murvel::AlertAction::Destructive));
+        a->present();
+        stage.advance(0.5);
+    });
 
 lookbook::Page alertRows("alert-three-buttons", "The own alert with three buttons, one per row",
                          [](lookbook::Stage& stage) {
@@ -69,19 +70,19 @@ lookbook::Page alertRows("alert-three-buttons", "The own alert with three button
                              stage.advance(0.5);
                          });
 
-lookbook::Page hint("hint-box", "The hint box pointing at a row, with its close button",
-                    [](lookbook::Stage& stage) {
-                        backdrop(stage);
-                        auto h = murvel::HintBoxView::hintBoxView(
-                            "**Long press** any content and see what happens! The wheel opens with everything you "
-                            "can do with it.",
-                            {"Got it"});
-                        h->setCloseButtonVisible(true);
-                        h->pointAtRect({16, 420, 200, 44});
-                        h->backgroundBlurRadius(4, 1, gfx::Color::fromWhite(1, 0.4));
-                        h->showInView(stage.root->view(), [](int) {});
-                        stage.advance(1);
-                    });
+lookbook::Page hint(
+    "hint-box", "The hint box pointing at a row, with its close button", [](lookbook::Stage& stage) {
+        backdrop(stage);
+        auto h = murvel::HintBoxView::hintBoxView(
+            "**Long press** any content and see what happens! The wheel opens with everything you "
+            "can do with it.",
+            {"Got it"});
+        h->setCloseButtonVisible(true);
+        h->pointAtRect({16, 420, 200, 44});
+        h->backgroundBlurRadius(4, 1, gfx::Color::fromWhite(1, 0.4));
+        h->showInView(stage.root->view(), [](int) {});
+        stage.advance(1);
+    });
 
 // A message-box step: a white box in the middle of a veiled screen.
 struct Step : murvel::PushMessageBoxViewController {
@@ -107,7 +108,8 @@ struct Step : murvel::PushMessageBoxViewController {
         box->addSubview(text);
         screen->addSubview(box);
         setMessageBoxView(box);
-        setKeyboardAdjustmentConstraint(views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
+        setKeyboardAdjustmentConstraint(
+            views::LayoutConstraint::install(box, views::LayoutAttribute::CenterY));
         PushMessageBoxViewController::viewDidLoad();
     }
 };
@@ -118,9 +120,11 @@ void messagePage(lookbook::Stage& stage, bool success) {
     step->setModalPresentationStyle(views::ModalPresentationStyle::OverFullScreen);
     stage.root->present(step, false);
     if (success)
-        step->showSuccessMessage("Your account is connected. Your mail will show up in the feed soon.", [] {});
+        step->showSuccessMessage("Your account is connected. Your mail will show up in the feed soon.",
+                                 [] {});
     else
-        step->showErrorMessage("The account could not be connected. Check the address and the password.", [] {});
+        step->showErrorMessage("The account could not be connected. Check the address and the password.",
+                               [] {});
     stage.advance(1);
 }
 
@@ -145,10 +149,10 @@ lookbook::Page icloud("credentials-icloud", "The iCloud account dialog", [](look
     base::UserDefaults::install(base::UserDefaults::inMemory());
     views::Storyboard::clearRegistry();
     murvel::ICloudCredentialsViewController::registerScene("Main");
-    murvel::ICloudCredentialsViewController::presentCredentialsViewFrom(stage.root,
-                                                                        [](const std::string&, const std::string&) {});
+    murvel::ICloudCredentialsViewController::presentCredentialsViewFrom(
+        stage.root, [](const std::string&, const std::string&) {});
     stage.advance(1);
     views::Storyboard::clearRegistry();
 });
 
-}  // namespace
+}  // namespace page_Dialogs

@@ -4,29 +4,31 @@
 //
 // The records' content, covers and photos come from the sample archive as the content store would deliver
 // them (the archive's small photo enlarged as a thumbnail is). Events, calls and messages are the archive's
-// records that carry their text; the archive keeps contacts as structured content, so the contact here carries
-// the plain text a card shows, as a contact with text content does.
+// records that carry their text; the archive keeps contacts as structured content, so the contact here
+// carries the plain text a card shows, as a contact with text content does.
 #include <algorithm>
 #include <cctype>
 
 #include "LookBook.h"
+#include "ViewControllers/feed/CollectionDataSource.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
 #include "base/Crypto.h"
 #include "base/Json.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "ui/UIImageEffects.h"
-#include "ViewControllers/feed/CollectionDataSource.h"
-#include "ViewControllers/feed/FeedRegularCell.h"
-#include "ViewControllers/feed/FeedV2ViewController.h"
 #include "views/Label.h"
 
 namespace page_FeedCards {
 
 constexpr double kDay = 1'699'990'000;  // the afternoon before the look-book's clock
 
-murvel::DentPtr firstOf(const lookbook::Stage& stage, const std::string& kind, const char* contentType = nullptr) {
+murvel::DentPtr firstOf(const lookbook::Stage& stage, const std::string& kind,
+                        const char* contentType = nullptr) {
     for (const auto& record : stage.records)
-        if (record->extendedCategory() == kind && (!contentType || record->contentType() == contentType)) return record;
+        if (record->extendedCategory() == kind && (!contentType || record->contentType() == contentType))
+            return record;
     return nullptr;
 }
 
@@ -77,7 +79,8 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
     add(firstOf(stage, "note"));
     if (auto contact = firstOf(stage, "contact")) {
         std::string name = contact->title().value_or(""), mail = name;
-        for (char& ch : mail) ch = ch == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : mail)
+            ch = ch == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         add(contact, plainText(name + "\n+46 70 100 79 19\n" + mail + "@example.com"));
     }
     add(firstOf(stage, "image"));
@@ -103,9 +106,11 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
         if (const auto* list = names.getArray())
             for (const auto& a : *list) artists.push_back(a);
     }
-    source->sessionsArrived(base::Value(base::Array{base::Value(base::Dictionary{
-        {"start", static_cast<std::int64_t>(sessionStart)}, {"stop", static_cast<std::int64_t>(sessionStop)},
-        {"count", 9}, {"artists", artists}})}));
+    source->sessionsArrived(base::Value(
+        base::Array{base::Value(base::Dictionary{{"start", static_cast<std::int64_t>(sessionStart)},
+                                                 {"stop", static_cast<std::int64_t>(sessionStop)},
+                                                 {"count", 9},
+                                                 {"artists", artists}})}));
     stage.runUntilIdle();
     source->pageArrived(records, 0);
 
@@ -118,7 +123,8 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
             if (card->extendedCategory == "music") card->image = pictures[1 % pictures.size()];
             if (card->extendedCategory == "musicSession") card->image = pictures[2 % pictures.size()];
             if (card->extendedCategory == "image")
-                card->images["thumb"] = murvel::UIImageEffects::proportionallyResizeImage(pictures[0], {320, 240});
+                card->images["thumb"] =
+                    murvel::UIImageEffects::proportionallyResizeImage(pictures[0], {320, 240});
         }
     }
     feed->collectionView()->reloadData();
@@ -128,19 +134,20 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
     return {feed, records};
 }
 
-lookbook::Page cards("feed-cards", "The feed with one card of each kind, simple view", [](lookbook::Stage& stage) {
-    showFeed(stage, 390, 0);
-});
+lookbook::Page cards("feed-cards", "The feed with one card of each kind, simple view",
+                     [](lookbook::Stage& stage) { showFeed(stage, 390, 0); });
 
-lookbook::Page cardsOn("feed-cards-more", "The feed with one card of each kind, simple view, scrolled on",
-                       [](lookbook::Stage& stage) {
-                           auto feed = showFeed(stage, 390, 0);
-                           auto view = feed.controller->collectionView();
-                           view->setContentOffset({0, std::max(0.0, view->contentSize().height - view->bounds().height())});
-                           stage.advance(1);
-                       });
+lookbook::Page cardsOn(
+    "feed-cards-more", "The feed with one card of each kind, simple view, scrolled on",
+    [](lookbook::Stage& stage) {
+        auto feed = showFeed(stage, 390, 0);
+        auto view = feed.controller->collectionView();
+        view->setContentOffset({0, std::max(0.0, view->contentSize().height - view->bounds().height())});
+        stage.advance(1);
+    });
 
-lookbook::Page cardsNarrow("feed-cards-320", "The feed with one card of each kind, simple view, 320 points wide",
+lookbook::Page cardsNarrow("feed-cards-320",
+                           "The feed with one card of each kind, simple view, 320 points wide",
                            [](lookbook::Stage& stage) {
                                auto feed = showFeed(stage, 320, 0);
                                auto view = feed.controller->collectionView();
@@ -148,21 +155,21 @@ lookbook::Page cardsNarrow("feed-cards-320", "The feed with one card of each kin
                                stage.advance(1);
                            });
 
-lookbook::Page cardsGrid("feed-cards-grid", "The feed with one card of each kind, grid view", [](lookbook::Stage& stage) {
-    showFeed(stage, 390, 1);
-});
+lookbook::Page cardsGrid("feed-cards-grid", "The feed with one card of each kind, grid view",
+                         [](lookbook::Stage& stage) { showFeed(stage, 390, 1); });
 
-lookbook::Page cardsList("feed-cards-list", "The feed with one card of each kind, list view", [](lookbook::Stage& stage) {
-    showFeed(stage, 390, 2);
-});
+lookbook::Page cardsList("feed-cards-list", "The feed with one card of each kind, list view",
+                         [](lookbook::Stage& stage) { showFeed(stage, 390, 2); });
 
-lookbook::Page cardsDetailed("feed-cards-detailed", "The feed with one card of each kind, detailed view: each card's tags below it",
+lookbook::Page cardsDetailed("feed-cards-detailed",
+                             "The feed with one card of each kind, detailed view: each card's tags below it",
                              [](lookbook::Stage& stage) {
                                  auto feed = showFeed(stage, 390, 3);
                                  // One card names a person not named yet.
                                  for (const auto& record : feed.records) {
                                      if (record->category() != "event") continue;
-                                     record->addSearchTokenWithDeetType("tagfenro", "who", "murvel:who-is-this?");
+                                     record->addSearchTokenWithDeetType("tagfenro", "who",
+                                                                        "murvel:who-is-this?");
                                      break;
                                  }
                                  // The plates are measured again with the new tag.
@@ -174,4 +181,4 @@ lookbook::Page cardsDetailed("feed-cards-detailed", "The feed with one card of e
                                  stage.advance(1);
                              });
 
-}  // namespace
+}  // namespace page_FeedCards

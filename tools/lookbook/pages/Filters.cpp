@@ -4,6 +4,7 @@
 // sort picker.
 #include "LookBook.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "gfx/Context.h"
 #include "model/DeetSearchToken.h"
 #include "model/DentFilter.h"
 #include "shell/CategoryFilterMenuView.h"
@@ -13,7 +14,6 @@
 #include "ui/SortView.h"
 #include "ui/TagsPlateView.h"
 #include "ui/TokensView.h"
-#include "gfx/Context.h"
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
@@ -41,7 +41,8 @@ murvel::DentFilterPtr sampleFilter() {
         {"tokens", base::Array{tokenObject("Stockholm", "location"), tokenObject("Summer", "tag")}}});
     auto person = DentFilter::withDictionary(base::Dictionary{
         {"operation", "inSearchTokens"}, {"tokens", base::Array{tokenObject("Anna Lindqvist", "person")}}});
-    return DentFilter::withConjunctFilters({period, tokens, person, DentFilter::withCategories({"media", "event"})});
+    return DentFilter::withConjunctFilters(
+        {period, tokens, person, DentFilter::withCategories({"media", "event"})});
 }
 
 // The shell on the feed, with the filter handed to the views and the bar as the category menu would.
@@ -62,7 +63,8 @@ lookbook::Page folded("filter-bar", "The filter bar folded: the summary of four 
                           views::Storyboard::clearRegistry();
                       });
 
-lookbook::Page unfolded("filter-bar-unfolded", "The filter bar unfolded: one line per part with its close button",
+lookbook::Page unfolded("filter-bar-unfolded",
+                        "The filter bar unfolded: one line per part with its close button",
                         [](lookbook::Stage& stage) {
                             if (auto container = shellWithFilter(stage)) {
                                 container->dentFiltersView()->setVisuallyCompressed(false, false);
@@ -71,15 +73,16 @@ lookbook::Page unfolded("filter-bar-unfolded", "The filter bar unfolded: one lin
                             views::Storyboard::clearRegistry();
                         });
 
-lookbook::Page barsAway("filter-bar-bars-away",
-                        "The filter bar with the top bars scrolled away: it stops whole under the status-bar plate",
-                        [](lookbook::Stage& stage) {
-                            if (auto container = shellWithFilter(stage)) {
-                                container->setTopBarsState(0);
-                                stage.advance(1);
-                            }
-                            views::Storyboard::clearRegistry();
-                        });
+lookbook::Page barsAway(
+    "filter-bar-bars-away",
+    "The filter bar with the top bars scrolled away: it stops whole under the status-bar plate",
+    [](lookbook::Stage& stage) {
+        if (auto container = shellWithFilter(stage)) {
+            container->setTopBarsState(0);
+            stage.advance(1);
+        }
+        views::Storyboard::clearRegistry();
+    });
 
 lookbook::Page menu("category-menu", "The category filter menu folded out, Images and Events chosen",
                     [](lookbook::Stage& stage) {
@@ -122,38 +125,42 @@ std::shared_ptr<murvel::AutocompleteView> tokenFieldOn(const std::shared_ptr<vie
 
 const char* const kPills[] = {"Stockholm", "Summer", "Anna Lindqvist", "Sailing", "Archipelago"};
 
-lookbook::Page tokenField("token-field", "The token field: pills over two rows with a typed prefix and suggestions; its summary",
-                          [](lookbook::Stage& stage) {
-                              auto screen = stage.root->view();
-                              auto summary = tokenFieldOn(screen, 80, "Not editing: the summary of the tokens");
-                              summary->becomeFirstResponder();
-                              for (const char* name : kPills) summary->addToken(tag(name));
-                              summary->resignFirstResponder();
+lookbook::Page tokenField(
+    "token-field", "The token field: pills over two rows with a typed prefix and suggestions; its summary",
+    [](lookbook::Stage& stage) {
+        auto screen = stage.root->view();
+        auto summary = tokenFieldOn(screen, 80, "Not editing: the summary of the tokens");
+        summary->becomeFirstResponder();
+        for (const char* name : kPills) summary->addToken(tag(name));
+        summary->resignFirstResponder();
 
-                              auto typing = tokenFieldOn(screen, 200, "Editing: pills, then the typed text");
-                              typing->becomeFirstResponder();
-                              for (const char* name : kPills) typing->addToken(tag(name));
-                              typing->textField()->setText(murvel::TextWithTokensField::noTextString + "sai");
-                              typing->displayAutocompleteResults(std::vector<murvel::SearchTokenPtr>{
-                                  tag("Sailing"), tag("Saint Lucia", "location"), tag("Saimaa")});
-                              stage.advance(1);
-                          });
+        auto typing = tokenFieldOn(screen, 200, "Editing: pills, then the typed text");
+        typing->becomeFirstResponder();
+        for (const char* name : kPills) typing->addToken(tag(name));
+        typing->textField()->setText(murvel::TextWithTokensField::noTextString + "sai");
+        typing->displayAutocompleteResults(std::vector<murvel::SearchTokenPtr>{
+            tag("Sailing"), tag("Saint Lucia", "location"), tag("Saimaa")});
+        stage.advance(1);
+    });
 
-lookbook::Page tokenFlash("token-field-scroll-flash",
-                          "The token field with six suggestions: the list, four rows and a half high, flashes its scroll bar",
-                          [](lookbook::Stage& stage) {
-                              auto field = tokenFieldOn(stage.root->view(), 80, "More suggestions than rows: the bar flashes");
-                              field->becomeFirstResponder();
-                              field->textField()->setText(murvel::TextWithTokensField::noTextString + "s");
-                              field->displayAutocompleteResults(std::vector<murvel::SearchTokenPtr>{
-                                  tag("Sailing"), tag("Saint Lucia", "location"), tag("Saimaa"), tag("Stockholm"),
-                                  tag("Summer"), tag("Skiing")});
-                              stage.advance(0.6);  // opened, and the bar holding before it fades
-                          });
+lookbook::Page tokenFlash(
+    "token-field-scroll-flash",
+    "The token field with six suggestions: the list, four rows and a half high, flashes its scroll bar",
+    [](lookbook::Stage& stage) {
+        auto field = tokenFieldOn(stage.root->view(), 80, "More suggestions than rows: the bar flashes");
+        field->becomeFirstResponder();
+        field->textField()->setText(murvel::TextWithTokensField::noTextString + "s");
+        field->displayAutocompleteResults(
+            std::vector<murvel::SearchTokenPtr>{tag("Sailing"), tag("Saint Lucia", "location"), tag("Saimaa"),
+                                                tag("Stockholm"), tag("Summer"), tag("Skiing")});
+        stage.advance(0.6);  // opened, and the bar holding before it fades
+    });
 
-lookbook::Page tokenSelected("token-field-selected", "The token field with its last pill selected by a backspace",
+lookbook::Page tokenSelected("token-field-selected",
+                             "The token field with its last pill selected by a backspace",
                              [](lookbook::Stage& stage) {
-                                 auto field = tokenFieldOn(stage.root->view(), 80, "A backspace selected the last pill");
+                                 auto field = tokenFieldOn(stage.root->view(), 80,
+                                                           "A backspace selected the last pill");
                                  field->becomeFirstResponder();
                                  for (const char* name : kPills) field->addToken(tag(name));
                                  views::TestDriver::typeBackspace();
@@ -167,53 +174,59 @@ public:
     bool specialTokenInColor() override { return true; }
 };
 
-lookbook::Page tagButtons("tag-buttons", "Token buttons from a template, a plate of drawn tag buttons and the sort picker",
-                          [](lookbook::Stage& stage) {
-                              auto screen = stage.root->view();
-                              screen->setBackgroundColor(gfx::Color::fromWhite(0.96));
-                              murvel::TokensView::configureTokensViewClass();
-                              std::vector<murvel::SearchTokenPtr> tokens = {
-                                  tag("Stockholm", "location"), tag("Summer"),   tag("Anna Lindqvist", "person"),
-                                  tag("murvel:who-is-this?", "person", 2),        tag("Sailing"), tag("Volvo V70", "tagfenro"),
-                                  tag("Archipelago"),                          tag("Midsummer"), tag("Lake house")};
+lookbook::Page tagButtons(
+    "tag-buttons", "Token buttons from a template, a plate of drawn tag buttons and the sort picker",
+    [](lookbook::Stage& stage) {
+        auto screen = stage.root->view();
+        screen->setBackgroundColor(gfx::Color::fromWhite(0.96));
+        murvel::TokensView::configureTokensViewClass();
+        std::vector<murvel::SearchTokenPtr> tokens = {tag("Stockholm", "location"),
+                                                      tag("Summer"),
+                                                      tag("Anna Lindqvist", "person"),
+                                                      tag("murvel:who-is-this?", "person", 2),
+                                                      tag("Sailing"),
+                                                      tag("Volvo V70", "tagfenro"),
+                                                      tag("Archipelago"),
+                                                      tag("Midsummer"),
+                                                      tag("Lake house")};
 
-                              screen->addSubview(caption("TokensView with a delete button on each token", 60));
-                              auto templ = views::Button::create();
-                              templ->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
-                              templ->setTitleColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c), views::ControlState::Normal);
-                              templ->setBackgroundColor(gfx::Color::white());
-                              templ->setContentEdgeInsets({3, 6, 3, 6});
-                              templ->titleEdgeInsets = {0, 4, 0, 0};
-                              auto remove = views::Button::create();
-                              remove->setFrame({0, 0, 18, 18});
-                              remove->setTitle("×", views::ControlState::Normal);
-                              remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-                              gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
-                              disc.setFillColor(gfx::Color::fromRGB255(0xd5, 0x36, 0x68));
-                              disc.fillEllipse({0, 0, 18, 18});
-                              remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
-                              auto tokensView = murvel::TokensView::create({0, 84, 390, 200});
-                              tokensView->templateButton = templ;
-                              tokensView->templateDeleteButton = remove;
-                              screen->addSubview(tokensView);
-                              tokensView->setTokens(tokens);
+        screen->addSubview(caption("TokensView with a delete button on each token", 60));
+        auto templ = views::Button::create();
+        templ->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
+        templ->setTitleColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c), views::ControlState::Normal);
+        templ->setBackgroundColor(gfx::Color::white());
+        templ->setContentEdgeInsets({3, 6, 3, 6});
+        templ->titleEdgeInsets = {0, 4, 0, 0};
+        auto remove = views::Button::create();
+        remove->setFrame({0, 0, 18, 18});
+        remove->setTitle("×", views::ControlState::Normal);
+        remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+        gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
+        disc.setFillColor(gfx::Color::fromRGB255(0xd5, 0x36, 0x68));
+        disc.fillEllipse({0, 0, 18, 18});
+        remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
+        auto tokensView = murvel::TokensView::create({0, 84, 390, 200});
+        tokensView->templateButton = templ;
+        tokensView->templateDeleteButton = remove;
+        screen->addSubview(tokensView);
+        tokensView->setTokens(tokens);
 
-                              const double plateTop = 84 + tokensView->heightConstant() + 20;
-                              screen->addSubview(caption("A tag plate under a feed card", plateTop));
-                              auto owner = std::make_shared<NoTagOwner>();
-                              auto plate = murvel::TagsPlateView::create({0, plateTop + 24, 390, 0});
-                              plate->setBackgroundColor(gfx::Color::fromRGB255(0xe4, 0xe2, 0xec));
-                              plate->setLowerRightInset(60);
-                              screen->addSubview(plate);
-                              plate->setTagsWithTokens(tokens, owner);
+        const double plateTop = 84 + tokensView->heightConstant() + 20;
+        screen->addSubview(caption("A tag plate under a feed card", plateTop));
+        auto owner = std::make_shared<NoTagOwner>();
+        auto plate = murvel::TagsPlateView::create({0, plateTop + 24, 390, 0});
+        plate->setBackgroundColor(gfx::Color::fromRGB255(0xe4, 0xe2, 0xec));
+        plate->setLowerRightInset(60);
+        screen->addSubview(plate);
+        plate->setTagsWithTokens(tokens, owner);
 
-                              const double sortTop = plate->frame().maxY() + 30;
-                              screen->addSubview(caption("The sort picker, Time chosen", sortTop));
-                              auto sort = murvel::SortView::create({16, sortTop + 24, 358, 44});
-                              screen->addSubview(sort);
-                              sort->setSortOrder("time");
-                              sort->setAlpha(1);
-                              stage.advance(1);
-                          });
+        const double sortTop = plate->frame().maxY() + 30;
+        screen->addSubview(caption("The sort picker, Time chosen", sortTop));
+        auto sort = murvel::SortView::create({16, sortTop + 24, 358, 44});
+        screen->addSubview(sort);
+        sort->setSortOrder("time");
+        sort->setAlpha(1);
+        stage.advance(1);
+    });
 
-}  // namespace
+}  // namespace page_Filters

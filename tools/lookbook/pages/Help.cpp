@@ -25,33 +25,39 @@ lookbook::Page folded("help", "The help screen with the tutorial list folded", [
     views::Storyboard::clearRegistry();
 });
 
-lookbook::Page unfolded("help-videos", "The help screen with the five tutorial videos", [](lookbook::Stage& stage) {
-    if (auto help = helpScreen(stage)) {
-        help->toggleVideos();
-        stage.advance(1);
-    }
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page unfolded("help-videos", "The help screen with the five tutorial videos",
+                        [](lookbook::Stage& stage) {
+                            if (auto help = helpScreen(stage)) {
+                                help->toggleVideos();
+                                stage.advance(1);
+                            }
+                            views::Storyboard::clearRegistry();
+                        });
 
-lookbook::Page video("help-video", "A tutorial video in its overlay, waiting for the film", [](lookbook::Stage& stage) {
-    if (auto help = helpScreen(stage)) {
-        help->toggleVideos();
-        stage.advance(1);
-        help->murvelVideoButtonPressed(help->playButtons()[1].get());
-        // The film is still on its way: a player that has not loaded anything yet keeps the overlay waiting.
-        if (auto video = help->videoView())
-            video->setPlayerFactory([](const std::string& url) { return std::make_shared<device::VideoPlayer>(url); });
-        stage.advance(1.5);
-    }
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page video("help-video", "A tutorial video in its overlay, waiting for the film",
+                     [](lookbook::Stage& stage) {
+                         if (auto help = helpScreen(stage)) {
+                             help->toggleVideos();
+                             stage.advance(1);
+                             help->murvelVideoButtonPressed(help->playButtons()[1].get());
+                             // The film is still on its way: a player that has not loaded anything yet keeps
+                             // the overlay waiting.
+                             if (auto video = help->videoView())
+                                 video->setPlayerFactory([](const std::string& url) {
+                                     return std::make_shared<device::VideoPlayer>(url);
+                                 });
+                             stage.advance(1.5);
+                         }
+                         views::Storyboard::clearRegistry();
+                     });
 
-lookbook::Page restart("help-restart-tips", "The confirmation that shows every tip again", [](lookbook::Stage& stage) {
-    if (auto help = helpScreen(stage)) {
-        help->restartAllHintsButtonPressed();
-        stage.advance(1);
-    }
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page restart("help-restart-tips", "The confirmation that shows every tip again",
+                       [](lookbook::Stage& stage) {
+                           if (auto help = helpScreen(stage)) {
+                               help->restartAllHintsButtonPressed();
+                               stage.advance(1);
+                           }
+                           views::Storyboard::clearRegistry();
+                       });
 
-}  // namespace
+}  // namespace page_Help

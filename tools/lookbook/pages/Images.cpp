@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "LookBook.h"
-#include "gfx/TextLayout.h"
 #include "gfx/Image.h"
+#include "gfx/TextLayout.h"
 #include "model/HTMLColor.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -62,8 +62,8 @@ bool isLight(const gfx::Image& image) {
     return weight > 0 && sum / weight > 0.92;
 }
 
-// A name's caption breaks after "_" as after "/" and "-", and its font is smaller when a part between those is
-// too long for one line, so that no part is cut in two.
+// A name's caption breaks after "_" as after "/" and "-", and its font is smaller when a part between those
+// is too long for one line, so that no part is cut in two.
 std::string breakable(const std::string& name) {
     std::string shown;
     for (char c : name) {
@@ -79,7 +79,8 @@ gfx::Font captionFont(const std::string& name, double width) {
     for (size_t start = 0; start < name.size();) {
         size_t end = name.find_first_of(" /-_", start);
         if (end == std::string::npos) end = name.size();
-        longest = std::max(longest, gfx::TextLayout::measure(name.substr(start, end + 1 - start), regular, 0, 1).width);
+        longest = std::max(
+            longest, gfx::TextLayout::measure(name.substr(start, end + 1 - start), regular, 0, 1).width);
         start = end + 1;
     }
     return longest > width ? gfx::Font("ProximaNova-Regular", std::max(6.0, 8.5 * width / longest)) : regular;
@@ -111,7 +112,8 @@ void sheet(lookbook::Stage& stage, size_t first, int number, int count) {
                             size.width * k, size.height * k});
             ground->addSubview(view);
         }
-        auto label = std::make_shared<views::Label>(gfx::Rect{cell.x() + 2, cell.y() + 73, cell.width() - 2, 34});
+        auto label =
+            std::make_shared<views::Label>(gfx::Rect{cell.x() + 2, cell.y() + 73, cell.width() - 2, 34});
         label->setFont(captionFont(names[i], label->bounds().width()));
         label->setNumberOfLines(3);
         label->setTextAlignment(gfx::TextAlignment::center);
@@ -138,4 +140,4 @@ struct Sheets {
     }
 } sheets;
 
-}  // namespace
+}  // namespace page_Images

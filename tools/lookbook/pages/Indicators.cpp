@@ -59,7 +59,8 @@ lookbook::Page waitScreen("wait-screen", "The wait screen over a blurred copy of
                           [](lookbook::Stage& stage) {
                               recordList(stage, "Feed", stage.variedRecords(18));
                               views::Storyboard::clearRegistry();
-                              auto wait = murvel::MurvelWaitViewController::createInstanceForLightAppearance();
+                              auto wait =
+                                  murvel::MurvelWaitViewController::createInstanceForLightAppearance();
                               stage.root->present(wait, false);
                               stage.advance(0.3);
                               views::Storyboard::clearRegistry();
@@ -96,4 +97,4 @@ lookbook::Page reload("reload-view", "The people list pulled down and reloading:
 lookbook::Page pulling("reload-view-pulling", "The people list being pulled: the super-ellipse grows",
                        [](lookbook::Stage& stage) { pulledPeople(stage, 70); });
 
-}  // namespace
+}  // namespace page_Indicators

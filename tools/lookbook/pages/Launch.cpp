@@ -4,12 +4,7 @@
 
 #include "InProcessBackend.h"
 #include "LookBook.h"
-#include "model/CheckPointSupervisor.h"
 #include "RootContainerHooks.h"
-#include "shell/LaunchScreenExtender.h"
-#include "shell/LaunchView.h"
-#include "shell/MainStoryboard.h"
-#include "shell/WheelsMenuViewController.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/people/PeopleSetup.h"
 #include "ViewControllers/places/PlacesSetup.h"
@@ -17,12 +12,18 @@
 #include "ViewControllers/timeline/TimelineSetup.h"
 #include "ViewControllers/topics/TopicsSetup.h"
 #include "ViewControllers/wheel/WheelSetup.h"
+#include "model/CheckPointSupervisor.h"
+#include "shell/LaunchScreenExtender.h"
+#include "shell/LaunchView.h"
+#include "shell/MainStoryboard.h"
+#include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 
 namespace page_Launch {
 
 // The shell with the launch screen attached as a fresh start attaches it.
-std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage, const std::function<void()>& install = nullptr) {
+std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage,
+                                                    const std::function<void()>& install = nullptr) {
     auto& extender = murvel::LaunchScreenExtender::getSingletonInstance();
     extender.resetForTesting();
     murvel::CheckPointSupervisor::getSingletonInstance().reset();
@@ -43,20 +44,22 @@ void finish(lookbook::Stage&) {
     murvel::CheckPointSupervisor::getSingletonInstance().reset();
 }
 
-lookbook::Page logo("launch", "The launch screen: the beating logo over the start-up", [](lookbook::Stage& stage) {
-    launchOverShell(stage);
-    stage.advance(0.5);
-    finish(stage);
-});
+lookbook::Page logo("launch", "The launch screen: the beating logo over the start-up",
+                    [](lookbook::Stage& stage) {
+                        launchOverShell(stage);
+                        stage.advance(0.5);
+                        finish(stage);
+                    });
 
-lookbook::Page wait("launch-wait", "The launch screen after a tap: \"Please wait\"", [](lookbook::Stage& stage) {
-    if (auto launch = launchOverShell(stage)) {
-        stage.advance(0.5);
-        launch->tapToContinueButtonTapped();
-        stage.advance(1.5);
-    }
-    finish(stage);
-});
+lookbook::Page wait("launch-wait", "The launch screen after a tap: \"Please wait\"",
+                    [](lookbook::Stage& stage) {
+                        if (auto launch = launchOverShell(stage)) {
+                            stage.advance(0.5);
+                            launch->tapToContinueButtonTapped();
+                            stage.advance(1.5);
+                        }
+                        finish(stage);
+                    });
 
 lookbook::Page pink("launch-onboarding", "The launch screen turning to the onboarding colour",
                     [](lookbook::Stage& stage) {
@@ -88,4 +91,4 @@ lookbook::Page start("launch-start-view", "The start view once the launch screen
                          finish(stage);
                      });
 
-}  // namespace
+}  // namespace page_Launch

@@ -1,6 +1,5 @@
 // Onboarding: the welcome page (and its video overlay), the account, privacy and manifesto pages, the three
 // apps pages, the intro slides from the loading screen to the done screen, and the slides in browse mode.
-#include "base/UserDefaults.h"
 #include "InProcessBackend.h"
 #include "LookBook.h"
 #include "Providers/ProvidersManager.h"
@@ -10,6 +9,7 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SlidesViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "base/UserDefaults.h"
 #include "ui/VideoView.h"
 #include "views/Storyboard.h"
 
@@ -19,13 +19,15 @@ using namespace murvel;
 using Pager = OnboardingV3SupervisorViewController;
 
 // The pager resumed at `stage`, on the window; the stored stage is put back afterwards.
-std::shared_ptr<Pager> pagerAt(lookbook::Stage& stage, const char* stageName, const char* subStage = nullptr) {
+std::shared_ptr<Pager> pagerAt(lookbook::Stage& stage, const char* stageName,
+                               const char* subStage = nullptr) {
     views::Storyboard::clearRegistry();
     registerOnboardingScenes();
     OnboardingV3SlidesViewController::resetProcessStateForTesting();
     Pager::setOnboardStage(stageName);
     if (subStage) Pager::setOnboardStage(stageName, subStage);
-    auto pager = std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
+    auto pager =
+        std::dynamic_pointer_cast<Pager>(views::Storyboard(Pager::StoryboardName).instantiateInitial());
     stage.window->setRootViewController(pager);
     stage.runUntilIdle();
     stage.window->layoutIfNeeded();
@@ -57,40 +59,45 @@ std::shared_ptr<OnboardingV3SlidesViewController> slidesAt(lookbook::Stage& stag
     return slides;
 }
 
-lookbook::Page welcome("onboarding-welcome", "Onboarding: the welcome page after its entrance", [](lookbook::Stage& stage) {
-    pagerAt(stage, "splash");
-    done(stage);
-});
+lookbook::Page welcome("onboarding-welcome", "Onboarding: the welcome page after its entrance",
+                       [](lookbook::Stage& stage) {
+                           pagerAt(stage, "splash");
+                           done(stage);
+                       });
 
-lookbook::Page welcomeVideo("onboarding-welcome-video", "Onboarding: the introduction video's overlay while it loads",
+lookbook::Page welcomeVideo("onboarding-welcome-video",
+                            "Onboarding: the introduction video's overlay while it loads",
                             [](lookbook::Stage& stage) {
                                 auto pager = pagerAt(stage, "splash");
                                 auto welcome = pageOf<OnboardingV3LandingViewController>(*pager, "splash");
                                 welcome->learnMoreButtonPressed();
                                 // A player that is still loading: the overlay waits on it.
-                                welcome->videoView()->setPlayerFactory(
-                                    [](const std::string& url) { return std::make_shared<device::VideoPlayer>(url); });
+                                welcome->videoView()->setPlayerFactory([](const std::string& url) {
+                                    return std::make_shared<device::VideoPlayer>(url);
+                                });
                                 stage.advance(1.5);
                                 done(stage);
                             });
 
-lookbook::Page account("onboarding-account", "Onboarding: the account page in the pager", [](lookbook::Stage& stage) {
-    pagerAt(stage, "account");
-    done(stage);
-});
+lookbook::Page account("onboarding-account", "Onboarding: the account page in the pager",
+                       [](lookbook::Stage& stage) {
+                           pagerAt(stage, "account");
+                           done(stage);
+                       });
 
 lookbook::Page privacy("onboarding-privacy", "Onboarding: the privacy page", [](lookbook::Stage& stage) {
     pagerAt(stage, "privacy");
     done(stage);
 });
 
-lookbook::Page privacyBack("onboarding-privacy-back", "Onboarding: going back from privacy asks before logging out",
-                           [](lookbook::Stage& stage) {
-                               auto pager = pagerAt(stage, "privacy");
-                               pageOf<OnboardingV3PrivacyViewController>(*pager, "privacy")->backButtonPressed();
-                               stage.advance(1);
-                               done(stage);
-                           });
+lookbook::Page privacyBack(
+    "onboarding-privacy-back", "Onboarding: going back from privacy asks before logging out",
+    [](lookbook::Stage& stage) {
+        auto pager = pagerAt(stage, "privacy");
+        pageOf<OnboardingV3PrivacyViewController>(*pager, "privacy")->backButtonPressed();
+        stage.advance(1);
+        done(stage);
+    });
 
 lookbook::Page manifesto("onboarding-manifesto", "Onboarding: the manifesto", [](lookbook::Stage& stage) {
     auto pager = pagerAt(stage, "privacy");
@@ -115,7 +122,8 @@ lookbook::Page music("onboarding-apps-music", "Onboarding: the music sources", [
     done(stage);
 });
 
-lookbook::Page places("onboarding-apps-places", "Onboarding: the places page after a log-in (with its start button)",
+lookbook::Page places("onboarding-apps-places",
+                      "Onboarding: the places page after a log-in (with its start button)",
                       [](lookbook::Stage& stage) {
                           lookbook::LiveBackend live;
                           loadProviders(stage);
@@ -131,10 +139,11 @@ lookbook::Page loading("onboarding-slides-loading", "Onboarding: the loading scr
                            done(stage);
                        });
 
-lookbook::Page notification("onboarding-slides-notifications", "Onboarding: may we notify you?", [](lookbook::Stage& stage) {
-    slidesAt(stage, 1);
-    done(stage);
-});
+lookbook::Page notification("onboarding-slides-notifications", "Onboarding: may we notify you?",
+                            [](lookbook::Stage& stage) {
+                                slidesAt(stage, 1);
+                                done(stage);
+                            });
 
 lookbook::Page topics("onboarding-slides-topics", "Onboarding: the slide on topics with its tooltip",
                       [](lookbook::Stage& stage) {
@@ -142,20 +151,23 @@ lookbook::Page topics("onboarding-slides-topics", "Onboarding: the slide on topi
                           done(stage);
                       });
 
-lookbook::Page feed("onboarding-slides-feed", "Onboarding: the slide on the feed", [](lookbook::Stage& stage) {
-    slidesAt(stage, 3);
-    done(stage);
-});
+lookbook::Page feed("onboarding-slides-feed", "Onboarding: the slide on the feed",
+                    [](lookbook::Stage& stage) {
+                        slidesAt(stage, 3);
+                        done(stage);
+                    });
 
-lookbook::Page placesSlide("onboarding-slides-places", "Onboarding: the slide on places", [](lookbook::Stage& stage) {
-    slidesAt(stage, 4);
-    done(stage);
-});
+lookbook::Page placesSlide("onboarding-slides-places", "Onboarding: the slide on places",
+                           [](lookbook::Stage& stage) {
+                               slidesAt(stage, 4);
+                               done(stage);
+                           });
 
-lookbook::Page timeline("onboarding-slides-timeline", "Onboarding: the slide on the timeline", [](lookbook::Stage& stage) {
-    slidesAt(stage, 5);
-    done(stage);
-});
+lookbook::Page timeline("onboarding-slides-timeline", "Onboarding: the slide on the timeline",
+                        [](lookbook::Stage& stage) {
+                            slidesAt(stage, 5);
+                            done(stage);
+                        });
 
 lookbook::Page doneScreen("onboarding-slides-done", "Onboarding: the done screen while content still loads",
                           [](lookbook::Stage& stage) {
@@ -163,15 +175,17 @@ lookbook::Page doneScreen("onboarding-slides-done", "Onboarding: the done screen
                               done(stage);
                           });
 
-lookbook::Page browse("intro-slides-browse", "The intro slides opened from the help screen", [](lookbook::Stage& stage) {
-    views::Storyboard::clearRegistry();
-    registerOnboardingScenes();
-    OnboardingV3SlidesViewController::resetProcessStateForTesting();
-    auto slides = views::Storyboard(Pager::StoryboardName).instantiate(OnboardingV3SlidesViewController::BrowseSceneName);
-    stage.window->setRootViewController(slides);
-    stage.runUntilIdle();
-    stage.advance(2);
-    done(stage);
-});
+lookbook::Page browse("intro-slides-browse", "The intro slides opened from the help screen",
+                      [](lookbook::Stage& stage) {
+                          views::Storyboard::clearRegistry();
+                          registerOnboardingScenes();
+                          OnboardingV3SlidesViewController::resetProcessStateForTesting();
+                          auto slides = views::Storyboard(Pager::StoryboardName)
+                                            .instantiate(OnboardingV3SlidesViewController::BrowseSceneName);
+                          stage.window->setRootViewController(slides);
+                          stage.runUntilIdle();
+                          stage.advance(2);
+                          done(stage);
+                      });
 
-}  // namespace
+}  // namespace page_Onboarding

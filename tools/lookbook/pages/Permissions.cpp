@@ -1,11 +1,11 @@
 // The permission warnings of the apps screens: the strip open above the on-device apps with their badges, its
 // explanation, the burger badge counting the badges, and the Facebook failure scene of an attach.
-#include "base/UserDefaults.h"
 #include "InProcessBackend.h"
 #include "LookBook.h"
-#include "model/HTMLColor.h"
 #include "Providers/PermissionDetector.h"
 #include "Providers/ProvidersManager.h"
+#include "base/UserDefaults.h"
+#include "model/HTMLColor.h"
 #include "ui/FacebookConnectFailedViewController.h"
 #include "ui/PermissionDetectorBadge.h"
 #include "ui/PermissionDetectorView.h"
@@ -21,8 +21,10 @@ void permissionProblems() {
     const auto& table = murvel::ProvidersManager::activeProviderTable();
     for (std::size_t i = 0; i < table.size(); ++i)
         base::UserDefaults::standard().setBool(table[i].settingsKey, i == 0 || i == 3);
-    murvel::PermissionDetector::setAuthorizationSource(
-        [] { return murvel::PermissionDetector::Authorizations{A::AuthorizedWhenInUse, A::Authorized, A::Restricted, A::Authorized}; });
+    murvel::PermissionDetector::setAuthorizationSource([] {
+        return murvel::PermissionDetector::Authorizations{A::AuthorizedWhenInUse, A::Authorized,
+                                                          A::Restricted, A::Authorized};
+    });
 }
 
 void clearPermissionProblems() {
@@ -74,7 +76,8 @@ std::shared_ptr<murvel::PermissionDetectorView> appsScreen(lookbook::Stage& stag
     return strip;
 }
 
-lookbook::Page strip("permission-warning", "The apps screen's warning strip open, with the badges of two apps",
+lookbook::Page strip("permission-warning",
+                     "The apps screen's warning strip open, with the badges of two apps",
                      [](lookbook::Stage& stage) {
                          appsScreen(stage);
                          clearPermissionProblems();
@@ -102,10 +105,11 @@ lookbook::Page burger("permission-burger-badge", "The burger badge counting two 
                           views::Storyboard::clearRegistry();
                       });
 
-lookbook::Page facebook("facebook-connect-failed", "The scene shown when Facebook answers with a temporary failure",
+lookbook::Page facebook("facebook-connect-failed",
+                        "The scene shown when Facebook answers with a temporary failure",
                         [](lookbook::Stage& stage) {
                             murvel::FacebookConnectFailedViewController::presentFrom(stage.root);
                             stage.advance(1);
                         });
 
-}  // namespace
+}  // namespace page_Permissions

@@ -9,7 +9,8 @@
 
 namespace page_Records {
 
-void addImage(const std::shared_ptr<views::View>& parent, std::shared_ptr<gfx::Image> image, gfx::Rect frame) {
+void addImage(const std::shared_ptr<views::View>& parent, std::shared_ptr<gfx::Image> image,
+              gfx::Rect frame) {
     if (!image) return;
     auto view = std::make_shared<views::ImageView>(std::move(image));
     view->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -36,7 +37,8 @@ lookbook::Page records("records", "One record of each kind from the sample archi
                                auto kind = std::make_shared<views::Label>(gfx::Rect{46, 32, 250, 18});
                                kind->setFont(gfx::Font("ProximaNova-Regular", 12));
                                kind->setTextColor(record->defaultColor());
-                               kind->setText(record->extendedCategory() + "  " + record->contentType().value_or(""));
+                               kind->setText(record->extendedCategory() + "  " +
+                                             record->contentType().value_or(""));
                                row->addSubview(kind);
                                addImage(row, record->titleIcon(), {306, 22, 16, 16});
                                if (record->category() == "document" || record->category() == "note")
@@ -45,4 +47,4 @@ lookbook::Page records("records", "One record of each kind from the sample archi
                            }
                        });
 
-}  // namespace
+}  // namespace page_Records

@@ -1,31 +1,32 @@
 // The settings, statistics and apps screens, answered by the stand-in backend's command table in-process:
 // the settings in their groups, each of the four choosers, the question before leaving with unsaved changes,
-// statistics with the storage bar and the sample archive's counts, the apps list (closed, and with a service's
-// accounts open) and its photos row as onboarding shows it, with the mobile-data switch and its warning, and
-// the accounts of one service.
+// statistics with the storage bar and the sample archive's counts, the apps list (closed, and with a
+// service's accounts open) and its photos row as onboarding shows it, with the mobile-data switch and its
+// warning, and the accounts of one service.
 #include "InProcessBackend.h"
 #include "LookBook.h"
-#include "base/UserDefaults.h"
-#include "model/PreferencesManager.h"
 #include "Providers/ProvidersManager.h"
-#include "ui/UploadSuspendedWarning.h"
-#include "shell/WheelsMenuViewController.h"
-#include "ui/AlertController.h"
+#include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/apps/AppsViewController.h"
 #include "ViewControllers/apps/ConnectSubViewController.h"
 #include "ViewControllers/apps/ProvidersViewController.h"
-#include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/settings/PreferenceCell.h"
 #include "ViewControllers/settings/PreferencesViewController.h"
 #include "ViewControllers/settings/StatisticsViewController.h"
+#include "base/UserDefaults.h"
+#include "model/PreferencesManager.h"
+#include "shell/WheelsMenuViewController.h"
+#include "ui/AlertController.h"
+#include "ui/UploadSuspendedWarning.h"
 #include "views/Storyboard.h"
 
 namespace page_Settings {
 
 using namespace murvel;
 
-void show(lookbook::Stage& stage, const std::shared_ptr<views::ViewController>& screen, double seconds = 1.5) {
+void show(lookbook::Stage& stage, const std::shared_ptr<views::ViewController>& screen,
+          double seconds = 1.5) {
     stage.window->setRootViewController(screen);
     stage.runUntilIdle();
     stage.window->layoutIfNeeded();
@@ -54,27 +55,30 @@ lookbook::Page settings("settings", "The settings screen: the sample account's p
                         [](lookbook::Stage& stage) { settingsPage(stage, nullptr); });
 lookbook::Page timezone("settings-timezone", "The settings screen choosing a time zone",
                         [](lookbook::Stage& stage) { settingsPage(stage, "timezone"); });
-lookbook::Page locale("settings-locale", "The settings screen choosing a locale, named in the language's locale",
+lookbook::Page locale("settings-locale",
+                      "The settings screen choosing a locale, named in the language's locale",
                       [](lookbook::Stage& stage) { settingsPage(stage, "locale"); });
 lookbook::Page gender("settings-gender", "The settings screen choosing a gender",
                       [](lookbook::Stage& stage) { settingsPage(stage, "gender"); });
 lookbook::Page startView("settings-startview", "The settings screen choosing the start view",
                          [](lookbook::Stage& stage) { settingsPage(stage, "viewname"); });
 
-lookbook::Page unsaved("settings-unsaved", "Leaving the settings screen with unsaved changes", [](lookbook::Stage& stage) {
-    lookbook::LiveBackend live;
-    auto preferences = PreferencesManager::make();
-    stage.advance(0.5);
-    auto screen = std::make_shared<PreferencesViewController>(preferences);
-    show(stage, screen);
-    screen->preferenceChanged("startview", "feed");
-    screen->updateAppearance();
-    screen->doesControllerPreventAction(nullptr, [] {});
-    stage.advance(1);
-    AlertController::resetForTesting();
-});
+lookbook::Page unsaved("settings-unsaved", "Leaving the settings screen with unsaved changes",
+                       [](lookbook::Stage& stage) {
+                           lookbook::LiveBackend live;
+                           auto preferences = PreferencesManager::make();
+                           stage.advance(0.5);
+                           auto screen = std::make_shared<PreferencesViewController>(preferences);
+                           show(stage, screen);
+                           screen->preferenceChanged("startview", "feed");
+                           screen->updateAppearance();
+                           screen->doesControllerPreventAction(nullptr, [] {});
+                           stage.advance(1);
+                           AlertController::resetForTesting();
+                       });
 
-lookbook::Page statistics("statistics", "Statistics: the storage bar and the sample archive's counts per source",
+lookbook::Page statistics("statistics",
+                          "Statistics: the storage bar and the sample archive's counts per source",
                           [](lookbook::Stage& stage) {
                               lookbook::LiveBackend live;
                               show(stage, std::make_shared<StatisticsRootViewController>(), 2);
@@ -95,7 +99,8 @@ lookbook::Page apps("apps", "The apps screen: the on-device sources and the web 
                         appsPage(stage);
                     });
 
-lookbook::Page appsOpen("apps-accounts", "The apps screen with a service's accounts opened for removal and adding",
+lookbook::Page appsOpen("apps-accounts",
+                        "The apps screen with a service's accounts opened for removal and adding",
                         [](lookbook::Stage& stage) {
                             lookbook::LiveBackend live;
                             auto screen = appsPage(stage);
@@ -109,25 +114,27 @@ lookbook::Page appsOpen("apps-accounts", "The apps screen with a service's accou
                             stage.advance(1);
                         });
 
-lookbook::Page mobileData("mobile-data-warning",
-                          "The photos row during onboarding: the mobile-data switch with the upload-suspended warning",
-                          [](lookbook::Stage& stage) {
-                              lookbook::LiveBackend live;
-                              auto& hooks = WheelsMenuHooks::installed();
-                              auto savedStage = hooks.onboardingStage;
-                              hooks.onboardingStage = [] { return std::string("images"); };
-                              base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
-                              appsPage(stage);
-                              // The network holds the photos back (the in-process backend itself is always reachable).
-                              UploadSuspendedWarning::setNetworkSource([] { return true; });
-                              base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
-                              stage.advance(1);
-                              UploadSuspendedWarning::setNetworkSource(nullptr);
-                              base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
-                              hooks.onboardingStage = savedStage;
-                          });
+lookbook::Page mobileData(
+    "mobile-data-warning",
+    "The photos row during onboarding: the mobile-data switch with the upload-suspended warning",
+    [](lookbook::Stage& stage) {
+        lookbook::LiveBackend live;
+        auto& hooks = WheelsMenuHooks::installed();
+        auto savedStage = hooks.onboardingStage;
+        hooks.onboardingStage = [] { return std::string("images"); };
+        base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
+        appsPage(stage);
+        // The network holds the photos back (the in-process backend itself is always reachable).
+        UploadSuspendedWarning::setNetworkSource([] { return true; });
+        base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
+        stage.advance(1);
+        UploadSuspendedWarning::setNetworkSource(nullptr);
+        base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
+        hooks.onboardingStage = savedStage;
+    });
 
-lookbook::Page accounts("provider-accounts", "The accounts of one service (mail) with the row that adds another",
+lookbook::Page accounts("provider-accounts",
+                        "The accounts of one service (mail) with the row that adds another",
                         [](lookbook::Stage& stage) {
                             lookbook::LiveBackend live;
                             auto registry = ProvidersManager::make();
@@ -146,12 +153,14 @@ struct SubServiceKinds : ConnectSubViewDelegate {
     ProviderTypePtr providerForProviderId(std::int64_t identity) override {
         const char* name = identity == 7 ? "Gmail" : identity == 8 ? "Google Drive" : nullptr;
         if (!name) return nullptr;
-        return ProviderType::withDictionary(base::Dictionary{{"id", identity}, {"displayName", name}, {"credentialType", 2}});
+        return ProviderType::withDictionary(
+            base::Dictionary{{"id", identity}, {"displayName", name}, {"credentialType", 2}});
     }
     void selectedServices(const base::Dictionary&) override {}
 };
 
-lookbook::Page subServices("provider-sub-services", "The chooser of a service's sub-services, one of them unticked",
+lookbook::Page subServices("provider-sub-services",
+                           "The chooser of a service's sub-services, one of them unticked",
                            [](lookbook::Stage& stage) {
                                static auto kinds = std::make_shared<SubServiceKinds>();
                                auto screen = std::make_shared<ConnectSubViewController>();
@@ -164,4 +173,4 @@ lookbook::Page subServices("provider-sub-services", "The chooser of a service's 
                                stage.advance(0.5);
                            });
 
-}  // namespace
+}  // namespace page_Settings

@@ -30,8 +30,10 @@ std::shared_ptr<views::ViewController> openShell(lookbook::Stage& stage) {
 void showShell(lookbook::Stage& stage, bool menuOpen) {
     lookbook::FeedShell shell(stage);
     if (menuOpen)
-        if (auto outer = std::dynamic_pointer_cast<murvel::KpRevealViewController>(stage.window->rootViewController()))
-            if (auto inner = std::dynamic_pointer_cast<murvel::MurvelRevealViewController>(outer->frontViewController()))
+        if (auto outer =
+                std::dynamic_pointer_cast<murvel::KpRevealViewController>(stage.window->rootViewController()))
+            if (auto inner = std::dynamic_pointer_cast<murvel::MurvelRevealViewController>(
+                    outer->frontViewController()))
                 inner->revealToggleAnimated(false);
     stage.advance(1);
 }
@@ -43,12 +45,16 @@ lookbook::Page open("shell-menu", "The shell with the side menu open",
 
 std::shared_ptr<murvel::WindowController> topBarOf(const std::shared_ptr<views::ViewController>& root) {
     auto outer = std::dynamic_pointer_cast<murvel::KpRevealViewController>(root);
-    auto inner = outer ? std::dynamic_pointer_cast<murvel::KpRevealViewController>(outer->frontViewController()) : nullptr;
-    return inner ? std::dynamic_pointer_cast<murvel::WindowController>(inner->frontViewController()) : nullptr;
+    auto inner = outer
+                     ? std::dynamic_pointer_cast<murvel::KpRevealViewController>(outer->frontViewController())
+                     : nullptr;
+    return inner ? std::dynamic_pointer_cast<murvel::WindowController>(inner->frontViewController())
+                 : nullptr;
 }
 
 // Distinct tags of the archive's records whose name begins with `prefix`, as "getprefixedtags" answers.
-std::vector<murvel::SearchTokenPtr> tagsWithPrefix(const lookbook::Stage& stage, const std::string& prefix, size_t limit) {
+std::vector<murvel::SearchTokenPtr> tagsWithPrefix(const lookbook::Stage& stage, const std::string& prefix,
+                                                   size_t limit) {
     std::vector<murvel::SearchTokenPtr> found;
     std::set<std::string> seen;
     for (const auto& record : stage.records) {
@@ -74,7 +80,8 @@ std::shared_ptr<views::View> keyboardPlate(double height) {
         double width = row < 3 ? keyWidth : screen.width() / 2;
         double total = count * width + (count - 1) * 6;
         for (int i = 0; i < count; ++i) {
-            auto key = views::View::create({(screen.width() - total) / 2 + i * (width + 6), 10 + row * (keyHeight + 12), width, keyHeight});
+            auto key = views::View::create({(screen.width() - total) / 2 + i * (width + 6),
+                                            10 + row * (keyHeight + 12), width, keyHeight});
             key->setBackgroundColor(gfx::Color::white());
             key->layer()->setCornerRadius(5);
             plate->addSubview(key);
@@ -83,24 +90,25 @@ std::shared_ptr<views::View> keyboardPlate(double height) {
     return plate;
 }
 
-lookbook::Page search("search", "The top bar's search: a token, a typed prefix and its suggestions", [](lookbook::Stage& stage) {
-    auto top = topBarOf(openShell(stage));
-    if (!top) return;
-    top->revealSearchView();
-    stage.advance(1);
+lookbook::Page search("search", "The top bar's search: a token, a typed prefix and its suggestions",
+                      [](lookbook::Stage& stage) {
+                          auto top = topBarOf(openShell(stage));
+                          if (!top) return;
+                          top->revealSearchView();
+                          stage.advance(1);
 
-    auto& field = *top->searchField();
-    auto first = tagsWithPrefix(stage, "", 1);
-    if (!first.empty()) {
-        field.addToken(first.front());
-        top->didAddToken(field, first.front());
-    }
-    const std::string prefix = "Sa";
-    field.textField()->setText(murvel::TextWithTokensField::noTextString + prefix);
-    field.displayAutocompleteResults(tagsWithPrefix(stage, prefix, 6));
-    stage.advance(1);
-    stage.window->addSubview(keyboardPlate(top->keyboardHeight()));
-    views::Storyboard::clearRegistry();
-});
+                          auto& field = *top->searchField();
+                          auto first = tagsWithPrefix(stage, "", 1);
+                          if (!first.empty()) {
+                              field.addToken(first.front());
+                              top->didAddToken(field, first.front());
+                          }
+                          const std::string prefix = "Sa";
+                          field.textField()->setText(murvel::TextWithTokensField::noTextString + prefix);
+                          field.displayAutocompleteResults(tagsWithPrefix(stage, prefix, 6));
+                          stage.advance(1);
+                          stage.window->addSubview(keyboardPlate(top->keyboardHeight()));
+                          views::Storyboard::clearRegistry();
+                      });
 
-}  // namespace
+}  // namespace page_Shell

@@ -1,8 +1,8 @@
 // The shell's status pieces over the main content: the connectivity banner, the burger badge with a count,
 // and a first-use hint.
-#include "base/NotificationCenter.h"
 #include "InProcessBackend.h"
 #include "LookBook.h"
+#include "base/NotificationCenter.h"
 #include "shell/ApplicationHints.h"
 #include "shell/MainStoryboard.h"
 #include "shell/MasterBurgerBadge.h"
@@ -23,33 +23,35 @@ std::shared_ptr<views::View> lookbook::showMainShell(lookbook::Stage& stage) {
 
 namespace page_ShellStatus {
 
-lookbook::Page banner("shell-connectivity-banner", "The connectivity banner while the server cannot be reached",
-                      [](lookbook::Stage& stage) {
-                          lookbook::FeedShell shell(stage);
-                          auto container = shell.container();
-                          auto controller = views::Storyboard("Main").instantiate(
-                              murvel::StatusBannerViewController::ConnectivityScene);
-                          auto view = controller->view();
-                          view->layer()->setCornerRadius(4);
-                          std::static_pointer_cast<views::Label>(
-                              view->viewWithTag(murvel::StatusBannerViewController::TextTag))
-                              ->setText(murvel::StatusBannerViewController::textResource("NetworkUnreachable"));
-                          container->addSubview(view);
-                          auto constraints = std::make_shared<murvel::StatusConstraints>(
-                              view, container, murvel::StatusBannerViewController::Height);
-                          constraints->moveViewIn();
-                          stage.advance(1);
-                          views::Storyboard::clearRegistry();
-                      });
+lookbook::Page banner(
+    "shell-connectivity-banner", "The connectivity banner while the server cannot be reached",
+    [](lookbook::Stage& stage) {
+        lookbook::FeedShell shell(stage);
+        auto container = shell.container();
+        auto controller =
+            views::Storyboard("Main").instantiate(murvel::StatusBannerViewController::ConnectivityScene);
+        auto view = controller->view();
+        view->layer()->setCornerRadius(4);
+        std::static_pointer_cast<views::Label>(view->viewWithTag(murvel::StatusBannerViewController::TextTag))
+            ->setText(murvel::StatusBannerViewController::textResource("NetworkUnreachable"));
+        container->addSubview(view);
+        auto constraints = std::make_shared<murvel::StatusConstraints>(
+            view, container, murvel::StatusBannerViewController::Height);
+        constraints->moveViewIn();
+        stage.advance(1);
+        views::Storyboard::clearRegistry();
+    });
 
-lookbook::Page badge("shell-burger-badge", "The burger badge adding up two reports", [](lookbook::Stage& stage) {
-    lookbook::FeedShell shell(stage);
-    for (const char* name : {"BackendProviderFailedBadge", "MobileUploadPermissionBadge"})
-        base::NotificationCenter::defaultCenter().post(murvel::MasterBurgerBadge::UpdateBurgerBadgeNotification,
-                                                       nullptr, base::Dictionary{{"badgeName", name}, {"badgeCount", 1}});
-    stage.advance(1);
-    views::Storyboard::clearRegistry();
-});
+lookbook::Page badge(
+    "shell-burger-badge", "The burger badge adding up two reports", [](lookbook::Stage& stage) {
+        lookbook::FeedShell shell(stage);
+        for (const char* name : {"BackendProviderFailedBadge", "MobileUploadPermissionBadge"})
+            base::NotificationCenter::defaultCenter().post(
+                murvel::MasterBurgerBadge::UpdateBurgerBadgeNotification, nullptr,
+                base::Dictionary{{"badgeName", name}, {"badgeCount", 1}});
+        stage.advance(1);
+        views::Storyboard::clearRegistry();
+    });
 
 lookbook::Page hint("shell-first-use-hint", "The long-press hint on the first entry into the feed",
                     [](lookbook::Stage& stage) {
@@ -64,4 +66,4 @@ lookbook::Page hint("shell-first-use-hint", "The long-press hint on the first en
                         hints.setParentView(nullptr);
                     });
 
-}  // namespace
+}  // namespace page_ShellStatus

@@ -1,19 +1,12 @@
 // Tagging: a record's detail, the editor of its tags and place, the editor that tags a selection, the
 // pinmark list, detail, category choice and editors, the image picker over the sample photos and the country
 // picker. The screens load from the stand-in backend's command table in-process.
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "InProcessBackend.h"
 #include "LoginController.h"
 #include "LookBook.h"
-#include "base/AppPaths.h"
-#include "base/Crypto.h"
-#include "device/ImagePickerController.h"
-#include "device/PhotoLibrary.h"
-#include "model/Pinmark.h"
-#include "ui/AlertController.h"
-#include "ui/TokensView.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "ViewControllers/pinmarks/PinmarksCategoriesViewController.h"
@@ -23,6 +16,13 @@
 #include "ViewControllers/pinmarks/PinmarksListViewController.h"
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "base/AppPaths.h"
+#include "base/Crypto.h"
+#include "device/ImagePickerController.h"
+#include "device/PhotoLibrary.h"
+#include "model/Pinmark.h"
+#include "ui/AlertController.h"
+#include "ui/TokensView.h"
 #include "views/TextField.h"
 
 namespace page_Tagging {
@@ -31,7 +31,8 @@ using namespace murvel;
 
 // Runs `build` with the application's requests answered by the sample archive.
 void withBackend(lookbook::Stage& stage, const std::function<void(lookbook::InProcessBackend&)>& build) {
-    auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-tags-" + std::to_string(::getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("murvel-lookbook-tags-" + std::to_string(::getpid()));
     base::AppPaths::setRoot(folder);
     auto backend = std::make_shared<lookbook::InProcessBackend>();
     net::Transport::setDefault(backend);
@@ -98,7 +99,8 @@ lookbook::Page tagEditor("tag-editor", "The editor of one record's tags and plac
                              });
                          });
 
-lookbook::Page tagEditorTyping("tag-editor-suggestions", "The tag editor while a tag is typed: the backend's suggestions",
+lookbook::Page tagEditorTyping("tag-editor-suggestions",
+                               "The tag editor while a tag is typed: the backend's suggestions",
                                [](lookbook::Stage& stage) {
                                    withBackend(stage, [&](lookbook::InProcessBackend&) {
                                        auto screen = std::make_shared<EditSearchTokensViewController>();
@@ -112,24 +114,27 @@ lookbook::Page tagEditorTyping("tag-editor-suggestions", "The tag editor while a
                                    });
                                });
 
-lookbook::Page multiEditor("multi-tag-editor", "The editor that tags every record of a selection", [](lookbook::Stage& stage) {
-    withBackend(stage, [&](lookbook::InProcessBackend&) {
-        auto screen = std::make_shared<EditMultiTagsViewController>();
-        screen->setSelection(stage.variedRecords(4));
-        present(stage, screen);
-    });
-});
+lookbook::Page multiEditor("multi-tag-editor", "The editor that tags every record of a selection",
+                           [](lookbook::Stage& stage) {
+                               withBackend(stage, [&](lookbook::InProcessBackend&) {
+                                   auto screen = std::make_shared<EditMultiTagsViewController>();
+                                   screen->setSelection(stage.variedRecords(4));
+                                   present(stage, screen);
+                               });
+                           });
 
-lookbook::Page pinmarkList("pinmark-list", "The pinmark list with pictures, tagged items and sources", [](lookbook::Stage& stage) {
-    withBackend(stage, [&](lookbook::InProcessBackend&) {
-        auto list = std::make_shared<PinmarksListViewController>();
-        present(stage, list);
-        // The rows are made as the table lays out: before the picture, so that their answers arrive.
-        stage.window->layoutIfNeeded();
-        list->pinmarksView()->layoutIfNeeded();
-        settle(stage);
-    });
-});
+lookbook::Page pinmarkList("pinmark-list", "The pinmark list with pictures, tagged items and sources",
+                           [](lookbook::Stage& stage) {
+                               withBackend(stage, [&](lookbook::InProcessBackend&) {
+                                   auto list = std::make_shared<PinmarksListViewController>();
+                                   present(stage, list);
+                                   // The rows are made as the table lays out: before the picture, so that
+                                   // their answers arrive.
+                                   stage.window->layoutIfNeeded();
+                                   list->pinmarksView()->layoutIfNeeded();
+                                   settle(stage);
+                               });
+                           });
 
 PinmarkPtr samplePinmark(const std::string& name) {
     auto request = base::Json::parse(R"({"id": 1, "name": "Volvo", "streamType": "vehicle"})");
@@ -141,7 +146,8 @@ PinmarkPtr samplePinmark(const std::string& name) {
     return p;
 }
 
-lookbook::Page pinmarkDetail("pinmark-detail", "A vehicle pinmark: picture, country and number, phrases and sources",
+lookbook::Page pinmarkDetail("pinmark-detail",
+                             "A vehicle pinmark: picture, country and number, phrases and sources",
                              [](lookbook::Stage& stage) {
                                  withBackend(stage, [&](lookbook::InProcessBackend&) {
                                      auto screen = std::make_shared<PinmarksDetailViewController>();
@@ -150,23 +156,28 @@ lookbook::Page pinmarkDetail("pinmark-detail", "A vehicle pinmark: picture, coun
                                  });
                              });
 
-lookbook::Page pinmarkCategories("pinmark-categories", "The choice of a new pinmark's kind", [](lookbook::Stage& stage) {
-    withBackend(stage, [&](lookbook::InProcessBackend&) { present(stage, std::make_shared<PinmarksCategoriesViewController>()); });
-});
+lookbook::Page pinmarkCategories("pinmark-categories", "The choice of a new pinmark's kind",
+                                 [](lookbook::Stage& stage) {
+                                     withBackend(stage, [&](lookbook::InProcessBackend&) {
+                                         present(stage, std::make_shared<PinmarksCategoriesViewController>());
+                                     });
+                                 });
 
-lookbook::Page pinmarkEditor("pinmark-editor", "The residence editor of the sample home", [](lookbook::Stage& stage) {
-    withBackend(stage, [&](lookbook::InProcessBackend&) {
-        auto detail = std::make_shared<PinmarksDetailViewController>();
-        detail->showPinmark(samplePinmark("Home"));
-        present(stage, detail);
-        auto editor = std::make_shared<PinmarksCreateResidenceViewController>();
-        editor->setPinmark(detail->pinmark());
-        detail->present(editor, false);
-        stage.advance(1.5);
-    });
-});
+lookbook::Page pinmarkEditor("pinmark-editor", "The residence editor of the sample home",
+                             [](lookbook::Stage& stage) {
+                                 withBackend(stage, [&](lookbook::InProcessBackend&) {
+                                     auto detail = std::make_shared<PinmarksDetailViewController>();
+                                     detail->showPinmark(samplePinmark("Home"));
+                                     present(stage, detail);
+                                     auto editor = std::make_shared<PinmarksCreateResidenceViewController>();
+                                     editor->setPinmark(detail->pinmark());
+                                     detail->present(editor, false);
+                                     stage.advance(1.5);
+                                 });
+                             });
 
-lookbook::Page pinmarkNew("pinmark-editor-new", "A new vehicle pinmark: the name typed, the country picker up",
+lookbook::Page pinmarkNew("pinmark-editor-new",
+                          "A new vehicle pinmark: the name typed, the country picker up",
                           [](lookbook::Stage& stage) {
                               withBackend(stage, [&](lookbook::InProcessBackend&) {
                                   auto editor = std::make_shared<PinmarksCreateVehicleViewController>();
@@ -185,20 +196,24 @@ lookbook::Page pinmarkNew("pinmark-editor-new", "A new vehicle pinmark: the name
                               });
                           });
 
-lookbook::Page imagePicker("image-picker", "The image picker over the sample photos", [](lookbook::Stage& stage) {
-    auto picker = std::make_shared<device::ImagePickerController>(
-        std::make_shared<device::FolderPhotoLibrary>(std::filesystem::path(MURVEL_RESOURCES_DIR) / "samples" / "photos"));
-    picker->allowsEditing = true;
-    present(stage, picker);
-});
+lookbook::Page imagePicker("image-picker", "The image picker over the sample photos",
+                           [](lookbook::Stage& stage) {
+                               auto picker = std::make_shared<device::ImagePickerController>(
+                                   std::make_shared<device::FolderPhotoLibrary>(
+                                       std::filesystem::path(MURVEL_RESOURCES_DIR) / "samples" / "photos"));
+                               picker->allowsEditing = true;
+                               present(stage, picker);
+                           });
 
-lookbook::Page imagePickerCrop("image-picker-crop", "The image picker's square crop of a chosen photo", [](lookbook::Stage& stage) {
-    auto picker = std::make_shared<device::ImagePickerController>(
-        std::make_shared<device::FolderPhotoLibrary>(std::filesystem::path(MURVEL_RESOURCES_DIR) / "samples" / "photos"));
-    picker->allowsEditing = true;
-    present(stage, picker);
-    picker->selectAssetAtIndex(0);
-    stage.advance(0.5);
-});
+lookbook::Page imagePickerCrop(
+    "image-picker-crop", "The image picker's square crop of a chosen photo", [](lookbook::Stage& stage) {
+        auto picker =
+            std::make_shared<device::ImagePickerController>(std::make_shared<device::FolderPhotoLibrary>(
+                std::filesystem::path(MURVEL_RESOURCES_DIR) / "samples" / "photos"));
+        picker->allowsEditing = true;
+        present(stage, picker);
+        picker->selectAssetAtIndex(0);
+        stage.advance(0.5);
+    });
 
-}  // namespace
+}  // namespace page_Tagging

@@ -1,12 +1,19 @@
-// The tags view in the shell on the sample archive's tags, in each of its three orders and while it loads; the
-// tag strip over the feed of a filter; and the tag popup the strip's open button brings up.
+// The tags view in the shell on the sample archive's tags, in each of its three orders and while it loads;
+// the tag strip over the feed of a filter; and the tag popup the strip's open button brings up.
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 
 #include "InProcessBackend.h"
-#include "LookBook.h"
 #include "LoginController.h"
+#include "LookBook.h"
+#include "Vello/BackendURL.h"
+#include "Vello/JSONVelloRetrieverCache.h"
+#include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "ViewControllers/tags/TagViewController.h"
+#include "ViewControllers/tags/TagsSetup.h"
 #include "base/AppPaths.h"
 #include "model/DentFilter.h"
 #include "shell/MainStoryboard.h"
@@ -14,13 +21,6 @@
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AnimatedPeopleLoadingView.h"
 #include "views/Storyboard.h"
-#include "Vello/BackendURL.h"
-#include "Vello/JSONVelloRetrieverCache.h"
-#include "ViewControllers/feed/FeedSetup.h"
-#include "ViewControllers/feed/FeedV2ViewController.h"
-#include "ViewControllers/tags/TagResultView.h"
-#include "ViewControllers/tags/TagsSetup.h"
-#include "ViewControllers/tags/TagViewController.h"
 
 namespace page_Tags {
 
@@ -57,17 +57,21 @@ void tagsInOrder(lookbook::Stage& stage, long subMenuItem) {
 
 lookbook::Page latest("tags-latest", "The tags view in the \"Latest\" order, sections by month of last use",
                       [](lookbook::Stage& stage) { tagsInOrder(stage, 1); });
-lookbook::Page common("tags-most-common", "The tags view in the \"Most common\" order, bars shortening down the list",
+lookbook::Page common("tags-most-common",
+                      "The tags view in the \"Most common\" order, bars shortening down the list",
                       [](lookbook::Stage& stage) { tagsInOrder(stage, 0); });
-lookbook::Page all("tags-all", "The tags view in the \"All\" order with the alphabet scrubber, after scrubbing to D",
+lookbook::Page all("tags-all",
+                   "The tags view in the \"All\" order with the alphabet scrubber, after scrubbing to D",
                    [](lookbook::Stage& stage) { tagsInOrder(stage, 2); });
 
-lookbook::Page loading("tags-loading", "The tags view's loading animation: the people view's silhouettes on the tags grid",
+lookbook::Page loading("tags-loading",
+                       "The tags view's loading animation: the people view's silhouettes on the tags grid",
                        [](lookbook::Stage& stage) {
                            shellPage(stage, [&](murvel::WheelsMenuViewController& root) {
                                root.showTagsView();
                                stage.advance(2);
-                               auto tags = std::dynamic_pointer_cast<murvel::TagViewController>(root.activeViewController());
+                               auto tags = std::dynamic_pointer_cast<murvel::TagViewController>(
+                                   root.activeViewController());
                                if (!tags || !tags->loadingView()) return;
                                // The cover as it runs before a first page arrives.
                                const auto& cover = tags->loadingView();
@@ -78,7 +82,9 @@ lookbook::Page loading("tags-loading", "The tags view's loading animation: the p
                            });
                        });
 
-murvel::DentFilterPtr photosFilter() { return murvel::DentFilter::withCategories({"media"}); }
+murvel::DentFilterPtr photosFilter() {
+    return murvel::DentFilter::withCategories({"media"});
+}
 
 lookbook::Page strip("tags-strip", "The feed of the photos with the tag strip above its first card",
                      [](lookbook::Stage& stage) {
@@ -93,10 +99,11 @@ lookbook::Page popup("tags-popup", "The tag popup over the feed, opened from the
                          shellPage(stage, [&](murvel::WheelsMenuViewController& root) {
                              root.pushNewPrimaryView("feed", photosFilter());
                              stage.advance(3);
-                             auto feed = std::dynamic_pointer_cast<murvel::FeedV2ViewController>(root.activeViewController());
+                             auto feed = std::dynamic_pointer_cast<murvel::FeedV2ViewController>(
+                                 root.activeViewController());
                              if (feed && feed->tagResultView()) feed->tagResultView()->goModalButtonPressed();
                              stage.advance(3);
                          });
                      });
 
-}  // namespace
+}  // namespace page_Tags

@@ -3,39 +3,39 @@
 // model: rulers, headers, the past-and-future band and disc pictures. And the timeline screen in the shell,
 // as it opens on the sample archive and zoomed to months and days, answered by the stand-in backend's
 // command table in-process (every request of the application goes to it instead of the network).
-#include <algorithm>
-#include <filesystem>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <tuple>
 
 #include "Archive.h"
 #include "Commands.h"
 #include "InProcessBackend.h"
-#include "LookBook.h"
 #include "LoginController.h"
+#include "LookBook.h"
 #include "Record.h"
 #include "SampleArchive.h"
 #include "Service.h"
-#include "base/AppPaths.h"
-#include "base/Calendar.h"
-#include "base/DispatchQueue.h"
-#include "net/Transport.h"
-#include "shell/MainStoryboard.h"
-#include "shell/WheelsMenuViewController.h"
-#include "views/Storyboard.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
-#include "ViewControllers/timeline/TimelineSetup.h"
-#include "ViewControllers/timeline/TimelineV2ViewController.h"
-#include "base/Json.h"
-#include "views/Layer.h"
-#include "views/Transaction.h"
-#include "views/View.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "ViewControllers/timeline/TimelineRulersLayer.h"
+#include "ViewControllers/timeline/TimelineSetup.h"
+#include "ViewControllers/timeline/TimelineV2ViewController.h"
+#include "base/AppPaths.h"
+#include "base/Calendar.h"
+#include "base/DispatchQueue.h"
+#include "base/Json.h"
+#include "net/Transport.h"
+#include "shell/MainStoryboard.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/Layer.h"
+#include "views/Storyboard.h"
+#include "views/Transaction.h"
+#include "views/View.h"
 
 namespace page_Timeline {
 
@@ -56,8 +56,10 @@ constexpr double kLevelOffset[] = {15'768'000, 1'296'000, 43'200, 1'800};
 base::Date busiest(const lookbook::Stage& stage, int level) {
     std::map<double, int> counts;
     for (const auto& record : stage.records)
-        if (auto t = record->timestamp()) ++counts[subPeriodStart(base::Date(*t), level).timeIntervalSince1970()];
-    auto best = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+        if (auto t = record->timestamp())
+            ++counts[subPeriodStart(base::Date(*t), level).timeIntervalSince1970()];
+    auto best =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
     return base::Date(best == counts.end() ? 1'700'000'000 : best->first);
 }
 
@@ -65,7 +67,8 @@ void axisPage(lookbook::Stage& stage, double scale, int level, base::Date centre
     auto screen = stage.root->view();
     const double width = 390, height = 844;
     double currentPosition = TimelineRulersLayer::positionFromDate(centre) * scale - height / 2;
-    double top = currentPosition / scale - 0.5 * height / scale, bottom = (currentPosition + 1.5 * height) / scale;
+    double top = currentPosition / scale - 0.5 * height / scale,
+           bottom = (currentPosition + 1.5 * height) / scale;
 
     // Clusters of the records in the window: (sub-period, category) -> count.
     std::map<std::pair<double, std::string>, int> clusters;
@@ -84,9 +87,11 @@ void axisPage(lookbook::Stage& stage, double scale, int level, base::Date centre
     const double half = width / 2 - 20;
     for (const auto& [key, count] : clusters) {
         double position = TimelineRulersLayer::positionFromDate(base::Date(key.first)) - kLevelOffset[level];
-        auto disc = TimelineDiscItem::newDiscItemWithCategory(key.second, count, position, level, std::int64_t(key.first));
+        auto disc = TimelineDiscItem::newDiscItemWithCategory(key.second, count, position, level,
+                                                              std::int64_t(key.first));
         jitter = jitter * 1103515245u + 12345u;
-        disc->setAnchorX(std::round((left ? half / 2 : half + 40 + half / 2) + double(int(jitter >> 16) % 21 - 10)));
+        disc->setAnchorX(
+            std::round((left ? half / 2 : half + 40 + half / 2) + double(int(jitter >> 16) % 21 - 10)));
         disc->setAnchorY(std::round(position));
         disc->setRadius(disc->wantedRadius());
         disc->setX(disc->anchorX());
@@ -123,7 +128,9 @@ void axisPage(lookbook::Stage& stage, double scale, int level, base::Date centre
 lookbook::Page decades("timeline-axis-decades", "The timeline's axis at decade scale with yearly discs",
                        [](lookbook::Stage& stage) { axisPage(stage, 3e-6, 0, busiest(stage, 0)); });
 lookbook::Page months("timeline-axis-months", "The timeline's axis at month scale with monthly discs",
-                      [](lookbook::Stage& stage) { axisPage(stage, 1e-4, 1, busiest(stage, 1) + 1'296'000); });
+                      [](lookbook::Stage& stage) {
+                          axisPage(stage, 1e-4, 1, busiest(stage, 1) + 1'296'000);
+                      });
 lookbook::Page days("timeline-axis-days", "The timeline's axis at day scale with hourly discs",
                     [](lookbook::Stage& stage) { axisPage(stage, 0.005, 3, busiest(stage, 2) + 43'200); });
 
@@ -134,7 +141,8 @@ void timelineScreenPage(lookbook::Stage& stage, std::optional<long> zoom) {
     if (root) root->showTimelineView();
     stage.advance(1.5);
     if (zoom && root) {
-        if (auto timeline = std::dynamic_pointer_cast<murvel::TimelineV2ViewController>(root->activeViewController())) {
+        if (auto timeline =
+                std::dynamic_pointer_cast<murvel::TimelineV2ViewController>(root->activeViewController())) {
             timeline->subMenuItemSelected(*zoom);
             stage.advance(1.5);
         }
@@ -149,4 +157,4 @@ lookbook::Page screenMonths("timeline-months", "The timeline screen zoomed to mo
 lookbook::Page screenDays("timeline-days", "The timeline screen zoomed to days by the sub-menu",
                           [](lookbook::Stage& stage) { timelineScreenPage(stage, 2); });
 
-}  // namespace
+}  // namespace page_Timeline

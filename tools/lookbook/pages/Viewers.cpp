@@ -33,22 +33,26 @@ void showContent(lookbook::Stage& stage, const std::string& category, Load load)
     stage.advance(0.5);
 }
 
-lookbook::Page mail("viewer-mail", "The mail viewer: header table above the message", [](lookbook::Stage& stage) {
-    showContent<murvel::MailDentViewController>(
-        stage, "mail", [](auto& viewer, const base::Data& bytes) { viewer.extractMailBodyToView(bytes); });
-});
+lookbook::Page mail("viewer-mail", "The mail viewer: header table above the message",
+                    [](lookbook::Stage& stage) {
+                        showContent<murvel::MailDentViewController>(
+                            stage, "mail", [](auto& viewer, const base::Data& bytes) {
+                                viewer.extractMailBodyToView(bytes);
+                            });
+                    });
 
 lookbook::Page note("viewer-note", "The note viewer", [](lookbook::Stage& stage) {
     showContent<murvel::HtmlDentViewController>(
         stage, "note", [](auto& viewer, const base::Data& bytes) { viewer.extractHtmlBodyToView(bytes); });
 });
 
-lookbook::Page contact("viewer-contact", "The contact viewer: picture, name, phone, e-mail and address", [](lookbook::Stage& stage) {
-    // The record as the backend answers it: its readable lines travel inline.
-    auto records = stage.recordsOf("contact");
-    if (records.empty()) return;
-    present<murvel::ContactDentViewController>(stage, records.front());
-    stage.advance(0.5);
-});
+lookbook::Page contact("viewer-contact", "The contact viewer: picture, name, phone, e-mail and address",
+                       [](lookbook::Stage& stage) {
+                           // The record as the backend answers it: its readable lines travel inline.
+                           auto records = stage.recordsOf("contact");
+                           if (records.empty()) return;
+                           present<murvel::ContactDentViewController>(stage, records.front());
+                           stage.advance(0.5);
+                       });
 
-}  // namespace
+}  // namespace page_Viewers

@@ -8,20 +8,20 @@
 #include <map>
 
 #include "InProcessBackend.h"
-#include "LookBook.h"
-#include "base/Json.h"
-#include "device/URLOpener.h"
-#include "views/Application.h"
 #include "LoginController.h"
-#include "model/DentCollection.h"
-#include "net/Transport.h"
-#include "shell/SubMenuView.h"
+#include "LookBook.h"
+#include "Vello/BackendURL.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "ViewControllers/wheel/WheelSetup.h"
-#include "Vello/BackendURL.h"
+#include "base/Json.h"
+#include "device/URLOpener.h"
+#include "model/DentCollection.h"
+#include "net/Transport.h"
+#include "shell/SubMenuView.h"
+#include "views/Application.h"
 #include "views/Label.h"
 #include "views/Storyboard.h"
 
@@ -56,14 +56,16 @@ public:
             std::int64_t count = 0;
             bool byCategory = parts[4].find("inCategories") != std::string::npos;
             for (const auto& record : items)
-                if (!byCategory || parts[4].find("[\"" + wheelCategory(*record) + "\"]") != std::string::npos) ++count;
+                if (!byCategory || parts[4].find("[\"" + wheelCategory(*record) + "\"]") != std::string::npos)
+                    ++count;
             body = std::to_string(count);
         } else if (parts.size() > 5 && parts[2] == "query" && parts[4] == "who") {
             body = person;
         } else if (parts.size() >= 7 && parts[2] == "query") {
             std::size_t offset = std::stoul(parts[5]), chunk = std::stoul(parts[6]);
             base::Array page;
-            for (std::size_t i = offset; i < pictures.size() && i < offset + chunk; ++i) page.push_back(base::Value(pictures[i]->values()));
+            for (std::size_t i = offset; i < pictures.size() && i < offset + chunk; ++i)
+                page.push_back(base::Value(pictures[i]->values()));
             body = *base::Json::write(base::Value(page));
         }
         net::Response response;
@@ -92,7 +94,8 @@ struct Backend {
         const auto* contents = &stage.contents;
         murvel::wheel::setCoverLoader([contents](const std::string&, const std::string& digest, auto done) {
             auto found = contents->find(digest);
-            done(found == contents->end() ? std::nullopt : std::optional<base::Data>(base::Data(found->second)));
+            done(found == contents->end() ? std::nullopt
+                                          : std::optional<base::Data>(base::Data(found->second)));
         });
     }
     ~Backend() {
@@ -109,14 +112,17 @@ void backdrop(lookbook::Stage& stage) {
     screen->setBackgroundColor(gfx::Color::fromWhite(0.95));
     for (int i = 0; i < 6; ++i) {
         auto card = views::View::create({12, 110 + i * 120.0, 366, 108});
-        card->setBackgroundColor(i % 2 ? gfx::Color::fromRGB255(214, 54, 104) : gfx::Color::fromRGB255(72, 175, 167));
+        card->setBackgroundColor(i % 2 ? gfx::Color::fromRGB255(214, 54, 104)
+                                       : gfx::Color::fromRGB255(72, 175, 167));
         card->layer()->setCornerRadius(8);
         screen->addSubview(card);
     }
 }
 
-std::shared_ptr<murvel::WheelActionView2Controller> openWheel(lookbook::Stage& stage, murvel::WheelActionItemPtr item) {
-    auto wheel = murvel::WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), stage.root);
+std::shared_ptr<murvel::WheelActionView2Controller> openWheel(lookbook::Stage& stage,
+                                                              murvel::WheelActionItemPtr item) {
+    auto wheel =
+        murvel::WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item), stage.root);
     stage.advance(2.5);
     return wheel;
 }
@@ -127,18 +133,19 @@ std::shared_ptr<murvel::DentCollection> selection(lookbook::Stage& stage, Backen
     return std::make_shared<murvel::DentCollection>(records, "Feed selection");
 }
 
-lookbook::Page wheelRecord("wheel-record", "The action wheel on one contact: its counts and its call, message and mail actions",
-                           [](lookbook::Stage& stage) {
-                               Backend backend(stage);
-                               backdrop(stage);
-                               auto contacts = stage.recordsOf("contact", 1);
-                               if (contacts.empty()) return;
-                               auto contact = contacts.front();
-                               backend.transport->items = {contact};
-                               backend.transport->person = R"([{"phones": ["+46 70 123 45 67", "08 555 012 34"],
+lookbook::Page wheelRecord(
+    "wheel-record", "The action wheel on one contact: its counts and its call, message and mail actions",
+    [](lookbook::Stage& stage) {
+        Backend backend(stage);
+        backdrop(stage);
+        auto contacts = stage.recordsOf("contact", 1);
+        if (contacts.empty()) return;
+        auto contact = contacts.front();
+        backend.transport->items = {contact};
+        backend.transport->person = R"([{"phones": ["+46 70 123 45 67", "08 555 012 34"],
                                                                 "emails": ["anna.berg@example.org"]}])";
-                               openWheel(stage, contact);
-                           });
+        openWheel(stage, contact);
+    });
 
 lookbook::Page wheelSelection("wheel-selection", "The action wheel on a selection of feed cards: its actions",
                               [](lookbook::Stage& stage) {
@@ -147,7 +154,8 @@ lookbook::Page wheelSelection("wheel-selection", "The action wheel on a selectio
                                   openWheel(stage, selection(stage, backend));
                               });
 
-lookbook::Page wheelOverview("wheel-overview", "The action wheel on a selection: the overview ring of counted categories",
+lookbook::Page wheelOverview("wheel-overview",
+                             "The action wheel on a selection: the overview ring of counted categories",
                              [](lookbook::Stage& stage) {
                                  Backend backend(stage);
                                  backdrop(stage);
@@ -157,7 +165,8 @@ lookbook::Page wheelOverview("wheel-overview", "The action wheel on a selection:
                                  stage.advance(1.5);
                              });
 
-lookbook::Page addMenu("wheel-add-menu", "The add menu opened from the wheel: a playlist or a topic of the records",
+lookbook::Page addMenu("wheel-add-menu",
+                       "The add menu opened from the wheel: a playlist or a topic of the records",
                        [](lookbook::Stage& stage) {
                            // The menu counts the selection's songs and records: the stand-in backend answers.
                            lookbook::LiveBackend live;
@@ -165,29 +174,31 @@ lookbook::Page addMenu("wheel-add-menu", "The add menu opened from the wheel: a 
                            // The menu is a scene of the wheel's storyboard, as the application registers it.
                            views::Storyboard::clearRegistry();
                            murvel::installWheelScenes();
-                           auto wheel = openWheel(stage, std::make_shared<murvel::DentCollection>(stage.variedRecords(24), "Feed selection"));
+                           auto wheel = openWheel(stage, std::make_shared<murvel::DentCollection>(
+                                                             stage.variedRecords(24), "Feed selection"));
                            wheel->onAddAction();
                            stage.advance(1.5);
                            views::Storyboard::clearRegistry();
                        });
 
-lookbook::Page chooser("topic-chooser", "The topic chooser: a title from the filter and the records' pictures as covers",
-                       [](lookbook::Stage& stage) {
-                           Backend backend(stage);
-                           backdrop(stage);
-                           auto tokens = murvel::DentFilter::withDictionary(base::Dictionary{
-                               {"operation", "inSearchTokens"},
-                               {"tokens", base::Array{base::Value(base::Dictionary{
-                                              {"name", "person"}, {"value", "p1"}, {"displayValue", "Anna Berg"}})}}});
-                           auto filter = murvel::DentFilter::withConjunctFilters(
-                               {murvel::DentFilter::withPeriodFrom(1'685'570'400, 1'688'162'400), tokens});
-                           auto box = std::make_shared<murvel::ImageAndTitleChooserViewController>();
-                           box->awakeFromNib();
-                           box->dentFilter = filter;
-                           box->chosenTitle = murvel::ImageAndTitleChooserViewController::dentFilterToTitleDescription(filter);
-                           box->commandTitle = "Create Topic";
-                           stage.root->present(box, false);
-                           stage.advance(2);
-                       });
+lookbook::Page chooser(
+    "topic-chooser", "The topic chooser: a title from the filter and the records' pictures as covers",
+    [](lookbook::Stage& stage) {
+        Backend backend(stage);
+        backdrop(stage);
+        auto tokens = murvel::DentFilter::withDictionary(base::Dictionary{
+            {"operation", "inSearchTokens"},
+            {"tokens", base::Array{base::Value(base::Dictionary{
+                           {"name", "person"}, {"value", "p1"}, {"displayValue", "Anna Berg"}})}}});
+        auto filter = murvel::DentFilter::withConjunctFilters(
+            {murvel::DentFilter::withPeriodFrom(1'685'570'400, 1'688'162'400), tokens});
+        auto box = std::make_shared<murvel::ImageAndTitleChooserViewController>();
+        box->awakeFromNib();
+        box->dentFilter = filter;
+        box->chosenTitle = murvel::ImageAndTitleChooserViewController::dentFilterToTitleDescription(filter);
+        box->commandTitle = "Create Topic";
+        stage.root->present(box, false);
+        stage.advance(2);
+    });
 
-}  // namespace
+}  // namespace page_Wheel
