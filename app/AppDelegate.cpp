@@ -77,7 +77,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     step("connectivity");
 
     // 4. Analytics, with the project token of the build.
-    auto& analytics = device::AnalyticsClient::sharedInstance();
+    auto& analytics = device::AnalyticsClient::shared();
     analytics.start(base::Settings::shared().string("analyticsToken"));
     for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"})
         analytics.unregisterSuperProperty(property);

@@ -104,7 +104,7 @@ int runHeadless() {
     });
 
     // The analytics client, with the project token of the build (empty: nothing leaves the process).
-    auto& analytics = device::AnalyticsClient::sharedInstance();
+    auto& analytics = device::AnalyticsClient::shared();
     analytics.start(base::Settings::shared().string("analyticsToken"));
     for (const char* property : {"Murvel uuid", "Account uuid", "Device uuid"})
         analytics.unregisterSuperProperty(property);

@@ -22,7 +22,7 @@ std::shared_ptr<DropboxController> DropboxController::withCompletion(Completion 
 }
 
 void DropboxController::start() {
-    auto& client = DropboxSignInClient::sharedInstance();
+    auto& client = DropboxSignInClient::shared();
     if (!client.isSetUp()) client.setupWithAppKey(base::Settings::shared().string("dropboxAppKey"));
     std::string shown;
     if (client.authorize([&shown](const std::string& page) {
@@ -39,7 +39,7 @@ void DropboxController::start() {
 
 bool DropboxController::handleURL(const net::URL& url) {
     std::weak_ptr<DropboxController> weak = std::static_pointer_cast<DropboxController>(shared_from_this());
-    const bool taken = DropboxSignInClient::sharedInstance().handleRedirectURL(
+    const bool taken = DropboxSignInClient::shared().handleRedirectURL(
         url, [weak, url](DropboxSignInClient::AuthResult result) {
             auto self = weak.lock();
             if (!self) return;
@@ -56,7 +56,7 @@ bool DropboxController::handleURL(const net::URL& url) {
             }
             const std::string token = result.token->accessToken;
             const std::string uid = result.token->uid;
-            DropboxSignInClient::sharedInstance().getCurrentAccount(
+            DropboxSignInClient::shared().getCurrentAccount(
                 [weak, token, uid](std::optional<DropboxSignInClient::Account> account) {
                     if (auto controller = weak.lock())
                         controller->postAccessToken(token, account && account->email ? *account->email : uid);

@@ -37,7 +37,7 @@ std::string dropboxErrorText(const net::Result& result) {
 
 }  // namespace
 
-DropboxSignInClient& DropboxSignInClient::sharedInstance() {
+DropboxSignInClient& DropboxSignInClient::shared() {
     static DropboxSignInClient* shared = new DropboxSignInClient();  // lives for the whole process
     return *shared;
 }

@@ -34,7 +34,7 @@ public:
     };
     using OpenURL = std::function<void(const std::string& url)>;
 
-    static DropboxSignInClient& sharedInstance();
+    static DropboxSignInClient& shared();
 
     void setupWithAppKey(std::string appKey);
     bool isSetUp() const;

@@ -10,7 +10,7 @@ namespace {
 constexpr const char* ErrorDomain = "com.google.GIDSignIn";
 }
 
-GoogleSignInClient& GoogleSignInClient::sharedInstance() {
+GoogleSignInClient& GoogleSignInClient::shared() {
     static GoogleSignInClient* shared = new GoogleSignInClient();
     return *shared;
 }

@@ -27,7 +27,7 @@ public:
     using SignInCallback =
         std::function<void(const std::optional<User>& user, const std::optional<base::Error>& error)>;
 
-    static GoogleSignInClient& sharedInstance();
+    static GoogleSignInClient& shared();
 
     void configure(std::optional<std::string> clientId, std::optional<std::string> serverClientId,
                    std::optional<std::vector<std::string>> scopes);

@@ -29,7 +29,7 @@ State& state() {
 }
 
 device::AnalyticsClient& client() {
-    return device::AnalyticsClient::sharedInstance();
+    return device::AnalyticsClient::shared();
 }
 
 const std::string& anonymousId() {

@@ -103,8 +103,8 @@ void ServiceSignInController::reset() {
         selectedServices_ = base::Dictionary();
     }
     observation.cancel();
-    TwitterSignInClient::sharedInstance().reset();
-    DropboxSignInClient::sharedInstance().reset();
+    TwitterSignInClient::shared().reset();
+    DropboxSignInClient::shared().reset();
 }
 
 void ServiceSignInController::reload() {
@@ -129,7 +129,7 @@ void ServiceSignInController::reload() {
 void ServiceSignInController::setupSignInFromClientAndScope(const std::optional<base::Value>& answer) {
     if (!answer || !answer->isDictionary()) return;  // a failed fetch changes nothing
     const auto& clients = answer->dictionary();
-    auto& google = GoogleSignInClient::sharedInstance();
+    auto& google = GoogleSignInClient::shared();
     auto googleServer = entryText(clients, "google", "applicationId");
     auto googleScope = entryText(clients, "google", "scope");
     if (googleServer && googleScope)
@@ -167,7 +167,7 @@ base::Array ServiceSignInController::stringKeysToNumberArray(const base::Diction
 
 void ServiceSignInController::googleSignInWithServices(const base::Dictionary& services,
                                                        CredentialsCompletion completion) {
-    auto& google = GoogleSignInClient::sharedInstance();
+    auto& google = GoogleSignInClient::shared();
     std::vector<std::string> scopes;
     for (const auto& [id, list] : services)
         if (const auto* items = list.getArray())
@@ -320,7 +320,7 @@ void ServiceSignInController::twitterSignInWithCompletion(CredentialsCompletion 
 }
 
 bool ServiceSignInController::handleURL(const net::URL& url) {
-    if (GoogleSignInClient::sharedInstance().handleURL(url)) return true;
+    if (GoogleSignInClient::shared().handleURL(url)) return true;
     std::shared_ptr<DropboxController> dropbox;
     std::shared_ptr<TwitterController> twitter;
     std::shared_ptr<EvernoteController> evernote;

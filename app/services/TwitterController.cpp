@@ -12,7 +12,7 @@ namespace murvel {
 
 std::shared_ptr<TwitterController> TwitterController::withCompletion(Completion completion) {
     auto controller = std::make_shared<TwitterController>();
-    auto& client = TwitterSignInClient::sharedInstance();
+    auto& client = TwitterSignInClient::shared();
     if (!client.isStarted()) {
         const auto& settings = base::Settings::shared();
         client.startWithConsumerKey(settings.string("twitterConsumerKey"),
@@ -31,7 +31,7 @@ std::shared_ptr<TwitterController> TwitterController::withCompletion(Completion 
 }
 
 bool TwitterController::handleURL(const net::URL& url, const base::Dictionary& options) {
-    return TwitterSignInClient::sharedInstance().applicationOpenURL(url, options);
+    return TwitterSignInClient::shared().applicationOpenURL(url, options);
 }
 
 void TwitterController::sendTwitterAuthToken(const std::string& token, const std::string& secret,

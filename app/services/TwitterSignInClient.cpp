@@ -17,7 +17,7 @@ std::string twitterBase() {
 }
 }  // namespace
 
-TwitterSignInClient& TwitterSignInClient::sharedInstance() {
+TwitterSignInClient& TwitterSignInClient::shared() {
     static TwitterSignInClient* shared = new TwitterSignInClient();  // lives for the whole process
     return *shared;
 }

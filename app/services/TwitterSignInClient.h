@@ -30,7 +30,7 @@ public:
     using LogInCompletion =
         std::function<void(const std::optional<Session>& session, const std::optional<base::Error>& error)>;
 
-    static TwitterSignInClient& sharedInstance();
+    static TwitterSignInClient& shared();
 
     void startWithConsumerKey(std::string key, std::string secret);
     bool isStarted() const;

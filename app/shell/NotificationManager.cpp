@@ -29,7 +29,7 @@ namespace murvel {
 
 namespace {
 
-std::shared_ptr<NotificationManager>& sharedManager() {
+std::shared_ptr<NotificationManager>& shared() {
     static std::shared_ptr<NotificationManager> manager;
     return manager;
 }
@@ -134,7 +134,7 @@ std::string loggablePayload(const base::Dictionary& payload) {
 // --- Life ---
 
 NotificationManager& NotificationManager::getSingletonInstance() {
-    auto& manager = sharedManager();
+    auto& manager = shared();
     if (!manager) manager = make();
     return *manager;
 }
@@ -146,7 +146,7 @@ std::shared_ptr<NotificationManager> NotificationManager::make() {
 }
 
 void NotificationManager::resetSingletonForTesting() {
-    sharedManager().reset();
+    shared().reset();
 }
 
 void NotificationManager::start() {

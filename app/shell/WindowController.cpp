@@ -88,14 +88,14 @@ std::shared_ptr<WindowController> WindowController::self() {
     return std::static_pointer_cast<WindowController>(shared_from_this());
 }
 
-std::shared_ptr<WindowController> WindowController::instance() {
+std::shared_ptr<WindowController> WindowController::shared() {
     std::lock_guard guard(windowInstanceLock);
     return windowInstance().lock();
 }
 
 void WindowController::setStatusBarVisible(bool visible) {
     windowStatusBarVisible.store(visible);
-    if (auto controller = instance()) controller->setNeedsStatusBarAppearanceUpdate();
+    if (auto controller = shared()) controller->setNeedsStatusBarAppearanceUpdate();
 }
 
 bool WindowController::statusBarVisible() {
@@ -103,7 +103,7 @@ bool WindowController::statusBarVisible() {
 }
 
 void WindowController::revealSearchViewOfInstance() {
-    if (auto controller = instance()) controller->revealSearchView();
+    if (auto controller = shared()) controller->revealSearchView();
 }
 
 void WindowController::externallyTrackUser() {
@@ -111,7 +111,7 @@ void WindowController::externallyTrackUser() {
     if (defaults.boolForKey(FirstTokenProcessedKey)) return;
     // Set before the tracking check: the report is tried at most once per installation.
     defaults.setBool(FirstTokenProcessedKey, true);
-    auto& advertising = device::AdvertisingIdentifierManager::sharedManager();
+    auto& advertising = device::AdvertisingIdentifierManager::shared();
     if (!advertising.isAdvertisingTrackingEnabled()) return;
     auto request = BackendCommands::reportRegistration(advertising.advertisingIdentifier());
     if (!request) return;

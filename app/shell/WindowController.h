@@ -62,7 +62,7 @@ public:
     ~WindowController() override;
 
     // The instance the class methods reach (null until a view has loaded).
-    static std::shared_ptr<WindowController> instance();
+    static std::shared_ptr<WindowController> shared();
     static void setStatusBarVisible(bool visible);
     static bool statusBarVisible();
     static void revealSearchViewOfInstance();

@@ -2,7 +2,7 @@
 
 namespace device {
 
-AdvertisingIdentifierManager& AdvertisingIdentifierManager::sharedManager() {
+AdvertisingIdentifierManager& AdvertisingIdentifierManager::shared() {
     static AdvertisingIdentifierManager manager;
     return manager;
 }

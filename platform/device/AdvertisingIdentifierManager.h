@@ -12,7 +12,7 @@ class AdvertisingIdentifierManager {
 public:
     static constexpr const char* ZeroIdentifier = "00000000-0000-0000-0000-000000000000";
 
-    static AdvertisingIdentifierManager& sharedManager();
+    static AdvertisingIdentifierManager& shared();
 
     bool isAdvertisingTrackingEnabled() const;
     // The identifier as an upper-case UUID text.

@@ -33,7 +33,7 @@ std::shared_ptr<base::DispatchQueue> analyticsQueue() {
 
 AnalyticsClient::AnalyticsClient() : distinctId_(base::Crypto::uuidV4()) {}
 
-AnalyticsClient& AnalyticsClient::sharedInstance() {
+AnalyticsClient& AnalyticsClient::shared() {
     static AnalyticsClient* instance = new AnalyticsClient();  // lives as long as the process
     return *instance;
 }

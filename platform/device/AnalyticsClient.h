@@ -29,7 +29,7 @@ public:
             value;  // properties of an event; the value of a user property; the distinct id of an alias
     };
 
-    static AnalyticsClient& sharedInstance();
+    static AnalyticsClient& shared();
 
     // Starts with the project token (empty: nothing is ever sent).
     void start(std::string token);

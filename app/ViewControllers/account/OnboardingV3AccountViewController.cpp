@@ -622,7 +622,7 @@ void OnboardingV3AccountViewController::createAnswered(const void* request, std:
                 if (auto h = weakHost.lock()) h->allowMoveFromPage(2, 4);
             });
         }
-        bool consent = device::AdvertisingIdentifierManager::sharedManager().isAdvertisingTrackingEnabled();
+        bool consent = device::AdvertisingIdentifierManager::shared().isAdvertisingTrackingEnabled();
         MurvelMixpanel::trackAccount("created",
                                      base::Dictionary{{"Facebook Consent", consent ? "true" : "false"}});
     });

@@ -117,7 +117,7 @@ TEST_F(ConnectedSignInTest, TwitterSignsInWithSignedRequestsAndPostsTheTokenPair
     // A second sign-in does not start the client again; refusing on the page ends it with NO and a log entry.
     signIns().twitterSignInWithCompletion(record());
     EXPECT_TRUE(open(consent(false)));
-    EXPECT_EQ(TwitterSignInClient::sharedInstance().startCount(), 1);
+    EXPECT_EQ(TwitterSignInClient::shared().startCount(), 1);
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
     EXPECT_NE(providerLog().find("TwitterController -[Twitter logInWithCompletion:"), std::string::npos);
     EXPECT_EQ(postedBodies().size(), 1u);

@@ -38,7 +38,7 @@ protected:
         fake->respond("POST", "/Vello/credentials", 200, "ok", {}, true);
     }
     void TearDown() override {
-        GoogleSignInClient::sharedInstance().reset();
+        GoogleSignInClient::shared().reset();
         DeepLinkManager::getSingletonInstance().resetDeepLink();
         SpotifyMusicPlayer::getSingletonInstance().reset();
         device::AlertPresenter::shared().reset();
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(ServiceSignInTest, ClientIdsAndScopesConfigureTheClients) {
-    auto& google = GoogleSignInClient::sharedInstance();
+    auto& google = GoogleSignInClient::shared();
     auto apply = [&](const char* json) { signIns().setupSignInFromClientAndScope(base::Json::parse(json)); };
 
     apply(R"({"google":{"applicationId":"srv","scope":"email profile"},"microsoft":{"scope":"Mail.Read"},
@@ -117,7 +117,7 @@ TEST_F(ServiceSignInTest, GoogleSignInPostsTheCodeWithTheSelectedServices) {
     signIns().googleSignInWithServices(services, record());  // replaces the first sign-in
     runUntilIdle();
     EXPECT_EQ(outcomes, std::vector<bool>{false});
-    EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), (std::vector<std::string>{"a", "b", "b", "c"}));
+    EXPECT_EQ(GoogleSignInClient::shared().scopes(), (std::vector<std::string>{"a", "b", "b", "c"}));
     EXPECT_EQ(pageParameter("scope"), "a b b c");
     auto state = pageParameter("state");
     EXPECT_NE(state, firstState);

@@ -21,11 +21,11 @@ protected:
     void SetUp() override {
         VelloFixture::SetUp();
         MurvelMixpanel::resetForTesting();
-        device::AnalyticsClient::sharedInstance().resetForTesting();
+        device::AnalyticsClient::shared().resetForTesting();
         device::AnalyticsClient::clearRecordedCalls();
     }
     void TearDown() override {
-        device::AnalyticsClient::sharedInstance().resetForTesting();
+        device::AnalyticsClient::shared().resetForTesting();
         device::AnalyticsClient::clearRecordedCalls();
         MurvelMixpanel::resetForTesting();
         VelloFixture::TearDown();
@@ -126,7 +126,7 @@ TEST_F(MurvelMixpanelTest, EventShapes) {
 }
 
 TEST_F(MurvelMixpanelTest, TheClientSendsOnlyWithAProjectToken) {
-    auto& client = device::AnalyticsClient::sharedInstance();
+    auto& client = device::AnalyticsClient::shared();
     base::Settings::setForTesting(base::Dictionary{{"analyticsURL", "https://analytics.example/track"}});
     MurvelMixpanel::trackAccount("logged in");
     EXPECT_EQ(client.queuedCount(), 0u);  // no token: nothing is even queued

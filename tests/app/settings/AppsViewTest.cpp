@@ -446,11 +446,11 @@ TEST_F(AppsViewTest, AGoogleAccountIsAddedWithTheSubServicesTickedInTheChooser) 
     chooser->didSelectRowAtIndexPath(table, {0, 0});
     chooser->didSelectRowAtIndexPath(table, {0, 1});
     EXPECT_FALSE(chooser->connectButton->isEnabled()) << "nothing ticked, nothing to connect";
-    GoogleSignInClient::sharedInstance().setScopes(Scopes(std::vector<std::string>{"before"}));
+    GoogleSignInClient::shared().setScopes(Scopes(std::vector<std::string>{"before"}));
     chooser->closeButtonPressed();
     runUntilIdle();
     advance(0.5);
-    EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), Scopes(std::vector<std::string>{"before"}))
+    EXPECT_EQ(GoogleSignInClient::shared().scopes(), Scopes(std::vector<std::string>{"before"}))
         << "closing sends nothing";
 
     chooser = openChooser();
@@ -460,8 +460,8 @@ TEST_F(AppsViewTest, AGoogleAccountIsAddedWithTheSubServicesTickedInTheChooser) 
     runUntilIdle();
     advance(0.5);
     EXPECT_FALSE(accountsScreen->presentedViewController());
-    EXPECT_EQ(GoogleSignInClient::sharedInstance().scopes(), Scopes(std::vector<std::string>{"drive"}));
-    GoogleSignInClient::sharedInstance().setScopes(std::nullopt);
+    EXPECT_EQ(GoogleSignInClient::shared().scopes(), Scopes(std::vector<std::string>{"drive"}));
+    GoogleSignInClient::shared().setScopes(std::nullopt);
     device::WebSignInPage::reset();
 }
 

@@ -44,7 +44,7 @@ protected:
         LoginController::controller().reset();
         LoginController::controller().setSessionId("session-1234");
         base::UserDefaults::install(base::UserDefaults::inMemory());
-        device::AdvertisingIdentifierManager::sharedManager().reset();
+        device::AdvertisingIdentifierManager::shared().reset();
     }
     void TearDown() override {
         WindowControllerHooks::installed() = {};
@@ -349,7 +349,7 @@ TEST_F(WindowControllerTest, SignInNotificationsRunOnTheMainQueue) {
 }
 
 TEST_F(WindowControllerTest, TheRegistrationIsReportedAtMostOncePerInstallation) {
-    auto& advertising = device::AdvertisingIdentifierManager::sharedManager();
+    auto& advertising = device::AdvertisingIdentifierManager::shared();
     auto reports = [&] { return fake->requests("GET", "/Vello/reportregistration").size(); };
 
     WindowController::externallyTrackUser();  // tracking not allowed: the flag is set, nothing is sent
