@@ -1,6 +1,7 @@
 #include "RootContainerHooks.h"
 
 #include "LoginController.h"
+#include "ViewControllers/viewers/WebViewRenderer.h"
 #include "shell/ApplicationHints.h"
 #include "shell/DemoController.h"
 #include "shell/LaunchScreenExtender.h"
@@ -15,6 +16,9 @@ void installRootContainerHooks() {
         LaunchScreenExtender::getSingletonInstance().attachToView(view, giveUpAfter);
     };
     hooks.detachLaunchScreen = [] { LaunchScreenExtender::getSingletonInstance().detach(); };
+    hooks.offscreenRendererHost = [](const std::shared_ptr<views::View>& view) {
+        WebViewRenderer::configureParent(view);
+    };
     hooks.launchScreenToOnboardingColor = [](std::function<void()> done) {
         LaunchScreenExtender::getSingletonInstance().transitionToPink(std::move(done));
     };

@@ -394,6 +394,8 @@ void WheelsMenuViewController::viewWillAppear(bool) {
     auto& firstTime = WheelsMenuHooks::required(hooks.launchScreenFirstTime, "launchScreenFirstTime");
     auto& attach = WheelsMenuHooks::required(hooks.attachLaunchScreen, "attachLaunchScreen");
     if (firstTime && firstTime() && attach) attach(view(), LaunchScreenGiveUp);
+    if (auto& host = WheelsMenuHooks::required(hooks.offscreenRendererHost, "offscreenRendererHost"))
+        host(view());
     updateDemoIndicator();
 }
 

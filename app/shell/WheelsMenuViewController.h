@@ -62,6 +62,8 @@ struct WheelsMenuHooks {
     std::function<void()> hintDrilldown;
     std::function<void(bool longPress)> hintRangeButton;
     std::function<void(DentFilterPtr filter, const std::string& name)> openActionWheel;
+    // Hands the container's view, each time it is about to appear, to the off-screen HTML renderers.
+    std::function<void(const std::shared_ptr<views::View>& view)> offscreenRendererHost;
 
     static WheelsMenuHooks& installed();
     // `hook` as it is; when the start-up has not installed it, a navigation fault naming it.

@@ -11,8 +11,10 @@ namespace murvel {
 
 namespace {
 
-std::shared_ptr<views::View>& hostView() {
-    static std::shared_ptr<views::View> view;
+// Held weakly: the container owns its view, and a view kept past the window's end would be torn down with the
+// program's statics.
+std::weak_ptr<views::View>& hostView() {
+    static std::weak_ptr<views::View> view;
     return view;
 }
 
@@ -21,11 +23,11 @@ constexpr double kPageZoom = 0.5;  // the viewport's initial scale
 }  // namespace
 
 void WebViewRenderer::configureParent(std::shared_ptr<views::View> view) {
-    hostView() = std::move(view);
+    hostView() = view;
 }
 
 std::shared_ptr<views::View> WebViewRenderer::parent() {
-    return hostView();
+    return hostView().lock();
 }
 
 void WebViewRenderer::addRenderRequest(base::Data data, std::any object, Completion completion) {

@@ -156,6 +156,7 @@ protected:
         hooks.launchScreenFirstTime = [] { return false; };
         hooks.attachLaunchScreen = [](const std::shared_ptr<views::View>&, double) {};
         hooks.detachLaunchScreen = [] {};
+        hooks.offscreenRendererHost = [](const std::shared_ptr<views::View>&) {};
         hooks.refreshPinProtection = [] {};
         hooks.pinLockDue = [] { return false; };
         hooks.notePinActivation = [] {};
