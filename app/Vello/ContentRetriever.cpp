@@ -51,11 +51,6 @@ std::optional<base::Data> ContentRetriever::data() const {
     return data_;
 }
 
-bool ContentRetriever::hasEnded() const {
-    std::lock_guard guard(lock_);
-    return ended_;
-}
-
 net::URL ContentRetriever::url() const {
     std::lock_guard guard(lock_);
     return url_;

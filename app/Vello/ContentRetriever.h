@@ -50,7 +50,6 @@ public:
     static std::optional<base::Data> decryptedData(std::string_view encrypted, std::string_view digest);
 
     std::optional<base::Data> data() const;
-    bool hasEnded() const;
     const std::string& digest() const { return digest_; }
     net::URL url() const;
     std::int64_t retryUrlCount() const;

@@ -65,8 +65,6 @@ public:
     const std::shared_ptr<StringVelloRetriever>& countRetriever() const { return countRetriever_; }
     std::int64_t currentItem() const { return currentItem_; }
     void setCurrentItem(std::int64_t item) { currentItem_ = item; }
-    bool isCounting() const { return static_cast<bool>(countCompletionHandler_); }
-    bool isEnumerating() const { return static_cast<bool>(dataCompletionHandler_); }
 
 private:
     std::optional<std::string> filterPath() const;

@@ -20,11 +20,6 @@ WheelActionItemBase::ShareItemMaker& shareItemMaker() {
     return maker;
 }
 
-WheelActionItemBase::Snapshotter& snapshotter() {
-    static WheelActionItemBase::Snapshotter snapshot;
-    return snapshot;
-}
-
 WheelActionItemBase::Snapshotter& defaultSnapshotter() {
     static WheelActionItemBase::Snapshotter snapshot;
     return snapshot;
@@ -43,7 +38,7 @@ std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
     WheelActionItemBase::Snapshotter snapshot;
     {
         std::lock_guard guard(hooksLock);
-        snapshot = snapshotter() ? snapshotter() : defaultSnapshotter();
+        snapshot = defaultSnapshotter();
     }
     return snapshot ? snapshot(view) : nullptr;
 }
@@ -53,11 +48,6 @@ std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
 void WheelActionItemBase::setShareItemMaker(ShareItemMaker maker) {
     std::lock_guard guard(hooksLock);
     shareItemMaker() = std::move(maker);
-}
-
-void WheelActionItemBase::setSnapshotter(Snapshotter snapshot) {
-    std::lock_guard guard(hooksLock);
-    snapshotter() = std::move(snapshot);
 }
 
 void WheelActionItemBase::setDefaultSnapshotter(Snapshotter snapshot) {

@@ -49,10 +49,8 @@ public:
     // How a record becomes its share item (by default the record's own, which the share sheet asks for its
     // content); nullptr restores the default.
     static void setShareItemMaker(ShareItemMaker maker);
-    // How a source view becomes a picture (by default the one installed at start, UIImageEffects::
-    // takeSnapshotOfView: the whole hierarchy after pending layout, at the frame's size and the screen's
-    // scale); nullptr restores the default.
-    static void setSnapshotter(Snapshotter snapshotter);
+    // How a source view becomes a picture: installed at start, UIImageEffects::takeSnapshotOfView (the whole
+    // hierarchy after pending layout, at the frame's size and the screen's scale); none gives no picture.
     static void setDefaultSnapshotter(Snapshotter snapshotter);
 
     const std::shared_ptr<base::Array>& sharedItems() const { return sharedItems_; }

@@ -50,7 +50,6 @@ public:
     bool handleRedirectURL(const net::URL& url, std::function<void(AuthResult)> done);
     // The current account of the signed-in client; nothing when it cannot be read. Runs `done` once.
     void getCurrentAccount(std::function<void(std::optional<Account>)> done);
-    const std::optional<AccessToken>& authorizedToken() const { return token_; }
 
     // Back to a client that was never set up (tests).
     void reset();

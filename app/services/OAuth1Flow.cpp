@@ -34,11 +34,6 @@ std::string OAuth1Flow::temporaryTokenSecret() const {
     return temporaryTokenSecret_;
 }
 
-bool OAuth1Flow::isWaitingForCallback() const {
-    std::lock_guard guard(lock_);
-    return waitingForCallback_;
-}
-
 std::string OAuth1Flow::authorizationPage() const {
     std::lock_guard guard(lock_);
     return page_;

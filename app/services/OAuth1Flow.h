@@ -53,7 +53,6 @@ public:
     const std::string& nonce() const { return nonce_; }
     std::string temporaryToken() const;
     std::string temporaryTokenSecret() const;
-    bool isWaitingForCallback() const;
     // The consent page's address once the temporary credential has arrived.
     std::string authorizationPage() const;
 

@@ -14,11 +14,6 @@ namespace murvel {
 OAuthSignInController::OAuthSignInController(Service service, Completion completion)
     : CredentialsSignIn(std::move(completion)), service_(std::move(service)) {}
 
-bool OAuthSignInController::isPending() const {
-    std::lock_guard guard(lock_);
-    return pending_;
-}
-
 void OAuthSignInController::start() {
     if (service_.clientId.empty()) {
         base::Log::info("[%s]: sign-in is not configured (no client id)", service_.name.c_str());

@@ -50,9 +50,7 @@ public:
     // YES when `url` is this sign-in's redirect (then the sign-in ends); NO otherwise.
     virtual bool handleURL(const net::URL& url);
 
-    bool isPending() const;
     const std::string& redirectUrl() const { return escapedRedirect_; }  // escaped with the path escaper
-    const std::optional<std::string>& authorizationURL() const { return authorizationURL_; }
     const Service& service() const { return service_; }
 
     // The redirect's parameters: query items (a later one wins), or the Microsoft split: parts of exactly

@@ -47,7 +47,6 @@ public:
     bool handleURL(const net::URL& url);
     // Marks an authorization started by the player as waiting for the app's redirect.
     void beginAuthorization();
-    bool isAuthorizationPending() const { return authorizationPending_; }
     // The connection token the app's last redirect brought.
     std::optional<std::string> connectionToken() const;
 

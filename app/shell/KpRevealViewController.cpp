@@ -77,9 +77,6 @@ void KpRevealViewController::allowDeviceRotation(bool allow) {
     rotationAllowed = allow;
 }
 
-bool KpRevealViewController::deviceRotationAllowed() {
-    return rotationAllowed;
-}
 void KpRevealViewController::ignoreSwipeToOpenGesture(bool ignore) {
     swipeIgnored = ignore;
 }

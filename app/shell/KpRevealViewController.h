@@ -163,7 +163,6 @@ public:
 
     // Class-wide switches.
     static void allowDeviceRotation(bool allow);
-    static bool deviceRotationAllowed();
     static void ignoreSwipeToOpenGesture(bool ignore);
     static bool swipeToOpenGestureIgnored();
 

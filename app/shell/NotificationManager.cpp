@@ -145,10 +145,6 @@ std::shared_ptr<NotificationManager> NotificationManager::make() {
     return manager;
 }
 
-void NotificationManager::resetSingletonForTesting() {
-    shared().reset();
-}
-
 void NotificationManager::start() {
     auto& center = base::NotificationCenter::defaultCenter();
     std::weak_ptr<NotificationManager> weak = weak_from_this();

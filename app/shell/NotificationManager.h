@@ -52,8 +52,6 @@ public:
     static void setupForApplicationStart() {}
     // A manager of its own, subscribed to the application's state changes (tests).
     static std::shared_ptr<NotificationManager> make();
-    // Tests: the next getSingletonInstance() makes a fresh manager.
-    static void resetSingletonForTesting();
     explicit NotificationManager(Private) {}
 
     void registerForNotificationDestination(const std::shared_ptr<views::View>& view) {

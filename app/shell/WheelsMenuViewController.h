@@ -259,7 +259,6 @@ public:
     double topBarVerticalConstraint() const { return topBarOffset_; }
     double subMenuVerticalConstraint() const { return subMenuOffset_; }
     double menuVerticalConstraint() const { return menuOffset_; }
-    int onlyTagSearchButtonActiveConstraintPriority() const { return onlyTagSearchPriority_; }
     DentFilterPtr filterBarFilter() const { return filterBarFilter_; }
 
 private:

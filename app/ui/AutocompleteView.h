@@ -90,7 +90,6 @@ public:
     void addToken(const SearchTokenPtr& token);
     void removeAllTokens();
     void setTokens(std::vector<SearchTokenPtr> tokens) { tokens_ = std::move(tokens); }
-    const std::string& summaryFormatText() const { return summaryFormat_; }
     void setSummaryFormat(std::string format) { summaryFormat_ = std::move(format); }
 
     // TextWithTokensFieldDelegate.

@@ -118,7 +118,7 @@ gfx::Path SVGPathDecoder::pathFromString(std::string_view text, double boxSize) 
     text = text.substr(0, std::min(text.size(), text.find('\0')));
     bool ascii =
         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    begin_ = p_ = text.data();
+    p_ = text.data();
     end_ = ascii ? text.data() + text.size() : text.data();
 
     bool ok = true;

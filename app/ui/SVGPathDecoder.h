@@ -37,8 +37,6 @@ public:
     const gfx::Path& path() const { return path_; }
     double currentX() const { return currentX_; }
     double currentY() const { return currentY_; }
-    // Where decoding stands in the text (only meaningful during and right after pathFromString).
-    size_t cursorOffset() const { return static_cast<size_t>(p_ - begin_); }
     // The message logged for the last unknown command letter, empty when decoding ended without one.
     const std::string& lastError() const { return lastError_; }
 
@@ -53,7 +51,6 @@ private:
     double scale_;
     double rotation_;
     gfx::Path path_;
-    const char* begin_ = nullptr;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     double currentX_ = 0;

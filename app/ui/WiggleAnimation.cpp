@@ -61,10 +61,6 @@ void WiggleAnimation::setParallaxMovementAmount(double amount, views::View& view
 void WiggleAnimation::setWiggleSpeed(double newSpeed) {
     speed = newSpeed;
 }
-double WiggleAnimation::wiggleSpeed() {
-    return speed;
-}
-
 void WiggleAnimation::startWiggling(views::View& view) {
     MURVEL_ASSERT_MAIN_QUEUE("WiggleAnimation");
     views::View::performWithoutAnimation([&view] {

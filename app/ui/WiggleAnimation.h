@@ -21,7 +21,6 @@ public:
 
     // The process-wide wiggle speed (1 at start): the wiggle's durations are multiplied by it.
     static void setWiggleSpeed(double speed);
-    static double wiggleSpeed();
     // Adds the rocking under "rotation" and the bounce under "bounce", and resets the view's transform.
     static void startWiggling(views::View& view);
     static std::shared_ptr<views::KeyframeAnimation> rotationAnimation();

@@ -53,7 +53,6 @@ public:
     std::int64_t attempts() const { return attempts_; }
     int currentPinCode() const { return entry_.pinCode; }
     int currentDigit() const { return entry_.digits; }
-    bool isVerifying() const { return verifying_; }
 
 private:
     std::shared_ptr<PinCodeProtectViewController> self();

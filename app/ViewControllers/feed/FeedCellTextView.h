@@ -35,7 +35,6 @@ public:
     void setFont(gfx::Font font);
     gfx::Color textColor() const { return textColor_; }
     void setTextColor(const gfx::Color& color);
-    bool isEditable() const { return false; }
 
     void addGestureRecognizer(const std::shared_ptr<views::GestureRecognizer>& recognizer);
 

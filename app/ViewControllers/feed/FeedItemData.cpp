@@ -313,10 +313,6 @@ FeedItemData::~FeedItemData() {
     cardsWithPictures().erase(this);
 }
 
-std::size_t FeedItemData::pictureBytes() {
-    return cardsWithPictures().used();
-}
-
 void FeedItemData::picturesChanged() {
     std::size_t bytes = 0;
     if (!pictureSizes_ && (image || !images.empty()))

@@ -113,8 +113,6 @@ public:
     static constexpr std::size_t PictureBudget = 48u << 20;
     // Counts the pictures against the budget; called whenever `image` or `images` has been set.
     void picturesChanged();
-    // Bytes of the pictures the cards hold now, counted against the budget.
-    static std::size_t pictureBytes();
     // The size of `image` (key "") or of images[key], also once the picture has been let go.
     std::optional<gfx::Size> pictureSize(const std::string& key = "") const;
     double contentDate = 0;  // seconds since 1970

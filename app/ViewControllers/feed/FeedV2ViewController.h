@@ -139,7 +139,6 @@ public:
     void openPhotoPager(const FeedItemData::Ptr& card);
     // A place (a stay) opens as a place: the map panel with the record's pin, over the feed.
     void showPlace(const DentPtr& dent);
-    const std::shared_ptr<DentMapController>& placePanel() const { return placePanel_; }
 
     // Photo pager delegate.
     void shareButtonPressed(PhotoSlideViewController& pager, std::int64_t index) override;

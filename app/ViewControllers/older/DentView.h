@@ -96,7 +96,6 @@ public:
     double htmlConstraint() const { return htmlHeight_; }
     double plainTextConstraint() const { return plainTextHeight_; }
     double rawImageConstraint() const { return rawImageHeight_; }
-    double imageConstraintPriority() const { return imagePriority_; }
     double subtypesConstraint() const { return subtypesWidth_; }
     double locationConstraint() const { return location_; }
     double showMoreConstraint() const { return showMore_; }

@@ -33,7 +33,6 @@ public:
     void manifestoButtonPressed();
 
     std::shared_ptr<views::Button> backButton, continueButton, manifestoButton;
-    const std::shared_ptr<HintBoxView>& logoutQuestion() const { return logoutQuestion_; }
 
 private:
     std::shared_ptr<HintBoxView> logoutQuestion_;

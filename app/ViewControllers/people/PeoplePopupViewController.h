@@ -44,7 +44,6 @@ public:
     // The priorities of the three bars' constraints (750 shown, 250 hidden).
     double showRegularTopBarPriority() const { return regularTopBar_; }
     double showSelectionTopBarPriority() const { return selectionTopBar_; }
-    double showBottomBarPriority() const { return bottomBar_; }
 
 private:
     std::shared_ptr<PeoplePopupViewController> self() {

@@ -59,12 +59,8 @@ public:
     const std::shared_ptr<views::View>& editView() const { return editView_; }
     const std::shared_ptr<views::Button>& editButton() const { return editButton_; }
     const std::shared_ptr<views::Button>& resetButton() const { return resetButton_; }
-    const std::shared_ptr<views::Button>& removeButton() const { return removeButton_; }
     const DentPtr& dent() const { return dent_; }
     bool isShown() const;
-    bool isEditStripOut() const { return editStripOut_; }
-    bool hasPendingRemove() const { return removeLocationRetriever_ != nullptr; }
-    bool hasPendingAdd() const { return addLocationRetriever_ != nullptr; }
     // Tells the host's shell to hide and show its tab bar (the root container; nothing by default).
     static void setTabBarHandlers(std::function<void()> hide, std::function<void()> show);
 
@@ -124,9 +120,7 @@ public:
 
     const DentPtr& draggableDent() const { return draggableDent_; }
     const std::shared_ptr<AutocompleteView>& searchField() const { return searchField_; }
-    const std::shared_ptr<views::LongPressGestureRecognizer>& pinRecognizer() const { return pinRecognizer_; }
     const std::shared_ptr<CurrentLocationToken>& currentLocation() const { return currentLocation_; }
-    const std::shared_ptr<views::Button>& chooseButton() const { return chooseButton_; }
     bool dropPin() const { return dropPin_; }
 
 protected:

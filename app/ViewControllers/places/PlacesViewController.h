@@ -94,7 +94,6 @@ public:
     bool isWaiting() const;
     const gfx::EdgeInsets& currentInset() const { return currentInset_; }
     bool hasPendingClusterRequest() const { return placesRetriever_ != nullptr; }
-    bool hasPendingAreaRequest() const { return areaRetriever_ != nullptr; }
     // For tests: forgets that the map's region has changed before.
     static void resetFirstRegionChange();
 

@@ -64,9 +64,7 @@ public:
     void executeSearchWithString(AutocompleteView& view, const std::optional<std::string>& text) override;
     bool textFieldShouldReturnWithText(AutocompleteView& view, const std::string& text);
 
-    std::size_t pendingTagRequests() const { return addTokenRetrievers_.size(); }
     std::size_t addCount() const { return addCount_; }
-    std::size_t pendingLocationRequests() const { return addLocationRetrievers_.size(); }
     std::size_t addLocationCount() const { return addLocationCount_; }
 
     // The batch notices.

@@ -84,8 +84,6 @@ public:
     void loadImages();
     bool allImagesLoaded() const;
     void loadLocation();
-    // The shared cover cache (by digest), main thread only.
-    static void clearImageCache();
     // Where cover bytes and source icons come from (by default the content store); nullptr restores it.
     using ContentLoader = std::function<void(const std::optional<std::string>& url, const std::string& digest,
                                              std::function<void(std::optional<base::Data>)> done)>;
@@ -126,7 +124,6 @@ public:
         bool oneLine;
     };
     static DrawnTitle titleAsDrawn(const std::string& title, gfx::Size size);
-    static bool titleFitsOnOneLine(const std::string& title, double width);
     void updateProvidersAnimated();
     void updateTitleAnimated();
     void updatePhotoDiscAnimated();

@@ -45,12 +45,6 @@ TopicsScrollView::~TopicsScrollView() {
     if (displayLink_) displayLink_->invalidate();
 }
 
-double TopicsScrollView::sharedZoomFactor() {
-    return gTopicsZoomFactor;
-}
-void TopicsScrollView::setSharedZoomFactor(double factor) {
-    gTopicsZoomFactor = factor;
-}
 std::int64_t TopicsScrollView::frameCounter() {
     return gTopicsFrameCounter;
 }

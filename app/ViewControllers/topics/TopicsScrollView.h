@@ -84,9 +84,7 @@ public:
     static TopicsDiscItemPtr findTopicByUuid(const TopicsDiscItemPtr& item,
                                              const std::vector<TopicsDiscItemPtr>& list);
 
-    // The process-wide zoom factor and frame counter.
-    static double sharedZoomFactor();
-    static void setSharedZoomFactor(double factor);
+    // The process-wide frame counter; the tests' reset also brings the shared zoom factor back.
     static std::int64_t frameCounter();
     static void resetSharedStateForTesting();
 

@@ -114,9 +114,4 @@ void WebViewRenderer::webViewDidFailNavigation(views::WebView&, const base::Erro
     finishJob(nullptr);
 }
 
-void WebViewRenderer::webViewDidFailProvisionalNavigation(views::WebView&, const base::Error&) {
-    std::fprintf(stderr, "[WebViewRenderer]: Failed to load web page 2.\n");
-    finishJob(nullptr);
-}
-
 }  // namespace murvel

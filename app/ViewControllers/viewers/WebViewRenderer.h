@@ -46,7 +46,6 @@ public:
 
     void webViewDidFinishNavigation(views::WebView&) override;
     void webViewDidFailNavigation(views::WebView&, const base::Error&) override;
-    void webViewDidFailProvisionalNavigation(views::WebView&, const base::Error&);
     bool webViewDecidePolicyForLink(views::WebView&, const std::string&) override { return false; }
 
     virtual ~WebViewRenderer() = default;

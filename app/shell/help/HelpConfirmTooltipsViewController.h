@@ -24,12 +24,8 @@ public:
     void YesButtonPressed();
     void NoButtonPressed();
 
-    const std::shared_ptr<views::Button>& yesButton() const { return yesButton_; }
-    const std::shared_ptr<views::Button>& noButton() const { return noButton_; }
     const std::shared_ptr<views::View>& topGradientView() const { return topGradientView_; }
     const std::shared_ptr<views::View>& bottomGradientView() const { return bottomGradientView_; }
-    const std::shared_ptr<views::GradientLayer>& topGradient() const { return topGradient_; }
-    const std::shared_ptr<views::GradientLayer>& bottomGradient() const { return bottomGradient_; }
 
 private:
     std::shared_ptr<views::Button> yesButton_, noButton_;

@@ -95,7 +95,6 @@ public:
     gfx::Rect videoRect() const { return videoRect_; }
     // The overlay's parts while it is shown.
     const std::shared_ptr<VideoView>& videoView() const { return videoView_; }
-    const std::shared_ptr<views::ImageView>& backdropView() const { return backdrop_; }
     const std::shared_ptr<views::Button>& closeVideoButton() const { return closeVideoButton_; }
     const std::shared_ptr<MurvelWaitView>& waitView() const { return waitView_; }
     const std::shared_ptr<views::View>& zoomView() const { return zoomView_; }
