@@ -223,7 +223,7 @@ void ProvidersManager::handleAnswer(List list, const JSONVelloRetriever* request
                     if (!typeUuid.isString()) continue;
                     for (const auto& row : activeProviders_)
                         if (row.providerTypeUuid == typeUuid.stringValue())
-                            changeActiveProvider(row, true, false, false);
+                            changeActiveProvider(row, SwitchOn, NotLogged, BackendNotTold);
                 }
                 userProviders_ = std::move(providers);
             } else {
@@ -346,7 +346,8 @@ void ProvidersManager::notifyBackendOfActiveProviderChange(const ActiveProvider&
 }
 
 void ProvidersManager::turnOffAllActiveProviders() {
-    for (const auto& row : activeProviderTable()) changeActiveProvider(row, false, false, false);
+    for (const auto& row : activeProviderTable())
+        changeActiveProvider(row, SwitchOff, NotLogged, BackendNotTold);
 }
 
 }  // namespace murvel

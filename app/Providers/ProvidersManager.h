@@ -142,6 +142,10 @@ public:
     static int numberOfActiveProvidersEnabled();
     void changeActiveProvider(const ActiveProvider& row, bool newState, bool logging,
                               bool notifyBackend = true);
+    // changeActiveProvider()'s flags, by name.
+    static constexpr bool SwitchOn = true, SwitchOff = false;
+    static constexpr bool Logged = true, NotLogged = false;
+    static constexpr bool TellTheBackend = true, BackendNotTold = false;
     void notifyBackendOfActiveProviderChange(const ActiveProvider& row, bool newState);
     void turnOffAllActiveProviders();
     // The screen's switch: off at once (completion YES); on after the row's permission flow, the completion

@@ -27,6 +27,12 @@ namespace {
 
 std::atomic<bool> processActivated{false};
 
+// The flags of the registration and answer completions, by name.
+constexpr bool PinRequestSucceeded = true, PinRequestFailed = false;
+constexpr bool PinProtectionNotEnabled = false;
+constexpr bool PinAnswerNotCorrect = false;
+constexpr bool CountTheAnswer = true, DoNotCountTheAnswer = false;
+
 // The background and activation times this process noted, on the monotonic clock (nothing when not noted).
 struct MonotonicStamps {
     std::mutex mutex;
@@ -149,7 +155,8 @@ void PinCodeInformationManager::registerHashedPinCode(const std::optional<std::s
     posterCompletion_ = std::move(completion);
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     posterTimeout_ = base::Timer::scheduledTimer(RegistrationTimeout, false, [weak, generation] {
-        if (auto self = weak.lock()) self->finishRegistration(generation, false, false);
+        if (auto self = weak.lock())
+            self->finishRegistration(generation, PinRequestFailed, PinProtectionNotEnabled);
     });
     poster->postWithCompletion([weak, generation, enabled](bool success, const std::optional<base::Data>&) {
         base::DispatchQueue::main()->async([weak, generation, success, enabled] {
@@ -232,7 +239,7 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     responseObservation_.cancel();
     if (responseRetrieverCompletion_) {
         auto replaced = std::move(responseRetrieverCompletion_);
-        base::DispatchQueue::main()->async([replaced] { replaced(false, false); });
+        base::DispatchQueue::main()->async([replaced] { replaced(PinRequestFailed, PinAnswerNotCorrect); });
     }
     responseRetrieverCompletion_ = std::move(completion);
     auto request = answer.size() == 32 ? BackendCommands::authenticateResponse(answer.toString()) : nullptr;
@@ -240,7 +247,8 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     if (!request) {
         std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
         base::DispatchQueue::main()->async([weak] {
-            if (auto self = weak.lock()) self->finishResponse(nullptr, false, false, false);
+            if (auto self = weak.lock())
+                self->finishResponse(nullptr, PinRequestFailed, PinAnswerNotCorrect, DoNotCountTheAnswer);
         });
         return;
     }
@@ -249,7 +257,8 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     request->setErrorHandler([weak, key](long status, const base::Data& body) {
         if (DataRetriever::isInvalidSession(status, body.toString())) return false;
         base::DispatchQueue::main()->async([weak, key, status] {
-            if (auto self = weak.lock()) self->finishResponse(key, status == 404, false, false);
+            if (auto self = weak.lock())
+                self->finishResponse(key, status == 404, PinAnswerNotCorrect, DoNotCountTheAnswer);
         });
         return true;
     });
@@ -260,10 +269,10 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
                 base::Log::info(
                     "[PinCodeInformationManager]:sendResponse:withCompletion: response is wrong class: %s",
                     "(null)");
-                self.finishResponse(key, false, false, false);
+                self.finishResponse(key, PinRequestFailed, PinAnswerNotCorrect, DoNotCountTheAnswer);
                 return;
             }
-            self.finishResponse(key, true, *text == "true", true);
+            self.finishResponse(key, PinRequestSucceeded, *text == "true", CountTheAnswer);
         });
     request->fetch();
 }

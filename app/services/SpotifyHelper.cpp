@@ -211,7 +211,8 @@ void SpotifyHelper::createPlaylist(const std::string& name, const std::string& d
     withSignedInUser("[Spotify Helper]: ERROR: Can't create playlist without access token.", completion,
                      [=](const std::string& token, const std::string& userId) {
                          SpotifyV1Endpoints::createPlaylist(
-                             token, userId, name, false, false, description,
+                             token, userId, name, SpotifyV1Endpoints::PrivatePlaylist,
+                             SpotifyV1Endpoints::NotCollaborative, description,
                              [=](std::optional<base::Dictionary> playlist) {
                                  const auto* id = playlist ? playlist->getString("id") : nullptr;
                                  if (!id || id->empty()) {

@@ -37,6 +37,9 @@ public:
     static void createPlaylist(const std::string& accessToken, const std::string& userId,
                                const std::string& name, bool isPublic, bool collaborative,
                                const std::string& description, DictionaryCompletion completion);
+    // createPlaylist()'s flags, by name.
+    static constexpr bool PublicPlaylist = true, PrivatePlaylist = false;
+    static constexpr bool Collaborative = true, NotCollaborative = false;
     // PUT "/v1/users/<user>/playlists/<id>/images" with the Base64 text of the cover JPEG; true on 202.
     // Without an image nothing is sent and the answer is false.
     static void uploadPlaylistCoverImage(std::shared_ptr<gfx::Image> image, const std::string& accessToken,

@@ -86,8 +86,8 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
     updateRewindButton();
 
     auto previous = activeViewController_;
-    fresh->beginAppearanceTransition(true, true);
-    if (previous) previous->beginAppearanceTransition(false, true);
+    fresh->beginAppearanceTransition(views::Appearing, views::Animated);
+    if (previous) previous->beginAppearanceTransition(views::Disappearing, views::Animated);
     fresh->endAppearanceTransition();
     if (previous) previous->endAppearanceTransition();
 

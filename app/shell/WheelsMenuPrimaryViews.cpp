@@ -102,7 +102,7 @@ void WheelsMenuViewController::switchToViewController(
     const std::shared_ptr<MainViewBaseViewController>& controller) {
     if (!controller || controller == activeViewController_) return;
     if (auto old = activeViewController_) {
-        old->beginAppearanceTransition(false, false);
+        old->beginAppearanceTransition(views::Disappearing, views::NotAnimated);
         old->view()->setAlpha(0);
         old->view()->setHidden(true);
         old->endAppearanceTransition();
@@ -110,7 +110,7 @@ void WheelsMenuViewController::switchToViewController(
         gfx::ImageBudget::shared().relieve();
     }
     activeViewController_ = controller;
-    controller->beginAppearanceTransition(true, false);
+    controller->beginAppearanceTransition(views::Appearing, views::NotAnimated);
     controller->view()->setAlpha(1);
     controller->view()->setHidden(false);
     controller->endAppearanceTransition();

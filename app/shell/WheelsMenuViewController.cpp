@@ -335,7 +335,7 @@ void WheelsMenuViewController::switchToStartViewWithId(const std::string& id) {
 
 void WheelsMenuViewController::tellActiveHidden() {
     if (!activeViewController_) return;
-    activeViewController_->beginAppearanceTransition(false, false);
+    activeViewController_->beginAppearanceTransition(views::Disappearing, views::NotAnimated);
     activeViewController_->endAppearanceTransition();
 }
 
@@ -385,7 +385,7 @@ void WheelsMenuViewController::startOnboardingV3() {
 
 void WheelsMenuViewController::createAccountOrLoginDone() {
     if (!activeViewController_) return;
-    activeViewController_->beginAppearanceTransition(true, false);
+    activeViewController_->beginAppearanceTransition(views::Appearing, views::NotAnimated);
     activeViewController_->endAppearanceTransition();
 }
 

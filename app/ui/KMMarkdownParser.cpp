@@ -7,8 +7,8 @@ namespace murvel {
 const KMTextParser::Parsers& KMMarkdownParser::markdownTextParsers() {
     if (markdownTextParsers_) return *markdownTextParsers_;
     const gfx::Font base(fontName(), fontSize());
-    const gfx::Font bold = base.withSymbolicTraits(true, false);
-    const gfx::Font italic = base.withSymbolicTraits(false, true);
+    const gfx::Font bold = base.withSymbolicTraits(gfx::Font::Bold, gfx::Font::NotItalic);
+    const gfx::Font italic = base.withSymbolicTraits(gfx::Font::NotBold, gfx::Font::Italic);
 
     Parsers rules;
     rules.push_back(textParserWithDelimiter("**", {.font = bold}));

@@ -14,6 +14,9 @@ class MurvelWaitView : public views::View {
 public:
     // Use create(): the set-up needs the overlay owned.
     MurvelWaitView() = default;
+    // The flags of create() and initWithGlow(), by name.
+    static constexpr bool Glow = true, NoGlow = false;
+    static constexpr bool Modal = true, NotModal = false;
     static std::shared_ptr<MurvelWaitView> create(bool glow, bool modal);
     // Zero frame, hidden until laid out in a superview; the indicator (on the glow) already running.
     void initWithGlow(bool glow, bool modal);

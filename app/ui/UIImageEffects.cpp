@@ -63,6 +63,10 @@ void paintMasked(const gfx::Image& target, const gfx::Image* mask, Paint paint) 
     cairo_surface_flush(target.surface());
 }
 
+// pictureOf()'s flags, by name.
+constexpr bool LayoutFirst = true, AsLaidOut = false;
+constexpr bool OwnContentOnly = true, WithSubviews = false;
+
 std::shared_ptr<gfx::Image> pictureOf(views::View& view, bool layoutFirst, bool ownContentOnly) {
     gfx::Size size = view.frame().size;
     gfx::BitmapContext bitmap(size, views::Screen::main().scale(), false);
@@ -143,15 +147,15 @@ std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingBlurToImage(
 }
 
 std::shared_ptr<gfx::Image> UIImageEffects::takeSnapshotOfView(views::View& view) {
-    return pictureOf(view, true, false);
+    return pictureOf(view, LayoutFirst, WithSubviews);
 }
 
 std::shared_ptr<gfx::Image> UIImageEffects::takeSnapshotOfViewRender(views::View& view) {
-    return pictureOf(view, false, false);
+    return pictureOf(view, AsLaidOut, WithSubviews);
 }
 
 std::shared_ptr<gfx::Image> UIImageEffects::takeSnapshotOfViewLayer(views::View& view) {
-    return pictureOf(view, false, true);
+    return pictureOf(view, AsLaidOut, OwnContentOnly);
 }
 
 std::shared_ptr<gfx::Image> UIImageEffects::proportionallyResizeImage(

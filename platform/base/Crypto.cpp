@@ -222,15 +222,20 @@ std::string Crypto::base64UrlEncode(std::string_view bytes) {
 }
 
 std::optional<Data> Crypto::base64Decode(std::string_view text) {
-    return decode64(text, {&kStandardTable, true, false, false});
+    return decode64(
+        text, {.table = &kStandardTable, .strictPadding = true, .skipSpace = false, .ignoreUnknown = false});
 }
 
 std::optional<Data> Crypto::base64DecodeLenient(std::string_view text, bool ignoreUnknownCharacters) {
-    return decode64(text, {&kStandardTable, false, true, ignoreUnknownCharacters});
+    return decode64(text, {.table = &kStandardTable,
+                           .strictPadding = false,
+                           .skipSpace = true,
+                           .ignoreUnknown = ignoreUnknownCharacters});
 }
 
 std::optional<Data> Crypto::base64UrlDecode(std::string_view text) {
-    return decode64(text, {&kUrlTable, false, false, false});
+    return decode64(
+        text, {.table = &kUrlTable, .strictPadding = false, .skipSpace = false, .ignoreUnknown = false});
 }
 
 std::string Crypto::hexEncode(std::string_view bytes, bool upperCase) {

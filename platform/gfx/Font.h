@@ -28,6 +28,9 @@ public:
     // The same family and size with the bold and/or italic trait added ("ProximaNova-Regular" with bold:
     // "ProximaNova-Bold"); the traits the font has already stay.
     Font withSymbolicTraits(bool bold, bool italic) const;
+    // withSymbolicTraits()'s flags, by name.
+    static constexpr bool Bold = true, NotBold = false;
+    static constexpr bool Italic = true, NotItalic = false;
 
     // Metrics in points; the descender is negative, lineHeight = ascender - descender + leading.
     double ascender() const;

@@ -175,7 +175,7 @@ void CollectionView::abandonTransition() {
     transitionCompletion_ = nullptr;
     detachLayout(transition->currentLayout());
     detachLayout(transition->nextLayout());
-    if (completion) completion(false, false);
+    if (completion) completion(NotCompleted, NotFinished);
 }
 
 void CollectionView::layoutInvalidated(CollectionViewLayout* layout) {

@@ -98,6 +98,9 @@ public:
     // didTransitionFromLayout(transition layout, final layout) at the end. A second start while one runs
     // throws std::logic_error; setCollectionViewLayout meanwhile abandons it (completion(false, false)).
     using TransitionCompletion = std::function<void(bool completed, bool finished)>;
+    // The completion's flags, by name.
+    static constexpr bool Completed = true, NotCompleted = false;
+    static constexpr bool Finished = true, NotFinished = false;
     std::shared_ptr<CollectionViewTransitionLayout> startInteractiveTransitionToCollectionViewLayout(
         std::shared_ptr<CollectionViewLayout> layout, TransitionCompletion completion = nullptr);
     void finishInteractiveTransition();

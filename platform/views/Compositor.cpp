@@ -61,7 +61,7 @@ void Compositor::draw(const Layer& root, gfx::Context& context) {
     cairo_get_matrix(cr, &m);
     Box area = clipBox(cr);
     List list;
-    walker.walk(root, m, -1, area, true, false, list);
+    walker.walk(root, m, -1, area, LayerWalker::AsRoot, LayerWalker::NotMoving, list);
     walker.flush();
     LayerWalker::sign(list);
     cairo_save(cr);
@@ -92,7 +92,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     Matrix m;
     cairo_matrix_init_scale(&m, target.scale(), target.scale());
     List list;
-    walker.walk(root, m, -1, full, true, false, list);
+    walker.walk(root, m, -1, full, LayerWalker::AsRoot, LayerWalker::NotMoving, list);
     walker.flush();
     LayerWalker::sign(list);
     stats_.operations = list.ops.size();

@@ -29,6 +29,9 @@ public:
     // (`asRoot`: its own position and transform not applied), within clip `clip` and device box `cull`.
     void walk(const Layer& layer, const Matrix& parent, int clip, const Box& cull, bool asRoot, bool moving,
               List& out);
+    // walk()'s flags, by name.
+    static constexpr bool AsRoot = true, AsSublayer = false;
+    static constexpr bool Moving = true, NotMoving = false;
     // Signatures of the operations: everything that decides their pixels, and what was drawn before them.
     static void sign(List& list);
     // Draws the backing stores waiting to be made, in parallel, and places their operations.

@@ -156,8 +156,8 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
     auto toView = to->view();
     auto fromView = from ? from->view() : nullptr;
     if (visible) {
-        to->beginAppearanceTransition(true, animated);
-        if (from) from->beginAppearanceTransition(false, animated);
+        to->beginAppearanceTransition(Appearing, animated);
+        if (from) from->beginAppearanceTransition(Disappearing, animated);
     }
     std::shared_ptr<AnimatedTransitioning> animator;
     std::shared_ptr<InteractiveTransitioning> interaction;
@@ -193,10 +193,10 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
                 for (auto& c : removed) c->didMoveToParent(self.get());
                 if (toView != fromView) toView->removeFromSuperview();
                 if (visible) {
-                    to->beginAppearanceTransition(false, false);
+                    to->beginAppearanceTransition(Disappearing, NotAnimated);
                     to->endAppearanceTransition();
                     if (from) {
-                        from->beginAppearanceTransition(true, false);
+                        from->beginAppearanceTransition(Appearing, NotAnimated);
                         from->endAppearanceTransition();
                     }
                 }

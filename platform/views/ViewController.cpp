@@ -152,7 +152,7 @@ void ViewController::endAppearanceTransition() {
     } else {
         return;
     }
-    forwardAppearance(false, false, false);
+    forwardAppearance(false, Disappearing, NotAnimated);  // the flags do not matter at the end
 }
 
 void ViewController::setAdditionalSafeAreaInsets(const gfx::EdgeInsets& insets) {
@@ -168,10 +168,10 @@ void ViewController::viewWindowChanged(bool inWindow) {
         !parent_->shouldAutomaticallyForwardAppearanceMethods())
         return;
     if (inWindow && appearance_ == Appearance::Disappeared) {
-        beginAppearanceTransition(true, false);
+        beginAppearanceTransition(Appearing, NotAnimated);
         endAppearanceTransition();
     } else if (!inWindow && appearance_ == Appearance::Appeared) {
-        beginAppearanceTransition(false, false);
+        beginAppearanceTransition(Disappearing, NotAnimated);
         endAppearanceTransition();
     }
 }
@@ -279,8 +279,8 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
     toView->setFrame(container->bounds());
 
     controller->beingPresented_ = true;
-    controller->beginAppearanceTransition(true, animated);
-    if (covers) beginAppearanceTransition(false, animated);
+    controller->beginAppearanceTransition(Appearing, animated);
+    if (covers) beginAppearanceTransition(Disappearing, animated);
     auto fromView = custom ? nullptr : view();
     auto weakAnimator = std::weak_ptr<AnimatedTransitioning>(animator);
     auto context = std::make_shared<TransitionContext>(
@@ -297,10 +297,10 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
                 if (animator) animator->animationEnded(true);
                 if (completion) completion();
             } else {
-                controller->beginAppearanceTransition(false, false);
+                controller->beginAppearanceTransition(Disappearing, NotAnimated);
                 controller->endAppearanceTransition();
                 if (covers) {
-                    self->beginAppearanceTransition(true, false);
+                    self->beginAppearanceTransition(Appearing, NotAnimated);
                     self->endAppearanceTransition();
                 }
                 container->removeFromSuperview();
@@ -356,8 +356,8 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
         root->insertSubviewBelow(view_, container.get());
     }
     controller->beingDismissed_ = true;
-    controller->beginAppearanceTransition(false, animated);
-    if (covers) beginAppearanceTransition(true, animated);
+    controller->beginAppearanceTransition(Disappearing, animated);
+    if (covers) beginAppearanceTransition(Appearing, animated);
     auto fromView = controller->view();
     auto toView = custom ? nullptr : view();
     auto context = std::make_shared<TransitionContext>(
@@ -377,10 +377,10 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
                 if (completion) completion();
             } else {
                 // The dismissal was called off: everything stays presented.
-                controller->beginAppearanceTransition(true, false);
+                controller->beginAppearanceTransition(Appearing, NotAnimated);
                 controller->endAppearanceTransition();
                 if (covers) {
-                    self->beginAppearanceTransition(false, false);
+                    self->beginAppearanceTransition(Disappearing, NotAnimated);
                     self->endAppearanceTransition();
                     if (self->view_) self->view_->removeFromSuperview();
                 }

@@ -18,6 +18,11 @@ class StoryboardSegue;
 class TransitionContext;
 class View;
 
+// The flags of the appearance calls and of the toolkit's animated changes, by name:
+// beginAppearanceTransition(Appearing, NotAnimated) rather than (true, false).
+inline constexpr bool Appearing = true, Disappearing = false;
+inline constexpr bool Animated = true, NotAnimated = false;
+
 enum class ModalPresentationStyle {
     FullScreen = 0,
     PageSheet = 1,

@@ -29,7 +29,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (root_ == controller) return;
     bool visible = !isHidden() && Application::shared().hasWindow(this);
     if (root_) {
-        if (visible) root_->beginAppearanceTransition(false, false);
+        if (visible) root_->beginAppearanceTransition(Disappearing, NotAnimated);
         root_->view()->removeFromSuperview();
         if (visible) root_->endAppearanceTransition();
     }
@@ -38,7 +38,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     auto v = root_->view();
     v->setFrame(bounds());
     v->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
-    if (visible) root_->beginAppearanceTransition(true, false);
+    if (visible) root_->beginAppearanceTransition(Appearing, NotAnimated);
     addSubview(v);
     v->layoutIfNeeded();
     if (visible) root_->endAppearanceTransition();
@@ -50,7 +50,7 @@ void Window::makeKeyAndVisible() {
     Application::shared().addWindow(std::static_pointer_cast<Window>(shared_from_this()));
     makeKey();
     if (!wasVisible && root_) {
-        root_->beginAppearanceTransition(true, false);
+        root_->beginAppearanceTransition(Appearing, NotAnimated);
         layoutIfNeeded();
         root_->endAppearanceTransition();
     }

@@ -14,6 +14,7 @@
 #include "views/SegmentedControl.h"
 #include "views/Slider.h"
 #include "views/Switch.h"
+#include "views/ViewController.h"
 #include "views/Window.h"
 
 using namespace views;
@@ -161,7 +162,7 @@ TEST_F(ValueControlsTest, SwitchThumbSlidesToItsNewEnd) {
     EXPECT_GT(mid, 0);
     EXPECT_LT(mid, 1);
     // Flipped back mid-slide, it turns round from where it is.
-    toggle->setOn(false, true);
+    toggle->setOn(false, views::Animated);
     stepFrames(1);
     EXPECT_LT(toggle->thumbPosition(), mid);
     EXPECT_GT(toggle->thumbPosition(), 0);
@@ -173,7 +174,7 @@ TEST_F(ValueControlsTest, SwitchThumbSlidesToItsNewEnd) {
     // The track's colour follows the thumb from green to grey.
     auto track = [&] { return Renderer::snapshot(*toggle)->pixelAt(5, 15); };
     EXPECT_NEAR(track().red, toggle->onTintColor.red, 0.005);
-    toggle->setOn(false, true);
+    toggle->setOn(false, views::Animated);
     stepFrames(4);
     EXPECT_GT(track().red, toggle->onTintColor.red + 0.01);
     EXPECT_LT(track().red, 0.89);

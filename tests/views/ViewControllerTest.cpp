@@ -202,7 +202,7 @@ TEST_F(ViewControllerTest, ContainmentForwardsAppearanceToChildren) {
     child->didMoveToParent(root.get());
     EXPECT_EQ(child->parent(), root.get());
     log.clear();
-    root->beginAppearanceTransition(false, false);
+    root->beginAppearanceTransition(views::Disappearing, views::NotAnimated);
     root->endAppearanceTransition();
     EXPECT_EQ(log, (std::vector<std::string>{"root willDisappear", "child willDisappear", "root didDisappear",
                                              "child didDisappear"}));

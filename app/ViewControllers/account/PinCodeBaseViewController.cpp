@@ -174,7 +174,7 @@ void PinCodeBaseViewController::setPinDigitProgress(int digits) {
 void PinCodeBaseViewController::showWaitAnimation(bool show, std::function<void()> completion) {
     loadViewIfNeeded();
     if (show) {
-        waitView_ = MurvelWaitView::create(false, true);
+        waitView_ = MurvelWaitView::create(MurvelWaitView::NoGlow, MurvelWaitView::Modal);
         view()->addSubview(waitView_);
         waitView_->setSize({80, 80});
         waitView_->centerOnView(keypadContainer);

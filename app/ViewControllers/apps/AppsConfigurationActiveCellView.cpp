@@ -10,6 +10,7 @@
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
 #include "views/Switch.h"
+#include "views/ViewController.h"
 
 namespace murvel {
 
@@ -93,7 +94,7 @@ void AppsConfigurationActiveCellView::switchChanged() {
         std::static_pointer_cast<AppsConfigurationActiveCellView>(shared_from_this());
     providersManager->changeActiveProvider(providerId, onOffSwitch->isOn(), true, [weak](bool allowed) {
         auto self = weak.lock();
-        if (self && !allowed) self->onOffSwitch->setOn(false, false);
+        if (self && !allowed) self->onOffSwitch->setOn(false, views::NotAnimated);
     });
     checkIfNoteShouldBeVisible();
 }

@@ -143,8 +143,8 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
         setBackgroundColor(HTMLColor::constant("f0f0f0"));
         for (const auto& account : registry.userProviders()) {
             if (account->providerType().intValue() != type.intValue()) continue;
-            createAccountLine(account->displayName().value_or(""), account->identity().intValue(), false,
-                              account->hasFailed());
+            createAccountLine(account->displayName().value_or(""), account->identity().intValue(),
+                              AccountLine, account->hasFailed());
         }
     } else {
         base::Log::error("ERROR: No provider available for user configured provider ID %d",
@@ -153,7 +153,7 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
     isOpen = false;
     const bool hasAccounts = !lines_.empty();
     if (hasAccounts) {
-        createAccountLine(AddLineText, 0, true, false);
+        createAccountLine(AddLineText, 0, AddLine, NotFailed);
         openCloseArrowImageView->setTransform(gfx::AffineTransform::identity());
         openCloseArrowImageView->setAlpha(1);
         addButton->setAlpha(0);

@@ -52,6 +52,9 @@ public:
 
     void setupCell(ProvidersManager& registry, const base::Value& providerType);
     void createAccountLine(const std::string& text, std::int64_t identity, bool add, bool failed);
+    // createAccountLine()'s flags, by name.
+    static constexpr bool AddLine = true, AccountLine = false;
+    static constexpr bool Failed = true, NotFailed = false;
     void changeAccountLine(AppsConfigurationPassiveCellButtonView& line, bool open);
     void openCloseButtonPressed();
     void addButtonPressed();

@@ -12,6 +12,7 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/TapGestureRecognizer.h"
+#include "views/ViewController.h"
 
 namespace murvel {
 
@@ -122,7 +123,7 @@ void PhotoSlidesController::showDent(const DentPtr& dent) {
     controlsView_->setAlpha(1);
     auto provider = provider_.lock();
     if (provider) {
-        provider->slidesSetNavigationBarHidden(true, false);
+        provider->slidesSetNavigationBarHidden(true, views::NotAnimated);
         provider->slidesSetTabBarHidden(true);
     }
     auto weak = weak_from_this();
@@ -174,7 +175,8 @@ void PhotoSlidesController::showDent(const DentPtr& dent, const std::shared_ptr<
         [weak, copy, backdrop, target](bool) {
             auto self = weak.lock();
             if (!self) return;
-            if (auto provider = self->provider_.lock()) provider->slidesSetNavigationBarHidden(true, true);
+            if (auto provider = self->provider_.lock())
+                provider->slidesSetNavigationBarHidden(true, views::Animated);
             views::View::animate(
                 0.3,
                 [copy, target] {
@@ -236,7 +238,7 @@ void PhotoSlidesController::hide() {
     if (provider) provider->slidesSetFullScreen(false);
     showHint_ = false;
     if (provider) {
-        provider->slidesSetNavigationBarHidden(false, false);
+        provider->slidesSetNavigationBarHidden(false, views::NotAnimated);
         provider->slidesSetTabBarHidden(false);
     }
     auto view = view_;

@@ -300,7 +300,7 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
     video->setCenter(videoCenter);
     video->addGestureRecognizer(tap());
     root->addSubview(video);
-    auto wait = MurvelWaitView::create(false, true);
+    auto wait = MurvelWaitView::create(MurvelWaitView::NoGlow, MurvelWaitView::Modal);
     wait->useSolidColor(gfx::Color::white());
     wait->setTag(WaitTag);
     video->addSubview(wait);

@@ -26,7 +26,7 @@ void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitVie
     checkpoints.setCheckPointReached("onboardingDone");
     base::NotificationCenter::defaultCenter().post(
         WheelsMenuViewController::CreateAccountOrLoginDoneNotification, &host);
-    waitView = MurvelWaitView::create(true, true);
+    waitView = MurvelWaitView::create(MurvelWaitView::Glow, MurvelWaitView::Modal);
     host.view()->addSubview(waitView);
     waitView->centerInParentFrame();
     std::weak_ptr<views::ViewController> weak = host.shared_from_this();

@@ -347,15 +347,15 @@ void ImageAndTitleChooserViewController::finish(bool saved, bool animated) {
 }
 
 void ImageAndTitleChooserViewController::saveButtonPressed() {
-    finish(true, true);
+    finish(Saved, views::Animated);
 }
 
 void ImageAndTitleChooserViewController::cancelButtonPressed() {
-    finish(false, true);
+    finish(NotSaved, views::Animated);
 }
 
 void ImageAndTitleChooserViewController::swipeToCloseDone() {
-    finish(false, false);
+    finish(NotSaved, views::NotAnimated);
 }
 
 bool ImageAndTitleChooserViewController::textFieldShouldReturn(views::TextField& field) {

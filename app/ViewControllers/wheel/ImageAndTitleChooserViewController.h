@@ -111,6 +111,7 @@ private:
     void candidatesCollected(std::vector<Candidate> candidates);
     void showPicture(long index, std::shared_ptr<gfx::Image> picture);
     void finish(bool saved, bool animated);
+    static constexpr bool Saved = true, NotSaved = false;
 
     std::vector<Candidate> filteredImages_;
     long selectedImage_ = -1;

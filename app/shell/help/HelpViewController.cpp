@@ -334,7 +334,7 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
             if (auto me = weak.lock()) me->tappedOnVideo();
         }));
     root->addSubview(videoView_);
-    waitView_ = MurvelWaitView::create(false, true);
+    waitView_ = MurvelWaitView::create(MurvelWaitView::NoGlow, MurvelWaitView::Modal);
     waitView_->useSolidColor(gfx::Color::white());
     videoView_->addSubview(waitView_);
 

@@ -174,7 +174,7 @@ TEST_F(ProvidersManagerTest, SwitchChangesWriteTheFlagPostActiveAndTellTheBacken
     const auto* photos = manager->activeProviderForId("photos");
     ASSERT_TRUE(photos);
     EXPECT_FALSE(manager->activeProviderForId("music"));
-    manager->changeActiveProvider(*photos, true, false);
+    manager->changeActiveProvider(*photos, ProvidersManager::SwitchOn, ProvidersManager::NotLogged);
     runUntilIdle();
     EXPECT_TRUE(ProvidersManager::isActiveProviderWithTypeEnabled(0));
     EXPECT_EQ(objects, std::vector<std::string>{"active"});
@@ -188,7 +188,8 @@ TEST_F(ProvidersManagerTest, SwitchChangesWriteTheFlagPostActiveAndTellTheBacken
                                            {"provider_type_uuid", "d79bb92f-e3d2-5e26-859b-2146b144d8be"},
                                            {"device_uuid", "DEVICE-1"}}));
 
-    manager->changeActiveProvider(*manager->activeProviderForId("photos"), false, false);
+    manager->changeActiveProvider(*manager->activeProviderForId("photos"), ProvidersManager::SwitchOff,
+                                  ProvidersManager::NotLogged);
     runUntilIdle();
     EXPECT_FALSE(manager->isActiveProviderEnabled("photos"));
     EXPECT_EQ(count("/Vello/removeproviderbytype/sess-1/d79bb92f-e3d2-5e26-859b-2146b144d8be/DEVICE-1"), 1u);
@@ -227,7 +228,8 @@ TEST_F(ProvidersManagerTest, SwitchingOnAsksOnlyWhileThePermissionIsUndecided) {
         questions.clear();
         const std::size_t posts = fake->requests("POST", "/Vello/credentials").size();
         std::optional<bool> allowed;
-        manager->changeActiveProvider(c.id, true, true, [&](bool ok) { allowed = ok; });
+        manager->changeActiveProvider(c.id, ProvidersManager::SwitchOn, ProvidersManager::Logged,
+                                      [&](bool ok) { allowed = ok; });
         runUntilIdle();
         EXPECT_EQ(allowed, c.allowed) << c.id;
         EXPECT_EQ(questions.size(), c.questionsAsked) << c.id;
@@ -238,8 +240,10 @@ TEST_F(ProvidersManagerTest, SwitchingOnAsksOnlyWhileThePermissionIsUndecided) {
 
     // Off never asks and completes YES; an unknown row never completes.
     std::optional<bool> off, unknown;
-    manager->changeActiveProvider("contacts", false, false, [&](bool ok) { off = ok; });
-    manager->changeActiveProvider("music", true, false, [&](bool ok) { unknown = ok; });
+    manager->changeActiveProvider("contacts", ProvidersManager::SwitchOff, ProvidersManager::NotLogged,
+                                  [&](bool ok) { off = ok; });
+    manager->changeActiveProvider("music", ProvidersManager::SwitchOn, ProvidersManager::NotLogged,
+                                  [&](bool ok) { unknown = ok; });
     runUntilIdle();
     EXPECT_EQ(off, true);
     EXPECT_FALSE(unknown);

@@ -406,7 +406,7 @@ TEST_F(OnboardingTest, AFirstStartMakesAnAccountSwitchesPhotosOnAndReachesTheApp
     auto photos =
         std::dynamic_pointer_cast<AppsConfigurationActiveCellView>(images->providersView->stackedViews()[0]);
     ASSERT_TRUE(photos);
-    photos->onOffSwitch->setOn(true, false);
+    photos->onOffSwitch->setOn(true, views::NotAnimated);
     photos->switchChanged();
     runUntilIdle();
     EXPECT_TRUE(base::UserDefaults::standard().boolForKey("ActivatePhotosProvider"))

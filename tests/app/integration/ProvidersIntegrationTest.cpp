@@ -139,7 +139,7 @@ TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource)
     EXPECT_EQ(account->displayName(), "me@mail.example");
 
     const auto& photos = ProvidersManager::activeProviderTable()[0];
-    manager->changeActiveProvider(photos, true, false);
+    manager->changeActiveProvider(photos, ProvidersManager::SwitchOn, ProvidersManager::NotLogged);
     ASSERT_TRUE(base::RunLoop::main().runUntil(
         [&] {
             bool done = false;
@@ -156,7 +156,7 @@ TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource)
     ASSERT_TRUE(reloaded([&] { alerts[0].actions[1].handler(); }));
     EXPECT_FALSE(listedWithCredentialType(4));
 
-    manager->changeActiveProvider(photos, false, false);
+    manager->changeActiveProvider(photos, ProvidersManager::SwitchOff, ProvidersManager::NotLogged);
     ASSERT_TRUE(base::RunLoop::main().runUntil(
         [&] {
             bool gone = false;

@@ -69,7 +69,9 @@ protected:
     }
     std::string makePlaylist() {
         auto playlist = run([](auto done) {
-            SpotifyV1Endpoints::createPlaylist("spotify-token", "anna/m", "Mix", false, false, "d", done);
+            SpotifyV1Endpoints::createPlaylist("spotify-token", "anna/m", "Mix",
+                                               SpotifyV1Endpoints::PrivatePlaylist,
+                                               SpotifyV1Endpoints::NotCollaborative, "d", done);
         });
         return playlist->getString("id")->str();
     }

@@ -330,11 +330,11 @@ protected:
         controller->didMoveToParent(root.get());
     }
     void appear() {
-        controller->beginAppearanceTransition(true, false);
+        controller->beginAppearanceTransition(views::Appearing, views::NotAnimated);
         controller->endAppearanceTransition();
     }
     void disappear() {
-        controller->beginAppearanceTransition(false, false);
+        controller->beginAppearanceTransition(views::Disappearing, views::NotAnimated);
         controller->endAppearanceTransition();
     }
 

@@ -211,7 +211,7 @@ TEST_F(IndicatorsTest, WaitViewPlacement) {
     // Centred on another view, converted from that view's superview.
     auto target = views::View::create({20, 30, 100, 60});
     parent->addSubview(target);
-    auto wait = MurvelWaitView::create(false, true);
+    auto wait = MurvelWaitView::create(MurvelWaitView::NoGlow, MurvelWaitView::Modal);
     EXPECT_FALSE(wait->glowView());
     parent->addSubview(wait);
     wait->centerOnView(target);

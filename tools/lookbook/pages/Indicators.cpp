@@ -49,7 +49,8 @@ std::shared_ptr<views::ScrollView> recordList(lookbook::Stage& stage, const std:
 lookbook::Page waitOverlay("wait-overlay", "The modal wait overlay: the logo indicator on its glow",
                            [](lookbook::Stage& stage) {
                                recordList(stage, "Feed", stage.variedRecords(18));
-                               auto wait = murvel::MurvelWaitView::create(true, true);
+                               auto wait = murvel::MurvelWaitView::create(murvel::MurvelWaitView::Glow,
+                                                                          murvel::MurvelWaitView::Modal);
                                stage.root->view()->addSubview(wait);
                                stage.root->view()->layoutIfNeeded();
                                stage.advance(0.3);
