@@ -240,7 +240,9 @@ void MapData::drawTile(gfx::Context& context, const gfx::Rect& unitRect, gfx::Si
     // Only the parts near the tile are rounded (the same parts for its neighbours, which reach as far).
     const bool rounded = quantum_ * sx >= 1.0;
     const gfx::Rect near = unitRect.insetBy(-unitRect.width(), -unitRect.height());
-    std::vector<gfx::Point> corners, cut;
+    // The point buffers outlive the tile, one set per drawing thread: the largest rings run to thousands of
+    // points, and grown afresh from empty for every tile they faulted their pages in again each time.
+    thread_local std::vector<gfx::Point> ring, corners, cut;
     // Points of an arc, skipping those closer than `minimumStep` to the last one kept.
     auto collect = [&](const Arc& arc, bool reversed, std::vector<gfx::Point>& out) {
         if (rounded) {
@@ -276,7 +278,6 @@ void MapData::drawTile(gfx::Context& context, const gfx::Rect& unitRect, gfx::Si
     // Land: each ring made continuous across the antimeridian (a step of more than half the world goes the
     // other way round), then drawn where it stands and, when it runs past an edge, once more a world over.
     cairo_new_path(cr);
-    std::vector<gfx::Point> ring;
     for (const auto& polygon : polygons_) {
         if (!mapBoundsMeet(polygon.bounds, visible)) continue;
         for (const auto& refs : polygon.rings) {
