@@ -97,3 +97,55 @@ function(murvel_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   murvel_use_allocator(${name})
 endfunction()
+
+# Precompiled headers. A batch spends about half its time reading the same headers and instantiating the same
+# templates, so each group of targets that compile with the same flags shares one precompiled header, made once
+# by the group's own target murvel_pch_<group>. A compiler takes a precompiled header only from a compile like
+# its own: clang refuses one made at another optimisation level, position independence or threads setting, and
+# g++ passes over one made with a macro the compile does not define alike (at another optimisation level, g++
+# 12 can even crash on it). So a group's target links only what every member links, and a source with flags of
+# its own sets SKIP_PRECOMPILE_HEADERS.
+# murvel_precompiled_group(<group> <header> [POSITION_INDEPENDENT] [TEST_CODE] [DEPS <targets...>]
+#                          [USAGE_OF <targets...>])
+# POSITION_INDEPENDENT for the libraries of a shared-library build, TEST_CODE for the tests' own code; USAGE_OF
+# takes the include folders, definitions and options of targets that are members themselves, without a link.
+function(murvel_precompiled_group group header)
+  cmake_parse_arguments(ARG "POSITION_INDEPENDENT;TEST_CODE" "" "DEPS;USAGE_OF" ${ARGN})
+  if(NOT MURVEL_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(owner murvel_pch_${group})
+  add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled/Empty.cpp)
+  set(pic OFF)
+  if(ARG_POSITION_INDEPENDENT AND MURVEL_SHARED_LIBS)
+    set(pic ON)
+  endif()
+  set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ${pic} UNITY_BUILD OFF)
+  target_link_libraries(${owner} PRIVATE ${ARG_DEPS})
+  foreach(member ${ARG_USAGE_OF})
+    target_include_directories(${owner} PRIVATE $<TARGET_PROPERTY:${member},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${owner} PRIVATE $<TARGET_PROPERTY:${member},INTERFACE_COMPILE_DEFINITIONS>)
+    target_compile_options(${owner} PRIVATE $<TARGET_PROPERTY:${member},INTERFACE_COMPILE_OPTIONS>)
+  endforeach()
+  target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled/${header})
+  if(ARG_TEST_CODE)
+    murvel_test_code(${owner})
+  endif()
+  # ccache caches the compiles that use it only when it has no time stamp (and the launcher is sloppy about
+  # its defines and times, CMakeLists.txt).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${owner} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
+# murvel_use_precompiled(<group> <targets...>): the targets compile with the group's precompiled header.
+function(murvel_use_precompiled group)
+  if(NOT MURVEL_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      target_precompile_headers(${target} REUSE_FROM murvel_pch_${group})
+    endif()
+  endforeach()
+endfunction()

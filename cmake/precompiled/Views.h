@@ -1,0 +1,26 @@
+// What the application's sources and the tests of the views and above include most: the foundation, drawing
+// and the common views.
+#pragma once
+
+#include "Platform.h"
+#include "base/Bundle.h"
+#include "base/Settings.h"
+#include "base/UserDefaults.h"
+#include "gfx/Color.h"
+#include "gfx/Context.h"
+#include "gfx/Font.h"
+#include "gfx/Geometry.h"
+#include "gfx/Image.h"
+#include "net/URL.h"
+#include "views/AppNotification.h"
+#include "views/Application.h"
+#include "views/Button.h"
+#include "views/ImageView.h"
+#include "views/Label.h"
+#include "views/LayoutConstraint.h"
+#include "views/Screen.h"
+#include "views/ScrollView.h"
+#include "views/Storyboard.h"
+#include "views/View.h"
+#include "views/ViewController.h"
+#include "views/Window.h"
