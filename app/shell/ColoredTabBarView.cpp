@@ -143,7 +143,7 @@ void ColoredTabBarView::configureMenu(const std::vector<TabBarItem>& items, doub
             label->setString(item.label);
             label->setAlignment(gfx::TextAlignment::center);
             label->setForegroundColor(gfx::Color(1, 1, 1));
-            label->setFont(Theme::font(Theme::Regular, 12));
+            label->setFont(Theme::caption());
             iconLayer_->addSublayer(label);
 
             auto block = views::Layer::create();

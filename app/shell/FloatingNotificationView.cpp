@@ -74,7 +74,7 @@ void FloatingNotificationView::build() {
     bodyLabel = std::make_shared<views::Label>();
     bodyLabel->setFrame({0, 22, text->bounds().width(), 40});
     bodyLabel->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
-    bodyLabel->setFont(Theme::font(Theme::Regular, 14));
+    bodyLabel->setFont(Theme::detail());
     bodyLabel->setTextColor(ink);
     bodyLabel->setNumberOfLines(2);
     text->addSubview(bodyLabel);

@@ -35,7 +35,7 @@ void MasterBurgerBadge::awakeFromNib() {
     countLabel->setAlpha(0);
     countLabel->setTextColor(gfx::Color::white());
     countLabel->setBackgroundColor(*HTMLColor::colorWithHTMLColor("FC5339"));
-    countLabel->setFont(Theme::font(Theme::Regular, 12));
+    countLabel->setFont(Theme::caption());
     countLabel->setLineBreakMode(gfx::LineBreakMode::clip);
     countLabel->setTextAlignment(gfx::TextAlignment::center);
     containerView->addSubview(countLabel);

@@ -36,7 +36,7 @@ void NoticesView::build() {
     noticeMessage = std::make_shared<views::Label>();
     noticeMessage->setFrame({44, 0, width - 44 - 48, OpenHeight});
     noticeMessage->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
-    noticeMessage->setFont(Theme::font(Theme::Regular, 14));
+    noticeMessage->setFont(Theme::detail());
     noticeMessage->setTextColor(gfx::Color::white());
     noticeMessage->setNumberOfLines(2);
     plate->addSubview(noticeMessage);

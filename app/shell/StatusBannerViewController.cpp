@@ -29,7 +29,7 @@ void StatusBannerViewController::loadView() {
     label->setTag(TextTag);
     label->setFrame({10, 4, 292, Height - 8});
     label->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
-    label->setFont(Theme::font(Theme::Regular, 14));
+    label->setFont(Theme::detail());
     label->setTextColor(gfx::Color::white());
     label->setTextAlignment(gfx::TextAlignment::center);
     label->setNumberOfLines(2);

@@ -39,7 +39,7 @@ void PermissionDetectorView::awakeFromNib() {
     messageLabel->setText(base::Bundle::main().localizedString(
         "Some apps cannot collect: a permission is missing. Tap to see how to fix it."));
     messageLabel->setTextColor(*HTMLColor::colorWithHTMLColor("36314C"));
-    messageLabel->setFont(Theme::font(Theme::Regular, 14));
+    messageLabel->setFont(Theme::detail());
     messageLabel->setNumberOfLines(2);
     addSubview(messageLabel);
 

@@ -79,7 +79,7 @@ std::shared_ptr<UploadWarningStrip> UploadWarningStrip::create(std::string messa
     strip->badge->setContentMode(views::ContentMode::ScaleAspectFit);
     strip->addSubview(strip->badge);
     strip->messageLabel = std::make_shared<views::Label>();
-    strip->messageLabel->setFont(Theme::font(Theme::Regular, 14));
+    strip->messageLabel->setFont(Theme::detail());
     strip->messageLabel->setTextColor(HTMLColor::constant("F65334"));
     strip->messageLabel->setNumberOfLines(3);
     strip->messageLabel->setText(std::move(message));

@@ -73,7 +73,7 @@ std::shared_ptr<views::Button> pageButton(const gfx::Rect& frame, const std::str
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 18));
+    button->titleLabel()->setFont(Theme::largeButton());
     button->setTitleColor(Theme::brand(), views::ControlState::Normal);
     button->setBackgroundColor(gfx::Color::white());
     button->layer()->setCornerRadius(frame.height() / 2);

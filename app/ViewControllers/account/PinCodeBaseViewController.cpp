@@ -154,7 +154,7 @@ std::shared_ptr<views::Button> PinCodeBaseViewController::addCornerButton(const 
     auto button = views::Button::create();
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
+    button->titleLabel()->setFont(Theme::button());
     const auto pad = keypadContainer->frame();
     button->setFrame({pad.x(), pad.maxY() + 24, pad.width(), 40});
     button->addTarget([action = std::move(action)](views::Control&) { action(); },

@@ -57,7 +57,7 @@ void TermsViewController::loadView() {
         auto b = views::Button::create(views::ButtonType::Custom);
         b->setFrame({x, 16, (W - 60) / 2, 52});
         b->setTitle(title, views::ControlState::Normal);
-        b->titleLabel()->setFont(Theme::font(Theme::Semibold, 18));
+        b->titleLabel()->setFont(Theme::largeButton());
         b->setTitleColor(accept ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
         b->setBackgroundColor(accept ? HTMLColor::constant("D33868") : HTMLColor::constant("EEEDF2"));
         b->layer()->setCornerRadius(26);

@@ -111,7 +111,7 @@ void AppsConfigurationPassiveCellView::build() {
         views::ControlEvent::TouchUpInside);
     addSubview(accountsButton_);
     unavailableLabel_ = std::make_shared<views::Label>();
-    unavailableLabel_->setFont(Theme::font(Theme::Regular, 12));
+    unavailableLabel_->setFont(Theme::caption());
     unavailableLabel_->setTextColor(Theme::brand().withAlpha(0.6));
     unavailableLabel_->setText(UnavailableText);
     unavailableLabel_->setHidden(true);

@@ -90,7 +90,7 @@ void ConnectSubViewController::loadView() {
     auto close = views::Button::create(views::ButtonType::Custom);
     close->setFrame({8, 52, 48, 48});
     close->setTitle("\u2715", views::ControlState::Normal);
-    close->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
+    close->titleLabel()->setFont(Theme::closeButton());
     close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     close->addTarget([this](views::Control&) { closeButtonPressed(); }, views::ControlEvent::TouchUpInside);
     root->addSubview(close);
@@ -113,7 +113,7 @@ void ConnectSubViewController::loadView() {
     connectButton = views::Button::create(views::ButtonType::Custom);
     connectButton->setFrame({40, H - 84, W - 80, 52});
     connectButton->setTitle(base::Bundle::main().localizedString("Connect"), views::ControlState::Normal);
-    connectButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 18));
+    connectButton->titleLabel()->setFont(Theme::largeButton());
     connectButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     connectButton->setBackgroundColor(HTMLColor::constant("D33868"));
     connectButton->layer()->setCornerRadius(26);

@@ -143,7 +143,7 @@ void ConnectProvidersViewController::loadView() {
             closeButton = views::Button::create();
             closeButton->setFrame(frame.menuButton->frame());
             closeButton->setTitle("\u2715", views::ControlState::Normal);
-            closeButton->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
+            closeButton->titleLabel()->setFont(Theme::closeButton());
             closeButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
             std::weak_ptr<views::ViewController> weak = shared_from_this();
             closeButton->addTarget(

@@ -160,7 +160,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
         return;
     }
     summaryLabel_ = std::make_shared<views::Label>();
-    summaryLabel_->setFont(Theme::font(Theme::Regular, 14));
+    summaryLabel_->setFont(Theme::detail());
     summaryLabel_->setTextColor(gfx::Color::fromWhite(0.3));
     summaryLabel_->setNumberOfLines(0);
     auto summary = card_->sessionItem ? std::optional<std::string>(card_->sessionItem->uniqueArtistList())

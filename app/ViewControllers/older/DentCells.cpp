@@ -169,7 +169,7 @@ FixedHtmlDentCell::FixedHtmlDentCell() : DentCellBase(views::TableViewCellStyle:
     titleView_ = std::make_shared<views::Label>(gfx::Rect{});
     titleView_->setFont(Theme::font(Theme::Bold, 16));
     dateView_ = std::make_shared<views::Label>(gfx::Rect{});
-    dateView_->setFont(Theme::font(Theme::Regular, 12));
+    dateView_->setFont(Theme::caption());
     dateView_->setTextColor(gfx::Color(0.45, 0.45, 0.5, 1));
     providerTypeNameView_ = std::make_shared<views::Label>(gfx::Rect{});
     providerTypeNameView_->setFont(Theme::font(Theme::Semibold, 10));

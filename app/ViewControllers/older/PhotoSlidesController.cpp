@@ -50,7 +50,7 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
     auto close = views::Button::create();
     close->setTitle("\u2715", views::ControlState::Normal);
     close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    close->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
+    close->titleLabel()->setFont(Theme::closeButton());
     close->addTarget(
         [weak](views::Control&) {
             if (auto self = weak.lock()) self->hide();
@@ -61,7 +61,7 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
     auto share = views::Button::create();
     share->setTitle("Share", views::ControlState::Normal);
     share->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    share->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
+    share->titleLabel()->setFont(Theme::button());
     share->addTarget(
         [weak](views::Control&) {
             auto self = weak.lock();

@@ -93,7 +93,7 @@ void OnboardingV3LandingViewController::loadView() {
     skipButton = views::Button::create(views::ButtonType::Custom);
     skipButton->setFrame(skipOnboardingView->bounds());
     skipButton->setTitle("Skip \u203A", views::ControlState::Normal);
-    skipButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
+    skipButton->titleLabel()->setFont(Theme::button());
     skipButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     skipButton->addAction("skipOnboardingButtonPressed:", this, views::ControlEvent::TouchUpInside);
     skipOnboardingView->addSubview(skipButton);

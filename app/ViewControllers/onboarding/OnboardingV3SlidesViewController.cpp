@@ -380,7 +380,7 @@ void Slides::loadView() {
     skipButton = views::Button::create(views::ButtonType::Custom);
     skipButton->setFrame({W - 90, H - 70, 80, 36});
     skipButton->setTitle("Skip", views::ControlState::Normal);
-    skipButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
+    skipButton->titleLabel()->setFont(Theme::button());
     skipButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     skipButton->addTarget([this](views::Control&) { skipButtonPressed(); },
                           views::ControlEvent::TouchUpInside);

@@ -33,7 +33,7 @@ std::shared_ptr<views::Button> dialogButton(const std::string& title, bool fille
     const auto green = HTMLColor::constant("7cb93c");
     button->setTitleColor(filled ? gfx::Color::white() : green, views::ControlState::Normal);
     button->setBackgroundColor(filled ? green : gfx::Color::white());
-    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
+    button->titleLabel()->setFont(Theme::button());
     button->layer()->setCornerRadius(kCornerRadius);
     button->layer()->setBorderWidth(filled ? 0 : 1);
     button->layer()->setBorderColor(green);

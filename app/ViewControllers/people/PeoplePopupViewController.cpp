@@ -20,7 +20,7 @@ std::shared_ptr<views::Button> textButton(const std::string& title, const gfx::C
     auto button = views::Button::create();
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(color, views::ControlState::Normal);
-    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
+    button->titleLabel()->setFont(Theme::button());
     return button;
 }
 
@@ -73,7 +73,7 @@ void PeoplePopupViewController::viewDidLoad() {
     regularTopBar_View_->addSubview(close);
     auto title = std::make_shared<views::Label>(gfx::Rect{60, 8, bounds.width() - 120, 40});
     title->setText("CONTACTS");
-    title->setFont(Theme::font(Theme::Semibold, 17));
+    title->setFont(Theme::title());
     title->setTextColor(gfx::Color::white());
     title->setTextAlignment(gfx::TextAlignment::center);
     regularTopBar_View_->addSubview(title);

@@ -116,7 +116,7 @@ void PeopleViewController::loadView() {
     noContentMessageLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
                                                 views::Autoresizing::FlexibleTopMargin |
                                                 views::Autoresizing::FlexibleBottomMargin);
-    noContentMessageLabel_->setFont(Theme::font(Theme::Regular, 18));
+    noContentMessageLabel_->setFont(Theme::emptyMessage());
     noContentMessageLabel_->setTextAlignment(gfx::TextAlignment::center);
     noContentMessageLabel_->setNumberOfLines(3);
     noContentMessageLabel_->setText("No contacts yet.\nThe people in your records show here.");

@@ -43,7 +43,7 @@ void PersonCell::buildParts() {
     nameView_->setFont(Theme::font(Theme::Semibold, 16));
     nameView_->setTextColor(Theme::brand());
     infoView_ = std::make_shared<views::Label>();
-    infoView_->setFont(Theme::font(Theme::Regular, 12));
+    infoView_->setFont(Theme::caption());
     infoView_->setTextColor(gfx::Color::fromWhite(0.45));
     infoView_->setNumberOfLines(0);
     std::weak_ptr<PersonCell> weak = std::static_pointer_cast<PersonCell>(shared_from_this());

@@ -16,7 +16,7 @@ void PinmarksCategoriesViewController::loadView() {
     bar_->setBackgroundColor(Theme::brand());
     auto title = std::make_shared<views::Label>();
     title->setText("New pinmark");
-    title->setFont(Theme::font(Theme::Bold, 18));
+    title->setFont(Theme::barTitle());
     title->setTextColor(gfx::Color::white());
     title->setTextAlignment(gfx::TextAlignment::center);
     title->setTag(1);
@@ -24,14 +24,14 @@ void PinmarksCategoriesViewController::loadView() {
     cancelButton_ = views::Button::create();
     cancelButton_->setTitle("Cancel", views::ControlState::Normal);
     cancelButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    cancelButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
+    cancelButton_->titleLabel()->setFont(Theme::barButton());
     cancelButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
     bar_->addSubview(cancelButton_);
     infoView_ = views::View::create();
     infoView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
     auto info = std::make_shared<views::Label>();
     info->setText("What would you like to pin? Choose the kind of pinmark.");
-    info->setFont(Theme::font(Theme::Regular, 15));
+    info->setFont(Theme::body());
     info->setTextColor(Theme::brand());
     info->setNumberOfLines(2);
     info->setTag(1);

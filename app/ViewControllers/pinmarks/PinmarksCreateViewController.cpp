@@ -63,7 +63,7 @@ std::shared_ptr<views::TextField> PinmarksCreateViewController::makeField(const 
                                                                           std::function<void()> changed) {
     auto field = std::make_shared<views::TextField>();
     field->setPlaceholder(placeholder);
-    field->setFont(Theme::font(Theme::Regular, 17));
+    field->setFont(Theme::field());
     field->setBorderStyle(views::TextBorderStyle::RoundedRect);
     field->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
     field->layer()->setCornerRadius(6);
@@ -92,14 +92,14 @@ void PinmarksCreateViewController::loadView() {
     bar_ = views::View::create();
     bar_->setBackgroundColor(Theme::brand());
     barTitle_ = std::make_shared<views::Label>();
-    barTitle_->setFont(Theme::font(Theme::Bold, 18));
+    barTitle_->setFont(Theme::barTitle());
     barTitle_->setTextColor(gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
     cancelButton_ = views::Button::create();
     cancelButton_->setTitle("Cancel", views::ControlState::Normal);
     cancelButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    cancelButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
+    cancelButton_->titleLabel()->setFont(Theme::barButton());
     cancelButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
     bar_->addSubview(cancelButton_);
     scrollView_ = views::ScrollView::create();
@@ -122,7 +122,7 @@ void PinmarksCreateViewController::loadView() {
     nameView_->setTextColor(gfx::Color::fromWhite(0.12));
     nameView_->setTextAlignment(gfx::TextAlignment::center);
     infoView_ = std::make_shared<views::Label>();
-    infoView_->setFont(Theme::font(Theme::Regular, 14));
+    infoView_->setFont(Theme::detail());
     infoView_->setTextColor(gfx::Color::fromWhite(0.4));
     infoView_->setNumberOfLines(4);
     phrasesTitle_ = TagEntry::sectionLabel("PHRASES");
@@ -136,7 +136,7 @@ void PinmarksCreateViewController::loadView() {
     addPhraseButton_->addTarget([this](views::Control&) { addPhrase(); }, views::ControlEvent::TouchUpInside);
     doneButton_ = views::Button::create();
     doneButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    doneButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
+    doneButton_->titleLabel()->setFont(Theme::barBoldButton());
     doneButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
     doneButton_->layer()->setCornerRadius(22);
     doneButton_->addTarget([this](views::Control&) { pinmark_ ? save() : create(); },
@@ -154,7 +154,7 @@ void PinmarksCreateViewController::loadView() {
     pickerDoneButton_ = views::Button::create();
     pickerDoneButton_->setTitle("Done", views::ControlState::Normal);
     pickerDoneButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);
-    pickerDoneButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
+    pickerDoneButton_->titleLabel()->setFont(Theme::barBoldButton());
     pickerDoneButton_->addTarget([this](views::Control&) { hideCountryPicker(); },
                                  views::ControlEvent::TouchUpInside);
     pickerBox_->addSubview(pickerDoneButton_);

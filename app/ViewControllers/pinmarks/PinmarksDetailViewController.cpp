@@ -101,14 +101,14 @@ void PinmarksDetailViewController::loadView() {
     bar_->setBackgroundColor(Theme::brand());
     barTitle_ = std::make_shared<views::Label>();
     barTitle_->setText("Pinmark");
-    barTitle_->setFont(Theme::font(Theme::Bold, 18));
+    barTitle_->setFont(Theme::barTitle());
     barTitle_->setTextColor(gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
     closeButton_ = views::Button::create();
     closeButton_->setTitle("Close", views::ControlState::Normal);
     closeButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    closeButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
+    closeButton_->titleLabel()->setFont(Theme::barButton());
     closeButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
     bar_->addSubview(closeButton_);
     scrollView_ = views::ScrollView::create();

@@ -59,7 +59,7 @@ void PinmarksListViewController::loadView() {
     root->setBackgroundColor(gfx::Color::white());
     bar_ = views::View::create();
     bar_->setBackgroundColor(Theme::brand());
-    barTitle_ = listLabel("Pinmarks", Theme::font(Theme::Bold, 18), gfx::Color::white());
+    barTitle_ = listLabel("Pinmarks", Theme::barTitle(), gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
     // The side menu's screens all close the same way: the cross at the right of the bar.

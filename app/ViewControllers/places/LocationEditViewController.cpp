@@ -25,13 +25,13 @@ void LocationEditViewController::loadView() {
     bar_->setBackgroundColor(gfx::Color(1, 1, 1, 0.94));
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setText("Location");
-    titleLabel_->setFont(Theme::font(Theme::Semibold, 17));
+    titleLabel_->setFont(Theme::title());
     titleLabel_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(titleLabel_);
     doneButton_ = views::Button::create(views::ButtonType::System);
     doneButton_->setTitle("Done", views::ControlState::Normal);
     doneButton_->setTitleColor(gfx::Color(0.2, 0.45, 0.85, 1), views::ControlState::Normal);
-    doneButton_->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
+    doneButton_->titleLabel()->setFont(Theme::barDoneButton());
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     doneButton_->addTarget(
         [weak](views::Control&) {

@@ -81,7 +81,7 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
     switch (kind) {
         case Kind::Text:
             textField = views::TextField::create();
-            textField->setFont(Theme::font(Theme::Regular, 17));
+            textField->setFont(Theme::field());
             textField->setTextColor(baseColor().withAlpha(0.7));
             textField->setTextAlignment(gfx::TextAlignment::right);
             textField->addTarget([this](views::Control&) { valueChanged(); },

@@ -100,7 +100,7 @@ void PreferencesViewController::loadView() {
     saveButton->layer()->setCornerRadius(24);
     saveButton->setTitle("Save", views::ControlState::Normal);
     saveButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    saveButton->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
+    saveButton->titleLabel()->setFont(Theme::barDoneButton());
     saveButton->addTarget([this](views::Control&) { save(); }, views::ControlEvent::TouchUpInside);
     saveBar->addSubview(saveButton);
     content->addSubview(saveBar);
@@ -128,7 +128,7 @@ void PreferencesViewController::loadView() {
     done->setFrame({width - 90, 0, 80, 44});
     done->setTitle("Done", views::ControlState::Normal);
     done->setTitleColor(HTMLColor::constant("347591"), views::ControlState::Normal);
-    done->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
+    done->titleLabel()->setFont(Theme::barDoneButton());
     done->addTarget([this](views::Control&) { pickerController->hideChooser(); },
                     views::ControlEvent::TouchUpInside);
     panel->addSubview(done);

@@ -220,7 +220,7 @@ void StatisticsRootViewController::viewDidLoad() {
     storageIndicatorView->labelColor = Theme::brand();
     storageIndicatorView->limitColor = Theme::brand();
     storageIndicatorView->totalColor = gfx::Color::black().withAlpha(0.3);
-    storageIndicatorView->limitFont = Theme::font(Theme::Regular, 12);
+    storageIndicatorView->limitFont = Theme::caption();
     storageIndicatorView->inset = {0, 30, 5, 30};
     storageIndicatorView->updateAppearance();
     std::weak_ptr<StatisticsRootViewController> weak =

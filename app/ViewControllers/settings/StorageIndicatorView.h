@@ -46,7 +46,7 @@ public:
     gfx::Color limitColor = gfx::Color::black();
     gfx::Color labelColor = gfx::Color::black();
     std::string limitString;
-    gfx::Font limitFont = Theme::font(Theme::Regular, 12);
+    gfx::Font limitFont = Theme::caption();
     double limitPercentageValue = 0;
     gfx::EdgeInsets inset{0, 30, 5, 30};
 

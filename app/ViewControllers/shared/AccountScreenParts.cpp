@@ -102,7 +102,7 @@ std::shared_ptr<views::TextField> darkField(const gfx::Rect& frame, const std::s
 void styleDarkField(TextFieldWithMargins& field, const std::string& placeholder) {
     field.leftMargin = 12;
     field.rightMargin = 12;
-    field.setFont(Theme::font(Theme::Regular, 17));
+    field.setFont(Theme::field());
     field.setTextColor(gfx::Color::white());
     field.placeholderColor = gfx::Color::fromWhite(1, 0.5);
     field.setPlaceholder(placeholder);

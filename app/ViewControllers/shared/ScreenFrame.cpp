@@ -68,7 +68,7 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     strip->addSubview(stripPlate);
     auto message = std::make_shared<views::Label>();
     message->setFrame({16, 0, width - 60, NoticeHeight});
-    message->setFont(Theme::font(Theme::Regular, 15));
+    message->setFont(Theme::body());
     message->setTextColor(gfx::Color::white());
     message->setNumberOfLines(2);
     stripPlate->addSubview(message);

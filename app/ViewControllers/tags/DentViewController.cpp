@@ -55,13 +55,13 @@ void DentViewController::loadView() {
     contentView_ = scrollView_;
 
     navigationBarView_ = views::View::create();
-    barTitle_ = label(Theme::font(Theme::Bold, 18), gfx::Color::white());
+    barTitle_ = label(Theme::barTitle(), gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     navigationBarView_->addSubview(barTitle_);
     backButton_ = views::Button::create();
     backButton_->setTitle("Done", views::ControlState::Normal);
     backButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    backButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
+    backButton_->titleLabel()->setFont(Theme::barBoldButton());
     backButton_->addTarget([this](views::Control&) { backButtonPressed(); },
                            views::ControlEvent::TouchUpInside);
     navigationBarView_->addSubview(backButton_);

@@ -54,14 +54,14 @@ void EditMultiTagsViewController::loadView() {
     root->setBackgroundColor(gfx::Color::white());
     navigationBarView_ = views::View::create();
     barTitle_ = std::make_shared<views::Label>();
-    barTitle_->setFont(Theme::font(Theme::Bold, 18));
+    barTitle_->setFont(Theme::barTitle());
     barTitle_->setTextColor(gfx::Color::white());
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     navigationBarView_->addSubview(barTitle_);
     backButton_ = views::Button::create();
     backButton_->setTitle("Done", views::ControlState::Normal);
     backButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    backButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 17));
+    backButton_->titleLabel()->setFont(Theme::barBoldButton());
     backButton_->addTarget([this](views::Control&) { backButtonPressed(); },
                            views::ControlEvent::TouchUpInside);
     navigationBarView_->addSubview(backButton_);

@@ -58,7 +58,7 @@ void EditSearchTokensViewController::loadView() {
     placeTitle_ = sectionLabel("PLACE");
     noTagsLabel_ = std::make_shared<views::Label>();
     noTagsLabel_->setText("No tags yet");
-    noTagsLabel_->setFont(Theme::font(Theme::Regular, 15));
+    noTagsLabel_->setFont(Theme::body());
     noTagsLabel_->setTextColor(gfx::Color::fromWhite(0.55));
     tokensView_ = TokensView::create();
     styleTokensView(*tokensView_, true);

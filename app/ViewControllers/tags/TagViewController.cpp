@@ -142,7 +142,7 @@ void TagViewController::loadView() {
 
     noContentMessageLabel_ = std::make_shared<views::Label>();
     noContentMessageLabel_->setText("Your tags will show here once your records carry some.");
-    noContentMessageLabel_->setFont(Theme::font(Theme::Regular, 18));
+    noContentMessageLabel_->setFont(Theme::emptyMessage());
     noContentMessageLabel_->setTextAlignment(gfx::TextAlignment::center);
     noContentMessageLabel_->setNumberOfLines(0);
     noContentMessageLabel_->setFrame({40, 844 / 2.0 - 40, 310, 80});

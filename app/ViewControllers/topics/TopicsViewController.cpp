@@ -67,7 +67,7 @@ std::shared_ptr<views::View> infoPanel(const gfx::Rect& frame, const std::string
     body->setFrame({0, 36, frame.width(), 44});
     body->setText(detail);
     body->setNumberOfLines(2);
-    body->setFont(Theme::font(Theme::Regular, 15));
+    body->setFont(Theme::body());
     body->setTextColor(gfx::Color::fromWhite(1, 0.7));
     body->setTextAlignment(gfx::TextAlignment::center);
     panel->addSubview(body);
@@ -192,7 +192,7 @@ void TopicsViewController::loadView() {
     auto caption = std::make_shared<views::Label>();
     caption->setFrame({16, 8, panelWidth - 100, 20});
     caption->setText("Topics shown");
-    caption->setFont(Theme::font(Theme::Regular, 14));
+    caption->setFont(Theme::detail());
     caption->setTextColor(gfx::Color::fromWhite(1, 0.8));
     sliderView_->addSubview(caption);
     maxTopicsLabel_ = std::make_shared<views::Label>();

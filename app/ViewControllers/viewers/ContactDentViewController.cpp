@@ -32,7 +32,7 @@ void ContactDentViewController::loadView() {
     name->setTextAlignment(gfx::TextAlignment::center);
     root->addSubview(name);
     auto details = std::make_shared<views::Label>(gfx::Rect{});
-    details->setFont(Theme::font(Theme::Regular, 15));
+    details->setFont(Theme::body());
     details->setNumberOfLines(0);
     root->addSubview(details);
     auto close = makeCloseButton();

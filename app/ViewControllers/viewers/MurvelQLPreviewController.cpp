@@ -12,7 +12,7 @@ void MurvelQLPreviewController::viewDidLoad() {
     auto done = views::Button::create();
     done->setTitle("Done", views::ControlState::Normal);
     done->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    done->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
+    done->titleLabel()->setFont(Theme::barButton());
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     done->addTarget(
         [weak](views::Control&) {

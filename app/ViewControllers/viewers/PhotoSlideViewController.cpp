@@ -85,7 +85,7 @@ void PhotoSlideViewController::loadView() {
     header_->setBackgroundColor(gfx::Color(0, 0, 0, 0.45));
     header_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     headerLabel_ = std::make_shared<views::Label>(gfx::Rect{60, 20, root->bounds().width() - 120, 44});
-    headerLabel_->setFont(Theme::font(Theme::Semibold, 17));
+    headerLabel_->setFont(Theme::title());
     headerLabel_->setTextColor(gfx::Color::white());
     headerLabel_->setTextAlignment(gfx::TextAlignment::center);
     headerLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
@@ -109,7 +109,7 @@ void PhotoSlideViewController::loadView() {
     auto close = views::Button::create();
     close->setTitle("\u2715", views::ControlState::Normal);
     close->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    close->titleLabel()->setFont(Theme::font(Theme::Regular, 22));
+    close->titleLabel()->setFont(Theme::closeButton());
     close->addTarget(
         [weak](views::Control&) {
             if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock()))

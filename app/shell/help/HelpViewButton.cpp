@@ -34,7 +34,7 @@ std::shared_ptr<HelpViewButton> HelpViewButton::create() {
     button->addSubview(button->rightSymbol_);
     button->layer()->setCornerRadius(6);
     button->layer()->setBorderWidth(2);
-    button->titleLabel()->setFont(Theme::font(Theme::Semibold, 16));
+    button->titleLabel()->setFont(Theme::button());
     std::weak_ptr<HelpViewButton> weak = button;
     button->addTarget(
         [weak](views::Control&) {

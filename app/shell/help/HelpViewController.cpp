@@ -145,7 +145,7 @@ void HelpViewController::loadView() {
         "Short films show what Murvel can do. Replay the intro, bring back the tips, or tell us what "
         "went wrong.");
     intro->setNumberOfLines(0);
-    intro->setFont(Theme::font(Theme::Regular, 15));
+    intro->setFont(Theme::body());
     intro->setTextColor(Theme::brand().withAlpha(0.75));
     intro->setFrame({HelpMargin, y, inner, 60});
     contentView_->addSubview(intro);
