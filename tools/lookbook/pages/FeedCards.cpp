@@ -3,13 +3,15 @@
 // view at the phone's width and at 320 points, and in the grid.
 //
 // The records' content, covers and photos come from the sample archive as the content store would deliver
-// them (the archive's small photo enlarged as a thumbnail is). Events, calls and messages are the archive's
-// records that carry their text; the archive keeps contacts as structured content, so the contact here
-// carries the plain text a card shows, as a contact with text content does.
+// them (the archive's small photo enlarged as a thumbnail is), and the mail's body as the backend prepares
+// it. Events, calls and messages are the archive's records that carry their text; the archive keeps contacts
+// as structured content, so the contact here carries the plain text a card shows, as a contact with text
+// content does.
 #include <algorithm>
 #include <cctype>
 
 #include "LookBook.h"
+#include "RawRecords.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
@@ -127,10 +129,15 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
                     murvel::UIImageEffects::proportionallyResizeImage(pictures[0], {320, 240});
         }
     }
-    feed->collectionView()->reloadData();
-    stage.advance(1);
-    feed->view()->layoutIfNeeded();
-    stage.advance(1);
+    {
+        // The mail card asks the backend for its prepared body (the feed's own queries have no session here
+        // and wait): the cards are made again while the raw-record query is answered.
+        lookbook::RawRecords raw(stage);
+        feed->collectionView()->reloadData();
+        stage.advance(1);
+        feed->view()->layoutIfNeeded();
+        stage.advance(1);
+    }
     return {feed, records};
 }
 
