@@ -21,7 +21,8 @@
 namespace lookbook {
 
 // Answers the raw-record query as the backend does: the record with its mail body prepared, an empty list
-// for the record named `missing` (its body cannot be had), 404 for anything else.
+// for the record named `missing` (its body cannot be had), 404 for a record it does not know. Every other
+// request stays unanswered, as by a backend that has not answered yet.
 class RawRecordTransport : public net::Transport {
 public:
     RawRecordTransport(const Stage& stage, std::string missing)
@@ -32,18 +33,17 @@ public:
         response.status = 404;
         std::string path = request.url.path();
         auto at = path.find("/when/get/");
-        if (at != std::string::npos) {
-            std::string id = path.substr(at + 10, path.find('/', at + 10) - at - 10);
-            for (const auto& record : stage_.records) {
-                if (std::to_string(record->dentId().intValue()) != id) continue;
-                response.status = 200;
-                response.body = base::Data("[]");
-                auto body = backend::MailBody::prepare(stage_.content(*record).value_or(""));
-                if (!body || id == missing_) break;
-                response.body =
-                    base::Data(R"([{"dentId":)" + id + R"(,"contentType":")" + body->contentType +
-                               R"(","content":")" + base::Crypto::base64Encode(body->text) + R"("}])");
-            }
+        if (at == std::string::npos) return nextTaskId();
+        std::string id = path.substr(at + 10, path.find('/', at + 10) - at - 10);
+        for (const auto& record : stage_.records) {
+            if (std::to_string(record->dentId().intValue()) != id) continue;
+            response.status = 200;
+            response.body = base::Data("[]");
+            auto body = backend::MailBody::prepare(stage_.content(*record).value_or(""));
+            if (!body || id == missing_) break;
+            response.body =
+                base::Data(R"([{"dentId":)" + id + R"(,"contentType":")" + body->contentType +
+                           R"(","content":")" + base::Crypto::base64Encode(body->text) + R"("}])");
         }
         base::DispatchQueue::main()->async(
             [completion, response] { completion(net::Result::success(response)); });

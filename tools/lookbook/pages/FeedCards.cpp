@@ -49,9 +49,13 @@ base::Dictionary plainText(const std::string& text) {
 struct Feed {
     std::shared_ptr<murvel::FeedV2ViewController> controller;
     std::vector<murvel::DentPtr> records;
+    // The backend while the page shows the feed: the mail card fetches its body; the feed's own queries
+    // stay unanswered (its page is the one given here).
+    std::shared_ptr<lookbook::RawRecords> backend;
 };
 
 Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
+    auto raw = std::make_shared<lookbook::RawRecords>(stage);
     auto screen = stage.root->view();
     screen->setBackgroundColor(gfx::Color::fromWhite(0.95));
     auto bar = views::View::create({0, 0, 390, 100});
@@ -129,16 +133,11 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
                     murvel::UIImageEffects::proportionallyResizeImage(pictures[0], {320, 240});
         }
     }
-    {
-        // The mail card asks the backend for its prepared body (the feed's own queries have no session here
-        // and wait): the cards are made again while the raw-record query is answered.
-        lookbook::RawRecords raw(stage);
-        feed->collectionView()->reloadData();
-        stage.advance(1);
-        feed->view()->layoutIfNeeded();
-        stage.advance(1);
-    }
-    return {feed, records};
+    feed->collectionView()->reloadData();
+    stage.advance(1);
+    feed->view()->layoutIfNeeded();
+    stage.advance(1);
+    return {feed, records, raw};
 }
 
 lookbook::Page cards("feed-cards", "The feed with one card of each kind, simple view",
