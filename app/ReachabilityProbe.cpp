@@ -18,7 +18,9 @@ void installReachabilityProbe() {
         net::Request request;
         request.url = *url;
         request.timeout = 10;
-        session->dataTask(request, [done](net::Result result) { done(result.response.has_value()); });
+        // A server that took the connection is reachable, however long it then takes to answer.
+        session->dataTask(request,
+                          [done](net::Result result) { done(result.response || result.reachedServer); });
     });
 }
 

@@ -81,11 +81,21 @@ std::vector<device::PhotoAsset> PhotosProvider::photosForList(const base::Array&
     std::vector<device::PhotoAsset> out;
     if (!library_) return out;
     auto listed = textIds(ids);
-    bool freePath = environment().canProviderReachVello();
-    for (auto& asset : library_->assets(false)) {
+    // The allowance bounds a cellular path only: a backend that cannot be reached for a moment is no
+    // cellular path, and the upload loop waits for it (Provider::sendUpdates).
+    const auto& env = environment();
+    bool cellular = !env.canProviderReachVello() && env.canReachVello();
+    auto assets = library_->assets(false);
+    std::size_t walked = 0;
+    for (auto& asset : assets) {
+        ++walked;
         if ((listType == 1) == (listed.count(asset.localIdentifier) > 0)) out.push_back(std::move(asset));
         if (out.size() >= MaximumPhotosPerRun) break;
-        if (!freePath && allowance().value_or(0) < 1) break;
+        if (cellular && allowance().value_or(0) < 1) {
+            // The pictures past this one wait for a free path.
+            if (walked < assets.size()) waitForPath();
+            break;
+        }
     }
     return out;
 }

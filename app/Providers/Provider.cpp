@@ -159,6 +159,13 @@ void Provider::endRun() {
     finishedRuns_.fetch_add(1);
 }
 
+bool Provider::pathReturned() {
+    if (!waitsForPath_.exchange(false)) return false;
+    log("pathReturned", "Uploads can go again: the next run may start now");
+    resetHiatusDate();
+    return true;
+}
+
 // --- The run ---
 
 bool Provider::collectUpdatesOnQueue(const std::shared_ptr<base::DispatchQueue>& queue) {
@@ -206,6 +213,7 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
                 if (auto self = weak.lock(); self && count) self->reportNoMobileuploadWithCount(*count);
             });
         }
+        waitForPath();
         endRun();
         return;
     }
@@ -308,8 +316,16 @@ bool Provider::sendUpdates(const std::vector<Item>& items) {
         errorCount_ = 0;
     }
     log("sendUpdates", base::format("%lu dents to send", static_cast<unsigned long>(items.size())));
-    bool stopped = false;
+    bool stopped = false, pathClosed = false;
     for (const auto& item : items) {
+        // The path can close while the run goes on (the backend unreachable for a moment): the records left
+        // wait for it, instead of failing one after the other.
+        if (!canUpload()) {
+            log("sendUpdates", "Uploads cannot go now: the rest waits until they can");
+            waitForPath();
+            pathClosed = true;
+            break;
+        }
         try {
             auto date = sendUpdate(item);
             if (date && *date == base::Date::distantPast()) {
@@ -325,7 +341,7 @@ bool Provider::sendUpdates(const std::vector<Item>& items) {
     else
         setHiatusDate(timeOfNextRun());
     endRun();
-    return !stopped;
+    return !stopped && !pathClosed;
 }
 
 // --- One record ---

@@ -5,8 +5,10 @@
 // A run: the gate (on the provider queue) opens at most once per run interval (180 s while the application
 // is active, 1800 s otherwise; the first run 30 s after creation); the availability question then asks the
 // backend which record ids it still needs; its answer (on the request's callback queue) selects the items,
-// and the loop uploads them one at a time, each upload waiting for its answer. A question that gets no answer
-// within QuestionTimeout ends the run. Subclasses give the records, their ids and their bodies.
+// and the loop uploads them one at a time, each upload waiting for its answer, while uploads may go. A
+// question that gets no answer within QuestionTimeout ends the run. A run that finds the path closed (at its
+// start or between two records) waits for it to open (waitsForPath). Subclasses give the records, their ids
+// and their bodies.
 #pragma once
 
 #include <any>
@@ -111,6 +113,12 @@ public:
                             const std::optional<std::string>& id = std::nullopt) const;
     static base::Dictionary deet(const std::string& key, base::Value value);
 
+    // A run that stopped because uploads could not go (the backend unreachable, or a cellular path they may
+    // not use) waits for the path: once uploads can go again the provider may run at once, not an interval
+    // later. pathReturned() opens the run gate of a waiting provider and answers whether it was waiting.
+    bool waitsForPath() const { return waitsForPath_.load(); }
+    bool pathReturned();
+
     bool isRunning() const { return running_.load(); }
     void setRunning(bool running) { running_.store(running); }
     base::Date hiatusDate() const { return base::Date(hiatusDate_.load()); }
@@ -138,6 +146,8 @@ protected:
     static const Environment& environment();
     // Ends the current run: running cleared, the run counted as finished.
     void endRun();
+    // The records left of this run wait until uploads can go again.
+    void waitForPath() { waitsForPath_.store(true); }
 
     mutable std::recursive_mutex lock_;  // the provider's own lock
     // Set by a provider whose availability step queues its own record loop: the step's end is then not the
@@ -151,6 +161,7 @@ private:
     net::Result postDent(const net::URL& url, const base::Data& body, double& sentAt);
 
     std::atomic<bool> running_{false};
+    std::atomic<bool> waitsForPath_{false};
     std::atomic<double> hiatusDate_{0};
     std::atomic<double> runInterval_{ActiveRunInterval};
     std::atomic<std::int64_t> candidateCount_{0};

@@ -80,6 +80,7 @@ ProviderManager::ProviderManager(Stores stores)
 
 ProviderManager::~ProviderManager() {
     observers_.clear();
+    pathObservation_.cancel();
 }
 
 void ProviderManager::setUp() {
@@ -110,6 +111,13 @@ void ProviderManager::setUp() {
                                             [weak](const base::Notification&) {
                                                 if (auto self = weak.lock()) self->switchesChanged();
                                             }));
+    // A run that found the backend unreachable (or only a cellular path it may not use) goes on as soon as
+    // uploads can go again, not a whole run interval later.
+    pathObservation_ = ConnectivityManager::manager().observe("canProviderReachVello", [weak] {
+        base::DispatchQueue::main()->async([weak] {
+            if (auto self = weak.lock()) self->pathChanged();
+        });
+    });
     ProviderLogger::logAction("Starting up", "ProviderManager", std::nullopt, "");
     {
         std::lock_guard guard(tickLock_);
@@ -160,6 +168,25 @@ void ProviderManager::switchesChanged() {
     std::weak_ptr<ProviderManager> weak = weak_from_this();
     base::DispatchQueue::main()->asyncAfter(wait, [weak] {
         if (auto self = weak.lock()) self->startProviders();
+    });
+}
+
+void ProviderManager::pathChanged() {
+    if (!ConnectivityManager::manager().canProviderReachVello()) return;
+    bool any = false, running = false;
+    for (const auto& provider : providers_) {
+        if (!provider->waitsForPath()) continue;
+        // A run that is still ending gets its chance once it has ended.
+        if (provider->isRunning())
+            running = true;
+        else
+            any = provider->pathReturned() || any;
+    }
+    if (any) startProviders();
+    if (!running) return;
+    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    base::DispatchQueue::main()->asyncAfter(PathRecheckInterval, [weak] {
+        if (auto self = weak.lock()) self->pathChanged();
     });
 }
 

@@ -1,6 +1,7 @@
 // Owns the four on-device providers and decides when each may run. Every location update gives each active,
 // idle provider its chance to pass its run gate; start-up, "UpdatedSession", "UpdatedCredentials" and a
-// change of location permission give the same chance without a location. It keeps a table of running
+// change of location permission give the same chance without a location, and so does the return of the
+// path to the backend to a provider whose run waited for it. It keeps a table of running
 // providers on its status queue, from which it writes progress lines to the provider log, and answers whether
 // an active provider needs the network that the mobile-data preference may forbid.
 #pragma once
@@ -18,6 +19,7 @@
 #include "base/Date.h"
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
+#include "base/Subscription.h"
 #include "device/CalendarStore.h"
 #include "device/ContactStore.h"
 #include "device/LocationManager.h"
@@ -45,6 +47,8 @@ class ProviderManager : public device::LocationManagerDelegate,
 public:
     static constexpr double StillRunningInterval = 600;
     static constexpr double RatePeriod = 300;
+    // How often a provider whose run waited for the path is looked at again while that run still ends.
+    static constexpr double PathRecheckInterval = 1;
 
     struct Stores {
         std::shared_ptr<device::ContactStore> contacts;
@@ -97,6 +101,8 @@ private:
     void setUp();
     // Gives the sources switched on since the last call their chance (main queue).
     void switchesChanged();
+    // Once uploads can go again, gives the providers whose runs waited for that their chance (main queue).
+    void pathChanged();
 
     std::shared_ptr<base::DispatchQueue> providerQueue_;
     std::shared_ptr<base::DispatchQueue> statusQueue_;
@@ -109,6 +115,7 @@ private:
     std::int64_t backgroundCounter_ = 0;
     std::atomic<bool> isInBackground_{true};
     std::vector<base::ObserverToken> observers_;
+    base::Subscription pathObservation_;
     std::set<std::string> switchedOn_;  // class names of the providers whose switch is on (main queue)
     Stores stores_;
 };

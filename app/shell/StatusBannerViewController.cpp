@@ -25,6 +25,8 @@ void StatusBannerViewController::loadView() {
     auto root = views::View::create({0, 0, 312, Height});
     root->setBackgroundColor(Theme::brand());
     root->setClipsToBounds(true);
+    // A notice over the middle of the screen: touches go through it to what lies below.
+    root->setUserInteractionEnabled(false);
     auto label = std::make_shared<views::Label>();
     label->setTag(TextTag);
     label->setFrame({10, 4, 292, Height - 8});

@@ -544,6 +544,15 @@ void CurlTransport::Core::finish(Transfer* t, int curlCode) {
         result.error = t->refused ? base::Error::url(base::Error::DataLengthExceedsMaximum, t->refused)
                                   : errorFor(curlCode, osErrno, t->errorText);
     }
+    // The server was reached once the connection (TLS included) stood, new or kept, and the request could
+    // go out on it.
+    curl_off_t connectedAt = 0, transferStartedAt = 0;
+    long requestBytes = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectedAt);
+    curl_easy_getinfo(t->easy, CURLINFO_PRETRANSFER_TIME_T, &transferStartedAt);
+    curl_easy_getinfo(t->easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+    result.reachedServer =
+        result.response.has_value() || connectedAt > 0 || transferStartedAt > 0 || requestBytes > 0;
     auto completion = std::move(t->completion);
     release(t);
     node.mapped().reset();

@@ -168,7 +168,10 @@ void Reachability::setHostReachable(const std::string& host, bool reachable) {
 }
 
 void Reachability::noteExchange(const std::string& host, const Result& result) {
-    if (result.response)
+    // A server that was connected to is reachable, even when it was slow to answer or dropped the
+    // connection (a busy server, or one that closed a kept connection as it was taken up): only a host that
+    // could not be connected to at all counts as unreachable.
+    if (result.response || result.reachedServer)
         setHostReachable(host, true);
     else if (result.error && result.error->isConnectivityError())
         setHostReachable(host, false);

@@ -2,8 +2,9 @@
 // IsWWAN (bit 18).
 //
 // The state of each host name is kept process-wide. It comes from the outcomes of the HTTP exchanges with
-// that host (an answer means reachable, a connectivity failure means not) and, while a watched host is
-// unreachable, from a light periodic probe (installed by the application; every 30 s). Tests set it directly.
+// that host (an answer, or any connection made, means reachable; a failure to connect means not) and, while
+// a watched host is unreachable, from a light periodic probe (installed by the application; every 30 s).
+// Tests set it directly.
 //
 // A monitor watches one host: once scheduled, it reports the current flags on the main queue, and again at
 // every change.

@@ -43,11 +43,23 @@ struct Response {
 struct Result {
     std::optional<Response> response;
     std::optional<base::Error> error;
+    // A connection to the server was made (or an open one was used), whatever came of the request after
+    // that: a request that timed out or lost its connection on the way still found the host.
+    bool reachedServer = false;
 
     bool ok() const { return response.has_value() && !error.has_value(); }
     long status() const { return response ? response->status : 0; }
-    static Result success(Response response) { return Result{std::move(response), std::nullopt}; }
-    static Result failure(base::Error error) { return Result{std::nullopt, std::move(error)}; }
+    static Result success(Response response) {
+        Result result;
+        result.response = std::move(response);
+        result.reachedServer = true;
+        return result;
+    }
+    static Result failure(base::Error error) {
+        Result result;
+        result.error = std::move(error);
+        return result;
+    }
 };
 
 using Completion = std::function<void(Result)>;

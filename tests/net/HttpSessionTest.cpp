@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "net/CurlTransport.h"
+#include "net/Reachability.h"
 #include "support/TestHttpClient.h"
 #include "support/TlsTestServer.h"
 
@@ -164,13 +165,21 @@ TEST_F(HttpSessionTest, UntrustedCertificateFailsWith1202) {
     }
 }
 
+// A server that took the request but was too slow to answer is still reachable: only a host that cannot be
+// connected to is not.
 TEST_F(HttpSessionTest, TimeOutsFailWith1001) {
     auto slow = request("GET", "/slow");
     slow.timeout = 0.3;
+    const std::string host = slow.url.host();
+    // The connection stands (a TLS handshake can take longer than the time-out on a loaded machine).
+    ASSERT_TRUE(run(session, request("GET", "/echo")).ok());
+    Reachability::setHostReachable(host, true);
     auto result = run(session, slow);
     ASSERT_TRUE(result.error.has_value());
     EXPECT_EQ(result.error->code, base::Error::TimedOut);
     EXPECT_TRUE(result.error->isConnectivityError());
+    EXPECT_TRUE(result.reachedServer);
+    EXPECT_TRUE(Reachability::flagsForHost(host) & Reachability::Reachable);
 
     // The synchronous form is bounded by its own time-out as well.
     auto sync = session.sendSynchronously(request("GET", "/slow"), 0.3);
@@ -190,11 +199,15 @@ TEST_F(HttpSessionTest, RefusedPortIsACannotConnectError) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     Request r;
     r.url = *URL::parse("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+    Reachability::setHostReachable("127.0.0.1", true);
     auto result = run(session, r);
     ::close(fd);
     ASSERT_TRUE(result.error.has_value());
     EXPECT_EQ(result.error->code, base::Error::CannotConnectToHost);
     EXPECT_TRUE(result.error->isConnectivityError());
+    EXPECT_FALSE(result.reachedServer);
+    EXPECT_FALSE(Reachability::flagsForHost("127.0.0.1") & Reachability::Reachable);
+    Reachability::setHostReachable("127.0.0.1", true);
 }
 
 TEST_F(HttpSessionTest, SynchronousRequestFromTheSessionsOwnQueue) {

@@ -110,6 +110,8 @@ void SimpleViewController::loadView() {
     photosLayout_->itemSize = {kGridItem, kGridItem};
     photosLayout_->minimumLineSpacing = 2;
     photosLayout_->minimumInteritemSpacing = 2;
+    // A day's last, short row keeps the columns of the rows above it.
+    photosLayout_->packsLines = true;
     photosLayout_->headerReferenceSize = {root->bounds().width(), kGridHeaderHeight};
     photosView_ = views::CollectionView::create(root->bounds(), photosLayout_);
     photosView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
@@ -680,6 +682,7 @@ void SimpleViewController::resizePhotosGrid(views::PinchGestureRecognizer& pinch
         layout->sectionInset = original.sectionInset;
         layout->headerReferenceSize = original.headerReferenceSize;
         layout->footerReferenceSize = original.footerReferenceSize;
+        layout->packsLines = original.packsLines;
         double side = pinchedItemSide(original.itemSize.width, pinch.scale(), photosView_->bounds().width());
         layout->itemSize = {side, side};
         photosLayout_ = layout;

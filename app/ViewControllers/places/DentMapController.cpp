@@ -128,6 +128,8 @@ void DentMapController::build(views::View& host) {
             controller->handleTapBehind(g.locationInView(nullptr));
         });
     hideGestureRecognizer_->setCancelsTouchesInView(false);
+    // The screen below has taps of its own (a list's cards): a tap behind the panel closes it as well.
+    hideGestureRecognizer_->delegate = tapBehindDelegate_;
 }
 
 void DentMapController::layoutEditStrip() {

@@ -22,6 +22,7 @@
 #include "model/Coordinate.h"
 #include "model/Dent.h"
 #include "ui/AutocompleteView.h"
+#include "views/GestureRecognizer.h"
 #include "views/MapView.h"
 
 namespace views {
@@ -80,6 +81,13 @@ private:
     std::shared_ptr<views::Button> editButton_, resetButton_, removeButton_;
     bool editStripOut_ = false;
     std::shared_ptr<views::TapGestureRecognizer> hideGestureRecognizer_;
+    // Lets the tap behind the panel be recognized together with the taps of the views it lands on.
+    struct TapBehindDelegate : views::GestureRecognizerDelegate {
+        bool shouldRecognizeSimultaneously(views::GestureRecognizer&, views::GestureRecognizer&) override {
+            return true;
+        }
+    };
+    std::shared_ptr<TapBehindDelegate> tapBehindDelegate_ = std::make_shared<TapBehindDelegate>();
     StringVelloRetriever::Ptr addLocationRetriever_, removeLocationRetriever_;
     base::Subscription addObservation_, removeObservation_;
 };

@@ -6,6 +6,8 @@
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
 #include "base/UserDefaults.h"
+#include "net/Reachability.h"
+#include "services/ConnectivityManager.h"
 #include "support/FakeDeviceStores.h"
 
 namespace murvel {
@@ -127,6 +129,40 @@ TEST_F(ProviderManagerTest, ASourceSwitchedOnRunsWithoutLocationUpdates) {
     EXPECT_TRUE(manager->providers()[2]->isRunning());
     EXPECT_EQ(questions(), 2u);
     EXPECT_EQ(location->starts, 0);
+}
+
+// A run that found the backend unreachable runs again as soon as the connectivity manager sees it back, with
+// no location update and well before the run interval is over.
+TEST_F(ProviderManagerTest, ARunThatWaitedForTheBackendGoesOnWhenItIsBack) {
+    auto& connectivity = ConnectivityManager::manager();
+    connectivity.setup();
+    ASSERT_TRUE(connectivity.reachabilityTarget());
+    const std::string host = connectivity.reachabilityTarget()->host();
+    auto reach = [&](bool on) {
+        reachable = freePath = on;
+        net::Reachability::setHostReachable(host, on);
+        runUntilIdle();
+    };
+    fake->setDelivery(FakeTransport::Delivery::Manual);  // the question stays unanswered: the run goes on
+    location->changeAuthorization(device::AuthorizationStatus::AuthorizedWhenInUse);  // no updates
+    auto questions = [this] { return fake->requests("POST", "/Vello/dentsavailable/").size(); };
+    reach(false);
+    switchOn("ActivateContactsProvider");
+    base::NotificationCenter::defaultCenter().post(ProvidersManager::UpdatedProvidersNotification);
+    advance(30);
+    runUntilIdle();
+    EXPECT_EQ(questions(), 0u);  // its chance came with the backend out of reach
+    EXPECT_TRUE(contactsProvider().waitsForPath());
+
+    advance(5);
+    reach(true);
+    EXPECT_EQ(questions(), 1u);
+    EXPECT_TRUE(contactsProvider().isRunning());
+    EXPECT_FALSE(contactsProvider().waitsForPath());
+    reach(false);
+    reach(true);  // a provider that did not wait is left to its interval
+    EXPECT_EQ(questions(), 1u);
+    reach(true);
 }
 
 TEST_F(ProviderManagerTest, FixesReachTheLocationProviderWhileItIsIdle) {

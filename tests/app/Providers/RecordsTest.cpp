@@ -474,6 +474,69 @@ TEST_F(RecordsTest, TheCellularAllowanceBoundsPhotoUploads) {
     EXPECT_FALSE(defaults.objectForKey(PhotosProvider::AllowanceKey).isNumber());
 }
 
+// The allowance bounds the selection on a cellular path only: a backend that cannot be reached for a moment
+// is no cellular path. What a cellular path leaves out waits for a free one.
+TEST_F(RecordsTest, OnlyACellularPathCutsThePhotoSelection) {
+    auto library = std::make_shared<support::FakePhotoLibrary>();
+    for (int i = 0; i < 6; ++i)
+        library->all.push_back({"p" + std::to_string(i), std::nullopt, 1000.0 + i, std::nullopt});
+    struct Case {
+        bool reachable, freePath;
+        std::optional<std::int64_t> allowance;
+        std::size_t selected;
+        bool waits;
+    };
+    for (const auto& c : std::vector<Case>{{true, true, std::nullopt, 6, false},
+                                           {false, false, std::nullopt, 6, false},
+                                           {true, false, std::nullopt, 1, true},
+                                           {true, false, 1000, 6, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.reachable << c.freePath << c.allowance.value_or(-1));
+        reachable = c.reachable;
+        freePath = c.freePath;
+        if (c.allowance)
+            base::UserDefaults::standard().setInteger(PhotosProvider::AllowanceKey, *c.allowance);
+        else
+            base::UserDefaults::standard().removeObjectForKey(PhotosProvider::AllowanceKey);
+        auto p = PhotosProvider::make(library);
+        EXPECT_EQ(p->photosForList({}, 0).size(), c.selected);
+        EXPECT_EQ(p->waitsForPath(), c.waits);
+    }
+}
+
+// The backend becomes unreachable after the first of six photos: the run stops there instead of failing the
+// rest, and goes on as soon as the backend can be reached again (not a run interval later).
+TEST_F(RecordsTest, PhotosLeftWhenTheBackendWentAwayGoWhenItIsBack) {
+    auto library = std::make_shared<support::FakePhotoLibrary>();
+    for (int i = 0; i < 6; ++i) {
+        std::string id = "p" + std::to_string(i);
+        library->all.push_back({id, std::nullopt, 1000.0 + i, std::nullopt});
+        library->images[id] = {base::Data::fromString("\xFF\xD8\xFF " + id), "image/jpeg"};
+    }
+    auto p = PhotosProvider::make(library);
+    fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
+        if (request.url.path().rfind("/Vello/dent/", 0) != 0) return std::nullopt;
+        reachable = freePath = false;  // answered, and then the backend is gone
+        return FakeTransport::answer(200, "ok");
+    });
+    runWithAnswer(p, R"({"type":0,"ids":[]})");
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_FALSE(p->isRunning());
+    EXPECT_TRUE(p->waitsForPath());
+    EXPECT_FALSE(p->collectUpdatesOnQueue(queue));  // the gate stays shut for the run interval
+
+    fake->setResponder(nullptr);
+    reachable = freePath = true;
+    EXPECT_TRUE(p->pathReturned());
+    EXPECT_FALSE(p->waitsForPath());
+    fake->respond("POST", "/Vello/dentsavailable/", 200, R"({"type":0,"ids":["p5"]})");
+    queue->async([p, this] { EXPECT_TRUE(p->collectUpdatesOnQueue(queue)); });
+    runUntilIdle();
+    std::set<std::string> sent;
+    for (const auto& upload : uploads()) sent.insert(decodedContent(upload));
+    EXPECT_EQ(sent.size(), 6u);
+    EXPECT_FALSE(p->pathReturned());  // nothing waits any more
+}
+
 TEST_F(RecordsTest, OnCellularWithoutAllowanceTheWaitingPicturesAreCounted) {
     auto library = std::make_shared<support::FakePhotoLibrary>();
     for (int i = 0; i < 40; ++i)

@@ -15,6 +15,8 @@
 #include "gfx/Image.h"
 #include "model/Dent.h"
 #include "model/DentFilter.h"
+#include "model/DentsSelection.h"
+#include "model/FilterManager.h"
 #include "support/ManualClockFixture.h"
 #include "ui/TokensView.h"
 #include "views/AnimationEngine.h"
@@ -115,6 +117,35 @@ TEST_F(OlderListTest, ResultsInsertDeleteAndReloadOnlyWhatChanged) {
     list->loadPhotos();
     EXPECT_EQ(list->photosRetriever(), nullptr);
     EXPECT_EQ(list->numberOfSectionsInCollectionView(*list->photosSelectionView()), 0);
+}
+
+// The photo grid of multi-select photo mode: four photos a row from the left edge, and a day's short last row
+// in the same columns (not spread over the width).
+TEST_F(OlderListTest, PhotoGridKeepsADaysShortLastRowInItsColumns) {
+    FilterManager::manager().setDentFilter(DentFilter::withCategories({"media"}));
+    auto list = SimpleViewController::create();
+    list->view()->setFrame({0, 0, 390, 844});
+    runUntilIdle();
+    list->setDentsSelection(std::make_shared<DentsSelection>());
+    list->setMultitagging(true);
+    runUntilIdle();
+    auto photos = std::make_shared<std::vector<DentPtr>>();
+    for (std::int64_t id = 1; id <= 7; ++id) photos->push_back(record(id, "image"));  // one day, 7 photos
+    list->photosArrived(photos);
+    auto& grid = *list->photosSelectionView();
+    grid.layoutIfNeeded();
+    ASSERT_EQ(list->numberOfSectionsInCollectionView(grid), 1);
+    auto frame = [&](int item) {
+        auto attributes = grid.collectionViewLayout()->layoutAttributesForItemAtIndexPath({0, item});
+        return attributes ? attributes->frame : gfx::Rect{};
+    };
+    for (int column = 0; column < 4; ++column)
+        EXPECT_DOUBLE_EQ(frame(column).x(), column * 98.0) << "first row, column " << column;
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_DOUBLE_EQ(frame(4 + column).x(), frame(column).x()) << "last row, column " << column;
+        EXPECT_GT(frame(4 + column).y(), frame(column).y());
+    }
+    FilterManager::manager().setDentFilter(nullptr);
 }
 
 TEST_F(OlderListTest, CardExpandsAndShrinksAPageAtATime) {

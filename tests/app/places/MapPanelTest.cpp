@@ -15,6 +15,7 @@
 #include "views/Button.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
+#include "views/TapGestureRecognizer.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 
@@ -155,8 +156,17 @@ TEST_F(MapPanelTest, TapsInsideKeepThePanelAndATapBehindClosesIt) {
     // Landscape swaps the point before the test.
     panel->handleTapBehind({inMap.y, inMap.x}, true);
     EXPECT_TRUE(panel->isShown());
+    // Behind it lies a list that takes taps of its own: the tap does what it does there and closes the panel.
+    auto list = views::View::create({0, 780, 390, 64});
+    host->insertSubview(list, 0);
+    int listTaps = 0;
+    list->addGestureRecognizer(
+        std::make_shared<views::TapGestureRecognizer>([&](views::GestureRecognizer& g) {
+            if (g.state() == views::GestureState::Ended) ++listTaps;
+        }));
     views::TestDriver(window).tap({200, 830});
     settle();
+    EXPECT_EQ(listTaps, 1);
     EXPECT_FALSE(panel->isShown());
     panel->hideMap();  // twice: harmless
     EXPECT_FALSE(panel->isShown());

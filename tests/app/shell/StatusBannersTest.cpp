@@ -89,6 +89,9 @@ TEST_F(StatusBannersTest, TheConnectivityBannerGrowsInFadesAfterFifteenSecondsAn
         banner->view()->viewWithTag(StatusBannerViewController::TextTag));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "Murvel cannot reach its server.\nPull down to try again.");
+    // It tells, and takes nothing: a touch on it reaches the screen below.
+    auto hit = container()->hitTest(frame.center(), nullptr);
+    EXPECT_TRUE(hit && !hit->isDescendantOf(banner->view().get()));
     if (auto path = support::keptPicture("shell3", "connectivity-banner.png"))
         views::Renderer::renderToPNG(*delegate->window(), *path, 3);
 

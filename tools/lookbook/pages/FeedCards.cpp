@@ -3,13 +3,15 @@
 // view at the phone's width and at 320 points, and in the grid.
 //
 // The records' content, covers and photos come from the sample archive as the content store would deliver
-// them (the archive's small photo enlarged as a thumbnail is). Events, calls and messages are the archive's
-// records that carry their text; the archive keeps contacts as structured content, so the contact here
-// carries the plain text a card shows, as a contact with text content does.
+// them (the archive's small photo enlarged as a thumbnail is), and the mail's body as the backend prepares
+// it. Events, calls and messages are the archive's records that carry their text; the archive keeps contacts
+// as structured content, so the contact here carries the plain text a card shows, as a contact with text
+// content does.
 #include <algorithm>
 #include <cctype>
 
 #include "LookBook.h"
+#include "RawRecords.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
@@ -47,9 +49,13 @@ base::Dictionary plainText(const std::string& text) {
 struct Feed {
     std::shared_ptr<murvel::FeedV2ViewController> controller;
     std::vector<murvel::DentPtr> records;
+    // The backend while the page shows the feed: the mail card fetches its body; the feed's own queries
+    // stay unanswered (its page is the one given here).
+    std::shared_ptr<lookbook::RawRecords> backend;
 };
 
 Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
+    auto raw = std::make_shared<lookbook::RawRecords>(stage);
     auto screen = stage.root->view();
     screen->setBackgroundColor(gfx::Color::fromWhite(0.95));
     auto bar = views::View::create({0, 0, 390, 100});
@@ -131,7 +137,7 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
     stage.advance(1);
     feed->view()->layoutIfNeeded();
     stage.advance(1);
-    return {feed, records};
+    return {feed, records, raw};
 }
 
 lookbook::Page cards("feed-cards", "The feed with one card of each kind, simple view",
