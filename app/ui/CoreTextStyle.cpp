@@ -113,6 +113,28 @@ void CoreTextStyle::drawText(std::string_view text, const gfx::Color& color, con
     context.restore();
 }
 
+void CoreTextStyle::drawTextOverPicture(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
+                                        gfx::Context& context) const {
+    // A dark rim a point wide around the glyphs, drawn apart and cut out where the glyphs lie, so that a
+    // translucent text shows the picture through it and not the rim.
+    constexpr double margin = 2;
+    gfx::BitmapContext rim({rect.width() + 2 * margin, std::ceil(boxHeight()) + 2 * margin},
+                           context.deviceScale());
+    if (rim.isValid()) {
+        static const gfx::Point around[] = {{-1, 0},      {1, 0},      {0, -1},     {0, 1},
+                                            {-0.7, -0.7}, {0.7, -0.7}, {-0.7, 0.7}, {0.7, 0.7}};
+        const gfx::Rect inner{margin, margin, rect.width(), rect.height()};
+        for (const auto& d : around)
+            drawText(text, gfx::Color::fromWhite(0, 0.25), inner.offsetBy(d.x, d.y), rim);
+        rim.setBlendMode(gfx::BlendMode::destinationOut);
+        drawText(text, gfx::Color::black(), inner, rim);
+        if (auto picture = rim.makeImage())
+            context.drawImage(*picture, {rect.x() - margin, rect.y() - margin, picture->size().width,
+                                         picture->size().height});
+    }
+    drawText(text, color, rect, context);
+}
+
 void CoreTextStyle::drawMultiLineText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
                                       double lineHeight, gfx::Context& context) const {
     if (lineHeight == 0) lineHeight = boundingBox_.size.height;

@@ -52,6 +52,10 @@ public:
 
     void drawText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
                   gfx::Context& context) const;
+    // The same over a photo: a thin dark rim around the glyphs keeps a light text readable on a light
+    // picture (snow, sky) as on a dark one.
+    void drawTextOverPicture(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
+                             gfx::Context& context) const;
     // Centred lines broken at the rectangle's width, `lineHeight` apart (0: the box height).
     void drawMultiLineText(std::string_view text, const gfx::Color& color, const gfx::Rect& rect,
                            double lineHeight, gfx::Context& context) const;

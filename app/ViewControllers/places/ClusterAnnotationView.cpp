@@ -81,7 +81,8 @@ void ClusterAnnotationView::drawDiscLabel(gfx::Context& context, const gfx::Rect
                                           std::int64_t labelValue) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(labelValue));
-    clusterLabelStyle().drawText(text, gfx::Color::fromWhite(1, 0.65), labelRect(rect, labelValue), context);
+    clusterLabelStyle().drawTextOverPicture(text, gfx::Color::fromWhite(1, 0.65), labelRect(rect, labelValue),
+                                            context);
 }
 
 void ClusterAnnotationView::drawDiscOutline(gfx::Context& context, const gfx::Rect& rect, double alpha) {

@@ -119,7 +119,8 @@ gfx::Rect TimelineDiscItem::musicIconRect(gfx::Size size, std::int64_t count) {
 void TimelineDiscItem::drawDiscLabel(gfx::Context& context, const gfx::Rect& rect, std::int64_t labelValue) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(labelValue));
-    labelStyle().drawText(text, gfx::Color::fromWhite(1, 0.65), labelRect(rect.size, labelValue), context);
+    labelStyle().drawTextOverPicture(text, gfx::Color::fromWhite(1, 0.65), labelRect(rect.size, labelValue),
+                                     context);
 }
 
 std::shared_ptr<gfx::Image> TimelineDiscItem::finalizeIconWithSize(gfx::Size size) const {

@@ -141,5 +141,28 @@ TEST(CoreTextStyleTest, DrawsEachTextInItsRectangle) {
     EXPECT_TRUE(hasInk(*image, 90, 110));
 }
 
+// The count of a photo disc is white at 0.65: over a white picture (snow, a bright sky) it vanishes unless
+// something dark edges it.
+TEST(CoreTextStyleTest, ATextOverAPictureReadsOnWhite) {
+    auto darkest = [](bool overPicture) {
+        CoreTextStyle style("ProximaNova-Regular", 12, gfx::TextAlignment::center);
+        gfx::BitmapContext context({40, 20}, 3, true);
+        context.setFillColor(gfx::Color::white());
+        context.fillRect({0, 0, 40, 20});
+        const gfx::Rect box{0, 2, 40, style.boxHeight()};
+        if (overPicture)
+            style.drawTextOverPicture("7", gfx::Color::fromWhite(1, 0.65), box, context);
+        else
+            style.drawText("7", gfx::Color::fromWhite(1, 0.65), box, context);
+        auto image = context.makeImage();
+        double least = 1;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = 0; x < image->pixelWidth(); ++x) least = std::min(least, image->pixelAt(x, y).red);
+        return least;
+    };
+    EXPECT_GT(darkest(false), 0.99);  // white on white: nothing to see
+    EXPECT_LT(darkest(true), 0.85);
+}
+
 }  // namespace
 }  // namespace murvel

@@ -1,6 +1,13 @@
 // The account screens: the account screen (lock off, lock on, demo mode), the PIN screens, the deletion steps
 // and their confirmation, the password reset dialog, and the account page in its three sections inside the
 // log-in host.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "LookBook.h"
 #include "ViewControllers/account/AccountDeletion.h"
 #include "ViewControllers/account/AccountSetup.h"
@@ -11,6 +18,8 @@
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
 #include "ViewControllers/account/TogglingPasswordTextField.h"
+#include "base/AppPaths.h"
+#include "device/Keychain.h"
 #include "shell/DemoController.h"
 #include "ui/AlertController.h"
 #include "views/Label.h"
@@ -20,6 +29,38 @@
 namespace page_Account {
 
 using namespace murvel;
+
+// The signed-in account that the screens read their address from, while a page is built: a keychain item
+// kept as a file in a folder of the page's own, never in the person's keyring or data folder.
+class SampleAccount {
+public:
+    SampleAccount() {
+        if (const char* choice = std::getenv("MURVEL_KEYCHAIN")) keychainChoice_ = choice;
+        ::setenv("MURVEL_KEYCHAIN", "files", 1);
+        base::AppPaths::setRoot(folder_);
+        device::Keychain::shared().add(
+            {{device::Keychain::Class, device::Keychain::ClassInternetPassword},
+             {device::Keychain::Account, "lookbook-device"},
+             {device::Keychain::Comment, "anna@example.com"},
+             {device::Keychain::Accessible, device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
+    }
+    ~SampleAccount() {
+        base::AppPaths::setRoot(std::nullopt);
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        if (keychainChoice_)
+            ::setenv("MURVEL_KEYCHAIN", keychainChoice_->c_str(), 1);
+        else
+            ::unsetenv("MURVEL_KEYCHAIN");
+    }
+    SampleAccount(const SampleAccount&) = delete;
+    SampleAccount& operator=(const SampleAccount&) = delete;
+
+private:
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("murvel-lookbook-account-" + std::to_string(::getpid()));
+    std::optional<std::string> keychainChoice_;
+};
 
 std::shared_ptr<AccountV2ViewController> accountScreen(lookbook::Stage& stage, bool lockOn) {
     views::Storyboard::clearRegistry();
@@ -171,6 +212,7 @@ lookbook::Page deleted("account-deleted", "The account was deleted: closing logs
 
 lookbook::Page reset("account-reset-password", "The password reset dialog of the account screen",
                      [](lookbook::Stage& stage) {
+                         SampleAccount signedIn;
                          presentFromAccount(stage, RequestNewPasswordViewController::NavigationSceneName);
                          views::Storyboard::clearRegistry();
                      });

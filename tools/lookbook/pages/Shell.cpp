@@ -10,6 +10,7 @@
 #include "shell/MainStoryboard.h"
 #include "shell/MurvelRevealViewController.h"
 #include "shell/WindowController.h"
+#include "views/Label.h"
 #include "views/Screen.h"
 #include "views/Storyboard.h"
 
@@ -68,15 +69,15 @@ std::vector<murvel::SearchTokenPtr> tagsWithPrefix(const lookbook::Stage& stage,
     return found;
 }
 
-// A plain stand-in for the system keyboard: three rows of keys and a space bar on a light plate.
+// A plain stand-in for the system keyboard: three rows of lettered keys and a space bar on a light plate.
 std::shared_ptr<views::View> keyboardPlate(double height) {
     const auto screen = views::Screen::main().bounds();
     auto plate = views::View::create({0, screen.height() - height, screen.width(), height});
     plate->setBackgroundColor(gfx::Color::fromWhite(0.82));
-    const int rows[] = {10, 9, 7};
+    const std::string rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
     const double keyWidth = (screen.width() - 6) / 10 - 6, keyHeight = 42;
     for (int row = 0; row < 4; ++row) {
-        int count = row < 3 ? rows[row] : 1;
+        int count = row < 3 ? static_cast<int>(rows[row].size()) : 1;
         double width = row < 3 ? keyWidth : screen.width() / 2;
         double total = count * width + (count - 1) * 6;
         for (int i = 0; i < count; ++i) {
@@ -84,6 +85,13 @@ std::shared_ptr<views::View> keyboardPlate(double height) {
                                             10 + row * (keyHeight + 12), width, keyHeight});
             key->setBackgroundColor(gfx::Color::white());
             key->layer()->setCornerRadius(5);
+            auto letter = std::make_shared<views::Label>();
+            letter->setFrame({0, 0, width, keyHeight});
+            letter->setText(row < 3 ? rows[row].substr(static_cast<std::size_t>(i), 1) : "space");
+            letter->setFont(gfx::Font("ProximaNova-Regular", row < 3 ? 22 : 16));
+            letter->setTextColor(gfx::Color::black());
+            letter->setTextAlignment(gfx::TextAlignment::center);
+            key->addSubview(letter);
             plate->addSubview(key);
         }
     }
