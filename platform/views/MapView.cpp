@@ -183,10 +183,23 @@ public:
             context.setFillColor(mapColor(MapData::palette.cityDot));
             context.fillEllipse({dot->x - 2.5, dot->y - 2.5, 5, 5});
         }
-        // The rim: the name in white a point off in eight directions (cheaper than a blur).
+        // The rim: the name's shape, set once, laid down in white a point off in eight directions (cheaper
+        // than a blur, and than setting the text eight times), then the name over it.
+        cairo_t* cr = context.cairo();
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        text.text->draw(context, textOrigin);
+        cairo_pattern_t* shape = cairo_pop_group(cr);
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
         for (double dx : {-1.0, 0.0, 1.0})
-            for (double dy : {-1.0, 0.0, 1.0})
-                if (dx != 0 || dy != 0) text.halo->draw(context, {textOrigin.x + dx, textOrigin.y + dy});
+            for (double dy : {-1.0, 0.0, 1.0}) {
+                if (dx == 0 && dy == 0) continue;
+                cairo_translate(cr, dx, dy);
+                cairo_mask(cr, shape);
+                cairo_translate(cr, -dx, -dy);
+            }
+        cairo_restore(cr);
+        cairo_pattern_destroy(shape);
         text.text->draw(context, textOrigin);
     }
 };
@@ -1050,7 +1063,6 @@ void MapView::placeLabels(bool showsLabels) {
             auto& slot = labelTexts_[key];
             if (!slot.text) {
                 slot.text = std::make_shared<gfx::TextLayout>(name, font, colour);
-                slot.halo = std::make_shared<gfx::TextLayout>(name, font, gfx::Color::white());
             }
             return slot;
         };

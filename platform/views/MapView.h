@@ -312,7 +312,7 @@ private:
     std::map<TileKey, std::shared_ptr<TileLayer>> tileLayers_;
     std::vector<TileLayer*> shownTiles_;
     struct LabelText {
-        std::shared_ptr<gfx::TextLayout> text, halo;
+        std::shared_ptr<gfx::TextLayout> text;
     };
     std::unordered_map<std::uint64_t, LabelText> labelTexts_;
     std::unordered_map<std::uint64_t, std::shared_ptr<LabelLayer>> labelLayers_;

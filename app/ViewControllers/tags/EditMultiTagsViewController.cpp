@@ -87,7 +87,7 @@ void EditMultiTagsViewController::loadView() {
 }
 
 void EditMultiTagsViewController::viewDidLoad() {
-    buildTagEntry(self());
+    buildTagEntry(self(), view());
     view()->addSubview(commonTokensView_);
     view()->addSubview(tokenField_);
     navigationBarView_->setBackgroundColor(Theme::brand());
@@ -130,11 +130,7 @@ void EditMultiTagsViewController::viewDidLayoutSubviews() {
     y += AutocompleteView::RowHeight + 22;
     commonTitle_->setFrame({kMultiSide, y, inner, 16});
     y += 24;
-    commonTokensView_->setFrame({kMultiSide, y, inner, std::max(1.0, commonTokensView_->heightConstant())});
-    commonTokensView_->layoutSubviews();
-    double commonHeight = std::max(22.0, commonTokensView_->heightConstant());
-    commonTokensView_->setFrame({kMultiSide, y, inner, commonHeight});
-    y += commonHeight + 22;
+    y += placeCommonTokens(kMultiSide, y, inner) + 22;
     placeTitle_->setFrame({kMultiSide, y, inner, 16});
     y += 24;
     placeButton_->setFrame({kMultiSide, y, inner, 44});

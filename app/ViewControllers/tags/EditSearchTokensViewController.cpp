@@ -76,7 +76,7 @@ void EditSearchTokensViewController::loadView() {
 
 void EditSearchTokensViewController::viewDidLoad() {
     DentViewController::viewDidLoad();
-    buildTagEntry(self());
+    buildTagEntry(self(), view());
     // The field goes on top of the rows below it: its suggestion list opens over them.
     contentView_->addSubview(commonTokensView_);
     contentView_->addSubview(tokenField_);
@@ -147,11 +147,7 @@ double EditSearchTokensViewController::layoutContent(double y, double width) {
     y += AutocompleteView::RowHeight + 22;
     commonTitle_->setFrame({kEditorSide, y, inner, 16});
     y += 24;
-    commonTokensView_->setFrame({kEditorSide, y, inner, std::max(1.0, commonTokensView_->heightConstant())});
-    commonTokensView_->layoutSubviews();
-    double commonHeight = std::max(22.0, commonTokensView_->heightConstant());
-    commonTokensView_->setFrame({kEditorSide, y, inner, commonHeight});
-    y += commonHeight + 22;
+    y += placeCommonTokens(kEditorSide, y, inner) + 22;
     placeTitle_->setFrame({kEditorSide, y, inner, 16});
     y += 24;
     placeButton_->setFrame({kEditorSide, y, inner, 44});

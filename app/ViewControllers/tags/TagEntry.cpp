@@ -12,7 +12,9 @@ namespace murvel {
 
 TagEntry::~TagEntry() = default;
 
-void TagEntry::buildTagEntry(const std::shared_ptr<TagEntry>& self) {
+void TagEntry::buildTagEntry(const std::shared_ptr<TagEntry>& self,
+                             const std::shared_ptr<views::View>& form) {
+    form_ = form;
     tokenField_ = AutocompleteView::create();
     tokenField_->delegate = std::static_pointer_cast<AutocompleteViewDelegate>(self);
     tokenField_->setSummaryFormat("%d tags");
@@ -111,9 +113,26 @@ void TagEntry::receivedTokens(std::optional<std::vector<DeetSearchTokenPtr>> tok
 
 void TagEntry::receivedCommonTokens(std::vector<DeetSearchTokenPtr> tokens) {
     std::weak_ptr<TokensView> view = commonTokensView_;
-    base::DispatchQueue::main()->async([view, tokens = std::move(tokens)] {
-        if (auto v = view.lock()) v->setTokens(std::vector<SearchTokenPtr>(tokens.begin(), tokens.end()));
+    std::weak_ptr<views::View> form = form_;
+    base::DispatchQueue::main()->async([view, form, tokens = std::move(tokens)] {
+        auto v = view.lock();
+        if (!v) return;
+        double height = v->heightConstant();
+        v->setTokens(std::vector<SearchTokenPtr>(tokens.begin(), tokens.end()));
+        // More or fewer rows: what lies below them moves.
+        if (auto f = form.lock(); f && v->heightConstant() != height) f->setNeedsLayout();
     });
+}
+
+double TagEntry::placeCommonTokens(double left, double top, double width) {
+    // The buttons stand 10 points into the view: the view starts that much up and to the left, so that they
+    // line up with the form's titles. Its height is known before it is placed: one frame, one layout.
+    constexpr double inset = 10;
+    auto& view = *commonTokensView_;
+    double height = std::max(22.0 + 2 * inset, view.heightForWidth(width + inset));
+    view.setFrame({left - inset, top - inset, width + inset, height});
+    view.layoutIfNeeded();
+    return height - 2 * inset;
 }
 
 DeetSearchTokenPtr TagEntry::deetToken(const SearchTokenPtr& token) {

@@ -56,8 +56,12 @@ public:
     static void styleTokensView(TokensView& view, bool deletable);
 
 protected:
-    // Makes the field, the common-tags view and the suggestion source; `self` is the editor as delegate.
-    void buildTagEntry(const std::shared_ptr<TagEntry>& self);
+    // Makes the field, the common-tags view and the suggestion source; `self` is the editor as delegate, and
+    // `form` the view whose layout places the common tags (laid out again when their rows change).
+    void buildTagEntry(const std::shared_ptr<TagEntry>& self, const std::shared_ptr<views::View>& form);
+    // Places the common tags below `top`, their first column at `left`, in rows up to `width` wide: the
+    // height they take (one row's worth while there are none).
+    double placeCommonTokens(double left, double top, double width);
     // Asks the backend for the common tags (each time the editor is about to appear).
     void refreshCommonTokens();
     // A common tag's button was tapped.
@@ -70,6 +74,7 @@ protected:
     std::unique_ptr<SearchTokensController> searchTokensController_;
 
 private:
+    std::weak_ptr<views::View> form_;
     mutable std::mutex
         handlerLock_;  // the handler is stored on the main queue and called on the callback queue
     CompletionHandler tokensCompletionHandler_;

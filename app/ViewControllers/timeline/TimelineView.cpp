@@ -694,9 +694,13 @@ void TimelineView::positionDataInView() {
         }
         if (layer->isHidden()) layer->setHidden(false);
         if (layer->position() != centre) layer->setPosition(centre);
-        gfx::Rect size{0, 0, 2 * disc.radius(), 2 * disc.radius()};
+        // A disc that grows in or shrinks away keeps the size of its picture and is scaled: its bitmap is
+        // then shown stretched while it changes, not made again at every size it passes through.
+        const double wanted = disc.wantedRadius() > 0 ? disc.wantedRadius() : disc.radius();
+        gfx::Rect size{0, 0, 2 * wanted, 2 * wanted};
         if (layer->bounds() != size) layer->setBounds(size);
-        auto transform = gfx::AffineTransform::makeScale(disc.scale(), disc.scale());
+        const double factor = disc.scale() * disc.radius() / wanted;
+        auto transform = gfx::AffineTransform::makeScale(factor, factor);
         if (layer->affineTransform() != transform) layer->setAffineTransform(transform);
     };
     auto placeAll = [&](const std::vector<TimelineDiscItemPtr>& list) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/NavigationFaults.h"
 
@@ -14,6 +15,7 @@
 #include "ui/AlertAction.h"
 #include "ui/TokensView.h"
 #include "views/Button.h"
+#include "views/Label.h"
 #include "views/Layer.h"
 #include "views/LayoutRequests.h"
 #include "views/MapView.h"
@@ -53,8 +55,9 @@ protected:
         fake->clearJournal();
         return screen;
     }
-    std::shared_ptr<EditMultiTagsViewController> multi(std::vector<DentPtr> dents) {
-        fake->respond("GET", "/Vello/getcommontags/", 200, "[]", {}, true);
+    std::shared_ptr<EditMultiTagsViewController> multi(std::vector<DentPtr> dents,
+                                                       const std::string& commonTags = "[]") {
+        fake->respond("GET", "/Vello/getcommontags/", 200, commonTags, {}, true);
         auto screen = std::make_shared<EditMultiTagsViewController>();
         screen->setSelection(std::move(dents));
         show(screen);
@@ -319,6 +322,62 @@ TEST_F(TagEditorsTest, TheSelectionEditorAtRestNeitherLaysOutNorDraws) {
     EXPECT_EQ(views::layoutRequestCounter(), layouts);
     // A second of a blinking caret at the most.
     EXPECT_LE(views::Layer::redrawCounter() - redraws, 2u);
+}
+
+// The common tags come after the form was laid out: their rows push the place section down, nothing lies
+// over "Place all on the map", and then the form rests.
+TEST_F(TagEditorsTest, TheCommonTagsRowsPushThePlaceDown) {
+    std::string common = "[";
+    for (const char* name : {"receipts", "house", "family", "school", "travel", "hiking", "work", "city",
+                             "food", "beach", "party", "snow"})
+        common += std::string(common.size() > 1 ? ", " : "") + R"({"name": "tag", "value": ")" + name +
+                  R"(", "displayValue": ")" + name + R"("})";
+    common += "]";
+    std::vector<std::function<std::shared_ptr<views::ViewController>()>> screens{
+        [&] {
+            fake->respond("GET", "/Vello/getcommontags/", 200, common, {}, true);
+            auto single = std::make_shared<EditSearchTokensViewController>();
+            single->setDent(record(Tagged));
+            show(single);
+            return std::static_pointer_cast<views::ViewController>(single);
+        },
+        [&] { return std::static_pointer_cast<views::ViewController>(multi({record(Placed)}, common)); }};
+    for (const auto& open : screens) {
+        auto screen = open();
+        settle();
+        window->layoutIfNeeded();
+        auto* entry = dynamic_cast<TagEntry*>(screen.get());
+        ASSERT_NE(entry, nullptr);
+        const auto& chips = *entry->commonTokensView();
+        ASSERT_EQ(chips.tokens().size(), 12u);
+        double chipsBottom = 0, chipsLeft = 1e9;
+        for (const auto& chip : chips.subviews()) {
+            gfx::Rect r = chip->convertRectTo(chip->bounds(), window.get());
+            chipsBottom = std::max(chipsBottom, r.maxY());
+            chipsLeft = std::min(chipsLeft, r.minX());
+        }
+        std::function<const views::View*(const views::View&)> placeTitle = [&](const views::View& v) {
+            for (const auto& child : v.subviews()) {
+                auto* label = dynamic_cast<const views::Label*>(child.get());
+                if (label && label->text() == "PLACE") return static_cast<const views::View*>(label);
+                if (auto* found = placeTitle(*child)) return found;
+            }
+            return static_cast<const views::View*>(nullptr);
+        };
+        const auto* title = placeTitle(*screen->view());
+        ASSERT_NE(title, nullptr);
+        gfx::Rect place = title->convertRectTo(title->bounds(), window.get());
+        EXPECT_GT(chipsBottom, 0);
+        EXPECT_LE(chipsBottom, place.minY());
+        EXPECT_EQ(chipsLeft, place.minX());  // the rows line up with the titles
+
+        const auto layouts = views::layoutRequestCounter();
+        const auto redraws = views::Layer::redrawCounter();
+        settle();
+        window->layoutIfNeeded();
+        EXPECT_EQ(views::layoutRequestCounter(), layouts);
+        EXPECT_LE(views::Layer::redrawCounter() - redraws, 2u);
+    }
 }
 
 // A list's multi-selection instead of an array: the pick goes to the records marked in it.

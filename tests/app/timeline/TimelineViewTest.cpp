@@ -397,6 +397,29 @@ TEST_F(TimelineViewTest, PinchFramesOfAPileOfDiscsMatchFullDrawings) {
     EXPECT_GT(hidden, 0u);
 }
 
+// Discs of an answer grow in over 0.7 s: each keeps its picture's size and is scaled, so that its bitmap is
+// shown stretched as it grows rather than made again at every size (a Years jump brings dozens at once).
+TEST_F(TimelineViewTest, DiscsGrowingInAreNotDrawnAgainEveryFrame) {
+    view->setPosition(local(2015, 3, 15), 1e-3, 0.5, true);
+    base::Date month = local(2015, 3, 1);
+    std::vector<TimelineDiscItemPtr> discs;
+    for (int day = 0; day < 30; ++day)
+        discs.push_back(cluster(base::Date(month.timeIntervalSince1970() + 86'400.0 * day), 2, 1 + day * 11,
+                                day % 2 ? "event" : "document"));
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, views::Screen::main().scale(), true);
+    compositor.renderFrame(*window->layer(), target);
+    view->updateData(discs, 2, month);
+    std::size_t drawn = 0;
+    for (int i = 0; i < 48; ++i) {
+        frames(1);
+        compositor.renderFrame(*window->layer(), target);
+        drawn += compositor.lastStats().storesDrawn;
+    }
+    EXPECT_FALSE(discs.front()->animator.lock());  // grown
+    EXPECT_LT(drawn, 4 * discs.size());
+}
+
 TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRests) {
     auto framesToRest = [&] {
         int n = 0;
