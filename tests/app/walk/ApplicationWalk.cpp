@@ -184,8 +184,9 @@ void layoutAll() {
 }
 
 // The fields this process has written into: one that stays empty after it (a field that makes its text
-// into tokens, or refuses it) is not written into again.
-std::set<const views::TextField*> fieldsFilled;
+// into tokens, or refuses it) is not written into again. (Held weakly, by owner: a new field is never taken
+// for one gone.)
+std::set<std::weak_ptr<views::TextField>, std::owner_less<>> fieldsFilled;
 
 // The walk's clock (set while it runs).
 base::ManualClock* walkClock = nullptr;
@@ -532,7 +533,7 @@ struct ApplicationWalk::Context {
                 if (!shown(*view)) return;
                 if (auto field = std::dynamic_pointer_cast<views::TextField>(view)) {
                     if (touchReaches(window, *field) && field->isEnabled() && field->text().empty() &&
-                        !fieldsFilled.count(field.get()))
+                        !fieldsFilled.count(field))
                         fields.push_back(field);
                     return;
                 }
@@ -557,7 +558,7 @@ struct ApplicationWalk::Context {
         views::TestDriver driver(window);
         for (const auto& field : fields) {
             if (!field->window()) continue;
-            fieldsFilled.insert(field.get());
+            fieldsFilled.insert(field);
             driver.tap(centreOf(*field, *window));
             settle(0.1);
             views::TestDriver::typeText(wordsFor(*field));
