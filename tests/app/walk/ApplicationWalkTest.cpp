@@ -31,7 +31,15 @@ struct Allowed {
 };
 
 // Scenes that only conditions reach, not a control.
-const std::vector<Allowed> scenesOnlyConditionsReach = {};
+const std::vector<Allowed> scenesOnlyConditionsReach = {
+    {"Main/Connectivity", "the banner shows only while the backend's host cannot be reached"},
+    {"Main/BackendResponds", "the banner shows only when the backend cancels a request by its policy"},
+    {"Account/FacebookConnectFailed",
+     "shown only when the backend answers a Facebook connection with a temporary failure"},
+    {"Help/MurvelWebPageViewController",
+     "help offers the web page only when the setting helpWebPageURL names one; the shipped settings name "
+     "none"},
+};
 
 // Touches after which nothing shows a change, where that is right.
 const std::vector<Allowed> unchangedAllowed = {};
