@@ -31,6 +31,7 @@
 #include "base/Log.h"
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
+#include "device/AlertPresenter.h"
 #include "gfx/BitmapMemory.h"
 #include "services/PinCodeInformationManager.h"
 #include "support/ManualClockFixture.h"
@@ -47,6 +48,7 @@
 #include "views/LayoutRequests.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Renderer.h"
+#include "views/ScrollView.h"
 #include "views/Storyboard.h"
 #include "views/TableView.h"
 #include "views/TableViewCell.h"
@@ -131,6 +133,25 @@ std::string textOf(const views::View& view, int depth = 0) {
     return {};
 }
 
+// What a person writes into a field, by what the field asks for.
+std::string wordsFor(const views::TextField& field) {
+    std::string asked = field.placeholder();
+    std::transform(asked.begin(), asked.end(), asked.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    auto asks = [&](const char* word) { return asked.find(word) != std::string::npos; };
+    if (field.isSecureTextEntry() || asks("password")) return "Walk-secret-7";
+    if (field.keyboardType == views::KeyboardType::EmailAddress || asks("mail")) return "walker@example.com";
+    if (field.keyboardType == views::KeyboardType::NumberPad) return "1234";
+    if (asks("search") || field.returnKeyType == views::ReturnKeyType::Search) return "beach";
+    if (asks("name")) return "Anna Berg";
+    return "Lisbon";
+}
+
+// The message box of the system on screen, if any.
+std::optional<device::Alert> systemAlert() {
+    return device::AlertPresenter::shared().current();
+}
+
 template <class Recognizer>
 bool hasRecognizer(const views::View& view) {
     for (const auto& recognizer : view.gestureRecognizers())
@@ -161,6 +182,11 @@ std::shared_ptr<views::Window> frontWindow() {
 void layoutAll() {
     for (const auto& window : views::Application::shared().windows()) window->layoutIfNeeded();
 }
+
+// The fields this process has written into: one that stays empty after it (a field that makes its text
+// into tokens, or refuses it) is not written into again. (Held weakly, by owner: a new field is never taken
+// for one gone.)
+std::set<std::weak_ptr<views::TextField>, std::owner_less<>> fieldsFilled;
 
 // The walk's clock (set while it runs).
 base::ManualClock* walkClock = nullptr;
@@ -295,12 +321,26 @@ struct ApplicationWalk::Context {
         auto& app = views::Application::shared();
         result.signature = mix(result.signature, app.openedURLs().size());
         result.signature = mix(result.signature, app.isKeyboardVisible() ? 1 : 0);
+        if (auto alert = systemAlert()) {
+            result.screen += " + message box \"" + oneLine(alert->title, 24) + "\"";
+            result.signature = mix(mix(result.signature, alert->title), alert->message);
+        }
         return result;
     }
 
     // The controls of the front window, each with a point where a touch reaches it.
     std::vector<Step> controls(const Limits& limits) {
         std::vector<Step> steps;
+        // A message box of the system takes every touch until it is answered: by each of its buttons.
+        if (auto alert = systemAlert()) {
+            for (const auto& action : alert->actions)
+                steps.push_back(Step{
+                    Step::Answer,
+                    {},
+                    action.title,
+                    "answer \"" + oneLine(alert->title, 24) + "\" by \"" + oneLine(action.title, 24) + "\""});
+            return steps;
+        }
         auto window = frontWindow();
         if (!window) return steps;
         const gfx::Rect screen = window->bounds();
@@ -397,6 +437,32 @@ struct ApplicationWalk::Context {
             }
         }
         if (steps.size() > limits.maxControlsPerScreen) steps.resize(limits.maxControlsPerScreen);
+        // Lists longer than they show: the rest of each, once (the state it leads to has its own lists).
+        std::function<void(const views::View&)> lists = [&](const views::View& view) {
+            if (!shown(view)) return;
+            if (auto list = dynamic_cast<const views::ListView*>(&view);
+                list && list->isScrollEnabled() &&
+                list->contentSize().height > list->contentOffset().y + list->bounds().height() * 1.5) {
+                auto frame = list->convertRectTo(list->bounds(), window.get()).intersection(screen);
+                // Low in the list, where a touch reaches it (bars may lie over its ends).
+                for (double fy : {0.8, 0.7, 0.6, 0.5}) {
+                    const gfx::Point from{frame.x() + frame.width() / 2, frame.y() + frame.height() * fy};
+                    if (frame.height() <= 120 || frame.width() <= 40 ||
+                        listAt(*window, from, className(*list)).get() != list)
+                        continue;
+                    steps.push_back(Step{Step::Scroll, from, className(*list),
+                                         "scroll " + className(*list) + " @" +
+                                             std::to_string(std::lround(from.x)) + "," +
+                                             std::to_string(std::lround(from.y))});
+                    break;
+                }
+            }
+            for (const auto& child : view.subviews()) lists(*child);
+        };
+        lists(*window);
+        // Fields to write in: filled in first, as the screen's buttons usually wait for them.
+        if (!emptyFields(*window).empty())
+            steps.insert(steps.begin(), Step{Step::Fill, {}, "", "fill in the fields"});
         // A keypad: the walk's PIN typed as a whole, and a wrong one until no attempt is left.
         if (keyOf(*window, '1')) {
             steps.insert(steps.begin(), Step{Step::Keys, {}, std::string(6, '1'), "type the PIN 111111"});
@@ -436,6 +502,78 @@ struct ApplicationWalk::Context {
         app.setApplicationState(views::ApplicationState::Active);
     }
 
+    // The middle of `view` in `window`.
+    static gfx::Point centreOf(const views::View& view, views::View& window) {
+        return view.convertPointTo({view.bounds().width() / 2, view.bounds().height() / 2}, &window);
+    }
+
+    // Whether a touch on the middle of `view` reaches it (it is not under a box or another view).
+    static bool touchReaches(views::View& window, const views::View& view) {
+        for (auto hit = window.hitTest(centreOf(view, window), nullptr); hit; hit = hit->superview())
+            if (hit.get() == &view) return true;
+        return false;
+    }
+
+    // The list of class `name` a drag at `point` of `window` moves: the outermost around what the hit test
+    // lands on (a card may hold a list of its own).
+    static std::shared_ptr<views::ListView> listAt(views::View& window, gfx::Point point,
+                                                   const std::string& name) {
+        std::shared_ptr<views::ListView> found;
+        for (auto v = window.hitTest(point, nullptr); v; v = v->superview())
+            if (auto list = std::dynamic_pointer_cast<views::ListView>(v); list && className(*list) == name)
+                found = list;
+        return found;
+    }
+
+    // The empty fields of `window` that a touch reaches, in reading order.
+    static std::vector<std::shared_ptr<views::TextField>> emptyFields(views::View& window) {
+        std::vector<std::shared_ptr<views::TextField>> fields;
+        std::function<void(const std::shared_ptr<views::View>&)> look =
+            [&](const std::shared_ptr<views::View>& view) {
+                if (!shown(*view)) return;
+                if (auto field = std::dynamic_pointer_cast<views::TextField>(view)) {
+                    if (touchReaches(window, *field) && field->isEnabled() && field->text().empty() &&
+                        !fieldsFilled.count(field))
+                        fields.push_back(field);
+                    return;
+                }
+                for (const auto& child : view->subviews()) look(child);
+            };
+        look(window.shared_from_this());
+        std::stable_sort(fields.begin(), fields.end(), [&](const auto& a, const auto& b) {
+            auto pa = a->convertPointTo({0, 0}, &window), pb = b->convertPointTo({0, 0}, &window);
+            return std::make_pair(pa.y, pa.x) < std::make_pair(pb.y, pb.x);
+        });
+        return fields;
+    }
+
+    // Writes into each empty field of the front window as a person would: a tap on it, the words, and on
+    // the last one the keyboard's own key (its return key where it offers one that acts, else the keyboard
+    // put away).
+    static bool fillFields(double settleSeconds) {
+        auto window = frontWindow();
+        if (!window) return false;
+        auto fields = emptyFields(*window);
+        if (fields.empty()) return false;
+        views::TestDriver driver(window);
+        for (const auto& field : fields) {
+            if (!field->window()) continue;
+            fieldsFilled.insert(field);
+            driver.tap(centreOf(*field, *window));
+            settle(0.1);
+            views::TestDriver::typeText(wordsFor(*field));
+            settle(0.1);
+        }
+        const auto last = fields.back();
+        if (last->isFirstResponder() && last->returnKeyType != views::ReturnKeyType::Default &&
+            last->returnKeyType != views::ReturnKeyType::Next)
+            views::TestDriver::pressReturn();
+        else
+            views::TestDriver::dismissKeyboard();
+        settle(settleSeconds);
+        return true;
+    }
+
     // The key of a keypad titled `title`, shown in `window` where a touch reaches it (not under a box).
     static std::shared_ptr<views::Button> keyOf(views::View& window, char title) {
         std::shared_ptr<views::Button> found;
@@ -443,11 +581,8 @@ struct ApplicationWalk::Context {
             [&](const std::shared_ptr<views::View>& view) {
                 if (found || !shown(*view)) return;
                 if (auto button = std::dynamic_pointer_cast<views::Button>(view)) {
-                    const auto centre = button->convertPointTo(
-                        {button->bounds().width() / 2, button->bounds().height() / 2}, &window);
-                    for (auto hit = window.hitTest(centre, nullptr);
-                         hit && button->currentTitle() == std::string(1, title); hit = hit->superview())
-                        if (hit == button) found = button;
+                    if (button->currentTitle() == std::string(1, title) && touchReaches(window, *button))
+                        found = button;
                 }
                 for (const auto& child : view->subviews()) look(child);
             };
@@ -464,9 +599,7 @@ struct ApplicationWalk::Context {
             for (char key : keys) {
                 auto button = window ? keyOf(*window, key) : nullptr;
                 if (!button) return round > 0;
-                auto point = button->convertPointTo(
-                    {button->bounds().width() / 2, button->bounds().height() / 2}, window.get());
-                views::TestDriver(window).tap(point);
+                views::TestDriver(window).tap(centreOf(*button, *window));
                 settle(0.1);
             }
             settle(settleSeconds);
@@ -482,12 +615,25 @@ struct ApplicationWalk::Context {
             return true;
         }
         if (step.kind == Step::Keys) return typeKeys(step.hitClass, settleSeconds);
+        if (step.kind == Step::Fill) return fillFields(settleSeconds);
+        if (step.kind == Step::Answer) {
+            if (!device::AlertPresenter::shared().chooseAction(step.hitClass)) return false;
+            settle(settleSeconds);
+            return true;
+        }
         auto window = frontWindow();
         if (!window) return false;
         auto hit = window->hitTest(step.point, nullptr);
-        if (!hit || className(*hit) != step.hitClass) return false;
+        if (!hit || (step.kind != Step::Scroll && className(*hit) != step.hitClass)) return false;
         views::TestDriver driver(window);
-        if (step.kind == Step::Tap) {
+        if (step.kind == Step::Scroll) {
+            // A steady drag up by most of the list's height, as a thumb reads on (the list may glide on a
+            // little after it; the settling lets it stop).
+            auto list = listAt(*window, step.point, step.hitClass);
+            if (!list) return false;
+            const double height = list->bounds().height();
+            driver.drag(step.point, {step.point.x, step.point.y - height * 0.6}, 0.5, 15);
+        } else if (step.kind == Step::Tap) {
             driver.tap(step.point);
         } else {
             auto touch = driver.touchDown(step.point);
@@ -587,12 +733,13 @@ void trace(const char* what, int64_t since, const Path& path) {
                      describe(path).c_str());
 }
 
-// Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f.
+// Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f; a step's kind by a letter.
+constexpr const char* Kinds = "TLAKFAS";
 std::string kindName(Step::Kind kind) {
-    return std::string(1, "TLAK"[kind]);
+    return std::string(1, Kinds[kind]);
 }
 Step::Kind kindOf(const std::string& name) {
-    const auto at = std::string_view("TLAK").find(name.empty() ? 'T' : name[0]);
+    const auto at = std::string_view(Kinds).find(name.empty() ? 'T' : name[0]);
     return at == std::string_view::npos ? Step::Tap : static_cast<Step::Kind>(at);
 }
 
@@ -922,8 +1069,10 @@ struct ApplicationWalk::Explorer {
                 settled(child, true);
         }
         sweep(trying, true);
-        // New screens first, each with all the time this screen has (reaching every screen matters most);
-        // then the same screens with other controls, each with a share of the time left.
+        // New screens first, each with all the time this screen has (reaching every screen matters most; an
+        // even share of it each was tried and reached fewer scenes, as each screen's preparation and first
+        // steps cost the same whatever its share); then the same screens with other controls, each with a
+        // share of the time left.
         std::sort(waiting.begin(), waiting.end(), [](const Child& a, const Child& b) {
             return std::make_pair(!a.newScreen, a.step) < std::make_pair(!b.newScreen, b.step);
         });
@@ -938,8 +1087,8 @@ struct ApplicationWalk::Explorer {
             }
             const int64_t now = steadyNow();
             const int64_t until = std::min(end, shared->deadline.load());
-            Go told{child.newScreen ? until : now + (until - now) / static_cast<int64_t>(waiting.size() - k),
-                    takeWorker()};
+            const size_t sharing = child.newScreen ? 1 : waiting.size() - k;
+            Go told{now + (until - now) / static_cast<int64_t>(sharing), takeWorker()};
             child.worker = told.worker;
             const bool sent = writeAll(child.go, &told, sizeof told);
             closeFd(child.go);

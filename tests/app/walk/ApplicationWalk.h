@@ -12,9 +12,11 @@
 //
 // Controls are found generically: the visible, touchable views of the front window that are controls, cells
 // (the first few of each list) or carry a tap or long-press recognizer, each touched at a point where the
-// window's hit test lands on it. A scene is reached when a controller made from it is visible. A step changed
-// something when the views shown (their places, texts and states) or the composed picture differ from before
-// and from what time alone makes of the screen.
+// window's hit test lands on it. Besides touches a person writes into the empty fields of a screen, answers
+// the system's message box by each of its buttons and reads on down a list longer than it shows. A scene is
+// reached when a controller made from it is visible. A step changed something when the views shown (their
+// places, texts and states) or the composed picture differ from before and from what time alone makes of the
+// screen.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +33,12 @@ namespace walk {
 // One step of a path.
 struct Step {
     // Keys: the keys of a keypad named by their titles, tapped in turn, the whole again while the keypad
-    // stays (a PIN asked twice, or until no attempt is left), a few times at most.
-    enum Kind { Tap, LongPress, Away, Keys };
+    // stays (a PIN asked twice, or until no attempt is left), a few times at most. Fill: each empty text
+    // field of the screen typed into with what a person would write there (an e-mail address, a password,
+    // a name, a search word), ended with the keyboard's own key. Answer: the message box on screen answered
+    // by the button titled `hitClass`. Scroll: the list at `point` dragged up by most of its height (the
+    // cards further down, which a screen's first rows do not show).
+    enum Kind { Tap, LongPress, Away, Keys, Fill, Answer, Scroll };
     Kind kind = Tap;
     gfx::Point point;      // in the window (Tap, LongPress)
     std::string hitClass;  // the class the window's hit test lands on there; the keys' titles (Keys)

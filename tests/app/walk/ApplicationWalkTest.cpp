@@ -31,7 +31,15 @@ struct Allowed {
 };
 
 // Scenes that only conditions reach, not a control.
-const std::vector<Allowed> scenesOnlyConditionsReach = {};
+const std::vector<Allowed> scenesOnlyConditionsReach = {
+    {"Main/Connectivity", "the banner shows only while the backend's host cannot be reached"},
+    {"Main/BackendResponds", "the banner shows only when the backend cancels a request by its policy"},
+    {"Account/FacebookConnectFailed",
+     "shown only when the backend answers a Facebook connection with a temporary failure"},
+    {"Help/MurvelWebPageViewController",
+     "help offers the web page only when the setting helpWebPageURL names one; the shipped settings name "
+     "none"},
+};
 
 // Touches after which nothing shows a change, where that is right.
 const std::vector<Allowed> unchangedAllowed = {};
@@ -46,19 +54,24 @@ const std::vector<Allowed> loggedAllowed = {
 
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
 // mends are in.
-const std::vector<Allowed> pendingMends = {};
+const std::vector<Allowed> pendingMends = {
+    {"Unknown tag: (null)",
+     "a pinmark's detail asks the icon of a token that has no type; mended on the branch that speeds up the "
+     "walk"},
+};
 
 // The walk is bounded (see walk::Limits): within the test phase's budget on a loaded machine it reaches the
 // side menu's screens, the primary views and the first screens behind them, not yet every scene (given a few
-// minutes, MURVEL_WALK_SECONDS=240, it reaches the account screens, the PIN set and its lock, the pinmark
-// screens and help's too). Until it reaches every scene within its budget, the scenes it leaves are printed
-// rather than failed, and so are the steps that did not end within a child's time limit (printed with their
-// path: a step that never settles is worth a look). The same holds for the touches that changed nothing and
-// the lines logged: which of them the walk meets depends on how far it got in its time.
+// minutes, MURVEL_WALK_SECONDS=240, it reaches the account screens with the deletion's three steps, the PIN
+// set and its lock, the pinmark screens, people, the action wheel and help's too). Until it reaches every
+// scene within its budget, the scenes it leaves are printed rather than failed, and so are the steps that did
+// not end within a child's time limit (printed with their path: a step that never settles is worth a look),
+// and the touches that changed nothing (which of them the walk meets depends on how far it got in its time).
+// A line logged on the way fails wherever it is met.
 constexpr bool RequireEveryScene = false;
 constexpr bool RequireEveryStepToEnd = false;
 constexpr bool RequireEveryTouchToChange = false;
-constexpr bool RequireQuietLog = false;
+constexpr bool RequireQuietLog = true;
 
 const Allowed* allowedFor(const std::string& text, const std::vector<const std::vector<Allowed>*>& lists) {
     for (const auto* list : lists)
