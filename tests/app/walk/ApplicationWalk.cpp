@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -582,9 +583,15 @@ void emit(const std::string& line) {
 
 void trace(const char* what, int64_t since, const Path& path) {
     static const bool on = std::getenv("MURVEL_WALK_TRACE") != nullptr;
-    if (on)
-        std::fprintf(stderr, "walk: %6.3f s %s %s\n", (steadyNow() - since) / 1e9, what,
-                     describe(path).c_str());
+    if (!on) return;
+    // The process's own processor time (a child's starts at its fork), apart from the wall time: on a
+    // loaded machine the two tell waiting for a processor from work.
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    std::fprintf(stderr, "walk: %6.3f s (user %.3f s, system %.3f s, %ld page faults) %s %s\n",
+                 (steadyNow() - since) / 1e9, seconds(usage.ru_utime), seconds(usage.ru_stime),
+                 usage.ru_minflt + usage.ru_majflt, what, describe(path).c_str());
 }
 
 // Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f.
