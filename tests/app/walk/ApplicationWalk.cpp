@@ -811,8 +811,20 @@ struct ApplicationWalk::Explorer {
 
     // Explores the screen this process shows now, which `path` led to, until `end` at most.
     void explore(const Path& path, const Context::Look& before, int64_t end) {
-        const size_t logMark = c.log.entries().size();
         const int64_t began = steadyNow();
+        // Time alone first finishes what the step began (pictures still arriving, a loader's fade): once
+        // here rather than again in every child that tries a control of this screen.
+        // (The start screen, in the walk's own process, is at rest already.)
+        Context::Look atRest = before;
+        if (!path.empty()) {
+            const size_t settleMark = c.log.entries().size();
+            ::alarm(limits.stepSeconds);
+            settle(limits.settleSeconds);
+            ::alarm(0);
+            for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
+            atRest = c.look();
+        }
+        const size_t logMark = c.log.entries().size();
         std::vector<Step> steps = c.controls(limits);
         if (c.pinSet()) {
             bool added = false;
@@ -822,7 +834,7 @@ struct ApplicationWalk::Explorer {
         }
         // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
         Baseline baseline;
-        baseline.signature = before.signature;
+        baseline.signature = atRest.signature;
         baseline.picture = pictureHash();
         if (auto idle = inChild(
                 [&] {
