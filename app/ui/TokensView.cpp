@@ -99,7 +99,9 @@ std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& t
         title = WhoIsThisTitle;
         lightIcon = whoIsThisLightIcon();
         darkIcon = whoIsThisDarkIcon();
-    } else if (token) {
+    } else if (token && (colorScheme == 0 || colorScheme == 1)) {
+        // Only a scheme with type icons looks the icon up: tokens shown without one (a pinmark's phrases,
+        // plain texts with no deet type) have no row in the icon table to find.
         lightIcon = tokenIcon(token->classIconName(true));
         darkIcon = tokenIcon(token->classIconName(false));
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -303,18 +304,31 @@ std::shared_ptr<Image> Image::thumbnail(int maxPixels) const {
     return image;
 }
 
+namespace {
+
+// Encoded data decoded as a picture at scale 1 with its orientation: a JPEG by `decodeJpeg` (at a reduced
+// size of its choice), any other format whole.
+std::shared_ptr<Image> decodedAtReducedSize(std::span<const std::uint8_t> bytes,
+                                            const std::function<cairo_surface_t*()>& decodeJpeg) {
+    if (ImageCodec::sniff(bytes) != ImageCodec::Format::jpeg) return Image::decode(bytes);
+    cairo_surface_t* s = decodeJpeg();
+    if (!s) return nullptr;
+    auto image = std::make_shared<Image>(s, 1, ImageCodec::jpegOrientation(bytes));
+    cairo_surface_destroy(s);
+    return image;
+}
+
+}  // namespace
+
 std::shared_ptr<Image> Image::thumbnailFromData(std::span<const std::uint8_t> bytes, int maxPixels) {
     if (maxPixels <= 0) return nullptr;
-    std::shared_ptr<Image> decoded;
-    if (ImageCodec::sniff(bytes) == ImageCodec::Format::jpeg) {
-        cairo_surface_t* s = ImageCodec::decodeJpegFitting(bytes, maxPixels);
-        if (!s) return nullptr;
-        decoded = std::make_shared<Image>(s, 1, ImageCodec::jpegOrientation(bytes));
-        cairo_surface_destroy(s);
-    } else {
-        decoded = decode(bytes);
-    }
+    auto decoded =
+        decodedAtReducedSize(bytes, [&] { return ImageCodec::decodeJpegFitting(bytes, maxPixels); });
     return decoded ? decoded->thumbnail(maxPixels) : nullptr;
+}
+
+std::shared_ptr<Image> Image::decodeCovering(std::span<const std::uint8_t> bytes, int side) {
+    return decodedAtReducedSize(bytes, [&] { return ImageCodec::decodeJpegCovering(bytes, side); });
 }
 
 std::optional<std::vector<std::uint8_t>> Image::jpegData(double quality) const {

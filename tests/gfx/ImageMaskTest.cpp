@@ -1,5 +1,6 @@
-// Thumbnails straight from encoded data, and image masks: grey samples that let an image through where they
-// are black and hide it where they are white, stretched over the image without interpolation.
+// Thumbnails straight from encoded data, pictures decoded to cover a square, and image masks: grey samples
+// that let an image through where they are black and hide it where they are white, stretched over the image
+// without interpolation.
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageMask.h"
@@ -44,6 +45,23 @@ TEST(ImageMaskTest, ThumbnailFromDataBoundsTheLargerSideForEveryFormat) {
     const std::uint8_t junk[] = {1, 2, 3, 4};
     EXPECT_FALSE(Image::thumbnailFromData(junk, 48));
     EXPECT_FALSE(Image::thumbnailFromData(jpeg, 0));
+}
+
+TEST(ImageMaskTest, APictureDecodedToCoverASquareTakesTheSmallestFastSizeThatFillsIt) {
+    auto picture = solid(400, 100, Color(0.2, 0.6, 0.9));
+    auto jpeg = picture->jpegData(0.9).value();
+    // A half, a quarter or an eighth whose shorter side still fills the square, to within an eighth; else the
+    // whole picture (the decoder's other factors cost more than the whole); a PNG always whole.
+    for (auto [side, width] : {std::pair{10, 50}, std::pair{14, 50}, std::pair{15, 100}, std::pair{50, 200},
+                               std::pair{57, 200}, std::pair{58, 400}, std::pair{500, 400}}) {
+        auto cover = Image::decodeCovering(jpeg, side);
+        ASSERT_TRUE(cover) << side;
+        EXPECT_EQ(cover->pixelWidth(), width) << side;
+        EXPECT_NEAR(cover->pixelAt(width / 2, cover->pixelHeight() / 2).blue, 0.9, 0.05) << side;
+    }
+    EXPECT_EQ(Image::decodeCovering(picture->pngData().value(), 20)->pixelWidth(), 400);
+    const std::uint8_t junk[] = {1, 2, 3, 4};
+    EXPECT_FALSE(Image::decodeCovering(junk, 20));
 }
 
 TEST(ImageMaskTest, BlackLetsThroughWhiteHidesAndTheMaskStretchesOverTheImage) {

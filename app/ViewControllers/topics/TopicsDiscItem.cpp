@@ -371,6 +371,10 @@ bool TopicsDiscItem::allImagesLoaded() const {
 
 void TopicsDiscItem::loadImages() {
     std::weak_ptr<TopicsDiscItem> weak = self();
+    // A cover fills the photo disc, drawn at the screen's scale (magnified, the disc view is scaled up): a
+    // photo is decoded no larger than fills it, so each costs a fraction of its whole decoding time and
+    // memory.
+    const int discPixels = static_cast<int>(std::ceil(bubbleRadius * topicDiscScale()));
     for (std::size_t i = 0; i < images.size(); ++i) {
         std::string digest = images[i].imageDigest.value_or("");
         auto cached = digest.empty() ? nullptr : topicCoverCache().find(digest);
@@ -379,25 +383,26 @@ void TopicsDiscItem::loadImages() {
             if (allImagesLoaded() && !photoDisc) updatePhotoDiscAnimated();
             continue;
         }
-        loadTopicContent(images[i].imageURL, digest, [weak, i, digest](std::optional<base::Data> data) {
-            // A cover is shown at most 270 points wide at the screen's scale: decode no more than that.
-            std::shared_ptr<gfx::Image> picture;
-            if (data)
-                picture = gfx::Image::thumbnailFromData(
-                    std::span<const std::uint8_t>(data->bytes(), data->size()), 810 * 810);
-            if (!picture) {
-                base::Log::warning("Failed to retrieve topic image");
-                return;
-            }
-            base::DispatchQueue::main()->async([weak, i, digest, picture] {
-                topicCoverCache().put(digest, picture);
-                auto item = weak.lock();
-                if (!item || i >= item->images.size() || item->images[i].imageDigest.value_or("") != digest)
-                    return;
-                item->images[i].image = picture;
-                if (item->allImagesLoaded()) item->updatePhotoDiscAnimated();
-            });
-        });
+        loadTopicContent(images[i].imageURL, digest,
+                         [weak, i, digest, discPixels](std::optional<base::Data> data) {
+                             std::shared_ptr<gfx::Image> picture;
+                             if (data)
+                                 picture = gfx::Image::decodeCovering(
+                                     std::span<const std::uint8_t>(data->bytes(), data->size()), discPixels);
+                             if (!picture) {
+                                 base::Log::warning("Failed to retrieve topic image");
+                                 return;
+                             }
+                             base::DispatchQueue::main()->async([weak, i, digest, picture] {
+                                 topicCoverCache().put(digest, picture);
+                                 auto item = weak.lock();
+                                 if (!item || i >= item->images.size() ||
+                                     item->images[i].imageDigest.value_or("") != digest)
+                                     return;
+                                 item->images[i].image = picture;
+                                 if (item->allImagesLoaded()) item->updatePhotoDiscAnimated();
+                             });
+                         });
     }
 }
 

@@ -14,6 +14,7 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
+#include "gfx/Context.h"
 #include "model/HTMLColor.h"
 #include "ui/HintBoxView.h"
 #include "views/AnimationEngine.h"
@@ -146,6 +147,32 @@ TEST_F(TopicsDataTest, AnUnknownTypeLogsAndTakesTheUnknownRow) {
     EXPECT_EQ(row.icon, "");
     EXPECT_EQ(TopicsDiscItem::topicDataFromTypeString("providertype").color, "993b9b");
     EXPECT_EQ(TopicsDiscItem::topicDataFromTypeString("tbt").icon, "topic_tbt_icon");
+}
+
+TEST_F(TopicsDataTest, ACoverIsDecodedNoLargerThanItsDiscNeeds) {
+    // A camera-sized photo for a 135-point disc at scale 1: decoded at a quarter (192 pixels high still fill
+    // the disc), not whole; the disc then shows it.
+    gfx::BitmapContext photo(gfx::Size{1024, 768}, 1);
+    photo.setFillColor(gfx::Color(0.9, 0.3, 0.1));
+    photo.fillRect({0, 0, 1024, 768});
+    const auto jpeg = photo.makeImage()->jpegData(0.9).value();
+    TopicsDiscItem::setContentLoader([&](const std::optional<std::string>&, const std::string&,
+                                         std::function<void(std::optional<base::Data>)> done) {
+        done(base::Data(jpeg.data(), jpeg.size()));
+    });
+    std::string json = topicJson("c");
+    const std::string none = R"("images":[])";
+    json.replace(json.find(none), none.size(), R"("images":[{"digest":"cover-c","url":"https://x/c"}])");
+    auto item = TopicsDiscItem::initWithZoom(0.5);
+    ASSERT_TRUE(item->decodeData(dictionary(json)));
+    ASSERT_EQ(item->images.size(), 1u);
+    item->loadImages();
+    settle();
+    const auto& cover = item->images[0].image;
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->pixelWidth(), 256);
+    EXPECT_EQ(cover->pixelHeight(), 192);
+    EXPECT_NEAR(cover->pixelAt(128, 96).red, 0.9, 0.05);
 }
 
 TEST_F(TopicsDataTest, NewTopicsTurnDisplayedAfter600SecondsWithAReport) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
+#include "base/Log.h"
 #include "gfx/Context.h"
 #include "model/DeetSearchToken.h"
 #include "model/HTMLColor.h"
@@ -164,6 +165,12 @@ TEST_F(TokenButtonsTest, TokenButtonsCopyTheTemplatesLookAndActionsAndTheSchemes
     view->setNeedsLayout();
     view->layoutIfNeeded();
     EXPECT_FALSE(buttons(*view)[0]->currentImage()) << "another scheme: no icon";
+    // A pinmark's phrase is a token of text alone: shown without icons, it asks the icon table for nothing.
+    base::Log::Capture log;
+    view->setTokens({DeetSearchToken::withDictionary(base::Dictionary{{"displayValue", "my red car"}})});
+    ASSERT_EQ(buttons(*view).size(), 1u);
+    EXPECT_EQ(buttons(*view)[0]->currentTitle(), "my red car");
+    EXPECT_FALSE(log.contains("Unknown tag")) << log.text();
 }
 
 TEST_F(TokenButtonsTest, ATokenPictureIsARoundThumbnailOfTwentyFourPoints) {

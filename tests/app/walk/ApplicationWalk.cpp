@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -728,9 +729,15 @@ void emit(const std::string& line) {
 
 void trace(const char* what, int64_t since, const Path& path) {
     static const bool on = std::getenv("MURVEL_WALK_TRACE") != nullptr;
-    if (on)
-        std::fprintf(stderr, "walk: %6.3f s %s %s\n", (steadyNow() - since) / 1e9, what,
-                     describe(path).c_str());
+    if (!on) return;
+    // The process's own processor time (a child's starts at its fork), apart from the wall time: on a
+    // loaded machine the two tell waiting for a processor from work.
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    std::fprintf(stderr, "walk: %6.3f s (user %.3f s, system %.3f s, %ld page faults) %s %s\n",
+                 (steadyNow() - since) / 1e9, seconds(usage.ru_utime), seconds(usage.ru_stime),
+                 usage.ru_minflt + usage.ru_majflt, what, describe(path).c_str());
 }
 
 // Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f; a step's kind by a letter.
@@ -951,8 +958,20 @@ struct ApplicationWalk::Explorer {
 
     // Explores the screen this process shows now, which `path` led to, until `end` at most.
     void explore(const Path& path, const Context::Look& before, int64_t end) {
-        const size_t logMark = c.log.entries().size();
         const int64_t began = steadyNow();
+        // Time alone first finishes what the step began (pictures still arriving, a loader's fade): once
+        // here rather than again in every child that tries a control of this screen.
+        // (The start screen, in the walk's own process, is at rest already.)
+        Context::Look atRest = before;
+        if (!path.empty()) {
+            const size_t settleMark = c.log.entries().size();
+            ::alarm(limits.stepSeconds);
+            settle(limits.settleSeconds);
+            ::alarm(0);
+            for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
+            atRest = c.look();
+        }
+        const size_t logMark = c.log.entries().size();
         std::vector<Step> steps = c.controls(limits);
         if (c.pinSet()) {
             bool added = false;
@@ -962,7 +981,7 @@ struct ApplicationWalk::Explorer {
         }
         // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
         Baseline baseline;
-        baseline.signature = before.signature;
+        baseline.signature = atRest.signature;
         baseline.picture = pictureHash();
         if (auto idle = inChild(
                 [&] {
