@@ -317,6 +317,29 @@ std::shared_ptr<Image> Image::thumbnailFromData(std::span<const std::uint8_t> by
     return decoded ? decoded->thumbnail(maxPixels) : nullptr;
 }
 
+std::shared_ptr<Image> Image::fillingFromData(std::span<const std::uint8_t> bytes, int side) {
+    if (side <= 0) return nullptr;
+    // The larger side that gives the shorter one `side` pixels.
+    auto wantedFor = [side](int width, int height) {
+        int shorter = std::max(1, std::min(width, height)), larger = std::max(width, height);
+        return int(std::min<std::int64_t>(larger, (std::int64_t(side) * larger + shorter - 1) / shorter));
+    };
+    std::shared_ptr<Image> decoded;
+    int wanted = 0;
+    auto size = ImageCodec::pixelSize(bytes);
+    if (size && ImageCodec::sniff(bytes) == ImageCodec::Format::jpeg) {
+        wanted = wantedFor(size->first, size->second);
+        cairo_surface_t* s = ImageCodec::decodeJpegScaled(bytes, wanted);
+        if (!s) return nullptr;
+        decoded = std::make_shared<Image>(s, 1, ImageCodec::jpegOrientation(bytes));
+        cairo_surface_destroy(s);
+    } else {
+        decoded = decode(bytes);
+        if (decoded) wanted = wantedFor(decoded->pixelWidth(), decoded->pixelHeight());
+    }
+    return decoded ? decoded->thumbnail(wanted) : nullptr;
+}
+
 std::optional<std::vector<std::uint8_t>> Image::jpegData(double quality) const {
     auto upright = normalized();
     if (!upright) return std::nullopt;
