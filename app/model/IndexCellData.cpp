@@ -1,10 +1,13 @@
 #include "model/IndexCellData.h"
 
+#include <cmath>
+
 #include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
 #include "model/PreferencesManager.h"
+#include "views/Screen.h"
 
 namespace murvel {
 
@@ -15,6 +18,9 @@ gfx::ImageCache& indexPictures() {
     static auto* cache = new gfx::ImageCache(32u << 20, "people and tag pictures");
     return *cache;
 }
+
+// The largest a person's or tag's picture is shown, in points: a cell pinched to its largest.
+constexpr double kPictureSide = 120;
 
 std::string indexPictureKey(const gfx::Image& image) {
     return std::to_string(image.identity());
@@ -97,7 +103,12 @@ void IndexCellData::requestImageWithCompletion(ImageCompletion completion, Image
         [weak, completion = std::move(completion)](const std::optional<base::Data>& data) {
             auto item = std::static_pointer_cast<IndexCellData>(weak.lock());
             if (!item) return;
-            std::shared_ptr<gfx::Image> image = data ? gfx::Image::decode(*data) : nullptr;
+            // Shown in a disc of at most kPictureSide points: decoded no larger than it fills that.
+            int side = int(std::ceil(kPictureSide * views::Screen::main().scale()));
+            std::shared_ptr<gfx::Image> image =
+                data ? gfx::Image::fillingFromData(std::span<const std::uint8_t>(data->bytes(), data->size()),
+                                                   side)
+                     : nullptr;
             // The picture is kept and handed over on the main queue, where the cells read it.
             base::DispatchQueue::main()->async([item, image, completion] {
                 item->setCachedImage(image);

@@ -327,8 +327,18 @@ std::shared_ptr<Image> Image::thumbnailFromData(std::span<const std::uint8_t> by
     return decoded ? decoded->thumbnail(maxPixels) : nullptr;
 }
 
-std::shared_ptr<Image> Image::decodeCovering(std::span<const std::uint8_t> bytes, int side) {
-    return decodedAtReducedSize(bytes, [&] { return ImageCodec::decodeJpegCovering(bytes, side); });
+std::shared_ptr<Image> Image::fillingFromData(std::span<const std::uint8_t> bytes, int side) {
+    if (side <= 0) return nullptr;
+    // The larger side that gives the shorter one `side` pixels.
+    auto wantedFor = [side](int width, int height) {
+        int shorter = std::max(1, std::min(width, height)), larger = std::max(width, height);
+        return int(std::min<std::int64_t>(larger, (std::int64_t(side) * larger + shorter - 1) / shorter));
+    };
+    auto decoded = decodedAtReducedSize(bytes, [&]() -> cairo_surface_t* {
+        auto size = ImageCodec::pixelSize(bytes);
+        return size ? ImageCodec::decodeJpegScaled(bytes, wantedFor(size->first, size->second)) : nullptr;
+    });
+    return decoded ? decoded->thumbnail(wantedFor(decoded->pixelWidth(), decoded->pixelHeight())) : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> Image::jpegData(double quality) const {

@@ -107,11 +107,11 @@ public:
     // the file), upright, at scale 1. A JPEG is decoded straight at a reduced size; nullptr when the data is
     // no image or `maxPixels` is not positive.
     static std::shared_ptr<Image> thumbnailFromData(std::span<const std::uint8_t> bytes, int maxPixels);
-    // Encoded image data decoded for filling a square of `side` pixels (aspect fill), at scale 1 with its
-    // orientation: a JPEG at the smallest reduced size that still covers the square (to within an eighth) and
-    // costs less to decode than the whole picture (a half, a quarter or an eighth), any other picture whole;
-    // nullptr when the data is no image.
-    static std::shared_ptr<Image> decodeCovering(std::span<const std::uint8_t> bytes, int side);
+    // The picture of encoded image data made just large enough to fill a square of `side` pixels (its
+    // shorter side `side` pixels, an aspect fill then only crops), upright, at scale 1; never enlarged. A
+    // picture shown small is kept small: a JPEG is decoded straight at a reduced size. nullptr when the data
+    // is no image or `side` is not positive.
+    static std::shared_ptr<Image> fillingFromData(std::span<const std::uint8_t> bytes, int side);
 
     // Encoded upright pixels; quality 0..1. JPEG has no alpha: transparent parts come out black.
     std::optional<std::vector<std::uint8_t>> jpegData(double quality) const;

@@ -346,16 +346,6 @@ cairo_surface_t* ImageCodec::decodeJpegFitting(std::span<const std::uint8_t> byt
     });
 }
 
-cairo_surface_t* ImageCodec::decodeJpegCovering(std::span<const std::uint8_t> bytes, int side) {
-    // Factors come largest first: the last fast one that still covers the square wins. Up to an eighth short
-    // counts as covering: a photo enlarged that little when drawn is not told apart.
-    return decodeJpegAtFactor(bytes, [side](int width, int height, int w, int h) {
-        bool fast = false;
-        for (int k : {2, 4, 8}) fast = fast || (w == (width + k - 1) / k && h == (height + k - 1) / k);
-        return fast && 8 * std::min(w, h) >= 7 * side;
-    });
-}
-
 ImageOrientation ImageCodec::exifOrientation(std::span<const std::uint8_t> tiff) {
     return tiffOrientation(tiff);
 }

@@ -35,10 +35,6 @@ public:
     // factor whose result fits and keeps at least three quarters of that size (the picture needs no
     // resampling after), else as decodeJpegScaled (to be resampled down).
     static cairo_surface_t* decodeJpegFitting(std::span<const std::uint8_t> bytes, int maxLargerSide);
-    // Decoded to fill a square of `side` pixels (aspect fill): at the smallest of the decoder's fast scaling
-    // factors (1/2, 1/4, 1/8; the others cost more than the whole picture) whose shorter side is still at
-    // least `side` (or short of it by an eighth at most), else whole.
-    static cairo_surface_t* decodeJpegCovering(std::span<const std::uint8_t> bytes, int side);
     static cairo_surface_t* decodePng(std::span<const std::uint8_t> bytes);
     static cairo_surface_t* decodeGif(std::span<const std::uint8_t> bytes);   // first frame
     static cairo_surface_t* decodeWebp(std::span<const std::uint8_t> bytes);  // still pictures only

@@ -341,7 +341,10 @@ void MapView::setTileSource(std::shared_ptr<MapTileSource> source) {
 }
 
 MapView::MapView(const gfx::Rect& frame)
-    : View(frame), userLocation_(std::make_shared<MapUserLocation>()), tileSource_(defaultSource()) {
+    : View(frame),
+      userLocation_(std::make_shared<MapUserLocation>()),
+      tiles_(std::make_unique<gfx::ImageCache>(kTileBytes, "map tiles")),
+      tileSource_(defaultSource()) {
     setClipsToBounds(true);
     // Below every annotation view, whatever order the views are added in. The water shows where no tile
     // is (beyond the poles, before the first layout); the tiles hold their own.
@@ -766,29 +769,18 @@ std::shared_ptr<gfx::Image> drawnTile(int zoom, long x, long y, double scale) {
     return bitmap.makeImage();
 }
 
-std::size_t imageBytes(const gfx::Image& image) {
-    return std::size_t(image.pixelWidth()) * std::size_t(image.pixelHeight()) * 4;
+std::string tileName(int zoom, long x, long y) {
+    return std::to_string(zoom) + "/" + std::to_string(x) + "/" + std::to_string(y);
 }
 }  // namespace
 
 std::shared_ptr<gfx::Image> MapView::cachedTile(int zoom, long x, long y) {
-    auto found = tiles_.find({zoom, x, y});
-    if (found == tiles_.end()) return nullptr;
-    found->second.second = ++tileUse_;
-    return found->second.first;
+    return tiles_->find(tileName(zoom, x, y));
 }
 
 void MapView::keepTile(const TileKey& key, std::shared_ptr<gfx::Image> image) {
-    tileBytes_ += imageBytes(*image);
-    tiles_[key] = {std::move(image), ++tileUse_};
     // The least recently shown go first; layers showing one keep their picture.
-    while (tileBytes_ > kTileBytes && tiles_.size() > 1) {
-        auto oldest = std::min_element(tiles_.begin(), tiles_.end(), [](const auto& a, const auto& b) {
-            return a.second.second < b.second.second;
-        });
-        tileBytes_ -= imageBytes(*oldest->second.first);
-        tiles_.erase(oldest);
-    }
+    tiles_->put(tileName(std::get<0>(key), std::get<1>(key), std::get<2>(key)), std::move(image));
 }
 
 void MapView::drawWantedTiles() {
@@ -796,7 +788,9 @@ void MapView::drawWantedTiles() {
     while (tilesDrawing_.size() < kTileWorkers && !tilesWanted_.empty()) {
         TileKey key = tilesWanted_.front();
         tilesWanted_.pop_front();
-        if (tiles_.count(key) || !tilesDrawing_.insert(key).second) continue;
+        if (cachedTile(std::get<0>(key), std::get<1>(key), std::get<2>(key)) ||
+            !tilesDrawing_.insert(key).second)
+            continue;
         double scale = tileScale_;
         TileThreads::shared().post([weak, key, scale] {
             auto image = drawnTile(std::get<0>(key), std::get<1>(key), std::get<2>(key), scale);
@@ -878,8 +872,7 @@ void MapView::updateMapLayers() {
     double device = Screen::main().scale();
     // Tiles are drawn at the screen's pixels (up to 3 a point), so that each is shown as it was drawn.
     if (double scale = std::min(3.0, device); scale != tileScale_) {
-        tiles_.clear();
-        tileBytes_ = 0;
+        tiles_->clear();
         tileScale_ = scale;
     }
     gfx::Point origin = unitForPoint({0, 0});

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gfx/ImageCache.h"
 #include "views/GestureRecognizer.h"
 #include "views/MapData.h"
 #include "views/View.h"
@@ -228,7 +229,7 @@ public:
 
     // Drawn tiles kept, those still to draw, and the layers showing tiles and names now (for tests and
     // benchmarks).
-    std::size_t cachedTileCount() const { return tiles_.size(); }
+    std::size_t cachedTileCount() const { return tiles_->size(); }
     std::size_t tilesToDraw() const { return tilesWanted_.size() + tilesDrawing_.size(); }
     std::size_t shownTileCount() const { return shownTiles_.size(); }
     std::size_t shownLabelCount() const { return shownLabels_.size(); }
@@ -297,9 +298,8 @@ private:
     std::optional<Flight> flight_;
     std::shared_ptr<DisplayLink> flightLink_;
 
-    std::map<TileKey, std::pair<std::shared_ptr<gfx::Image>, unsigned long>> tiles_;  // by wrapped x
-    std::size_t tileBytes_ = 0;                                                       // their pixels
-    unsigned long tileUse_ = 0;
+    // Drawn tiles by wrapped x, within a budget of bytes and the process's budget of pictures.
+    std::unique_ptr<gfx::ImageCache> tiles_;
     double tileScale_ = 0;             // pixels a point of the tiles drawn
     std::deque<TileKey> tilesWanted_;  // not drawn yet, the most wanted first
     std::set<TileKey> tilesDrawing_;   // on the workers now

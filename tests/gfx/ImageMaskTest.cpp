@@ -47,21 +47,21 @@ TEST(ImageMaskTest, ThumbnailFromDataBoundsTheLargerSideForEveryFormat) {
     EXPECT_FALSE(Image::thumbnailFromData(jpeg, 0));
 }
 
-TEST(ImageMaskTest, APictureDecodedToCoverASquareTakesTheSmallestFastSizeThatFillsIt) {
+TEST(ImageMaskTest, APictureDecodedToFillASquareHasItsShorterSideThatLarge) {
     auto picture = solid(400, 100, Color(0.2, 0.6, 0.9));
     auto jpeg = picture->jpegData(0.9).value();
-    // A half, a quarter or an eighth whose shorter side still fills the square, to within an eighth; else the
-    // whole picture (the decoder's other factors cost more than the whole); a PNG always whole.
-    for (auto [side, width] : {std::pair{10, 50}, std::pair{14, 50}, std::pair{15, 100}, std::pair{50, 200},
-                               std::pair{57, 200}, std::pair{58, 400}, std::pair{500, 400}}) {
-        auto cover = Image::decodeCovering(jpeg, side);
+    // The shorter side becomes the square's side (a JPEG decoded first at a reduced size); never enlarged.
+    for (auto [side, width] : {std::pair{10, 40}, std::pair{15, 60}, std::pair{50, 200}, std::pair{58, 232},
+                               std::pair{100, 400}, std::pair{500, 400}}) {
+        auto cover = Image::fillingFromData(jpeg, side);
         ASSERT_TRUE(cover) << side;
         EXPECT_EQ(cover->pixelWidth(), width) << side;
         EXPECT_NEAR(cover->pixelAt(width / 2, cover->pixelHeight() / 2).blue, 0.9, 0.05) << side;
     }
-    EXPECT_EQ(Image::decodeCovering(picture->pngData().value(), 20)->pixelWidth(), 400);
+    EXPECT_EQ(Image::fillingFromData(picture->pngData().value(), 20)->pixelHeight(), 20);
     const std::uint8_t junk[] = {1, 2, 3, 4};
-    EXPECT_FALSE(Image::decodeCovering(junk, 20));
+    EXPECT_FALSE(Image::fillingFromData(junk, 20));
+    EXPECT_FALSE(Image::fillingFromData(jpeg, 0));
 }
 
 TEST(ImageMaskTest, BlackLetsThroughWhiteHidesAndTheMaskStretchesOverTheImage) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Vello/ContentManager.h"
+#include "ViewControllers/places/ClusterAnnotationView.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
@@ -66,7 +67,11 @@ std::shared_ptr<PlacesCluster> PlacesCluster::withDictionary(const base::Diction
             ContentManager::manager().requestContentWithURL(
                 *parsed, key, [weak, key, completion](const std::optional<base::Data>& data) {
                     if (!data) return;
-                    auto photo = gfx::Image::decode(*data, views::Screen::main().scale());
+                    // Drawn into a disc: decoded just large enough to fill the largest one.
+                    int side = int(std::ceil(ClusterAnnotationView::discDiameterForCount(1'000'000) *
+                                             views::Screen::main().scale()));
+                    auto photo = gfx::Image::fillingFromData(
+                        std::span<const std::uint8_t>(data->bytes(), data->size()), side);
                     if (!photo) return;
                     base::DispatchQueue::main()->async([weak, key, photo, completion] {
                         cachePhoto(key, photo);

@@ -10,6 +10,7 @@
 #include "Vello/ContentManager.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "Vello/RequestHelpers.h"
+#include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -38,6 +39,12 @@ std::function<void(WheelActionItemPtr, views::ViewController&)>& timelineWheelPr
 }
 
 // Disc photos by image digest, for the whole process (main thread only); the least recently shown go first.
+// Each is decoded just large enough to fill the largest disc (a million records) at the screen's scale.
+int discPhotoSide() {
+    return int(
+        std::ceil(2 * TimelineDiscItem::wantedRadiusForCount(1'000'000) * views::Screen::main().scale()));
+}
+
 gfx::ImageCache& photoCache() {
     static auto* cache = new gfx::ImageCache(32u << 20, "timeline disc photos");
     return *cache;
@@ -443,7 +450,8 @@ std::shared_ptr<gfx::Image> TimelineV2ViewController::requestPhotoForItem(Timeli
     ContentManager::manager().requestContentWithURL(
         *url, digest, [weak, weakItem, digest](const std::optional<base::Data>& data) {
             if (!data) return;
-            auto image = gfx::Image::decode(*data, views::Screen::main().scale());
+            auto image = gfx::Image::fillingFromData(
+                std::span<const std::uint8_t>(data->bytes(), data->size()), discPhotoSide());
             if (!image) return;
             base::DispatchQueue::main()->async([weak, weakItem, digest, image] {
                 cachePhoto(digest, image);

@@ -165,6 +165,10 @@ void TopicsDiscItem::setContentLoader(ContentLoader loader) {
     topicContentLoader() = std::move(loader);
 }
 
+void TopicsDiscItem::clearImageCache() {
+    topicCoverCache().clear();
+}
+
 std::string TopicsDiscItem::valueClassName(const base::Value& value) {
     if (value.isNull()) return "NSNull";
     if (value.isNumber()) return "NSNumber";
@@ -365,17 +369,19 @@ void TopicsDiscItem::loadProviderImages() {
 // ---- covers ----
 
 bool TopicsDiscItem::allImagesLoaded() const {
-    return std::all_of(images.begin(), images.end(),
-                       [](const TopicsDiscItemImage& i) { return i.image != nullptr; });
+    return !images.empty() && images.front().image != nullptr;
+}
+
+void TopicsDiscItem::releaseCover() {
+    for (auto& image : images) image.image.reset();
+    coverReleased_ = true;
 }
 
 void TopicsDiscItem::loadImages() {
+    coverReleased_ = false;
     std::weak_ptr<TopicsDiscItem> weak = self();
-    // A cover fills the photo disc, drawn at the screen's scale (magnified, the disc view is scaled up): a
-    // photo is decoded no larger than fills it, so each costs a fraction of its whole decoding time and
-    // memory.
-    const int discPixels = static_cast<int>(std::ceil(bubbleRadius * topicDiscScale()));
-    for (std::size_t i = 0; i < images.size(); ++i) {
+    // The disc shows the first cover only: the others are not fetched nor decoded.
+    for (std::size_t i = 0; i < std::min<std::size_t>(images.size(), 1); ++i) {
         std::string digest = images[i].imageDigest.value_or("");
         auto cached = digest.empty() ? nullptr : topicCoverCache().find(digest);
         if (cached) {
@@ -383,26 +389,33 @@ void TopicsDiscItem::loadImages() {
             if (allImagesLoaded() && !photoDisc) updatePhotoDiscAnimated();
             continue;
         }
-        loadTopicContent(images[i].imageURL, digest,
-                         [weak, i, digest, discPixels](std::optional<base::Data> data) {
-                             std::shared_ptr<gfx::Image> picture;
-                             if (data)
-                                 picture = gfx::Image::decodeCovering(
-                                     std::span<const std::uint8_t>(data->bytes(), data->size()), discPixels);
-                             if (!picture) {
-                                 base::Log::warning("Failed to retrieve topic image");
-                                 return;
-                             }
-                             base::DispatchQueue::main()->async([weak, i, digest, picture] {
-                                 topicCoverCache().put(digest, picture);
-                                 auto item = weak.lock();
-                                 if (!item || i >= item->images.size() ||
-                                     item->images[i].imageDigest.value_or("") != digest)
-                                     return;
-                                 item->images[i].image = picture;
-                                 if (item->allImagesLoaded()) item->updatePhotoDiscAnimated();
-                             });
-                         });
+        coverLoading_ = true;
+        // The cover is drawn into the disc's bitmap: decoded no larger than it fills that.
+        int side = int(std::ceil(bubbleRadius * topicDiscScale()));
+        loadTopicContent(images[i].imageURL, digest, [weak, i, digest, side](std::optional<base::Data> data) {
+            std::shared_ptr<gfx::Image> picture;
+            if (data)
+                picture = gfx::Image::fillingFromData(
+                    std::span<const std::uint8_t>(data->bytes(), data->size()), side);
+            if (!picture) {
+                base::Log::warning("Failed to retrieve topic image");
+                base::DispatchQueue::main()->async([weak] {
+                    if (auto item = weak.lock()) item->coverLoading_ = false;
+                });
+                return;
+            }
+            base::DispatchQueue::main()->async([weak, i, digest, picture] {
+                topicCoverCache().put(digest, picture);
+                auto item = weak.lock();
+                if (!item || i >= item->images.size() || item->images[i].imageDigest.value_or("") != digest)
+                    return;
+                item->coverLoading_ = false;
+                item->images[i].image = picture;
+                // A cover loaded again for a disc that shows it already changes nothing.
+                bool shown = item->photoDisc && item->photoDiscDigest == digest;
+                if (item->allImagesLoaded() && !shown) item->updatePhotoDiscAnimated();
+            });
+        });
     }
 }
 
@@ -515,6 +528,7 @@ void TopicsDiscItem::copyInternalDataFrom(const TopicsDiscItemPtr& older) {
     infoDisc = older->infoDisc;
     coloredDisc = older->coloredDisc;
     photoDisc = older->photoDisc;
+    photoDiscDigest = older->photoDiscDigest;
     button = older->button;
     // The button now reports to this item.
     buttonOwner_ = older->buttonOwner_;
@@ -569,7 +583,9 @@ gfx::Color TopicsDiscItem::defaultColor() const {
 void TopicsDiscItem::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
     auto me = shared_from_this();
     if (!images.empty()) {
-        if (completion) completion(images.front().image, me);
+        auto cover = images.front().image;
+        if (!cover && images.front().imageDigest) cover = topicCoverCache().find(*images.front().imageDigest);
+        if (completion) completion(cover, me);
     } else if (failure) {
         failure(me);
     }
@@ -614,6 +630,10 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color&,
     context.restore();
     if (punchOut) punchNotch(context, size.width, size.height);
     return context.makeImage();
+}
+
+bool TopicsDiscItem::titleFitsOnOneLine(const std::string& title, double width) {
+    return largeTopicStyle().fitOnOneLine(trimmedTitle(title), width);
 }
 
 gfx::Rect TopicsDiscItem::titleRect(gfx::Size size, bool oneLine) {
@@ -723,13 +743,26 @@ void TopicsDiscItem::renderTopicBubbleView() {
     coloredDisc = discImageView(createColoredDisc(color, {s, s}, notch), s);
     coloredDisc->setTag(ColoredDiscTag);
     disc->addSubview(coloredDisc);
-    if (auto picture = renderPhotoCollage({s, s})) {
+    auto picture = renderPhotoCollage({s, s});
+    // A cover let go of while the topics were not shown: from the shared cache, else loaded again (it fades
+    // in when it comes).
+    bool reload = false;
+    if (!picture && coverReleased_ && !images.empty() && images.front().imageDigest) {
+        picture = topicCoverCache().find(*images.front().imageDigest);
+        if (picture)
+            images.front().image = picture;
+        else
+            reload = !coverLoading_;
+    }
+    if (picture) {
         photoDisc = discImageView(createPhotoDisc(color, picture, {s, s}, notch), s);
         photoDisc->setTag(PhotoDiscTag);
         photoDisc->setAlpha(photoDiscAlpha);
+        photoDiscDigest = images.front().imageDigest;
         disc->addSubview(photoDisc);
     } else {
         photoDisc.reset();
+        photoDiscDigest.reset();
     }
     infoDisc = makeInfoDisc();
     infoDisc->setAlpha(infoDiscAlpha);
@@ -758,6 +791,7 @@ void TopicsDiscItem::renderTopicBubbleView() {
     disc->addSubview(button);
     topicBubbleView = disc;
     renderViewRequested = false;
+    if (reload) loadImages();
 }
 
 // ---- animated updates ----
@@ -847,6 +881,7 @@ void TopicsDiscItem::fadeInNewPhotoDisc() {
         createPhotoDisc(defaultColor(), picture, {s, s}, state < Explored && badgeImageView), s);
     fresh->setTag(PhotoDiscTag);
     fresh->setAlpha(0);
+    photoDiscDigest = images.front().imageDigest;
     if (coloredDisc && coloredDisc->superview() == topicBubbleView)
         topicBubbleView->insertSubviewAbove(fresh, coloredDisc.get());
     else

@@ -83,6 +83,9 @@ public:
     void loadProviderImages();
     void loadImages();
     bool allImagesLoaded() const;
+    // Lets go of the decoded cover while the topics are not shown: the disc keeps what was drawn of it, and
+    // the cover is loaded again (from the shared cache when it is still there) when the disc is drawn anew.
+    void releaseCover();
     void loadLocation();
     // Where cover bytes and source icons come from (by default the content store); nullptr restores it.
     using ContentLoader = std::function<void(const std::optional<std::string>& url, const std::string& digest,
@@ -183,6 +186,7 @@ public:
         unselectIcon;
     std::shared_ptr<views::Button> button;
     double photoDiscAlpha = 1, infoDiscAlpha = 1;
+    std::optional<std::string> photoDiscDigest;  // the cover drawn into photoDisc
     bool renderViewRequested = false;
     bool isHidden = false;
     bool selectMode = false;
@@ -198,6 +202,7 @@ private:
     void attachButtonActions();
 
     std::shared_ptr<JSONVelloRetriever> providerImagesRetriever_;
+    bool coverLoading_ = false, coverReleased_ = false;
     base::Subscription providerObservation_;
     // The item the disc's button reports to; shared by the items that took the view over.
     std::shared_ptr<std::weak_ptr<TopicsDiscItem>> buttonOwner_;

@@ -303,6 +303,9 @@ void TopicsViewController::viewDidDisappear(bool animated) {
     MainViewBaseViewController::viewDidDisappear(animated);
     visible_ = false;
     topicsScrollView_->stopPhysicsEngine();
+    // The discs keep what they drew; the decoded covers go until a disc is drawn anew.
+    for (const auto& [category, topics] : topicsDataSets_)
+        for (const auto& topic : topics) topic->releaseCover();
 }
 
 void TopicsViewController::animateLoadScreen() {
