@@ -33,6 +33,7 @@
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
+#include "device/ShareSheet.h"
 #include "gfx/BitmapMemory.h"
 #include "services/PinCodeInformationManager.h"
 #include "support/ManualClockFixture.h"
@@ -1146,6 +1147,10 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     c.transport->commands().setAttachSampleAccount(true);
     net::Transport::setDefault(c.transport);
     murvel::BackendURL::load(std::string(backend::InProcessTransport::Origin) + "/Vello/");
+    // The walk starts no desktop program: a mail to share goes to `true`, a file to save stays in the walk's
+    // own folder.
+    device::ShareSheet::setMailProgramForTesting("true");
+    device::ShareSheet::setSaveFolderForTesting(c.folder.root() / "saved");
     // Onboarding is behind this person: the application starts on its main screen.
     base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
     views::Storyboard::setInstantiationObserver([&c](const std::string& storyboard,
