@@ -165,10 +165,6 @@ void TopicsDiscItem::setContentLoader(ContentLoader loader) {
     topicContentLoader() = std::move(loader);
 }
 
-void TopicsDiscItem::clearImageCache() {
-    topicCoverCache().clear();
-}
-
 std::string TopicsDiscItem::valueClassName(const base::Value& value) {
     if (value.isNull()) return "NSNull";
     if (value.isNumber()) return "NSNumber";
@@ -630,10 +626,6 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color&,
     context.restore();
     if (punchOut) punchNotch(context, size.width, size.height);
     return context.makeImage();
-}
-
-bool TopicsDiscItem::titleFitsOnOneLine(const std::string& title, double width) {
-    return largeTopicStyle().fitOnOneLine(trimmedTitle(title), width);
 }
 
 gfx::Rect TopicsDiscItem::titleRect(gfx::Size size, bool oneLine) {
