@@ -1,6 +1,7 @@
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Providers/ProvidersManager.h"
 #include "Vello/DataRetriever.h"
@@ -168,6 +169,9 @@ void OnboardingV3AccountViewController::loadView() {
     termsMark->addSubview(acceptTermsImage);
     createAccountView->addSubview(termsMark);
     termsButton = linkButton({36, 232, inner - 36, 36}, "I accept the terms and conditions");
+    // The title sits beside its mark, not centred in the row's free width.
+    const double termsWidth = std::ceil(termsButton->titleLabel()->sizeThatFits({inner - 36, 36}).width) + 8;
+    termsButton->setFrame({36, 232, std::min(inner - 36, termsWidth), 36});
     termsButton->addTarget(act(&OnboardingV3AccountViewController::toggleTermsButtonPressed),
                            views::ControlEvent::TouchUpInside);
     createAccountView->addSubview(termsButton);
