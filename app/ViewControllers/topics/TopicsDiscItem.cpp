@@ -373,6 +373,22 @@ void TopicsDiscItem::releaseCover() {
     coverReleased_ = true;
 }
 
+void TopicsDiscItem::releaseDrawnDiscs() {
+    if (coloredDisc) coloredDisc->setImage(nullptr);
+    if (infoDisc) infoDisc->setImage(nullptr);
+    discsReleased_ = true;
+}
+
+void TopicsDiscItem::redrawDiscs() {
+    if (!discsReleased_) return;
+    discsReleased_ = false;
+    gfx::Size size{bubbleRadius, bubbleRadius};
+    // The notch was punched where the disc has its badge.
+    if (coloredDisc)
+        coloredDisc->setImage(createColoredDisc(defaultColor(), size, badgeImageView != nullptr));
+    if (infoDisc) infoDisc->setImage(createInfoDiscWithTitle(title(), dentCount, size));
+}
+
 void TopicsDiscItem::loadImages() {
     coverReleased_ = false;
     std::weak_ptr<TopicsDiscItem> weak = self();
@@ -525,6 +541,7 @@ void TopicsDiscItem::copyInternalDataFrom(const TopicsDiscItemPtr& older) {
     coloredDisc = older->coloredDisc;
     photoDisc = older->photoDisc;
     photoDiscDigest = older->photoDiscDigest;
+    discsReleased_ = older->discsReleased_;
     button = older->button;
     // The button now reports to this item.
     buttonOwner_ = older->buttonOwner_;

@@ -86,6 +86,10 @@ public:
     // Lets go of the decoded cover while the topics are not shown: the disc keeps what was drawn of it, and
     // the cover is loaded again (from the shared cache when it is still there) when the disc is drawn anew.
     void releaseCover();
+    // Lets go of the disc's colour and title pictures while the topics are not shown (they are drawn again
+    // from what the item holds, without waiting for anything: redrawDiscs, before the topics show again).
+    void releaseDrawnDiscs();
+    void redrawDiscs();
     void loadLocation();
     // Where cover bytes and source icons come from (by default the content store); nullptr restores it.
     using ContentLoader = std::function<void(const std::optional<std::string>& url, const std::string& digest,
@@ -202,7 +206,7 @@ private:
     void attachButtonActions();
 
     std::shared_ptr<JSONVelloRetriever> providerImagesRetriever_;
-    bool coverLoading_ = false, coverReleased_ = false;
+    bool coverLoading_ = false, coverReleased_ = false, discsReleased_ = false;
     base::Subscription providerObservation_;
     // The item the disc's button reports to; shared by the items that took the view over.
     std::shared_ptr<std::weak_ptr<TopicsDiscItem>> buttonOwner_;

@@ -271,6 +271,8 @@ void TopicsViewController::viewDidLoad() {
 
 void TopicsViewController::viewWillAppear(bool animated) {
     MainViewBaseViewController::viewWillAppear(animated);
+    for (const auto& [category, topics] : topicsDataSets_)
+        for (const auto& topic : topics) topic->redrawDiscs();
     if (FilterManager::manager().dentFilter()) FilterManager::manager().setDentFilter(nullptr);
 }
 
@@ -303,9 +305,13 @@ void TopicsViewController::viewDidDisappear(bool animated) {
     MainViewBaseViewController::viewDidDisappear(animated);
     visible_ = false;
     topicsScrollView_->stopPhysicsEngine();
-    // The discs keep what they drew; the decoded covers go until a disc is drawn anew.
+    // The discs keep their photos; the decoded covers go until a disc is drawn anew, and the discs' colour
+    // and title pictures until the topics show again.
     for (const auto& [category, topics] : topicsDataSets_)
-        for (const auto& topic : topics) topic->releaseCover();
+        for (const auto& topic : topics) {
+            topic->releaseCover();
+            topic->releaseDrawnDiscs();
+        }
 }
 
 void TopicsViewController::animateLoadScreen() {
