@@ -1,5 +1,6 @@
-// Thumbnails straight from encoded data, and image masks: grey samples that let an image through where they
-// are black and hide it where they are white, stretched over the image without interpolation.
+// Thumbnails straight from encoded data (bounded, or filling a square), and image masks: grey samples that
+// let an image through where they are black and hide it where they are white, stretched over the image
+// without interpolation.
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageMask.h"
@@ -44,6 +45,33 @@ TEST(ImageMaskTest, ThumbnailFromDataBoundsTheLargerSideForEveryFormat) {
     const std::uint8_t junk[] = {1, 2, 3, 4};
     EXPECT_FALSE(Image::thumbnailFromData(junk, 48));
     EXPECT_FALSE(Image::thumbnailFromData(jpeg, 0));
+}
+
+TEST(ImageMaskTest, FillingFromDataKeepsTheShorterSideJustLargeEnough) {
+    // A 400 x 100 picture wanted for a square of `side` pixels: the shorter side becomes `side`, the aspect
+    // stays, and it is never enlarged; a 100 x 400 one the same way turned.
+    auto wide = solid(400, 100, Color(0.2, 0.6, 0.9));
+    auto tall = solid(100, 400, Color(0.2, 0.6, 0.9));
+    for (const auto& picture : {wide, tall}) {
+        bool across = picture->pixelWidth() > picture->pixelHeight();
+        for (const auto& bytes : {picture->jpegData(0.9).value(), picture->pngData().value()}) {
+            for (auto [side, shorter] :
+                 {std::pair{30, 30}, std::pair{60, 60}, std::pair{100, 100}, std::pair{300, 100}}) {
+                auto filled = Image::fillingFromData(bytes, side);
+                ASSERT_TRUE(filled) << side;
+                int small = across ? filled->pixelHeight() : filled->pixelWidth();
+                int large = across ? filled->pixelWidth() : filled->pixelHeight();
+                EXPECT_EQ(small, shorter) << side;
+                EXPECT_EQ(large, 4 * shorter) << side;
+                EXPECT_EQ(filled->scale(), 1);
+                EXPECT_NEAR(filled->pixelAt(filled->pixelWidth() / 2, filled->pixelHeight() / 2).blue, 0.9,
+                            0.05);
+            }
+        }
+    }
+    const std::uint8_t junk[] = {1, 2, 3, 4};
+    EXPECT_FALSE(Image::fillingFromData(junk, 48));
+    EXPECT_FALSE(Image::fillingFromData(wide->jpegData(0.9).value(), 0));
 }
 
 TEST(ImageMaskTest, BlackLetsThroughWhiteHidesAndTheMaskStretchesOverTheImage) {
