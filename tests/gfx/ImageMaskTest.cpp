@@ -1,5 +1,5 @@
-// Thumbnails straight from encoded data, pictures decoded to cover a square, and image masks: grey samples
-// that let an image through where they are black and hide it where they are white, stretched over the image
+// Thumbnails straight from encoded data (bounded, or filling a square), and image masks: grey samples that
+// let an image through where they are black and hide it where they are white, stretched over the image
 // without interpolation.
 #include "gfx/Context.h"
 #include "gfx/Image.h"
@@ -47,21 +47,31 @@ TEST(ImageMaskTest, ThumbnailFromDataBoundsTheLargerSideForEveryFormat) {
     EXPECT_FALSE(Image::thumbnailFromData(jpeg, 0));
 }
 
-TEST(ImageMaskTest, APictureDecodedToFillASquareHasItsShorterSideThatLarge) {
-    auto picture = solid(400, 100, Color(0.2, 0.6, 0.9));
-    auto jpeg = picture->jpegData(0.9).value();
-    // The shorter side becomes the square's side (a JPEG decoded first at a reduced size); never enlarged.
-    for (auto [side, width] : {std::pair{10, 40}, std::pair{15, 60}, std::pair{50, 200}, std::pair{58, 232},
-                               std::pair{100, 400}, std::pair{500, 400}}) {
-        auto cover = Image::fillingFromData(jpeg, side);
-        ASSERT_TRUE(cover) << side;
-        EXPECT_EQ(cover->pixelWidth(), width) << side;
-        EXPECT_NEAR(cover->pixelAt(width / 2, cover->pixelHeight() / 2).blue, 0.9, 0.05) << side;
+TEST(ImageMaskTest, FillingFromDataKeepsTheShorterSideJustLargeEnough) {
+    // A 400 x 100 picture wanted for a square of `side` pixels: the shorter side becomes `side`, the aspect
+    // stays, and it is never enlarged; a 100 x 400 one the same way turned.
+    auto wide = solid(400, 100, Color(0.2, 0.6, 0.9));
+    auto tall = solid(100, 400, Color(0.2, 0.6, 0.9));
+    for (const auto& picture : {wide, tall}) {
+        bool across = picture->pixelWidth() > picture->pixelHeight();
+        for (const auto& bytes : {picture->jpegData(0.9).value(), picture->pngData().value()}) {
+            for (auto [side, shorter] :
+                 {std::pair{30, 30}, std::pair{60, 60}, std::pair{100, 100}, std::pair{300, 100}}) {
+                auto filled = Image::fillingFromData(bytes, side);
+                ASSERT_TRUE(filled) << side;
+                int small = across ? filled->pixelHeight() : filled->pixelWidth();
+                int large = across ? filled->pixelWidth() : filled->pixelHeight();
+                EXPECT_EQ(small, shorter) << side;
+                EXPECT_EQ(large, 4 * shorter) << side;
+                EXPECT_EQ(filled->scale(), 1);
+                EXPECT_NEAR(filled->pixelAt(filled->pixelWidth() / 2, filled->pixelHeight() / 2).blue, 0.9,
+                            0.05);
+            }
+        }
     }
-    EXPECT_EQ(Image::fillingFromData(picture->pngData().value(), 20)->pixelHeight(), 20);
     const std::uint8_t junk[] = {1, 2, 3, 4};
-    EXPECT_FALSE(Image::fillingFromData(junk, 20));
-    EXPECT_FALSE(Image::fillingFromData(jpeg, 0));
+    EXPECT_FALSE(Image::fillingFromData(junk, 48));
+    EXPECT_FALSE(Image::fillingFromData(wide->jpegData(0.9).value(), 0));
 }
 
 TEST(ImageMaskTest, BlackLetsThroughWhiteHidesAndTheMaskStretchesOverTheImage) {

@@ -3,6 +3,7 @@
 // and the drawn picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "gfx/ImageBudget.h"
 #include "views/Compositor.h"
 #include "views/MapView.h"
 #include "views/Screen.h"
@@ -330,6 +332,32 @@ TEST(MapData, ShoresAreRoundedWhereTheGridWouldShowAsSteps) {
     EXPECT_TRUE(is(at(5.5, 4.5), MapData::palette.land));  // inside the step, away from its corner
 }
 
+// The drawn tiles kept count in the process's budget of pictures: past it they go like any other picture,
+// while the tiles shown keep their picture on their layers.
+TEST_F(MapViewTest, KeptTilesTakePartInThePictureBudget) {
+    auto& budget = gfx::ImageBudget::shared();
+    std::size_t saved = budget.budget();
+    map->setShowsLabels(false);
+    map->setRegion({{20, 0}, {60, 60}}, false);
+    runUntilIdle();
+    ASSERT_GT(map->cachedTileCount(), 0u);
+    auto held = budget.held();
+    auto tiles = std::find_if(held.begin(), held.end(), [](const auto& m) { return m.first == "map tiles"; });
+    ASSERT_NE(tiles, held.end());
+    EXPECT_GE(tiles->second, map->cachedTileCount() * 256 * 256 * 4);
+    budget.setBudget(budget.heldBytes() - tiles->second);
+    EXPECT_EQ(map->cachedTileCount(), 0u);
+    budget.setBudget(saved);
+    gfx::BitmapContext bitmap({390, 844}, 1, true);
+    Compositor::draw(*map->layer(), bitmap);
+    gfx::Point p = map->convertCoordinate({20, 0});  // the Sahara
+    gfx::Color shown = bitmap.makeImage()->pixelAt(int(p.x), int(p.y)),
+               land = mapColor(MapData::palette.land);
+    EXPECT_LT(std::abs(shown.red - land.red) + std::abs(shown.green - land.green) +
+                  std::abs(shown.blue - land.blue),
+              0.05);
+}
+
 TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
     struct Case {
         MapRegion region;
@@ -481,6 +509,14 @@ TEST_F(MapViewTest, AZoomStretchesTheTilesUntilTheMapRests) {
 TEST_F(MapViewTest, ANewZoomShowsTheTilesAtHandUntilItsOwnAreDrawn) {
     // Tiles shown as drawn, with no bitmap of their own, are whole device pixels at the phone's scale.
     Screen::main().setScale(kPhoneScale);
+    // Room for the tiles of three zooms at that scale, whatever other pictures the process keeps.
+    auto& pictures = gfx::ImageBudget::shared();
+    std::size_t saved = pictures.budget();
+    pictures.setBudget(std::size_t(1) << 30);
+    struct Restore {
+        std::size_t bytes;
+        ~Restore() { gfx::ImageBudget::shared().setBudget(bytes); }
+    } restore{saved};
     map->setShowsLabels(false);
     const MapCoordinate land{50.1, 10.2};  // inland Germany
     Compositor compositor;

@@ -422,7 +422,11 @@ void TopicsViewController::receiveData(const base::Array& answer, const std::str
         std::weak_ptr<TopicsDiscItem> weak = item;
         base::DispatchQueue::main()->asyncAfter(delay(topicsRandom()), [weak] {
             if (auto topic = weak.lock()) {
-                topic->loadImages();
+                // Only a disc drawn needs its cover now: the others load theirs when they are drawn.
+                if (topic->topicBubbleView)
+                    topic->loadImages();
+                else
+                    topic->releaseCover();
                 topic->loadLocation();
             }
         });

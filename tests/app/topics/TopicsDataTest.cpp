@@ -15,6 +15,7 @@
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "gfx/Context.h"
+#include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "ui/HintBoxView.h"
 #include "views/AnimationEngine.h"
@@ -586,6 +587,61 @@ TEST_F(TopicsViewTest, ATapExploresAndAnExploredDiscHasNoBadge) {
     controller->shortPressedTopicsDiscItem(bare);
     runUntilIdle();
     EXPECT_EQ(sent(), before);
+}
+
+// A disc shows its first cover, decoded just large enough for the disc: the others are never fetched. Leaving
+// the view lets the decoded covers go while the discs keep their photos (their colour and title pictures go
+// too, drawn again before the view shows); a disc drawn anew takes its cover from the shared cache, or loads
+// it again.
+TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
+    topicsAnswer = "[" +
+                   topicJson("a", "explored",
+                             R"(,"images":[{"url":"https://x/1","digest":"d1"},)"
+                             R"({"url":"https://x/2","digest":"d2"},{"url":"https://x/3","digest":"d3"}])") +
+                   "]";
+    gfx::BitmapContext painted({600, 400}, 1);
+    painted.setFillColor(gfx::Color(0.2, 0.6, 0.9));
+    painted.fillRect({0, 0, 600, 400});
+    base::Data jpeg(painted.makeImage()->jpegData(0.9).value());
+    std::vector<std::string> asked;
+    TopicsDiscItem::setContentLoader([&](const std::optional<std::string>&, const std::string& digest,
+                                         std::function<void(std::optional<base::Data>)> done) {
+        asked.push_back(digest);
+        done(jpeg);
+    });
+    TopicsDiscItem::clearImageCache();
+    appear();
+    advance(2.5);  // the covers are asked for within two seconds of the answer
+    settle();
+    auto topic = controller->topicsForCategory("Discover").at(0);
+    EXPECT_EQ(asked, std::vector<std::string>{"d1"});
+    ASSERT_TRUE(topic->images[0].image);
+    EXPECT_EQ(topic->images[0].image->pixelHeight(), int(topic->bubbleRadius));  // the disc's side
+    ASSERT_TRUE(topic->photoDisc);
+
+    disappear();
+    EXPECT_FALSE(topic->images[0].image);
+    ASSERT_TRUE(topic->photoDisc);
+    EXPECT_TRUE(topic->photoDisc->image());
+    EXPECT_FALSE(topic->coloredDisc->image());
+    EXPECT_FALSE(topic->infoDisc->image());
+    appear();  // drawn again before the view shows
+    ASSERT_TRUE(topic->coloredDisc->image());
+    EXPECT_EQ(topic->coloredDisc->image()->pixelWidth(), int(topic->bubbleRadius));
+    EXPECT_TRUE(topic->infoDisc->image());
+    asked.clear();
+    topic->renderTopicBubbleView();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(topic->photoDisc);  // from the cache, at once
+
+    topic->releaseCover();
+    TopicsDiscItem::clearImageCache();
+    topic->renderTopicBubbleView();
+    EXPECT_FALSE(topic->photoDisc);
+    EXPECT_EQ(asked, std::vector<std::string>{"d1"});
+    settle();
+    EXPECT_TRUE(topic->images[0].image);
+    EXPECT_TRUE(topic->photoDisc);
 }
 
 }  // namespace
