@@ -151,7 +151,7 @@ TEST_F(TopicsDataTest, AnUnknownTypeLogsAndTakesTheUnknownRow) {
 }
 
 TEST_F(TopicsDataTest, ACoverIsDecodedNoLargerThanItsDiscNeeds) {
-    // A camera-sized photo for a 135-point disc at scale 1: decoded at a quarter (192 pixels high still fill
+    // A camera-sized photo for a 135-point disc at scale 1: decoded just large enough (135 pixels high fill
     // the disc), not whole; the disc then shows it.
     gfx::BitmapContext photo(gfx::Size{1024, 768}, 1);
     photo.setFillColor(gfx::Color(0.9, 0.3, 0.1));
@@ -171,8 +171,8 @@ TEST_F(TopicsDataTest, ACoverIsDecodedNoLargerThanItsDiscNeeds) {
     settle();
     const auto& cover = item->images[0].image;
     ASSERT_TRUE(cover);
-    EXPECT_EQ(cover->pixelWidth(), 256);
-    EXPECT_EQ(cover->pixelHeight(), 192);
+    EXPECT_EQ(cover->pixelWidth(), 180);
+    EXPECT_EQ(cover->pixelHeight(), 135);
     EXPECT_NEAR(cover->pixelAt(128, 96).red, 0.9, 0.05);
 }
 
