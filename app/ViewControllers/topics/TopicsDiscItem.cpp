@@ -165,6 +165,10 @@ void TopicsDiscItem::setContentLoader(ContentLoader loader) {
     topicContentLoader() = std::move(loader);
 }
 
+void TopicsDiscItem::clearImageCache() {
+    topicCoverCache().clear();
+}
+
 std::string TopicsDiscItem::valueClassName(const base::Value& value) {
     if (value.isNull()) return "NSNull";
     if (value.isNumber()) return "NSNumber";

@@ -95,6 +95,8 @@ public:
     using ContentLoader = std::function<void(const std::optional<std::string>& url, const std::string& digest,
                                              std::function<void(std::optional<base::Data>)> done)>;
     static void setContentLoader(ContentLoader loader);
+    // Forgets the covers shared by all topics (each is fetched again when a disc draws it).
+    static void clearImageCache();
 
     // States and the interaction report.
     static void updateTopics(const std::vector<TopicsDiscItemPtr>& items, State state);
