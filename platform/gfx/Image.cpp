@@ -334,11 +334,15 @@ std::shared_ptr<Image> Image::fillingFromData(std::span<const std::uint8_t> byte
         int shorter = std::max(1, std::min(width, height)), larger = std::max(width, height);
         return int(std::min<std::int64_t>(larger, (std::int64_t(side) * larger + shorter - 1) / shorter));
     };
+    // Measured on the whole picture: a reduced decoding rounds its sides, which would bend the aspect.
+    auto size = ImageCodec::pixelSize(bytes);
+    int wanted = size ? wantedFor(size->first, size->second) : 0;
     auto decoded = decodedAtReducedSize(bytes, [&]() -> cairo_surface_t* {
-        auto size = ImageCodec::pixelSize(bytes);
-        return size ? ImageCodec::decodeJpegScaled(bytes, wantedFor(size->first, size->second)) : nullptr;
+        return wanted > 0 ? ImageCodec::decodeJpegScaled(bytes, wanted) : nullptr;
     });
-    return decoded ? decoded->thumbnail(wantedFor(decoded->pixelWidth(), decoded->pixelHeight())) : nullptr;
+    if (!decoded) return nullptr;
+    if (!size) wanted = wantedFor(decoded->pixelWidth(), decoded->pixelHeight());
+    return decoded->thumbnail(wanted);
 }
 
 std::optional<std::vector<std::uint8_t>> Image::jpegData(double quality) const {
