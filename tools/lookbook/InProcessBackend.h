@@ -18,7 +18,6 @@
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "ViewControllers/feed/FeedSetup.h"
-#include "base/AppPaths.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "shell/MainStoryboard.h"
@@ -65,13 +64,10 @@ private:
 };
 
 struct LiveBackend {
-    std::filesystem::path folder;
+    AppFolder folder{"live"};
     std::shared_ptr<InProcessBackend> backend;
 
-    LiveBackend()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("murvel-lookbook-live-" + std::to_string(::getpid()))) {
-        base::AppPaths::setRoot(folder);
+    LiveBackend() {
         backend = std::make_shared<InProcessBackend>();
         net::Transport::setDefault(backend);
         murvel::BackendURL::load(std::string(InProcessBackend::Origin) + "/Vello/");
@@ -83,9 +79,6 @@ struct LiveBackend {
         net::Transport::setDefault(nullptr);
         murvel::BackendURL::load("");
         murvel::LoginController::controller().reset();
-        base::AppPaths::setRoot(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

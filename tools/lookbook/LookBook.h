@@ -12,6 +12,7 @@
 // After the page's function returns, the window is rendered to <folder>/<name>.png.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,24 @@ struct Stage {
 };
 
 using Build = std::function<void(Stage&)>;
+
+// A fresh temporary folder holding every folder of the application (AppPaths: settings files, caches, the
+// keychain's files) for the life of the object; the folders as they were come back after and the temporary
+// one is removed. Every page is drawn inside one, and a helper that wants a clean folder of its own (a
+// backend, a signed-in account) nests another. The look-book never reaches the person's own data or keyring:
+// its keychain keeps its items as files (MURVEL_KEYCHAIN=files for the whole run).
+class AppFolder {
+public:
+    explicit AppFolder(const std::string& purpose);
+    ~AppFolder();
+    AppFolder(const AppFolder&) = delete;
+    AppFolder& operator=(const AppFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::filesystem::path> previous_;
+};
 
 // The application's shell (the main storyboard) on the stage with the menu closed; answers the view that
 // banners, badges and hints go over. The page clears the storyboard registry when it is done.

@@ -3,8 +3,6 @@
 // folder of its own in place while it lives, and takes them away again.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,7 +11,6 @@
 #include "LookBook.h"
 #include "MailBody.h"
 #include "Vello/BackendURL.h"
-#include "base/AppPaths.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "net/Transport.h"
@@ -58,10 +55,7 @@ private:
 
 class RawRecords {
 public:
-    explicit RawRecords(const Stage& stage, std::string missing = "")
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("murvel-lookbook-mail-" + std::to_string(::getpid()))) {
-        base::AppPaths::setRoot(folder_);
+    explicit RawRecords(const Stage& stage, std::string missing = "") {
         net::Transport::setDefault(std::make_shared<RawRecordTransport>(stage, std::move(missing)));
         murvel::BackendURL::load("https://127.0.0.1:8443/Vello/");
         murvel::LoginController::controller().setSessionId("lookbook");
@@ -70,15 +64,12 @@ public:
         murvel::LoginController::controller().setSessionId(std::nullopt);
         net::Transport::setDefault(nullptr);
         murvel::BackendURL::load("");
-        base::AppPaths::setRoot(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     RawRecords(const RawRecords&) = delete;
     RawRecords& operator=(const RawRecords&) = delete;
 
 private:
-    std::filesystem::path folder_;
+    AppFolder folder_{"mail"};
 };
 
 }  // namespace lookbook

@@ -1,6 +1,8 @@
 // murvel-lookbook [--out FOLDER] [--only NAME...] [--list]
 // Renders every registered page (see LookBook.h) to FOLDER/<name>.png (default: lookbook/ in the current
 // folder). Exits non-zero when a page fails to render.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "LookBook.h"
 #include "SampleArchive.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
+#include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
@@ -77,6 +80,23 @@ Page::Page(std::string name, std::string description, Build build) {
 
 const std::vector<Entry>& pages() {
     return registry();
+}
+
+AppFolder::AppFolder(const std::string& purpose) : previous_(base::AppPaths::root()) {
+    auto pattern =
+        (std::filesystem::temp_directory_path() / ("murvel-lookbook-" + purpose + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("murvel-lookbook: a temporary folder");
+        std::exit(1);  // drawing on without one would use the person's own folders
+    }
+    path_ = pattern;
+    base::AppPaths::setRoot(path_);
+}
+
+AppFolder::~AppFolder() {
+    base::AppPaths::setRoot(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 void Stage::advance(double seconds) const {
@@ -145,6 +165,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
 
+    // The keychain keeps its items as files in each page's own folder, never in the desktop's keyring.
+    ::setenv("MURVEL_KEYCHAIN", "files", 1);
     murvel::installApplicationHooks();
     // The pages keep their settings in memory (nothing reaches the person's own), and the shell pages show
     // the application after onboarding.
@@ -173,23 +195,26 @@ int main(int argc, char** argv) {
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         root->view()->setBackgroundColor(gfx::Color::white());
-        lookbook::Stage stage{window, root, records, contents};
-        entry.build(stage);
-        stage.runUntilIdle();
-        window->layoutIfNeeded();
-        auto file = out / (entry.name + ".png");
-        if (views::Renderer::renderToPNG(*window, file, 3)) {
-            ++written;
-            std::printf("%s\n", file.c_str());
-        } else {
-            ++failed;
-            std::fprintf(stderr, "murvel-lookbook: %s did not render\n", entry.name.c_str());
+        {
+            lookbook::AppFolder folder("page");
+            lookbook::Stage stage{window, root, records, contents};
+            entry.build(stage);
+            stage.runUntilIdle();
+            window->layoutIfNeeded();
+            auto file = out / (entry.name + ".png");
+            if (views::Renderer::renderToPNG(*window, file, 3)) {
+                ++written;
+                std::printf("%s\n", file.c_str());
+            } else {
+                ++failed;
+                std::fprintf(stderr, "murvel-lookbook: %s did not render\n", entry.name.c_str());
+            }
+            window.reset();
+            root.reset();
+            views::AnimationEngine::shared().reset();
+            views::Application::shared().reset();
+            base::DispatchQueue::discardPendingForTesting();
         }
-        window.reset();
-        root.reset();
-        views::AnimationEngine::shared().reset();
-        views::Application::shared().reset();
-        base::DispatchQueue::discardPendingForTesting();
         // An alert a page left open would hold back the next page's alerts.
         murvel::AlertController::resetForTesting();
     }

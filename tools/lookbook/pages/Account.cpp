@@ -1,11 +1,7 @@
 // The account screens: the account screen (lock off, lock on, demo mode), the PIN screens, the deletion steps
 // and their confirmation, the password reset dialog, and the account page in its three sections inside the
 // log-in host.
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 
 #include "LookBook.h"
@@ -18,7 +14,6 @@
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
 #include "ViewControllers/account/TogglingPasswordTextField.h"
-#include "base/AppPaths.h"
 #include "device/Keychain.h"
 #include "shell/DemoController.h"
 #include "ui/AlertController.h"
@@ -35,31 +30,15 @@ using namespace murvel;
 class SampleAccount {
 public:
     SampleAccount() {
-        if (const char* choice = std::getenv("MURVEL_KEYCHAIN")) keychainChoice_ = choice;
-        ::setenv("MURVEL_KEYCHAIN", "files", 1);
-        base::AppPaths::setRoot(folder_);
         device::Keychain::shared().add(
             {{device::Keychain::Class, device::Keychain::ClassInternetPassword},
              {device::Keychain::Account, "lookbook-device"},
              {device::Keychain::Comment, "anna@example.com"},
              {device::Keychain::Accessible, device::Keychain::AccessibleAfterFirstUnlockThisDeviceOnly}});
     }
-    ~SampleAccount() {
-        base::AppPaths::setRoot(std::nullopt);
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-        if (keychainChoice_)
-            ::setenv("MURVEL_KEYCHAIN", keychainChoice_->c_str(), 1);
-        else
-            ::unsetenv("MURVEL_KEYCHAIN");
-    }
-    SampleAccount(const SampleAccount&) = delete;
-    SampleAccount& operator=(const SampleAccount&) = delete;
 
 private:
-    std::filesystem::path folder_ =
-        std::filesystem::temp_directory_path() / ("murvel-lookbook-account-" + std::to_string(::getpid()));
-    std::optional<std::string> keychainChoice_;
+    lookbook::AppFolder folder_{"account"};
 };
 
 std::shared_ptr<AccountV2ViewController> accountScreen(lookbook::Stage& stage, bool lockOn) {

@@ -1,7 +1,6 @@
 // Tagging: a record's detail, the editor of its tags and place, the editor that tags a selection, the
 // pinmark list, detail, category choice and editors, the image picker over the sample photos and the country
 // picker. The screens load from the stand-in backend's command table in-process.
-#include <unistd.h>
 #include <filesystem>
 
 #include "InProcessBackend.h"
@@ -16,7 +15,6 @@
 #include "ViewControllers/pinmarks/PinmarksListViewController.h"
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
-#include "base/AppPaths.h"
 #include "base/Crypto.h"
 #include "device/ImagePickerController.h"
 #include "device/PhotoLibrary.h"
@@ -31,9 +29,7 @@ using namespace murvel;
 
 // Runs `build` with the application's requests answered by the sample archive.
 void withBackend(lookbook::Stage& stage, const std::function<void(lookbook::InProcessBackend&)>& build) {
-    auto folder =
-        std::filesystem::temp_directory_path() / ("murvel-lookbook-tags-" + std::to_string(::getpid()));
-    base::AppPaths::setRoot(folder);
+    lookbook::AppFolder folder("tags");
     auto backend = std::make_shared<lookbook::InProcessBackend>();
     net::Transport::setDefault(backend);
     BackendURL::load(std::string(lookbook::InProcessBackend::Origin) + "/Vello/");
@@ -45,8 +41,6 @@ void withBackend(lookbook::Stage& stage, const std::function<void(lookbook::InPr
     net::Transport::setDefault(nullptr);
     BackendURL::load("");
     LoginController::controller().reset();
-    base::AppPaths::setRoot(std::nullopt);
-    std::filesystem::remove_all(folder);
 }
 
 // A photo of the sample archive that carries tags.
