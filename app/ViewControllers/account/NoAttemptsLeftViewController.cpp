@@ -7,7 +7,7 @@ namespace murvel {
 
 namespace {
 constexpr double NoAttemptsBoxWidth = 310;
-constexpr double NoAttemptsBoxHeight = 250;
+constexpr double NoAttemptsBoxHeight = 214;  // the three lines of text, then the buttons
 }  // namespace
 
 void NoAttemptsLeftViewController::viewDidLoad() {

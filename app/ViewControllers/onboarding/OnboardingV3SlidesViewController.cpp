@@ -77,19 +77,23 @@ std::shared_ptr<views::View> slideScreen(const std::string& background) {
 }
 
 // Where the picture's parts sit, as fractions of the page height: each slide keeps its icon and its content
-// lines clear of the tooltip it shows, and under the tooltip's pointers.
+// lines clear of the tooltip it shows, and just beyond the ends of the tooltip's pointers. The topics slide,
+// whose tooltip points up at its left end and down at its right end, shows a row of topic discs on either
+// side of it with the discs at those ends in full colour, so that both pointers point at a topic.
 struct SlideLook {
     const char* color;
     const char* icon;
     const char* title;
     double iconCentre;
     double linesTop;
+    int lines;
+    double topicRows[2];  // the centres of the rows of topic discs; none when 0
 };
 const SlideLook slideLooks[4] = {
-    {"D33868", "tab_topic_icon", "Topics", 0.26, 0.66},
-    {"58BAB4", "tab_feed_icon", "Feed", 0.28, 0.6},
-    {"F5A623", "tab_places_icon", "Places", 0.41, 0.19},
-    {"6C5CE7", "tab_timeline_icon", "Timeline", 0.53, 0.19},
+    {"D33868", "tab_topic_icon", "Topics", 0.225, 0.7, 2, {0.36, 0.645}},
+    {"58BAB4", "tab_feed_icon", "Feed", 0.297, 0.5675, 3, {}},
+    {"F5A623", "tab_places_icon", "Places", 0.455, 0.19, 3, {}},
+    {"6C5CE7", "tab_timeline_icon", "Timeline", 0.483, 0.19, 3, {}},
 };
 
 }  // namespace
@@ -341,7 +345,21 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     auto name = slideLabel({0, discTop + 86, picture->bounds().width(), 30}, look.title, 22, true,
                            HTMLColor::constant(look.color));
     picture->addSubview(name);
-    for (int bar = 0; bar < 3; ++bar) {
+    // Topic discs 30 points across, 10 points in from the card's sides (under the pointers' ends) and in
+    // its middle; the first row is strongest at its left, the second at its right.
+    for (int row = 0; row < 2; ++row) {
+        if (look.topicRows[row] <= 0) continue;
+        const double width = picture->bounds().width();
+        for (int column = 0; column < 3; ++column) {
+            const double x = 10 + column * (width - 50) / 2;
+            auto topic = views::View::create({x, H * look.topicRows[row] - pictureTop - 15, 30, 30});
+            const int strength = row == 0 ? 2 - column : column;
+            topic->setBackgroundColor(HTMLColor::constant(look.color).withAlpha(0.3 + 0.35 * strength));
+            topic->layer()->setCornerRadius(15);
+            picture->addSubview(topic);
+        }
+    }
+    for (int bar = 0; bar < look.lines; ++bar) {
         auto line = views::View::create(
             {24, H * look.linesTop - pictureTop + bar * 22, picture->bounds().width() - 48 - bar * 30, 10});
         line->setBackgroundColor(HTMLColor::constant(look.color).withAlpha(0.25));
@@ -371,7 +389,9 @@ void Slides::loadView() {
         pages.push_back(view);
     }
     progressView = std::make_shared<views::ProgressView>(gfx::Rect{0, 0, W, 4});
-    progressView->progressTintColor = HTMLColor::constant("D33868");
+    // White on every slide's colour (the topics slide is the brand's own pink).
+    progressView->progressTintColor = gfx::Color::white();
+    progressView->trackTintColor = gfx::Color::fromWhite(1, 0.3);
     root->addSubview(progressView);
     pageControl = std::make_shared<views::PageControl>(gfx::Rect{0, H - 64, W, 24});
     pageControl->addTarget([this](views::Control&) { pageChanged(pageControl->currentPage()); },

@@ -446,6 +446,40 @@ TEST_F(OnboardingTest, SlidesRunTheProgressAndShowEachTooltipOnce) {
     EXPECT_DOUBLE_EQ(slides->time, 120);
     EXPECT_EQ(slides->progressView->alpha(), 0);
 
+    // A slide's tooltip hides no icon, and each of its pointers points at a part of the picture close by;
+    // checked while the slide is in view (one left behind keeps its turn and its raised tooltip).
+    auto checkTooltip = [&](int n) {
+        SCOPED_TRACE(n);
+        auto& slide = *slides->sortedPages[static_cast<size_t>(n)];
+        auto hint = std::dynamic_pointer_cast<HintBoxView>(slide.viewWithTag(301));
+        ASSERT_TRUE(hint);
+        auto& picture = *slide.viewWithTag(101);
+        const views::View* icon = nullptr;
+        std::function<void(const views::View&)> find = [&](const views::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (dynamic_cast<const views::ImageView*>(sub.get())) icon = sub.get();
+                find(*sub);
+            }
+        };
+        find(picture);
+        ASSERT_TRUE(icon);
+        gfx::Rect box = hint->boxView()->convertRectTo(hint->boxView()->bounds(), &slide);
+        EXPECT_FALSE(box.intersects(icon->convertRectTo(icon->bounds(), &slide)));
+        for (bool up : {true, false}) {
+            double position = up ? hint->topPointerPosition() : hint->bottomPointerPosition();
+            if (position == HintBoxView::NoPointer) continue;
+            const double x = box.x() + 35 + position * (box.width() - 70);
+            const double tip = up ? box.y() - 14 : box.maxY() + 14;
+            bool pointsAtSomething = false;
+            for (const auto& part : picture.subviews()) {
+                gfx::Rect r = part->convertRectTo(part->bounds(), &slide);
+                double gap = up ? tip - r.maxY() : r.y() - tip;
+                if (x >= r.x() && x <= r.maxX() && gap >= 0 && gap <= 20) pointsAtSomething = true;
+            }
+            EXPECT_TRUE(pointsAtSomething) << (up ? "top" : "bottom") << " pointer at x " << x;
+        }
+    };
+
     slides->noButtonPressed();
     advance(0.4);
     EXPECT_EQ(slides->currentPage(), 2);
@@ -454,29 +488,13 @@ TEST_F(OnboardingTest, SlidesRunTheProgressAndShowEachTooltipOnce) {
     EXPECT_TRUE(slides->tooltipShown(2));
     EXPECT_TRUE(slides->sortedPages[2]->viewWithTag(301));
     EXPECT_EQ(stored("OnboardStage-slides"), "2");
+    checkTooltip(2);
     for (int dot : {1, 2, 3}) {
         slides->pageChanged(dot);
         advance(1);
         EXPECT_EQ(slides->currentPage(), dot + 2);
         EXPECT_TRUE(slides->tooltipShown(dot + 2));
-    }
-    // No tooltip hides its slide's icon.
-    for (int n = 2; n <= 5; ++n) {
-        SCOPED_TRACE(n);
-        auto& slide = *slides->sortedPages[static_cast<size_t>(n)];
-        auto hint = std::dynamic_pointer_cast<HintBoxView>(slide.viewWithTag(301));
-        ASSERT_TRUE(hint);
-        const views::View* icon = nullptr;
-        std::function<void(const views::View&)> find = [&](const views::View& v) {
-            for (const auto& sub : v.subviews()) {
-                if (dynamic_cast<const views::ImageView*>(sub.get())) icon = sub.get();
-                find(*sub);
-            }
-        };
-        find(*slide.viewWithTag(101));
-        ASSERT_TRUE(icon);
-        gfx::Rect box = hint->boxView()->convertRectTo(hint->boxView()->bounds(), &slide);
-        EXPECT_FALSE(box.intersects(icon->convertRectTo(icon->bounds(), &slide)));
+        checkTooltip(dot + 2);
     }
 }
 
