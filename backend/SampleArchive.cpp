@@ -349,6 +349,8 @@ public:
             crowd();
             listeningEvening();
         });
+        // The records a batch adds are searchable only once it is committed: the pinmarks tag theirs after.
+        archive_.batch([&] { tagByPinmarks(); });
         account();
         // The reference day the archive was made for, so that the same archive can be made again.
         std::ofstream(archive_.dataDir() + "/sample-reference-day") << moved(kEnd) << "\n";
@@ -1008,20 +1010,26 @@ private:
         }
     }
 
+    // Pinmarks of each kind; their phrases tag the records that mention them.
+    struct Pin {
+        const char *name, *type, *args;
+    };
+    static constexpr Pin kPins[] = {
+        {"Volvo", "vehicle",
+         R"({"phrases":["Volvo","ABC123"],"registrationNumber":"ABC123","countryCode":"SE"})"},
+        {"Home", "residence",
+         R"({"phrases":["Storgatan 12"],"thoroughfare":"Storgatan 12","locality":"Stockholm","postalCode":"11122","countryCode":"SE"})"},
+        {"Gym", "other", R"({"phrases":["gym"]})"},
+    };
+
+    void tagByPinmarks() {
+        for (const auto& p : kPins)
+            if (auto args = Json::parse(p.args)) commands_.edits().applyPinmark(p.name, *args);
+    }
+
     void extras() {
         auto& db = archive_.db();
-        // Pinmarks of each kind; their phrases tag the records that mention them.
-        struct Pin {
-            const char *name, *type, *args;
-        };
-        const Pin pins[] = {
-            {"Volvo", "vehicle",
-             R"({"phrases":["Volvo","ABC123"],"registrationNumber":"ABC123","countryCode":"SE"})"},
-            {"Home", "residence",
-             R"({"phrases":["Storgatan 12"],"thoroughfare":"Storgatan 12","locality":"Stockholm","postalCode":"11122","countryCode":"SE"})"},
-            {"Gym", "other", R"({"phrases":["gym"]})"},
-        };
-        for (const auto& p : pins) {
+        for (const auto& p : kPins) {
             db.prepare(
                   "INSERT INTO pinmarks(name, stream_type, arguments, provider_types) VALUES(?1, ?2, ?3, "
                   "'[5,7]')")
@@ -1029,7 +1037,6 @@ private:
                 .bind(2, p.type)
                 .bind(3, p.args)
                 .run();
-            if (auto args = Json::parse(p.args)) commands_.edits().applyPinmark(p.name, *args);
         }
         topics();
         // Two connected accounts.

@@ -61,7 +61,7 @@ void MurvelRefreshControl::centerAnimation(double pull) {
 void MurvelRefreshControl::configureLayersAndStartAnimation(double duration) {
     auto make = [&](double d, bool ring) {
         auto l = MurvelAnimatedLoaderLayer::create();
-        l->setFrame({0, 5, 40, 40});
+        l->setFrame({5, 5, 40, 40});  // centred in the 50-point container, so on the list's middle
         if (ring) {
             l->createAnimation2(d);
             l->createColorAnimation2(d);

@@ -148,8 +148,15 @@ void Button::layoutSubviews() {
     image_->setFrame(
         gfx::Rect{x, content.minY() + (content.height() - i.height) / 2, i.width, i.height}.inset(
             imageEdgeInsets));
-    title_->setFrame({x + i.width + titleEdgeInsets.left, content.minY() + titleEdgeInsets.top, t.width,
-                      std::max(0.0, content.height() - titleEdgeInsets.vertical())});
+    // A title taller than its room (a small button, generous insets) keeps its whole line, centred on the
+    // room, rather than starting at the room's top and losing its descenders at the bottom.
+    double titleY = content.minY() + titleEdgeInsets.top;
+    double titleHeight = std::max(0.0, content.height() - titleEdgeInsets.vertical());
+    if (t.height > titleHeight) {
+        titleY -= (t.height - titleHeight) / 2;
+        titleHeight = t.height;
+    }
+    title_->setFrame({x + i.width + titleEdgeInsets.left, titleY, t.width, titleHeight});
 }
 
 }  // namespace views

@@ -141,7 +141,15 @@ TEST_F(SampleArchiveTest, FillsEveryKindOfRecordAndTheSideTables) {
     }
     EXPECT_EQ(parts, 3);
 
-    EXPECT_EQ(json(call("getpinmarks", {"0", "9999"}).body).Size(), 3u);
+    // Each pinmark tags records that mention it, as the list and detail count them.
+    auto pinmarks = json(call("getpinmarks", {"0", "9999"}).body);
+    EXPECT_EQ(pinmarks.Size(), 3u);
+    for (const auto& p : pinmarks.GetArray()) {
+        std::string filter =
+            std::string(R"({"operation":"inSearchTokens","tokens":[{"name":"tag","value":")") +
+            p["name"].GetString() + R"("}]})";
+        EXPECT_GT(count(filter), 0) << p["name"].GetString();
+    }
     EXPECT_GT(json(call("gettopics", {"Discover", "0", "200"}).body).Size(), 0u);
     EXPECT_GT(json(call("gettopics", {"Saved", "0", "200"}).body).Size(), 0u);
     EXPECT_EQ(json(call("getproviders").body).Size(), 2u);

@@ -67,6 +67,24 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
     EXPECT_TRUE(handled);
 }
 
+// A chip-sized button whose insets leave less height than a line of its title: the line stays whole and
+// centred on the room between the insets, both when it fits and when it does not.
+TEST_F(ControlsTest, AButtonsTitleLineStaysWholeAndCentred) {
+    auto button = Button::create();
+    button->setTitle("hiking", ControlState::Normal);
+    button->titleLabel()->setFont(gfx::Font::systemFont(15));
+    const double line = button->titleLabel()->sizeThatFits({0, 0}).height;
+    for (double height : {26.0, 60.0}) {
+        SCOPED_TRACE(height);
+        button->setFrame({0, 0, 120, height});
+        button->setContentEdgeInsets({6, 10, 6, 10});
+        button->layoutSubviews();
+        const gfx::Rect title = button->titleLabel()->frame();
+        EXPECT_GE(title.height(), line);
+        EXPECT_DOUBLE_EQ(title.midY(), height / 2);
+    }
+}
+
 TEST_F(ControlsTest, ATemplatesActionsCopyOntoAnotherControlAndTheChainFindsTheNearestTarget) {
     // A template's touch-up-inside actions, added to another button, receive that button as the sender.
     auto templateButton = Button::create();

@@ -14,9 +14,11 @@
 #include "InProcessTransport.h"
 #include "LoginController.h"
 #include "LookBook.h"
+#include "Providers/ProvidersManager.h"
 #include "SampleArchive.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
+#include "ViewControllers/apps/AppsViewController.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
@@ -81,6 +83,18 @@ struct LiveBackend {
         murvel::LoginController::controller().reset();
     }
 };
+
+// The apps screen on a registry of its own, once its three lists have arrived (a `LiveBackend` in place).
+inline std::shared_ptr<murvel::AppsViewController> showAppsScreen(Stage& stage) {
+    auto registry = murvel::ProvidersManager::make();
+    stage.advance(murvel::ProvidersManager::FirstFetchDelay + 1);
+    auto screen = std::make_shared<murvel::AppsViewController>(registry);
+    stage.window->setRootViewController(screen);
+    stage.runUntilIdle();
+    stage.window->layoutIfNeeded();
+    stage.advance(1.5);
+    return screen;
+}
 
 // The application's shell on the stage, signed in to a fresh in-process backend, for the life of the object:
 // `install` registers the screens the page needs besides the main storyboard. The first-use hints that

@@ -74,6 +74,10 @@ private:
 // banners, badges and hints go over. The page clears the storyboard registry when it is done.
 std::shared_ptr<views::View> showMainShell(Stage& stage);
 
+// A plain stand-in for the system keyboard, which the renderer does not draw: a plate of keys `height` tall
+// at the foot of the screen, for pages that show a field being typed in.
+std::shared_ptr<views::View> keyboardPlate(double height);
+
 struct Page {
     Page(std::string name, std::string description, Build build);
 };

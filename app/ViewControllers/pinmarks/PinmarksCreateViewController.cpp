@@ -133,6 +133,7 @@ void PinmarksCreateViewController::loadView() {
     addPhraseButton_->setTitle("+  Add phrase", views::ControlState::Normal);
     addPhraseButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);
     addPhraseButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 15));
+    addPhraseButton_->setContentEdgeInsets({0, 8, 0, 8});
     addPhraseButton_->addTarget([this](views::Control&) { addPhrase(); }, views::ControlEvent::TouchUpInside);
     doneButton_ = views::Button::create();
     doneButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
@@ -271,12 +272,10 @@ void PinmarksCreateViewController::viewDidLayoutSubviews() {
     }
     phrasesTitle_->setFrame({kFormSide, y, inner, 16});
     y += 24;
-    phrasesView_->setFrame({kFormSide, y, inner, std::max(1.0, phrasesView_->heightConstant())});
-    phrasesView_->layoutSubviews();
-    double phrasesHeight = phrases_.empty() ? 0 : phrasesView_->heightConstant();
-    phrasesView_->setFrame({kFormSide, y, inner, phrasesHeight});
+    double phrasesHeight = TagEntry::placeTokensView(*phrasesView_, kFormSide, y, inner, 0);
     y += phrasesHeight + (phrasesHeight > 0 ? 8 : 0);
-    addPhraseButton_->setFrame({kFormSide - 8, y, 140, 36});
+    // Its title starts under the section's title; the insets widen what a touch reaches.
+    addPhraseButton_->setFrame({kFormSide - 8, y, addPhraseButton_->sizeThatFits({0, 0}).width, 36});
     y += 56;
     doneButton_->setFrame({(b.width() - 220) / 2, y, 220, 44});
     y += 44 + 30;

@@ -306,10 +306,7 @@ void PinmarksDetailViewController::viewDidLayoutSubviews() {
     y += 40;
     phrasesTitle_->setFrame({kDetailSide, y, inner, 16});
     y += 24;
-    phrasesView_->setFrame({kDetailSide, y, inner, std::max(1.0, phrasesView_->heightConstant())});
-    phrasesView_->layoutSubviews();
-    double phrasesHeight = std::max(22.0, phrasesView_->heightConstant());
-    phrasesView_->setFrame({kDetailSide, y, inner, phrasesHeight});
+    double phrasesHeight = TagEntry::placeTokensView(*phrasesView_, kDetailSide, y, inner, 22);
     y += phrasesHeight + 24;
     sourcesTitle_->setFrame({kDetailSide, y, inner, 16});
     y += 22;

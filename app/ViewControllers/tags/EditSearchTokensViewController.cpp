@@ -134,11 +134,7 @@ double EditSearchTokensViewController::layoutContent(double y, double width) {
     bool none = tokensView_->tokens().empty();
     noTagsLabel_->setHidden(!none);
     noTagsLabel_->setFrame({kEditorSide, y, inner, 22});
-    tokensView_->setFrame({kEditorSide, y, inner, std::max(1.0, tokensView_->heightConstant())});
-    tokensView_->layoutSubviews();
-    double tagsHeight = none ? 22 : tokensView_->heightConstant();
-    tokensView_->setFrame({kEditorSide, y, inner, tagsHeight});
-    y += tagsHeight + 22;
+    y += placeTokensView(*tokensView_, kEditorSide, y, inner, 22) + 22;
     addTitle_->setFrame({kEditorSide, y, inner, 16});
     y += 24;
     gfx::Rect field = tokenField_->frame();

@@ -2,11 +2,13 @@
 
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
+#include "gfx/Context.h"
 #include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "ui/TokensView.h"
 #include "views/Button.h"
 #include "views/Label.h"
+#include "views/Screen.h"
 
 namespace murvel {
 
@@ -52,8 +54,12 @@ void TagEntry::styleTokensView(TokensView& view, bool deletable) {
         remove->setTitle("×", views::ControlState::Normal);
         remove->titleLabel()->setFont(Theme::font(Theme::Bold, 14));
         remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-        remove->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
-        remove->layer()->setCornerRadius(9);
+        // A round badge: each token's delete button copies the template's background picture (not its
+        // corner radius).
+        gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
+        disc.setFillColor(*HTMLColor::colorWithHTMLColor("d53668"));
+        disc.fillEllipse({0, 0, 18, 18});
+        remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
         view.templateDeleteButton = remove;
     }
 }
@@ -124,10 +130,23 @@ void TagEntry::receivedCommonTokens(std::vector<DeetSearchTokenPtr> tokens) {
     });
 }
 
+// The buttons stand this far into a tokens view: a form's tokens views start that much further left, so
+// that the buttons line up with the form's titles.
+constexpr double kTokensInset = 10;
+
+double TagEntry::placeTokensView(TokensView& view, double left, double top, double width,
+                                 double emptyHeight) {
+    view.setFrame({left - kTokensInset, top, width + kTokensInset, std::max(1.0, view.heightConstant())});
+    view.layoutSubviews();
+    double height = view.tokens().empty() ? emptyHeight : view.heightConstant();
+    view.setFrame({left - kTokensInset, top, width + kTokensInset, height});
+    return height;
+}
+
 double TagEntry::placeCommonTokens(double left, double top, double width) {
-    // The buttons stand 10 points into the view: the view starts that much up and to the left, so that they
-    // line up with the form's titles. Its height is known before it is placed: one frame, one layout.
-    constexpr double inset = 10;
+    // The view also starts the buttons' inset higher. Its height is known before it is placed: one frame,
+    // one layout.
+    constexpr double inset = kTokensInset;
     auto& view = *commonTokensView_;
     double height = std::max(22.0 + 2 * inset, view.heightForWidth(width + inset));
     view.setFrame({left - inset, top - inset, width + inset, height});

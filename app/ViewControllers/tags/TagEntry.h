@@ -54,6 +54,10 @@ public:
     static std::shared_ptr<views::Label> sectionLabel(const std::string& text);
     // The look of the editors' token buttons: `deletable` adds the small delete button.
     static void styleTokensView(TokensView& view, bool deletable);
+    // Places a form's tokens view at `top`, its buttons lined up with the form's titles at `left` in rows up
+    // to `width` wide: the height it takes (`emptyHeight` without tokens).
+    static double placeTokensView(TokensView& view, double left, double top, double width,
+                                  double emptyHeight);
 
 protected:
     // Makes the field, the common-tags view and the suggestion source; `self` is the editor as delegate, and

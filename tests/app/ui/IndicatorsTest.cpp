@@ -107,7 +107,7 @@ TEST_F(IndicatorsTest, RefreshControlFollowsThePull) {
     scroll->addSubview(control);
     control->layoutIfNeeded();
     ASSERT_TRUE(control->murvelLayer1() && control->murvelLayer2());
-    EXPECT_EQ(control->murvelLayer1()->frame(), (gfx::Rect{0, 5, 40, 40}));
+    EXPECT_EQ(control->murvelLayer1()->frame(), (gfx::Rect{5, 5, 40, 40}));  // the logo centred
     EXPECT_EQ(control->murvelLayer1()->superlayer().get(), control->containerView()->layer().get());
     EXPECT_EQ(pathDuration(*control->murvelLayer2()), 0.25);
     EXPECT_EQ(control->spinner()->alpha(), 0);

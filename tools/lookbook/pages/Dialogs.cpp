@@ -78,7 +78,7 @@ lookbook::Page hint(
             "can do with it.",
             {"Got it"});
         h->setCloseButtonVisible(true);
-        h->pointAtRect({16, 420, 200, 44});
+        h->pointAtRect({16, 420, 358, 44});  // the whole row
         h->backgroundBlurRadius(4, 1, gfx::Color::fromWhite(1, 0.4));
         h->showInView(stage.root->view(), [](int) {});
         stage.advance(1);

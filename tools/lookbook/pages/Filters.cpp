@@ -205,7 +205,9 @@ lookbook::Page tagButtons(
         disc.setFillColor(gfx::Color::fromRGB255(0xd5, 0x36, 0x68));
         disc.fillEllipse({0, 0, 18, 18});
         remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
-        auto tokensView = murvel::TokensView::create({0, 84, 390, 200});
+        // Inset as a screen places it: the buttons start under the caption, their delete buttons inside
+        // the screen.
+        auto tokensView = murvel::TokensView::create({6, 84, 368, 200});
         tokensView->templateButton = templ;
         tokensView->templateDeleteButton = remove;
         screen->addSubview(tokensView);

@@ -106,9 +106,11 @@ lookbook::Page burger("permission-burger-badge", "The burger badge counting two 
                       });
 
 lookbook::Page facebook("facebook-connect-failed",
-                        "The scene shown when Facebook answers with a temporary failure",
+                        "The scene shown over the apps screen when Facebook answers with a temporary failure",
                         [](lookbook::Stage& stage) {
-                            murvel::FacebookConnectFailedViewController::presentFrom(stage.root);
+                            lookbook::LiveBackend live;
+                            murvel::FacebookConnectFailedViewController::presentFrom(
+                                lookbook::showAppsScreen(stage));
                             stage.advance(1);
                         });
 

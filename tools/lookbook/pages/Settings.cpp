@@ -2,7 +2,7 @@
 // the settings in their groups, each of the four choosers, the question before leaving with unsaved changes,
 // statistics with the storage bar and the sample archive's counts, the apps list (closed, and with a
 // service's accounts open) and its photos row as onboarding shows it, with the mobile-data switch and its
-// warning, and the accounts of one service.
+// warning, the accounts of one service, and the chooser of Google's sub-services that its add row opens.
 #include "InProcessBackend.h"
 #include "LookBook.h"
 #include "Providers/ProvidersManager.h"
@@ -86,11 +86,7 @@ lookbook::Page statistics("statistics",
 
 // The apps screen on a registry of its own, once its three lists have arrived.
 std::shared_ptr<AppsViewController> appsPage(lookbook::Stage& stage) {
-    auto registry = ProvidersManager::make();
-    stage.advance(ProvidersManager::FirstFetchDelay + 1);
-    auto screen = std::make_shared<AppsViewController>(registry);
-    show(stage, screen);
-    return screen;
+    return lookbook::showAppsScreen(stage);
 }
 
 lookbook::Page apps("apps", "The apps screen: the on-device sources and the web services with their accounts",
@@ -133,44 +129,41 @@ lookbook::Page mobileData(
         hooks.onboardingStage = savedStage;
     });
 
+// The accounts screen of one service (by provider type id), once the connected accounts have arrived.
+std::shared_ptr<ConnectProvidersViewController> accountsScreen(lookbook::Stage& stage, std::int64_t type) {
+    auto registry = ProvidersManager::make();
+    stage.advance(ProvidersManager::FirstFetchDelay + 1);
+    auto request = JSONVelloRetriever::withCommand("getproviders");
+    request->fetch();
+    stage.advance(0.5);
+    auto screen = std::make_shared<ConnectProvidersViewController>(registry);
+    show(stage, screen, 0.2);
+    screen->setProviderType(registry->passiveProviderForId(base::Value(type)), request);
+    stage.advance(1);
+    return screen;
+}
+
 lookbook::Page accounts("provider-accounts",
                         "The accounts of one service (mail) with the row that adds another",
                         [](lookbook::Stage& stage) {
                             lookbook::LiveBackend live;
-                            auto registry = ProvidersManager::make();
-                            stage.advance(ProvidersManager::FirstFetchDelay + 1);
-                            auto request = JSONVelloRetriever::withCommand("getproviders");
-                            request->fetch();
-                            stage.advance(0.5);
-                            auto screen = std::make_shared<ConnectProvidersViewController>(registry);
-                            show(stage, screen, 0.2);
-                            screen->setProviderType(registry->passiveProviderForId(base::Value(5)), request);
-                            stage.advance(1);
+                            accountsScreen(stage, 5);
                         });
 
-// Answers the chooser's rows with two kinds of one service.
-struct SubServiceKinds : ConnectSubViewDelegate {
-    ProviderTypePtr providerForProviderId(std::int64_t identity) override {
-        const char* name = identity == 7 ? "Gmail" : identity == 8 ? "Google Drive" : nullptr;
-        if (!name) return nullptr;
-        return ProviderType::withDictionary(
-            base::Dictionary{{"id", identity}, {"displayName", name}, {"credentialType", 2}});
-    }
-    void selectedServices(const base::Dictionary&) override {}
-};
-
 lookbook::Page subServices("provider-sub-services",
-                           "The chooser of a service's sub-services, one of them unticked",
+                           "Adding a Google account: the chooser of its sub-services, one of them unticked",
                            [](lookbook::Stage& stage) {
-                               static auto kinds = std::make_shared<SubServiceKinds>();
-                               auto screen = std::make_shared<ConnectSubViewController>();
-                               screen->delegate = kinds;
-                               screen->properties = base::Dictionary{{"7", base::Array{"gmail.readonly"}},
-                                                                     {"8", base::Array{"drive.readonly"}}};
-                               screen->serviceName = "google";
-                               show(stage, screen, 0.2);
-                               screen->didSelectRowAtIndexPath(*screen->serviceTableView, {0, 1});
-                               stage.advance(0.5);
+                               lookbook::LiveBackend live;
+                               auto screen = accountsScreen(stage, 7);
+                               // The add row follows the service's accounts.
+                               screen->didSelectRowAtIndexPath(
+                                   *screen->providersView,
+                                   {0, static_cast<int>(screen->userProviders.size())});
+                               stage.advance(1);
+                               if (auto chooser = screen->chooser.lock()) {
+                                   chooser->didSelectRowAtIndexPath(*chooser->serviceTableView, {0, 1});
+                                   stage.advance(1);
+                               }
                            });
 
 }  // namespace page_Settings

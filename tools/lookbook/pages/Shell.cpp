@@ -69,8 +69,10 @@ std::vector<murvel::SearchTokenPtr> tagsWithPrefix(const lookbook::Stage& stage,
     return found;
 }
 
-// A plain stand-in for the system keyboard: three rows of lettered keys and a space bar on a light plate.
-std::shared_ptr<views::View> keyboardPlate(double height) {
+}  // namespace page_Shell
+
+// Three rows of lettered keys and a space bar on a light plate.
+std::shared_ptr<views::View> lookbook::keyboardPlate(double height) {
     const auto screen = views::Screen::main().bounds();
     auto plate = views::View::create({0, screen.height() - height, screen.width(), height});
     plate->setBackgroundColor(gfx::Color::fromWhite(0.82));
@@ -98,6 +100,8 @@ std::shared_ptr<views::View> keyboardPlate(double height) {
     return plate;
 }
 
+namespace page_Shell {
+
 lookbook::Page search("search", "The top bar's search: a token, a typed prefix and its suggestions",
                       [](lookbook::Stage& stage) {
                           auto top = topBarOf(openShell(stage));
@@ -115,7 +119,7 @@ lookbook::Page search("search", "The top bar's search: a token, a typed prefix a
                           field.textField()->setText(murvel::TextWithTokensField::noTextString + prefix);
                           field.displayAutocompleteResults(tagsWithPrefix(stage, prefix, 6));
                           stage.advance(1);
-                          stage.window->addSubview(keyboardPlate(top->keyboardHeight()));
+                          stage.window->addSubview(lookbook::keyboardPlate(top->keyboardHeight()));
                           views::Storyboard::clearRegistry();
                       });
 

@@ -105,6 +105,8 @@ lookbook::Page tagEditorTyping("tag-editor-suggestions",
                                        field->becomeFirstResponder();
                                        field->textField()->insertText("rec");
                                        stage.advance(1.5);
+                                       stage.window->addSubview(
+                                           lookbook::keyboardPlate(field->textField()->keyboardHeight));
                                    });
                                });
 

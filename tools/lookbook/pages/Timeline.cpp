@@ -125,8 +125,10 @@ void axisPage(lookbook::Stage& stage, double scale, int level, base::Date centre
     views::Transaction::commit();
 }
 
+// Decade sections are drawn below 1e-5 points a second, yearly discs below 8e-6: at 5e-6 a year is 158
+// points tall, room for its discs below the section's header.
 lookbook::Page decades("timeline-axis-decades", "The timeline's axis at decade scale with yearly discs",
-                       [](lookbook::Stage& stage) { axisPage(stage, 3e-6, 0, busiest(stage, 0)); });
+                       [](lookbook::Stage& stage) { axisPage(stage, 5e-6, 0, busiest(stage, 0)); });
 lookbook::Page months("timeline-axis-months", "The timeline's axis at month scale with monthly discs",
                       [](lookbook::Stage& stage) {
                           axisPage(stage, 1e-4, 1, busiest(stage, 1) + 1'296'000);
@@ -150,8 +152,10 @@ void timelineScreenPage(lookbook::Stage& stage, std::optional<long> zoom) {
     stage.advance(1);
 }
 
-lookbook::Page screenOpen("timeline", "The timeline screen as it opens on the sample archive's years",
+lookbook::Page screenOpen("timeline", "The timeline screen as it opens: the days around now",
                           [](lookbook::Stage& stage) { timelineScreenPage(stage, std::nullopt); });
+lookbook::Page screenYears("timeline-years", "The timeline screen zoomed to years by the sub-menu",
+                           [](lookbook::Stage& stage) { timelineScreenPage(stage, 0); });
 lookbook::Page screenMonths("timeline-months", "The timeline screen zoomed to months by the sub-menu",
                             [](lookbook::Stage& stage) { timelineScreenPage(stage, 1); });
 lookbook::Page screenDays("timeline-days", "The timeline screen zoomed to days by the sub-menu",

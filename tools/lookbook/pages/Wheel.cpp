@@ -1,10 +1,12 @@
 // The action wheel over the feed's records: on one contact of the sample archive (its numbers and address
 // looked up), on a selection of varied records (the middle disc counts them), the overview ring of that
-// selection, the add menu, and the topic chooser with the archive's pictures as cover candidates.
+// selection, the add menu, and the topic chooser over the feed with the archive's pictures as cover
+// candidates (answered by the stand-in backend).
 //
 // The wheel counts and looks up through the backend. Here a small transport answers those commands from the
-// sample archive's records in-process: "querycount" by category, the person lookup, and the paged "query"
-// of the chooser's pictures, whose bytes come from the archive as the content store would deliver them.
+// sample archive's records in-process: "querycount" by category and the person lookup.
+#include <unistd.h>
+
 #include <map>
 
 #include "InProcessBackend.h"
@@ -14,7 +16,6 @@
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "ViewControllers/wheel/WheelSetup.h"
 #include "base/Json.h"
 #include "device/URLOpener.h"
@@ -38,8 +39,7 @@ std::string wheelCategory(const murvel::Dent& record) {
 
 class ArchiveTransport : public net::Transport {
 public:
-    std::vector<murvel::DentPtr> items;     // the wheel item's records
-    std::vector<murvel::DentPtr> pictures;  // the chooser's candidates
+    std::vector<murvel::DentPtr> items;  // the wheel item's records
     std::string person = "[]";
 
     TaskId send(net::Request request, net::Completion completion) override {
@@ -61,12 +61,6 @@ public:
             body = std::to_string(count);
         } else if (parts.size() > 5 && parts[2] == "query" && parts[4] == "who") {
             body = person;
-        } else if (parts.size() >= 7 && parts[2] == "query") {
-            std::size_t offset = std::stoul(parts[5]), chunk = std::stoul(parts[6]);
-            base::Array page;
-            for (std::size_t i = offset; i < pictures.size() && i < offset + chunk; ++i)
-                page.push_back(base::Value(pictures[i]->values()));
-            body = *base::Json::write(base::Value(page));
         }
         net::Response response;
         response.status = 200;
@@ -79,27 +73,13 @@ public:
 
 // Answers the wheel's commands from `transport` while the page builds.
 struct Backend {
-    explicit Backend(lookbook::Stage& stage) : transport(std::make_shared<ArchiveTransport>()) {
+    Backend() : transport(std::make_shared<ArchiveTransport>()) {
         net::Transport::setDefault(transport);
         murvel::BackendURL::load("https://lookbook.invalid/Vello/");
         murvel::LoginController::controller().setSessionId("lookbook");
-        // The pictures as a record page carries them: with the link their content downloads from.
-        for (const auto& photo : stage.recordsOf("image", 12)) {
-            if (!photo->digest() || !stage.content(*photo)) continue;
-            auto values = photo->values().copy();
-            values.set("contentURL", "https://lookbook.invalid/content/" + *photo->digest());
-            transport->pictures.push_back(murvel::Dent::withDictionary(values));
-        }
         views::Application::shared().setCanOpenURLHandler(device::URLOpener::canOpenURL);
-        const auto* contents = &stage.contents;
-        murvel::wheel::setCoverLoader([contents](const std::string&, const std::string& digest, auto done) {
-            auto found = contents->find(digest);
-            done(found == contents->end() ? std::nullopt
-                                          : std::optional<base::Data>(base::Data(found->second)));
-        });
     }
     ~Backend() {
-        murvel::wheel::setCoverLoader(nullptr);
         murvel::LoginController::controller().setSessionId(std::nullopt);
         net::Transport::setDefault(nullptr);
     }
@@ -136,7 +116,7 @@ std::shared_ptr<murvel::DentCollection> selection(lookbook::Stage& stage, Backen
 lookbook::Page wheelRecord(
     "wheel-record", "The action wheel on one contact: its counts and its call, message and mail actions",
     [](lookbook::Stage& stage) {
-        Backend backend(stage);
+        Backend backend;
         backdrop(stage);
         auto contacts = stage.recordsOf("contact", 1);
         if (contacts.empty()) return;
@@ -149,7 +129,7 @@ lookbook::Page wheelRecord(
 
 lookbook::Page wheelSelection("wheel-selection", "The action wheel on a selection of feed cards: its actions",
                               [](lookbook::Stage& stage) {
-                                  Backend backend(stage);
+                                  Backend backend;
                                   backdrop(stage);
                                   openWheel(stage, selection(stage, backend));
                               });
@@ -157,7 +137,7 @@ lookbook::Page wheelSelection("wheel-selection", "The action wheel on a selectio
 lookbook::Page wheelOverview("wheel-overview",
                              "The action wheel on a selection: the overview ring of counted categories",
                              [](lookbook::Stage& stage) {
-                                 Backend backend(stage);
+                                 Backend backend;
                                  backdrop(stage);
                                  auto wheel = openWheel(stage, selection(stage, backend));
                                  wheel->subMenu->selectMenuItem(1);
@@ -184,21 +164,26 @@ lookbook::Page addMenu("wheel-add-menu",
 lookbook::Page chooser(
     "topic-chooser", "The topic chooser: a title from the filter and the records' pictures as covers",
     [](lookbook::Stage& stage) {
-        Backend backend(stage);
-        backdrop(stage);
+        // Over the feed, as the add menu leaves it; the candidates and their pictures come from the stand-in
+        // backend.
+        lookbook::FeedShell shell(stage);
         auto tokens = murvel::DentFilter::withDictionary(base::Dictionary{
             {"operation", "inSearchTokens"},
             {"tokens", base::Array{base::Value(base::Dictionary{
-                           {"name", "person"}, {"value", "p1"}, {"displayValue", "Anna Berg"}})}}});
+                           {"name", "location"}, {"value", "Stockholm"}, {"displayValue", "Stockholm"}})}}});
         auto filter = murvel::DentFilter::withConjunctFilters(
-            {murvel::DentFilter::withPeriodFrom(1'685'570'400, 1'688'162'400), tokens});
+            {murvel::DentFilter::withPeriodFrom(1'672'531'200, 1'704'067'199), tokens});
         auto box = std::make_shared<murvel::ImageAndTitleChooserViewController>();
         box->awakeFromNib();
         box->dentFilter = filter;
         box->chosenTitle = murvel::ImageAndTitleChooserViewController::dentFilterToTitleDescription(filter);
         box->commandTitle = "Create Topic";
-        stage.root->present(box, false);
-        stage.advance(2);
+        if (auto root = shell.root()) root->present(box, false);
+        // The covers are decoded on background threads: give them real time, then let the main queue run.
+        for (int i = 0; i < 20; ++i) {
+            ::usleep(50'000);
+            stage.advance(0.1);
+        }
     });
 
 }  // namespace page_Wheel
