@@ -1032,7 +1032,7 @@ private:
             if (auto args = Json::parse(p.args)) commands_.edits().applyPinmark(p.name, *args);
         }
         topics();
-        // Two connected accounts.
+        // Two connected accounts, each under the name its service knows the person by.
         db.prepare(
               "INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 4, "
               "'sam@mail.example')")
@@ -1040,7 +1040,7 @@ private:
             .run();
         db.prepare(
               "INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 12, "
-              "'Spotify')")
+              "'Sam Lindqvist')")
             .bind(1, ServiceDefaults::providerKinds()[11].uuid)
             .run();
         // Messages: three unread, one read.
