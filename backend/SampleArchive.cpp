@@ -1039,7 +1039,7 @@ private:
                 .run();
         }
         topics();
-        // Two connected accounts.
+        // Two connected accounts, each under the name its service knows the person by.
         db.prepare(
               "INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 4, "
               "'sam@mail.example')")
@@ -1047,7 +1047,7 @@ private:
             .run();
         db.prepare(
               "INSERT INTO providers(provider_type_uuid, credential_type, display_name) VALUES(?1, 12, "
-              "'Spotify')")
+              "'Sam Lindqvist')")
             .bind(1, ServiceDefaults::providerKinds()[11].uuid)
             .run();
         // Messages: three unread, one read.

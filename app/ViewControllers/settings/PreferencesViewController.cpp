@@ -109,6 +109,12 @@ void PreferencesViewController::loadView() {
     auto panel = views::View::create({0, frame.root->bounds().height(), width, PickerHeight});
     panel->setBackgroundColor(gfx::Color::white());
     panel->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    // Its bar (the search field and "Done") is tinted as the save bar is, so that the panel reads as a
+    // sheet over the list and not as more of it.
+    auto panelBar = views::View::create({0, 0, width, 44});
+    panelBar->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
+    panelBar->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    panel->addSubview(panelBar);
     auto panelLine = views::View::create({0, 0, width, 1});
     panelLine->setBackgroundColor(HTMLColor::constant("E4E1EA"));
     panel->addSubview(panelLine);

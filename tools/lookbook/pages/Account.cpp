@@ -224,6 +224,8 @@ lookbook::Page pageCreate("account-page-create", "The account page: creating an 
                               page->password->setText("secret1");
                               page->password->toggleShowHidePassword();
                               page->toggleTermsButtonPressed();
+                              // Typed and put away: the whole form shows, the link to the terms too.
+                              page->removeKeyboard();
                               stage.advance(1);
                               views::Storyboard::clearRegistry();
                           });

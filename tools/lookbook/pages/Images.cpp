@@ -50,12 +50,14 @@ std::shared_ptr<gfx::Image> picture(const std::string& name) {
                                           name.substr(slash + 1));
 }
 
-// Mostly white where it is not transparent.
+// Mostly white where it is drawn: a faint shadow or halo around white shapes (the fingertips of the hint
+// animations) does not count.
 bool isLight(const gfx::Image& image) {
     double sum = 0, weight = 0;
     for (int y = 0; y < image.pixelHeight(); y += 2)
         for (int x = 0; x < image.pixelWidth(); x += 2) {
             auto c = image.pixelAt(x, y);
+            if (c.alpha < 0.5) continue;
             sum += c.alpha * (c.red + c.green + c.blue) / 3;
             weight += c.alpha;
         }
