@@ -50,6 +50,8 @@ const std::vector<Allowed> loggedAllowed = {
      "the root container notes a scroll of a list too short to move the bars, in its own words"},
     {"Help: the film cannot be played here",
      "no film player in the headless walk: the help screen says so plainly"},
+    {"Onboarding: the introduction video cannot be played",
+     "no film player in the headless walk: the welcome page says so plainly"},
 };
 
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
