@@ -1,6 +1,6 @@
 // The stand-in backend in the same process answers on a manual clock as the network would: a request from the
-// main queue on the main queue, later; one that another queue's work sends and waits for (a provider's upload)
-// at once, since on a manual clock that work runs on the main thread.
+// main queue on the main queue, later; one that another queue's work sends and waits for (a provider's
+// upload) at once, since on a manual clock that work runs on the main thread.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -138,7 +138,16 @@ bool onScreen(const views::View& view) {
     return frame.width() >= 1 && frame.height() >= 1;
 }
 
-// The first text a person reads on a view: a button's title, a label's or a field's text, depth first.
+// The person's own account, which they write where they are asked for it: the sample account on the device
+// that has been set up, the account the walk makes on the way in a first start.
+struct Person {
+    std::string email = "walker@example.com";
+    std::string password = "Walk-secret-7";
+};
+Person person;
+
+// The first text a person reads on a view: a button's title, a label's or a field's text (the person's
+// password as dots), depth first.
 std::string textOf(const views::View& view, int depth = 0) {
     if (!shown(view) || depth > 6) return {};
     if (auto button = dynamic_cast<const views::Button*>(&view))
@@ -149,19 +158,12 @@ std::string textOf(const views::View& view, int depth = 0) {
             return label->attributedText()->string();
     }
     if (auto field = dynamic_cast<const views::TextField*>(&view))
-        if (!field->text().empty()) return field->isSecureTextEntry() ? "\u2022\u2022\u2022" : field->text();
+        if (!field->text().empty())
+            return field->text() == person.password ? "\u2022\u2022\u2022" : field->text();
     for (const auto& child : view.subviews())
         if (auto text = textOf(*child, depth + 1); !text.empty()) return text;
     return {};
 }
-
-// The person's own account, which they write where they are asked for it: the sample account on the device
-// that has been set up, the account the walk makes on the way in a first start.
-struct Person {
-    std::string email = "walker@example.com";
-    std::string password = "Walk-secret-7";
-};
-Person person;
 
 // What a person writes into a field, by what the field asks for.
 std::string wordsFor(const views::TextField& field) {
@@ -1101,15 +1103,20 @@ struct ApplicationWalk::Explorer {
                 steps.insert(steps.begin(), Step{Step::Away, {}, "", "leave for five minutes and come back"});
         }
         // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
+        // (Going deep, what matters is where a step leads, and each state is tried once: the screen at rest
+        // stands for itself.)
         Baseline baseline;
-        baseline.signature = rested.signature;
-        baseline.picture = pictureHash();
-        if (auto idle = inChild(
+        baseline.signature = baseline.idleSignature = rested.signature;
+        baseline.picture = baseline.idlePicture = pictureHash();
+        std::optional<std::string> idle;
+        if (!limits.depthFirst)
+            idle = inChild(
                 [&] {
                     settle(limits.settleSeconds + Frame * 2);
                     return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
                 },
-                limits.stepSeconds)) {
+                limits.stepSeconds);
+        if (idle) {
             std::istringstream in(*idle);
             in >> baseline.idleSignature >> baseline.idlePicture;
         }
@@ -1156,7 +1163,7 @@ struct ApplicationWalk::Explorer {
         // Tells a waiting child to explore its state until `until`: beside this process when a worker is
         // spare, else while this one waits for it.
         auto goOn = [&](Child& child, int64_t until) {
-            const Go told{until, takeWorker()};
+            const Go told{until, !limits.depthFirst && takeWorker()};
             child.worker = told.worker;
             const bool sent = writeAll(child.go, &told, sizeof told);
             closeFd(child.go);
@@ -1206,7 +1213,8 @@ struct ApplicationWalk::Explorer {
             }
             Child child;
             child.step = i;
-            child.worker = takeWorker();
+            // Going deep, one control after the other, in order: the first that leads on is followed.
+            child.worker = !limits.depthFirst && takeWorker();
             child.pid = forkChild(child.worker, [&, i] {
                 ::close(report[0]);
                 ::close(go[1]);

@@ -10,13 +10,17 @@
 // states claimed, the screens seen and a record of what each step did (memory mapped shared, a file appended
 // to); a few run side by side. A child that crashes (or that a sanitizer stops) is a finding with its path.
 //
+// Two starts are walked side by side, sharing all of that: the device that has been set up, signed in to the
+// sample account, explored breadth first; and a first start with no account, in a process of its own,
+// explored depth first through the onboarding's line of pages (its account made on the way).
+//
 // Controls are found generically: the visible, touchable views of the front window that are controls, cells
 // (the first few of each list) or carry a tap or long-press recognizer, each touched at a point where the
 // window's hit test lands on it. Besides touches a person writes into the empty fields of a screen, answers
 // the system's message box by each of its buttons and reads on down a list longer than it shows. A scene is
-// reached when a controller made from it is visible. A step changed something when the views shown (their
-// places, texts and states) or the composed picture differ from before and from what time alone makes of the
-// screen.
+// reached when a controller made from it is visible on the screen. A step changed something when the views
+// shown (their places, texts and states) or the composed picture differ from before and from what time alone
+// makes of the screen.
 #pragma once
 
 #include <cstddef>
