@@ -1,7 +1,8 @@
 // The stand-in backend's command table behind the application's HTTP, in the same process: each request goes
-// to the commands of an archive in a data folder and is answered on the main queue, as the network would, so
-// that a program on a manual clock (the look-book, the headless walk through the application) gets its
-// answers in a fixed order without threads. Header-only, for programs that link the network layer.
+// to the commands of an archive in a data folder and is answered on the main queue (a request sent from
+// another queue's work at once), as the network would, so that a program on a manual clock (the look-book,
+// the headless walk through the application) gets its answers in a fixed order without threads. Header-only,
+// for programs that link the network layer.
 //
 //   auto transport = std::make_shared<backend::InProcessTransport>(dataDir);  // a copy of the seeded archive
 //   net::Transport::setDefault(transport);
@@ -58,8 +59,14 @@ public:
         response.url = request.url;
         response.status = exchange.status;
         response.body = base::Data(exchange.answer);
-        base::DispatchQueue::main()->async(
-            [completion, response] { completion(net::Result::success(response)); });
+        // Asked from the main queue, answered on it later, as the network would; asked from another queue's
+        // work (a provider's upload, which waits for its answer there), answered at once: on a manual clock
+        // that work runs on the main thread, which must not wait for the main queue.
+        if (base::DispatchQueue::main()->isCurrent())
+            base::DispatchQueue::main()->async(
+                [completion, response] { completion(net::Result::success(response)); });
+        else
+            completion(net::Result::success(response));
         return nextTaskId();
     }
     void cancel(TaskId) override {}

@@ -29,15 +29,18 @@
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
 #include "Vello/BackendURL.h"
+#include "base/AppPaths.h"
 #include "base/Log.h"
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
+#include "device/DesktopFolders.h"
 #include "device/ShareSheet.h"
 #include "gfx/BitmapMemory.h"
 #include "services/PinCodeInformationManager.h"
 #include "support/ManualClockFixture.h"
 #include "support/SampleArchiveCopy.h"
+#include "support/SourceTree.h"
 #include "support/TempAppFolder.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -52,6 +55,7 @@
 #include "views/Renderer.h"
 #include "views/ScrollView.h"
 #include "views/Storyboard.h"
+#include "views/Switch.h"
 #include "views/TableView.h"
 #include "views/TableViewCell.h"
 #include "views/TapGestureRecognizer.h"
@@ -107,6 +111,14 @@ std::vector<std::string> split(const std::string& line, char separator) {
     return fields;
 }
 
+uint64_t mix(uint64_t hash, uint64_t value) {
+    return (hash ^ value) * 1099511628211ULL;
+}
+uint64_t mix(uint64_t hash, const std::string& text) {
+    for (unsigned char c : text) hash = mix(hash, c);
+    return mix(hash, 0xFF);
+}
+
 bool shown(const views::View& view) {
     return !view.isHidden() && view.alpha() > 0.01;
 }
@@ -118,7 +130,24 @@ bool shownInWindow(const views::View& view) {
     return view.window() != nullptr;
 }
 
-// The first text a person reads on a view: a button's title, a label's or a field's text, depth first.
+// Within its window's bounds, at least in part (not a page of a pager scrolled off to the side).
+bool onScreen(const views::View& view) {
+    auto window = view.window();
+    if (!window) return false;
+    const auto frame = view.convertRectTo(view.bounds(), window).intersection(window->bounds());
+    return frame.width() >= 1 && frame.height() >= 1;
+}
+
+// The person's own account, which they write where they are asked for it: the sample account on the device
+// that has been set up, the account the walk makes on the way in a first start.
+struct Person {
+    std::string email = "walker@example.com";
+    std::string password = "Walk-secret-7";
+};
+Person person;
+
+// The first text a person reads on a view: a button's title, a label's or a field's text (the person's
+// password as dots), depth first.
 std::string textOf(const views::View& view, int depth = 0) {
     if (!shown(view) || depth > 6) return {};
     if (auto button = dynamic_cast<const views::Button*>(&view))
@@ -129,7 +158,8 @@ std::string textOf(const views::View& view, int depth = 0) {
             return label->attributedText()->string();
     }
     if (auto field = dynamic_cast<const views::TextField*>(&view))
-        if (!field->text().empty()) return field->text();
+        if (!field->text().empty())
+            return field->text() == person.password ? "\u2022\u2022\u2022" : field->text();
     for (const auto& child : view.subviews())
         if (auto text = textOf(*child, depth + 1); !text.empty()) return text;
     return {};
@@ -141,8 +171,8 @@ std::string wordsFor(const views::TextField& field) {
     std::transform(asked.begin(), asked.end(), asked.begin(),
                    [](unsigned char c) { return std::tolower(c); });
     auto asks = [&](const char* word) { return asked.find(word) != std::string::npos; };
-    if (field.isSecureTextEntry() || asks("password")) return "Walk-secret-7";
-    if (field.keyboardType == views::KeyboardType::EmailAddress || asks("mail")) return "walker@example.com";
+    if (field.isSecureTextEntry() || asks("password")) return person.password;
+    if (field.keyboardType == views::KeyboardType::EmailAddress || asks("mail")) return person.email;
     if (field.keyboardType == views::KeyboardType::NumberPad) return "1234";
     if (asks("search") || field.returnKeyType == views::ReturnKeyType::Search) return "beach";
     if (asks("name")) return "Anna Berg";
@@ -164,6 +194,35 @@ bool hasRecognizer(const views::View& view) {
 bool isCell(const views::View& view) {
     return dynamic_cast<const views::TableViewCell*>(&view) ||
            dynamic_cast<const views::CollectionViewCell*>(&view);
+}
+
+// A control that says it leads back: "‹ Back", "Back", "Cancel".
+bool goesBack(const Step& step) {
+    const auto quote = step.label.find('"');
+    if (quote == std::string::npos) return false;
+    const std::string text = step.label.substr(quote + 1);
+    for (const char* back : {"\u2039", "Back\"", "Cancel\""})
+        if (text.rfind(back, 0) == 0) return true;
+    return false;
+}
+
+// What a control shows of its state (ticked, switched on, not available; the views shown inside a button,
+// such as a tick): a screen whose box is ticked is in another state than with the box empty, although its
+// controls are the same.
+uint64_t shownState(const views::View& view) {
+    auto control = dynamic_cast<const views::Control*>(&view);
+    if (!control) return 0;
+    uint64_t shows = control->state() & (views::ControlState::Selected | views::ControlState::Disabled);
+    if (auto toggle = dynamic_cast<const views::Switch*>(control); toggle && toggle->isOn()) shows |= 1u << 8;
+    if (!dynamic_cast<const views::Button*>(control)) return shows;
+    std::function<void(const views::View&, int)> inside = [&](const views::View& parent, int depth) {
+        for (const auto& child : parent.subviews()) {
+            shows = mix(shows, shown(*child) ? 3 : 5);
+            if (depth < 3 && shown(*child)) inside(*child, depth + 1);
+        }
+    };
+    inside(view, 0);
+    return shows;
 }
 
 // A view a person can act on by itself.
@@ -216,14 +275,6 @@ void settle(double seconds) {
     layoutAll();
 }
 
-uint64_t mix(uint64_t hash, uint64_t value) {
-    return (hash ^ value) * 1099511628211ULL;
-}
-uint64_t mix(uint64_t hash, const std::string& text) {
-    for (unsigned char c : text) hash = mix(hash, c);
-    return mix(hash, 0xFF);
-}
-
 // What the screen shows, as far as a person could tell: the views shown, where they are, their texts and
 // states.
 uint64_t signatureOf(const views::View& view, const views::View& window, uint64_t hash) {
@@ -268,6 +319,42 @@ struct ApplicationWalk::Context {
     };
     std::map<const views::ViewController*, Made> made;
 
+    // Starts the application as the program does: signed in to the sample account with onboarding behind
+    // the person, or (`firstStart`) on a device where nothing is stored yet, with no account, whose desktop
+    // has a pictures folder with six photos (the last onboarding page waits for five records). A first start
+    // keeps its own app folder (its keychain, its stores), so that it never meets what the other start stores
+    // there.
+    void launch(bool firstStart) {
+        if (firstStart) {
+            const auto own = folder.root() / "first-start";
+            std::filesystem::create_directories(own / "app");
+            std::filesystem::create_directories(own / "home" / "Pictures");
+            std::filesystem::permissions(own, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+            base::AppPaths::setRoot(own / "app");
+            const auto photos = support::sourceTree() / "resources" / "samples" / "photos";
+            for (const char* name : {"IMG_0102.jpg", "IMG_0103.jpg", "IMG_0106.jpg", "IMG_0107.jpg",
+                                     "IMG_0108.jpg", "IMG_0111.jpg"})
+                std::filesystem::copy_file(photos / name, own / "home" / "Pictures" / name);
+            device::DesktopFolders::setHomeForTesting(own / "home");
+            transport->commands().setAttachSampleAccount(false);
+        } else {
+            base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
+            // The sample account's password is kept beside its archive.
+            std::ifstream account(folder.root() / "backend" / "sample-account.txt");
+            person.email = backend::Commands::SampleAccountName;
+            for (std::string line; std::getline(account, line);)
+                if (line.rfind("password=", 0) == 0) person.password = line.substr(9);
+        }
+        views::AnimationEngine::shared().reset();
+        views::Application::shared().reset();
+        delegate = std::make_shared<murvel::AppDelegate>();
+        views::ApplicationLaunch(delegate, "Main");
+        // The launch screen, the sign-in or the onboarding's first page, the first screen's data and the
+        // first look for new topics (5 s after the application became active): what every path starts from.
+        settle(8);
+    }
+
     // The controllers shown now, the scenes they were made from, and the screen they make.
     struct Look {
         std::string screen;
@@ -279,7 +366,7 @@ struct ApplicationWalk::Context {
                std::set<std::string>& scenes) {
         if (!controller || !controller->isViewLoaded()) return;
         auto view = controller->view();
-        if (controller->isVisible() && shownInWindow(*view)) {
+        if (controller->isVisible() && shownInWindow(*view) && onScreen(*view)) {
             classes.insert(className(*controller));
             auto found = made.find(controller.get());
             if (found != made.end() && found->second.controller.lock() == controller)
@@ -431,6 +518,7 @@ struct ApplicationWalk::Context {
             step.point = *spot;
             step.hitClass = className(*hit);
             step.label = className(*item.view) + (text.empty() ? "" : " \"" + text + "\"") + " " + where;
+            step.shows = shownState(*item.view);
             steps.push_back(step);
             if (isCell(*item.view) || hasRecognizer<views::LongPressGestureRecognizer>(*item.view)) {
                 step.kind = Step::LongPress;
@@ -474,17 +562,18 @@ struct ApplicationWalk::Context {
         return steps;
     }
 
-    // What the controls of the front window are, whatever their place: their classes and texts.
-    std::string controlsKey(const Limits& limits) {
+    // What the controls of the front window (`steps`, found by controls()) are, whatever their place: their
+    // classes and texts.
+    static std::string controlsKey(const std::vector<Step>& steps) {
         uint64_t hash = 0;
-        for (const auto& step : controls(limits))
-            hash = mix(mix(hash, step.label.substr(0, step.label.rfind(" @"))), step.kind);
+        for (const auto& step : steps)
+            hash = mix(mix(mix(hash, step.label.substr(0, step.label.rfind(" @"))), step.kind), step.shows);
         return std::to_string(hash);
     }
 
     // A state: the screen, its controls and whether a PIN is set (which the screens do not all show).
-    uint64_t stateKey(const Look& look, const Limits& limits) {
-        return mix(mix(mix(0, look.screen), controlsKey(limits)), pinSet() ? 1 : 0);
+    static uint64_t stateKey(const Look& look, const std::vector<Step>& steps) {
+        return mix(mix(mix(0, look.screen), controlsKey(steps)), pinSet() ? 1 : 0);
     }
 
     // Whether a PIN protects the application (set through the account screen).
@@ -707,6 +796,7 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is
 Shared* shared = nullptr;
 int outputFd = -1;         // the walk's record, appended to by every process
 bool holdsWorker = false;  // this process took one of the spare workers and gives it back when it ends
+int64_t walkBegan = 0;     // steady clock, nanoseconds
 
 // MURVEL_WALK_TRACE=1: what each step and each screen's preparation took, on the standard error.
 void trace(const char* what, int64_t since, const Path& path);
@@ -736,13 +826,13 @@ void trace(const char* what, int64_t since, const Path& path) {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    std::fprintf(stderr, "walk: %6.3f s (user %.3f s, system %.3f s, %ld page faults) %s %s\n",
-                 (steadyNow() - since) / 1e9, seconds(usage.ru_utime), seconds(usage.ru_stime),
-                 usage.ru_minflt + usage.ru_majflt, what, describe(path).c_str());
+    std::fprintf(stderr, "walk: at %5.1f s: %6.3f s (user %.3f s, system %.3f s, %ld page faults) %s %s\n",
+                 (steadyNow() - walkBegan) / 1e9, (steadyNow() - since) / 1e9, seconds(usage.ru_utime),
+                 seconds(usage.ru_stime), usage.ru_minflt + usage.ru_majflt, what, describe(path).c_str());
 }
 
 // Paths in the record: the steps' fields apart by 0x1e, the steps by 0x1f; a step's kind by a letter.
-constexpr const char* Kinds = "TLAKFAS";
+constexpr const char* Kinds = "TLAKFQSB";
 std::string kindName(Step::Kind kind) {
     return std::string(1, Kinds[kind]);
 }
@@ -931,23 +1021,20 @@ struct ApplicationWalk::Explorer {
         emit("R\t" + where + "\t" + (changed ? "1" : "0") + "\t" + after.screen + "\t" + scenes);
         for (const auto& text : c.loggedSince(logMark)) emit("L\t" + where + "\t" + text);
         if (!changed || next.size() >= limits.maxDepth) return;
-        bool added = false;
-        Shared::slot(shared->states, c.stateKey(after, limits), added);
-        if (!added) return;
-        const size_t screen = Shared::slot(shared->screens, mix(0, after.screen), added);
-        const uint32_t visits = shared->screenVisits[screen].fetch_add(1);
-        if (visits == 0) {
-            emit("N\t" + where + "\t" + after.screen);
-            Context::picture(pictures, next);
-        }
-        if (visits > limits.variantsPerScreen) return;
+        const auto steps = c.controls(limits);
+        const auto visits = claim(after, steps, next);
+        if (!visits || *visits > limits.variantsPerScreen) return;
         trace("claimed", began, next);
-        // Waits, working no more.
+        // Waits, working no more; or goes on at once when its screen is new and offers only a few controls.
         ::alarm(0);
         if (holdsWorker) shared->spareWorkers.fetch_add(1);
         holdsWorker = false;
         Go told{};
-        if (!writeAll(report, visits == 0 ? "N" : "C", 1) ||
+        // (A form filled in is sent on before anything else is tried on its screen.)
+        const bool atOnce = limits.depthFirst || step.kind == Step::Fill ||
+                            (*visits == 0 && steps.size() <= limits.narrowControls);
+        const char* said = atOnce ? "G" : *visits == 0 ? "N" : "C";
+        if (!writeAll(report, said, 1) ||
             readSome(go, &told, sizeof told) != static_cast<ssize_t>(sizeof told))
             return;
         ::close(report);
@@ -957,23 +1044,58 @@ struct ApplicationWalk::Explorer {
         explore(next, after, told.end);
     }
 
-    // Explores the screen this process shows now, which `path` led to, until `end` at most.
-    void explore(const Path& path, const Context::Look& before, int64_t end) {
+    // Claims the state `look` shows with the controls `steps` for this process, which `path` led to: the
+    // number of times its screen had been claimed before (a picture of it is kept the first time), or
+    // nothing when another process has claimed the state already.
+    std::optional<uint32_t> claim(const Context::Look& look, const std::vector<Step>& steps,
+                                  const Path& path) {
+        bool added = false;
+        Shared::slot(shared->states, Context::stateKey(look, steps), added);
+        if (!added) return std::nullopt;
+        const size_t screen = Shared::slot(shared->screens, mix(0, look.screen), added);
+        const uint32_t visits = shared->screenVisits[screen].fetch_add(1);
+        if (visits == 0) {
+            emit("N\t" + encode(path) + "\t" + look.screen);
+            Context::picture(pictures, path);
+        }
+        return visits;
+    }
+
+    // Starts the application in the state `begin` names (empty: signed in, onboarding done; else a first
+    // start) and explores it until the walk's deadline.
+    void startAndExplore(const Path& begin) {
+        c.launch(!begin.empty());
+        const std::string where = encode(begin);
+        for (const auto& text : c.loggedSince(0)) emit("L\t" + where + "\t" + text);
+        const auto start = c.look();
+        std::string scenes;
+        for (const auto& scene : start.scenes) scenes += (scenes.empty() ? "" : "|") + scene;
+        emit("R\t" + where + "\t1\t" + start.screen + "\t" + scenes);
+        if (!claim(start, c.controls(limits), begin)) return;
+        explore(begin, start, shared->deadline.load(), true);
+    }
+
+    // Explores the screen this process shows now, which `path` led to, until `end` at most; `atRest` when
+    // time alone changes nothing on it any more (the start, settled on launching).
+    void explore(const Path& path, const Context::Look& before, int64_t end, bool atRest = false) {
         const int64_t began = steadyNow();
         // Time alone first finishes what the step began (pictures still arriving, a loader's fade): once
         // here rather than again in every child that tries a control of this screen.
-        // (The start screen, in the walk's own process, is at rest already.)
-        Context::Look atRest = before;
-        if (!path.empty()) {
+        Context::Look rested = before;
+        if (!atRest) {
             const size_t settleMark = c.log.entries().size();
             ::alarm(limits.stepSeconds);
             settle(limits.settleSeconds);
             ::alarm(0);
             for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
-            atRest = c.look();
+            rested = c.look();
         }
         const size_t logMark = c.log.entries().size();
         std::vector<Step> steps = c.controls(limits);
+        // Going deep, the way on first: a page's way back (to a page walked already) last.
+        if (limits.depthFirst)
+            std::stable_partition(steps.begin(), steps.end(),
+                                  [](const Step& step) { return !goesBack(step); });
         if (c.pinSet()) {
             bool added = false;
             Shared::slot(shared->states, mix(0, std::string("away")), added);
@@ -981,15 +1103,20 @@ struct ApplicationWalk::Explorer {
                 steps.insert(steps.begin(), Step{Step::Away, {}, "", "leave for five minutes and come back"});
         }
         // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
+        // (Going deep, what matters is where a step leads, and each state is tried once: the screen at rest
+        // stands for itself.)
         Baseline baseline;
-        baseline.signature = atRest.signature;
-        baseline.picture = pictureHash();
-        if (auto idle = inChild(
+        baseline.signature = baseline.idleSignature = rested.signature;
+        baseline.picture = baseline.idlePicture = pictureHash();
+        std::optional<std::string> idle;
+        if (!limits.depthFirst)
+            idle = inChild(
                 [&] {
                     settle(limits.settleSeconds + Frame * 2);
                     return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
                 },
-                limits.stepSeconds)) {
+                limits.stepSeconds);
+        if (idle) {
             std::istringstream in(*idle);
             in >> baseline.idleSignature >> baseline.idlePicture;
         }
@@ -999,7 +1126,7 @@ struct ApplicationWalk::Explorer {
             pid_t pid = -1;
             bool worker = false;
             size_t step = 0;
-            int report = -1;         // read: "C" when it waits, nothing when it ends
+            int report = -1;         // read: "N", "C" or "G" when it waits (tryStep), nothing when it ends
             int go = -1;             // write: a Go
             bool newScreen = false;  // its state is the first of its screen
         };
@@ -1028,14 +1155,41 @@ struct ApplicationWalk::Explorer {
             closeFd(child.go);
             return true;
         };
-        // A trying child has ended or waits; false while it still works (and `block` is false).
+        auto takeWorker = [] {
+            for (int spare = shared->spareWorkers.load(); spare > 0;)
+                if (shared->spareWorkers.compare_exchange_weak(spare, spare - 1)) return true;
+            return false;
+        };
+        // Tells a waiting child to explore its state until `until`: beside this process when a worker is
+        // spare, else while this one waits for it.
+        auto goOn = [&](Child& child, int64_t until) {
+            const Go told{until, !limits.depthFirst && takeWorker()};
+            child.worker = told.worker;
+            const bool sent = writeAll(child.go, &told, sizeof told);
+            closeFd(child.go);
+            if (!sent && child.worker) shared->spareWorkers.fetch_add(1), child.worker = false;
+            if (child.worker)
+                exploring.push_back(child);
+            else
+                waitFor(child, 0);
+        };
+        // A trying child has ended or waits; false while it still works (and `block` is false). One that
+        // reached a new screen with few controls goes on at once, for a short while (a narrow screen may
+        // still open a wide one: its breadth waits its turn); going deep, every child goes on at once.
         auto settled = [&](Child& child, bool block) {
             pollfd fd{child.report, POLLIN, 0};
             if (!block && ::poll(&fd, 1, 0) == 0) return false;
             char said = 0;
             if (readSome(child.report, &said, 1) == 1) {
-                child.newScreen = said == 'N';
-                waiting.push_back(child);
+                child.newScreen = said != 'C';
+                const int64_t until = std::min(end, shared->deadline.load());
+                if (said == 'G' && limits.depthFirst)
+                    goOn(child, until);
+                else if (said == 'G')
+                    goOn(child,
+                         std::min(until, steadyNow() + static_cast<int64_t>(limits.narrowSeconds * 1e9)));
+                else
+                    waiting.push_back(child);
                 return true;
             }
             return waitFor(child, 0);
@@ -1045,11 +1199,6 @@ struct ApplicationWalk::Explorer {
                 it = (&children == &trying ? settled(*it, block) : waitFor(*it, block ? 0 : WNOHANG))
                          ? children.erase(it)
                          : it + 1;
-        };
-        auto takeWorker = [] {
-            for (int spare = shared->spareWorkers.load(); spare > 0;)
-                if (shared->spareWorkers.compare_exchange_weak(spare, spare - 1)) return true;
-            return false;
         };
 
         for (size_t i = 0; i < steps.size() && timeLeft(end); ++i) {
@@ -1064,7 +1213,8 @@ struct ApplicationWalk::Explorer {
             }
             Child child;
             child.step = i;
-            child.worker = takeWorker();
+            // Going deep, one control after the other, in order: the first that leads on is followed.
+            child.worker = !limits.depthFirst && takeWorker();
             child.pid = forkChild(child.worker, [&, i] {
                 ::close(report[0]);
                 ::close(go[1]);
@@ -1108,19 +1258,24 @@ struct ApplicationWalk::Explorer {
             const int64_t now = steadyNow();
             const int64_t until = std::min(end, shared->deadline.load());
             const size_t sharing = child.newScreen ? 1 : waiting.size() - k;
-            Go told{now + (until - now) / static_cast<int64_t>(sharing), takeWorker()};
-            child.worker = told.worker;
-            const bool sent = writeAll(child.go, &told, sizeof told);
-            closeFd(child.go);
-            if (!sent && child.worker) shared->spareWorkers.fetch_add(1), child.worker = false;
-            if (child.worker)
-                exploring.push_back(child);
-            else
-                waitFor(child, 0);
+            goOn(child, now + (until - now) / static_cast<int64_t>(sharing));
         }
         sweep(exploring, true);
     }
 };
+
+Limits firstStartLimits(Limits limits) {
+    // From the launch to the first primary view the pages are a dozen steps and more.
+    limits.maxDepth += 12;
+    limits.cellsPerList = 1;
+    // The account page alone is met filled in, with the terms ticked, in the log-in section...
+    limits.variantsPerScreen += 6;
+    // Every state new to the walk is explored at once, with all the time left: the next page is what
+    // matters, not the breadth of each (the account page filled in, then the terms ticked, then the account
+    // made: each a state of the same page).
+    limits.depthFirst = true;
+    return limits;
+}
 
 ApplicationWalk::ApplicationWalk(Limits limits) : limits_(limits) {}
 ApplicationWalk::~ApplicationWalk() {
@@ -1151,8 +1306,6 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     // own folder.
     device::ShareSheet::setMailProgramForTesting("true");
     device::ShareSheet::setSaveFolderForTesting(c.folder.root() / "saved");
-    // Onboarding is behind this person: the application starts on its main screen.
-    base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
     views::Storyboard::setInstantiationObserver([&c](const std::string& storyboard,
                                                      const std::string& identifier,
                                                      views::ViewController& controller) {
@@ -1161,22 +1314,6 @@ Findings ApplicationWalk::run(const std::string& pictures) {
         if (made.controller.lock() != owner) made = {owner, {}};
         made.scenes.push_back(storyboard + "/" + identifier);
     });
-    views::AnimationEngine::shared().reset();
-    views::Application::shared().reset();
-    c.delegate = std::make_shared<murvel::AppDelegate>();
-    views::ApplicationLaunch(c.delegate, "Main");
-    // The launch screen, the sign-in, the first screen's data and the first look for new topics (5 s after
-    // the application became active): what every path starts from.
-    settle(8);
-
-    for (const auto& [storyboard, identifier] : views::Storyboard::registeredScenes())
-        findings.registeredScenes.insert(storyboard + "/" + identifier);
-    for (const auto& text : c.loggedSince(0)) findings.logged.push_back({text, {}});
-    auto start = c.look();
-    findings.screens[start.screen] = {};
-    for (const auto& scene : start.scenes) findings.scenes.emplace(scene, Path{});
-    Context::picture(pictures, {});
-
     // The record every process appends to, and the memory they share.
     const auto recordFile = c.folder.root() / "walk-record";
     outputFd = ::open(recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
@@ -1184,13 +1321,31 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     if (outputFd < 0 || memory == MAP_FAILED) throw std::runtime_error("the walk cannot keep its record");
     shared = new (memory) Shared();
     shared->spareWorkers = static_cast<int>(limits_.parallel) - 1;
-    shared->deadline = steadyNow() + static_cast<int64_t>(limits_.maxSeconds * 1e9);
-    bool added = false;
-    Shared::slot(shared->states, c.stateKey(start, limits_), added);
-    shared->screenVisits[Shared::slot(shared->screens, mix(0, start.screen), added)] = 1;
+    walkBegan = steadyNow();
+    shared->deadline = walkBegan + static_cast<int64_t>(limits_.maxSeconds * 1e9);
 
-    Explorer explorer{c, limits_, pictures};
-    explorer.explore({}, start, shared->deadline.load());
+    // The first start walks beside the start signed in, in a process of its own that holds a worker (when
+    // one is spare).
+    const Path firstStart{Step{Step::Begin, {}, "", "first start, no account"}};
+    const Limits firstStartBounds = firstStartLimits(limits_);
+    pid_t firstStartWalk = -1;
+    if (limits_.firstStart && limits_.parallel > 1) {
+        shared->spareWorkers.fetch_sub(1);
+        firstStartWalk = forkChild(true, [&] {
+            Explorer{c, firstStartBounds, pictures}.startAndExplore(firstStart);
+        });
+        if (firstStartWalk < 0) shared->spareWorkers.fetch_add(1);
+    }
+    Explorer{c, limits_, pictures}.startAndExplore({});
+    if (firstStartWalk > 0) {
+        int status = 0;
+        while (::waitpid(firstStartWalk, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (auto how = howEnded(status, limits_.stepSeconds); !how.empty())
+            emit("X\t" + encode(firstStart) + "\t" + how);
+    }
+    for (const auto& [storyboard, identifier] : views::Storyboard::registeredScenes())
+        findings.registeredScenes.insert(storyboard + "/" + identifier);
     findings.stepsTried = shared->steps.load();
     ::close(outputFd);
     outputFd = -1;
@@ -1201,7 +1356,6 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     std::ifstream record(recordFile);
     std::set<std::pair<std::string, std::string>> unchangedSeen;
     std::set<std::string> loggedSeen;
-    for (const auto& entry : findings.logged) loggedSeen.insert(entry.text);
     // Paths found later may be longer than one found first by another process: the shortest is kept.
     auto keepShortest = [](std::map<std::string, Path>& map, const std::string& key, const Path& path) {
         auto [it, isNew] = map.emplace(key, path);

@@ -10,13 +10,17 @@
 // states claimed, the screens seen and a record of what each step did (memory mapped shared, a file appended
 // to); a few run side by side. A child that crashes (or that a sanitizer stops) is a finding with its path.
 //
+// Two starts are walked side by side, sharing all of that: the device that has been set up, signed in to the
+// sample account, explored breadth first; and a first start with no account, in a process of its own,
+// explored depth first through the onboarding's line of pages (its account made on the way).
+//
 // Controls are found generically: the visible, touchable views of the front window that are controls, cells
 // (the first few of each list) or carry a tap or long-press recognizer, each touched at a point where the
 // window's hit test lands on it. Besides touches a person writes into the empty fields of a screen, answers
 // the system's message box by each of its buttons and reads on down a list longer than it shows. A scene is
-// reached when a controller made from it is visible. A step changed something when the views shown (their
-// places, texts and states) or the composed picture differ from before and from what time alone makes of the
-// screen.
+// reached when a controller made from it is visible on the screen. A step changed something when the views
+// shown (their places, texts and states) or the composed picture differ from before and from what time alone
+// makes of the screen.
 #pragma once
 
 #include <cstddef>
@@ -37,12 +41,14 @@ struct Step {
     // field of the screen typed into with what a person would write there (an e-mail address, a password,
     // a name, a search word), ended with the keyboard's own key. Answer: the message box on screen answered
     // by the button titled `hitClass`. Scroll: the list at `point` dragged up by most of its height (the
-    // cards further down, which a screen's first rows do not show).
-    enum Kind { Tap, LongPress, Away, Keys, Fill, Answer, Scroll };
+    // cards further down, which a screen's first rows do not show). Begin: the application started in
+    // another state than signed in (the first step of such a path; never taken).
+    enum Kind { Tap, LongPress, Away, Keys, Fill, Answer, Scroll, Begin };
     Kind kind = Tap;
     gfx::Point point;      // in the window (Tap, LongPress)
     std::string hitClass;  // the class the window's hit test lands on there; the keys' titles (Keys)
     std::string label;     // what a person would call it
+    uint64_t shows = 0;    // what the control showed of its state when it was found (see shownState)
 };
 using Path = std::vector<Step>;
 
@@ -59,7 +65,23 @@ struct Limits {
     size_t parallel = 3;        // processes at work at once
     double maxSeconds = 45;     // no step is begun after this much time of the walk
     unsigned stepSeconds = 25;  // a step not ended within this time is reported as such
+    // A new screen that offers no more controls than this is explored as soon as it is reached, before the
+    // other controls of the screen that led to it: a long, narrow path (the steps of deleting the account)
+    // goes on to its end instead of waiting behind the breadth of every screen on the way.
+    size_t narrowControls = 4;
+    double narrowSeconds = 8;  // the time such a screen is explored for at once, at most
+    // Every state new to the walk is explored as soon as it is reached, with all the time left (depth first).
+    bool depthFirst = false;
+    // Besides the start signed in, a first start with no account (a fresh home with a pictures folder),
+    // walked in a process of its own beside the other: its onboarding is a line of pages, walked deep and
+    // narrow (see firstStartLimits).
+    bool firstStart = true;
 };
+
+// The bounds of the first start's walk: the onboarding's pages one after the other, each page's controls
+// tried (the account is made, the terms ticked, sources turned on, questions answered on the way), few cells
+// of a list, and every new page explored at once.
+Limits firstStartLimits(Limits limits);
 
 struct Findings {
     // Each screen (the controllers a touch reaches) reached, with the first path to it.

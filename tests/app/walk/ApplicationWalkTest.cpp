@@ -50,6 +50,8 @@ const std::vector<Allowed> loggedAllowed = {
      "the root container notes a scroll of a list too short to move the bars, in its own words"},
     {"Help: the film cannot be played here",
      "no film player in the headless walk: the help screen says so plainly"},
+    {"Onboarding: the introduction video cannot be played",
+     "no film player in the headless walk: the welcome page says so plainly"},
 };
 
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
@@ -61,9 +63,10 @@ const std::vector<Allowed> pendingMends = {
 };
 
 // The walk is bounded (see walk::Limits): within the test phase's budget on a loaded machine it reaches the
-// side menu's screens, the primary views and the first screens behind them, not yet every scene (given a few
-// minutes, MURVEL_WALK_SECONDS=240, it reaches the account screens with the deletion's three steps, the PIN
-// set and its lock, the pinmark screens, people, the action wheel and help's too). Until it reaches every
+// side menu's screens, the primary views and the first screens behind them, and the onboarding's pages of a
+// first start, not yet every scene (given a few minutes, MURVEL_WALK_SECONDS=240, it reaches the account
+// screens with the deletion's steps, the PIN set and its lock, the pinmark screens, people, the action wheel
+// and help's too). Until it reaches every
 // scene within its budget, the scenes it leaves are printed rather than failed, and so are the steps that did
 // not end within a child's time limit (printed with their path: a step that never settles is worth a look),
 // and the touches that changed nothing (which of them the walk meets depends on how far it got in its time).
