@@ -170,14 +170,28 @@ httplib::TaskQueue* Connections::newWorkers() {
     return new Workers(*this, std::max(1, limits_.workers), limits_.maxWorkers);
 }
 
+int Connections::slotIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, &Connections::onFree);
+    return index;
+}
+
 void Connections::watch(SSL_CTX* context) {
+    slotIndex();
     SSL_CTX_set_info_callback(context, &Connections::onInfo);
 }
 
 void Connections::onInfo(const SSL* ssl, int where, int) {
     // The handshake starts on the worker that took the connection: from here on it has a deadline.
     if (!(where & SSL_CB_HANDSHAKE_START) || !current.owner) return;
-    current.owner->connected(*static_cast<Slot*>(current.slot), SSL_get_fd(ssl));
+    auto* slot = static_cast<Slot*>(current.slot);
+    SSL_set_ex_data(const_cast<SSL*>(ssl), slotIndex(), slot);
+    current.owner->connected(*slot, SSL_get_fd(ssl));
+}
+
+void Connections::onFree(void*, void* slot, CRYPTO_EX_DATA*, int, long, void*) {
+    // Called for every TLS object freed in the process (clients' too); only a connection's names a slot, and
+    // it is freed on the worker that served it.
+    if (slot && current.owner && current.slot == slot) current.owner->released(*static_cast<Slot*>(slot));
 }
 
 void Connections::connected(Slot& slot, int fd) {
@@ -192,6 +206,13 @@ void Connections::connected(Slot& slot, int fd) {
     slot.ready = Clock::now();
     slot.deadline = slot.ready + limits_.headerTimeout;
     slot.timed = true;
+}
+
+void Connections::released(Slot& slot) {
+    // The socket is closed next: from here on its number may be given to another connection.
+    std::lock_guard lock(mutex_);
+    slot.fd = -1;
+    slot.timed = false;
 }
 
 void Connections::finished(Slot& slot) {
@@ -252,8 +273,9 @@ void Connections::run() {
         auto now = Clock::now();
         for (Slot* s : slots_) {
             if (s->fd < 0 || !s->timed || now < s->deadline) continue;
-            // The worker closes the socket itself once its read fails; the inode check keeps a number that
-            // was closed and given to a new connection in the meantime from being shut down.
+            // The worker closes the socket itself once its read fails, after the slot has let go of the
+            // number (released); the inode check is a second guard against shutting down a number given to
+            // a new connection in the meantime.
             if (inodeOf(s->fd) == s->inode) ::shutdown(s->fd, SHUT_RDWR);
             s->timed = false;
         }

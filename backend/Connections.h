@@ -62,7 +62,7 @@ public:
 
 private:
     struct Slot {
-        int fd = -1;
+        int fd = -1;  // the connection's socket while it is open
         ino_t inode = 0;
         bool refuse = false;
         bool timed = false;
@@ -71,9 +71,14 @@ private:
     class Workers;
 
     void connected(Slot& slot, int fd);
+    void released(Slot& slot);  // its TLS object is freed: the socket is about to be closed
     void finished(Slot& slot);
     void run();
     static void onInfo(const SSL* ssl, int where, int ret);
+    // A connection's TLS object carries its worker's slot under this index; OpenSSL calls onFree when the
+    // server frees that object, which it does before it closes the socket.
+    static int slotIndex();
+    static void onFree(void* parent, void* slot, CRYPTO_EX_DATA* data, int index, long argl, void* argp);
 
     ServiceLimits limits_;
     mutable std::mutex mutex_;

@@ -106,7 +106,7 @@ void PreferencesManager::start() {
 // --- Fetching ---
 
 void PreferencesManager::fetch() {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     if (retriever_) return;
     auto request = BackendCommands::preferences();
     std::weak_ptr<PreferencesManager> weak = weak_from_this();
@@ -131,6 +131,9 @@ void PreferencesManager::fetch() {
         }
         self->fetchFailed(identity);
     });
+    // Started outside the lock: a request may post notifications as it starts (an expired session), and
+    // their observers may take the lock on another thread while this one waits for the list they are in.
+    guard.unlock();
     request->fetch();
 }
 

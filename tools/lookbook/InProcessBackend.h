@@ -14,6 +14,7 @@
 #include "InProcessTransport.h"
 #include "LoginController.h"
 #include "LookBook.h"
+#include "PrimaryViewStandIns.h"
 #include "Providers/ProvidersManager.h"
 #include "SampleArchive.h"
 #include "Vello/BackendURL.h"
@@ -111,6 +112,7 @@ public:
         views::Storyboard::clearRegistry();
         murvel::MainStoryboard::registerScenes();
         if (install) install();
+        murvel::test::registerPrimaryViewStandIns();
         stage.window->setRootViewController(
             views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
         stage.runUntilIdle();

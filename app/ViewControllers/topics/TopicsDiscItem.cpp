@@ -368,10 +368,6 @@ void TopicsDiscItem::loadProviderImages() {
 
 // ---- covers ----
 
-bool TopicsDiscItem::allImagesLoaded() const {
-    return !images.empty() && images.front().image != nullptr;
-}
-
 void TopicsDiscItem::releaseCover() {
     for (auto& image : images) image.image.reset();
     coverReleased_ = true;
@@ -393,46 +389,46 @@ void TopicsDiscItem::redrawDiscs() {
     if (infoDisc) infoDisc->setImage(createInfoDiscWithTitle(title(), dentCount, size));
 }
 
-void TopicsDiscItem::loadImages() {
+void TopicsDiscItem::loadCover() {
     coverReleased_ = false;
-    std::weak_ptr<TopicsDiscItem> weak = self();
-    // The disc shows the first cover only: the others are not fetched nor decoded.
-    for (std::size_t i = 0; i < std::min<std::size_t>(images.size(), 1); ++i) {
-        std::string digest = images[i].imageDigest.value_or("");
-        auto cached = digest.empty() ? nullptr : topicCoverCache().find(digest);
-        if (cached) {
-            images[i].image = cached;
-            if (allImagesLoaded() && !photoDisc) updatePhotoDiscAnimated();
-            continue;
-        }
-        coverLoading_ = true;
-        // The cover is drawn into the disc's bitmap: decoded no larger than it fills that.
-        int side = int(std::ceil(bubbleRadius * topicDiscScale()));
-        loadTopicContent(images[i].imageURL, digest, [weak, i, digest, side](std::optional<base::Data> data) {
-            std::shared_ptr<gfx::Image> picture;
-            if (data)
-                picture = gfx::Image::fillingFromData(
-                    std::span<const std::uint8_t>(data->bytes(), data->size()), side);
-            if (!picture) {
-                base::Log::warning("Failed to retrieve topic image");
-                base::DispatchQueue::main()->async([weak] {
-                    if (auto item = weak.lock()) item->coverLoading_ = false;
-                });
-                return;
-            }
-            base::DispatchQueue::main()->async([weak, i, digest, picture] {
-                topicCoverCache().put(digest, picture);
-                auto item = weak.lock();
-                if (!item || i >= item->images.size() || item->images[i].imageDigest.value_or("") != digest)
-                    return;
-                item->coverLoading_ = false;
-                item->images[i].image = picture;
-                // A cover loaded again for a disc that shows it already changes nothing.
-                bool shown = item->photoDisc && item->photoDiscDigest == digest;
-                if (item->allImagesLoaded() && !shown) item->updatePhotoDiscAnimated();
-            });
-        });
+    // The disc shows the first cover only: the others are neither fetched nor decoded.
+    if (images.empty()) return;
+    auto& cover = images.front();
+    std::string digest = cover.imageDigest.value_or("");
+    if (auto cached = digest.empty() ? nullptr : topicCoverCache().find(digest)) {
+        cover.image = cached;
+        if (!photoDisc) updatePhotoDiscAnimated();
+        return;
     }
+    coverLoading_ = true;
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    // The cover is drawn into the disc's bitmap: decoded no larger than it fills that.
+    int side = int(std::ceil(bubbleRadius * topicDiscScale()));
+    loadTopicContent(cover.imageURL, digest, [weak, digest, side](std::optional<base::Data> data) {
+        std::shared_ptr<gfx::Image> picture;
+        if (data)
+            picture =
+                gfx::Image::fillingFromData(std::span<const std::uint8_t>(data->bytes(), data->size()), side);
+        if (!picture) {
+            base::Log::warning("Failed to retrieve topic image");
+            base::DispatchQueue::main()->async([weak] {
+                if (auto item = weak.lock()) item->coverLoading_ = false;
+            });
+            return;
+        }
+        base::DispatchQueue::main()->async([weak, digest, picture] {
+            topicCoverCache().put(digest, picture);
+            auto item = weak.lock();
+            // The topic may have been given another cover meanwhile.
+            if (!item || item->images.empty() || item->images.front().imageDigest.value_or("") != digest)
+                return;
+            item->coverLoading_ = false;
+            item->images.front().image = picture;
+            // A cover loaded again for a disc that shows it already changes nothing.
+            bool shown = item->photoDisc && item->photoDiscDigest == digest;
+            if (!shown) item->updatePhotoDiscAnimated();
+        });
+    });
 }
 
 // ---- place name ----
@@ -804,7 +800,7 @@ void TopicsDiscItem::renderTopicBubbleView() {
     disc->addSubview(button);
     topicBubbleView = disc;
     renderViewRequested = false;
-    if (reload) loadImages();
+    if (reload) loadCover();
 }
 
 // ---- animated updates ----

@@ -81,8 +81,9 @@ public:
     void fetchProviderImagesForFilter(const DentFilterPtr& filter);
     void receiveData(const base::Array& answer);
     void loadProviderImages();
-    void loadImages();
-    bool allImagesLoaded() const;
+    // Fetches and decodes the cover the disc shows (the first of `images`; the others are not loaded), from
+    // the shared cache when it is there, and puts it on the disc when it comes.
+    void loadCover();
     // Lets go of the decoded cover while the topics are not shown: the disc keeps what was drawn of it, and
     // the cover is loaded again (from the shared cache when it is still there) when the disc is drawn anew.
     void releaseCover();

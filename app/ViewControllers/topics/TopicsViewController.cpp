@@ -424,7 +424,7 @@ void TopicsViewController::receiveData(const base::Array& answer, const std::str
             if (auto topic = weak.lock()) {
                 // Only a disc drawn needs its cover now: the others load theirs when they are drawn.
                 if (topic->topicBubbleView)
-                    topic->loadImages();
+                    topic->loadCover();
                 else
                     topic->releaseCover();
                 topic->loadLocation();
@@ -603,7 +603,7 @@ void TopicsViewController::editTopicChosen(const TopicsDiscItemPtr& topic, const
         auto me = weak.lock();
         if (!success || !me) return;
         topic->updateWithTitle(title, digest == "-" ? std::nullopt : std::optional<std::string>(digest));
-        topic->loadImages();
+        topic->loadCover();
         me->topicsScrollView_->updateTopicViewAnimated(topic, true);
         me->endMultiSelect();
         if (me->presentedViewController()) me->dismiss(true);

@@ -167,7 +167,7 @@ TEST_F(TopicsDataTest, ACoverIsDecodedNoLargerThanItsDiscNeeds) {
     auto item = TopicsDiscItem::initWithZoom(0.5);
     ASSERT_TRUE(item->decodeData(dictionary(json)));
     ASSERT_EQ(item->images.size(), 1u);
-    item->loadImages();
+    item->loadCover();
     settle();
     const auto& cover = item->images[0].image;
     ASSERT_TRUE(cover);
