@@ -65,12 +65,18 @@ struct Options {
     int passes = 2;
 };
 
-double residentMegabytes() {
+// A figure of /proc/self/status in MB ("VmRSS", "RssAnon", "RssFile"...).
+double statusMegabytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
     return 0;
+}
+
+double residentMegabytes() {
+    return statusMegabytes("VmRSS");
 }
 
 // What the allocator has taken from the system and not given back (0 where it cannot tell).
@@ -153,6 +159,9 @@ public:
     // What the caches hold, in MB.
     struct Caches {
         double shownLayers = 0, unshownLayers = 0, keptBitmaps = 0;
+        // The resident size split: the process's own memory, and pages of mapped files (the program, its
+        // libraries, fonts), which other processes mapping the same files share.
+        double anonymous = 0, files = 0, bitmaps = 0, heap = 0;
         std::vector<std::pair<std::string, double>> pictures;  // the picture budget's members
     };
     struct Figures {
@@ -323,6 +332,10 @@ private:
         figures.atPeak = {double(kept.shown) / mb,
                           double(kept.unshown) / mb,
                           double(gfx::BitmapMemory::keptBytes()) / mb,
+                          statusMegabytes("RssAnon"),
+                          statusMegabytes("RssFile") + statusMegabytes("RssShmem"),
+                          double(gfx::BitmapMemory::liveBytes()) / mb,
+                          heapMegabytes(),
                           {}};
         for (const auto& [name, bytes] : gfx::ImageBudget::shared().held())
             figures.atPeak.pictures.emplace_back(name, double(bytes) / mb);
@@ -478,6 +491,10 @@ int main(int argc, char** argv) {
                     figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.keptBitmaps);
                 for (const auto& [name, mb] : c.pictures) std::printf(" %s %.1f;", name.c_str(), mb);
                 std::printf("\n");
+                std::printf(
+                    "  resident at the peak: %.1f anonymous (bitmaps alive %.1f, allocator's committed "
+                    "memory %.1f), %.1f of mapped files\n",
+                    c.anonymous, c.bitmaps, c.heap, c.files);
                 std::printf("  highest in each part (bitmaps alive, allocator's committed memory):\n");
                 for (const auto& [part, at] : figures.highest)
                     std::printf("    %-24s %6.1f  (%.1f, %.1f)\n", part.c_str(), at.resident, at.bitmaps,

@@ -849,9 +849,34 @@ void MapView::tileDrawn(const TileKey& key, double scale, std::shared_ptr<gfx::I
     drawWantedTiles();
 }
 
+void MapView::unshowTile(TileLayer& layer) {
+    layer.setHidden(true);
+    layer.setContents(nullptr);
+    layer.drawn.reset();
+    layer.sized.reset();
+    layer.sizing = {};
+    layer.setRaster(nullptr);
+}
+
+void MapView::releaseTilePictures() {
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    for (auto* layer : shownTiles_) unshowTile(*layer);
+    shownTiles_.clear();
+    tilesWanted_.clear();
+    Transaction::commit();
+    tilePicturesReleased_ = true;
+}
+
+void MapView::restoreTilePictures() {
+    if (!tilePicturesReleased_) return;
+    tilePicturesReleased_ = false;
+    updateMapLayers();
+}
+
 void MapView::updateMapLayers() {
     double width = bounds().width(), height = bounds().height();
-    if (width <= 0 || height <= 0 || !tilePlane_) return;
+    if (width <= 0 || height <= 0 || !tilePlane_ || tilePicturesReleased_) return;
     Transaction::begin();
     Transaction::setDisableActions(true);
     ++layerUse_;
@@ -982,14 +1007,7 @@ void MapView::updateMapLayers() {
     tilePlane_->setBackgroundColor(covered ? gfx::Color::clear() : mapColor(MapData::palette.water));
     // Layers no longer shown let go of their pictures (the kept ones stay in the cache).
     for (auto* layer : shownTiles_)
-        if (layer->use != layerUse_) {
-            layer->setHidden(true);
-            layer->setContents(nullptr);
-            layer->drawn.reset();
-            layer->sized.reset();
-            layer->sizing = {};
-            layer->setRaster(nullptr);
-        }
+        if (layer->use != layerUse_) unshowTile(*layer);
     shownTiles_ = std::move(shown);
     // Layers of tiles not shown for a while go.
     if (tileLayers_.size() > kTileLimit) {

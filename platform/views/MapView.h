@@ -227,6 +227,12 @@ public:
     static void setDefaultTileSource(std::shared_ptr<MapTileSource> source);
     static std::shared_ptr<MapTileSource> defaultTileSource();
 
+    // Lets go of the pictures the tile layers show, for a map that is not shown for a while (the drawn tiles
+    // stay in the cache while the picture budget allows), until restoreTilePictures shows them again or has
+    // them drawn; meanwhile the tile layers are left as they are.
+    void releaseTilePictures();
+    void restoreTilePictures();
+
     // Drawn tiles kept, those still to draw, and the layers showing tiles and names now (for tests and
     // benchmarks).
     std::size_t cachedTileCount() const { return tiles_->size(); }
@@ -255,6 +261,8 @@ private:
     std::shared_ptr<MapAnnotationView> makeView(const std::shared_ptr<MapAnnotation>& annotation);
     // Brings the tile and name layers to the camera: the layers in view placed and shown, the others hidden.
     void updateMapLayers();
+    // Hides a tile's layer and lets go of what it shows.
+    void unshowTile(TileLayer& layer);
     void placeLabels(bool shown);
     // Places the names again where they stand now (annotations came or went).
     void replaceLabels();
@@ -323,6 +331,7 @@ private:
     unsigned long layerUse_ = 0;
     double layoutWidth_ = 0;  // the world width the tiles are laid out for
     bool showsLabels_ = true;
+    bool tilePicturesReleased_ = false;
 };
 
 }  // namespace views

@@ -9,6 +9,7 @@
 
 #include "ViewsFixture.h"
 #include "base/DispatchQueue.h"
+#include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageBudget.h"
@@ -356,6 +357,45 @@ TEST_F(MapViewTest, KeptTilesTakePartInThePictureBudget) {
     EXPECT_LT(std::abs(shown.red - land.red) + std::abs(shown.green - land.green) +
                   std::abs(shown.blue - land.blue),
               0.05);
+}
+
+// A map not shown lets go of what its tile layers show and shows it again on return: from the cache while it
+// holds the tiles, else drawn anew.
+TEST_F(MapViewTest, AMapNotShownLetsItsTilePicturesGo) {
+    map->setShowsLabels(false);
+    map->setRegion({{20, 0}, {60, 60}}, false);
+    runUntilIdle();
+    std::size_t shown = map->shownTileCount();
+    ASSERT_GT(shown, 0u);
+    auto pixelsAt = [&](MapCoordinate c) {
+        gfx::BitmapContext bitmap({390, 844}, 1, true);
+        Compositor::draw(*map->layer(), bitmap);
+        gfx::Point p = map->convertCoordinate(c);
+        return bitmap.makeImage()->pixelAt(int(p.x), int(p.y));
+    };
+    gfx::Color sahara = pixelsAt({20, 0});
+    for (bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "tiles still cached" : "tiles let go of by the cache");
+        auto before = gfx::BitmapMemory::liveBytes();
+        map->releaseTilePictures();
+        EXPECT_EQ(map->shownTileCount(), 0u);
+        if (!cached) {
+            auto& budget = gfx::ImageBudget::shared();
+            std::size_t saved = budget.budget();
+            budget.setBudget(0);
+            budget.setBudget(saved);
+            EXPECT_EQ(map->cachedTileCount(), 0u);
+            EXPECT_LT(gfx::BitmapMemory::liveBytes(), before);
+        }
+        map->setRegion({{21, 0}, {60, 60}}, false);  // moves while not shown: nothing is drawn
+        runUntilIdle();
+        EXPECT_EQ(map->shownTileCount(), 0u);
+        map->setRegion({{20, 0}, {60, 60}}, false);
+        map->restoreTilePictures();
+        runUntilIdle();
+        EXPECT_EQ(map->shownTileCount(), shown);
+        EXPECT_EQ(pixelsAt({20, 0}), sahara);
+    }
 }
 
 TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {

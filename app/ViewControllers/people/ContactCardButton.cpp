@@ -1,6 +1,7 @@
 #include "ViewControllers/people/ContactCardButton.h"
 
 #include <cmath>
+#include <span>
 
 #include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
@@ -11,6 +12,7 @@
 #include "views/ImageView.h"
 #include "views/Label.h"
 #include "views/LongPressGestureRecognizer.h"
+#include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
 
 namespace murvel {
@@ -111,8 +113,11 @@ void ContactCardButton::layoutSubviews() {
 void ContactCardButton::loadImage(const std::string& url, const std::string& digest) {
     auto parsed = net::URL::parse(url);
     std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
-    auto arrived = [weak](const std::optional<base::Data>& bytes) {
-        if (auto s = weak.lock()) s->photoArrived(bytes);
+    // The photo is drawn in a disc of 0.68 of the card's height: decoded no larger than it fills that (whole
+    // before the card has a size).
+    int side = int(std::ceil(std::trunc(0.68 * bounds().height()) * views::Screen::main().scale()));
+    auto arrived = [weak, side](const std::optional<base::Data>& bytes) {
+        if (auto s = weak.lock()) s->photoArrived(bytes, side);
     };
     if (parsed) {
         ContentManager::manager().requestContentWithURL(*parsed, digest, arrived);
@@ -121,9 +126,14 @@ void ContactCardButton::loadImage(const std::string& url, const std::string& dig
     }
 }
 
-void ContactCardButton::photoArrived(const std::optional<base::Data>& bytes) {
+void ContactCardButton::photoArrived(const std::optional<base::Data>& bytes, int side) {
     // Decoded where the bytes arrive, shown on the main queue.
-    std::shared_ptr<gfx::Image> picture = bytes ? gfx::Image::decode(*bytes) : nullptr;
+    std::shared_ptr<gfx::Image> picture;
+    if (bytes && side > 0)
+        picture =
+            gfx::Image::fillingFromData(std::span<const std::uint8_t>(bytes->bytes(), bytes->size()), side);
+    else if (bytes)
+        picture = gfx::Image::decode(*bytes);
     std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
     base::DispatchQueue::main()->async([weak, picture] {
         auto s = weak.lock();

@@ -44,8 +44,9 @@ public:
 
     // Fetches the photo through the content store; it shows on the main queue (the initials hide).
     void loadImage(const std::string& url, const std::string& digest);
-    // The photo's bytes arrived (none: the download gave nothing).
-    void photoArrived(const std::optional<base::Data>& bytes);
+    // The photo's bytes arrived (none: the download gave nothing), to be decoded just large enough that its
+    // shorter side fills `side` pixels (0: whole).
+    void photoArrived(const std::optional<base::Data>& bytes, int side = 0);
 
     void buttonPressed();
     void buttonLongPressed();

@@ -90,6 +90,14 @@ void PeopleCollectionCell::layoutSubviews() {
     selectButton_->setFrame({disc.maxX() - 22, disc.minY(), 24, 24});
 }
 
+void PeopleCollectionCell::releasePicture() {
+    if (image_) image_->setImage(nullptr);
+}
+
+void PeopleCollectionCell::restorePicture() {
+    if (person_ && image_ && !image_->image()) setPerson(person_);
+}
+
 void PeopleCollectionCell::resetContent() {
     buildParts();
     person_.reset();

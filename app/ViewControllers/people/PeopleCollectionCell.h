@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ViewControllers/shared/CellPictures.h"
 #include "views/CollectionViewCell.h"
 
 namespace gfx {
@@ -22,7 +23,7 @@ namespace murvel {
 class LetterDiscView;
 class PeopleCellData;
 
-class PeopleCollectionCell : public views::CollectionViewCell {
+class PeopleCollectionCell : public views::CollectionViewCell, public PictureCell {
 public:
     static constexpr const char* ReuseIdentifier = "PeopleCell";
     static constexpr const char* NameFontName = "ProximaNova-Regular";
@@ -30,6 +31,9 @@ public:
     explicit PeopleCollectionCell(const gfx::Rect& frame = {});
 
     void resetContent();
+    // PictureCell.
+    void releasePicture() override;
+    void restorePicture() override;
     void setPerson(const std::shared_ptr<PeopleCellData>& person);
     const std::shared_ptr<PeopleCellData>& getPerson() const { return person_; }
     void setSelecting(bool selecting);

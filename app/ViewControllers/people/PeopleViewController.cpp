@@ -8,6 +8,7 @@
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeopleCollectionCell.h"
 #include "ViewControllers/people/PeopleCollectionHeader.h"
+#include "ViewControllers/shared/CellPictures.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
@@ -197,7 +198,10 @@ void PeopleViewController::viewDidLoad() {
 
 void PeopleViewController::viewWillAppear(bool animated) {
     MainViewBaseViewController::viewWillAppear(animated);
-    if (collection_) collection_->setAlpha(1);
+    if (collection_) {
+        collection_->setAlpha(1);
+        restoreCellPictures(*collection_);
+    }
 }
 
 void PeopleViewController::viewDidAppear(bool animated) {
@@ -214,6 +218,7 @@ void PeopleViewController::viewDidAppear(bool animated) {
 void PeopleViewController::viewDidDisappear(bool animated) {
     MainViewBaseViewController::viewDidDisappear(animated);
     removeLoadingMessage();
+    if (collection_) releaseCellPictures(*collection_);
 }
 
 void PeopleViewController::viewDidLayoutSubviews() {

@@ -113,6 +113,11 @@ void PlacesViewController::viewDidLoad() {
     });
 }
 
+void PlacesViewController::viewWillAppear(bool animated) {
+    MainViewBaseViewController::viewWillAppear(animated);
+    if (placesView_) placesView_->restoreTilePictures();
+}
+
 void PlacesViewController::viewDidAppear(bool animated) {
     MainViewBaseViewController::viewDidAppear(animated);
     MurvelMixpanel::trackView("places", std::nullopt, FilterManager::manager().dentFilter());
@@ -131,6 +136,8 @@ void PlacesViewController::viewDidAppear(bool animated) {
 void PlacesViewController::viewDidDisappear(bool animated) {
     MainViewBaseViewController::viewDidDisappear(animated);
     stopObserving();
+    // The map's tiles are shown again (from the cache, or drawn anew) when the places show again.
+    if (placesView_) placesView_->releaseTilePictures();
 }
 
 void PlacesViewController::stopObserving() {

@@ -143,6 +143,14 @@ void TagCollectionCell::setHighlighted(bool highlighted) {
     setNeedsDisplay();
 }
 
+void TagCollectionCell::releasePicture() {
+    if (image_) image_->setImage(nullptr);
+}
+
+void TagCollectionCell::restorePicture() {
+    if (tagData_ && image_ && !image_->image()) setPerson(tagData_);
+}
+
 void TagCollectionCell::resetContent() {
     build();
     tagData_.reset();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "ViewControllers/shared/CellPictures.h"
 #include "views/CollectionViewCell.h"
 
 namespace gfx {
@@ -24,7 +25,7 @@ class LetterDiscView;
 class TagCollectionCell;
 class TagCellData;
 
-class TagCollectionCell : public views::CollectionViewCell {
+class TagCollectionCell : public views::CollectionViewCell, public PictureCell {
 public:
     static constexpr const char* ReuseIdentifier = "TagsCell";
     static constexpr const char* WhoIsThisValue = "murvel:who-is-this?";
@@ -32,6 +33,9 @@ public:
     TagCollectionCell();
 
     void resetContent();
+    // PictureCell.
+    void releasePicture() override;
+    void restorePicture() override;
     void setPerson(const std::shared_ptr<TagCellData>& item);
     void setPlaceholderData();
     void setPersonData(const TagCellData& item, const std::shared_ptr<gfx::Image>& picture);

@@ -6,6 +6,7 @@
 
 #include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
+#include "ViewControllers/shared/CellPictures.h"
 #include "ViewControllers/tags/TagCollectionCell.h"
 #include "ViewControllers/tags/TagCollectionHeader.h"
 #include "base/Clock.h"
@@ -244,7 +245,10 @@ void TagViewController::viewDidLoad() {
 }
 
 void TagViewController::viewWillAppear(bool) {
-    if (collection_) collection_->setAlpha(1);
+    if (collection_) {
+        collection_->setAlpha(1);
+        restoreCellPictures(*collection_);
+    }
 }
 
 void TagViewController::viewDidAppear(bool) {
@@ -260,6 +264,7 @@ void TagViewController::viewDidAppear(bool) {
 void TagViewController::viewDidDisappear(bool) {
     if (auto* host = primaryHost()) host->setWaiting(false);
     removeLoadingMessage();
+    if (collection_) releaseCellPictures(*collection_);
 }
 
 void TagViewController::viewDidLayoutSubviews() {

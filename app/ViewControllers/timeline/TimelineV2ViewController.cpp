@@ -283,6 +283,16 @@ void TimelineV2ViewController::viewDidLayoutSubviews() {
     activityIndicator_->setCenter(centre);
 }
 
+void TimelineV2ViewController::viewWillAppear(bool animated) {
+    MainViewBaseViewController::viewWillAppear(animated);
+    if (timelineView_) timelineView_->restorePictures();
+}
+
+void TimelineV2ViewController::viewDidDisappear(bool animated) {
+    MainViewBaseViewController::viewDidDisappear(animated);
+    if (timelineView_) timelineView_->releasePictures();
+}
+
 void TimelineV2ViewController::viewDidAppear(bool animated) {
     MainViewBaseViewController::viewDidAppear(animated);
     MurvelMixpanel::trackView("timeline", std::nullopt, FilterManager::manager().dentFilter());

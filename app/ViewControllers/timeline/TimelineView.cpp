@@ -480,6 +480,34 @@ void TimelineView::updatePhotoForItem(const TimelineDiscItemPtr& item, std::shar
     wake();
 }
 
+void TimelineView::releasePictures() {
+    for (const auto& disc : discs_) {
+        disc->photoImage.reset();
+        if (disc->finalIconLayer) disc->finalIconLayer->setContents(nullptr);
+        if (disc->finalPhotoLayer) disc->finalPhotoLayer->setContents(nullptr);
+    }
+    picturesReleased_ = true;
+}
+
+void TimelineView::restorePictures() {
+    if (!picturesReleased_) return;
+    picturesReleased_ = false;
+    WithoutActions quiet;
+    auto delegate = dataDelegate.lock();
+    for (const auto& disc : discs_) {
+        double side = 2 * disc->wantedRadius();
+        if (disc->finalIconLayer && !disc->finalIconLayer->contents())
+            disc->finalIconLayer->setContents(disc->finalizeIconWithSize({side, side}));
+        if (!disc->finalPhotoLayer || disc->finalPhotoLayer->contents()) continue;
+        if (!disc->photoImage && delegate) {
+            disc->imageLoadRequestTime = 0;  // fetched again if the cache let it go
+            disc->photoImage = delegate->requestPhotoForItem(*this, disc);
+        }
+        disc->finalPhotoLayer->setContents(disc->photoImage ? disc->finalizeDiscImageWithSize({side, side})
+                                                            : disc->finalizeIconWithSize({side, side}));
+    }
+}
+
 void TimelineView::layoutSubviews() {
     views::View::layoutSubviews();
     if (!isSetUp_) return;

@@ -98,6 +98,11 @@ public:
     void setContentInset(const gfx::EdgeInsets& insets, bool animated);
     void updateData(std::vector<TimelineDiscItemPtr> discs, int level, base::Date period);
     void updatePhotoForItem(const TimelineDiscItemPtr& item, std::shared_ptr<gfx::Image> photo);
+    // While the timeline is not shown its discs hold no pictures: the drawn discs and the decoded photos go
+    // (the photos stay in the shared cache while its budget allows), and come back before it shows again. A
+    // photo no longer cached is loaded again; its disc shows the category's icon until it comes.
+    void releasePictures();
+    void restorePictures();
     // The axis positions of the latest and the earliest record (the latest is the smaller position). A drag
     // or a fling stops where the latest record reaches the top of the visible area, or the earliest its
     // bottom, less `RangeMargin`; when the whole range fits on the screen, where either would leave it.
@@ -199,6 +204,7 @@ private:
     double contentOffsetAdjustment_ = 0;
     gfx::Rect currentFrame_;
     bool isSetUp_ = false;
+    bool picturesReleased_ = false;
     bool isAnimating_ = false, isAutoZooming_ = false, isPinching_ = false, isScrolling_ = false;
     bool leftRight_ = false;
     int framesSinceChange_ = 0;

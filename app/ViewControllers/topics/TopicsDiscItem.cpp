@@ -375,6 +375,7 @@ void TopicsDiscItem::releaseCover() {
 
 void TopicsDiscItem::releaseDrawnDiscs() {
     if (coloredDisc) coloredDisc->setImage(nullptr);
+    if (photoDisc) photoDisc->setImage(nullptr);
     if (infoDisc) infoDisc->setImage(nullptr);
     discsReleased_ = true;
 }
@@ -384,8 +385,24 @@ void TopicsDiscItem::redrawDiscs() {
     discsReleased_ = false;
     gfx::Size size{bubbleRadius, bubbleRadius};
     // The notch was punched where the disc has its badge.
-    if (coloredDisc)
-        coloredDisc->setImage(createColoredDisc(defaultColor(), size, badgeImageView != nullptr));
+    bool notch = badgeImageView != nullptr;
+    if (coloredDisc) coloredDisc->setImage(createColoredDisc(defaultColor(), size, notch));
+    if (photoDisc) {
+        std::shared_ptr<gfx::Image> cover;
+        if (!images.empty()) {
+            cover = images.front().image;
+            if (!cover && photoDiscDigest)
+                cover = images.front().image = topicCoverCache().find(*photoDiscDigest);
+        }
+        if (cover) {
+            photoDisc->setImage(createPhotoDisc(defaultColor(), cover, size, notch));
+        } else {
+            photoDisc->removeFromSuperview();
+            photoDisc.reset();
+            photoDiscDigest.reset();
+            if (!coverLoading_) loadImages();
+        }
+    }
     if (infoDisc) infoDisc->setImage(createInfoDiscWithTitle(title(), dentCount, size));
 }
 

@@ -87,8 +87,9 @@ public:
     // Lets go of the decoded cover while the topics are not shown: the disc keeps what was drawn of it, and
     // the cover is loaded again (from the shared cache when it is still there) when the disc is drawn anew.
     void releaseCover();
-    // Lets go of the disc's colour and title pictures while the topics are not shown (they are drawn again
-    // from what the item holds, without waiting for anything: redrawDiscs, before the topics show again).
+    // Lets go of the disc's colour, photo and title pictures while the topics are not shown (redrawDiscs,
+    // before the topics show again, draws them from what the item holds, the photo from the shared cover
+    // cache; a cover no longer there is loaded again and fades in when it comes).
     void releaseDrawnDiscs();
     void redrawDiscs();
     void loadLocation();

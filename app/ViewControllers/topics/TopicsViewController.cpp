@@ -305,8 +305,8 @@ void TopicsViewController::viewDidDisappear(bool animated) {
     MainViewBaseViewController::viewDidDisappear(animated);
     visible_ = false;
     topicsScrollView_->stopPhysicsEngine();
-    // The discs keep their photos; the decoded covers go until a disc is drawn anew, and the discs' colour
-    // and title pictures until the topics show again.
+    // The decoded covers go until a disc is drawn anew, and the discs' colour, photo and title pictures until
+    // the topics show again.
     for (const auto& [category, topics] : topicsDataSets_)
         for (const auto& topic : topics) {
             topic->releaseCover();

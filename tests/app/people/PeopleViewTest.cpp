@@ -451,6 +451,25 @@ TEST_F(PeopleCellTest, ALatePictureForAnotherPersonChangesNothingAndThePopHappen
     EXPECT_EQ(PeopleCollectionCell::popDelayForDraw(2147483646), 0.3);
 }
 
+// A view not shown lets go of its cells' pictures; before it shows, each cell takes its picture again, at
+// once while the shared cache still has it.
+TEST_F(PeopleCellTest, ACellLetsItsPictureGoAndShowsItAgainFromTheCache) {
+    auto cell = std::make_shared<PeopleCollectionCell>(gfx::Rect{0, 0, 78, 92});
+    cell->layoutSubviews();
+    auto anna = PeopleCellData::PeopleCellDataWithData(
+        *base::Json::parse(person(1, "A", true)).value().getDictionary());
+    auto picture = gfx::Image::create(156, 156);
+    anna->setCachedImage(picture);
+    cell->setPerson(anna);
+    ASSERT_EQ(cell->image()->image(), picture);
+    cell->releasePicture();
+    EXPECT_FALSE(cell->image()->image());
+    cell->restorePicture();
+    EXPECT_EQ(cell->image()->image(), picture);
+    EXPECT_EQ(cell->image()->alpha(), 1);
+    EXPECT_EQ(cell->name()->text(), "Person 1");
+}
+
 class PeopleLoadingTest : public support::ManualClockFixture {};
 
 TEST_F(PeopleLoadingTest, SilhouetteGeometryFromTheTemplateOrTheDefaults) {

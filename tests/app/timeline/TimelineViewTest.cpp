@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
 #include "ViewControllers/timeline/TimelineView.h"
@@ -36,8 +37,13 @@ public:
     void requestDataForLevel(TimelineView&, int level, base::Date period) override {
         requests.push_back({level, period});
     }
-    std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView&, const TimelineDiscItemPtr&) override {
-        return nullptr;
+    // Photos at hand by digest; every request is counted.
+    std::map<std::string, std::shared_ptr<gfx::Image>> photos;
+    int photoRequests = 0;
+    std::shared_ptr<gfx::Image> requestPhotoForItem(TimelineView&, const TimelineDiscItemPtr& item) override {
+        ++photoRequests;
+        auto found = item->imageDigest ? photos.find(*item->imageDigest) : photos.end();
+        return found != photos.end() ? found->second : nullptr;
     }
     void dataItemShortPressed(TimelineView&, const TimelineDiscItemPtr& item) override {
         shortPressed.push_back(item);
@@ -570,6 +576,42 @@ TEST(TimelineScreen, DiscsFromAnAnswer) {
     EXPECT_FALSE(discs[1]->dentFilter());
     EXPECT_TRUE(TimelineV2ViewController::discsFromAnswer(base::Value(base::Dictionary{}), 1).empty());
     EXPECT_TRUE(TimelineV2ViewController::discsFromAnswer(std::nullopt, 1).empty());
+}
+
+// A timeline not shown holds no pictures: its discs' drawings and decoded photos go, and are drawn again
+// before it shows; a photo no longer at hand is asked for again, the category's icon standing in until it
+// comes.
+TEST_F(TimelineViewTest, ATimelineNotShownLetsItsPicturesGoAndDrawsThemAgain) {
+    view->setPosition(local(2015, 3, 15), 1e-4, 0.5, true);
+    auto photo = gfx::Image::create(120, 120);
+    delegate->photos["d1"] = photo;
+    auto withPhoto = cluster(local(2015, 3, 1), 1, 40, "media");
+    withPhoto->imageURL = "https://example.com/1";
+    withPhoto->imageDigest = "d1";
+    auto plain = cluster(local(2015, 5, 1), 1);
+    view->updateData({withPhoto, plain}, 1, local(2015, 1, 1));
+    frames(60);
+    ASSERT_TRUE(withPhoto->finalPhotoLayer && withPhoto->finalPhotoLayer->contents());
+    ASSERT_TRUE(plain->finalIconLayer && plain->finalIconLayer->contents());
+    const auto drawnSize = withPhoto->finalPhotoLayer->contents()->size();
+    for (bool atHand : {true, false}) {
+        SCOPED_TRACE(atHand ? "photo still cached" : "photo let go of by the cache");
+        view->releasePictures();
+        EXPECT_FALSE(withPhoto->photoImage);
+        EXPECT_FALSE(withPhoto->finalPhotoLayer->contents());
+        EXPECT_FALSE(plain->finalIconLayer->contents());
+        if (!atHand) delegate->photos.clear();
+        delegate->photoRequests = 0;
+        view->restorePictures();
+        EXPECT_EQ(delegate->photoRequests, 1);
+        EXPECT_EQ(withPhoto->photoImage, atHand ? photo : nullptr);
+        ASSERT_TRUE(withPhoto->finalPhotoLayer->contents());
+        EXPECT_EQ(withPhoto->finalPhotoLayer->contents()->size(), drawnSize);
+        EXPECT_TRUE(plain->finalIconLayer->contents());
+    }
+    // The photo asked for again takes its disc's place when it comes.
+    view->updatePhotoForItem(withPhoto, photo);
+    EXPECT_EQ(withPhoto->photoImage, photo);
 }
 
 class TimelineScreenTest : public support::ManualClockFixture {};

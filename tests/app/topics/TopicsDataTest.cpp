@@ -590,9 +590,9 @@ TEST_F(TopicsViewTest, ATapExploresAndAnExploredDiscHasNoBadge) {
 }
 
 // A disc shows its first cover, decoded just large enough for the disc: the others are never fetched. Leaving
-// the view lets the decoded covers go while the discs keep their photos (their colour and title pictures go
-// too, drawn again before the view shows); a disc drawn anew takes its cover from the shared cache, or loads
-// it again.
+// the view lets the decoded covers and the discs' colour, photo and title pictures go; they are drawn again
+// before the view shows, the photo from the shared cache, or once its cover is loaded again; a disc drawn
+// anew takes its cover from the shared cache, or loads it again.
 TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
     topicsAnswer = "[" +
                    topicJson("a", "explored",
@@ -619,16 +619,26 @@ TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
     EXPECT_EQ(topic->images[0].image->pixelHeight(), int(topic->bubbleRadius));  // the disc's side
     ASSERT_TRUE(topic->photoDisc);
 
-    disappear();
-    EXPECT_FALSE(topic->images[0].image);
-    ASSERT_TRUE(topic->photoDisc);
-    EXPECT_TRUE(topic->photoDisc->image());
-    EXPECT_FALSE(topic->coloredDisc->image());
-    EXPECT_FALSE(topic->infoDisc->image());
-    appear();  // drawn again before the view shows
-    ASSERT_TRUE(topic->coloredDisc->image());
-    EXPECT_EQ(topic->coloredDisc->image()->pixelWidth(), int(topic->bubbleRadius));
-    EXPECT_TRUE(topic->infoDisc->image());
+    for (bool cached : {true, false}) {
+        SCOPED_TRACE(cached ? "cover still cached" : "cover let go of by the cache");
+        disappear();
+        EXPECT_FALSE(topic->images[0].image);
+        ASSERT_TRUE(topic->photoDisc);
+        EXPECT_FALSE(topic->photoDisc->image());
+        EXPECT_FALSE(topic->coloredDisc->image());
+        EXPECT_FALSE(topic->infoDisc->image());
+        if (!cached) TopicsDiscItem::clearImageCache();
+        asked.clear();
+        appear();  // drawn again before the view shows
+        ASSERT_TRUE(topic->coloredDisc->image());
+        EXPECT_EQ(topic->coloredDisc->image()->pixelWidth(), int(topic->bubbleRadius));
+        EXPECT_TRUE(topic->infoDisc->image());
+        EXPECT_EQ(asked.size(), cached ? 0u : 1u);
+        settle();
+        ASSERT_TRUE(topic->photoDisc);
+        ASSERT_TRUE(topic->photoDisc->image());
+        EXPECT_EQ(topic->photoDisc->image()->pixelWidth(), int(topic->bubbleRadius));
+    }
     asked.clear();
     topic->renderTopicBubbleView();
     EXPECT_TRUE(asked.empty());
