@@ -274,6 +274,10 @@ ProviderTypePtr ProvidersManager::providerForProviderUuid(const std::string& uui
     return nullptr;
 }
 
+ProviderTypePtr ProvidersManager::providerTypeOfDent(const Dent& dent) const {
+    return ProviderType::ofDent(providerTypes_, dent);
+}
+
 std::vector<base::Value> ProvidersManager::allPassiveProviders() const {
     std::vector<base::Value> ids;
     for (const auto& type : providerTypes_) ids.push_back(type->identity());

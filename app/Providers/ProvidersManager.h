@@ -125,6 +125,8 @@ public:
         return passiveProviderForId(identity);
     }
     ProviderTypePtr providerForProviderUuid(const std::string& uuid) const;
+    // The listed type that made a record (see ProviderType::ofDent), or nothing.
+    ProviderTypePtr providerTypeOfDent(const Dent& dent) const;
     std::vector<base::Value> allPassiveProviders() const;
     bool anyFailedProvider() const;
     const std::vector<UserProviderPtr>& userProviders() const { return userProviders_; }

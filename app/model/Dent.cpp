@@ -24,6 +24,7 @@
 #include "model/DentFilter.h"
 #include "model/HTMLColor.h"
 #include "model/MimeEncodedWord.h"
+#include "model/ProviderType.h"
 
 namespace murvel {
 
@@ -810,8 +811,29 @@ void Dent::requestFullsizeImageWithCompletion(DentImageCompletion completion) {
     if (!requestImage(contentURL(), digest(), answer) && completion) completion(nullptr, self);
 }
 
+namespace {
+
+Dent::ProviderTypeFinder& providerTypeFinderHook() {
+    static Dent::ProviderTypeFinder finder;
+    return finder;
+}
+
+}  // namespace
+
+void Dent::setProviderTypeFinder(ProviderTypeFinder finder) {
+    providerTypeFinderHook() = std::move(finder);
+}
+
 void Dent::requestProviderTypeIconWithCompletion(DentImageCompletion completion) {
     auto self = sharedSelf();
+    if (const auto& finder = providerTypeFinderHook()) {
+        if (auto type = finder(*this)) {
+            if (auto mark = type->bundledImage()) {
+                if (completion) completion(mark, self);
+                return;
+            }
+        }
+    }
     auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
         if (completion) completion(image, self);
     };

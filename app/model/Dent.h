@@ -33,6 +33,7 @@ namespace murvel {
 
 class DentContentProvider;
 class DentFilter;
+class ProviderType;
 
 class Dent : public base::KeyValueObservable, public WheelActionItem {
 public:
@@ -86,8 +87,14 @@ public:
     void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
     // The content object ("contentURL", "digest") as a picture; nothing without those keys.
     void requestFullsizeImageWithCompletion(DentImageCompletion completion);
-    // The icon of the record's kind of source ("providerTypeImageURL", "providerTypeImageDigest").
+    // The icon of the record's kind of source: the service's own mark, at once, when the application knows
+    // the record's provider type and ships a mark for it; else the object at "providerTypeImageURL" with
+    // "providerTypeImageDigest" (on the main queue); nothing, at once, without those keys.
     void requestProviderTypeIconWithCompletion(DentImageCompletion completion);
+    // Finds the provider type the application holds for a record, or nothing. The layer that keeps the types
+    // installs it at start; unset, no type is known.
+    using ProviderTypeFinder = std::function<std::shared_ptr<ProviderType>(const Dent&)>;
+    static void setProviderTypeFinder(ProviderTypeFinder finder);
     // The decrypted content object, with "actualContentType" (when text) or "dentContentType" as its type.
     void requestContentWithCompletion(DentContentCompletion completion);
     void requestContentWithCompletion(ContentCompletion completion) override;  // the same for the wheel

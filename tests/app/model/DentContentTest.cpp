@@ -16,6 +16,7 @@
 #include "model/Dent.h"
 #include "model/DentContentProvider.h"
 #include "model/DentFilter.h"
+#include "model/ProviderType.h"
 #include "support/TempAppFolder.h"
 
 namespace murvel {
@@ -39,6 +40,7 @@ protected:
         device::ShareSheet::setSaveFolderForTesting(std::nullopt);
         device::AlertPresenter::shared().reset();
         DentContentProvider::setVCardConverter(nullptr);
+        Dent::setProviderTypeFinder(nullptr);
         VelloFixture::TearDown();
     }
     // Serves the object at https://store.example/<name>, sealed with `digest`.
@@ -96,6 +98,46 @@ TEST_F(DentContentTest, ThumbnailsComeFromTheRecordOrTheStore) {
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"keyless none", "full image", "icon image"}));
     EXPECT_EQ(fake->requests("GET", "/full").size(), 1u);  // one object, one download
+}
+
+TEST_F(DentContentTest, AListedProviderTypeGivesItsShippedMarkAtOnce) {
+    const std::string icon = digestOf(5);
+    serve("icon", base::Crypto::base64DecodeLenient(kPng)->toString(), icon);
+    auto spotify =
+        ProviderType::withDictionary({{"uuid", "u-1"}, {"name", "spotify"}, {"displayName", "Spotify"}});
+    auto unshipped =
+        ProviderType::withDictionary({{"uuid", "u-2"}, {"name", "nomark"}, {"displayName", "Other"}});
+    Dent::setProviderTypeFinder([types = std::vector{spotify, unshipped}](const Dent& dent) {
+        return ProviderType::ofDent(types, dent);
+    });
+    ASSERT_TRUE(spotify->bundledImage());
+
+    std::vector<std::string> events;
+    auto ask = [&](const char* what, base::Dictionary values) {
+        values.set("providerTypeImageURL", "https://store.example/icon");
+        values.set("providerTypeImageDigest", icon);
+        auto dent = record(values);
+        dent->requestProviderTypeIconWithCompletion([&events, what, dent, spotify](auto image, DentPtr from) {
+            std::string seen = !image ? "none" : image == spotify->bundledImage() ? "mark" : "fetched";
+            events.push_back(std::string(what) + " " + seen + (from == dent ? "" : " other record"));
+        });
+    };
+    ask("by uuid", {{"providerTypeUuid", "u-1"}, {"providerTypeName", "Other"}});
+    ask("by name", {{"providerTypeUuid", "u-9"}, {"providerTypeName", "Spotify"}});
+    ask("no mark shipped", {{"providerTypeUuid", "u-2"}});
+    ask("unknown", {{"providerTypeName", "Nobody"}});
+    record({{"providerTypeUuid", "u-1"}})->requestProviderTypeIconWithCompletion([&](auto image, DentPtr) {
+        events.push_back(image ? "link-less mark" : "link-less none");
+    });
+    record({})->requestProviderTypeIconWithCompletion(
+        [&](auto image, DentPtr) { events.push_back(image ? "keyless image" : "keyless none"); });
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"by uuid mark", "by name mark", "link-less mark", "keyless none"}));
+    runUntilIdle();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"by uuid mark", "by name mark", "link-less mark", "keyless none",
+                                        "no mark shipped fetched", "unknown fetched"}));
+    EXPECT_EQ(fake->requests("GET", "/icon").size(), 1u);  // only the types without a mark download
 }
 
 TEST_F(DentContentTest, ContentAndItsType) {
