@@ -112,8 +112,8 @@ void installApplicationHooks() {
             [](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         ProvidersManager::setScreens(attachScreens());
         // Records show the shipped mark of a provider type the application has listed.
-        Dent::setProviderTypeFinder([](const Dent& dent) {
-            return ProvidersManager::getSingletonInstance().providerTypeOfDent(dent);
+        Dent::setProviderTypeFinder([](const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
+            ProvidersManager::getSingletonInstance().findProviderTypeOfDent(dent, std::move(answer));
         });
         // Addresses that leave the application pass the opener's allow-list.
         views::Application::shared().setCanOpenURLHandler(device::URLOpener::canOpenURL);

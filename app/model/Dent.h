@@ -87,13 +87,16 @@ public:
     void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
     // The content object ("contentURL", "digest") as a picture; nothing without those keys.
     void requestFullsizeImageWithCompletion(DentImageCompletion completion);
-    // The icon of the record's kind of source: the service's own mark, at once, when the application knows
-    // the record's provider type and ships a mark for it; else the object at "providerTypeImageURL" with
-    // "providerTypeImageDigest" (on the main queue); nothing, at once, without those keys.
+    // The icon of the record's kind of source, once the provider types are known (see the finder below): the
+    // service's own mark when the application knows the record's type and ships a mark for it; else the
+    // object at "providerTypeImageURL" with "providerTypeImageDigest" (on the main queue; one download and
+    // one picture per object, shared by the records that show it); nothing without those keys. Main thread.
     void requestProviderTypeIconWithCompletion(DentImageCompletion completion);
-    // Finds the provider type the application holds for a record, or nothing. The layer that keeps the types
-    // installs it at start; unset, no type is known.
-    using ProviderTypeFinder = std::function<std::shared_ptr<ProviderType>(const Dent&)>;
+    // Answers the provider type the application holds for a record, or nothing: at once when the types are
+    // known, otherwise once they are. The layer that keeps the types installs it at start; unset, no type is
+    // known and the answer is always nothing, at once.
+    using ProviderTypeAnswer = std::function<void(std::shared_ptr<ProviderType>)>;
+    using ProviderTypeFinder = std::function<void(const std::shared_ptr<Dent>&, ProviderTypeAnswer)>;
     static void setProviderTypeFinder(ProviderTypeFinder finder);
     // The decrypted content object, with "actualContentType" (when text) or "dentContentType" as its type.
     void requestContentWithCompletion(DentContentCompletion completion);

@@ -174,7 +174,9 @@ int main(int argc, char** argv) {
     auto records = lookbook::sampleRecords(contents, types);
     // The pages show the application once its provider types are listed: records show their services' marks.
     murvel::Dent::setProviderTypeFinder(
-        [types](const murvel::Dent& dent) { return murvel::ProviderType::ofDent(types, dent); });
+        [types](const murvel::DentPtr& dent, murvel::Dent::ProviderTypeAnswer answer) {
+            answer(murvel::ProviderType::ofDent(types, *dent));
+        });
 
     int failed = 0, written = 0;
     for (const auto& entry : entries) {
