@@ -111,6 +111,10 @@ void installApplicationHooks() {
         WheelActionItemBase::setDefaultSnapshotter(
             [](views::View& view) { return UIImageEffects::takeSnapshotOfView(view); });
         ProvidersManager::setScreens(attachScreens());
+        // Records show the shipped mark of a provider type the application has listed.
+        Dent::setProviderTypeFinder([](const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
+            ProvidersManager::getSingletonInstance().findProviderTypeOfDent(dent, std::move(answer));
+        });
         // Addresses that leave the application pass the opener's allow-list.
         views::Application::shared().setCanOpenURLHandler(device::URLOpener::canOpenURL);
         views::Application::shared().setOpenURLHandler(device::URLOpener::openURL);

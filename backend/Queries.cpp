@@ -223,14 +223,39 @@ std::optional<Filter> Queries::filterArg(Call& c, const std::string& text) {
 std::string Queries::recordsJson(const std::vector<RecordPtr>& records, std::size_t offset, std::size_t count,
                                  const std::string& origin) {
     std::string out = "[";
+    std::map<std::string, std::string> typeIcons;  // provider type uuid -> its icon's digest, for this page
     for (std::size_t i = offset; i < records.size() && i < offset + count; ++i) {
         if (out.size() > 1) out += ',';
-        out += recordJsonWithLinks(*records[i], origin);
+        const Record& record = *records[i];
+        std::string typeIcon;
+        if (!record.providerUuid.empty()) {
+            auto known = typeIcons.find(record.providerUuid);
+            if (known == typeIcons.end())
+                known =
+                    typeIcons.emplace(record.providerUuid, providerTypeLook(record.providerUuid).imageDigest)
+                        .first;
+            typeIcon = known->second;
+        }
+        out += recordJsonWithLinks(record, typeIcon, origin);
     }
     return out + "]";
 }
 
-std::string Queries::recordJsonWithLinks(const Record& record, const std::string& origin) {
+Queries::ProviderTypeLook Queries::providerTypeLook(const std::string& uuid) {
+    ProviderTypeLook look;
+    auto st = archive_.db().prepare("SELECT json FROM provider_types WHERE uuid = ?1");
+    st.bind(1, uuid);
+    if (st.step()) {
+        if (auto doc = Json::parse(st.text(0))) {
+            look.displayName = std::string(Json::text(*doc, "displayName"));
+            look.imageDigest = std::string(Json::text(*doc, "imageDigest"));
+        }
+    }
+    return look;
+}
+
+std::string Queries::recordJsonWithLinks(const Record& record, const std::string& typeIconDigest,
+                                         const std::string& origin) {
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartObject();  // a scratch object: only its members are spliced into the record
@@ -240,6 +265,13 @@ std::string Queries::recordJsonWithLinks(const Record& record, const std::string
         if (digest->empty()) continue;
         if (auto url = links_.url(origin, *digest)) {
             key(w, name), str(w, *url);
+            any = true;
+        }
+    }
+    if (!typeIconDigest.empty()) {
+        if (auto url = links_.url(origin, typeIconDigest)) {
+            key(w, "providerTypeImageURL"), str(w, *url);
+            key(w, "providerTypeImageDigest"), str(w, typeIconDigest);
             any = true;
         }
     }
@@ -378,22 +410,14 @@ void Queries::queryProviders(Call& c) {
     Writer w(b);
     w.StartArray();
     for (const auto& [uuid, count] : counts) {
-        auto st = archive_.db().prepare("SELECT json FROM provider_types WHERE uuid = ?1");
-        st.bind(1, uuid);
-        std::string name, digest;
-        if (st.step()) {
-            if (auto doc = Json::parse(st.text(0))) {
-                name = std::string(Json::text(*doc, "displayName"));
-                digest = std::string(Json::text(*doc, "imageDigest"));
-            }
-        }
+        const ProviderTypeLook look = providerTypeLook(uuid);
         w.StartObject();
         key(w, "providerTypeUuid"), str(w, uuid);
-        key(w, "displayName"), str(w, name);
+        key(w, "displayName"), str(w, look.displayName);
         key(w, "count"), w.Int64(count);
-        if (!digest.empty()) {
-            key(w, "imageDigest"), str(w, digest);
-            key(w, "imageURL"), str(w, imageUrl(c.exchange.origin, digest));
+        if (!look.imageDigest.empty()) {
+            key(w, "imageDigest"), str(w, look.imageDigest);
+            key(w, "imageURL"), str(w, imageUrl(c.exchange.origin, look.imageDigest));
         }
         w.EndObject();
     }

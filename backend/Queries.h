@@ -38,7 +38,8 @@ public:
     // The filter of a component; a bad filter answers 400 and gives nothing.
     static std::optional<Filter> filterArg(Call& c, const std::string& text);
     // A page of records, each with short-lived download links for its content ("contentURL") and its
-    // picture ("imageURL") where it has them: links expire, so every answer makes its own.
+    // picture ("imageURL") where it has them, and for the icon of the provider type that made it
+    // ("providerTypeImageURL" with "providerTypeImageDigest"): links expire, so every answer makes its own.
     std::string recordsJson(const std::vector<RecordPtr>& records, std::size_t offset, std::size_t count,
                             const std::string& origin);
 
@@ -51,7 +52,13 @@ private:
     std::vector<Person> personsFor(const Filter& filter, const std::string& order);
     std::vector<TagEntry> tagsFor(const Filter& filter, const std::string& order);
     std::string imageUrl(const std::string& origin, const std::string& digest);
-    std::string recordJsonWithLinks(const Record& record, const std::string& origin);
+    // The provider type's shown name and icon digest; empty texts for a type the archive does not know.
+    struct ProviderTypeLook {
+        std::string displayName, imageDigest;
+    };
+    ProviderTypeLook providerTypeLook(const std::string& uuid);
+    std::string recordJsonWithLinks(const Record& record, const std::string& typeIconDigest,
+                                    const std::string& origin);
     std::map<std::string, std::array<std::int64_t, 3>> sourceCounts();
 
     Archive& archive_;

@@ -197,7 +197,7 @@ void ProvidersManager::handleAnswer(List list, const JSONVelloRetriever* request
     switch (list) {
         case List::Types:
             if (providerTypesRetriever_.get() != request) return;
-            providerTypesReceived_ = true;
+            providerTypesReceived_ = providerTypesListed_ = true;
             if (answer && answer->isArray()) {
                 std::vector<ProviderTypePtr> types;
                 for (const auto& element : answer->array()) {
@@ -272,6 +272,27 @@ ProviderTypePtr ProvidersManager::providerForProviderUuid(const std::string& uui
     for (const auto& type : providerTypes_)
         if (type->uuid() == uuid) return type;
     return nullptr;
+}
+
+ProviderTypePtr ProvidersManager::providerTypeOfDent(const Dent& dent) const {
+    return ProviderType::ofDent(providerTypes_, dent);
+}
+
+void ProvidersManager::findProviderTypeOfDent(const DentPtr& dent,
+                                              std::function<void(ProviderTypePtr)> answer) {
+    if (!answer) return;
+    if (!dent) return answer(nullptr);
+    if (providerTypesListed_) return answer(providerTypeOfDent(*dent));
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    notifyWhenProvidersLoaded([weak, dent, answer = std::move(answer)] {
+        auto self = weak.lock();
+        answer(self ? self->providerTypeOfDent(*dent) : nullptr);
+    });
+    // The first record shown asks for the lists at once rather than at the first tick of the schedule.
+    if (!listsAskedForARecord_) {
+        listsAskedForARecord_ = true;
+        if (!providerTypesRetriever_) fetchProviders();
+    }
 }
 
 std::vector<base::Value> ProvidersManager::allPassiveProviders() const {

@@ -125,6 +125,11 @@ public:
         return passiveProviderForId(identity);
     }
     ProviderTypePtr providerForProviderUuid(const std::string& uuid) const;
+    // The listed type that made a record (see ProviderType::ofDent), or nothing.
+    ProviderTypePtr providerTypeOfDent(const Dent& dent) const;
+    // The same, answered at once once the provider types have been listed (or their first list failed),
+    // otherwise when the lists load; the lists are fetched then if they have never been asked for.
+    void findProviderTypeOfDent(const DentPtr& dent, std::function<void(ProviderTypePtr)> answer);
     std::vector<base::Value> allPassiveProviders() const;
     bool anyFailedProvider() const;
     const std::vector<UserProviderPtr>& userProviders() const { return userProviders_; }
@@ -208,6 +213,8 @@ private:
     std::vector<ActiveProvider> activeProviders_;
     bool providersReceived_ = false;
     bool providerTypesReceived_ = false;
+    bool providerTypesListed_ = false;   // a provider type list has answered once
+    bool listsAskedForARecord_ = false;  // a record's type was asked for before any list
     bool clientAndScopeReceived_ = false;
     bool isInForeground_ = true;
     JSONVelloRetriever::Ptr providerTypesRetriever_, providersRetriever_, clientAndScopeRetriever_;

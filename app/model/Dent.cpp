@@ -24,6 +24,7 @@
 #include "model/DentFilter.h"
 #include "model/HTMLColor.h"
 #include "model/MimeEncodedWord.h"
+#include "model/ProviderType.h"
 
 namespace murvel {
 
@@ -810,13 +811,82 @@ void Dent::requestFullsizeImageWithCompletion(DentImageCompletion completion) {
     if (!requestImage(contentURL(), digest(), answer) && completion) completion(nullptr, self);
 }
 
+namespace {
+
+Dent::ProviderTypeFinder& providerTypeFinderHook() {
+    static Dent::ProviderTypeFinder finder;
+    return finder;
+}
+
+// The icons fetched from provider-type links, by object digest (main thread only). Every record of a type
+// links the same object: one download and one picture serve them all, and a view given the picture it
+// already shows has nothing to draw again. An icon is kept only while something shows it.
+struct LinkedTypeIcons {
+    std::map<std::string, std::weak_ptr<gfx::Image>> pictures;
+    std::map<std::string, std::vector<std::function<void(std::shared_ptr<gfx::Image>)>>> waiting;
+};
+
+LinkedTypeIcons& linkedTypeIcons() {
+    static LinkedTypeIcons icons;
+    return icons;
+}
+
+// Answers the picture at `url` with `digest` (at once when a record shows it already); false without keys.
+bool requestLinkedTypeIcon(const std::optional<std::string>& url, const std::optional<std::string>& digest,
+                           std::function<void(std::shared_ptr<gfx::Image>)> answer) {
+    if (!url || !digest) return false;
+    auto& icons = linkedTypeIcons();
+    if (auto kept = icons.pictures.find(*digest); kept != icons.pictures.end()) {
+        if (auto picture = kept->second.lock()) {
+            answer(picture);
+            return true;
+        }
+        icons.pictures.erase(kept);
+    }
+    auto& waiting = icons.waiting[*digest];
+    waiting.push_back(std::move(answer));
+    if (waiting.size() > 1) return true;  // joins the download under way
+    const std::string key = *digest;
+    const bool asked = requestImage(url, digest, [key](std::shared_ptr<gfx::Image> picture) {
+        auto& icons = linkedTypeIcons();
+        auto answers = std::move(icons.waiting[key]);
+        icons.waiting.erase(key);
+        if (picture) icons.pictures[key] = picture;
+        for (auto& answer : answers) answer(picture);
+    });
+    if (!asked) icons.waiting.erase(key);
+    return asked;
+}
+
+}  // namespace
+
+void Dent::setProviderTypeFinder(ProviderTypeFinder finder) {
+    providerTypeFinderHook() = std::move(finder);
+}
+
 void Dent::requestProviderTypeIconWithCompletion(DentImageCompletion completion) {
     auto self = sharedSelf();
-    auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
-        if (completion) completion(image, self);
+    auto answerLinked = [self, completion, url = text("providerTypeImageURL"),
+                         digest = text("providerTypeImageDigest")] {
+        auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
+            if (completion) completion(image, self);
+        };
+        if (!requestLinkedTypeIcon(url, digest, answer) && completion) completion(nullptr, self);
     };
-    if (!requestImage(text("providerTypeImageURL"), text("providerTypeImageDigest"), answer) && completion)
-        completion(nullptr, self);
+    const auto& finder = providerTypeFinderHook();
+    if (!finder || !self) {
+        answerLinked();
+        return;
+    }
+    // Until the types are known nothing is fetched: a type the application ships a mark for shows that mark,
+    // not the backend's picture first and the mark later.
+    finder(self, [self, completion, answerLinked](std::shared_ptr<ProviderType> type) {
+        if (auto mark = type ? type->bundledImage() : nullptr) {
+            if (completion) completion(mark, self);
+            return;
+        }
+        answerLinked();
+    });
 }
 
 void Dent::requestContentWithCompletion(ContentCompletion completion) {

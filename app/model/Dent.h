@@ -33,6 +33,7 @@ namespace murvel {
 
 class DentContentProvider;
 class DentFilter;
+class ProviderType;
 
 class Dent : public base::KeyValueObservable, public WheelActionItem {
 public:
@@ -86,8 +87,17 @@ public:
     void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
     // The content object ("contentURL", "digest") as a picture; nothing without those keys.
     void requestFullsizeImageWithCompletion(DentImageCompletion completion);
-    // The icon of the record's kind of source ("providerTypeImageURL", "providerTypeImageDigest").
+    // The icon of the record's kind of source, once the provider types are known (see the finder below): the
+    // service's own mark when the application knows the record's type and ships a mark for it; else the
+    // object at "providerTypeImageURL" with "providerTypeImageDigest" (on the main queue; one download and
+    // one picture per object, shared by the records that show it); nothing without those keys. Main thread.
     void requestProviderTypeIconWithCompletion(DentImageCompletion completion);
+    // Answers the provider type the application holds for a record, or nothing: at once when the types are
+    // known, otherwise once they are. The layer that keeps the types installs it at start; unset, no type is
+    // known and the answer is always nothing, at once.
+    using ProviderTypeAnswer = std::function<void(std::shared_ptr<ProviderType>)>;
+    using ProviderTypeFinder = std::function<void(const std::shared_ptr<Dent>&, ProviderTypeAnswer)>;
+    static void setProviderTypeFinder(ProviderTypeFinder finder);
     // The decrypted content object, with "actualContentType" (when text) or "dentContentType" as its type.
     void requestContentWithCompletion(DentContentCompletion completion);
     void requestContentWithCompletion(ContentCompletion completion) override;  // the same for the wheel

@@ -37,6 +37,20 @@ std::shared_ptr<gfx::Image> ProviderType::bundledImage() const {
     return picture;
 }
 
+std::shared_ptr<ProviderType> ProviderType::ofDent(const std::vector<std::shared_ptr<ProviderType>>& types,
+                                                   const Dent& dent) {
+    auto find = [&types](const base::String* wanted, std::optional<std::string> (Dent::*key)() const) {
+        std::shared_ptr<ProviderType> found;
+        if (!wanted) return found;
+        const std::string text = *wanted;
+        for (const auto& type : types)
+            if (type && ((*type).*key)() == text) return type;
+        return found;
+    };
+    if (auto type = find(dent.values().getString("providerTypeUuid"), &Dent::uuid)) return type;
+    return find(dent.values().getString("providerTypeName"), &Dent::displayName);
+}
+
 void ProviderType::requestProviderImageWithCompletion(DentImageCompletion completion,
                                                       DentImageFailure failure) {
     if (auto picture = bundledImage()) {

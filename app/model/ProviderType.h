@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "model/Dent.h"
 
@@ -25,6 +26,11 @@ public:
     // content store (on the main queue); the failure (on the main queue) when there is none.
     void requestProviderImageWithCompletion(DentImageCompletion completion,
                                             DentImageFailure failure = nullptr);
+
+    // The type among `types` that made a record: by the record's "providerTypeUuid", else by its
+    // "providerTypeName" (a type's shown name); nothing when neither names one of them.
+    static std::shared_ptr<ProviderType> ofDent(const std::vector<std::shared_ptr<ProviderType>>& types,
+                                                const Dent& dent);
 
     // The kind of credential the service's sign-in produces: values "credentialType" (null when absent).
     base::Value credentialType() const { return values().get("credentialType"); }

@@ -184,9 +184,12 @@ TEST_F(ContentTest, RecordPagesCarryDownloadLinksForContentAndPicture) {
     const std::string note = "<html><body><div>Pancakes: flour, milk, eggs</div></body></html>";
     const std::string cover = "cover picture bytes";
     const std::string coverDigest = service->archive().storeContent(cover, "image/jpeg");
-    addRecord(R"({"category":"note","date":7,"title":"with both","imageDigest":")" + coverDigest + R"("})",
+    const std::string spotify = "5b0c3e52-8d1e-5a57-9a0e-6f3f0c2d1a08";
+    addRecord(R"({"category":"note","date":7,"title":"with both","providerTypeUuid":")" + spotify +
+                  R"(","imageDigest":")" + coverDigest + R"("})",
               note, "text/html");
-    addRecord(R"({"category":"event","date":6,"title":"nothing stored","imageDigest":"no-such-object"})");
+    addRecord(
+        R"({"category":"event","date":6,"title":"nothing stored","imageDigest":"no-such-object","providerTypeUuid":"unknown"})");
 
     auto records = json(call("query", {kEmpty, "0", "10"}).body);
     ASSERT_EQ(records.Size(), 2u);
@@ -197,9 +200,20 @@ TEST_F(ContentTest, RecordPagesCarryDownloadLinksForContentAndPicture) {
         clientDecrypt(client->getUrl(linked["contentURL"].GetString()).body, linked["digest"].GetString()),
         note);
     EXPECT_EQ(clientDecrypt(client->getUrl(linked["imageURL"].GetString()).body, coverDigest), cover);
-    // No link for an object the archive does not hold.
-    EXPECT_FALSE(records[1].HasMember("contentURL"));
-    EXPECT_FALSE(records[1].HasMember("imageURL"));
+    // The icon of the provider type that made the record, as the type list gives it.
+    auto types = json(call("getallprovidertypes").body);
+    const backend::JsonValue* type = nullptr;
+    for (const auto& t : types.GetArray())
+        if (t["uuid"].GetString() == spotify) type = &t;
+    ASSERT_TRUE(type && linked.HasMember("providerTypeImageURL"));
+    const std::string iconDigest = (*type)["imageDigest"].GetString();
+    EXPECT_EQ(linked["providerTypeImageDigest"].GetString(), iconDigest);
+    EXPECT_EQ(backend::ContentCipher::base64(
+                  clientDecrypt(client->getUrl(linked["providerTypeImageURL"].GetString()).body, iconDigest)),
+              (*type)["image"].GetString());
+    // No link for an object the archive does not hold, nor for a provider type it does not know.
+    for (const char* key : {"contentURL", "imageURL", "providerTypeImageURL", "providerTypeImageDigest"})
+        EXPECT_FALSE(records[1].HasMember(key)) << key;
 }
 
 TEST_F(ContentTest, PreferencesChangeAndReadBack) {

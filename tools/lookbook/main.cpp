@@ -24,6 +24,7 @@
 #include "base/Json.h"
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
+#include "model/ProviderType.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertController.h"
@@ -46,8 +47,10 @@ std::shared_ptr<base::ManualClock>& clock() {
     return c;
 }
 
-// The sample archive of the local backend, made in a temporary folder and read in-process.
-std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& contents) {
+// The sample archive of the local backend, made in a temporary folder and read in-process, with the
+// provider types the backend lists.
+std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& contents,
+                                           std::vector<murvel::ProviderTypePtr>& types) {
     auto folder = std::filesystem::temp_directory_path() / ("murvel-lookbook-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::vector<murvel::DentPtr> records;
@@ -61,6 +64,12 @@ std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& c
                 records.push_back(std::make_shared<murvel::Dent>(*value->getDictionary()));
             if (!record->digest.empty())
                 if (auto plain = archive.plainContent(record->digest)) contents[record->digest] = *plain;
+        }
+        auto listed = archive.db().prepare("SELECT json FROM provider_types ORDER BY id");
+        while (listed.step()) {
+            auto value = base::Json::parse(listed.text(0));
+            if (value && value->getDictionary())
+                types.push_back(murvel::ProviderType::withDictionary(*value->getDictionary()));
         }
     }
     std::filesystem::remove_all(folder);
@@ -193,7 +202,13 @@ int main(int argc, char** argv) {
     base::Clock::install(lookbook::clock());
     views::Screen::main().setScale(3);
     std::map<std::string, std::string> contents;
-    auto records = lookbook::sampleRecords(contents);
+    std::vector<murvel::ProviderTypePtr> types;
+    auto records = lookbook::sampleRecords(contents, types);
+    // The pages show the application once its provider types are listed: records show their services' marks.
+    murvel::Dent::setProviderTypeFinder(
+        [types](const murvel::DentPtr& dent, murvel::Dent::ProviderTypeAnswer answer) {
+            answer(murvel::ProviderType::ofDent(types, *dent));
+        });
 
     int failed = 0, written = 0;
     for (const auto& entry : entries) {

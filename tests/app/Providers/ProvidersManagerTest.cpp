@@ -4,6 +4,7 @@
 
 #include "Providers/ProvidersManager.h"
 #include "base/UserDefaults.h"
+#include "model/ProviderType.h"
 #include "support/FakeDeviceStores.h"
 #include "views/AppNotification.h"
 
@@ -151,6 +152,33 @@ TEST_F(ProvidersManagerTest, AFailedListKeepsThePreviousOneAndStillCompletes) {
     EXPECT_EQ(manager->providerTypes().size(), 1u);
     EXPECT_EQ(manager->userProviders().size(), 2u);
     EXPECT_TRUE(manager->multiServices().get("microsoft").isDictionary());
+}
+
+TEST_F(ProvidersManagerTest, ARecordsTypeIsAnsweredOnceTheTypesAreListed) {
+    std::vector<std::string> answers;
+    auto find = [&](const char* uuid) {
+        manager->findProviderTypeOfDent(
+            Dent::withDictionary({{"providerTypeUuid", uuid}}),
+            [&answers](ProviderTypePtr type) { answers.push_back(type ? *type->displayName() : "none"); });
+    };
+    // The first ask fetches the lists before the schedule does; a first list that fails still answers the
+    // records waiting for it (with nothing known).
+    fake->on("GET", "/Vello/getallprovidertypes/", FakeTransport::answer(500, "broken"));
+    fake->setFallback(FakeTransport::answer(200, "[]"));
+    find("u-12");
+    find("u-12");
+    EXPECT_TRUE(answers.empty());
+    runUntilIdle();
+    EXPECT_EQ(listFetches(), 1u);
+    EXPECT_EQ(answers, (std::vector<std::string>{"none", "none"}));
+
+    scriptLists();
+    manager->fetchProviders();
+    find("u-12");  // answered at once from the list held while the next one loads
+    runUntilIdle();
+    find("u-12");
+    find("u-99");
+    EXPECT_EQ(answers, (std::vector<std::string>{"none", "none", "none", "Dropbox", "none"}));
 }
 
 TEST_F(ProvidersManagerTest, AnswersOfASupersededFetchChangeNothing) {

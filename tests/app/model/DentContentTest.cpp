@@ -16,6 +16,7 @@
 #include "model/Dent.h"
 #include "model/DentContentProvider.h"
 #include "model/DentFilter.h"
+#include "model/ProviderType.h"
 #include "support/TempAppFolder.h"
 
 namespace murvel {
@@ -35,10 +36,15 @@ DentPtr record(base::Dictionary values) {
 
 class DentContentTest : public VelloFixture {
 protected:
+    void SetUp() override {
+        VelloFixture::SetUp();
+        Dent::setProviderTypeFinder(nullptr);  // no provider types known unless a test says so
+    }
     void TearDown() override {
         device::ShareSheet::setSaveFolderForTesting(std::nullopt);
         device::AlertPresenter::shared().reset();
         DentContentProvider::setVCardConverter(nullptr);
+        Dent::setProviderTypeFinder(nullptr);
         VelloFixture::TearDown();
     }
     // Serves the object at https://store.example/<name>, sealed with `digest`.
@@ -96,6 +102,68 @@ TEST_F(DentContentTest, ThumbnailsComeFromTheRecordOrTheStore) {
     runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"keyless none", "full image", "icon image"}));
     EXPECT_EQ(fake->requests("GET", "/full").size(), 1u);  // one object, one download
+}
+
+TEST_F(DentContentTest, ASourceIconWaitsForTheTypesThenIsTheShippedMarkOrOneSharedDownload) {
+    const std::string icon = digestOf(5);
+    serve("icon", base::Crypto::base64DecodeLenient(kPng)->toString(), icon);
+    auto spotify =
+        ProviderType::withDictionary({{"uuid", "u-1"}, {"name", "spotify"}, {"displayName", "Spotify"}});
+    auto unshipped =
+        ProviderType::withDictionary({{"uuid", "u-2"}, {"name", "nomark"}, {"displayName", "Other"}});
+    ASSERT_TRUE(spotify->bundledImage());
+    // The types become known only when `listed` is set: asks before wait for it.
+    bool listed = false;
+    std::vector<std::function<void()>> waiting;
+    Dent::setProviderTypeFinder(
+        [&, types = std::vector{spotify, unshipped}](const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
+            auto find = [types, dent, answer] { answer(ProviderType::ofDent(types, *dent)); };
+            if (listed)
+                find();
+            else
+                waiting.push_back(find);
+        });
+
+    std::vector<std::string> events;
+    std::vector<std::shared_ptr<gfx::Image>> fetched;
+    auto ask = [&](const char* what, base::Dictionary values) {
+        values.set("providerTypeImageURL", "https://store.example/icon");
+        values.set("providerTypeImageDigest", icon);
+        auto dent = record(values);
+        dent->requestProviderTypeIconWithCompletion([&, what, dent, spotify](auto image, DentPtr from) {
+            std::string seen = !image ? "none" : image == spotify->bundledImage() ? "mark" : "fetched";
+            if (seen == "fetched") fetched.push_back(image);
+            events.push_back(std::string(what) + " " + seen + (from == dent ? "" : " other record"));
+        });
+    };
+    ask("early", {{"providerTypeUuid", "u-1"}});
+    ask("early unknown", {{"providerTypeName", "Nobody"}});
+    runUntilIdle();
+    EXPECT_TRUE(events.empty());  // nothing shown and nothing fetched before the types are known
+    EXPECT_TRUE(fake->requests("GET", "/icon").empty());
+    listed = true;
+    for (auto& find : waiting) find();
+
+    ask("by uuid", {{"providerTypeUuid", "u-1"}, {"providerTypeName", "Other"}});
+    ask("by name", {{"providerTypeUuid", "u-9"}, {"providerTypeName", "Spotify"}});
+    ask("no mark shipped", {{"providerTypeUuid", "u-2"}});
+    record({{"providerTypeUuid", "u-1"}})->requestProviderTypeIconWithCompletion([&](auto image, DentPtr) {
+        events.push_back(image ? "link-less mark" : "link-less none");
+    });
+    record({})->requestProviderTypeIconWithCompletion(
+        [&](auto image, DentPtr) { events.push_back(image ? "keyless image" : "keyless none"); });
+    EXPECT_EQ(events, (std::vector<std::string>{"early mark", "by uuid mark", "by name mark",
+                                                "link-less mark", "keyless none"}));
+    runUntilIdle();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"early mark", "by uuid mark", "by name mark", "link-less mark",
+                                        "keyless none", "early unknown fetched", "no mark shipped fetched"}));
+    // Once one is shown, another record of the type gets the same picture at once.
+    ask("shown", {{"providerTypeName", "Nobody"}});
+    EXPECT_EQ(events.back(), "shown fetched");
+    ASSERT_EQ(fetched.size(), 3u);
+    EXPECT_TRUE(fetched[0] == fetched[1] && fetched[1] == fetched[2]);
+    EXPECT_EQ(fake->requests("GET", "/icon").size(), 1u);  // one download for every record of the type
 }
 
 TEST_F(DentContentTest, ContentAndItsType) {
