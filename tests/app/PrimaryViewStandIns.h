@@ -47,7 +47,8 @@ private:
         label->setFont(Theme::font(Theme::Regular, size));
         label->setTextColor(color);
         label->setTextAlignment(gfx::TextAlignment::center);
-        label->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin |
+        label->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
+                                   views::Autoresizing::FlexibleTopMargin |
                                    views::Autoresizing::FlexibleBottomMargin);
         label->setFrame(frame);
         root.addSubview(label);
@@ -72,8 +73,9 @@ inline void registerPrimaryViewStandIns() {
     for (const auto& [storyboard, name] : storyboards) {
         if (views::Storyboard::hasInitialScene(storyboard)) continue;
         std::string viewName = name;
-        views::Storyboard::registerScene(storyboard, "PrimaryViewStandIn",
-                                         [viewName] { return std::make_shared<PrimaryViewStandIn>(viewName); });
+        views::Storyboard::registerScene(storyboard, "PrimaryViewStandIn", [viewName] {
+            return std::make_shared<PrimaryViewStandIn>(viewName);
+        });
         views::Storyboard::setInitialScene(storyboard, "PrimaryViewStandIn");
     }
 }

@@ -400,7 +400,7 @@ void TopicsDiscItem::redrawDiscs() {
             photoDisc->removeFromSuperview();
             photoDisc.reset();
             photoDiscDigest.reset();
-            if (!coverLoading_) loadImages();
+            if (!coverLoading_) loadCover();
         }
     }
     if (infoDisc) infoDisc->setImage(createInfoDiscWithTitle(title(), dentCount, size));
