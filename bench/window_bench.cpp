@@ -23,8 +23,10 @@
 //     the last frame before the window rests (the discs settled).
 //   - Zooms: the timeline pinched (Ctrl + wheel, three notches out and three in), the places view zoomed a
 //     step (Ctrl + wheel, one notch) N times and double tapped: from the input to rest, the longest wait for
-//     a frame (the first counted from the input), how many over 33 ms, and the time to rest; then, for each
-//     wait over 25 ms, the host's account.
+//     a frame (the first counted from the input), how many over 33 ms and how many of those came after the
+//     picture stood still (the host came round with nothing new to show: a wheel's fingers resting until
+//     they lift), the longest wait while it moved, and the time to rest; then, for each wait over 25 ms, the
+//     host's account.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs.
@@ -99,6 +101,17 @@ std::map<std::uint64_t, std::string> slowFrames(const std::filesystem::path& pat
         if (std::sscanf(line.c_str(), "slow %llu", &frame) == 1) accounts[frame] = line;
     }
     return accounts;
+}
+
+// The turns the host took for a frame, from its account ("slow N ... turns T ..."); 1 when it kept none. A
+// frame made in one turn was drawn as soon as the host came round; one that took several came after turns
+// with nothing new to show (the picture stood still: waiting for a finger's next move, or for a finger that
+// rests to lift).
+int turnsOf(const std::map<std::uint64_t, std::string>& accounts, std::uint64_t frame) {
+    auto it = accounts.find(frame);
+    if (it == accounts.end()) return 1;
+    auto turns = it->second.find(" turns ");
+    return turns == std::string::npos ? 1 : std::atoi(it->second.c_str() + turns + 7);
 }
 
 // The feed's cards are on screen, not the grey shapes that stand for them while it loads: something in full
@@ -306,14 +319,8 @@ int main(int argc, char** argv) {
             // machine).
             auto accounts = slowFrames(log.path());
             size_t overWaiting = 0;
-            for (auto [frame, interval] : longFrames) {
-                auto it = accounts.find(frame);
-                if (it == accounts.end()) continue;
-                auto turns = it->second.find(" turns ");
-                if (interval > 33 && turns != std::string::npos &&
-                    std::atoi(it->second.c_str() + turns + 7) > 1)
-                    ++overWaiting;
-            }
+            for (auto [frame, interval] : longFrames)
+                if (interval > 33 && turnsOf(accounts, frame) > 1) ++overWaiting;
             // An older build of the application keeps no account of its slow frames.
             std::string waiting =
                 accounts.empty() ? "" : ", " + std::to_string(overWaiting) + " waiting for a move";
@@ -398,6 +405,7 @@ int main(int argc, char** argv) {
             // from the input), and the time to the last frame; false when the window did not fall quiet.
             struct Motion {
                 std::vector<double> waits;
+                std::vector<std::uint64_t> frames;  // the frame each wait ended with
                 double toRest = 0;
                 std::vector<std::uint64_t> slowFrames;
             };
@@ -413,6 +421,7 @@ int main(int argc, char** argv) {
                 double previous = lines[first].time;
                 for (auto* f : framesBetween(log, first, last + 1)) {
                     motion.waits.push_back((f->time - previous) * 1000);
+                    motion.frames.push_back(f->frame);
                     if (motion.waits.back() > 25) motion.slowFrames.push_back(f->frame);
                     previous = f->time;
                 }
@@ -478,12 +487,24 @@ int main(int argc, char** argv) {
                 }
                 size_t over = static_cast<size_t>(
                     std::count_if(motion.waits.begin(), motion.waits.end(), [](double w) { return w > 33; }));
+                // What a person waits for: a wait that ended a stretch where the picture stood still (the
+                // host came round several times with nothing new to show, as while a wheel's fingers rest
+                // before they lift) is no late frame; the longest of the others is.
+                size_t still = 0;
+                double longestDrawing = 0;
+                for (size_t i = 0; i < motion.waits.size(); ++i) {
+                    bool stood = i > 0 && turnsOf(zoomAccounts, motion.frames[i]) > 1;
+                    if (stood && motion.waits[i] > 33) ++still;
+                    if (!stood) longestDrawing = std::max(longestDrawing, motion.waits[i]);
+                }
                 std::printf(
-                    "%s: %zu frames, first %.0f ms after the input, longest wait %.0f ms, %zu over 33 ms, "
-                    "input to rest "
+                    "%s: %zu frames, first %.0f ms after the input, longest wait %.0f ms, %zu over 33 ms "
+                    "(%zu "
+                    "after the picture stood still; longest wait while it moved %.0f ms), input to rest "
                     "%.2f s\n",
                     name.c_str(), motion.waits.size(), motion.waits.front(),
-                    *std::max_element(motion.waits.begin(), motion.waits.end()), over, motion.toRest);
+                    *std::max_element(motion.waits.begin(), motion.waits.end()), over, still, longestDrawing,
+                    motion.toRest);
                 for (auto frame : motion.slowFrames)
                     if (auto it = zoomAccounts.find(frame); it != zoomAccounts.end())
                         std::printf("  %s\n", it->second.c_str());
