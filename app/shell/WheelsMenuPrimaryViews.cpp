@@ -25,7 +25,6 @@
 #include "shell/CategoryFilterMenuView.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/MenuViewController.h"
-#include "shell/PrimaryPlaceholderViewController.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
 #include "ui/TokensView.h"

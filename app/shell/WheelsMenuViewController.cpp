@@ -22,7 +22,6 @@
 #include "shell/CategoryFilterMenuView.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/MenuViewController.h"
-#include "shell/PrimaryPlaceholderViewController.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
 #include "ui/Theme.h"
@@ -85,7 +84,6 @@ std::shared_ptr<WheelsMenuViewController> WheelsMenuViewController::self() {
 }
 
 void WheelsMenuViewController::registerScenes() {
-    registerPrimaryPlaceholders();
     if (!views::Storyboard::hasScene(StoryboardName, SceneName))
         views::Storyboard::registerScene(StoryboardName, SceneName,
                                          [] { return std::make_shared<WheelsMenuViewController>(); });

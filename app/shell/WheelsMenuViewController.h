@@ -106,7 +106,7 @@ public:
     ~WheelsMenuViewController() override;
 
     static std::shared_ptr<WheelsMenuViewController> getSingletonInstance();
-    // Registers the scene in the main storyboard and the placeholder primary views.
+    // Registers the scene in the main storyboard and the container as the primary views' host.
     static void registerScenes();
 
     void loadView() override;

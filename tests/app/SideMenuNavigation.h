@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "PrimaryViewStandIns.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
 #include "model/CheckPointSupervisor.h"
 #include "shell/KpRevealViewController.h"
@@ -25,12 +26,13 @@ class SideMenuNavigation {
 public:
     // Shows the main storyboard's tree in `window` at the stored onboarding stage `stage` (after onboarding
     // by default), with no start-up routing under way (no checkpoint reached), so that nothing but the
-    // person's taps changes the screens.
+    // person's taps changes the screens. Primary views not registered are stand-ins.
     void start(const std::shared_ptr<views::Window>& shown, const std::string& stage = "onboardingDone") {
         window = shown;
         OnboardingV3SupervisorViewController::setOnboardStage(stage);
         CheckPointSupervisor::getSingletonInstance().reset();
         MainStoryboard::registerScenes();
+        registerPrimaryViewStandIns();
         outer = std::dynamic_pointer_cast<KpRevealViewController>(
             views::Storyboard(MainStoryboard::Name).instantiateInitial());
         ASSERT_TRUE(outer);

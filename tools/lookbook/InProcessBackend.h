@@ -14,6 +14,7 @@
 #include "InProcessTransport.h"
 #include "LoginController.h"
 #include "LookBook.h"
+#include "PrimaryViewStandIns.h"
 #include "SampleArchive.h"
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
@@ -104,6 +105,7 @@ public:
         views::Storyboard::clearRegistry();
         murvel::MainStoryboard::registerScenes();
         if (install) install();
+        murvel::test::registerPrimaryViewStandIns();
         stage.window->setRootViewController(
             views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial());
         stage.runUntilIdle();

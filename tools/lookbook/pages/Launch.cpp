@@ -4,6 +4,7 @@
 
 #include "InProcessBackend.h"
 #include "LookBook.h"
+#include "PrimaryViewStandIns.h"
 #include "RootContainerHooks.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/people/PeopleSetup.h"
@@ -31,6 +32,7 @@ std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage,
     views::Storyboard::clearRegistry();
     murvel::MainStoryboard::registerScenes();
     if (install) install();
+    murvel::test::registerPrimaryViewStandIns();
     auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
     stage.window->setRootViewController(root);
     stage.runUntilIdle();

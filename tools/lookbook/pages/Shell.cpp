@@ -6,6 +6,7 @@
 
 #include "InProcessBackend.h"
 #include "LookBook.h"
+#include "PrimaryViewStandIns.h"
 #include "base/Text.h"
 #include "shell/MainStoryboard.h"
 #include "shell/MurvelRevealViewController.h"
@@ -19,6 +20,7 @@ namespace page_Shell {
 std::shared_ptr<views::ViewController> openShell(lookbook::Stage& stage) {
     views::Storyboard::clearRegistry();
     murvel::MainStoryboard::registerScenes();
+    murvel::test::registerPrimaryViewStandIns();
     auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
     if (!root) return nullptr;
     stage.window->setRootViewController(root);

@@ -2,6 +2,7 @@
 // and a first-use hint.
 #include "InProcessBackend.h"
 #include "LookBook.h"
+#include "PrimaryViewStandIns.h"
 #include "base/NotificationCenter.h"
 #include "shell/ApplicationHints.h"
 #include "shell/MainStoryboard.h"
@@ -14,6 +15,7 @@
 std::shared_ptr<views::View> lookbook::showMainShell(lookbook::Stage& stage) {
     views::Storyboard::clearRegistry();
     murvel::MainStoryboard::registerScenes();
+    murvel::test::registerPrimaryViewStandIns();
     auto root = views::Storyboard(murvel::MainStoryboard::Name).instantiateInitial();
     stage.window->setRootViewController(root);
     stage.runUntilIdle();
