@@ -64,6 +64,16 @@ std::vector<murvel::DentPtr> sampleRecords(std::map<std::string, std::string>& c
     return records;
 }
 
+// After its picture, a page's screens are left as a person leaves them: what is presented over the window's
+// root (or the stage's, when the page put another root in the window) is dismissed. A screen that lets go of
+// something as it goes (the location screen, which is its own map's annotation, leaves the map) is not
+// dropped with the window still holding it.
+void closePresented(const Stage& stage) {
+    for (const auto& root : {stage.window->rootViewController(), stage.root})
+        if (root && root->presentedViewController()) root->dismiss(false);
+    stage.runUntilIdle();
+}
+
 int usage() {
     std::fprintf(stderr, "usage: murvel-lookbook [--out FOLDER] [--only NAME...] [--list]\n");
     return 2;
@@ -185,6 +195,7 @@ int main(int argc, char** argv) {
             ++failed;
             std::fprintf(stderr, "murvel-lookbook: %s did not render\n", entry.name.c_str());
         }
+        lookbook::closePresented(stage);
         window.reset();
         root.reset();
         views::AnimationEngine::shared().reset();
