@@ -87,6 +87,11 @@ protected:
         fake->setResponder([state](const net::Request& request) -> std::optional<net::Result> {
             auto parts = pathComponents(request.url.path());
             if (parts.size() >= 3 && parts[2] == "preferences") return FakeTransport::answer(200, "[]");
+            // A feed's first card asks for the service lists (its source's mark): an archive with none.
+            if (parts.size() >= 3 && (parts[2] == "getallprovidertypes" || parts[2] == "getproviders"))
+                return FakeTransport::answer(200, "[]");
+            if (parts.size() >= 3 && parts[2] == "clientidsandscopes")
+                return FakeTransport::answer(200, "{}");
             if (parts.size() == 5 && parts[2] == "querycount") {
                 auto filter = net::URL::percentDecode(parts[4]);
                 for (const auto& [category, count] : state->counts)
