@@ -74,6 +74,8 @@ constexpr double Frame = 1.0 / 60;
 constexpr double LongPressSeconds = 0.8;
 // More views of one class than this under one parent are taken as a list: only the first few are tried.
 constexpr size_t ManyOfAKind = 6;
+// How much less the first start's processes count when the processors are busy.
+constexpr int FirstStartNiceness = 5;
 
 // The class of an object without the project's namespaces.
 template <class T>
@@ -1332,6 +1334,8 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     if (limits_.firstStart && limits_.parallel > 1) {
         shared->spareWorkers.fetch_sub(1);
         firstStartWalk = forkChild(true, [&] {
+            // The signed-in start reaches most of the application: on a busy machine it goes first.
+            ::setpriority(PRIO_PROCESS, 0, FirstStartNiceness);
             Explorer{c, firstStartBounds, pictures}.startAndExplore(firstStart);
         });
         if (firstStartWalk < 0) shared->spareWorkers.fetch_add(1);
