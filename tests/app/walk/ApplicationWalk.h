@@ -43,6 +43,10 @@ struct Step {
     gfx::Point point;      // in the window (Tap, LongPress)
     std::string hitClass;  // the class the window's hit test lands on there; the keys' titles (Keys)
     std::string label;     // what a person would call it
+    // What the control is wherever it shows (its class and words, or the kind of item of a list): a control
+    // tried on one screen is tried on the next only after the controls no screen has offered yet. Not kept
+    // in the record.
+    std::string identity;
 };
 using Path = std::vector<Step>;
 
@@ -53,7 +57,8 @@ struct Limits {
     size_t maxDepth = 8;           // steps in a path (the PIN lock is six steps away)
     size_t variantsPerScreen = 2;  // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
-    size_t cellsPerList = 2;  // the first cells of each list, in reading order
+    size_t cellsPerList = 2;  // at least this many cells of each list, in reading order
+    size_t kindsPerList = 5;  // and the first cell of each kind, up to this many kinds
     double settleSeconds =
         1.2;                    // after each step: frame by frame while the screen moves, else to what is due
     size_t parallel = 3;        // processes at work at once
