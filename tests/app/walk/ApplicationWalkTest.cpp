@@ -64,6 +64,12 @@ const std::vector<Allowed> unchangedAllowed = {
     {"PreferencesViewController: long press on MobileNetworkUploadCell", RowsWithoutSelection},
     {"StatisticsViewController: StatisticsCell", StatisticsRows},
     {"StatisticsViewController: long press on StatisticsCell", StatisticsRows},
+    {"WheelActionView2Controller: CategoryWheelButton \"0\"",
+     "a category disc of the action wheel that counts no record takes no action"},
+    {"PinmarksDetailViewController: ProviderTypeCollectionViewCell",
+     "the detail lists the kinds of source a pinmark applies to; the list has no action"},
+    {"PinmarksDetailViewController: long press on ProviderTypeCollectionViewCell",
+     "the detail lists the kinds of source a pinmark applies to; the list has no action"},
     {"PinmarksDetailViewController: TokenButton",
      "the detail shows a pinmark's phrases as tokens without an action; the editor removes one by the delete "
      "button on its corner"},
