@@ -1287,8 +1287,10 @@ struct ApplicationWalk::Explorer {
                 }
                 const int64_t now = steadyNow();
                 const int64_t until = std::min(end, shared->deadline.load());
-                const size_t sharing = waiting.size() - k;
-                Go told{now + (until - now) / static_cast<int64_t>(sharing), takeWorker()};
+                // Twice an even share (a state whose branch ends early leaves its time to those after it,
+                // but one after it that ends early cannot give time back).
+                const int64_t sharing = static_cast<int64_t>(waiting.size() - k);
+                Go told{now + std::min(until - now, 2 * (until - now) / sharing), takeWorker()};
                 child.worker = told.worker;
                 const bool sent = writeAll(child.go, &told, sizeof told);
                 closeFd(child.go);
