@@ -11,8 +11,10 @@
 // to); a few run side by side. A child that crashes (or that a sanitizer stops) is a finding with its path.
 //
 // Controls are found generically: the visible, touchable views of the front window that are controls, cells
-// (the first few of each list) or carry a tap or long-press recognizer, each touched at a point where the
-// window's hit test lands on it. Besides touches a person writes into the empty fields of a screen, answers
+// (the first of each kind in a list, and the first few) or carry a tap or long-press recognizer, each touched
+// at a point where the window's hit test lands on it. The walk spends its time where new screens are: the
+// controls no screen has offered yet before those tried elsewhere, and the states that show a scene first
+// before the others. Besides touches a person writes into the empty fields of a screen, answers
 // the system's message box by each of its buttons and reads on down a list longer than it shows. A scene is
 // reached when a controller made from it is visible. A step changed something when the views shown (their
 // places, texts and states) or the composed picture differ from before and from what time alone makes of the
