@@ -161,6 +161,8 @@ void ColoredTabBarView::configureMenu(const std::vector<TabBarItem>& items, doub
                 menus::itemButton(std::static_pointer_cast<ColoredTabBarView>(shared_from_this()),
                                   static_cast<int>(index), &ColoredTabBarView::onButtonDown,
                                   &ColoredTabBarView::onButtonCancel, &ColoredTabBarView::onButtonUp);
+            // The item's id names the button for accessibility (its label is drawn in a layer).
+            button->setAccessibilityIdentifier(id);
             addSubview(button);
             actions_.push_back(item.action ? item.action : [] {});
         }

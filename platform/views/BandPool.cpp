@@ -1,5 +1,6 @@
 #include "views/BandPool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -26,6 +27,15 @@ void BandPool::run(int count, const std::function<void(int)>& job) {
 }
 
 BandPool::BandPool() {
+    // A process forked from this one (the application walk forks the running application) gets the pool's
+    // lock free, though a worker may have held it at the fork, and no workers: its own thread draws every
+    // band.
+    pthread_atfork([] { shared().mutex_.lock(); }, [] { shared().mutex_.unlock(); },
+                   [] {
+                       auto& pool = shared();
+                       pool.mutex_.unlock();
+                       pool.workers_.clear();  // detached: their threads are not in this process
+                   });
     cpu_set_t set;
     int cpus = sched_getaffinity(0, sizeof set, &set) == 0
                    ? CPU_COUNT(&set)

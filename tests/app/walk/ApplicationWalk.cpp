@@ -234,6 +234,38 @@ bool actsOnTouch(const views::View& view) {
            hasRecognizer<views::LongPressGestureRecognizer>(view);
 }
 
+// What kind of item a cell (or one of many like views) is, as its classes tell: its own class and the
+// application's own classes of the views inside it that do not act on touches themselves (a feed card's
+// content area tells a mail from a note, a contact or a piece of music; the buttons on a card are alike on
+// every card).
+std::string itemKind(const views::View& item) {
+    std::set<std::string> inside;
+    std::function<void(const views::View&, int)> look = [&](const views::View& view, int depth) {
+        if (!shown(view) || depth > 6) return;
+        if (depth > 0 && actsOnTouch(view)) return;
+        if (std::string_view(typeid(view).name()).find("murvel") != std::string_view::npos)
+            inside.insert(className(view));
+        for (const auto& child : view.subviews()) look(*child, depth + 1);
+    };
+    look(item, 0);
+    std::string kind = className(item);
+    for (const auto& name : inside) kind += " " + name;
+    return kind;
+}
+
+// Whether a step of this identity has been taken on any screen of the walk (defined with what the
+// processes share).
+bool triedAnywhere(const std::string& identity);
+// Whether some process has claimed the step away from a PIN-protected application (to its lock).
+bool pinLockTried();
+
+// Whether a step is one that neither another screen nor an earlier step of this screen (in `seen`) has
+// offered: a control not tried anywhere, or the first item of its kind.
+bool isFresh(const Step& step, std::set<std::string>& seen) {
+    if (step.identity.empty()) return true;
+    return seen.insert(step.identity).second && !triedAnywhere(step.identity);
+}
+
 // The window touches go to: the last one shown that has a root.
 std::shared_ptr<views::Window> frontWindow() {
     std::shared_ptr<views::Window> front;
@@ -277,6 +309,16 @@ void settle(double seconds) {
     layoutAll();
 }
 
+// Whether the screen stays as it is for `seconds` with time alone: nothing asks for layout and nothing is due
+// on the clock within that time (then what time alone makes of the screen need not be watched).
+bool restsFor(double seconds) {
+    layoutAll();
+    const uint64_t layouts = views::layoutRequestCounter();
+    layoutAll();
+    if (views::layoutRequestCounter() != layouts || !walkClock) return false;
+    const auto due = walkClock->nextDueIn();
+    return !due || *due > seconds;
+}
 // What the screen shows, as far as a person could tell: the views shown, where they are, their texts and
 // states.
 uint64_t signatureOf(const views::View& view, const views::View& window, uint64_t hash) {
@@ -419,8 +461,9 @@ struct ApplicationWalk::Context {
         return result;
     }
 
-    // The controls of the front window, each with a point where a touch reaches it.
-    std::vector<Step> controls(const Limits& limits) {
+    // The controls of the front window, each with a point where a touch reaches it; those tried on no
+    // screen yet first when `freshFirst`.
+    std::vector<Step> controls(const Limits& limits, bool freshFirst = false) {
         std::vector<Step> steps;
         // A message box of the system takes every touch until it is answered: by each of its buttons.
         if (auto alert = systemAlert()) {
@@ -429,7 +472,8 @@ struct ApplicationWalk::Context {
                     Step::Answer,
                     {},
                     action.title,
-                    "answer \"" + oneLine(alert->title, 24) + "\" by \"" + oneLine(action.title, 24) + "\""});
+                    "answer \"" + oneLine(alert->title, 24) + "\" by \"" + oneLine(action.title, 24) + "\"",
+                    {}});
             return steps;
         }
         auto window = frontWindow();
@@ -462,13 +506,39 @@ struct ApplicationWalk::Context {
                    2;
         };
         std::map<std::pair<const views::View*, std::string>, size_t> kinds;
+        std::map<const views::View*, std::string> kindOfItem;
+        // Many controls without words of one class in views of one class on the screen, wherever they are
+        // (the discs of topics, each in a view of its own), are items of a kind too.
+        auto lookOf = [](const Found& item) {
+            auto parent = item.view->superview();
+            return className(*item.view) + " in " + (parent ? className(*parent) : std::string());
+        };
+        std::map<std::string, size_t> sameLook;
+        std::map<std::string, std::set<long>> rowsOfLook;  // a row of alike buttons is a menu, each its own
+        for (const auto& item : found)
+            if (!isCell(*item.view) && !ownControl(*item.view)) {
+                ++sameLook[lookOf(item)];
+                rowsOfLook[lookOf(item)].insert(std::lround(item.frame.y()));
+            }
+        auto ofAKind = [&](const Found& item, size_t alike) {
+            if (ownControl(*item.view) || !item.view->accessibilityIdentifier().empty()) return false;
+            const auto look = lookOf(item);
+            bool inList = false;  // a strip that scrolls (the tags over the feed) holds items, not a menu
+            for (auto v = item.view->superview(); v && !inList; v = v->superview())
+                inList = dynamic_cast<const views::ScrollView*>(v.get()) != nullptr;
+            return (rowsOfLook[look].size() > 1 || inList) && (alike > 1 || sameLook[look] > ManyOfAKind);
+        };
         for (const auto& item : found)
             if (!isCell(*item.view) && !ownControl(*item.view))
                 ++kinds[{item.view->superview().get(), className(*item.view)}];
         for (const auto& item : found) {
             if (!isCell(*item.view)) {
-                if (ownControl(*item.view) ||
-                    kinds[{item.view->superview().get(), className(*item.view)}] <= ManyOfAKind) {
+                const size_t alike = kinds[{item.view->superview().get(), className(*item.view)}];
+                if (ownControl(*item.view) || alike <= ManyOfAKind) {
+                    // A few alike without words (the pins of a map, the discs of topics) are each tried, the
+                    // first of each kind before the others.
+                    if (ofAKind(item, alike))
+                        kindOfItem[item.view] = itemKind(*item.view) + " " + lookOf(item);
                     chosen.push_back(item);
                     continue;
                 }
@@ -479,12 +549,24 @@ struct ApplicationWalk::Context {
             while (list && !dynamic_cast<const views::ListView*>(list.get())) list = list->superview();
             cellsByList[list.get()].push_back(item);
         }
+        // Of each list, the first item of each kind (a mail, a note, a contact, a piece of music), and the
+        // first few whatever their kind: before the other controls, as what a screen shows is most of what
+        // lies behind it.
+        std::vector<Found> items;
         for (auto& [list, cells] : cellsByList) {
             std::sort(cells.begin(), cells.end(), [](const Found& a, const Found& b) {
                 return std::make_pair(a.frame.y(), a.frame.x()) < std::make_pair(b.frame.y(), b.frame.x());
             });
-            for (size_t i = 0; i < cells.size() && i < limits.cellsPerList; ++i) chosen.push_back(cells[i]);
+            std::set<std::string> kindsTaken;
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const std::string kind = itemKind(*cells[i].view);
+                kindOfItem[cells[i].view] = kind;
+                const bool newKind =
+                    kindsTaken.size() < limits.kindsPerList && kindsTaken.insert(kind).second;
+                if (newKind || i < limits.cellsPerList) items.push_back(cells[i]);
+            }
         }
+        chosen.insert(chosen.begin(), items.begin(), items.end());
         for (const auto& item : chosen) {
             // A spot where the hit test lands on the view itself, or on something inside it that does not
             // act on touches of its own.
@@ -521,12 +603,26 @@ struct ApplicationWalk::Context {
             step.hitClass = className(*hit);
             step.label = className(*item.view) + (text.empty() ? "" : " \"" + text + "\"") + " " + where;
             step.shows = shownState(*item.view);
+            // An item of a list is known by its kind, a control by its words, or by its place where it has
+            // none (the buttons of the bottom bar).
+            const auto kind = kindOfItem.find(item.view);
+            step.identity = kind != kindOfItem.end() ? kind->second
+                            : text.empty()           ? className(*item.view) + " " + where
+                                                     : className(*item.view) + " \"" + text + "\"";
             steps.push_back(step);
             if (isCell(*item.view) || hasRecognizer<views::LongPressGestureRecognizer>(*item.view)) {
                 step.kind = Step::LongPress;
                 step.label = "long press on " + step.label;
+                step.identity = "long press on " + step.identity;
                 steps.push_back(step);
             }
+        }
+        // Controls no screen has offered yet first, when the walk chooses: the limit cuts those tried
+        // elsewhere.
+        if (freshFirst) {
+            std::set<std::string> seen;
+            std::stable_partition(steps.begin(), steps.end(),
+                                  [&](const Step& step) { return isFresh(step, seen); });
         }
         if (steps.size() > limits.maxControlsPerScreen) steps.resize(limits.maxControlsPerScreen);
         // Lists longer than they show: the rest of each, once (the state it leads to has its own lists).
@@ -542,10 +638,13 @@ struct ApplicationWalk::Context {
                     if (frame.height() <= 120 || frame.width() <= 40 ||
                         listAt(*window, from, className(*list)).get() != list)
                         continue;
-                    steps.push_back(Step{Step::Scroll, from, className(*list),
+                    steps.push_back(Step{Step::Scroll,
+                                         from,
+                                         className(*list),
                                          "scroll " + className(*list) + " @" +
                                              std::to_string(std::lround(from.x)) + "," +
-                                             std::to_string(std::lround(from.y))});
+                                             std::to_string(std::lround(from.y)),
+                                         {}});
                     break;
                 }
             }
@@ -554,12 +653,12 @@ struct ApplicationWalk::Context {
         lists(*window);
         // Fields to write in: filled in first, as the screen's buttons usually wait for them.
         if (!emptyFields(*window).empty())
-            steps.insert(steps.begin(), Step{Step::Fill, {}, "", "fill in the fields"});
+            steps.insert(steps.begin(), Step{Step::Fill, {}, "", "fill in the fields", {}});
         // A keypad: the walk's PIN typed as a whole, and a wrong one until no attempt is left.
         if (keyOf(*window, '1')) {
-            steps.insert(steps.begin(), Step{Step::Keys, {}, std::string(6, '1'), "type the PIN 111111"});
+            steps.insert(steps.begin(), Step{Step::Keys, {}, std::string(6, '1'), "type the PIN 111111", {}});
             steps.insert(steps.begin() + 1,
-                         Step{Step::Keys, {}, std::string(6, '2'), "type the wrong PIN 222222"});
+                         Step{Step::Keys, {}, std::string(6, '2'), "type the wrong PIN 222222", {}});
         }
         return steps;
     }
@@ -575,7 +674,9 @@ struct ApplicationWalk::Context {
 
     // A state: the screen, its controls and whether a PIN is set (which the screens do not all show).
     static uint64_t stateKey(const Look& look, const std::vector<Step>& steps) {
-        return mix(mix(mix(0, look.screen), controlsKey(steps)), pinSet() ? 1 : 0);
+        // A PIN set makes every screen a new state only until the lock has been reached: after that the
+        // screens are the same screens again.
+        return mix(mix(mix(0, look.screen), controlsKey(steps)), pinSet() && !pinLockTried() ? 1 : 0);
     }
 
     // Whether a PIN protects the application (set through the account screen).
@@ -771,6 +872,8 @@ struct Shared {
     std::atomic<uint64_t> states[Slots];
     std::atomic<uint64_t> screens[Slots];
     std::atomic<uint32_t> screenVisits[Slots];
+    std::atomic<uint64_t> tried[Slots];   // the identities of the steps taken
+    std::atomic<uint64_t> scenes[Slots];  // the scenes shown
     std::atomic<int> spareWorkers;
     std::atomic<uint64_t> steps;
     std::atomic<int64_t> deadline;  // steady clock, nanoseconds
@@ -792,13 +895,43 @@ struct Shared {
         added = false;
         return 0;  // full: taken as seen, so the walk ends rather than loops
     }
+
+    // Whether `key` is in `table`, without taking a slot.
+    static bool has(const std::atomic<uint64_t>* table, uint64_t key) {
+        key |= 1;
+        for (size_t i = key % Slots, tries = 0; tries < Slots; i = (i + 1) % Slots, ++tries) {
+            const uint64_t there = table[i].load();
+            if (there == key) return true;
+            if (there == 0) return false;
+        }
+        return true;
+    }
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 Shared* shared = nullptr;
 int outputFd = -1;         // the walk's record, appended to by every process
-bool holdsWorker = false;  // this process took one of the spare workers and gives it back when it ends
 int64_t walkBegan = 0;     // steady clock, nanoseconds
+bool holdsWorker = false;  // this process took one of the spare workers and gives it back when it ends
+
+const uint64_t AwayKey = mix(0, std::string("away"));
+
+}  // namespace
+
+namespace {
+
+bool triedAnywhere(const std::string& identity) {
+    return shared && !identity.empty() && Shared::has(shared->tried, mix(0, identity));
+}
+
+void markTried(const std::string& identity) {
+    bool added = false;
+    if (shared && !identity.empty()) Shared::slot(shared->tried, mix(0, identity), added);
+}
+
+bool pinLockTried() {
+    return shared && Shared::has(shared->states, AwayKey);
+}
 
 // MURVEL_WALK_TRACE=1: what each step and each screen's preparation took, on the standard error.
 void trace(const char* what, int64_t since, const Path& path);
@@ -820,6 +953,17 @@ void emit(const std::string& line) {
     }
 }
 
+double seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+}
+
+// The processor time of this process (a child's starts at its fork).
+float processorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<float>(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+}
+
 void trace(const char* what, int64_t since, const Path& path) {
     static const bool on = std::getenv("MURVEL_WALK_TRACE") != nullptr;
     if (!on) return;
@@ -827,7 +971,6 @@ void trace(const char* what, int64_t since, const Path& path) {
     // loaded machine the two tell waiting for a processor from work.
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     std::fprintf(stderr, "walk: at %5.1f s: %6.3f s (user %.3f s, system %.3f s, %ld page faults) %s %s\n",
                  (steadyNow() - walkBegan) / 1e9, (steadyNow() - since) / 1e9, seconds(usage.ru_utime),
                  seconds(usage.ru_stime), usage.ru_minflt + usage.ru_majflt, what, describe(path).c_str());
@@ -972,6 +1115,15 @@ struct ApplicationWalk::Explorer {
     const Limits& limits;
     const std::string& pictures;
 
+    // What a child that claimed a state says: that it goes on at once ('G': going deep, a narrow new screen
+    // or a form just filled in), or whether it shows a scene first ('S'), a screen first ('N') or a known
+    // screen with other controls ('C'); and the processor time its step took (of equals, the states that
+    // cost less to reach are explored first: their steps tend to cost less too).
+    struct Report {
+        char what;
+        float cost;
+    };
+
     // What a waiting child is told: until when to explore, and whether it works beside its parent.
     struct Go {
         int64_t end;
@@ -1026,6 +1178,8 @@ struct ApplicationWalk::Explorer {
         const auto steps = c.controls(limits);
         const auto visits = claim(after, steps, next);
         if (!visits || *visits > limits.variantsPerScreen) return;
+        // A scene no process has shown yet makes the state the most worth exploring.
+        const bool newScene = marksNewScene(after);
         trace("claimed", began, next);
         // Waits, working no more; or goes on at once when its screen is new and offers only a few controls.
         ::alarm(0);
@@ -1035,8 +1189,8 @@ struct ApplicationWalk::Explorer {
         // (A form filled in is sent on before anything else is tried on its screen.)
         const bool atOnce = limits.depthFirst || step.kind == Step::Fill ||
                             (*visits == 0 && steps.size() <= limits.narrowControls);
-        const char* said = atOnce ? "G" : *visits == 0 ? "N" : "C";
-        if (!writeAll(report, said, 1) ||
+        const Report said{atOnce ? 'G' : newScene ? 'S' : *visits == 0 ? 'N' : 'C', processorSeconds()};
+        if (!writeAll(report, &said, sizeof said) ||
             readSome(go, &told, sizeof told) != static_cast<ssize_t>(sizeof told))
             return;
         ::close(report);
@@ -1063,6 +1217,17 @@ struct ApplicationWalk::Explorer {
         return visits;
     }
 
+    // Takes the scenes `look` shows as shown: whether one of them no process had shown before.
+    static bool marksNewScene(const Context::Look& look) {
+        bool newScene = false;
+        for (const auto& scene : look.scenes) {
+            bool added = false;
+            Shared::slot(shared->scenes, mix(0, scene), added);
+            newScene = newScene || added;
+        }
+        return newScene;
+    }
+
     // Starts the application in the state `begin` names (empty: signed in, onboarding done; else a first
     // start) and explores it until the walk's deadline.
     void startAndExplore(const Path& begin) {
@@ -1074,6 +1239,7 @@ struct ApplicationWalk::Explorer {
         for (const auto& scene : start.scenes) scenes += (scenes.empty() ? "" : "|") + scene;
         emit("R\t" + where + "\t1\t" + start.screen + "\t" + scenes);
         if (!claim(start, c.controls(limits), begin)) return;
+        marksNewScene(start);
         explore(begin, start, shared->deadline.load(), true);
     }
 
@@ -1093,25 +1259,27 @@ struct ApplicationWalk::Explorer {
             rested = c.look();
         }
         const size_t logMark = c.log.entries().size();
-        std::vector<Step> steps = c.controls(limits);
-        // Going deep, the way on first: a page's way back (to a page walked already) last.
+        // Going deep, the first start's pages are tried in their own order, the way on first and a page's way
+        // back (to a page walked already) last; else the controls no screen has offered yet first.
+        std::vector<Step> steps = c.controls(limits, !limits.depthFirst);
         if (limits.depthFirst)
             std::stable_partition(steps.begin(), steps.end(),
                                   [](const Step& step) { return !goesBack(step); });
         if (c.pinSet()) {
             bool added = false;
-            Shared::slot(shared->states, mix(0, std::string("away")), added);
+            Shared::slot(shared->states, AwayKey, added);
             if (added)
-                steps.insert(steps.begin(), Step{Step::Away, {}, "", "leave for five minutes and come back"});
+                steps.insert(steps.begin(),
+                             Step{Step::Away, {}, "", "leave for five minutes and come back", {}});
         }
-        // What settling alone changes (a clock, a loader): a step that changes no more changed nothing.
-        // (Going deep, what matters is where a step leads, and each state is tried once: the screen at rest
-        // stands for itself.)
+        // What settling alone changes (a clock, a loader): a step that changes no more changed nothing. A
+        // screen at rest (no layout asked for, nothing due on the clock) stands for itself, and so does every
+        // screen going deep, where what matters is where a step leads and each state is tried once.
         Baseline baseline;
         baseline.signature = baseline.idleSignature = rested.signature;
         baseline.picture = baseline.idlePicture = pictureHash();
         std::optional<std::string> idle;
-        if (!limits.depthFirst)
+        if (!limits.depthFirst && !restsFor(limits.settleSeconds + Frame * 2))
             idle = inChild(
                 [&] {
                     settle(limits.settleSeconds + Frame * 2);
@@ -1128,9 +1296,11 @@ struct ApplicationWalk::Explorer {
             pid_t pid = -1;
             bool worker = false;
             size_t step = 0;
-            int report = -1;         // read: "N", "C" or "G" when it waits (tryStep), nothing when it ends
+            int report = -1;         // read: a Report when it waits (tryStep), nothing when it ends
             int go = -1;             // write: a Go
             bool newScreen = false;  // its state is the first of its screen
+            bool newScene = false;   // it shows a scene first
+            float cost = 0;          // the processor time its step took
         };
         std::vector<Child> trying, waiting, exploring;
         auto pathTo = [&](size_t i) {
@@ -1181,13 +1351,15 @@ struct ApplicationWalk::Explorer {
         auto settled = [&](Child& child, bool block) {
             pollfd fd{child.report, POLLIN, 0};
             if (!block && ::poll(&fd, 1, 0) == 0) return false;
-            char said = 0;
-            if (readSome(child.report, &said, 1) == 1) {
-                child.newScreen = said != 'C';
+            Report said{};
+            if (readSome(child.report, &said, sizeof said) == static_cast<ssize_t>(sizeof said)) {
+                child.newScreen = said.what != 'C';
+                child.newScene = said.what == 'S';
+                child.cost = said.cost;
                 const int64_t until = std::min(end, shared->deadline.load());
-                if (said == 'G' && limits.depthFirst)
+                if (said.what == 'G' && limits.depthFirst)
                     goOn(child, until);
-                else if (said == 'G')
+                else if (said.what == 'G')
                     goOn(child,
                          std::min(until, steadyNow() + static_cast<int64_t>(limits.narrowSeconds * 1e9)));
                 else
@@ -1203,66 +1375,82 @@ struct ApplicationWalk::Explorer {
                          : it + 1;
         };
 
-        for (size_t i = 0; i < steps.size() && timeLeft(end); ++i) {
-            sweep(trying, false);
-            sweep(exploring, false);
-            int report[2], go[2];
-            if (::pipe(report) != 0) continue;
-            if (::pipe(go) != 0) {
-                ::close(report[0]);
+        // Two rounds: the controls that no screen has offered yet, with the states they lead to; then those
+        // tried on another screen already (the same bars and menus on every screen), with theirs, as time
+        // allows. Going deep, one round in the screen's own order, which leaves what is fresh to the other
+        // start.
+        std::vector<size_t> fresh, triedElsewhere;
+        std::set<std::string> seen;
+        for (size_t i = 0; i < steps.size(); ++i)
+            (limits.depthFirst || isFresh(steps[i], seen) ? fresh : triedElsewhere).push_back(i);
+        for (const auto* round : {&fresh, &triedElsewhere}) {
+            for (size_t i : *round) {
+                if (!timeLeft(end)) break;
+                if (!limits.depthFirst) markTried(steps[i].identity);
+                sweep(trying, false);
+                sweep(exploring, false);
+                int report[2], go[2];
+                if (::pipe(report) != 0) continue;
+                if (::pipe(go) != 0) {
+                    ::close(report[0]);
+                    ::close(report[1]);
+                    continue;
+                }
+                Child child;
+                child.step = i;
+                // Going deep, one control after the other, in order: the first that leads on is followed.
+                child.worker = !limits.depthFirst && takeWorker();
+                child.pid = forkChild(child.worker, [&, i] {
+                    ::close(report[0]);
+                    ::close(go[1]);
+                    for (auto* children : {&trying, &waiting, &exploring})
+                        for (auto& other : *children) closeFd(other.report), closeFd(other.go);
+                    tryStep(path, steps[i], baseline, logMark, report[1], go[0]);
+                });
                 ::close(report[1]);
-                continue;
+                ::close(go[0]);
+                child.report = report[0];
+                child.go = go[1];
+                if (child.pid < 0) {
+                    if (child.worker) shared->spareWorkers.fetch_add(1);
+                    closeFd(child.report);
+                    closeFd(child.go);
+                    emit("X\t" + encode(pathTo(i)) + "\tno fork");
+                    continue;
+                }
+                if (child.worker)
+                    trying.push_back(child);
+                else
+                    settled(child, true);
             }
-            Child child;
-            child.step = i;
-            // Going deep, one control after the other, in order: the first that leads on is followed.
-            child.worker = !limits.depthFirst && takeWorker();
-            child.pid = forkChild(child.worker, [&, i] {
-                ::close(report[0]);
-                ::close(go[1]);
-                for (auto* children : {&trying, &waiting, &exploring})
-                    for (auto& other : *children) closeFd(other.report), closeFd(other.go);
-                tryStep(path, steps[i], baseline, logMark, report[1], go[0]);
+            sweep(trying, true);
+            // States that show a scene first, then new screens (a screen may be only a new combination of
+            // known views), then the same screens with other controls; each with an even share of the
+            // time left (what one leaves unused goes to those after it), so that one deep branch (the
+            // account's screens) does not take the time of its siblings (the feed, places, topics).
+            std::sort(waiting.begin(), waiting.end(), [](const Child& a, const Child& b) {
+                return std::make_tuple(!a.newScene, !a.newScreen, a.cost, a.step) <
+                       std::make_tuple(!b.newScene, !b.newScreen, b.cost, b.step);
             });
-            ::close(report[1]);
-            ::close(go[0]);
-            child.report = report[0];
-            child.go = go[1];
-            if (child.pid < 0) {
-                if (child.worker) shared->spareWorkers.fetch_add(1);
-                closeFd(child.report);
-                closeFd(child.go);
-                emit("X\t" + encode(pathTo(i)) + "\tno fork");
-                continue;
+            for (size_t k = 0; k < waiting.size(); ++k) {
+                Child& child = waiting[k];
+                sweep(exploring, false);
+                if (!timeLeft(end)) {
+                    const Go stop{0, false};
+                    writeAll(child.go, &stop, sizeof stop);
+                    waitFor(child, 0);
+                    continue;
+                }
+                const int64_t now = steadyNow();
+                const int64_t until = std::min(end, shared->deadline.load());
+                // Twice an even share (a state whose branch ends early leaves its time to those after it,
+                // but one after it that ends early cannot give time back).
+                const int64_t sharing = static_cast<int64_t>(waiting.size() - k);
+                goOn(child, now + std::min(until - now, 2 * (until - now) / sharing));
             }
-            if (child.worker)
-                trying.push_back(child);
-            else
-                settled(child, true);
+            sweep(exploring, true);
+            waiting.clear();
         }
-        sweep(trying, true);
-        // New screens first, each with all the time this screen has (reaching every screen matters most; an
-        // even share of it each was tried and reached fewer scenes, as each screen's preparation and first
-        // steps cost the same whatever its share); then the same screens with other controls, each with a
-        // share of the time left.
-        std::sort(waiting.begin(), waiting.end(), [](const Child& a, const Child& b) {
-            return std::make_pair(!a.newScreen, a.step) < std::make_pair(!b.newScreen, b.step);
-        });
-        for (size_t k = 0; k < waiting.size(); ++k) {
-            Child& child = waiting[k];
-            sweep(exploring, false);
-            if (!timeLeft(end)) {
-                const Go stop{0, false};
-                writeAll(child.go, &stop, sizeof stop);
-                waitFor(child, 0);
-                continue;
-            }
-            const int64_t now = steadyNow();
-            const int64_t until = std::min(end, shared->deadline.load());
-            const size_t sharing = child.newScreen ? 1 : waiting.size() - k;
-            goOn(child, now + (until - now) / static_cast<int64_t>(sharing));
-        }
-        sweep(exploring, true);
     }
 };
 
@@ -1328,7 +1516,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
 
     // The first start walks beside the start signed in, in a process of its own that holds a worker (when
     // one is spare).
-    const Path firstStart{Step{Step::Begin, {}, "", "first start, no account"}};
+    const Path firstStart{Step{Step::Begin, {}, "", "first start, no account", {}}};
     const Limits firstStartBounds = firstStartLimits(limits_);
     pid_t firstStartWalk = -1;
     if (limits_.firstStart && limits_.parallel > 1) {

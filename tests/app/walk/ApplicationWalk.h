@@ -15,8 +15,10 @@
 // explored depth first through the onboarding's line of pages (its account made on the way).
 //
 // Controls are found generically: the visible, touchable views of the front window that are controls, cells
-// (the first few of each list) or carry a tap or long-press recognizer, each touched at a point where the
-// window's hit test lands on it. Besides touches a person writes into the empty fields of a screen, answers
+// (the first of each kind in a list, and the first few) or carry a tap or long-press recognizer, each touched
+// at a point where the window's hit test lands on it. The walk spends its time where new screens are: the
+// controls no screen has offered yet before those tried elsewhere, and the states that show a scene first
+// before the others. Besides touches a person writes into the empty fields of a screen, answers
 // the system's message box by each of its buttons and reads on down a list longer than it shows. A scene is
 // reached when a controller made from it is visible on the screen. A step changed something when the views
 // shown (their places, texts and states) or the composed picture differ from before and from what time alone
@@ -48,7 +50,11 @@ struct Step {
     gfx::Point point;      // in the window (Tap, LongPress)
     std::string hitClass;  // the class the window's hit test lands on there; the keys' titles (Keys)
     std::string label;     // what a person would call it
-    uint64_t shows = 0;    // what the control showed of its state when it was found (see shownState)
+    // What the control is wherever it shows (its class and words, or the kind of item of a list): a control
+    // tried on one screen is tried on the next only after the controls no screen has offered yet. Not kept
+    // in the record.
+    std::string identity;
+    uint64_t shows = 0;  // what the control showed of its state when it was found (see shownState)
 };
 using Path = std::vector<Step>;
 
@@ -59,7 +65,8 @@ struct Limits {
     size_t maxDepth = 8;           // steps in a path (the PIN lock is six steps away)
     size_t variantsPerScreen = 2;  // the same screen with other controls, explored again
     size_t maxControlsPerScreen = 28;
-    size_t cellsPerList = 2;  // the first cells of each list, in reading order
+    size_t cellsPerList = 2;  // at least this many cells of each list, in reading order
+    size_t kindsPerList = 5;  // and the first cell of each kind, up to this many kinds
     double settleSeconds =
         1.2;                    // after each step: frame by frame while the screen moves, else to what is due
     size_t parallel = 3;        // processes at work at once

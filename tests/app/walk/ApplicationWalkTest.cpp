@@ -41,8 +41,39 @@ const std::vector<Allowed> scenesOnlyConditionsReach = {
      "none"},
 };
 
-// Touches after which nothing shows a change, where that is right.
-const std::vector<Allowed> unchangedAllowed = {};
+// Touches after which nothing shows a change, where that is right: "screen: the step", the step with its
+// words (a part of it is enough).
+constexpr const char* SameBottomBarItem =
+    "the bottom-bar item of the view shown only brings the top bars back to their resting place, where they "
+    "are already";
+constexpr const char* RowsWithoutSelection =
+    "selecting a row of the settings does nothing: a row is edited by its own field, switch or chooser "
+    "button";
+constexpr const char* StatisticsRows = "the statistics list only shows its rows; a row has no action";
+const std::vector<Allowed> unchangedAllowed = {
+    {": Button \"topics\"", SameBottomBarItem},
+    {": Button \"feed\"", SameBottomBarItem},
+    {": Button \"places\"", SameBottomBarItem},
+    {": Button \"timeline\"", SameBottomBarItem},
+    {"PreferencesViewController: Button \"Save\"", "saving with no pending change does nothing"},
+    {"PreferencesViewController: PreferencesGroupCell", RowsWithoutSelection},
+    {"PreferencesViewController: long press on PreferencesGroupCell", RowsWithoutSelection},
+    {"PreferencesViewController: PreferenceCell", RowsWithoutSelection},
+    {"PreferencesViewController: long press on PreferenceCell", RowsWithoutSelection},
+    {"PreferencesViewController: MobileNetworkUploadCell", RowsWithoutSelection},
+    {"PreferencesViewController: long press on MobileNetworkUploadCell", RowsWithoutSelection},
+    {"StatisticsViewController: StatisticsCell", StatisticsRows},
+    {"StatisticsViewController: long press on StatisticsCell", StatisticsRows},
+    {"WheelActionView2Controller: CategoryWheelButton \"0\"",
+     "a category disc of the action wheel that counts no record takes no action"},
+    {"PinmarksDetailViewController: ProviderTypeCollectionViewCell",
+     "the detail lists the kinds of source a pinmark applies to; the list has no action"},
+    {"PinmarksDetailViewController: long press on ProviderTypeCollectionViewCell",
+     "the detail lists the kinds of source a pinmark applies to; the list has no action"},
+    {"PinmarksDetailViewController: TokenButton",
+     "the detail shows a pinmark's phrases as tokens without an action; the editor removes one by the delete "
+     "button on its corner"},
+};
 
 // Log lines that are expected on the way.
 const std::vector<Allowed> loggedAllowed = {
@@ -56,11 +87,7 @@ const std::vector<Allowed> loggedAllowed = {
 
 // Pending mends on other branches: what the walk finds until they are merged. The lead trims these once the
 // mends are in.
-const std::vector<Allowed> pendingMends = {
-    {"Unknown tag: (null)",
-     "a pinmark's detail asks the icon of a token that has no type; mended on the branch that speeds up the "
-     "walk"},
-};
+const std::vector<Allowed> pendingMends = {};
 
 // The walk is bounded (see walk::Limits): within the test phase's budget on a loaded machine it reaches the
 // side menu's screens, the primary views and the first screens behind them, and the onboarding's pages of a
@@ -110,7 +137,8 @@ TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     std::vector<std::string> unchanged;
     for (const auto& step : findings.unchanged) {
         std::string text = walk::describe(step.path);
-        auto allowed = allowedFor(text, {&unchangedAllowed, &pendingMends});
+        auto allowed = allowedFor(step.screen + ": " + step.path.back().label, {&unchangedAllowed});
+        if (!allowed) allowed = allowedFor(text, {&pendingMends});
         std::printf("Changed nothing: %s\n      on %s%s%s\n", text.c_str(), step.screen.c_str(),
                     allowed ? "\n      allowed: " : "", allowed ? allowed->reason : "");
         if (!allowed) unchanged.push_back(text + " (on " + step.screen + ")");
