@@ -2,6 +2,8 @@
 // strip (card positions, paging at 30, the empty report).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ViewControllers/people/ContactResultView.h"
 #include "ViewControllers/people/MergeContactViewController.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
@@ -266,6 +268,45 @@ TEST_F(UiFixture, TheStripPlacesCardsPagesByThirtyAndReportsEmptyOnce) {
     EXPECT_EQ(owner->empty, 1);
     view->goModalButton()->buttonPressed();
     EXPECT_EQ(owner->modal, 1);
+}
+
+// Whether anything in `layer`'s tree still moves (what keeps a window drawing).
+bool animates(const views::Layer& layer) {
+    if (layer.hasRunningAnimations(views::currentMediaTime())) return true;
+    return std::any_of(layer.sublayers().begin(), layer.sublayers().end(),
+                       [](const auto& sub) { return animates(*sub); });
+}
+
+// A page that does not arrive (a failed request, an answer that is no list) leaves nothing turning: the wait
+// stops, and the next scroll to the end asks again, with the wait shown until that page is placed.
+TEST_F(UiFixture, AStripPageThatDoesNotArriveStopsItsWaitAndTheNextScrollAsksAgain) {
+    for (const auto& failed : std::vector<std::pair<int, std::string>>{{500, "oops"}, {200, "{}"}}) {
+        SCOPED_TRACE(failed.second);
+        int asked = 0;
+        fake->setResponder([&](const net::Request& request) -> std::optional<net::Result> {
+            if (request.url.path().find("/who/list/") == std::string::npos) return std::nullopt;
+            return ++asked == 1 ? FakeTransport::answer(failed.first, failed.second)
+                                : FakeTransport::answer(200, strip(0, 3));
+        });
+        auto view = ContactResultView::create({0, 0, 390, 100});
+        root->view()->addSubview(view);
+        view->updateWithFilter(DentFilter::withCategories({"message"}), false);
+        EXPECT_FALSE(view->activityIndicator()->isHidden());
+        settle(3);
+        ASSERT_EQ(asked, 1);
+        EXPECT_TRUE(view->cards().empty());
+        EXPECT_TRUE(view->activityIndicator()->isHidden());
+        EXPECT_FALSE(animates(*view->layer())) << "the strip kept turning with nothing on its way";
+
+        view->setContentOffset({5, 0});
+        EXPECT_FALSE(view->activityIndicator()->isHidden());
+        settle();
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(view->cards().size(), 3u);
+        EXPECT_TRUE(view->activityIndicator()->isHidden());
+        EXPECT_FALSE(animates(*view->layer()));
+        view->removeFromSuperview();
+    }
 }
 
 TEST(ContactStripFilterTest, APersonsFilterCarriesItsToken) {
