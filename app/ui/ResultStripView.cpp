@@ -49,6 +49,8 @@ void ResultStripView::updateWithFilter(DentFilterPtr filter, bool) {
 
 void ResultStripView::fetchFromOffset(std::int64_t offset, std::int64_t count) {
     fetchInProgress_ = true;
+    // A page on its way shows the wait (stopped after a page that failed, or at the end of the last list).
+    if (activityIndicator_->isHidden()) activityIndicator_->setHidden(false);
     observation_ = {};
     auto request = makePageRequest(offset, count);
     observation_ = deliverOnMain(request, std::static_pointer_cast<ResultStripView>(shared_from_this()),
@@ -61,11 +63,13 @@ void ResultStripView::pageAnswered(const std::shared_ptr<FilterListVelloRetrieve
     auto answer = request->response();
     observation_ = {};
     pageRequest_.reset();
-    // A failed or malformed page ends this request: the next scroll to the end asks again.
+    // A failed or malformed page ends this request: the next scroll to the end asks again. Until then nothing
+    // is on its way, so the wait stops: left turning, its endless animation would keep the window drawing.
     fetchInProgress_ = false;
     const auto* page = answer ? answer->getArray() : nullptr;
     if (!page) {
         base::Log::warning("Result strip: a page did not arrive");
+        activityIndicator_->setHidden(true);
         return;
     }
     receiveData(*page);

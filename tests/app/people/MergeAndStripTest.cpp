@@ -1,5 +1,5 @@
 // Contact merge (choices, dimming, the command and its notices), the people popup's hosting, and the contact
-// strip (card positions, paging at 30, the empty report).
+// strip (card positions, paging at 30, the empty report, a page that does not arrive).
 #include <gtest/gtest.h>
 
 #include "ViewControllers/people/ContactResultView.h"
@@ -266,6 +266,36 @@ TEST_F(UiFixture, TheStripPlacesCardsPagesByThirtyAndReportsEmptyOnce) {
     EXPECT_EQ(owner->empty, 1);
     view->goModalButton()->buttonPressed();
     EXPECT_EQ(owner->modal, 1);
+}
+
+// A page that does not arrive (a failed request, an answer that is no list) leaves nothing turning: the wait
+// stops, and the next scroll to the end asks again, with the wait shown until that page is placed.
+TEST_F(UiFixture, AStripPageThatDoesNotArriveStopsItsWaitAndTheNextScrollAsksAgain) {
+    for (const auto& failed : std::vector<std::pair<int, std::string>>{{500, "oops"}, {200, "{}"}}) {
+        SCOPED_TRACE(failed.second);
+        int asked = 0;
+        fake->setResponder([&](const net::Request& request) -> std::optional<net::Result> {
+            if (request.url.path().find("/who/list/") == std::string::npos) return std::nullopt;
+            return ++asked == 1 ? FakeTransport::answer(failed.first, failed.second)
+                                : FakeTransport::answer(200, strip(0, 3));
+        });
+        auto view = ContactResultView::create({0, 0, 390, 100});
+        root->view()->addSubview(view);
+        view->updateWithFilter(DentFilter::withCategories({"message"}), false);
+        EXPECT_FALSE(view->activityIndicator()->isHidden());
+        settle(3);
+        ASSERT_EQ(asked, 1);
+        EXPECT_TRUE(view->cards().empty());
+        EXPECT_TRUE(view->activityIndicator()->isHidden()) << "the wait kept turning with nothing on its way";
+
+        view->setContentOffset({5, 0});
+        EXPECT_FALSE(view->activityIndicator()->isHidden());
+        settle();
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(view->cards().size(), 3u);
+        EXPECT_TRUE(view->activityIndicator()->isHidden());
+        view->removeFromSuperview();
+    }
 }
 
 TEST(ContactStripFilterTest, APersonsFilterCarriesItsToken) {

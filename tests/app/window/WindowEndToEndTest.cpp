@@ -121,7 +121,9 @@ protected:
         for (int round = 0; round < 10; ++round) {
             size_t lines = session->frameLog().lines().size();
             if (!session->waitUntil([&] { return session->frameLog().lines().size() > lines; }, calm)) break;
-            quiet(lines);
+            // (The lines that came count: the first may itself say the window fell quiet again, after a turn
+            // that drew nothing, and no other line follows it.)
+            quiet(lines ? lines - 1 : 0);
         }
         return session->display().capture();
     }
