@@ -55,11 +55,13 @@ public:
         transport_->commands().setAttachSampleAccount(true);
         net::Transport::setDefault(transport_);
         BackendURL::load(std::string(backend::InProcessTransport::Origin) + "/Vello/");
-        views::Storyboard::setInstantiationObserver(
-            [this](const std::string& storyboard, const std::string& identifier, views::ViewController& made) {
-                made_[&made].push_back({made.weak_from_this(), storyboard + "/" + identifier});
-            });
+        views::Storyboard::setInstantiationObserver([this](const std::string& storyboard,
+                                                           const std::string& identifier,
+                                                           views::ViewController& made) {
+            made_[&made].push_back({made.weak_from_this(), storyboard + "/" + identifier});
+        });
         base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
+        device::AlertPresenter::shared().reset();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
         delegate_ = std::make_shared<AppDelegate>();
@@ -71,6 +73,7 @@ public:
 
     void TearDown() override {
         views::Storyboard::setInstantiationObserver(nullptr);
+        device::AlertPresenter::shared().reset();
         views::Application::shared().reset();
         views::AnimationEngine::shared().reset();
         delegate_.reset();
@@ -134,6 +137,30 @@ public:
         };
         look(window);
         return found;
+    }
+
+    // The same, waiting for it as a person waits for what a screen is still loading (up to `seconds`).
+    template <class V>
+    std::shared_ptr<V> findSoon(const std::function<bool(const V&)>& accepts = nullptr, double seconds = 15) {
+        for (double waited = 0;; waited += 0.5) {
+            if (auto found = find<V>(accepts)) return found;
+            if (waited >= seconds) return nullptr;
+            settle(0.5);
+        }
+    }
+
+    // The same, after reading on down the list under the middle of the window as far as it takes to show.
+    template <class V>
+    std::shared_ptr<V> findFurtherDown(const std::function<bool(const V&)>& accepts) {
+        for (int drags = 0; drags < 8; ++drags) {
+            if (auto found = drags ? find<V>(accepts) : findSoon<V>(accepts)) return found;
+            auto window = frontWindow();
+            if (!window) return nullptr;
+            const auto middle = window->bounds().center();
+            views::TestDriver(window).drag({middle.x, middle.y + 150}, {middle.x, middle.y - 150}, 0.5);
+            settle(1.5);
+        }
+        return find<V>(accepts);
     }
 
     // A view that shows `title`: a button's title, or a label inside it.
