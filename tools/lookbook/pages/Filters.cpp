@@ -2,6 +2,7 @@
 // unfolded into its lines; the category filter menu folded out with two categories chosen; the token field
 // with pills wrapping over two rows and one pill selected; and the token buttons, drawn tag buttons and the
 // sort picker.
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "gfx/Context.h"
@@ -45,51 +46,43 @@ murvel::DentFilterPtr sampleFilter() {
         {period, tokens, person, DentFilter::withCategories({"media", "event"})});
 }
 
-// The shell on the feed, with the filter handed to the views and the bar as the category menu would.
-std::shared_ptr<murvel::WheelsMenuViewController> shellWithFilter(lookbook::Stage& stage) {
-    lookbook::showMainShell(stage);
-    murvel::installFeed();
-    auto container = murvel::WheelsMenuViewController::getSingletonInstance();
-    if (!container) return nullptr;
+// The shell on the sample archive's feed, with the filter handed to the views and the bar as the category
+// menu would; `show` runs once the feed behind the bar has loaded.
+void shellWithFilter(lookbook::Stage& stage,
+                     const std::function<void(murvel::WheelsMenuViewController&)>& show = nullptr) {
+    lookbook::BackendShell shell(stage, [] { murvel::installFeed(); });
+    auto container = shell.root();
+    if (!container) return;
     container->showPrimaryViewWithId("feed");
     container->updateAllMainViewsWithFilter(sampleFilter());
+    stage.advance(3);
+    if (show) show(*container);
     stage.advance(1);
-    return container;
 }
 
 lookbook::Page folded("filter-bar", "The filter bar folded: the summary of four parts over their stripes",
-                      [](lookbook::Stage& stage) {
-                          shellWithFilter(stage);
-                          views::Storyboard::clearRegistry();
-                      });
+                      [](lookbook::Stage& stage) { shellWithFilter(stage); });
 
 lookbook::Page unfolded("filter-bar-unfolded",
                         "The filter bar unfolded: one line per part with its close button",
                         [](lookbook::Stage& stage) {
-                            if (auto container = shellWithFilter(stage)) {
-                                container->dentFiltersView()->setVisuallyCompressed(false, false);
-                                stage.advance(1);
-                            }
-                            views::Storyboard::clearRegistry();
+                            shellWithFilter(stage, [](murvel::WheelsMenuViewController& container) {
+                                container.dentFiltersView()->setVisuallyCompressed(false, false);
+                            });
                         });
 
 lookbook::Page barsAway(
     "filter-bar-bars-away",
     "The filter bar with the top bars scrolled away: it stops whole under the status-bar plate",
     [](lookbook::Stage& stage) {
-        if (auto container = shellWithFilter(stage)) {
-            container->setTopBarsState(0);
-            stage.advance(1);
-        }
-        views::Storyboard::clearRegistry();
+        shellWithFilter(stage,
+                        [](murvel::WheelsMenuViewController& container) { container.setTopBarsState(0); });
     });
 
 lookbook::Page menu("category-menu", "The category filter menu folded out, Images and Events chosen",
                     [](lookbook::Stage& stage) {
-                        lookbook::showMainShell(stage);
-                        murvel::installFeed();
-                        if (auto container = murvel::WheelsMenuViewController::getSingletonInstance()) {
-                            container->showPrimaryViewWithId("feed");
+                        lookbook::FeedShell shell(stage);
+                        if (auto container = shell.root()) {
                             container->filterMenuButton()->setAlpha(1);
                             auto& categories = *container->categoryFilterMenuView();
                             categories.showFilterMenu();
@@ -98,7 +91,6 @@ lookbook::Page menu("category-menu", "The category filter menu folded out, Image
                             categories.toggleFilterCategory(4);
                             stage.advance(2);
                         }
-                        views::Storyboard::clearRegistry();
                     });
 
 std::shared_ptr<views::Label> caption(const std::string& text, double y) {

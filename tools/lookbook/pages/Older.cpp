@@ -282,9 +282,15 @@ lookbook::Page pdf(
         cairo_rectangle(cr, 48, 400, 499, 4);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
-        for (int i = 0; i < 12; ++i) {
+        const char* notes[] = {"Notes",
+                               "Tickets and bookings are on page two.",
+                               "Pack the charger, the adapter and sun cream.",
+                               "Lisboa card: buy at the airport, 72 hours.",
+                               "Sintra: the first train leaves Rossio at 8:10.",
+                               "Restaurants close between lunch and dinner."};
+        for (int i = 0; i < 6; ++i) {
             cairo_move_to(cr, 48, 450 + i * 26);
-            cairo_show_text(cr, "Notes: tickets, bookings and the numbers to call are on page two.");
+            cairo_show_text(cr, notes[i]);
         }
         cairo_show_page(cr);
         cairo_set_source_rgb(cr, 0.84, 0.21, 0.41);
