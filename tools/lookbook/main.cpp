@@ -124,6 +124,17 @@ void Stage::advance(double seconds) const {
     clock()->runUntilIdle();
 }
 
+bool Stage::advanceUntil(const std::function<bool()>& ready, double limit) const {
+    for (double waited = 0; !ready(); waited += 0.1) {
+        if (waited >= limit) {
+            std::fprintf(stderr, "murvel-lookbook: what the page waits for did not come within %.0f s\n", limit);
+            return false;
+        }
+        advance(0.1);
+    }
+    return true;
+}
+
 void Stage::runUntilIdle() const {
     clock()->runUntilIdle();
 }

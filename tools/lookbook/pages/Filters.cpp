@@ -2,6 +2,10 @@
 // unfolded into its lines; the category filter menu folded out with two categories chosen; the token field
 // with pills wrapping over two rows and one pill selected; and the token buttons, drawn tag buttons and the
 // sort picker.
+#include <algorithm>
+#include <ctime>
+#include <map>
+
 #include "InProcessBackend.h"
 #include "LookBook.h"
 #include "ViewControllers/feed/FeedSetup.h"
@@ -30,20 +34,54 @@ murvel::SearchTokenPtr tag(const std::string& name, const std::string& type = "t
         base::Dictionary{{"displayValue", name}, {"name", type}, {"value", name}, {"category", category}});
 }
 
-base::Dictionary tokenObject(const std::string& name, const std::string& type) {
-    return base::Dictionary{{"name", type}, {"value", name}, {"displayValue", name}, {"category", 1}};
-}
-
-// A filter of four parts, as drilling down from the timeline and the tags and choosing categories makes it.
-murvel::DentFilterPtr sampleFilter() {
-    auto period = DentFilter::withPeriodFrom(1525132800, 1527811200);  // May 2018
-    auto tokens = DentFilter::withDictionary(base::Dictionary{
-        {"operation", "inSearchTokens"},
-        {"tokens", base::Array{tokenObject("Stockholm", "location"), tokenObject("Summer", "tag")}}});
-    auto person = DentFilter::withDictionary(base::Dictionary{
-        {"operation", "inSearchTokens"}, {"tokens", base::Array{tokenObject("Anna Lindqvist", "person")}}});
-    return DentFilter::withConjunctFilters(
-        {period, tokens, person, DentFilter::withCategories({"media", "event"})});
+// A filter of four parts, as drilling down from the people, the places and the timeline and choosing
+// categories makes it, over what the sample archive holds: the person met most often in its photos and events
+// at one place, that place, the years those records span, and photos and events.
+murvel::DentFilterPtr sampleFilter(const lookbook::Stage& stage) {
+    struct Meetings {
+        base::Dictionary person, place;
+        std::vector<double> dates;
+    };
+    std::map<std::string, Meetings> byPair;
+    const Meetings* most = nullptr;
+    for (const auto& record : stage.records) {
+        if (record->category() != "image" && record->category() != "event") continue;
+        const auto* listed = record->values().find("searchTokens");
+        const auto* tokens = listed ? listed->getArray() : nullptr;
+        if (!tokens || !record->timestamp()) continue;
+        const base::Dictionary *person = nullptr, *place = nullptr;
+        for (const auto& token : *tokens) {
+            const auto* object = token.getDictionary();
+            if (!object) continue;
+            if (object->get("name").stringValue() == "person") person = object;
+            if (object->get("name").stringValue() == "location") place = object;
+        }
+        if (!person || !place) continue;
+        auto& meetings =
+            byPair[person->get("value").stringValue() + "\n" + place->get("value").stringValue()];
+        meetings.person = *person;
+        meetings.place = *place;
+        meetings.dates.push_back(*record->timestamp());
+        if (!most || meetings.dates.size() > most->dates.size()) most = &meetings;
+    }
+    auto categories = DentFilter::withCategories({"media", "event"});
+    if (!most) return categories;
+    auto year = [](double at) {
+        auto seconds = static_cast<std::time_t>(at);
+        std::tm parts{};
+        gmtime_r(&seconds, &parts);
+        std::tm start{};
+        start.tm_year = parts.tm_year;
+        start.tm_mday = 1;
+        return static_cast<double>(timegm(&start));
+    };
+    const auto [first, last] = std::minmax_element(most->dates.begin(), most->dates.end());
+    auto period = DentFilter::withPeriodFrom(year(*first), year(*last + 366 * 86400.0));
+    auto inTokens = [](const base::Dictionary& token) {
+        return DentFilter::withDictionary(
+            base::Dictionary{{"operation", "inSearchTokens"}, {"tokens", base::Array{base::Value(token)}}});
+    };
+    return DentFilter::withConjunctFilters({period, inTokens(most->place), inTokens(most->person), categories});
 }
 
 // The shell on the sample archive's feed, with the filter handed to the views and the bar as the category
@@ -54,8 +92,9 @@ void shellWithFilter(lookbook::Stage& stage,
     auto container = shell.root();
     if (!container) return;
     container->showPrimaryViewWithId("feed");
-    container->updateAllMainViewsWithFilter(sampleFilter());
+    container->updateAllMainViewsWithFilter(sampleFilter(stage));
     stage.advance(3);
+    lookbook::waitForFeedPhotos(stage, *container);
     if (show) show(*container);
     stage.advance(1);
 }
