@@ -81,7 +81,8 @@ murvel::DentFilterPtr sampleFilter(const lookbook::Stage& stage) {
         return DentFilter::withDictionary(
             base::Dictionary{{"operation", "inSearchTokens"}, {"tokens", base::Array{base::Value(token)}}});
     };
-    return DentFilter::withConjunctFilters({period, inTokens(most->place), inTokens(most->person), categories});
+    return DentFilter::withConjunctFilters(
+        {period, inTokens(most->place), inTokens(most->person), categories});
 }
 
 // The shell on the sample archive's feed, with the filter handed to the views and the bar as the category

@@ -289,7 +289,10 @@ lookbook::Page pdf(
                                "Sintra: the first train leaves Rossio at 8:10.",
                                "Restaurants close between lunch and dinner."};
         for (int i = 0; i < 6; ++i) {
-            cairo_move_to(cr, 48, 450 + i * 26);
+            // The heading in bold, a little apart from its lines.
+            cairo_select_font_face(cr, "Open Sans", CAIRO_FONT_SLANT_NORMAL,
+                                   i == 0 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_move_to(cr, 48, 450 + i * 26 + (i > 0 ? 8 : 0));
             cairo_show_text(cr, notes[i]);
         }
         cairo_show_page(cr);
