@@ -206,61 +206,63 @@ public:
     bool specialTokenInColor() override { return true; }
 };
 
-lookbook::Page tagButtons(
-    "tag-buttons", "Token buttons from a template, a plate of drawn tag buttons and the sort picker",
-    [](lookbook::Stage& stage) {
-        auto screen = stage.root->view();
-        screen->setBackgroundColor(gfx::Color::fromWhite(0.96));
-        murvel::TokensView::configureTokensViewClass();
-        std::vector<murvel::SearchTokenPtr> tokens = {tag("Stockholm", "location"),
-                                                      tag("Summer"),
-                                                      tag("Anna Lindqvist", "person"),
-                                                      tag("murvel:who-is-this?", "person", 2),
-                                                      tag("Sailing"),
-                                                      tag("Volvo V70", "tagfenro"),
-                                                      tag("Archipelago"),
-                                                      tag("Midsummer"),
-                                                      tag("Lake house")};
+lookbook::Page tagButtons("tag-buttons",
+                          "Token buttons from a template, a plate of drawn tag buttons and the sort picker",
+                          [](lookbook::Stage& stage) {
+                              auto screen = stage.root->view();
+                              screen->setBackgroundColor(gfx::Color::fromWhite(0.96));
+                              murvel::TokensView::configureTokensViewClass();
+                              std::vector<murvel::SearchTokenPtr> tokens = {
+                                  tag("Stockholm", "location"),
+                                  tag("Summer"),
+                                  tag("Anna Lindqvist", "person"),
+                                  tag("murvel:who-is-this?", "person", 2),
+                                  tag("Sailing"),
+                                  tag("Volvo V70", "tagfenro"),
+                                  tag("Archipelago"),
+                                  tag("Midsummer"),
+                                  tag("Lake house")};
 
-        screen->addSubview(caption("TokensView with a delete button on each token", 60));
-        auto templ = views::Button::create();
-        templ->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
-        templ->setTitleColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c), views::ControlState::Normal);
-        templ->setBackgroundColor(gfx::Color::white());
-        templ->setContentEdgeInsets({3, 6, 3, 6});
-        templ->titleEdgeInsets = {0, 4, 0, 0};
-        auto remove = views::Button::create();
-        remove->setFrame({0, 0, 18, 18});
-        remove->setTitle("×", views::ControlState::Normal);
-        remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-        gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
-        disc.setFillColor(gfx::Color::fromRGB255(0xd5, 0x36, 0x68));
-        disc.fillEllipse({0, 0, 18, 18});
-        remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
-        // Inset as a screen places it: the buttons start under the caption, their delete buttons inside
-        // the screen.
-        auto tokensView = murvel::TokensView::create({6, 84, 368, 200});
-        tokensView->templateButton = templ;
-        tokensView->templateDeleteButton = remove;
-        screen->addSubview(tokensView);
-        tokensView->setTokens(tokens);
+                              screen->addSubview(caption("Tags with a delete button on each", 60));
+                              auto templ = views::Button::create();
+                              templ->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
+                              templ->setTitleColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c),
+                                                   views::ControlState::Normal);
+                              templ->setBackgroundColor(gfx::Color::white());
+                              templ->setContentEdgeInsets({3, 6, 3, 6});
+                              templ->titleEdgeInsets = {0, 4, 0, 0};
+                              auto remove = views::Button::create();
+                              remove->setFrame({0, 0, 18, 18});
+                              remove->setTitle("×", views::ControlState::Normal);
+                              remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+                              gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
+                              disc.setFillColor(gfx::Color::fromRGB255(0xd5, 0x36, 0x68));
+                              disc.fillEllipse({0, 0, 18, 18});
+                              remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
+                              // Inset as a screen places it: the buttons start under the caption, their
+                              // delete buttons inside the screen.
+                              auto tokensView = murvel::TokensView::create({6, 84, 368, 200});
+                              tokensView->templateButton = templ;
+                              tokensView->templateDeleteButton = remove;
+                              screen->addSubview(tokensView);
+                              tokensView->setTokens(tokens);
 
-        const double plateTop = 84 + tokensView->heightConstant() + 20;
-        screen->addSubview(caption("A tag plate under a feed card", plateTop));
-        auto owner = std::make_shared<NoTagOwner>();
-        auto plate = murvel::TagsPlateView::create({0, plateTop + 24, 390, 0});
-        plate->setBackgroundColor(gfx::Color::fromRGB255(0xe4, 0xe2, 0xec));
-        plate->setLowerRightInset(60);
-        screen->addSubview(plate);
-        plate->setTagsWithTokens(tokens, owner);
+                              const double plateTop = 84 + tokensView->heightConstant() + 20;
+                              screen->addSubview(caption("A tag plate under a feed card", plateTop));
+                              auto owner = std::make_shared<NoTagOwner>();
+                              auto plate = murvel::TagsPlateView::create({0, plateTop + 24, 390, 0});
+                              plate->setBackgroundColor(gfx::Color::fromRGB255(0xe4, 0xe2, 0xec));
+                              plate->setLowerRightInset(60);
+                              screen->addSubview(plate);
+                              plate->setTagsWithTokens(tokens, owner);
 
-        const double sortTop = plate->frame().maxY() + 30;
-        screen->addSubview(caption("The sort picker, Time chosen", sortTop));
-        auto sort = murvel::SortView::create({16, sortTop + 24, 358, 44});
-        screen->addSubview(sort);
-        sort->setSortOrder("time");
-        sort->setAlpha(1);
-        stage.advance(1);
-    });
+                              const double sortTop = plate->frame().maxY() + 30;
+                              screen->addSubview(caption("The sort picker, Time chosen", sortTop));
+                              auto sort = murvel::SortView::create({16, sortTop + 24, 358, 44});
+                              screen->addSubview(sort);
+                              sort->setSortOrder("time");
+                              sort->setAlpha(1);
+                              stage.advance(1);
+                          });
 
 }  // namespace page_Filters
