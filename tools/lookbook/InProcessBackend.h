@@ -20,7 +20,9 @@
 #include "Vello/BackendURL.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "ViewControllers/apps/AppsViewController.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedSetup.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "shell/MainStoryboard.h"
@@ -138,6 +140,24 @@ private:
     std::function<void(const std::string&)> savedHints_;
     std::function<void()> savedDrilldownHint_;
 };
+
+// Moves the clock on until every photo card the shell's feed shows has its picture (each comes from the
+// backend's content store after its link), at most `limit` seconds.
+inline void waitForFeedPhotos(Stage& stage, murvel::WheelsMenuViewController& shell, double limit = 30) {
+    auto feed = std::dynamic_pointer_cast<murvel::FeedV2ViewController>(shell.activeViewController());
+    if (!feed) return;
+    stage.advanceUntil(
+        [&] {
+            feed->view()->layoutIfNeeded();
+            for (const auto& cell : feed->collectionView()->visibleCells()) {
+                auto card = std::dynamic_pointer_cast<murvel::FeedRegularCell>(cell);
+                const auto& data = card ? card->dataForCell() : nullptr;
+                if (data && data->extendedCategory == "image" && data->images.empty()) return false;
+            }
+            return true;
+        },
+        limit);
+}
 
 // The shell of the signed-in application on the feed, as a person sees it after the start, for pages that
 // show something over it. `container()` is the outer container's view, where banners and hints go.

@@ -40,6 +40,9 @@ struct Stage {
 
     // Moves the manual clock on: animations advance, timers fire and queued work runs.
     void advance(double seconds) const;
+    // Moves the clock on in steps of a tenth of a second until `ready` answers true, for at most `limit`
+    // seconds; answers whether it came (and says on stderr when it did not).
+    bool advanceUntil(const std::function<bool()>& ready, double limit) const;
     // Runs the queued work that is due now.
     void runUntilIdle() const;
     // Records of one category ("mail", "contact", ...), at most `limit`.

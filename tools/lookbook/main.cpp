@@ -24,6 +24,7 @@
 #include "base/Json.h"
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
+#include "model/FilterManager.h"
 #include "model/ProviderType.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
@@ -124,6 +125,18 @@ void Stage::advance(double seconds) const {
     clock()->runUntilIdle();
 }
 
+bool Stage::advanceUntil(const std::function<bool()>& ready, double limit) const {
+    for (double waited = 0; !ready(); waited += 0.1) {
+        if (waited >= limit) {
+            std::fprintf(stderr, "murvel-lookbook: what the page waits for did not come within %.0f s\n",
+                         limit);
+            return false;
+        }
+        advance(0.1);
+    }
+    return true;
+}
+
 void Stage::runUntilIdle() const {
     clock()->runUntilIdle();
 }
@@ -215,6 +228,9 @@ int main(int argc, char** argv) {
         if (!only.empty() && !only.count(entry.name)) continue;
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
+        // Each page starts as the application does, with no current filter: a search or drill-down that an
+        // earlier page made does not narrow the next page's views.
+        murvel::FilterManager::manager().setDentFilter(nullptr);
         auto window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
         auto root = std::make_shared<views::ViewController>();
         window->setRootViewController(root);

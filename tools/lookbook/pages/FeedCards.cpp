@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "EventCard.h"
 #include "LookBook.h"
 #include "RawRecords.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
@@ -79,7 +80,15 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
     if (!plays.empty()) add(plays[0]);  // the session's first play: the session card stands in for it
     if (plays.size() > 1) add(plays[1]);
     double sessionStop = sessionStart + 1200;
-    add(firstOf(stage, "event", "text/plain"));
+    // The event moved to this afternoon tells its new time too (its text begins with when it takes place).
+    if (auto event = firstOf(stage, "event", "text/plain")) {
+        std::string text;
+        if (auto data = event->textData()) text = data->toString();
+        const auto lineEnd = text.find('\n');
+        const auto start = static_cast<std::int64_t>(t);
+        add(event, plainText(backend::EventCard::when(start, start + 1800) +
+                             (lineEnd == std::string::npos ? std::string() : text.substr(lineEnd))));
+    }
     add(firstOf(stage, "call", "text/plain"));
     add(firstOf(stage, "sms", "text/plain"));
     add(firstOf(stage, "note"));

@@ -2,6 +2,11 @@
 // unfolded into its lines; the category filter menu folded out with two categories chosen; the token field
 // with pills wrapping over two rows and one pill selected; and the token buttons, drawn tag buttons and the
 // sort picker.
+#include <algorithm>
+#include <ctime>
+#include <map>
+
+#include "InProcessBackend.h"
 #include "LookBook.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "gfx/Context.h"
@@ -29,67 +34,95 @@ murvel::SearchTokenPtr tag(const std::string& name, const std::string& type = "t
         base::Dictionary{{"displayValue", name}, {"name", type}, {"value", name}, {"category", category}});
 }
 
-base::Dictionary tokenObject(const std::string& name, const std::string& type) {
-    return base::Dictionary{{"name", type}, {"value", name}, {"displayValue", name}, {"category", 1}};
-}
-
-// A filter of four parts, as drilling down from the timeline and the tags and choosing categories makes it.
-murvel::DentFilterPtr sampleFilter() {
-    auto period = DentFilter::withPeriodFrom(1525132800, 1527811200);  // May 2018
-    auto tokens = DentFilter::withDictionary(base::Dictionary{
-        {"operation", "inSearchTokens"},
-        {"tokens", base::Array{tokenObject("Stockholm", "location"), tokenObject("Summer", "tag")}}});
-    auto person = DentFilter::withDictionary(base::Dictionary{
-        {"operation", "inSearchTokens"}, {"tokens", base::Array{tokenObject("Anna Lindqvist", "person")}}});
+// A filter of four parts, as drilling down from the people, the places and the timeline and choosing
+// categories makes it, over what the sample archive holds: the person met most often in its photos and events
+// at one place, that place, the years those records span, and photos and events.
+murvel::DentFilterPtr sampleFilter(const lookbook::Stage& stage) {
+    struct Meetings {
+        base::Dictionary person, place;
+        std::vector<double> dates;
+    };
+    std::map<std::string, Meetings> byPair;
+    const Meetings* most = nullptr;
+    for (const auto& record : stage.records) {
+        if (record->category() != "image" && record->category() != "event") continue;
+        const auto* listed = record->values().find("searchTokens");
+        const auto* tokens = listed ? listed->getArray() : nullptr;
+        if (!tokens || !record->timestamp()) continue;
+        const base::Dictionary *person = nullptr, *place = nullptr;
+        for (const auto& token : *tokens) {
+            const auto* object = token.getDictionary();
+            if (!object) continue;
+            if (object->get("name").stringValue() == "person") person = object;
+            if (object->get("name").stringValue() == "location") place = object;
+        }
+        if (!person || !place) continue;
+        auto& meetings =
+            byPair[person->get("value").stringValue() + "\n" + place->get("value").stringValue()];
+        meetings.person = *person;
+        meetings.place = *place;
+        meetings.dates.push_back(*record->timestamp());
+        if (!most || meetings.dates.size() > most->dates.size()) most = &meetings;
+    }
+    auto categories = DentFilter::withCategories({"media", "event"});
+    if (!most) return categories;
+    auto year = [](double at) {
+        auto seconds = static_cast<std::time_t>(at);
+        std::tm parts{};
+        gmtime_r(&seconds, &parts);
+        std::tm start{};
+        start.tm_year = parts.tm_year;
+        start.tm_mday = 1;
+        return static_cast<double>(timegm(&start));
+    };
+    const auto [first, last] = std::minmax_element(most->dates.begin(), most->dates.end());
+    auto period = DentFilter::withPeriodFrom(year(*first), year(*last + 366 * 86400.0));
+    auto inTokens = [](const base::Dictionary& token) {
+        return DentFilter::withDictionary(
+            base::Dictionary{{"operation", "inSearchTokens"}, {"tokens", base::Array{base::Value(token)}}});
+    };
     return DentFilter::withConjunctFilters(
-        {period, tokens, person, DentFilter::withCategories({"media", "event"})});
+        {period, inTokens(most->place), inTokens(most->person), categories});
 }
 
-// The shell on the feed, with the filter handed to the views and the bar as the category menu would.
-std::shared_ptr<murvel::WheelsMenuViewController> shellWithFilter(lookbook::Stage& stage) {
-    lookbook::showMainShell(stage);
-    murvel::installFeed();
-    auto container = murvel::WheelsMenuViewController::getSingletonInstance();
-    if (!container) return nullptr;
+// The shell on the sample archive's feed, with the filter handed to the views and the bar as the category
+// menu would; `show` runs once the feed behind the bar has loaded.
+void shellWithFilter(lookbook::Stage& stage,
+                     const std::function<void(murvel::WheelsMenuViewController&)>& show = nullptr) {
+    lookbook::BackendShell shell(stage, [] { murvel::installFeed(); });
+    auto container = shell.root();
+    if (!container) return;
     container->showPrimaryViewWithId("feed");
-    container->updateAllMainViewsWithFilter(sampleFilter());
+    container->updateAllMainViewsWithFilter(sampleFilter(stage));
+    stage.advance(3);
+    lookbook::waitForFeedPhotos(stage, *container);
+    if (show) show(*container);
     stage.advance(1);
-    return container;
 }
 
 lookbook::Page folded("filter-bar", "The filter bar folded: the summary of four parts over their stripes",
-                      [](lookbook::Stage& stage) {
-                          shellWithFilter(stage);
-                          views::Storyboard::clearRegistry();
-                      });
+                      [](lookbook::Stage& stage) { shellWithFilter(stage); });
 
 lookbook::Page unfolded("filter-bar-unfolded",
                         "The filter bar unfolded: one line per part with its close button",
                         [](lookbook::Stage& stage) {
-                            if (auto container = shellWithFilter(stage)) {
-                                container->dentFiltersView()->setVisuallyCompressed(false, false);
-                                stage.advance(1);
-                            }
-                            views::Storyboard::clearRegistry();
+                            shellWithFilter(stage, [](murvel::WheelsMenuViewController& container) {
+                                container.dentFiltersView()->setVisuallyCompressed(false, false);
+                            });
                         });
 
 lookbook::Page barsAway(
     "filter-bar-bars-away",
     "The filter bar with the top bars scrolled away: it stops whole under the status-bar plate",
     [](lookbook::Stage& stage) {
-        if (auto container = shellWithFilter(stage)) {
-            container->setTopBarsState(0);
-            stage.advance(1);
-        }
-        views::Storyboard::clearRegistry();
+        shellWithFilter(stage,
+                        [](murvel::WheelsMenuViewController& container) { container.setTopBarsState(0); });
     });
 
 lookbook::Page menu("category-menu", "The category filter menu folded out, Images and Events chosen",
                     [](lookbook::Stage& stage) {
-                        lookbook::showMainShell(stage);
-                        murvel::installFeed();
-                        if (auto container = murvel::WheelsMenuViewController::getSingletonInstance()) {
-                            container->showPrimaryViewWithId("feed");
+                        lookbook::FeedShell shell(stage);
+                        if (auto container = shell.root()) {
                             container->filterMenuButton()->setAlpha(1);
                             auto& categories = *container->categoryFilterMenuView();
                             categories.showFilterMenu();
@@ -98,7 +131,6 @@ lookbook::Page menu("category-menu", "The category filter menu folded out, Image
                             categories.toggleFilterCategory(4);
                             stage.advance(2);
                         }
-                        views::Storyboard::clearRegistry();
                     });
 
 std::shared_ptr<views::Label> caption(const std::string& text, double y) {
@@ -174,61 +206,63 @@ public:
     bool specialTokenInColor() override { return true; }
 };
 
-lookbook::Page tagButtons(
-    "tag-buttons", "Token buttons from a template, a plate of drawn tag buttons and the sort picker",
-    [](lookbook::Stage& stage) {
-        auto screen = stage.root->view();
-        screen->setBackgroundColor(gfx::Color::fromWhite(0.96));
-        murvel::TokensView::configureTokensViewClass();
-        std::vector<murvel::SearchTokenPtr> tokens = {tag("Stockholm", "location"),
-                                                      tag("Summer"),
-                                                      tag("Anna Lindqvist", "person"),
-                                                      tag("murvel:who-is-this?", "person", 2),
-                                                      tag("Sailing"),
-                                                      tag("Volvo V70", "tagfenro"),
-                                                      tag("Archipelago"),
-                                                      tag("Midsummer"),
-                                                      tag("Lake house")};
+lookbook::Page tagButtons("tag-buttons",
+                          "Token buttons from a template, a plate of drawn tag buttons and the sort picker",
+                          [](lookbook::Stage& stage) {
+                              auto screen = stage.root->view();
+                              screen->setBackgroundColor(gfx::Color::fromWhite(0.96));
+                              murvel::TokensView::configureTokensViewClass();
+                              std::vector<murvel::SearchTokenPtr> tokens = {
+                                  tag("Stockholm", "location"),
+                                  tag("Summer"),
+                                  tag("Anna Lindqvist", "person"),
+                                  tag("murvel:who-is-this?", "person", 2),
+                                  tag("Sailing"),
+                                  tag("Volvo V70", "tagfenro"),
+                                  tag("Archipelago"),
+                                  tag("Midsummer"),
+                                  tag("Lake house")};
 
-        screen->addSubview(caption("TokensView with a delete button on each token", 60));
-        auto templ = views::Button::create();
-        templ->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
-        templ->setTitleColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c), views::ControlState::Normal);
-        templ->setBackgroundColor(gfx::Color::white());
-        templ->setContentEdgeInsets({3, 6, 3, 6});
-        templ->titleEdgeInsets = {0, 4, 0, 0};
-        auto remove = views::Button::create();
-        remove->setFrame({0, 0, 18, 18});
-        remove->setTitle("×", views::ControlState::Normal);
-        remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-        gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
-        disc.setFillColor(gfx::Color::fromRGB255(0xd5, 0x36, 0x68));
-        disc.fillEllipse({0, 0, 18, 18});
-        remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
-        // Inset as a screen places it: the buttons start under the caption, their delete buttons inside
-        // the screen.
-        auto tokensView = murvel::TokensView::create({6, 84, 368, 200});
-        tokensView->templateButton = templ;
-        tokensView->templateDeleteButton = remove;
-        screen->addSubview(tokensView);
-        tokensView->setTokens(tokens);
+                              screen->addSubview(caption("Tags with a delete button on each", 60));
+                              auto templ = views::Button::create();
+                              templ->titleLabel()->setFont(gfx::Font("ProximaNova-Regular", 14));
+                              templ->setTitleColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c),
+                                                   views::ControlState::Normal);
+                              templ->setBackgroundColor(gfx::Color::white());
+                              templ->setContentEdgeInsets({3, 6, 3, 6});
+                              templ->titleEdgeInsets = {0, 4, 0, 0};
+                              auto remove = views::Button::create();
+                              remove->setFrame({0, 0, 18, 18});
+                              remove->setTitle("×", views::ControlState::Normal);
+                              remove->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
+                              gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
+                              disc.setFillColor(gfx::Color::fromRGB255(0xd5, 0x36, 0x68));
+                              disc.fillEllipse({0, 0, 18, 18});
+                              remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
+                              // Inset as a screen places it: the buttons start under the caption, their
+                              // delete buttons inside the screen.
+                              auto tokensView = murvel::TokensView::create({6, 84, 368, 200});
+                              tokensView->templateButton = templ;
+                              tokensView->templateDeleteButton = remove;
+                              screen->addSubview(tokensView);
+                              tokensView->setTokens(tokens);
 
-        const double plateTop = 84 + tokensView->heightConstant() + 20;
-        screen->addSubview(caption("A tag plate under a feed card", plateTop));
-        auto owner = std::make_shared<NoTagOwner>();
-        auto plate = murvel::TagsPlateView::create({0, plateTop + 24, 390, 0});
-        plate->setBackgroundColor(gfx::Color::fromRGB255(0xe4, 0xe2, 0xec));
-        plate->setLowerRightInset(60);
-        screen->addSubview(plate);
-        plate->setTagsWithTokens(tokens, owner);
+                              const double plateTop = 84 + tokensView->heightConstant() + 20;
+                              screen->addSubview(caption("A tag plate under a feed card", plateTop));
+                              auto owner = std::make_shared<NoTagOwner>();
+                              auto plate = murvel::TagsPlateView::create({0, plateTop + 24, 390, 0});
+                              plate->setBackgroundColor(gfx::Color::fromRGB255(0xe4, 0xe2, 0xec));
+                              plate->setLowerRightInset(60);
+                              screen->addSubview(plate);
+                              plate->setTagsWithTokens(tokens, owner);
 
-        const double sortTop = plate->frame().maxY() + 30;
-        screen->addSubview(caption("The sort picker, Time chosen", sortTop));
-        auto sort = murvel::SortView::create({16, sortTop + 24, 358, 44});
-        screen->addSubview(sort);
-        sort->setSortOrder("time");
-        sort->setAlpha(1);
-        stage.advance(1);
-    });
+                              const double sortTop = plate->frame().maxY() + 30;
+                              screen->addSubview(caption("The sort picker, Time chosen", sortTop));
+                              auto sort = murvel::SortView::create({16, sortTop + 24, 358, 44});
+                              screen->addSubview(sort);
+                              sort->setSortOrder("time");
+                              sort->setAlpha(1);
+                              stage.advance(1);
+                          });
 
 }  // namespace page_Filters

@@ -282,9 +282,18 @@ lookbook::Page pdf(
         cairo_rectangle(cr, 48, 400, 499, 4);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
-        for (int i = 0; i < 12; ++i) {
-            cairo_move_to(cr, 48, 450 + i * 26);
-            cairo_show_text(cr, "Notes: tickets, bookings and the numbers to call are on page two.");
+        const char* notes[] = {"Notes",
+                               "Tickets and bookings are on page two.",
+                               "Pack the charger, the adapter and sun cream.",
+                               "Lisboa card: buy at the airport, 72 hours.",
+                               "Sintra: the first train leaves Rossio at 8:10.",
+                               "Restaurants close between lunch and dinner."};
+        for (int i = 0; i < 6; ++i) {
+            // The heading in bold, a little apart from its lines.
+            cairo_select_font_face(cr, "Open Sans", CAIRO_FONT_SLANT_NORMAL,
+                                   i == 0 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_move_to(cr, 48, 450 + i * 26 + (i > 0 ? 8 : 0));
+            cairo_show_text(cr, notes[i]);
         }
         cairo_show_page(cr);
         cairo_set_source_rgb(cr, 0.84, 0.21, 0.41);

@@ -130,7 +130,10 @@ lookbook::Page popup("people-popup", "The people popup over the feed, opened fro
 
 lookbook::Page strip("contact-strip", "The feed with the contact strip above its first cards",
                      [](lookbook::Stage& stage) {
-                         shellPage(stage, "feed", [&](const auto&) { stage.advance(1.5); });
+                         shellPage(stage, "feed", [&](const auto& root) {
+                             stage.advance(1.5);
+                             lookbook::waitForFeedPhotos(stage, *root);
+                         });
                      });
 
 }  // namespace page_PeopleView

@@ -91,6 +91,7 @@ lookbook::Page strip("tags-strip", "The feed of the photos with the tag strip ab
                          shellPage(stage, [&](murvel::WheelsMenuViewController& root) {
                              root.pushNewPrimaryView("feed", photosFilter());
                              stage.advance(3);
+                             lookbook::waitForFeedPhotos(stage, root);
                          });
                      });
 
