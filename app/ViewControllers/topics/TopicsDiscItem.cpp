@@ -285,7 +285,7 @@ std::vector<TopicsDiscItemImage> TopicsDiscItem::decodeTopicsItemPhotos(const ba
 
 void TopicsDiscItem::updateWithTitle(const std::string& title, const std::optional<std::string>& image) {
     displayName = title;
-    images = {TopicsDiscItemImage{nullptr, std::nullopt, image}};
+    images = {TopicsDiscItemImage{nullptr, std::nullopt, image, nullptr}};
     renderViewRequested = true;
 }
 
@@ -325,8 +325,12 @@ void TopicsDiscItem::receiveData(const base::Array& answer) {
             base::Log::warning("[TopicsDiscItem]:Bad image URL or digest for provider image");
             continue;
         }
-        fresh.push_back(
-            {nullptr, std::string(std::string_view(*url)), std::string(std::string_view(*digest))});
+        // The entry names its type by uuid and shown name; its picture is the type's linked icon.
+        base::Dictionary source{{"providerTypeImageURL", *url}, {"providerTypeImageDigest", *digest}};
+        if (const auto* type = entry->getString("providerTypeUuid")) source.set("providerTypeUuid", *type);
+        if (const auto* name = entry->getString("displayName")) source.set("providerTypeName", *name);
+        fresh.push_back({nullptr, std::string(std::string_view(*url)), std::string(std::string_view(*digest)),
+                         Dent::withDictionary(source)});
     }
     if (fresh.size() == providerImages.size()) {
         std::set<std::string> digests;
@@ -345,13 +349,15 @@ void TopicsDiscItem::loadProviderImages() {
     std::weak_ptr<TopicsDiscItem> weak = self();
     for (std::size_t i = 0; i < providerImages.size(); ++i) {
         const auto& entry = providerImages[i];
+        if (!entry.source) continue;
         std::string digest = entry.imageDigest.value_or("");
-        loadTopicContent(entry.imageURL, digest, [weak, i, digest](std::optional<base::Data> data) {
-            // Decoded where the bytes arrive; counted on the main queue, so the count needs no lock.
-            std::shared_ptr<gfx::Image> icon;
-            if (data) icon = gfx::Image::decode(*data);
+        // The same icons as the feed's cards: the shipped mark of a listed type (drawn sharp at the screen's
+        // scale), else the linked picture, one download shared by every record of the type.
+        entry.source->requestProviderTypeIconWithCompletion([weak, i, digest](
+                                                                std::shared_ptr<gfx::Image> icon, DentPtr) {
             if (icon) icon = UIImageEffects::proportionallyResizeImage(icon, {14, 14}, false);
             if (!icon) return;
+            // Counted on the main queue, so the count needs no lock.
             base::DispatchQueue::main()->async([weak, i, digest, icon] {
                 auto item = weak.lock();
                 if (!item || i >= item->providerImages.size() ||

@@ -50,6 +50,9 @@ struct TopicsDiscItemImage {
     std::shared_ptr<gfx::Image> image;
     std::optional<std::string> imageURL;
     std::optional<std::string> imageDigest;
+    // A source icon's entry as a record of its provider type, through which the icon is asked for: the
+    // application's own mark of a type it lists, else the linked picture.
+    std::shared_ptr<Dent> source;
 };
 
 class TopicsDiscItem : public WheelActionItemBase {

@@ -11,12 +11,16 @@
 #include "ViewControllers/topics/TopicsViewController.h"
 #include "app/Vello/VelloFixture.h"
 #include "app/model/FakeArchive.h"
+#include "app/services/ContentSealing.h"
+#include "base/Crypto.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/UserDefaults.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
+#include "model/ProviderType.h"
+#include "support/TempAppFolder.h"
 #include "ui/HintBoxView.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -63,7 +67,7 @@ protected:
             if (parts.size() < 3) return std::nullopt;
             const std::string& command = parts[2];
             if (command == "gettopics") return FakeTransport::answer(200, topicsAnswer);
-            if (command == "queryproviders") return FakeTransport::answer(200, "[]");
+            if (command == "queryproviders") return FakeTransport::answer(200, providersAnswer);
             if (command == "reportevent") return FakeTransport::answer(200, "ok");
             if (command == "updatetopic" || command == "removetopic") {
                 bool fails = std::find(failing.begin(), failing.end(), parts[4]) != failing.end();
@@ -106,6 +110,7 @@ protected:
     }
 
     std::string topicsAnswer = "[" + topicJson("a", "new") + "," + topicJson("b") + "]";
+    std::string providersAnswer = "[]";
     std::vector<std::string> failing;
 };
 
@@ -174,6 +179,46 @@ TEST_F(TopicsDataTest, ACoverIsDecodedNoLargerThanItsDiscNeeds) {
     EXPECT_EQ(cover->pixelWidth(), 180);
     EXPECT_EQ(cover->pixelHeight(), 135);
     EXPECT_NEAR(cover->pixelAt(128, 96).red, 0.9, 0.05);
+}
+
+TEST_F(TopicsDataTest, SourceIconsAreTheShippedMarkOfAListedTypeElseTheLinkedPicture) {
+    // A 1x1 PNG, the linked picture of a type the application has no mark for.
+    const std::string png = base::Crypto::base64DecodeLenient(
+                                "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+                                "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
+                                ->toString();
+    const std::string link = contenttest::digestOf(7), mark = contenttest::digestOf(9);
+    support::TempAppFolderScope folder;  // no content kept from another run
+    fake->respond("GET", "/linked", 200, contenttest::sealed(png, link), {}, true);
+    auto spotify =
+        ProviderType::withDictionary({{"uuid", "u-1"}, {"name", "spotify"}, {"displayName", "Spotify"}});
+    ASSERT_TRUE(spotify->bundledImage());
+    struct Finder {
+        explicit Finder(ProviderTypePtr type) {
+            Dent::setProviderTypeFinder([type](const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
+                answer(ProviderType::ofDent({type}, *dent));
+            });
+        }
+        ~Finder() { Dent::setProviderTypeFinder(nullptr); }
+    } finder(spotify);
+    providersAnswer =
+        R"([{"providerTypeUuid":"u-1","displayName":"Spotify","imageURL":"https://store.example/mark","imageDigest":")" +
+        mark +
+        R"("},{"providerTypeUuid":"u-2","displayName":"Other","imageURL":"https://store.example/linked","imageDigest":")" +
+        link + R"("},{"providerTypeUuid":"u-3","imageURL":"https://store.example/none"}])";
+    base::Log::Capture log;
+    auto item = topic("a");
+    settle();
+    EXPECT_TRUE(log.contains("[TopicsDiscItem]:Bad image URL or digest for provider image"));
+    ASSERT_EQ(item->providerImages.size(), 2u);
+    EXPECT_EQ(item->decodedProviderImageCount, 2);
+    for (const auto& icon : item->providerImages) {
+        ASSERT_TRUE(icon.image);
+        EXPECT_EQ(icon.image->size(), (gfx::Size{14, 14}));
+    }
+    // The listed type's mark is the application's own: its link is never fetched.
+    EXPECT_TRUE(fake->requests("GET", "/mark").empty());
+    EXPECT_EQ(fake->requests("GET", "/linked").size(), 1u);
 }
 
 TEST_F(TopicsDataTest, NewTopicsTurnDisplayedAfter600SecondsWithAReport) {
