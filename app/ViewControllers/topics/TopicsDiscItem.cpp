@@ -392,7 +392,6 @@ void TopicsDiscItem::redrawDiscs() {
     gfx::Size size{bubbleRadius, bubbleRadius};
     // The notch was punched where the disc has its badge.
     bool notch = badgeImageView != nullptr;
-    if (coloredDisc) coloredDisc->setImage(createColoredDisc(defaultColor(), size, notch));
     if (photoDisc) {
         std::shared_ptr<gfx::Image> cover;
         if (!images.empty()) {
@@ -402,6 +401,7 @@ void TopicsDiscItem::redrawDiscs() {
         }
         if (cover) {
             photoDisc->setImage(createPhotoDisc(defaultColor(), cover, size, notch));
+            releaseCover();
         } else {
             photoDisc->removeFromSuperview();
             photoDisc.reset();
@@ -409,7 +409,18 @@ void TopicsDiscItem::redrawDiscs() {
             if (!coverLoading_) loadCover();
         }
     }
+    showColourWhereUncovered(photoDisc && photoDisc->image() && photoDisc->alpha() >= 1);
     if (infoDisc) infoDisc->setImage(createInfoDiscWithTitle(title(), dentCount, size));
+}
+
+void TopicsDiscItem::showColourWhereUncovered(bool photoCoversIt) {
+    if (!coloredDisc) return;
+    if (photoCoversIt) {
+        coloredDisc->setImage(nullptr);
+    } else if (!coloredDisc->image() && !discsReleased_) {
+        coloredDisc->setImage(
+            createColoredDisc(defaultColor(), {bubbleRadius, bubbleRadius}, badgeImageView != nullptr));
+    }
 }
 
 void TopicsDiscItem::loadCover() {
@@ -420,38 +431,51 @@ void TopicsDiscItem::loadCover() {
     std::string digest = cover.imageDigest.value_or("");
     if (auto cached = digest.empty() ? nullptr : topicCoverCache().find(digest)) {
         cover.image = cached;
-        if (!photoDisc) updatePhotoDiscAnimated();
+        if (!photoDisc)
+            updatePhotoDiscAnimated();
+        else if (photoDiscDigest == cover.imageDigest && photoDisc->image())
+            releaseCover();
         return;
     }
     coverLoading_ = true;
     std::weak_ptr<TopicsDiscItem> weak = self();
-    // The cover is drawn into the disc's bitmap: decoded no larger than it fills that.
-    int side = int(std::ceil(bubbleRadius * topicDiscScale()));
-    loadTopicContent(cover.imageURL, digest, [weak, digest, side](std::optional<base::Data> data) {
-        std::shared_ptr<gfx::Image> picture;
-        if (data)
-            picture =
-                gfx::Image::fillingFromData(std::span<const std::uint8_t>(data->bytes(), data->size()), side);
+    fetchCover(cover, [weak, digest](const std::shared_ptr<gfx::Image>& picture) {
+        auto item = weak.lock();
+        if (!item) return;
         if (!picture) {
-            base::Log::warning("Failed to retrieve topic image");
-            base::DispatchQueue::main()->async([weak] {
-                if (auto item = weak.lock()) item->coverLoading_ = false;
-            });
+            item->coverLoading_ = false;
             return;
         }
-        base::DispatchQueue::main()->async([weak, digest, picture] {
-            topicCoverCache().put(digest, picture);
-            auto item = weak.lock();
-            // The topic may have been given another cover meanwhile.
-            if (!item || item->images.empty() || item->images.front().imageDigest.value_or("") != digest)
-                return;
-            item->coverLoading_ = false;
-            item->images.front().image = picture;
-            // A cover loaded again for a disc that shows it already changes nothing.
-            bool shown = item->photoDisc && item->photoDiscDigest == digest;
-            if (!shown) item->updatePhotoDiscAnimated();
-        });
+        // The topic may have been given another cover meanwhile.
+        if (item->images.empty() || item->images.front().imageDigest.value_or("") != digest) return;
+        item->coverLoading_ = false;
+        item->images.front().image = picture;
+        // A cover loaded again for a disc that shows it already changes nothing.
+        bool shown = item->photoDisc && item->photoDiscDigest == digest;
+        if (!shown)
+            item->updatePhotoDiscAnimated();
+        else if (item->photoDisc->image())
+            item->releaseCover();
     });
+}
+
+void TopicsDiscItem::fetchCover(const TopicsDiscItemImage& cover,
+                                std::function<void(const std::shared_ptr<gfx::Image>&)> done) const {
+    std::string digest = cover.imageDigest.value_or("");
+    // The cover is drawn into the disc's bitmap: decoded no larger than it fills that.
+    int side = int(std::ceil(bubbleRadius * topicDiscScale()));
+    loadTopicContent(cover.imageURL, digest,
+                     [digest, side, done = std::move(done)](std::optional<base::Data> data) mutable {
+                         std::shared_ptr<gfx::Image> picture;
+                         if (data)
+                             picture = gfx::Image::fillingFromData(
+                                 std::span<const std::uint8_t>(data->bytes(), data->size()), side);
+                         if (!picture) base::Log::warning("Failed to retrieve topic image");
+                         base::DispatchQueue::main()->async([digest, picture, done = std::move(done)] {
+                             if (picture) topicCoverCache().put(digest, picture);
+                             done(picture);
+                         });
+                     });
 }
 
 // ---- place name ----
@@ -619,8 +643,16 @@ gfx::Color TopicsDiscItem::defaultColor() const {
 void TopicsDiscItem::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
     auto me = shared_from_this();
     if (!images.empty()) {
-        auto cover = images.front().image;
-        if (!cover && images.front().imageDigest) cover = topicCoverCache().find(*images.front().imageDigest);
+        const auto& front = images.front();
+        auto cover = front.image;
+        if (!cover && front.imageDigest) cover = topicCoverCache().find(*front.imageDigest);
+        // A cover let go of once drawn into the disc, and since gone from the shared cache, is loaded again.
+        if (!cover && (front.imageDigest || front.imageURL)) {
+            fetchCover(front, [me, completion](const std::shared_ptr<gfx::Image>& picture) {
+                if (completion) completion(picture, me);
+            });
+            return;
+        }
         if (completion) completion(cover, me);
     } else if (failure) {
         failure(me);
@@ -648,19 +680,21 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& 
     return context.makeImage();
 }
 
-std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color&,
+std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color& color,
                                                             const std::shared_ptr<gfx::Image>& photo,
                                                             gfx::Size size, bool punchOut) const {
     size = topicWholePoints(size);
     gfx::BitmapContext context(size, topicDiscScale());
     if (!context.isValid() || !photo) return nullptr;
     gfx::Rect whole{{0, 0}, size};
+    // The colour under the photo, as the colour disc shows it where the photo lets it through: the photo disc
+    // then stands for both, and the colour disc needs no picture of its own while the photo covers it.
+    context.setFillColor(color);
+    context.fillEllipse(whole);
     context.save();
     context.addRoundedRect(whole, size.width / 2);
     context.clip();
-    context.setBlendMode(gfx::BlendMode::copy);
     drawImageAspectFillInContext(context, *photo, 0, 0, size.width, size.height, -0.7);
-    context.setBlendMode(gfx::BlendMode::normal);
     context.setFillColor(gfx::Color(52 / 255.0, 47 / 255.0, 73 / 255.0, 0.3));
     context.fillRect(whole);
     context.restore();
@@ -772,7 +806,8 @@ void TopicsDiscItem::renderTopicBubbleView() {
     gfx::Color color = defaultColor();
     bool notch = state < Explored;
     auto disc = views::View::create({0, 0, s, s});
-    coloredDisc = discImageView(createColoredDisc(color, {s, s}, notch), s);
+    // Its picture is drawn below, where no photo covers it.
+    coloredDisc = discImageView(nullptr, s);
     coloredDisc->setTag(ColoredDiscTag);
     disc->addSubview(coloredDisc);
     auto picture = renderPhotoCollage({s, s});
@@ -792,6 +827,7 @@ void TopicsDiscItem::renderTopicBubbleView() {
         photoDisc->setAlpha(photoDiscAlpha);
         photoDiscDigest = images.front().imageDigest;
         disc->addSubview(photoDisc);
+        releaseCover();
     } else {
         photoDisc.reset();
         photoDiscDigest.reset();
@@ -823,6 +859,7 @@ void TopicsDiscItem::renderTopicBubbleView() {
     disc->addSubview(button);
     topicBubbleView = disc;
     renderViewRequested = false;
+    showColourWhereUncovered(photoDisc && photoDisc->image() && photoDiscAlpha >= 1);
     if (reload) loadCover();
 }
 
@@ -887,6 +924,7 @@ void TopicsDiscItem::updatePhotoDiscAnimated() {
 }
 
 void TopicsDiscItem::fadeOutOldPhotoDisc() {
+    showColourWhereUncovered(false);
     auto old = photoDisc;
     std::weak_ptr<TopicsDiscItem> weak = self();
     std::weak_ptr<views::ImageView> weakOld = old;
@@ -919,8 +957,19 @@ void TopicsDiscItem::fadeInNewPhotoDisc() {
     else
         topicBubbleView->insertSubview(fresh, 0);
     photoDisc = fresh;
+    releaseCover();
+    showColourWhereUncovered(false);
     double alpha = photoDiscAlpha;
-    views::View::animate(1.0, [fresh, alpha] { fresh->setAlpha(alpha); });
+    std::weak_ptr<TopicsDiscItem> weak = self();
+    std::weak_ptr<views::ImageView> weakFresh = fresh;
+    views::View::animate(
+        1.0, [fresh, alpha] { fresh->setAlpha(alpha); },
+        [weak, weakFresh, alpha](bool) {
+            auto item = weak.lock();
+            auto shown = weakFresh.lock();
+            if (item && shown && item->photoDisc == shown)
+                item->showColourWhereUncovered(alpha >= 1 && shown->image());
+        });
 }
 
 void TopicsDiscItem::setAppearance(double) {

@@ -95,6 +95,9 @@ public:
     // cache; a cover no longer there is loaded again and fades in when it comes).
     void releaseDrawnDiscs();
     void redrawDiscs();
+    // The colour disc's picture is drawn where it is seen and let go of under a photo disc that covers it
+    // whole (the photo disc has the colour under its photo).
+    void showColourWhereUncovered(bool photoCoversIt);
     void loadLocation();
     // Where cover bytes and source icons come from (by default the content store); nullptr restores it.
     using ContentLoader = std::function<void(const std::optional<std::string>& url, const std::string& digest,
@@ -210,6 +213,10 @@ public:
 private:
     TopicsDiscItemPtr self() { return std::static_pointer_cast<TopicsDiscItem>(shared_from_this()); }
     std::shared_ptr<views::ImageView> makeInfoDisc();
+    // Fetches and decodes `cover`, keeps it in the shared cache and hands it over on the main thread (nullptr
+    // when it could not be had).
+    void fetchCover(const TopicsDiscItemImage& cover,
+                    std::function<void(const std::shared_ptr<gfx::Image>&)> done) const;
     void attachButtonActions();
 
     std::shared_ptr<JSONVelloRetriever> providerImagesRetriever_;

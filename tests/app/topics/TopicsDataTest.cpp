@@ -634,10 +634,12 @@ TEST_F(TopicsViewTest, ATapExploresAndAnExploredDiscHasNoBadge) {
     EXPECT_EQ(sent(), before);
 }
 
-// A disc shows its first cover, decoded just large enough for the disc: the others are never fetched. Leaving
-// the view lets the decoded covers and the discs' colour, photo and title pictures go; they are drawn again
-// before the view shows, the photo from the shared cache, or once its cover is loaded again; a disc drawn
-// anew takes its cover from the shared cache, or loads it again.
+// A disc shows its first cover, decoded just large enough for the disc: the others are never fetched. Once
+// drawn into the disc the cover is kept by the shared cache only, and the colour disc under a photo that
+// covers it holds no picture. Leaving the view lets the discs' colour, photo and title pictures go; they are
+// drawn again before the view shows, the photo from the shared cache, or once its cover is loaded again (the
+// colour showing meanwhile); a disc drawn anew, or the action wheel asking for the picture, takes the cover
+// from the shared cache, or loads it again.
 TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
     topicsAnswer = "[" +
                    topicJson("a", "explored",
@@ -660,9 +662,22 @@ TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
     settle();
     auto topic = controller->topicsForCategory("Discover").at(0);
     EXPECT_EQ(asked, std::vector<std::string>{"d1"});
-    ASSERT_TRUE(topic->images[0].image);
-    EXPECT_EQ(topic->images[0].image->pixelHeight(), int(topic->bubbleRadius));  // the disc's side
     ASSERT_TRUE(topic->photoDisc);
+    EXPECT_TRUE(topic->photoDisc->image());
+    EXPECT_FALSE(topic->images[0].image);
+    std::shared_ptr<gfx::Image> cover;
+    auto askPicture = [&] {
+        cover.reset();
+        topic->requestImageWithCompletion([&](std::shared_ptr<gfx::Image> image, auto) { cover = image; },
+                                          nullptr);
+    };
+    askPicture();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->pixelHeight(), int(topic->bubbleRadius));  // the disc's side
+    EXPECT_EQ(asked.size(), 1u);                                // from the cache
+    advance(1.1);                                               // the photo faded in
+    settle();
+    EXPECT_FALSE(topic->coloredDisc->image());
 
     for (bool cached : {true, false}) {
         SCOPED_TRACE(cached ? "cover still cached" : "cover let go of by the cache");
@@ -675,14 +690,19 @@ TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
         if (!cached) TopicsDiscItem::clearImageCache();
         asked.clear();
         appear();  // drawn again before the view shows
-        ASSERT_TRUE(topic->coloredDisc->image());
-        EXPECT_EQ(topic->coloredDisc->image()->pixelWidth(), int(topic->bubbleRadius));
+        // The colour shows until the photo is back.
+        ASSERT_EQ(topic->coloredDisc->image() != nullptr, !cached);
+        if (!cached) EXPECT_EQ(topic->coloredDisc->image()->pixelWidth(), int(topic->bubbleRadius));
         EXPECT_TRUE(topic->infoDisc->image());
         EXPECT_EQ(asked.size(), cached ? 0u : 1u);
         settle();
         ASSERT_TRUE(topic->photoDisc);
         ASSERT_TRUE(topic->photoDisc->image());
         EXPECT_EQ(topic->photoDisc->image()->pixelWidth(), int(topic->bubbleRadius));
+        advance(1.1);
+        settle();
+        EXPECT_FALSE(topic->coloredDisc->image());
+        EXPECT_FALSE(topic->images[0].image);
     }
     asked.clear();
     topic->renderTopicBubbleView();
@@ -693,10 +713,32 @@ TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
     TopicsDiscItem::clearImageCache();
     topic->renderTopicBubbleView();
     EXPECT_FALSE(topic->photoDisc);
+    EXPECT_TRUE(topic->coloredDisc->image());
     EXPECT_EQ(asked, std::vector<std::string>{"d1"});
     settle();
-    EXPECT_TRUE(topic->images[0].image);
     EXPECT_TRUE(topic->photoDisc);
+
+    TopicsDiscItem::clearImageCache();
+    asked.clear();
+    askPicture();
+    settle();
+    EXPECT_EQ(asked, std::vector<std::string>{"d1"});
+    EXPECT_TRUE(cover);
+}
+
+// The photo disc has the topic's colour under its photo, so that it stands for the colour disc too: where the
+// cover lets it through, the colour shows.
+TEST_F(TopicsDataTest, APhotoDiscShowsTheColourWhereTheCoverLetsItThrough) {
+    TopicsDiscItem::setImageScale(1);
+    gfx::BitmapContext clear(gfx::Size{40, 40}, 1);  // a cover with nothing on it
+    auto item = topic("c");
+    auto disc = item->createPhotoDisc(gfx::Color(1, 0, 0), clear.makeImage(), {40, 40}, false);
+    ASSERT_TRUE(disc);
+    auto middle = disc->pixelAt(20, 20);
+    EXPECT_NEAR(middle.alpha, 1, 0.01);
+    EXPECT_GT(middle.red, 0.7);  // the colour under the disc's shade
+    EXPECT_LT(middle.green, 0.25);
+    EXPECT_NEAR(disc->pixelAt(1, 1).alpha, 0, 0.01);  // outside the disc
 }
 
 }  // namespace
