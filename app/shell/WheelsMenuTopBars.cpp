@@ -74,10 +74,15 @@ void WheelsMenuViewController::resetTopPartMovement() {
     setTopBarsState(1);
 }
 
+// Where the filter bar and the content begin: under the sub-menu by the bars' offsets, but never under the
+// top bar while the plate shows. A hidden sub-menu (-66) and a sub-menu gone before the top bar follows
+// (s <= 0.52) would leave 16 points of the filter bar under the 55-point bar, and with the bar away under the
+// plate.
 double WheelsMenuViewController::barsBottom() const {
     const double plate = topStatusBarPlateView_->bounds().height();
     const double below = plate + 105 + topBarOffset_ + subMenuOffset_;
-    return topStatusBarPlateView_->alpha() > 0 ? std::max(below, plate) : below;
+    if (topStatusBarPlateView_->alpha() <= 0) return below;
+    return std::max({below, plate, plate + TopBarHeight + topBarOffset_});
 }
 
 void WheelsMenuViewController::updateInsets() {

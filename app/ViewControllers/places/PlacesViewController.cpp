@@ -75,7 +75,13 @@ void PlacesViewController::setContentInset(const gfx::EdgeInsets& insets) {
 
 void PlacesViewController::updateWithFilter(DentFilterPtr filter, bool zoomToContent) {
     if (!isViewLoaded()) view();
-    if (zoomToContent) areasLeft_.leave(myFilter, placesView_->region());
+    if (zoomToContent) {
+        // A map not placed yet has no area to come back to (its region is a point at 0° 0°): the way back
+        // keeps what the drill-down shows instead of zooming into the sea.
+        const auto region = placesView_->region();
+        if (region.span.latitudeDelta > 0 && region.span.longitudeDelta > 0)
+            areasLeft_.leave(myFilter, region);
+    }
     myFilter = std::move(filter);
     if (zoomToContent) {
         fetchArea();

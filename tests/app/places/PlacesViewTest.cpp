@@ -299,6 +299,23 @@ TEST_F(PlacesViewTest, BackFromADrillDownAtTheAreaLeft) {
     EXPECT_NEAR(after.span.latitudeDelta, before.span.latitudeDelta, 1e-6);
 }
 
+// A places view first loaded for a drill-down (never shown at the root) has left no area: taking the
+// drill-down's filter away keeps the area on screen rather than the unplaced map's point at 0° 0°.
+TEST_F(PlacesViewTest, ANewViewTakesBackNoAreaItNeverShowed) {
+    auto fresh = PlacesViewController::create();
+    fresh->view();
+    fresh->updateWithFilter(DentFilter::withCategories({"document"}), true);
+    window->setRootViewController(fresh);
+    fresh->view()->layoutIfNeeded();
+    settle();
+    ASSERT_NEAR(fresh->placesView()->centerCoordinate().latitude, 59.6, 1e-6);
+    fresh->updateWithFilter(nullptr, false);
+    settle();
+    const auto after = fresh->placesView()->region();
+    EXPECT_NEAR(after.center.latitude, 59.6, 1e-6);
+    EXPECT_GT(after.span.latitudeDelta, 0.5);
+}
+
 TEST_F(PlacesViewTest, AnswersToReplacedRequestsAreIgnoredAndFiltersTravel) {
     fake->setDelivery(support::FakeTransport::Delivery::Manual);
     screen->myFilter = DentFilter::withCategories({"media"});

@@ -1,5 +1,8 @@
 #include "WheelsMenuFixture.h"
 
+#include <algorithm>
+#include <string>
+
 #include "base/NotificationCenter.h"
 #include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
@@ -496,6 +499,36 @@ TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
     menu.hideSubMenu(true);
     menu.setTopBarsState(1);
     EXPECT_EQ(menu.subMenuVerticalConstraint(), -66);
+}
+
+// Whatever the bars' state and whether the view has a sub-menu (places and the older list have none), the
+// filter bar begins below the top bar and the plate, and the view's content below the filter bar.
+TEST_F(WheelsMenuTest, TheFilterBarNeverSlipsUnderTheTopBar) {
+    script["topics"] = [](ScriptedView& v) { v.subMenu = std::vector<SubMenuItem>{"All"}; };
+    auto& menu = start();
+    menu.showTopicsView();
+    auto& topics = view("topics");
+    menu.dentFiltersView()->setDentFilter(DentFilter::withCategories({"document"}));
+    menu.view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    finishAnimations();
+    const auto& bar = *menu.dentFiltersView();
+    ASSERT_GT(bar.bounds().height(), 0);
+    const double plateBottom = menu.topStatusBarPlateView()->frame().maxY();
+    for (const bool subMenuHidden : {false, true}) {
+        menu.hideSubMenu(subMenuHidden);
+        for (const double state : {1.0, 0.8, 0.52, 0.4, 0.2, 0.0}) {
+            SCOPED_TRACE(std::string(subMenuHidden ? "no sub-menu" : "sub-menu") + ", state " +
+                         std::to_string(state));
+            menu.setTopBarsState(state);
+            // Where the sub-menu shows below the top bar, the filter bar hangs from it.
+            EXPECT_NEAR(
+                bar.frame().minY(),
+                std::max({plateBottom, menu.topView()->frame().maxY(), menu.subMenuView()->frame().maxY()}),
+                1e-9);
+            EXPECT_NEAR(topics.insets.back().top, bar.frame().maxY(), 1e-9);
+        }
+    }
 }
 
 TEST_F(WheelsMenuTest, MultiSelectTitlesAndButtons) {
