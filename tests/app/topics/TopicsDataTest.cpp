@@ -692,7 +692,9 @@ TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
         appear();  // drawn again before the view shows
         // The colour shows until the photo is back.
         ASSERT_EQ(topic->coloredDisc->image() != nullptr, !cached);
-        if (!cached) EXPECT_EQ(topic->coloredDisc->image()->pixelWidth(), int(topic->bubbleRadius));
+        if (!cached) {
+            EXPECT_EQ(topic->coloredDisc->image()->pixelWidth(), int(topic->bubbleRadius));
+        }
         EXPECT_TRUE(topic->infoDisc->image());
         EXPECT_EQ(asked.size(), cached ? 0u : 1u);
         settle();
