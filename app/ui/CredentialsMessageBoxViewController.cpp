@@ -1,6 +1,7 @@
 #include "ui/CredentialsMessageBoxViewController.h"
 
 #include "base/Bundle.h"
+#include "base/NavigationFaults.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
@@ -122,8 +123,11 @@ bool CredentialsMessageBoxViewController::markEmptyFields(
 std::shared_ptr<views::ViewController> CredentialsMessageBoxViewController::instantiateScene(
     const std::shared_ptr<views::ViewController>& presenting, const std::string& identifier) {
     if (!presenting) return nullptr;
-    const auto& storyboard = presenting->storyboardName();
-    return views::Storyboard(storyboard.empty() ? "Main" : storyboard).instantiate(identifier);
+    std::string storyboard = presenting->storyboardName();
+    if (storyboard.empty() || !views::Storyboard::hasScene(storyboard, identifier)) storyboard = "Main";
+    auto controller = views::Storyboard(storyboard).instantiate(identifier);
+    if (!controller) base::NavigationFaults::report("No scene '%s' to present", identifier.c_str());
+    return controller;
 }
 
 void CredentialsMessageBoxViewController::presentLoaded(

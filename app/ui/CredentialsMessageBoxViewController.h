@@ -55,8 +55,10 @@ protected:
     // Paints each field white when it holds text and red when it is empty; true when all hold text.
     static bool markEmptyFields(std::initializer_list<std::shared_ptr<views::TextField>> fields);
 
-    // Makes the scene `identifier` from the presenting controller's storyboard ("Main" when it has none) and
-    // presents it, animated. Null when the storyboard has no such scene.
+    // Makes the scene `identifier` from the presenting controller's storyboard and presents it, animated. A
+    // screen of a storyboard of its own (the apps screen, the onboarding's pages) takes the dialog from the
+    // main storyboard, which holds the dialogs every screen shares. Null (and a navigation fault) when
+    // neither has the scene.
     template <class T>
     static std::shared_ptr<T> presentScene(const std::shared_ptr<views::ViewController>& presenting,
                                            const std::string& identifier) {

@@ -128,7 +128,12 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
     lines_.clear();
     unavailable_ = false;
     if (auto providerType = registry.passiveProviderForId(type)) {
-        titleLabel->setText(providerType->displayName().value_or(""));
+        const std::string name = providerType->displayName().value_or("");
+        titleLabel->setText(name);
+        // The row's picture buttons are named for accessibility by what they do to which service.
+        addButton->setAccessibilityIdentifier(name + ": add an account");
+        openCloseButton->setAccessibilityIdentifier(name + ": show the accounts");
+        accountsButton_->setAccessibilityIdentifier(name + ": the accounts screen");
         unavailable_ = ProvidersManager::missingClientSetting(*providerType).has_value();
         if (auto picture = providerType->bundledImage()) {
             iconView->setImageUrl(std::nullopt, std::nullopt);
@@ -176,6 +181,7 @@ void AppsConfigurationPassiveCellView::createAccountLine(const std::string& text
     auto line = AppsConfigurationPassiveCellButtonView::create();
     line->titleLabel->setText(text);
     line->button->setTag(static_cast<int>(identity));
+    line->button->setAccessibilityIdentifier(add ? text : "Remove " + text);
     line->addType = add;
     line->failedBadge->setAlpha(failed ? 1 : 0);
     line->iconView->setImage(gfx::Image::imageNamed(add ? "add_new_appaccount" : "delete_appaccount"));

@@ -61,7 +61,12 @@ void TagPopupViewController::viewDidLoad() {
             if (auto s = weak.lock()) s->closeButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
-    if (!tagViewController_) embedTagViewController(TagViewController::create());
+    // The embed segue: the tags view is the storyboard's own scene, as the root container's is.
+    if (!tagViewController_) {
+        auto tags = std::dynamic_pointer_cast<TagViewController>(
+            views::Storyboard(TagViewController::Storyboard).instantiate(TagViewController::SceneIdentifier));
+        embedTagViewController(tags ? tags : TagViewController::create());
+    }
     auto tags = tagViewController_;
     addChild(tags);
     double top = 4 + kMenuHeight;

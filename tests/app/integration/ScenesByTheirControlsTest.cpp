@@ -1,0 +1,225 @@
+// Screens that open only several touches away from where a person starts, reached in the running application
+// by its own controls: each case starts the application signed in to the sample account and touches what a
+// person touches on the way, then looks for the screen's scene on the screen.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RunningApplication.h"
+#include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/people/ContactCardButton.h"
+#include "ViewControllers/people/PeopleCollectionCell.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "ViewControllers/topics/TopicsDiscItem.h"
+#include "ViewControllers/topics/TopicsViewController.h"
+#include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "ViewControllers/wheel/WheelDiscButtons.h"
+#include "shell/AnimatedBurgerButton.h"
+#include "shell/SideMenuButton.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/TableViewCell.h"
+
+namespace murvel {
+namespace {
+
+class ScenesByTheirControlsTest : public test::RunningApplication {
+public:
+    // Touches, as a person makes them on the screen shown.
+    void bottomBar(const std::string& id) {
+        auto item = named(id);
+        ASSERT_TRUE(item) << "the bottom bar's " << id;
+        tap(*item, 4);
+    }
+    void button(const std::string& title) {
+        auto found = findSoon<views::Control>(titled(title));
+        ASSERT_TRUE(found) << "a control \"" << title << "\"";
+        tap(*found);
+    }
+    void sideMenu(const std::string& entry) {
+        auto burger = find<AnimatedBurgerButton>();
+        ASSERT_TRUE(burger);
+        tap(*burger);
+        auto item =
+            findSoon<SideMenuButton>([&](const SideMenuButton& button) { return shows(button, entry); });
+        ASSERT_TRUE(item) << "the side menu's \"" << entry << "\"";
+        tap(*item, 3);
+    }
+    static std::shared_ptr<WheelsMenuViewController> root() {
+        return WheelsMenuViewController::getSingletonInstance();
+    }
+    // The root container's multi-select bar of topics: share, edit, save, delete.
+    void topicsBarButton(int index) {
+        auto bar = root()->multiSelectBarButton(3, index);
+        ASSERT_TRUE(bar->isEnabled()) << "the multi-select bar's button " << index;
+        tap(*bar);
+    }
+    // The first topic of the category shown whose disc a touch reaches.
+    void firstTopic() {
+        auto topics =
+            std::dynamic_pointer_cast<TopicsViewController>(root()->primaryViewController("topics"));
+        ASSERT_TRUE(topics);
+        for (double waited = 0; waited < 15; waited += 0.5) {
+            for (const auto& topic : topics->topicsForCategory(topics->currentCategory())) {
+                auto disc = topic->topicBubbleView;
+                if (disc && find<views::View>([&](const views::View& v) { return &v == disc.get(); })) {
+                    tap(*disc);
+                    return;
+                }
+            }
+            settle(0.5);
+        }
+        FAIL() << "no topic disc on the screen";
+    }
+    // A service's row of the apps screen: its add button, or for a service with accounts its arrow, which
+    // shows them, and the line under them that adds one more.
+    void addAccount(const std::string& service) {
+        // The list shows once the services are known.
+        ASSERT_TRUE(findSoon<AppsConfigurationPassiveCellView>());
+        if (auto add = named(service + ": add an account", 0)) return tap(*add);
+        auto open = named(service + ": show the accounts");
+        ASSERT_TRUE(open) << "the apps row " << service;
+        tap(*open);
+        auto line = named(AppsConfigurationPassiveCellView::AddLineText);
+        ASSERT_TRUE(line) << "the line that adds an account";
+        tap(*line);
+    }
+    // The screen of a service's accounts, by its row's account names; there, the row that adds one more.
+    void addFromTheAccountsScreen(const std::string& service) {
+        auto accounts = findFurtherDown<views::Button>([&](const views::Button& button) {
+            return button.accessibilityIdentifier() == service + ": the accounts screen";
+        });
+        ASSERT_TRUE(accounts) << "the accounts of " << service;
+        tap(*accounts);
+        auto add = findSoon<views::TableViewCell>(titled("Add an account"));
+        ASSERT_TRUE(add);
+        tap(*add);
+    }
+    std::shared_ptr<views::Button> named(const std::string& name, double wait = 15) {
+        return findSoon<views::Button>(
+            [&](const views::Button& button) { return button.accessibilityIdentifier() == name; }, wait);
+    }
+};
+
+using Touches = std::function<void(ScenesByTheirControlsTest&)>;
+// A scene ("storyboard/identifier"), or words that show on the screen.
+constexpr const char* Words = "words: ";
+struct Way {
+    std::string scene;
+    std::vector<Touches> touches;
+    const char* name = nullptr;  // the case's name, when not the scene's
+};
+
+void PrintTo(const Way& way, std::ostream* out) {
+    *out << way.scene;
+}
+
+Touches bottomBar(const char* id) {
+    return [id](ScenesByTheirControlsTest& t) { t.bottomBar(id); };
+}
+Touches button(const char* title) {
+    return [title](ScenesByTheirControlsTest& t) { t.button(title); };
+}
+Touches sideMenu(const char* entry) {
+    return [entry](ScenesByTheirControlsTest& t) { t.sideMenu(entry); };
+}
+Touches apps(const char* row) {
+    return [row](ScenesByTheirControlsTest& t) { t.addAccount(row); };
+}
+const Touches theContactsCard = [](ScenesByTheirControlsTest& t) {
+    auto card = t.findSoon<ContactCardButton>([](const ContactCardButton& c) { return !c.data(); });
+    ASSERT_TRUE(card);
+    t.tap(*card);
+};
+// The first two persons of the grid.
+const Touches twoPersons = [](ScenesByTheirControlsTest& t) {
+    for (int i = 0; i < 2; ++i) {
+        auto person = t.findSoon<PeopleCollectionCell>(
+            [](const PeopleCollectionCell& cell) { return !cell.selectedForActions(); });
+        ASSERT_TRUE(person);
+        t.tap(*person);
+    }
+};
+const Touches theTagsStrip = [](ScenesByTheirControlsTest& t) {
+    auto strip = t.findSoon<TagResultView>();
+    ASSERT_TRUE(strip);
+    auto more = strip->goModalButton();
+    ASSERT_TRUE(more);
+    t.tap(*more);
+};
+const Touches selectTopic = [](ScenesByTheirControlsTest& t) {
+    t.tap(*ScenesByTheirControlsTest::root()->multiSelectButton());
+    t.firstTopic();
+};
+Touches topicsBar(int index) {
+    return [index](ScenesByTheirControlsTest& t) { t.topicsBarButton(index); };
+}
+// A long press on the feed's first card opens the action wheel; its add disc, the add menu.
+const Touches addMenuOfTheFirstCard = [](ScenesByTheirControlsTest& t) {
+    auto card = t.findSoon<FeedRegularCell>();
+    ASSERT_TRUE(card);
+    t.longPress(*card);
+    auto wheel = t.findSoon<views::View>([](const views::View& v) {
+        auto* controller = v.viewController();
+        return controller && dynamic_cast<WheelActionView2Controller*>(controller);
+    });
+    ASSERT_TRUE(wheel) << "the action wheel";
+    auto add = static_cast<WheelActionView2Controller*>(wheel->viewController())
+                   ->actionButtonWithTag(WheelActionView2Controller::AddTag);
+    ASSERT_TRUE(add);
+    t.tap(*add);
+};
+
+class ScenesByTheirControls : public ScenesByTheirControlsTest, public ::testing::WithParamInterface<Way> {};
+
+std::string nameOf(const std::string& shown) {
+    std::string name;
+    for (char c : shown)
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+}
+
+TEST_P(ScenesByTheirControls, AreReachedFromTheStart) {
+    auto info = [] { return nameOf(GetParam().name ? GetParam().name : GetParam().scene); };
+    int step = 0;
+    for (const auto& touch : GetParam().touches) {
+        touch(*this);
+        picture(info() + " " + std::to_string(++step));
+        ASSERT_FALSE(HasFailure()) << "at touch " << step;
+    }
+    const std::string& shown = GetParam().scene;
+    if (shown.rfind(Words, 0) == 0)
+        EXPECT_TRUE(findSoon<views::Label>(titled(shown.substr(std::string(Words).size()))));
+    else
+        EXPECT_TRUE(sceneShown(shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ScenesByTheirControls,
+    ::testing::Values(
+        Way{"PeopleView/MergeContactViewController",
+            {bottomBar("feed"), theContactsCard, button("Select"), twoPersons, button("Merge")}},
+        Way{"TagsView/TagViewController", {bottomBar("feed"), theTagsStrip}},
+        Way{"TopicsView/ImageAndTitleChooserViewController",
+            {bottomBar("topics"), selectTopic, topicsBar(1)}},
+        Way{"TopicsView/TopicsSaveMessageBox", {bottomBar("topics"), selectTopic, topicsBar(2)}},
+        Way{"TopicsView/TopicsDeleteMessageBox", {bottomBar("topics"), selectTopic, topicsBar(3)}},
+        Way{"WheelsActionView/TopicsSavedViewController",
+            {bottomBar("feed"), addMenuOfTheFirstCard, button("Create a topic"), button("Save")}},
+        Way{"Main/EMailCredentialsViewController", {sideMenu("Apps"), apps("Mail")}},
+        Way{"Main/ICloudCredentialsViewController", {sideMenu("Apps"), apps("iCloud")}},
+        // The settings name no client of Spotify's: adding an account says so.
+        Way{std::string(Words) + "Spotify cannot be connected: this build of Murvel has no client id for it "
+                                 "(\"spotifyClientId\" in the settings).",
+            {sideMenu("Apps"), [](ScenesByTheirControlsTest& t) { t.addFromTheAccountsScreen("Spotify"); }},
+            "SpotifyWithoutAClient"}),
+    [](const ::testing::TestParamInfo<Way>& info) {
+        return nameOf(info.param.name ? info.param.name : info.param.scene);
+    });
+
+}  // namespace
+}  // namespace murvel
