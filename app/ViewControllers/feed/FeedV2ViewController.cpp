@@ -838,9 +838,11 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
                 }
                 s->finishMultiSelect();
             };
+            // The wait screen is presented by the controller that owns the screen (the feed's container),
+            // not by the feed itself: it goes before the share sheet can come.
             auto waitScreen = weakWait.lock();
-            if (waitScreen && s->presentedViewController() == waitScreen) {
-                s->dismiss(true, finish);
+            if (auto presenter = waitScreen ? waitScreen->presentingViewController() : nullptr) {
+                presenter->dismiss(true, finish);
             } else {
                 finish();
             }

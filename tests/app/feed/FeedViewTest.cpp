@@ -299,6 +299,34 @@ TEST_F(FeedViewTest, ShareLimit) {
     EXPECT_EQ(feed->presentedViewController(), nullptr);
 }
 
+// In the application the feed is a child of its container, which presents for it: the wait screen shown
+// while the selection is fetched is gone before the selection is shared.
+TEST_F(FeedViewTest, ASelectionSharedFromTheContainerLetsTheWaitScreenGoFirst) {
+    auto container = std::make_shared<views::ViewController>();
+    container->loadViewIfNeeded();
+    auto feed = FeedV2ViewController::create();
+    container->addChild(feed);
+    container->view()->addSubview(feed->view());
+    std::size_t shared = 0;
+    feed->shareDents = [&](std::vector<DentPtr> dents) {
+        shared = dents.size();
+        EXPECT_FALSE(container->presentedViewController()) << "the wait screen is still shown";
+    };
+    auto host = std::make_shared<Host>();
+    host->view = feed.get();
+    feed->setPrimaryHost(host);
+    feed->dataSource()->multiSelectActivation(true);
+    feed->dataSource()->setCardSelected(
+        FeedItemData::recordCard(Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(1)}})), true);
+    feed->multiSelectShareButtonPressed();
+    for (int i = 0; i < 3; ++i) {
+        advance(1);
+        runUntilIdle();
+    }
+    EXPECT_EQ(shared, 1u);
+    EXPECT_FALSE(container->presentedViewController()) << "the wait screen is still shown";
+}
+
 TEST_F(FeedViewTest, TagPlateButtonsOpenTheTagsFeedOrTheTagEditor) {
     views::AnimationEngine::shared().reset();
     views::Application::shared().reset();

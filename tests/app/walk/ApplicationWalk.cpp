@@ -42,6 +42,8 @@
 #include "support/SampleArchiveCopy.h"
 #include "support/SourceTree.h"
 #include "support/TempAppFolder.h"
+#include "ui/MurvelActivityIndicator.h"
+#include "views/ActivityIndicator.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/ApplicationMain.h"
@@ -52,6 +54,7 @@
 #include "views/Label.h"
 #include "views/LayoutRequests.h"
 #include "views/LongPressGestureRecognizer.h"
+#include "views/MapView.h"
 #include "views/Renderer.h"
 #include "views/ScrollView.h"
 #include "views/Storyboard.h"
@@ -76,6 +79,9 @@ constexpr double LongPressSeconds = 0.8;
 constexpr size_t ManyOfAKind = 6;
 // How much less the first start's processes count when the processors are busy.
 constexpr int FirstStartNiceness = 5;
+// How long the walk waits at most for a screen that shows it waits (the time the application gives a
+// request before it gives up is longer: a screen still waiting after this is taken as it is).
+constexpr double WaitingSeconds = 12;
 
 // The class of an object without the project's namespaces.
 template <class T>
@@ -253,6 +259,15 @@ std::string itemKind(const views::View& item) {
     return kind;
 }
 
+// The class of the controller whose view holds `view`: a control is the same wherever that part shows (the
+// side menu's rows over any screen, a feed's cards in any feed), but a "Done" of one screen is not another's.
+std::string ownerOf(const views::View& view) {
+    for (auto v = view.shared_from_this(); v; v = v->superview())
+        if (auto* controller = v->viewController(); controller && controller->view().get() == v.get())
+            return className(*controller);
+    return {};
+}
+
 // Whether a step of this identity has been taken on any screen of the walk (defined with what the
 // processes share).
 bool triedAnywhere(const std::string& identity);
@@ -307,6 +322,28 @@ void settle(double seconds) {
         left -= step;
     }
     layoutAll();
+}
+
+// Whether the front window shows that it waits for something (a spinner turning where a touch reaches it):
+// a person waits for the screen's content before touching it.
+bool showsWaiting() {
+    auto window = frontWindow();
+    if (!window) return false;
+    std::function<bool(const views::View&)> look = [&](const views::View& view) {
+        if (!shown(view)) return false;
+        const auto* plain = dynamic_cast<const views::ActivityIndicator*>(&view);
+        if ((plain && plain->isAnimating()) || dynamic_cast<const murvel::MurvelActivityIndicator*>(&view))
+            return onScreen(view);
+        for (const auto& child : view.subviews())
+            if (look(*child)) return true;
+        return false;
+    };
+    return look(*window);
+}
+
+// Lets time pass while the screen shows that it waits, a second at a time, `seconds` at most.
+void waitWhileWaiting(double seconds) {
+    for (double waited = 0; waited < seconds && showsWaiting(); waited += 1) settle(1);
 }
 
 // Whether the screen stays as it is for `seconds` with time alone: nothing asks for layout and nothing is due
@@ -478,7 +515,7 @@ struct ApplicationWalk::Context {
         }
         auto window = frontWindow();
         if (!window) return steps;
-        const gfx::Rect screen = window->bounds();
+        const gfx::Rect bounds = window->bounds();
         struct Found {
             const views::View* view;
             gfx::Rect frame;
@@ -487,7 +524,7 @@ struct ApplicationWalk::Context {
         std::function<void(const views::View&)> collect = [&](const views::View& view) {
             if (!shown(view)) return;
             if (actsOnTouch(view) && &view != window.get()) {
-                auto frame = view.convertRectTo(view.bounds(), window.get()).intersection(screen);
+                auto frame = view.convertRectTo(view.bounds(), window.get()).intersection(bounds);
                 if (frame.width() >= 2 && frame.height() >= 2) found.push_back({&view, frame});
             }
             for (const auto& child : view.subviews()) collect(*child);
@@ -520,13 +557,23 @@ struct ApplicationWalk::Context {
                 ++sameLook[lookOf(item)];
                 rowsOfLook[lookOf(item)].insert(std::lround(item.frame.y()));
             }
+        std::map<std::pair<const views::View*, std::string>, size_t> siblings;
+        for (const auto& item : found)
+            if (!isCell(*item.view)) ++siblings[{item.view->superview().get(), className(*item.view)}];
         auto ofAKind = [&](const Found& item, size_t alike) {
-            if (ownControl(*item.view) || !item.view->accessibilityIdentifier().empty()) return false;
+            if (!item.view->accessibilityIdentifier().empty()) return false;
             const auto look = lookOf(item);
             bool inList = false;  // a strip that scrolls (the tags over the feed) holds items, not a menu
             for (auto v = item.view->superview(); v && !inList; v = v->superview())
-                inList = dynamic_cast<const views::ScrollView*>(v.get()) != nullptr;
-            return (rowsOfLook[look].size() > 1 || inList) && (alike > 1 || sameLook[look] > ManyOfAKind);
+                inList = dynamic_cast<const views::ScrollView*>(v.get()) ||
+                         dynamic_cast<const views::MapView*>(v.get());
+            // Alike controls with words in a strip that scrolls (the people over the feed) are items too.
+            if (ownControl(*item.view))
+                return inList && siblings[{item.view->superview().get(), className(*item.view)}] > 2;
+            // Outside a list, a few alike are each a control of their own (the discs of the action wheel,
+            // the buttons of a bar); many are items (the discs of topics, each in a view of its own).
+            if (!inList) return rowsOfLook[look].size() > 1 && sameLook[look] > ManyOfAKind;
+            return alike > 1 || sameLook[look] > ManyOfAKind;
         };
         for (const auto& item : found)
             if (!isCell(*item.view) && !ownControl(*item.view))
@@ -606,9 +653,16 @@ struct ApplicationWalk::Context {
             // An item of a list is known by its kind, a control by its words, or by its place where it has
             // none (the buttons of the bottom bar).
             const auto kind = kindOfItem.find(item.view);
-            step.identity = kind != kindOfItem.end() ? kind->second
-                            : text.empty()           ? className(*item.view) + " " + where
-                                                     : className(*item.view) + " \"" + text + "\"";
+            step.identity =
+                ownerOf(*item.view) + ": " +
+                (kind != kindOfItem.end() ? kind->second
+                 : text.empty() ? className(*item.view) + "#" + std::to_string(item.view->tag()) + " " + where
+                                : className(*item.view) + " \"" + text + "\"");
+            // A control not available now is another than when it is (the bar's buttons once a card is
+            // selected).
+            if (auto control = dynamic_cast<const views::Control*>(item.view);
+                control && !control->isEnabled())
+                step.identity += " (not available)";
             steps.push_back(step);
             if (isCell(*item.view) || hasRecognizer<views::LongPressGestureRecognizer>(*item.view)) {
                 step.kind = Step::LongPress;
@@ -631,7 +685,7 @@ struct ApplicationWalk::Context {
             if (auto list = dynamic_cast<const views::ListView*>(&view);
                 list && list->isScrollEnabled() &&
                 list->contentSize().height > list->contentOffset().y + list->bounds().height() * 1.5) {
-                auto frame = list->convertRectTo(list->bounds(), window.get()).intersection(screen);
+                auto frame = list->convertRectTo(list->bounds(), window.get()).intersection(bounds);
                 // Low in the list, where a touch reaches it (bars may lie over its ends).
                 for (double fy : {0.8, 0.7, 0.6, 0.5}) {
                     const gfx::Point from{frame.x() + frame.width() / 2, frame.y() + frame.height() * fy};
@@ -876,7 +930,12 @@ struct Shared {
     std::atomic<uint64_t> scenes[Slots];  // the scenes shown
     std::atomic<int> spareWorkers;
     std::atomic<uint64_t> steps;
-    std::atomic<int64_t> deadline;  // steady clock, nanoseconds
+    // The walk's time is the processor time its processes have spent (nanoseconds, each process adds its
+    // own as it goes): on a busy machine the walk takes longer but goes as far. No step is begun after
+    // `deadline` of it, nor after `wallDeadline` on the steady clock.
+    std::atomic<int64_t> spent;
+    std::atomic<int64_t> deadline;
+    std::atomic<int64_t> wallDeadline;
 
     // The slot of `key` in `table`, taken for it when new; `added` tells which.
     static size_t slot(std::atomic<uint64_t>* table, uint64_t key, bool& added) {
@@ -913,6 +972,7 @@ Shared* shared = nullptr;
 int outputFd = -1;         // the walk's record, appended to by every process
 int64_t walkBegan = 0;     // steady clock, nanoseconds
 bool holdsWorker = false;  // this process took one of the spare workers and gives it back when it ends
+int64_t charged = 0;       // the processor time of this process added to the walk's so far
 
 const uint64_t AwayKey = mix(0, std::string("away"));
 
@@ -962,6 +1022,16 @@ float processorSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<float>(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+}
+
+// The walk's time now (see Shared::spent), this process's processor time added first.
+int64_t walkNow() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto mine = static_cast<int64_t>((seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1e9);
+    if (shared && mine > charged) shared->spent.fetch_add(mine - charged);
+    charged = std::max(charged, mine);
+    return shared ? shared->spent.load() : 0;
 }
 
 void trace(const char* what, int64_t since, const Path& path) {
@@ -1030,6 +1100,7 @@ pid_t forkChild(bool worker, const std::function<void()>& body) {
     // Ends with the walk.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     holdsWorker = worker;
+    charged = 0;  // a child's processor time starts at the fork
     // Pixel memory kept from the parent's bitmaps is not reused here.
     gfx::BitmapMemory::releaseKept();
     try {
@@ -1038,6 +1109,7 @@ pid_t forkChild(bool worker, const std::function<void()>& body) {
         emit("E\t\t" + oneLine(e.what(), 300));
     }
     if (holdsWorker) shared->spareWorkers.fetch_add(1);
+    walkNow();
     std::fflush(nullptr);
     ::_exit(0);
 }
@@ -1130,7 +1202,10 @@ struct ApplicationWalk::Explorer {
         bool worker;
     };
 
-    static bool timeLeft(int64_t end) { return steadyNow() < std::min(end, shared->deadline.load()); }
+    static bool timeLeft(int64_t end) {
+        return walkNow() < std::min(end, shared->deadline.load()) &&
+               steadyNow() < shared->wallDeadline.load();
+    }
 
     static bool writeAll(int fd, const void* data, size_t size) {
         for (size_t done = 0; done < size;) {
@@ -1162,6 +1237,7 @@ struct ApplicationWalk::Explorer {
             return;
         }
         shared->steps.fetch_add(1);
+        waitWhileWaiting(WaitingSeconds);
         trace("take", began, next);
         auto after = c.look();
         bool changed = after.signature != baseline.signature && after.signature != baseline.idleSignature;
@@ -1172,12 +1248,19 @@ struct ApplicationWalk::Explorer {
         }
         std::string scenes;
         for (const auto& scene : after.scenes) scenes += (scenes.empty() ? "" : "|") + scene;
-        emit("R\t" + where + "\t" + (changed ? "1" : "0") + "\t" + after.screen + "\t" + scenes);
+        emit("R\t" + where + "\t" + (changed ? "1" : "0") + "\t" + after.screen + "\t" + scenes + "\t" +
+             step.identity);
         for (const auto& text : c.loggedSince(logMark)) emit("L\t" + where + "\t" + text);
         if (!changed || next.size() >= limits.maxDepth) return;
         const auto steps = c.controls(limits);
         const auto visits = claim(after, steps, next);
-        if (!visits || *visits > limits.variantsPerScreen) return;
+        if (!visits) return;
+        std::set<std::string> seen;
+        const auto fresh = static_cast<uint32_t>(
+            std::count_if(steps.begin(), steps.end(), [&](const Step& s) { return isFresh(s, seen); }));
+        // A screen seen before is explored again only for controls new to the walk (the multi-select bar's
+        // buttons once a card is selected), and only as many times.
+        if (*visits > 0 && (fresh == 0 || *visits > limits.variantsPerScreen)) return;
         // A scene no process has shown yet makes the state the most worth exploring.
         const bool newScene = marksNewScene(after);
         trace("claimed", began, next);
@@ -1361,7 +1444,7 @@ struct ApplicationWalk::Explorer {
                     goOn(child, until);
                 else if (said.what == 'G')
                     goOn(child,
-                         std::min(until, steadyNow() + static_cast<int64_t>(limits.narrowSeconds * 1e9)));
+                         std::min(until, walkNow() + static_cast<int64_t>(limits.narrowSeconds * 1e9)));
                 else
                     waiting.push_back(child);
                 return true;
@@ -1383,10 +1466,13 @@ struct ApplicationWalk::Explorer {
         std::set<std::string> seen;
         for (size_t i = 0; i < steps.size(); ++i)
             (limits.depthFirst || isFresh(steps[i], seen) ? fresh : triedElsewhere).push_back(i);
+        // All of this screen's controls count as tried at once: a screen one of them leads to, explored
+        // before the others are tried here (a narrow one), follows them only to screens new to the walk.
+        if (!limits.depthFirst)
+            for (const auto& step : steps) markTried(step.identity);
         for (const auto* round : {&fresh, &triedElsewhere}) {
             for (size_t i : *round) {
                 if (!timeLeft(end)) break;
-                if (!limits.depthFirst) markTried(steps[i].identity);
                 sweep(trying, false);
                 sweep(exploring, false);
                 int report[2], go[2];
@@ -1441,12 +1527,12 @@ struct ApplicationWalk::Explorer {
                     waitFor(child, 0);
                     continue;
                 }
-                const int64_t now = steadyNow();
+                const int64_t now = walkNow();
                 const int64_t until = std::min(end, shared->deadline.load());
                 // Twice an even share (a state whose branch ends early leaves its time to those after it,
                 // but one after it that ends early cannot give time back).
-                const int64_t sharing = static_cast<int64_t>(waiting.size() - k);
-                goOn(child, now + std::min(until - now, 2 * (until - now) / sharing));
+                const double share = 2.0 / static_cast<double>(waiting.size() - k);
+                goOn(child, now + std::min(until - now, static_cast<int64_t>(share * (until - now))));
             }
             sweep(exploring, true);
             waiting.clear();
@@ -1512,7 +1598,11 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     shared = new (memory) Shared();
     shared->spareWorkers = static_cast<int>(limits_.parallel) - 1;
     walkBegan = steadyNow();
-    shared->deadline = walkBegan + static_cast<int64_t>(limits_.maxSeconds * 1e9);
+    charged = 0;
+    walkNow();  // what starting cost so far is not the walk's
+    shared->spent = 0;
+    shared->deadline = static_cast<int64_t>(limits_.processorSeconds * 1e9);
+    shared->wallDeadline = walkBegan + static_cast<int64_t>(limits_.maxSeconds * 1e9);
 
     // The first start walks beside the start signed in, in a process of its own that holds a worker (when
     // one is spare).
@@ -1572,7 +1662,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
             const std::string& screen = fields[3];
             if (fields[2] == "0") {
                 if (unchangedSeen.insert({screen, path.back().label}).second)
-                    findings.unchanged.push_back({screen, path});
+                    findings.unchanged.push_back({screen, path, fields.size() >= 6 ? fields[5] : ""});
                 continue;
             }
             if (fields.size() >= 5)

@@ -62,15 +62,18 @@ using Path = std::vector<Step>;
 std::string describe(const Path& path);
 
 struct Limits {
-    size_t maxDepth = 8;           // steps in a path (the PIN lock is six steps away)
-    size_t variantsPerScreen = 2;  // the same screen with other controls, explored again
-    size_t maxControlsPerScreen = 28;
+    size_t maxDepth = 8;            // steps in a path (the PIN lock is six steps away)
+    size_t variantsPerScreen = 12;  // the same screen with other controls new to the walk, explored again
+    size_t maxControlsPerScreen = 32;
     size_t cellsPerList = 2;  // at least this many cells of each list, in reading order
     size_t kindsPerList = 5;  // and the first cell of each kind, up to this many kinds
     double settleSeconds =
-        1.2;                    // after each step: frame by frame while the screen moves, else to what is due
-    size_t parallel = 3;        // processes at work at once
-    double maxSeconds = 45;     // no step is begun after this much time of the walk
+        1.2;              // after each step: frame by frame while the screen moves, else to what is due
+    size_t parallel = 3;  // processes at work at once
+    // No step is begun after the walk's processes have spent this much processor time between them (on a
+    // busy machine the walk takes longer, but goes as far)...
+    double processorSeconds = 90;
+    double maxSeconds = 150;    // ...nor after this much time on the clock
     unsigned stepSeconds = 25;  // a step not ended within this time is reported as such
     // A new screen that offers no more controls than this is explored as soon as it is reached, before the
     // other controls of the screen that led to it: a long, narrow path (the steps of deleting the account)
@@ -100,7 +103,8 @@ struct Findings {
     // Steps after which nothing had changed on the screen, by the screen they were tried on.
     struct Unchanged {
         std::string screen;
-        Path path;  // ends with the step
+        Path path;             // ends with the step
+        std::string identity;  // what the control is (its owner, class and words, or its kind of item)
     };
     std::vector<Unchanged> unchanged;
     // Warnings and errors logged, with the path during which each was logged.

@@ -4,7 +4,7 @@
 // printed in full: the screens with the path to each, the scenes left, the touches that changed nothing, the
 // log lines. MURVEL_WALK_PICTURES=DIR keeps a picture of each screen, named after the path to it;
 // MURVEL_WALK_TRACE=1 prints the time each step and each screen's preparation took; MURVEL_WALK_SECONDS=N
-// walks for N seconds instead of the budget of the test phase (to see every screen on a slow machine).
+// walks for N seconds of processor time instead of the test phase's budget (to see how far more time goes).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +25,22 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 struct Allowed {
     const char* what;  // a scene, or a part of a log line or of the step's label
     const char* reason;
+    const char* after = nullptr;  // for a touch: a part of the path before it (a mode the screen is in)
 };
 
 // Scenes that only conditions reach, not a control.
@@ -50,7 +63,40 @@ constexpr const char* RowsWithoutSelection =
     "selecting a row of the settings does nothing: a row is edited by its own field, switch or chooser "
     "button";
 constexpr const char* StatisticsRows = "the statistics list only shows its rows; a row has no action";
+constexpr const char* BetweenItems =
+    "a touch between a list's items finds no item under it, and the list acts only on the item under a touch";
+constexpr const char* OtherCategory =
+    "a tap on a feed card opens the viewer of a photo, note, contact, mail, music or document record; a card "
+    "of "
+    "any other category opens nothing (its long press opens the action wheel)";
 const std::vector<Allowed> unchangedAllowed = {
+    {": FeedCollectionView", BetweenItems},
+    {": long press on FeedCollectionView", BetweenItems},
+    {": CollectionView", BetweenItems},
+    {": long press on CollectionView", BetweenItems},
+    {": TableView", BetweenItems},
+    {": long press on TableView", BetweenItems},
+    {"| FeedV2ViewController: FeedRegularCell FeedCellTextView FeedContentAreaSMSView", OtherCategory},
+    {"| FeedV2ViewController: FeedRegularCell FeedCellTextView FeedContentAreaEventView", OtherCategory},
+    {": long press on TimelineView",
+     "a long press on the timeline acts on the disc under it; without one, nothing"},
+    {": MapView", "the map acts on a tap or a long press on a disc; its ground takes neither"},
+    {": long press on MapView", "the map acts on a tap or a long press on a disc; its ground takes neither"},
+    {"TopicsViewController, WheelsMenuViewController: View",
+     "the topics canvas acts on a topic; its ground takes only a triple tap (the physics panel)"},
+    {": long press on ContactCardButton \"Contacts\"",
+     "the contact strip's long press acts only on a person's card; the \"Contacts\" card opens the people "
+     "list "
+     "by a tap"},
+    {"ConnectProvidersViewController: ProviderCell",
+     "selecting an account row of a provider type does nothing"},
+    {"ConnectProvidersViewController: long press on ProviderCell",
+     "selecting an account row of a provider type does nothing"},
+    {": long press on PeopleCollectionCell",
+     "while people are being selected, a long press opens nothing (a tap selects)", "Button \"Select\""},
+    {"WindowController: TextWithTokensField", "a tap on the search field that has the focus already"},
+    {"FeedV2ViewController, WheelsMenuViewController: Button @56,116",
+     "the feed's first view mode is the one shown: choosing it again selects the layout already shown"},
     {": Button \"topics\"", SameBottomBarItem},
     {": Button \"feed\"", SameBottomBarItem},
     {": Button \"places\"", SameBottomBarItem},
@@ -89,11 +135,11 @@ const std::vector<Allowed> loggedAllowed = {
 // mends are in.
 const std::vector<Allowed> pendingMends = {};
 
-// The walk is bounded (see walk::Limits): within the test phase's budget on a loaded machine it reaches the
-// side menu's screens, the primary views and the first screens behind them, and the onboarding's pages of a
-// first start, not yet every scene (given a few minutes, MURVEL_WALK_SECONDS=240, it reaches the account
-// screens with the deletion's steps, the PIN set and its lock, the pinmark screens, people, the action wheel
-// and help's too). Until it reaches every
+// The walk is bounded (see walk::Limits) by the processor time its processes spend, so that a busy machine
+// makes it slower but not shorter: within that budget it reaches the side menu's screens with the account's
+// and the pinmarks', the primary views and the first screens behind them (people, tags, the action wheel),
+// and the onboarding's pages of a first start, not yet every scene (given more, MURVEL_WALK_SECONDS=240, it
+// goes on to the feed's tag editor, the contact merge and the mail forms of Apps). Until it reaches every
 // scene within its budget, the scenes it leaves are printed rather than failed, and so are the steps that did
 // not end within a child's time limit (printed with their path: a step that never settles is worth a look),
 // and the touches that changed nothing (which of them the walk meets depends on how far it got in its time).
@@ -103,18 +149,25 @@ constexpr bool RequireEveryStepToEnd = false;
 constexpr bool RequireEveryTouchToChange = false;
 constexpr bool RequireQuietLog = true;
 
-const Allowed* allowedFor(const std::string& text, const std::vector<const std::vector<Allowed>*>& lists) {
+const Allowed* allowedFor(const std::string& text, const std::vector<const std::vector<Allowed>*>& lists,
+                          const std::string& before = {}) {
     for (const auto* list : lists)
         for (const auto& entry : *list)
-            if (text.find(entry.what) != std::string::npos) return &entry;
+            if (text.find(entry.what) != std::string::npos &&
+                (!entry.after || before.find(entry.after) != std::string::npos))
+                return &entry;
     return nullptr;
 }
 
 TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     const char* pictures = std::getenv("MURVEL_WALK_PICTURES");
     walk::Limits limits;
-    if (const char* seconds = std::getenv("MURVEL_WALK_SECONDS"))
-        limits.maxSeconds = std::max(1.0, std::atof(seconds));
+    // Each step costs about three times the processor time under AddressSanitizer.
+    if (UnderAddressSanitizer) limits.processorSeconds = 150;
+    if (const char* seconds = std::getenv("MURVEL_WALK_SECONDS")) {
+        limits.processorSeconds = std::max(1.0, std::atof(seconds));
+        limits.maxSeconds = std::max(limits.maxSeconds, limits.processorSeconds * 3);
+    }
     walk::ApplicationWalk walker(limits);
     auto findings = walker.run(pictures ? pictures : "");
 
@@ -137,10 +190,13 @@ TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     std::vector<std::string> unchanged;
     for (const auto& step : findings.unchanged) {
         std::string text = walk::describe(step.path);
-        auto allowed = allowedFor(step.screen + ": " + step.path.back().label, {&unchangedAllowed});
+        const std::string before = walk::describe(walk::Path(step.path.begin(), step.path.end() - 1));
+        auto allowed = allowedFor(step.screen + ": " + step.path.back().label, {&unchangedAllowed}, before);
+        if (!allowed) allowed = allowedFor(step.screen + " | " + step.identity, {&unchangedAllowed}, before);
         if (!allowed) allowed = allowedFor(text, {&pendingMends});
-        std::printf("Changed nothing: %s\n      on %s%s%s\n", text.c_str(), step.screen.c_str(),
-                    allowed ? "\n      allowed: " : "", allowed ? allowed->reason : "");
+        std::printf("Changed nothing: %s\n      on %s (the control: %s)%s%s\n", text.c_str(),
+                    step.screen.c_str(), step.identity.c_str(), allowed ? "\n      allowed: " : "",
+                    allowed ? allowed->reason : "");
         if (!allowed) unchanged.push_back(text + " (on " + step.screen + ")");
     }
     std::vector<std::string> logged;
