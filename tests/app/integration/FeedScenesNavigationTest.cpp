@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "SampleApplication.h"
-#include "app/SideMenuNavigation.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
-#include "shell/CategoryFilterMenuView.h"
-#include "shell/SubMenuView.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/older/DentCells.h"
 #include "ViewControllers/older/DentView.h"
@@ -28,8 +25,11 @@
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelDiscButtons.h"
+#include "app/SideMenuNavigation.h"
 #include "model/Dent.h"
 #include "model/SearchToken.h"
+#include "shell/CategoryFilterMenuView.h"
+#include "shell/SubMenuView.h"
 #include "ui/TagImageButton.h"
 #include "ui/TagsPlateView.h"
 #include "ui/TokensView.h"
@@ -57,7 +57,8 @@ protected:
     }
     std::shared_ptr<FeedV2ViewController> feed() const {
         auto shown = container();
-        return shown ? std::dynamic_pointer_cast<FeedV2ViewController>(shown->activeViewController()) : nullptr;
+        return shown ? std::dynamic_pointer_cast<FeedV2ViewController>(shown->activeViewController())
+                     : nullptr;
     }
 
     // The fourth item of the feed's sub-menu: the cards with their tags.
@@ -65,7 +66,8 @@ protected:
         const auto& menu = container()->subMenuView();
         ASSERT_EQ(menu->itemCount(), 4u);
         const double unit = menu->unitWidth();
-        gfx::Point item{unit * (menu->leftRightUnitMargin() - 0.5) + 15 * unit * 3.5, menu->bounds().height() / 2};
+        gfx::Point item{unit * (menu->leftRightUnitMargin() - 0.5) + 15 * unit * 3.5,
+                        menu->bounds().height() / 2};
         tapAt(menu->convertPointTo(item, window().get()));
         settle(1);
         ASSERT_EQ(menu->selectedItem(), 3);
@@ -95,8 +97,8 @@ protected:
                 for (int item = 0; item < list.numberOfItemsInSection(section); ++item) {
                     auto card = shown->dataSource()->dataItemForIndexPath({section, item});
                     if (!card || !card->dent || !wanted(*card)) continue;
-                    auto cell =
-                        std::dynamic_pointer_cast<FeedRegularCell>(list.cellForItemAtIndexPath({section, item}));
+                    auto cell = std::dynamic_pointer_cast<FeedRegularCell>(
+                        list.cellForItemAtIndexPath({section, item}));
                     if (cell && fullyShown(*cell)) return cell;
                 }
             }
@@ -105,9 +107,8 @@ protected:
         return nullptr;
     }
     std::shared_ptr<FeedRegularCell> cardOfCategory(const std::string& category) {
-        return cardWhere([&](const FeedItemData& card) {
-            return card.dent->category() == category && !card.sessionItem;
-        });
+        return cardWhere(
+            [&](const FeedItemData& card) { return card.dent->category() == category && !card.sessionItem; });
     }
     // Whether the whole of `target` lies in the window's middle, between the top and the bottom bars.
     bool fullyShown(const views::View& target) {
@@ -117,8 +118,8 @@ protected:
     // The list dragged up by `distance` (down when negative), then left to come to rest.
     void readOn(const views::View& list, double distance = 300) {
         auto middle = inWindow(list);
-        views::TestDriver(window()).drag({middle.x, middle.y + distance / 2}, {middle.x, middle.y - distance / 2},
-                                         0.5, 15);
+        views::TestDriver(window()).drag({middle.x, middle.y + distance / 2},
+                                         {middle.x, middle.y - distance / 2}, 0.5, 15);
         settle(2);
     }
 

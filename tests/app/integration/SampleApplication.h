@@ -21,10 +21,10 @@
 #include "shell/MurvelRevealViewController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "shell/WindowController.h"
-#include "ui/HintBoxView.h"
 #include "support/ManualClockFixture.h"
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
+#include "ui/HintBoxView.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/ApplicationMain.h"
@@ -67,9 +67,10 @@ protected:
     // The root container of the primary views.
     std::shared_ptr<WheelsMenuViewController> container() const {
         auto outer = std::dynamic_pointer_cast<KpRevealViewController>(window()->rootViewController());
-        auto inner = outer ? std::dynamic_pointer_cast<KpRevealViewController>(outer->frontViewController())
-                           : nullptr;
-        auto front = inner ? std::dynamic_pointer_cast<WindowController>(inner->frontViewController()) : nullptr;
+        auto inner =
+            outer ? std::dynamic_pointer_cast<KpRevealViewController>(outer->frontViewController()) : nullptr;
+        auto front =
+            inner ? std::dynamic_pointer_cast<WindowController>(inner->frontViewController()) : nullptr;
         return front ? front->wheelsMenu() : nullptr;
     }
     // The controller presented last over the window's root (the screen in front), or the root itself.
@@ -125,7 +126,8 @@ protected:
         if (!hint) return;
         // Its close button, or a touch anywhere where the box has none.
         auto close = hint->viewWithTag(HintBoxView::CloseButtonTag);
-        views::TestDriver(window()).tap(close ? inWindow(*close) : gfx::Point{4, window()->bounds().height() / 2});
+        views::TestDriver(window()).tap(close ? inWindow(*close)
+                                              : gfx::Point{4, window()->bounds().height() / 2});
         settle(1);
     }
     // Whether the window's hit test at the middle of `target` lands on it or inside it (once the hint is
