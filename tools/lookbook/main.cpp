@@ -200,13 +200,6 @@ int main(int argc, char** argv) {
     // The keychain keeps its items as files in each page's own folder, never in the desktop's keyring.
     ::setenv("MURVEL_KEYCHAIN", "files", 1);
     murvel::installApplicationHooks();
-    // The pages keep their settings in memory (nothing reaches the person's own), and the shell pages show
-    // the application after onboarding.
-    base::UserDefaults::install(base::UserDefaults::inMemory());
-    murvel::OnboardingV3SupervisorViewController::setOnboardStage("onboardingDone");
-    // The long-press hint of the first entry into the feed has a page of its own; elsewhere it is seen
-    // already.
-    murvel::ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
     // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
     murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
     // Time stands still unless a page moves it; queued work runs on this thread.
@@ -228,8 +221,14 @@ int main(int argc, char** argv) {
         if (!only.empty() && !only.count(entry.name)) continue;
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
-        // Each page starts as the application does, with no current filter: a search or drill-down that an
-        // earlier page made does not narrow the next page's views.
+        // Each page starts from the same state, whatever the pages before it left: settings of its own in
+        // memory (nothing reaches the person's own), the application after onboarding, and no current
+        // filter (a search or drill-down that an earlier page made does not narrow the next page's views).
+        base::UserDefaults::install(base::UserDefaults::inMemory());
+        murvel::OnboardingV3SupervisorViewController::setOnboardStage("onboardingDone");
+        // The long-press hint of the first entry into the feed has a page of its own; elsewhere it is seen
+        // already.
+        murvel::ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
         murvel::FilterManager::manager().setDentFilter(nullptr);
         auto window = std::make_shared<views::Window>(gfx::Rect{0, 0, 390, 844});
         auto root = std::make_shared<views::ViewController>();

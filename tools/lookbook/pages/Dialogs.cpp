@@ -1,7 +1,6 @@
 // The toolkit's dialogs: the own alert, the hint box, message-box steps with their success and error
 // messages, and the mail and iCloud credentials dialogs.
 #include "LookBook.h"
-#include "base/UserDefaults.h"
 #include "model/HTMLColor.h"
 #include "ui/AlertController.h"
 #include "ui/EMailCredentialsViewController.h"
@@ -135,7 +134,6 @@ lookbook::Page failure("message-error", "A message-box step's error message",
 
 lookbook::Page mail("credentials-mail", "The mail account dialog", [](lookbook::Stage& stage) {
     backdrop(stage);
-    base::UserDefaults::install(base::UserDefaults::inMemory());
     views::Storyboard::clearRegistry();
     murvel::EMailCredentialsViewController::registerScene("Main");
     murvel::EMailCredentialsViewController::presentCredentialsViewFrom(
@@ -146,7 +144,6 @@ lookbook::Page mail("credentials-mail", "The mail account dialog", [](lookbook::
 
 lookbook::Page icloud("credentials-icloud", "The iCloud account dialog", [](lookbook::Stage& stage) {
     backdrop(stage);
-    base::UserDefaults::install(base::UserDefaults::inMemory());
     views::Storyboard::clearRegistry();
     murvel::ICloudCredentialsViewController::registerScene("Main");
     murvel::ICloudCredentialsViewController::presentCredentialsViewFrom(

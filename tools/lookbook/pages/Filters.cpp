@@ -115,8 +115,17 @@ lookbook::Page barsAway(
     "filter-bar-bars-away",
     "The filter bar with the top bars scrolled away: it stops whole under the status-bar plate",
     [](lookbook::Stage& stage) {
-        shellWithFilter(stage,
-                        [](murvel::WheelsMenuViewController& container) { container.setTopBarsState(0); });
+        shellWithFilter(stage, [](murvel::WheelsMenuViewController& container) {
+            // The feed scrolled on as a person scrolls it: at the top of the content the bars stay whole.
+            auto feed =
+                std::dynamic_pointer_cast<murvel::FeedV2ViewController>(container.activeViewController());
+            if (feed) {
+                auto view = feed->collectionView();
+                const double end = view->contentSize().height - view->bounds().height();
+                view->setContentOffset({0, std::max(view->contentOffset().y, std::min(end, 300.0))});
+            }
+            container.setTopBarsState(0);
+        });
     });
 
 lookbook::Page menu("category-menu", "The category filter menu folded out, Images and Events chosen",
