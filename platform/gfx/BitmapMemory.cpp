@@ -1,5 +1,6 @@
 #include "gfx/BitmapMemory.h"
 
+#include "base/Clock.h"
 #include "gfx/Image.h"
 
 #include <sanitizer/asan_interface.h>  // the poisoning macros, which do nothing without AddressSanitizer
@@ -19,6 +20,7 @@ struct KeptPixels {
     void* data = nullptr;
     std::size_t capacity = 0;
     bool mapped = false;  // pages of its own (capacity bytes), else from the allocator
+    double letGo = 0;     // when it was let go of (monotonic seconds)
     std::size_t bytes() const { return capacity; }
 };
 
@@ -76,9 +78,11 @@ public:
             return;
         }
         std::vector<KeptPixels> dropped;
+        double now = base::Clock::current().monotonic();
         {
             std::lock_guard lock(mutex_);
             kept_.push_back(pixels);
+            kept_.back().letGo = now;
             bytes_ += pixels.bytes();
             std::size_t drop = 0;
             while (bytes_ > BitmapMemory::kKeptBudget && drop < kept_.size()) {
@@ -94,6 +98,21 @@ public:
     std::size_t bytes() {
         std::lock_guard lock(mutex_);
         return bytes_;
+    }
+
+    void releaseLetGoBefore(double time) {
+        std::vector<KeptPixels> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            std::size_t drop = 0;
+            while (drop < kept_.size() && kept_[drop].letGo < time) {
+                bytes_ -= kept_[drop].bytes();
+                dropped.push_back(kept_[drop]);
+                ++drop;
+            }
+            kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
+        }
+        for (const auto& gone : dropped) releasePixels(gone);
     }
 
     void releaseAll() {
@@ -165,6 +184,10 @@ std::size_t BitmapMemory::keptBytes() {
 
 std::size_t BitmapMemory::liveBytes() {
     return liveBitmapBytes.load(std::memory_order_relaxed);
+}
+
+void BitmapMemory::releaseKeptUnused() {
+    pixelKeeper().releaseLetGoBefore(base::Clock::current().monotonic() - kKeptFor);
 }
 
 void BitmapMemory::releaseKept() {

@@ -1,4 +1,4 @@
-// The pixel memory of ARGB32 bitmaps. Memory of bitmaps let go of is kept for a while, by size: the next
+// The pixel memory of ARGB32 bitmaps. Memory of bitmaps let go of is kept for a second, by size: the next
 // bitmap of that size takes it instead of asking the system for fresh pages (whose first touch faults each
 // one in, and which must be cleared). Frames that make bitmaps of the same sizes again and again (a picture
 // made anew as a layer scales, a drawing made every frame) then reuse the same memory.
@@ -21,6 +21,9 @@ class BitmapMemory {
 public:
     // Bytes kept for reuse at most, the least recently let go dropped first.
     static constexpr std::size_t kKeptBudget = std::size_t(32) << 20;
+    // Seconds memory is kept for a bitmap to take it: what the frames of a moving picture make again and
+    // again is taken within a frame or two, and memory let go of longer ago has no more use than fresh pages.
+    static constexpr double kKeptFor = 1;
     // Bitmaps this large and larger get pages of their own from the system.
     static constexpr std::size_t kMappedFrom = std::size_t(64) << 10;
 
@@ -34,6 +37,8 @@ public:
     static std::size_t liveBytes();
     // Lets go of everything kept.
     static void releaseKept();
+    // Lets go of what was kept longer than kKeptFor (called after each frame, with the budget of pictures).
+    static void releaseKeptUnused();
 };
 
 }  // namespace gfx

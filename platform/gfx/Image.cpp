@@ -1,7 +1,7 @@
 #include "gfx/Image.h"
 
-#include "gfx/Context.h"
 #include "gfx/ImageCodec.h"
+#include "gfx/ScaledImageCache.h"
 #include "gfx/SvgDocument.h"
 
 #include <atomic>
@@ -264,12 +264,13 @@ namespace {
 cairo_surface_t* renderUpright(const Image& image, int width, int height) {
     cairo_surface_t* out = ImageCodec::createSurface(width, height);
     if (!out) return nullptr;
+    // Painted straight in with the good filter: the shared table of scaled copies serves pictures drawn again
+    // and again, and a copy made here (of a source that is mostly let go of at once) would only take its
+    // room.
     cairo_t* cr = cairo_create(out);
-    {
-        Context context(cr);
-        context.setBlendMode(BlendMode::copy);
-        context.drawImage(image, Rect{0, 0, static_cast<double>(width), static_cast<double>(height)});
-    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    paintImage(cr, image, Rect{0, 0, static_cast<double>(width), static_cast<double>(height)},
+               CAIRO_FILTER_GOOD);
     cairo_destroy(cr);
     cairo_surface_flush(out);
     return out;

@@ -46,6 +46,7 @@ std::vector<std::pair<std::string, std::size_t>> ImageBudget::held() {
 
 void ImageBudget::keepWithin() {
     if (keeping_ || !base::DispatchQueue::isMainThread()) return;
+    BitmapMemory::releaseKeptUnused();
     keeping_ = true;
     auto all = members();
     std::size_t held = 0;

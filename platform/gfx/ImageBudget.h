@@ -59,7 +59,8 @@ public:
     std::vector<std::pair<std::string, std::size_t>> held();
 
     // On the main thread, lets the least recently used pictures of all members go until they hold no more
-    // than the budget; elsewhere nothing (the next call on the main thread does it).
+    // than the budget, and the memory kept for reuse that no bitmap took in time
+    // (BitmapMemory::releaseKeptUnused); elsewhere nothing (the next call on the main thread does it).
     void keepWithin();
     // Lets go of what can be made again (above); on the main thread.
     void relieve(Relief relief = Relief::ViewLeft);

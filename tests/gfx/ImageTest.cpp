@@ -212,7 +212,10 @@ TEST(ImageTest, BadInputGivesNullNeverACrash) {
 
 TEST(ImageTest, ThumbnailBoundsTheLargestSide) {
     auto image = markedImage(40, 10, 2)->withOrientation(ImageOrientation::right);
+    std::size_t copies = ScaledImageCache::shared().usedBytes();
     auto thumb = image->thumbnail(8);
+    // Made once, from a source mostly let go of at once: no scaled copy of it is kept besides.
+    EXPECT_EQ(ScaledImageCache::shared().usedBytes(), copies);
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->scale(), 1);
     EXPECT_EQ(thumb->pixelWidth(), 2);

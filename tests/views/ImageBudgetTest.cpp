@@ -115,4 +115,25 @@ TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatI
     EXPECT_FALSE(photos.find("p"));
 }
 
+// Memory kept for reuse that no bitmap took within kKeptFor goes when the budget is next kept (after each
+// frame), the longest kept first: it has no more use than fresh pages, and the picture may rest for long.
+TEST_F(ImageBudgetTest, MemoryKeptForReuseGoesOnceNoBitmapTookIt) {
+    gfx::BitmapMemory::releaseKept();
+    { gfx::BitmapContext first({200, 200}, 1, true); }
+    std::size_t firstBytes = gfx::BitmapMemory::keptBytes();
+    ASSERT_GT(firstBytes, 0u);
+    advance(gfx::BitmapMemory::kKeptFor * 0.6);
+    { gfx::BitmapContext later({100, 50}, 1, true); }  // too small to take the first's memory
+    std::size_t both = gfx::BitmapMemory::keptBytes();
+    ASSERT_GT(both, firstBytes);
+    gfx::ImageBudget::shared().keepWithin();
+    EXPECT_EQ(gfx::BitmapMemory::keptBytes(), both) << "both within their time";
+    advance(gfx::BitmapMemory::kKeptFor * 0.6);
+    gfx::ImageBudget::shared().keepWithin();
+    EXPECT_EQ(gfx::BitmapMemory::keptBytes(), both - firstBytes);
+    advance(gfx::BitmapMemory::kKeptFor);
+    gfx::ImageBudget::shared().keepWithin();
+    EXPECT_EQ(gfx::BitmapMemory::keptBytes(), 0u);
+}
+
 }  // namespace
