@@ -23,7 +23,9 @@
 //     the last frame before the window rests (the discs settled).
 //   - Zooms: the timeline pinched (Ctrl + wheel, three notches out and three in), the places view zoomed a
 //     step (Ctrl + wheel, one notch) N times and double tapped: from the input to rest, the longest wait for
-//     a frame (the first counted from the input), how many over 33 ms and how many of those came after the
+//     a frame (the first counted from the input, and also from the input's last event: a double tap is
+//     one only at its second release, 80 ms after its first press), how many over 33 ms and how many of
+//     those came after the
 //     picture stood still (the host came round with nothing new to show: a wheel's fingers resting until
 //     they lift), the longest wait while it moved, and the time to rest; then, for each wait over 25 ms, the
 //     host's account.
@@ -407,6 +409,7 @@ int main(int argc, char** argv) {
                 std::vector<double> waits;
                 std::vector<std::uint64_t> frames;  // the frame each wait ended with
                 double toRest = 0;
+                double afterLastInput = 0;  // the first frame after the input that ended the gesture
                 std::vector<std::uint64_t> slowFrames;
             };
             std::vector<std::pair<std::string, Motion>> motions;
@@ -419,7 +422,12 @@ int main(int argc, char** argv) {
                 if (first == lines.size() || last == std::string::npos) return false;
                 Motion motion;
                 double previous = lines[first].time;
-                for (auto* f : framesBetween(log, first, last + 1)) {
+                auto frames = framesBetween(log, first, last + 1);
+                for (size_t i = first; !frames.empty() && &lines[i] != frames.front(); ++i)
+                    if (lines[i].kind == "input") motion.afterLastInput = lines[i].time;
+                if (!frames.empty())
+                    motion.afterLastInput = (frames.front()->time - motion.afterLastInput) * 1000;
+                for (auto* f : frames) {
                     motion.waits.push_back((f->time - previous) * 1000);
                     motion.frames.push_back(f->frame);
                     if (motion.waits.back() > 25) motion.slowFrames.push_back(f->frame);
@@ -498,11 +506,10 @@ int main(int argc, char** argv) {
                     if (!stood) longestDrawing = std::max(longestDrawing, motion.waits[i]);
                 }
                 std::printf(
-                    "%s: %zu frames, first %.0f ms after the input, longest wait %.0f ms, %zu over 33 ms "
-                    "(%zu "
-                    "after the picture stood still; longest wait while it moved %.0f ms), input to rest "
-                    "%.2f s\n",
-                    name.c_str(), motion.waits.size(), motion.waits.front(),
+                    "%s: %zu frames, first %.0f ms after the input (%.0f ms after its last event), longest "
+                    "wait %.0f ms, %zu over 33 ms (%zu after the picture stood still; longest wait while it "
+                    "moved %.0f ms), input to rest %.2f s\n",
+                    name.c_str(), motion.waits.size(), motion.waits.front(), motion.afterLastInput,
                     *std::max_element(motion.waits.begin(), motion.waits.end()), over, still, longestDrawing,
                     motion.toRest);
                 for (auto frame : motion.slowFrames)

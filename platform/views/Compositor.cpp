@@ -25,6 +25,9 @@ struct Compositor::Frame {
     int width = 0, height = 0;
     compositing::KeptStores kept;
     compositing::SpanCache spans;
+    // The memory of the last frame's drawing list, emptied: a list of hundreds of operations made anew each
+    // frame would fault in fresh pages every time.
+    compositing::List spare;
 };
 
 Compositor::Compositor() = default;
@@ -36,6 +39,7 @@ void Compositor::invalidate() {
     if (previous_) {
         empty->kept = std::move(previous_->kept);
         empty->spans = std::move(previous_->spans);
+        empty->spare = std::move(previous_->spare);
     }
     previous_ = std::move(empty);
 }
@@ -79,9 +83,11 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
     KeptStores kept;
     SpanCache rowSpans;
+    List list;
     if (previous_) {
         kept = std::move(previous_->kept);
         rowSpans = std::move(previous_->spans);
+        list = std::move(previous_->spare);
     }
     if (surface != target_ || !previous_ || previous_->width != width || previous_->height != height) {
         previous_.reset();
@@ -91,7 +97,6 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     LayerWalker walker(currentMediaTime(), target.scale(), stats_, true);
     Matrix m;
     cairo_matrix_init_scale(&m, target.scale(), target.scale());
-    List list;
     walker.walk(root, m, -1, full, LayerWalker::AsRoot, LayerWalker::NotMoving, list);
     walker.flush();
     LayerWalker::sign(list);
@@ -182,8 +187,16 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         }
     }
     for (auto& r : rects) stats_.damagedPixels += int64_t(r.width) * r.height;
+    auto keepSpare = [&] {
+        list.ops.clear();
+        list.clips.clear();
+        list.visible.clear();
+        list.hasBackdrop = false;
+        previous_->spare = std::move(list);
+    };
     if (rects.empty()) {
         cairo_region_destroy(damage);
+        keepSpare();
         return rects;
     }
     // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
@@ -236,6 +249,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     BandPool::shared().run(static_cast<int>(tiles.size()), drawTile);
     cairo_surface_mark_dirty(surface);
     cairo_region_destroy(damage);
+    keepSpare();
     return rects;
 }
 

@@ -86,6 +86,15 @@ public:
         masksToBounds_ = m;
         contentChanged();
     }
+    // Moved or scaled by its owner frame by frame rather than by animations (a disc growing in): while set,
+    // the layer is shown from the bitmap it has, transformed, as an animated layer is, and gets an exact one
+    // once it rests.
+    bool isDrivenFrameByFrame() const { return drivenFrameByFrame_; }
+    void setDrivenFrameByFrame(bool driven) {
+        if (driven == drivenFrameByFrame_) return;
+        drivenFrameByFrame_ = driven;
+        setNeedsRedraw();
+    }
     // Drawn as one bitmap with its sublayers, kept until something in it changes.
     bool shouldRasterize() const { return shouldRasterize_; }
     void setShouldRasterize(bool r) {
@@ -246,6 +255,7 @@ private:
     bool masksToBounds_ = false;
     bool needsDisplay_ = true;
     bool shouldRasterize_ = false;
+    bool drivenFrameByFrame_ = false;
     uint64_t contentVersion_ = 0;
     std::shared_ptr<Layer> mask_;
     std::shared_ptr<gfx::Image> contents_;

@@ -26,7 +26,7 @@ void LayerWalker::walk(const Layer& layer, const Matrix& parent, int clip, const
         }
         cairo_matrix_translate(&m, -s.anchorPoint.x * w, -s.anchorPoint.y * h);
     }
-    moving = moving || layer.hasRunningAnimations(now_);
+    moving = moving || layer.isDrivenFrameByFrame() || layer.hasRunningAnimations(now_);
     gfx::Rect local{0, 0, w, h};
 
     if (auto backdrop = layer.backdrop(); backdrop && backdrop->amount > 0 && w > 0 && h > 0) {
@@ -212,8 +212,9 @@ void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix&
         exact || (same && followsMotion_ && inMotion && store->image && stretchable(store->scale, scale));
     Placement placement = store ? store->placement : Placement{};
     placement.update(m);
-    // Only a layer that scales or turns: one that just slides gets its exact bitmap once and keeps it.
-    bool scaling = !aligned || (store && !nearly(store->scale, scale));
+    // Only a layer that scales or turns: one that just slides gets its exact bitmap once and keeps it. A
+    // layer its owner scales frame by frame has none to start from: it too is shown from its image.
+    bool scaling = !aligned || (store ? !nearly(store->scale, scale) : layer.isDrivenFrameByFrame());
     if (!keep && followsMotion_ && inMotion && scaling) {
         if (auto level = imageLevelStore(layer, s, scale)) {
             store = level;

@@ -432,6 +432,29 @@ TEST_F(CompositorTest, MovingImagesScaleFromTheirPictureWithoutBitmapsOfTheirOwn
     change([](Scene& scene) { scene.backed->setTransform(gfx::AffineTransform::makeScale(0.9, 0.9)); });
     change([](Scene& scene) { scene.backed->setTransform(gfx::AffineTransform::makeScale(0.4, 0.4)); });
     EXPECT_EQ(compositor.lastStats().storesDrawn, 1u) << "its background is drawn with it";
+
+    // A new disc its owner grows frame by frame: shown from its picture from the first frame it shows in,
+    // and drawn exactly once it is let rest.
+    auto image = picture.makeImage();
+    auto grown = std::make_shared<ImageView>(image), grownReference = std::make_shared<ImageView>(image);
+    for (auto& disc : {grown, grownReference}) {
+        disc->setFrame({60, 50, 24, 24});
+        disc->layer()->setDrivenFrameByFrame(true);
+    }
+    shown.root->addSubview(grown);
+    reference.root->addSubview(grownReference);
+    for (double scale : {0.05, 0.2, 0.6, 1.0}) {
+        change([&](Scene& scene) {
+            auto& disc = &scene == &shown ? grown : grownReference;
+            disc->setTransform(gfx::AffineTransform::makeScale(scale, scale));
+        });
+        EXPECT_EQ(compositor.lastStats().storesDrawn, 0u) << "at " << scale;
+    }
+    grown->layer()->setDrivenFrameByFrame(false);
+    grownReference->layer()->setDrivenFrameByFrame(false);
+    frame(*shown.root);
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 1u);
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*reference.root), 2));
 }
 
 TEST_F(CompositorTest, ImagesShownUnstoredAreStretchedStraightIntoTheFrame) {

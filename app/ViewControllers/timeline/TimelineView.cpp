@@ -406,6 +406,7 @@ void TimelineView::updateData(std::vector<TimelineDiscItemPtr> discs, int level,
         addition->addItem(disc);
     }
     swapAnimators_.push_back(addition);
+    framesSinceChange_ = 0;
     isAnimating_ = true;
     wake();
 }
@@ -625,6 +626,8 @@ void TimelineView::pinchChanged(double relativeScale, double centerAt) {
 void TimelineView::pinchEnded() {
     loadDataForCurrentPosition();
     isPinching_ = false;
+    isScrolling_ = true;  // one more frame places the discs at rest
+    wake();
 }
 
 void TimelineView::displayLinkTick() {
@@ -655,8 +658,13 @@ void TimelineView::displayLinkTick() {
         removeFinishedAnimationsAndObjects(now);
     }
     isScrolling_ = false;
-    if (!isAnimating_ && !isAutoZooming_ && !isPinching_ && !hasPendingStatus() && displayLink_)
+    if (!isAnimating_ && !isAutoZooming_ && !isPinching_ && !hasPendingStatus() && displayLink_) {
+        // Nothing moves the discs any more: each gets its exact picture.
+        for (const auto& disc : discs_)
+            for (const auto* layer : {&disc->finalIconLayer, &disc->finalPhotoLayer})
+                if (*layer) (*layer)->setDrivenFrameByFrame(false);
         displayLink_->setPaused(true);
+    }
 }
 
 void TimelineView::positionDataInView() {
@@ -666,8 +674,9 @@ void TimelineView::positionDataInView() {
     std::size_t start = findPositionInData((position + 1.5 * h) / scale_);
     std::size_t end = findPositionInData((position - 0.5 * h) / scale_);
     if (start > end) std::swap(start, end);
-    const bool changing =
-        isScrolling_ || isAutoZooming_ || isPinching_ || headerAnimator_ || !swapAnimators_.empty();
+    // An answer counts from its arrival (updateData): the crowd parts while its discs grow in, rather than
+    // for a second more after they have grown.
+    const bool changing = isScrolling_ || isAutoZooming_ || isPinching_ || headerAnimator_;
     framesSinceChange_ = changing ? 0 : framesSinceChange_ + 1;
     bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position) &&
                   framesSinceChange_ < SettleFrames;
@@ -707,7 +716,10 @@ void TimelineView::positionDataInView() {
         return std::round((centre - half) * pixels) / pixels + half;
     };
     // Only what changes is set. A disc wholly outside the view is hidden rather than placed: it would not be
-    // drawn, and it is placed again when it comes back.
+    // drawn, and it is placed again when it comes back. While a zoom (not a pinch, which only moves the
+    // discs) or their growing in or shrinking away changes a disc from frame to frame, its picture is shown
+    // scaled, even on the first frame it shows in, and drawn exactly once it rests.
+    const bool zooming = isAutoZooming_;
     auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc,
                      double opacity) {
         if (!layer) return;
@@ -721,6 +733,7 @@ void TimelineView::positionDataInView() {
             return;
         }
         if (layer->isHidden()) layer->setHidden(false);
+        layer->setDrivenFrameByFrame(zooming || !disc.animator.expired());
         if (layer->position() != centre) layer->setPosition(centre);
         // A disc that grows in or shrinks away keeps the size of its picture and is scaled: its bitmap is
         // then shown stretched while it changes, not made again at every size it passes through.

@@ -64,9 +64,9 @@ public:
     static constexpr double RecentreLimit = 34'180;
     // Seconds by which a disc arriving at a data level sits later than its cluster's time.
     static constexpr double LevelOffset[4] = {15'768'000, 1'296'000, 43'200, 1'800};
-    // Frames the force model runs after the last change (a scroll, a zoom, an answer, the end of a disc
-    // animation): a crowd of discs has parted by then, and what is left is a creep back to the anchors that
-    // would otherwise keep the frame loop busy for many seconds.
+    // Frames the force model runs after the last change (a scroll, a zoom, the arrival of an answer, whose
+    // discs grow in meanwhile): a crowd of discs has parted by then, and what is left is a creep back to the
+    // anchors that would otherwise keep the frame loop busy for many seconds.
     static constexpr int SettleFrames = 60;
     static const double DiscScale[4][4];
     static const double DiscOpacity[4][4];

@@ -403,8 +403,9 @@ TEST_F(TimelineViewTest, PinchFramesOfAPileOfDiscsMatchFullDrawings) {
     EXPECT_GT(hidden, 0u);
 }
 
-// Discs of an answer grow in over 0.7 s: each keeps its picture's size and is scaled, so that its bitmap is
-// shown stretched as it grows rather than made again at every size (a Years jump brings dozens at once).
+// Discs of an answer grow in over 0.7 s: each keeps its picture's size and is scaled, so that its picture is
+// shown stretched as it grows, from its very first frame, rather than drawn at every size it passes through
+// (a Years jump brings dozens at once); once they rest the frame is exact.
 TEST_F(TimelineViewTest, DiscsGrowingInAreNotDrawnAgainEveryFrame) {
     view->setPosition(local(2015, 3, 15), 1e-3, 0.5, true);
     base::Date month = local(2015, 3, 1);
@@ -416,14 +417,22 @@ TEST_F(TimelineViewTest, DiscsGrowingInAreNotDrawnAgainEveryFrame) {
     gfx::BitmapContext target({390, 844}, views::Screen::main().scale(), true);
     compositor.renderFrame(*window->layer(), target);
     view->updateData(discs, 2, month);
-    std::size_t drawn = 0;
-    for (int i = 0; i < 48; ++i) {
+    std::size_t drawn = 0, drawnGrowing = 0;
+    for (int i = 0; i < 200 && !view->displayLink()->isPaused(); ++i) {
         frames(1);
         compositor.renderFrame(*window->layer(), target);
         drawn += compositor.lastStats().storesDrawn;
+        if (discs.front()->animator.lock()) drawnGrowing += compositor.lastStats().storesDrawn;
     }
-    EXPECT_FALSE(discs.front()->animator.lock());  // grown
-    EXPECT_LT(drawn, 4 * discs.size());
+    ASSERT_TRUE(view->displayLink()->isPaused());
+    compositor.renderFrame(*window->layer(), target);
+    drawn += compositor.lastStats().storesDrawn;
+    EXPECT_LE(drawnGrowing, 1u) << "the rulers alone, without the answered period's load marks";
+    EXPECT_LE(drawn, discs.size());
+    gfx::BitmapContext reference({390, 844}, views::Screen::main().scale(), true);
+    views::Compositor::draw(*window->layer(), reference);
+    auto compared = gfx::ImageComparison::compare(*target.makeImage(), *reference.makeImage(), 0);
+    EXPECT_EQ(compared.differingFraction, 0) << compared.description();
 }
 
 TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRests) {
@@ -449,8 +458,8 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
             discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
     view->updateData(discs, 1, local(2015, 1, 1));
     answerPending();
-    // The discs grow in for 0.7 s, then the force model has its second.
-    EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
+    // The force model has its second from the answer, while the discs grow in for 0.7 s.
+    EXPECT_LE(framesToRest(), TimelineView::SettleFrames + 3);
     // Pushed sideways by the crowd, each stays whole within its column.
     for (const auto& d : view->discs()) {
         const double half = d->radius() * d->scale();
@@ -467,7 +476,7 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
         EXPECT_NEAR((view->discs()[i]->y() - view->discs()[i]->anchorY()) * view->scale(), offsets[i], 1e-6)
             << i;
     answerPending();
-    EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
+    EXPECT_LE(framesToRest(), TimelineView::SettleFrames + 3);
 
     // Loads of a level left behind are never answered; they do not keep the frame loop going.
     view->zoomToFactor(1e-3, 0);
@@ -476,7 +485,7 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     answerPending();
     ASSERT_TRUE(std::any_of(view->loadStatuses().begin(), view->loadStatuses().end(),
                             [](const auto& s) { return !s->loaded; }));
-    EXPECT_LE(framesToRest(), 42 + TimelineView::SettleFrames + 3);
+    EXPECT_LE(framesToRest(), TimelineView::SettleFrames + 3);
 }
 
 TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
