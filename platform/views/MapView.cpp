@@ -439,6 +439,11 @@ void MapView::setup() {
     addGestureRecognizer(doubleTap_);
 }
 
+bool MapView::shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer& other) {
+    auto view = other.view();
+    return view && view->isDescendantOf(this);
+}
+
 bool MapView::shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) {
     if (&recognizer != pan_.get()) return true;
     // A finger on a draggable pin moves the pin, not the map.

@@ -218,7 +218,10 @@ public:
 
     void layoutSubviews() override;
     bool shouldReceiveTouch(GestureRecognizer& recognizer, const Touch& touch) override;
-    bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer&) override { return true; }
+    // The map's own gestures (its pan, pinch and double tap, and those of the views it holds) work together.
+    // A gesture of a view around the map, such as a container's sideways drag, competes with them: the first
+    // to begin takes the touches, so a drag that starts on the map moves the map.
+    bool shouldRecognizeSimultaneously(GestureRecognizer&, GestureRecognizer& other) override;
 
     // Raster tiles over the drawn map; new maps take the default source (none unless the application sets
     // one).

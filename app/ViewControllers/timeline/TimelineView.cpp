@@ -626,8 +626,6 @@ void TimelineView::pinchChanged(double relativeScale, double centerAt) {
 void TimelineView::pinchEnded() {
     loadDataForCurrentPosition();
     isPinching_ = false;
-    isScrolling_ = true;  // one more frame places the discs at rest
-    wake();
 }
 
 void TimelineView::displayLinkTick() {

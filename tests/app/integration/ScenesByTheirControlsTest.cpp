@@ -20,8 +20,11 @@
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "shell/AnimatedBurgerButton.h"
+#include "shell/KpRevealViewController.h"
 #include "shell/SideMenuButton.h"
 #include "shell/WheelsMenuViewController.h"
+#include "shell/WindowController.h"
+#include "views/MapView.h"
 #include "views/TableViewCell.h"
 
 namespace murvel {
@@ -220,6 +223,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Way>& info) {
         return nameOf(info.param.name ? info.param.name : info.param.scene);
     });
+
+// A mostly sideways drag on the places map pans the map: the side menu, which a drag anywhere on the
+// front may open, leaves it to the map.
+TEST_F(ScenesByTheirControlsTest, ASidewaysDragOnTheMapPansTheMap) {
+    bottomBar("places");
+    ASSERT_FALSE(HasFailure());
+    auto map = findSoon<views::MapView>();
+    ASSERT_TRUE(map);
+    const auto before = map->centerCoordinate();
+    auto window = frontWindow();
+    const auto middle = map->convertPointTo(map->bounds().center(), window.get());
+    views::TestDriver(window).drag({middle.x - 100, middle.y}, {middle.x + 100, middle.y + 30}, 0.4);
+    settle(2);
+    auto* reveal = revealViewController(WindowController::shared().get());
+    ASSERT_TRUE(reveal);
+    EXPECT_EQ(reveal->frontViewPosition(), KpFrontHome) << "the side menu opened";
+    EXPECT_NE(map->centerCoordinate().longitude, before.longitude) << "the map did not move";
+}
 
 }  // namespace
 }  // namespace murvel

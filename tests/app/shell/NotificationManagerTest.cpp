@@ -17,6 +17,7 @@
 #include "shell/NotificationManager.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
+#include "ui/AlertController.h"
 #include "views/AnimationEngine.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
@@ -58,6 +59,9 @@ protected:
     }
     void TearDown() override {
         manager.reset();
+        // A failure reported in a test puts up the error alert: it must not outlive the test.
+        runUntilIdle();
+        AlertController::resetForTesting();
         device::UserNotificationCenter::current().reset();
         device::Device::resetIdentifierForVendorForTesting();
         VelloFixture::TearDown();

@@ -12,6 +12,7 @@
 #include "shell/KpRevealView.h"
 #include "shell/KpRevealViewController.h"
 #include "support/ManualClockFixture.h"
+#include "ui/AlertController.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
 #include "views/TestDriver.h"
@@ -90,6 +91,9 @@ private:
     static void resetAll() {
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
+        // An alert left up by one test would stand over the next one's screens and take its own alert's
+        // place.
+        AlertController::resetForTesting();
         // A URL opened in one test must not choose the start view of the next one's launch.
         DeepLinkManager::getSingletonInstance().resetDeepLink();
     }
