@@ -165,19 +165,6 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
             return;
         }
         if (response.status == 429 && bodyBeginsWith(response, "Cancelled due to overriding request")) return;
-    } else if (result.error && result.error->domain == base::Error::URLDomain &&
-               result.error->code == base::Error::TimedOut) {
-        // The backend took the request and gave no answer in time. Sending it again on a timer would leave
-        // its caller waiting for as long as the backend stays silent: the caller hears of the failure, as of
-        // any other, and asks again when it needs to. The time-out counts against the endpoint, and a
-        // session change does not send the request again ("UpdatedSession" skips a counted time-out).
-        const bool switched = BackendURL::countConnectionErrorWithURL(request.url);
-        if (!switched) center.post(BackendUnresponsiveNotification, senderOf(self));
-        if (self) {
-            ++self->timeoutCount_;
-            self->failWithoutAnswer();
-        }
-        return;
     } else if (result.error && isInternetConnectivityError(&*result.error)) {
         if (!BackendURL::countConnectionErrorWithURL(request.url)) {
             if (self) {

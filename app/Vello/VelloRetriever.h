@@ -1,9 +1,8 @@
 // The root of the backend request objects. A request object serves one exchange: its caller makes it,
 // configures it (body, handlers, observers of "response" or "items"), keeps it and calls fetch(). The object
 // turns its request path into a request against the current endpoint, sends it on an HTTP session of its
-// own, sorts the answer (success, cancelled by the backend, superseded, time-out, connectivity failure,
-// error), counts failures against the endpoint, and sends itself again when the session changes. A time-out
-// reaches the caller as a failure; other transport failures are retried.
+// own, sorts the answer (success, cancelled by the backend, superseded, connectivity failure, error), counts
+// failures against the endpoint, and sends itself again when the session changes.
 //
 // Answers, handlers and observer calls run on the session's serial callback queue; the retry after a
 // transport failure (1 s, doubling up to MaxConnectionRetryDelay, until an answer comes) and the delayed

@@ -282,35 +282,6 @@ TEST_F(VelloRetrieverTest, RetryDoesNotSendADisabledRequest) {
     EXPECT_EQ(failures, 1);
 }
 
-// A time-out reaches the caller as a failure (its handler with no status, or an empty answer) and is not
-// sent again on a timer: the caller asks again when it needs to.
-TEST_F(VelloRetrieverTest, ATimeOutIsReportedToTheCallerAndNotResent) {
-    fake->fail("GET", "/Vello/", base::Error::TimedOut, true);
-    auto json = JSONVelloRetriever::withCommand("dentsavailable", {"x"});
-    std::vector<long> seen;
-    json->setErrorHandler([&](long status, const std::string&) {
-        seen.push_back(status);
-        return false;
-    });
-    auto query = QueryVelloRetriever::withQuery({"who"}, 40, std::nullopt);
-    int queryChanges = 0;
-    auto queryWatch = query->observe("items", [&] { ++queryChanges; });
-    json->fetch();
-    query->fetch();
-    runUntilIdle();
-    EXPECT_EQ(seen, std::vector<long>{0});
-    EXPECT_FALSE(json->response());
-    EXPECT_EQ(queryChanges, 1);
-    EXPECT_FALSE(query->items());
-    EXPECT_EQ(json->timeoutCount(), 1);
-    EXPECT_EQ(posted, Strings(2, "ConnectivityBackendUnresponsive"));
-    EXPECT_EQ(endpointFailures(), 2);
-    advance(120);
-    runUntilIdle();
-    EXPECT_EQ(sent(), 2u);
-    EXPECT_TRUE(reports.empty());
-}
-
 TEST_F(VelloRetrieverTest, UpdatedSessionSkipsRequestsWithACountedTimeout) {
     auto request = JSONVelloRetriever::withCommand("getproviders");
     EXPECT_TRUE(request->handleError(base::Error::url(base::Error::TimedOut), std::nullopt,
