@@ -248,5 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
         return nameOf(info.param.name ? info.param.name : info.param.scene);
     });
 
+// Logging out leaves state in the process that a later start in the same process meets (it finds no side
+// menu): this way runs in a process of its own.
+class LogOutNavigationTest : public ScenesByTheirControlsTest {};
+
+TEST_F(LogOutNavigationTest, LoggingOutLeadsToSigningInOrANewAccount) {
+    sideMenu("Account");
+    button("Log out");
+    button("Log out");  // the question's answer
+    ASSERT_FALSE(HasFailure());
+    expectScene("OnboardingV3/LoginOrCreateAccountViewController");
+}
+
 }  // namespace
 }  // namespace murvel

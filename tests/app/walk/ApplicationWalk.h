@@ -122,7 +122,8 @@ struct Findings {
     // A control that was no longer where it had been found when its step was taken.
     std::vector<std::string> replayProblems;
     size_t stepsTried = 0;
-    double seconds = 0;
+    double seconds = 0;           // on the clock
+    double processorSeconds = 0;  // spent by the walk's processes between them (the budget's measure)
 };
 
 class ApplicationWalk {

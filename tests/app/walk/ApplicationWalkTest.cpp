@@ -146,13 +146,14 @@ const std::vector<Allowed> loggedAllowed = {
 const std::vector<Allowed> pendingMends = {};
 
 // The walk is bounded (see walk::Limits) by the processor time its processes spend, so that a busy machine
-// makes it slower but not shorter: within that budget it reaches the side menu's screens with the account's
-// and the pinmarks', the primary views and the first screens behind them (people, tags, the action wheel),
-// and the onboarding's pages of a first start. The scenes it does not reliably get to in that time (several
-// touches deeper, and the side menu's other screens) are in the table of deep scenes (app/DeepScenes.h), each
-// reached by a navigation test. A scene reached by neither fails in the
-// Release build; under AddressSanitizer each step costs about three times the processor time, the walk gets
-// less far in the same budget, and the scenes it leaves are printed. The steps that did not end within a
+// makes it slower but not shorter: within about a minute of it (three times the steps in the Release build
+// as under AddressSanitizer) it reaches the side menu's account screens with the PIN and the deletion's
+// steps, the primary views and the first screens behind them (people, tags, the action wheel), and the
+// onboarding's pages of a first start. The scenes it does not reliably get to in that time (several touches
+// deeper, the side menu's other screens, logging out) are in the table of deep scenes (app/DeepScenes.h),
+// each reached by a navigation test; a scene reached by neither fails in the Release build. Under
+// AddressSanitizer the same minute goes less far (the PIN lock and its last attempt are left some runs):
+// the scenes it leaves are printed. The steps that did not end within a
 // child's time limit are printed with their path (a step that never settles is worth a look), and so are the
 // touches that changed nothing (which of them the walk meets depends on how far it got in its time). A line
 // logged on the way fails wherever it is met.
@@ -181,7 +182,8 @@ TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     walk::ApplicationWalk walker(limits);
     auto findings = walker.run(pictures ? pictures : "");
 
-    std::printf("The walk tried %zu steps in %.1f s.\n", findings.stepsTried, findings.seconds);
+    std::printf("The walk tried %zu steps in %.1f s (%.1f s of processor time).\n", findings.stepsTried,
+                findings.seconds, findings.processorSeconds);
     std::printf("Screens reached (%zu):\n", findings.screens.size());
     for (const auto& [screen, path] : findings.screens)
         std::printf("  %s\n      by %s\n", screen.c_str(), walk::describe(path).c_str());
