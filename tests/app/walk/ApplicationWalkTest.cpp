@@ -112,6 +112,11 @@ const std::vector<Allowed> unchangedAllowed = {
     {": Button \"places\"", SameBottomBarItem},
     {": Button \"timeline\"", SameBottomBarItem},
     {"PreferencesViewController: Button \"Save\"", "saving with no pending change does nothing"},
+    {"PreferencesViewController: PreferenceButton",
+     "a chooser button shows its chooser, with the row of the value chosen; tapped again while that chooser "
+     "is "
+     "open, it shows the same",
+     "PreferenceButton"},
     {"PreferencesViewController: PreferencesGroupCell", RowsWithoutSelection},
     {"PreferencesViewController: long press on PreferencesGroupCell", RowsWithoutSelection},
     {"PreferencesViewController: PreferenceCell", RowsWithoutSelection},
