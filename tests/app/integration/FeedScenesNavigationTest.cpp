@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SampleApplication.h"
+#include "RunningApplication.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/older/DentCells.h"
@@ -44,11 +44,11 @@ bool isA(const views::ViewController& shown) {
     return dynamic_cast<const Viewer*>(&shown) != nullptr;
 }
 
-class FeedScenesNavigationTest : public SampleApplication {
+class FeedScenesNavigationTest : public RunningApplication {
 protected:
     // The feed, opened by its item of the bottom bar (the start view is another).
     void SetUp() override {
-        SampleApplication::SetUp();
+        RunningApplication::SetUp();
         auto item = buttonIdentified(*container()->view(), "feed");
         ASSERT_TRUE(item && reachable(*item));
         tap(*item);
@@ -83,7 +83,8 @@ protected:
             ASSERT_TRUE(reachable(*menu.categoryFilterButtons()[i]));
             tap(*menu.categoryFilterButtons()[i]);
         }
-        tap(*root->filterMenuButton());
+        // The open menu lies over the button: a touch there closes it.
+        tapAt(inWindow(*root->filterMenuButton()));
         settle(3);
     }
     // The first card of the feed whose record `wanted` picks, brought on screen by dragging the list up as
@@ -110,6 +111,9 @@ protected:
         return cardWhere(
             [&](const FeedItemData& card) { return card.dent->category() == category && !card.sessionItem; });
     }
+    // A touch on a card's content, which `cardWhere` found whole on the screen within reach (a card's parts
+    // may lie over the middle of its content: the touch still goes to the card).
+    void tapCard(const FeedRegularCell& card) { tapAt(inWindow(*card.mainView())); }
     // Whether the whole of `target` lies in the window's middle, between the top and the bottom bars.
     bool fullyShown(const views::View& target) {
         auto frame = target.convertRectTo(target.bounds(), window().get());
@@ -163,20 +167,22 @@ TEST_F(FeedViewersNavigationTest, ATapOnACardOpensItsRecordInTheViewerOfItsKind)
     struct Case {
         const char* category;
         bool (*opened)(const views::ViewController&);
+        const char* scene;
     };
     const std::vector<Case> cases = {
-        {"mail", &isA<MailDentViewController>},
-        {"note", &isA<HtmlDentViewController>},
-        {"contact", &isA<ContactDentViewController>},
+        {"mail", &isA<MailDentViewController>, "Main/MailDentViewController"},
+        {"note", &isA<HtmlDentViewController>, "Main/HtmlDentViewController"},
+        {"contact", &isA<ContactDentViewController>, "Main/ContactDentViewController"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.category);
         auto cell = cardOfCategory(c.category);
         ASSERT_TRUE(cell) << "no card on screen";
-        tap(*cell->mainView());
+        tapCard(*cell);
         settle(1);
         auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(front());
         ASSERT_TRUE(viewer && c.opened(*viewer));
+        expectScene(c.scene);
         EXPECT_TRUE(viewer->dent && viewer->dent->isEqual(*cell->dataForCell()->dent));
         viewer->dismiss(false);
         settle(1);
@@ -190,15 +196,16 @@ TEST_F(FeedViewersNavigationTest, ASessionsFeedOpensAPlayInTheMusicViewer) {
     auto session = cardWhere([](const FeedItemData& card) { return card.sessionItem != nullptr; });
     ASSERT_TRUE(session);
     auto before = feed();
-    tap(*session->mainView());
+    tapCard(*session);
     settle(3);
     ASSERT_NE(feed(), before);
     auto play = cardOfCategory("music");
     ASSERT_TRUE(play);
-    tap(*play->mainView());
+    tapCard(*play);
     settle(1);
     auto viewer = frontAs<MusicDentViewController>();
     ASSERT_TRUE(viewer);
+    expectScene("Main/MusicDentViewController");
     EXPECT_TRUE(viewer->dent && viewer->dent->isEqual(*play->dataForCell()->dent));
 }
 
@@ -208,7 +215,7 @@ TEST_F(FeedViewersNavigationTest, ATapOnACalendarCardOpensNothing) {
     auto cell = cardOfCategory("event");
     ASSERT_TRUE(cell);
     auto before = front();
-    tap(*cell->mainView());
+    tapCard(*cell);
     settle(1);
     EXPECT_EQ(front(), before);
 }
@@ -221,8 +228,8 @@ TEST_F(FeedEditorsNavigationTest, ACardsTagButtonOpensTheTagEditorForItsRecord) 
     ASSERT_TRUE(reachable(*cell->tagButton()));
     tap(*cell->tagButton());
     settle(1);
-    auto editor = frontAs<EditSearchTokensViewController>();
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(frontAs<EditSearchTokensViewController>());
+    expectScene("FeedV2View/EditTag");
 }
 
 TEST_F(FeedEditorsNavigationTest, TheMultiSelectBarTagsOrHidesTheMarkedCards) {
@@ -235,7 +242,7 @@ TEST_F(FeedEditorsNavigationTest, TheMultiSelectBarTagsOrHidesTheMarkedCards) {
         tap(*root->multiSelectButton());
         auto cell = cardWhere([](const FeedItemData&) { return true; });
         ASSERT_TRUE(cell);
-        tap(*cell->mainView());
+        tapCard(*cell);
         EXPECT_EQ(feed()->getMultiSelectCount(), 1);
         auto button = root->multiSelectBarButton(1, bar);
         ASSERT_TRUE(button && button->isEnabled() && reachable(*button));
@@ -244,10 +251,12 @@ TEST_F(FeedEditorsNavigationTest, TheMultiSelectBarTagsOrHidesTheMarkedCards) {
         if (bar == 2) {
             auto editor = frontAs<EditMultiTagsViewController>();
             ASSERT_TRUE(editor);
+            expectScene("FeedV2View/MultiEditTag");
             editor->dismiss(false);
         } else {
             auto box = frontAs<HideDentConfirmationViewController>();
             ASSERT_TRUE(box);
+            expectScene("Main/HideDentConfirmationViewController");
             box->dismiss(false);
         }
         settle(1);
@@ -266,16 +275,19 @@ TEST_F(FeedEditorsNavigationTest, TheWheelOfAListeningSessionMakesAPlaylistOfIt)
     settle(2);
     auto wheel = frontAs<WheelActionView2Controller>();
     ASSERT_TRUE(wheel);
+    expectScene("WheelsActionView/ActionView2Controller");
     auto add = wheel->actionButtonWithTag(WheelActionView2Controller::AddTag);
     ASSERT_TRUE(add && reachable(*add));
     tap(*add);
     settle(2);
     auto menu = frontAs<SlidingActionMenuViewController>();
     ASSERT_TRUE(menu);
+    expectScene("WheelsActionView/SlidingActionMenuViewController");
     ASSERT_TRUE(menu->createPlaylistButton && menu->createPlaylistButton->isEnabled());
     tap(*menu->createPlaylistButton);
     settle(1);
-    EXPECT_TRUE(frontAs<ConfirmPlaylistNameViewController>());
+    ASSERT_TRUE(frontAs<ConfirmPlaylistNameViewController>());
+    expectScene("WheelsActionView/ConfirmPlaylistNameViewController");
 }
 
 TEST_F(OlderListNavigationTest, ATagsFeedLeadsToTheOlderListAndItsEditors) {
@@ -296,6 +308,7 @@ TEST_F(OlderListNavigationTest, ATagsFeedLeadsToTheOlderListAndItsEditors) {
     auto list = std::dynamic_pointer_cast<SimpleViewController>(root->activeViewController());
     ASSERT_TRUE(list);
     ASSERT_TRUE(list->isVisible());
+    expectScene("SimpleView/SimpleViewController");
 
     // A tap on a card's tags: the tag editor, closed again by its "Done".
     auto tags = olderCardControl(*list, [](const DentCell& card) {
@@ -307,6 +320,7 @@ TEST_F(OlderListNavigationTest, ATagsFeedLeadsToTheOlderListAndItsEditors) {
     tap(*tags);
     settle(1);
     ASSERT_TRUE(frontAs<EditSearchTokensViewController>());
+    expectScene("SimpleView/EditTag");
     auto done = SideMenuNavigation::buttonTitled(*front()->view(), "Done");
     ASSERT_TRUE(done && reachable(*done));
     tap(*done);
@@ -323,7 +337,8 @@ TEST_F(OlderListNavigationTest, ATagsFeedLeadsToTheOlderListAndItsEditors) {
     ASSERT_TRUE(tagSelected->isEnabled() && reachable(*tagSelected));
     tap(*tagSelected);
     settle(1);
-    EXPECT_TRUE(frontAs<EditMultiTagsViewController>());
+    ASSERT_TRUE(frontAs<EditMultiTagsViewController>());
+    expectScene("SimpleView/MultiEditTag");
 }
 
 }  // namespace

@@ -4,32 +4,40 @@
 // screen from where a person starts, by the controls a person sees:
 //
 //   tap(*find<views::Button>(titled("Select")));
-//   EXPECT_TRUE(sceneShown("PeopleView/MergeContactViewController"));
+//   expectScene("PeopleView/MergeContactViewController");
 //
 // A touch goes to the middle of the control, and only when the window's hit test lands on it there: a control
-// covered by another view, or whose touches another view takes, is not reached (the test fails there).
+// covered by another view, or whose touches another view takes, is not reached (the test fails there). A
+// first-use hint over the screen takes every touch: it is closed first, as a person closes it to go on.
+// MURVEL_TEST_PICTURES=DIR keeps the pictures a test takes (picture()) under DIR/navigation.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
 #include "Vello/BackendURL.h"
+#include "app/DeepScenes.h"
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
+#include "model/FilterManager.h"
+#include "net/Transport.h"
+#include "shell/KpRevealViewController.h"
+#include "shell/WheelsMenuViewController.h"
+#include "shell/WindowController.h"
 #include "support/ManualClockFixture.h"
 #include "support/SampleArchiveCopy.h"
 #include "support/TempAppFolder.h"
+#include "support/TestPictures.h"
 #include "ui/HintBoxView.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
@@ -61,6 +69,8 @@ public:
             made_[&made].push_back({made.weak_from_this(), storyboard + "/" + identifier});
         });
         base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
+        // The filter is the process's: each start begins with none, as the program does.
+        FilterManager::manager().setDentFilter(nullptr);
         device::AlertPresenter::shared().reset();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
@@ -72,13 +82,16 @@ public:
     }
 
     void TearDown() override {
+        checkDeepScenesShown();
         views::Storyboard::setInstantiationObserver(nullptr);
+        FilterManager::manager().setDentFilter(nullptr);
         device::AlertPresenter::shared().reset();
         views::Application::shared().reset();
         views::AnimationEngine::shared().reset();
         delegate_.reset();
         net::Transport::setDefault(nullptr);
         BackendURL::load("");
+        transport_.reset();
     }
 
     // Time passes as the window host lets it pass: a frame at a time while something moves or asks for
@@ -131,7 +144,7 @@ public:
         std::function<void(const std::shared_ptr<views::View>&)> look = [&](const auto& view) {
             if (found || view->isHidden() || view->alpha() < 0.05) return;
             if (auto candidate = std::dynamic_pointer_cast<V>(view);
-                candidate && (!accepts || accepts(*candidate)) && reachable(*view, *window))
+                candidate && (!accepts || accepts(*candidate)) && reachedAt(*view, *window))
                 found = candidate;
             for (const auto& child : view->subviews()) look(child);
         };
@@ -177,23 +190,67 @@ public:
         return false;
     }
 
-    // A touch in the middle of `target`, then time for what it starts.
+    // A touch in the middle of `target`, or at `point` of the window, then time for what it starts.
     void tap(const views::View& target, double settleSeconds = 2) {
+        putHintsAway();
+        press(target, settleSeconds);
+    }
+    void tapAt(gfx::Point point, double settleSeconds = 2) {
+        putHintsAway();
         auto window = frontWindow();
         ASSERT_TRUE(window);
-        ASSERT_TRUE(reachable(target, *window)) << "a touch in the middle of the control does not reach it";
-        views::TestDriver(window).tap(middleOf(target, *window));
+        views::TestDriver(window).tap(point);
         settle(settleSeconds);
     }
     void longPress(const views::View& target, double settleSeconds = 2) {
+        putHintsAway();
         auto window = frontWindow();
         ASSERT_TRUE(window);
-        ASSERT_TRUE(reachable(target, *window)) << "a touch in the middle of the view does not reach it";
+        ASSERT_TRUE(reachedAt(target, *window)) << "a touch in the middle of the view does not reach it";
+        longPressAt(middleOf(target, *window), settleSeconds);
+    }
+    void longPressAt(gfx::Point point, double settleSeconds = 2) {
+        putHintsAway();
+        auto window = frontWindow();
+        ASSERT_TRUE(window);
         views::TestDriver driver(window);
-        auto touch = driver.touchDown(middleOf(target, *window));
+        auto touch = driver.touchDown(point);
         settle(1);
         driver.touchUp(touch, 1.0 / 30);
         settle(settleSeconds);
+    }
+    // Whether a touch in the middle of `target` reaches it (once a first-use hint is closed).
+    bool reachable(const views::View& target) {
+        putHintsAway();
+        auto window = frontWindow();
+        return window && reachedAt(target, *window);
+    }
+    // The middle of `target` in its window.
+    static gfx::Point inWindow(const views::View& target) {
+        return target.convertPointTo(target.bounds().center(), target.window());
+    }
+
+    // The application's window, and the screen in front of it: the controller presented last over its root,
+    // or the root itself.
+    std::shared_ptr<views::Window> window() const { return delegate_->window(); }
+    std::shared_ptr<views::ViewController> front() const {
+        auto shown = window()->rootViewController();
+        for (std::shared_ptr<views::ViewController> next; shown && (next = shown->presentedViewController());)
+            shown = next;
+        return shown;
+    }
+    template <typename Controller>
+    std::shared_ptr<Controller> frontAs() const {
+        return std::dynamic_pointer_cast<Controller>(front());
+    }
+    // The root container of the primary views, inside the side menu's two reveal controllers.
+    std::shared_ptr<WheelsMenuViewController> container() const {
+        auto outer = std::dynamic_pointer_cast<KpRevealViewController>(window()->rootViewController());
+        auto inner =
+            outer ? std::dynamic_pointer_cast<KpRevealViewController>(outer->frontViewController()) : nullptr;
+        auto shown =
+            inner ? std::dynamic_pointer_cast<WindowController>(inner->frontViewController()) : nullptr;
+        return shown ? shown->wheelsMenu() : nullptr;
     }
 
     // Whether a controller made from `scene` ("storyboard/identifier") shows on the screen now.
@@ -208,34 +265,69 @@ public:
             }
         return false;
     }
+    // The test's check that `scene` shows now. A scene of the table of deep scenes is checked by the test the
+    // table names for it, and that test must check it.
+    void expectScene(const std::string& scene) {
+        EXPECT_TRUE(sceneShown(scene)) << scene << " is not on the screen";
+        if (auto entry = deepScene(scene)) {
+            EXPECT_EQ(entry->test, currentTest())
+                << "the table of deep scenes names another test for " << scene;
+        }
+        expected_.insert(scene);
+    }
 
-    // A picture of the window as it is now, into the folder MURVEL_TEST_PICTURES names (when it is set).
+    // A picture of the window as it is now, kept when MURVEL_TEST_PICTURES names a folder.
     void picture(const std::string& name) {
-        const char* folder = std::getenv("MURVEL_TEST_PICTURES");
         auto window = frontWindow();
-        if (!folder || !window) return;
-        std::filesystem::create_directories(folder);
-        views::Renderer::renderToPNG(*window, std::filesystem::path(folder) / (name + ".png"), 1);
+        if (!window) return;
+        if (auto path = support::keptPicture("navigation", name + ".png"))
+            views::Renderer::renderToPNG(*window, *path, 1);
     }
 
     // The first-use hints that the primary views show over themselves, each put away by its close button
-    // (or its first button).
+    // (or its first button, or a touch beside it where it has neither).
     void putHintsAway() {
         for (int i = 0; i < 4; ++i) {
             auto hint = find<HintBoxView>();
             if (!hint) return;
             auto button = hint->viewWithTag(HintBoxView::CloseButtonTag);
             if (!button) button = hint->viewWithTag(HintBoxView::FirstButtonTag);
-            if (!button) return;
-            tap(*button);
+            if (button) {
+                press(*button, 1);
+            } else {
+                views::TestDriver(frontWindow()).tap({4, frontWindow()->bounds().height() / 2});
+                settle(1);
+            }
         }
     }
 
 private:
+    void press(const views::View& target, double settleSeconds) {
+        auto window = frontWindow();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(reachedAt(target, *window)) << "a touch in the middle of the control does not reach it";
+        views::TestDriver(window).tap(middleOf(target, *window));
+        settle(settleSeconds);
+    }
+    static std::string currentTest() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
+    }
+    // A test the table names for a scene checks that scene (unless it failed before it got there).
+    void checkDeepScenesShown() {
+        if (HasFailure()) return;
+        const auto test = currentTest();
+        for (const auto& entry : DeepScenes)
+            if (entry.test == test) {
+                EXPECT_TRUE(expected_.count(std::string(entry.scene)))
+                    << "the table of deep scenes names this test for " << entry.scene
+                    << ", which it never checks";
+            }
+    }
     static gfx::Point middleOf(const views::View& view, views::Window& window) {
         return view.convertPointTo(view.bounds().center(), &window);
     }
-    static bool reachable(const views::View& target, views::Window& window) {
+    static bool reachedAt(const views::View& target, views::Window& window) {
         if (!onScreen(target)) return false;
         for (auto hit = window.hitTest(middleOf(target, window), nullptr); hit; hit = hit->superview())
             if (hit.get() == &target) return true;
@@ -254,6 +346,7 @@ private:
         std::string scene;
     };
     std::map<const views::ViewController*, std::vector<Made>> made_;
+    std::set<std::string> expected_;
 };
 
 }  // namespace murvel::test

@@ -14,6 +14,7 @@
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/people/ContactCardButton.h"
 #include "ViewControllers/people/PeopleCollectionCell.h"
+#include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/tags/TagResultView.h"
 #include "ViewControllers/topics/TopicsDiscItem.h"
 #include "ViewControllers/topics/TopicsViewController.h"
@@ -39,7 +40,7 @@ public:
         tap(*item, 4);
     }
     void button(const std::string& title) {
-        auto found = findSoon<views::Control>(titled(title));
+        auto found = findFurtherDown<views::Control>(titled(title));
         ASSERT_TRUE(found) << "a control \"" << title << "\"";
         tap(*found);
     }
@@ -114,7 +115,8 @@ constexpr const char* Words = "words: ";
 struct Way {
     std::string scene;
     std::vector<Touches> touches;
-    const char* name = nullptr;  // the case's name, when not the scene's
+    const char* name = nullptr;               // the case's name, when not the scene's
+    std::vector<std::string> alsoShown = {};  // scenes that show with it (a container and its content)
 };
 
 void PrintTo(const Way& way, std::ostream* out) {
@@ -133,6 +135,11 @@ Touches sideMenu(const char* entry) {
 Touches apps(const char* row) {
     return [row](ScenesByTheirControlsTest& t) { t.addAccount(row); };
 }
+const Touches firstPinmark = [](ScenesByTheirControlsTest& t) {
+    auto row = t.findSoon<PinmarkCell>();
+    ASSERT_TRUE(row) << "a pinmark of the list";
+    t.tap(*row);
+};
 const Touches theContactsCard = [](ScenesByTheirControlsTest& t) {
     auto card = t.findSoon<ContactCardButton>([](const ContactCardButton& c) { return !c.data(); });
     ASSERT_TRUE(card);
@@ -198,7 +205,8 @@ TEST_P(ScenesByTheirControls, AreReachedFromTheStart) {
     if (shown.rfind(Words, 0) == 0)
         EXPECT_TRUE(findSoon<views::Label>(titled(shown.substr(std::string(Words).size()))));
     else
-        EXPECT_TRUE(sceneShown(shown));
+        expectScene(shown);
+    for (const auto& scene : GetParam().alsoShown) expectScene(scene);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,6 +223,25 @@ INSTANTIATE_TEST_SUITE_P(
             {bottomBar("feed"), addMenuOfTheFirstCard, button("Create a topic"), button("Save")}},
         Way{"Main/EMailCredentialsViewController", {sideMenu("Apps"), apps("Mail")}},
         Way{"Main/ICloudCredentialsViewController", {sideMenu("Apps"), apps("iCloud")}},
+        // The side menu's screens, each in its container of the main storyboard.
+        Way{"Apps/AppsViewController", {sideMenu("Apps")}, nullptr, {"Main/Apps"}},
+        Way{"Settings/PreferencesViewController", {sideMenu("Settings")}, nullptr, {"Main/Settings"}},
+        Way{"Statistics/StatisticsRootViewController",
+            {sideMenu("Statistics")},
+            nullptr,
+            {"Main/Statistics"}},
+        Way{"Help/HelpViewController", {sideMenu("Help")}, nullptr, {"Main/Help"}},
+        Way{"Help/HelpConfirmTooltipsViewController", {sideMenu("Help"), button("Restart all tips")}},
+        Way{"OnboardingV3/IntroScreens", {sideMenu("Help"), button("Show the intro again")}},
+        Way{"Pinmarks/PinmarksListViewController", {sideMenu("Pinmarks")}, nullptr, {"Main/Pinmarks"}},
+        Way{"Pinmarks/PinmarksDetailViewController", {sideMenu("Pinmarks"), firstPinmark}},
+        Way{"Pinmarks/PinmarksCategoriesViewController", {sideMenu("Pinmarks"), button("+  Add a pinmark")}},
+        Way{"Pinmarks/PinmarksCreateVehicleViewController",
+            {sideMenu("Pinmarks"), button("+  Add a pinmark"), button("A vehicle")}},
+        Way{"Pinmarks/PinmarksCreateResidenceViewController",
+            {sideMenu("Pinmarks"), button("+  Add a pinmark"), button("A residence")}},
+        Way{"Pinmarks/PinmarksCreateViewController",
+            {sideMenu("Pinmarks"), button("+  Add a pinmark"), button("Something else")}},
         // The settings name no client of Spotify's: adding an account says so.
         Way{std::string(Words) + "Spotify cannot be connected: this build of Murvel has no client id for it "
                                  "(\"spotifyClientId\" in the settings).",
@@ -240,6 +267,18 @@ TEST_F(ScenesByTheirControlsTest, ASidewaysDragOnTheMapPansTheMap) {
     ASSERT_TRUE(reveal);
     EXPECT_EQ(reveal->frontViewPosition(), KpFrontHome) << "the side menu opened";
     EXPECT_NE(map->centerCoordinate().longitude, before.longitude) << "the map did not move";
+}
+
+// Logging out leaves state in the process that a later start in the same process meets (it finds no side
+// menu): this way runs in a process of its own.
+class LogOutNavigationTest : public ScenesByTheirControlsTest {};
+
+TEST_F(LogOutNavigationTest, LoggingOutLeadsToSigningInOrANewAccount) {
+    sideMenu("Account");
+    button("Log out");
+    button("Log out");  // the question's answer
+    ASSERT_FALSE(HasFailure());
+    expectScene("OnboardingV3/LoginOrCreateAccountViewController");
 }
 
 }  // namespace

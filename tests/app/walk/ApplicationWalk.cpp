@@ -1629,6 +1629,7 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     for (const auto& [storyboard, identifier] : views::Storyboard::registeredScenes())
         findings.registeredScenes.insert(storyboard + "/" + identifier);
     findings.stepsTried = shared->steps.load();
+    findings.processorSeconds = static_cast<double>(shared->spent.load()) / 1e9;
     ::close(outputFd);
     outputFd = -1;
     shared->~Shared();

@@ -72,8 +72,8 @@ struct Limits {
     size_t parallel = 3;  // processes at work at once
     // No step is begun after the walk's processes have spent this much processor time between them (on a
     // busy machine the walk takes longer, but goes as far)...
-    double processorSeconds = 90;
-    double maxSeconds = 150;    // ...nor after this much time on the clock
+    double processorSeconds = 60;
+    double maxSeconds = 120;    // ...nor after this much time on the clock
     unsigned stepSeconds = 25;  // a step not ended within this time is reported as such
     // A new screen that offers no more controls than this is explored as soon as it is reached, before the
     // other controls of the screen that led to it: a long, narrow path (the steps of deleting the account)
@@ -122,7 +122,8 @@ struct Findings {
     // A control that was no longer where it had been found when its step was taken.
     std::vector<std::string> replayProblems;
     size_t stepsTried = 0;
-    double seconds = 0;
+    double seconds = 0;           // on the clock
+    double processorSeconds = 0;  // spent by the walk's processes between them (the budget's measure)
 };
 
 class ApplicationWalk {

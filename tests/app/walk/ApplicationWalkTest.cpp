@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ApplicationWalk.h"
+#include "app/DeepScenes.h"
 
 // Each screen is explored in forked copies of the application, and every page a copy writes to is copied
 // first. Under AddressSanitizer the quarantine of freed memory (256 MB by default) hands out fresh pages all
@@ -52,6 +53,9 @@ const std::vector<Allowed> scenesOnlyConditionsReach = {
     {"Help/MurvelWebPageViewController",
      "help offers the web page only when the setting helpWebPageURL names one; the shipped settings name "
      "none"},
+    {"FeedV2View/LocationEditViewController",
+     "no control opens it: the feed card keeps its location button hidden, and the older list's \"Show on "
+     "map\" opens the map panel"},
 };
 
 // Touches after which nothing shows a change, where that is right: "screen: the step", the step with its
@@ -95,6 +99,12 @@ const std::vector<Allowed> unchangedAllowed = {
     {": long press on PeopleCollectionCell",
      "while people are being selected, a long press opens nothing (a tap selects)", "Button \"Select\""},
     {"WindowController: TextWithTokensField", "a tap on the search field that has the focus already"},
+    {"OnboardingV3AccountViewController: TextFieldWithMargins",
+     "a tap on the text field that has the focus already (the step before tapped it)",
+     "TextFieldWithMargins"},
+    {"PeoplePopupViewController, PeopleViewController: Button @73,120",
+     "the people popup starts in the order \"Most common\", its sub-menu's first item: choosing it again "
+     "loads the same list in the same order"},
     {"FeedV2ViewController, WheelsMenuViewController: Button @56,116",
      "the feed's first view mode is the one shown: choosing it again selects the layout already shown"},
     {": Button \"topics\"", SameBottomBarItem},
@@ -102,6 +112,11 @@ const std::vector<Allowed> unchangedAllowed = {
     {": Button \"places\"", SameBottomBarItem},
     {": Button \"timeline\"", SameBottomBarItem},
     {"PreferencesViewController: Button \"Save\"", "saving with no pending change does nothing"},
+    {"PreferencesViewController: PreferenceButton",
+     "a chooser button shows its chooser, with the row of the value chosen; tapped again while that chooser "
+     "is "
+     "open, it shows the same",
+     "PreferenceButton"},
     {"PreferencesViewController: PreferencesGroupCell", RowsWithoutSelection},
     {"PreferencesViewController: long press on PreferencesGroupCell", RowsWithoutSelection},
     {"PreferencesViewController: PreferenceCell", RowsWithoutSelection},
@@ -136,15 +151,18 @@ const std::vector<Allowed> loggedAllowed = {
 const std::vector<Allowed> pendingMends = {};
 
 // The walk is bounded (see walk::Limits) by the processor time its processes spend, so that a busy machine
-// makes it slower but not shorter: within that budget it reaches the side menu's screens with the account's
-// and the pinmarks', the primary views and the first screens behind them (people, tags, the action wheel),
-// and the onboarding's pages of a first start, not yet every scene (given more, MURVEL_WALK_SECONDS=240, it
-// goes on to the feed's tag editor, the contact merge and the mail forms of Apps). Until it reaches every
-// scene within its budget, the scenes it leaves are printed rather than failed, and so are the steps that did
-// not end within a child's time limit (printed with their path: a step that never settles is worth a look),
-// and the touches that changed nothing (which of them the walk meets depends on how far it got in its time).
-// A line logged on the way fails wherever it is met.
-constexpr bool RequireEveryScene = false;
+// makes it slower but not shorter: within about a minute of it (three times the steps in the Release build
+// as under AddressSanitizer) it reaches the side menu's account screens with the PIN and the deletion's
+// steps, the primary views and the first screens behind them (people, tags, the action wheel), and the
+// onboarding's pages of a first start. The scenes it does not reliably get to in that time (several touches
+// deeper, the side menu's other screens, logging out) are in the table of deep scenes (app/DeepScenes.h),
+// each reached by a navigation test; a scene reached by neither fails in the Release build. Under
+// AddressSanitizer the same minute goes less far (the PIN lock and its last attempt are left some runs):
+// the scenes it leaves are printed. The steps that did not end within a
+// child's time limit are printed with their path (a step that never settles is worth a look), and so are the
+// touches that changed nothing (which of them the walk meets depends on how far it got in its time). A line
+// logged on the way fails wherever it is met.
+constexpr bool RequireEveryScene = !UnderAddressSanitizer;
 constexpr bool RequireEveryStepToEnd = false;
 constexpr bool RequireEveryTouchToChange = false;
 constexpr bool RequireQuietLog = true;
@@ -162,8 +180,6 @@ const Allowed* allowedFor(const std::string& text, const std::vector<const std::
 TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     const char* pictures = std::getenv("MURVEL_WALK_PICTURES");
     walk::Limits limits;
-    // Each step costs about three times the processor time under AddressSanitizer.
-    if (UnderAddressSanitizer) limits.processorSeconds = 150;
     if (const char* seconds = std::getenv("MURVEL_WALK_SECONDS")) {
         limits.processorSeconds = std::max(1.0, std::atof(seconds));
         limits.maxSeconds = std::max(limits.maxSeconds, limits.processorSeconds * 3);
@@ -171,7 +187,8 @@ TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     walk::ApplicationWalk walker(limits);
     auto findings = walker.run(pictures ? pictures : "");
 
-    std::printf("The walk tried %zu steps in %.1f s.\n", findings.stepsTried, findings.seconds);
+    std::printf("The walk tried %zu steps in %.1f s (%.1f s of processor time).\n", findings.stepsTried,
+                findings.seconds, findings.processorSeconds);
     std::printf("Screens reached (%zu):\n", findings.screens.size());
     for (const auto& [screen, path] : findings.screens)
         std::printf("  %s\n      by %s\n", screen.c_str(), walk::describe(path).c_str());
@@ -182,6 +199,12 @@ TEST(ApplicationWalkTest, EveryScreenIsReachedByItsControls) {
     std::vector<std::string> unreached;
     for (const auto& scene : findings.registeredScenes) {
         if (findings.scenes.count(scene)) continue;
+        // Scenes beyond the walk's time: their navigation tests take the way to each.
+        if (auto deep = murvel::test::deepScene(scene)) {
+            std::printf("Scene reached by its navigation test: %s  by %s\n      (%s)\n", scene.c_str(),
+                        std::string(deep->way).c_str(), std::string(deep->test).c_str());
+            continue;
+        }
         auto allowed = allowedFor(scene, {&scenesOnlyConditionsReach, &pendingMends});
         std::printf("Scene never reached: %s%s%s\n", scene.c_str(), allowed ? " -- allowed: " : "",
                     allowed ? allowed->reason : "");

@@ -1,0 +1,122 @@
+// The scenes that the walk (walk/), breadth first within its minute, does not reliably get to: those that lie
+// several touches away from where a person starts, and the side menu's screens with what opens from them,
+// each with the way a person takes to it. The navigation tests (integration/) take each way by the
+// application's own controls and check that the scene shows. The walk counts a scene of this table as
+// reached; the test named beside it must show it (its fixture checks that), and the test must exist
+// (DeepScenesTest).
+#pragma once
+
+#include <string_view>
+
+namespace murvel::test {
+
+struct DeepScene {
+    std::string_view scene;  // "storyboard/identifier"
+    std::string_view way;    // the touches a person makes, from the start view
+    std::string_view test;   // the navigation test that takes that way: "suite.name"
+};
+
+inline constexpr DeepScene DeepScenes[] = {
+    {"PeopleView/MergeContactViewController",
+     "feed > the \"Contacts\" card > \"Select\" > two persons > \"Merge\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PeopleViewMergeContactViewController"},
+    {"TagsView/TagViewController", "feed > the tags strip's button",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/TagsViewTagViewController"},
+    {"TopicsView/ImageAndTitleChooserViewController",
+     "topics > the multi-select button > a topic > the bar's edit button",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/TopicsViewImageAndTitleChooserViewController"},
+    {"TopicsView/TopicsSaveMessageBox", "topics > the multi-select button > a topic > the bar's save button",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/TopicsViewTopicsSaveMessageBox"},
+    {"TopicsView/TopicsDeleteMessageBox",
+     "topics > the multi-select button > a topic > the bar's delete button",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/TopicsViewTopicsDeleteMessageBox"},
+    {"WheelsActionView/TopicsSavedViewController",
+     "feed > long press on the first card > the wheel's add disc > \"Create a topic\" > \"Save\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/WheelsActionViewTopicsSavedViewController"},
+    {"Main/EMailCredentialsViewController", "side menu \"Apps\" > Mail's add button",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/MainEMailCredentialsViewController"},
+    {"Main/ICloudCredentialsViewController", "side menu \"Apps\" > iCloud's add button",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/MainICloudCredentialsViewController"},
+    {"OnboardingV3/LoginOrCreateAccountViewController", "side menu \"Account\" > \"Log out\" > \"Log out\"",
+     "LogOutNavigationTest.LoggingOutLeadsToSigningInOrANewAccount"},
+    {"Main/Apps", "side menu \"Apps\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/AppsAppsViewController"},
+    {"Apps/AppsViewController", "side menu \"Apps\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/AppsAppsViewController"},
+    {"Main/Settings", "side menu \"Settings\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/SettingsPreferencesViewController"},
+    {"Settings/PreferencesViewController", "side menu \"Settings\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/SettingsPreferencesViewController"},
+    {"Main/Statistics", "side menu \"Statistics\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/StatisticsStatisticsRootViewController"},
+    {"Statistics/StatisticsRootViewController", "side menu \"Statistics\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/StatisticsStatisticsRootViewController"},
+    {"Main/Help", "side menu \"Help\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/HelpHelpViewController"},
+    {"Help/HelpViewController", "side menu \"Help\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/HelpHelpViewController"},
+    {"Help/HelpConfirmTooltipsViewController", "side menu \"Help\" > \"Restart all tips\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/HelpHelpConfirmTooltipsViewController"},
+    {"OnboardingV3/IntroScreens", "side menu \"Help\" > \"Show the intro again\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/OnboardingV3IntroScreens"},
+    {"Main/Pinmarks", "side menu \"Pinmarks\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PinmarksPinmarksListViewController"},
+    {"Pinmarks/PinmarksListViewController", "side menu \"Pinmarks\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PinmarksPinmarksListViewController"},
+    {"Pinmarks/PinmarksDetailViewController", "side menu \"Pinmarks\" > a pinmark",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PinmarksPinmarksDetailViewController"},
+    {"Pinmarks/PinmarksCategoriesViewController", "side menu \"Pinmarks\" > \"+  Add a pinmark\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PinmarksPinmarksCategoriesViewController"},
+    {"Pinmarks/PinmarksCreateVehicleViewController",
+     "side menu \"Pinmarks\" > \"+  Add a pinmark\" > \"A vehicle\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PinmarksPinmarksCreateVehicleViewController"},
+    {"Pinmarks/PinmarksCreateResidenceViewController",
+     "side menu \"Pinmarks\" > \"+  Add a pinmark\" > \"A residence\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PinmarksPinmarksCreateResidenceViewController"},
+    {"Pinmarks/PinmarksCreateViewController",
+     "side menu \"Pinmarks\" > \"+  Add a pinmark\" > \"Something else\"",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PinmarksPinmarksCreateViewController"},
+    {"Main/MailDentViewController", "feed > a mail's card (read on down the list)",
+     "FeedViewersNavigationTest.ATapOnACardOpensItsRecordInTheViewerOfItsKind"},
+    {"Main/HtmlDentViewController", "feed > a note's card (read on down the list)",
+     "FeedViewersNavigationTest.ATapOnACardOpensItsRecordInTheViewerOfItsKind"},
+    {"Main/ContactDentViewController", "feed > a contact's card (read on down the list)",
+     "FeedViewersNavigationTest.ATapOnACardOpensItsRecordInTheViewerOfItsKind"},
+    {"Main/MusicDentViewController",
+     "feed > the category menu: music alone > a listening session's card > a play's card",
+     "FeedViewersNavigationTest.ASessionsFeedOpensAPlayInTheMusicViewer"},
+    {"FeedV2View/EditTag", "feed > the sub-menu's tag view > a card's tag button",
+     "FeedEditorsNavigationTest.ACardsTagButtonOpensTheTagEditorForItsRecord"},
+    {"FeedV2View/MultiEditTag", "feed > the multi-select button > a card > the bar's tag button",
+     "FeedEditorsNavigationTest.TheMultiSelectBarTagsOrHidesTheMarkedCards"},
+    {"Main/HideDentConfirmationViewController",
+     "feed > the multi-select button > a card > the bar's hide button",
+     "FeedEditorsNavigationTest.TheMultiSelectBarTagsOrHidesTheMarkedCards"},
+    {"WheelsActionView/ActionView2Controller",
+     "feed > the category menu: music alone > long press on a listening session's card",
+     "FeedEditorsNavigationTest.TheWheelOfAListeningSessionMakesAPlaylistOfIt"},
+    {"WheelsActionView/SlidingActionMenuViewController",
+     "feed > the category menu: music alone > long press on a listening session's card > the wheel's add "
+     "disc",
+     "FeedEditorsNavigationTest.TheWheelOfAListeningSessionMakesAPlaylistOfIt"},
+    {"WheelsActionView/ConfirmPlaylistNameViewController",
+     "feed > the category menu: music alone > long press on a listening session's card > the wheel's add "
+     "disc > \"Create a playlist\"",
+     "FeedEditorsNavigationTest.TheWheelOfAListeningSessionMakesAPlaylistOfIt"},
+    {"SimpleView/SimpleViewController", "feed > the sub-menu's tag view > a card's tag > \"older\"",
+     "OlderListNavigationTest.ATagsFeedLeadsToTheOlderListAndItsEditors"},
+    {"SimpleView/EditTag", "feed > the sub-menu's tag view > a card's tag > \"older\" > a card's tags",
+     "OlderListNavigationTest.ATagsFeedLeadsToTheOlderListAndItsEditors"},
+    {"SimpleView/MultiEditTag",
+     "feed > the sub-menu's tag view > a card's tag > \"older\" > the multi-select button > a card's mark > "
+     "the bar's tag button",
+     "OlderListNavigationTest.ATagsFeedLeadsToTheOlderListAndItsEditors"},
+};
+
+inline const DeepScene* deepScene(std::string_view scene) {
+    for (const auto& entry : DeepScenes)
+        if (entry.scene == scene) return &entry;
+    return nullptr;
+}
+
+}  // namespace murvel::test
