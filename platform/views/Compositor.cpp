@@ -188,10 +188,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     }
     for (auto& r : rects) stats_.damagedPixels += int64_t(r.width) * r.height;
     auto keepSpare = [&] {
-        list.ops.clear();
-        list.clips.clear();
-        list.visible.clear();
-        list.hasBackdrop = false;
+        list.clear();
         previous_->spare = std::move(list);
     };
     if (rects.empty()) {

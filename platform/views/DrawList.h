@@ -137,6 +137,13 @@ struct List {
     std::vector<Clip> clips;
     std::vector<Box> visible;
     bool hasBackdrop = false;
+    // Empty again, keeping the vectors' memory for the next frame's list.
+    void clear() {
+        ops.clear();
+        clips.clear();
+        visible.clear();
+        hasBackdrop = false;
+    }
 };
 
 // Draws the operations that reach `area` onto `cr` (whose clip the caller set); direct ones straight onto
