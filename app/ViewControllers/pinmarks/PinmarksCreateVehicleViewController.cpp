@@ -58,6 +58,9 @@ void PinmarksCreateVehicleViewController::selectedCountry(const CountryPtr& coun
 }
 
 void PinmarksCreateVehicleViewController::countryPickerDidHide() {
+    // The number is next once the country is done with; when the picker went away because the person began
+    // editing another field (the name again), that field keeps the focus.
+    if (currentTextField()) return;
     registrationNumberField_->becomeFirstResponder();
 }
 

@@ -310,5 +310,33 @@ TEST_F(PinmarkScreensTest, CountriesAreSortedByTheirNamesInTheLocale) {
     EXPECT_EQ(first->front(), editor->countries()->front());  // made once
 }
 
+TEST_F(PinmarkScreensTest, TheNameTappedWhileTheCountryPickerIsUpKeepsTheFocus) {
+    auto vehicle = std::make_shared<PinmarksCreateVehicleViewController>();
+    show(vehicle);
+    views::TestDriver driver(window);
+    auto tap = [&](const views::View& field) {
+        driver.tap(
+            field.convertPointTo({field.bounds().width() / 2, field.bounds().height() / 2}, window.get()));
+    };
+    tap(*vehicle->nameField());
+    views::TestDriver::typeText("Camper");
+    views::TestDriver::pressReturn();
+    settle();
+    ASSERT_GT(vehicle->countryPickerConstraint(), 250);  // on to the country
+    // Back to the name to change it: the picker goes and the name stays in editing.
+    tap(*vehicle->nameField());
+    settle();
+    EXPECT_EQ(vehicle->countryPickerConstraint(), 250);
+    EXPECT_TRUE(vehicle->nameField()->isFirstResponder());
+    EXPECT_FALSE(vehicle->registrationNumberField()->isFirstResponder());
+    // Put away by its own button, the picker hands on to the number.
+    vehicle->nameField()->resignFirstResponder();
+    settle();
+    ASSERT_GT(vehicle->countryPickerConstraint(), 250);
+    vehicle->hideCountryPicker();
+    settle();
+    EXPECT_TRUE(vehicle->registrationNumberField()->isFirstResponder());
+}
+
 }  // namespace
 }  // namespace murvel
