@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -521,9 +522,14 @@ struct ApplicationWalk::Context {
             gfx::Rect frame;
         };
         std::vector<Found> found;
+        // A field being edited takes a tap only to place its caret: what is written into it is the fill's.
+        auto editing = [](const views::View& view) {
+            auto field = dynamic_cast<const views::TextField*>(&view);
+            return field && field->isFirstResponder();
+        };
         std::function<void(const views::View&)> collect = [&](const views::View& view) {
             if (!shown(view)) return;
-            if (actsOnTouch(view) && &view != window.get()) {
+            if (actsOnTouch(view) && &view != window.get() && !editing(view)) {
                 auto frame = view.convertRectTo(view.bounds(), window.get()).intersection(bounds);
                 if (frame.width() >= 2 && frame.height() >= 2) found.push_back({&view, frame});
             }
@@ -1082,11 +1088,27 @@ Path decode(const std::string& text) {
     return path;
 }
 
+// A step is ended (see limitStep) after its limit of processor time, or after this many times its limit on
+// the clock.
+constexpr unsigned StepClockFactor = 4;
+
+// Ends this process once it has spent `seconds` more of processor time (SIGPROF), or once StepClockFactor
+// times as long has passed on the clock (SIGALRM): a step that never ends works on or waits for ever, while a
+// busy machine only makes a step take longer on the clock. 0 lifts both.
+void limitStep(unsigned seconds) {
+    itimerval limit{};
+    limit.it_value.tv_sec = seconds;
+    ::setitimer(ITIMER_PROF, &limit, nullptr);
+    ::alarm(seconds * StepClockFactor);
+}
+
 // How a child ended, in words; empty when it returned normally.
 std::string howEnded(int status, unsigned limitSeconds) {
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? "no end within " + std::to_string(limitSeconds) + " s"
-                                           : std::string("signal ") + strsignal(WTERMSIG(status));
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF)
+        return "no end within " + std::to_string(limitSeconds) + " s of processor time";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "no end within " + std::to_string(limitSeconds * StepClockFactor) + " s";
+    if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "exit status " + std::to_string(WEXITSTATUS(status));
     return {};
@@ -1120,7 +1142,7 @@ std::optional<std::string> inChild(const std::function<std::string()>& body, uns
     if (::pipe(ends) != 0) return std::nullopt;
     pid_t child = forkChild(false, [&] {
         ::close(ends[0]);
-        ::alarm(limitSeconds);
+        limitStep(limitSeconds);
         std::string text = body();
         for (size_t written = 0; written < text.size();) {
             ssize_t n = ::write(ends[1], text.data() + written, text.size() - written);
@@ -1230,7 +1252,7 @@ struct ApplicationWalk::Explorer {
         Path next = path;
         next.push_back(step);
         const std::string where = encode(next);
-        ::alarm(limits.stepSeconds);
+        limitStep(limits.stepSeconds);
         const int64_t began = steadyNow();
         if (!c.take(step, limits.settleSeconds)) {
             emit("P\t" + where + "\t\"" + step.label + "\" no longer there");
@@ -1265,7 +1287,7 @@ struct ApplicationWalk::Explorer {
         const bool newScene = marksNewScene(after);
         trace("claimed", began, next);
         // Waits, working no more; or goes on at once when its screen is new and offers only a few controls.
-        ::alarm(0);
+        limitStep(0);
         if (holdsWorker) shared->spareWorkers.fetch_add(1);
         holdsWorker = false;
         Go told{};
@@ -1335,9 +1357,9 @@ struct ApplicationWalk::Explorer {
         Context::Look rested = before;
         if (!atRest) {
             const size_t settleMark = c.log.entries().size();
-            ::alarm(limits.stepSeconds);
+            limitStep(limits.stepSeconds);
             settle(limits.settleSeconds);
-            ::alarm(0);
+            limitStep(0);
             for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
             rested = c.look();
         }

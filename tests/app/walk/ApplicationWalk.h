@@ -73,8 +73,10 @@ struct Limits {
     // No step is begun after the walk's processes have spent this much processor time between them (on a
     // busy machine the walk takes longer, but goes as far)...
     double processorSeconds = 60;
-    double maxSeconds = 120;    // ...nor after this much time on the clock
-    unsigned stepSeconds = 25;  // a step not ended within this time is reported as such
+    double maxSeconds = 120;  // ...nor after this much time on the clock
+    // A step not ended within this much processor time (or four times as long on the clock) is reported as
+    // such.
+    unsigned stepSeconds = 25;
     // A new screen that offers no more controls than this is explored as soon as it is reached, before the
     // other controls of the screen that led to it: a long, narrow path (the steps of deleting the account)
     // goes on to its end instead of waiting behind the breadth of every screen on the way.

@@ -73,6 +73,8 @@ constexpr const char* OtherCategory =
     "a tap on a feed card opens the viewer of a photo, note, contact, mail, music or document record; a card "
     "of "
     "any other category opens nothing (its long press opens the action wheel)";
+constexpr const char* PageAwayFromLinks =
+    "the viewer's page acts only on its links: a touch on its text opens nothing";
 const std::vector<Allowed> unchangedAllowed = {
     {": FeedCollectionView", BetweenItems},
     {": long press on FeedCollectionView", BetweenItems},
@@ -82,6 +84,9 @@ const std::vector<Allowed> unchangedAllowed = {
     {": long press on TableView", BetweenItems},
     {"| FeedV2ViewController: FeedRegularCell FeedCellTextView FeedContentAreaSMSView", OtherCategory},
     {"| FeedV2ViewController: FeedRegularCell FeedCellTextView FeedContentAreaEventView", OtherCategory},
+    {"| FeedV2ViewController: FeedRegularCell FeedCellTextView FeedContentAreaCallView", OtherCategory},
+    {"MailDentViewController: WebView::DocumentView", PageAwayFromLinks},
+    {"HtmlDentViewController: WebView::DocumentView", PageAwayFromLinks},
     {": long press on TimelineView",
      "a long press on the timeline acts on the disc under it; without one, nothing"},
     {": MapView", "the map acts on a tap or a long press on a disc; its ground takes neither"},
@@ -98,10 +103,14 @@ const std::vector<Allowed> unchangedAllowed = {
      "selecting an account row of a provider type does nothing"},
     {": long press on PeopleCollectionCell",
      "while people are being selected, a long press opens nothing (a tap selects)", "Button \"Select\""},
-    {"WindowController: TextWithTokensField", "a tap on the search field that has the focus already"},
-    {"OnboardingV3AccountViewController: TextFieldWithMargins",
-     "a tap on the text field that has the focus already (the step before tapped it)",
+    {"DeleteAccountStep2ViewController: Button \"Continue\"",
+     "with fewer than six characters of password, Continue only gives the password field the focus, without "
+     "a message; the field was tapped and has it already",
      "TextFieldWithMargins"},
+    {"PinmarksCreateVehicleViewController: fill in the fields",
+     "the country is chosen from its picker, not typed: its field, open to a touch once the vehicle has a "
+     "name, opens the country picker, which the name has opened already",
+     "fill in the fields"},
     {"PeoplePopupViewController, PeopleViewController: Button @73,120",
      "the people popup starts in the order \"Most common\", its sub-menu's first item: choosing it again "
      "loads the same list in the same order"},
@@ -163,8 +172,8 @@ const std::vector<Allowed> pendingMends = {};
 // touches that changed nothing (which of them the walk meets depends on how far it got in its time). A line
 // logged on the way fails wherever it is met.
 constexpr bool RequireEveryScene = !UnderAddressSanitizer;
-constexpr bool RequireEveryStepToEnd = false;
-constexpr bool RequireEveryTouchToChange = false;
+constexpr bool RequireEveryStepToEnd = true;
+constexpr bool RequireEveryTouchToChange = true;
 constexpr bool RequireQuietLog = true;
 
 const Allowed* allowedFor(const std::string& text, const std::vector<const std::vector<Allowed>*>& lists,
