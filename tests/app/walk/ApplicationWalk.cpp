@@ -1090,7 +1090,7 @@ Path decode(const std::string& text) {
 
 // A step is ended (see limitStep) after its limit of processor time, or after this many times its limit on
 // the clock.
-constexpr unsigned StepClockFactor = 4;
+constexpr unsigned StepClockFactor = 2;
 
 // Ends this process once it has spent `seconds` more of processor time (SIGPROF), or once StepClockFactor
 // times as long has passed on the clock (SIGALRM): a step that never ends works on or waits for ever, while a

@@ -74,7 +74,7 @@ struct Limits {
     // busy machine the walk takes longer, but goes as far)...
     double processorSeconds = 60;
     double maxSeconds = 120;  // ...nor after this much time on the clock
-    // A step not ended within this much processor time (or four times as long on the clock) is reported as
+    // A step not ended within this much processor time (or twice as long on the clock) is reported as
     // such.
     unsigned stepSeconds = 25;
     // A new screen that offers no more controls than this is explored as soon as it is reached, before the
