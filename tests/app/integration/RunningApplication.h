@@ -24,6 +24,7 @@
 
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
+#include "LoginController.h"
 #include "Vello/BackendURL.h"
 #include "app/DeepScenes.h"
 #include "base/ManualClock.h"
@@ -31,6 +32,7 @@
 #include "device/AlertPresenter.h"
 #include "model/FilterManager.h"
 #include "net/Transport.h"
+#include "services/PinCodeInformationManager.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "shell/WindowController.h"
@@ -74,6 +76,11 @@ public:
         device::AlertPresenter::shared().reset();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
+        // Each start as in a process of its own: the sign-in and the PIN lock's record of the process's
+        // activations begin afresh (a sign-in still waiting for the backend of the start before would
+        // hold back every sign-in of this one).
+        LoginController::controller().reset();
+        PinCodeInformationManager::resetProcessState();
         delegate_ = std::make_shared<AppDelegate>();
         views::ApplicationLaunch(delegate_, "Main");
         // The launch screen, the first primary view with its data, the first look for new topics.
@@ -91,6 +98,9 @@ public:
         delegate_.reset();
         net::Transport::setDefault(nullptr);
         BackendURL::load("");
+        // What this start's requests still ask, it asks a backend that is gone (as it would be with the
+        // process), not the next start's backend under a session that backend never gave.
+        transport_->stop();
         transport_.reset();
     }
 
