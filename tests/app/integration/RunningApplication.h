@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -284,6 +285,14 @@ public:
                 << "the table of deep scenes names another test for " << scene;
         }
         expected_.insert(scene);
+    }
+
+    // The sample account's password, kept beside its archive.
+    std::string sampleAccountPassword() const {
+        std::ifstream account(folder_.root() / "backend" / "sample-account.txt");
+        for (std::string line; std::getline(account, line);)
+            if (line.rfind("password=", 0) == 0) return line.substr(9);
+        return {};
     }
 
     // A picture of the window as it is now, kept when MURVEL_TEST_PICTURES names a folder.

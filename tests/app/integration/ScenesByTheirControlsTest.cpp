@@ -29,6 +29,7 @@
 #include "views/MapView.h"
 #include "views/Switch.h"
 #include "views/TableViewCell.h"
+#include "views/TextField.h"
 
 namespace murvel {
 namespace {
@@ -310,6 +311,29 @@ TEST_F(ScenesByTheirControlsTest, ASidewaysDragOnTheMapPansTheMap) {
     ASSERT_TRUE(reveal);
     EXPECT_EQ(reveal->frontViewPosition(), KpFrontHome) << "the side menu opened";
     EXPECT_NE(map->centerCoordinate().longitude, before.longitude) << "the map did not move";
+}
+
+// Logging out and in again, in one run of the application, leads back to the archive and its side menu.
+TEST_F(ScenesByTheirControlsTest, LoggingInAgainAfterLoggingOutLeadsBackToTheArchive) {
+    sideMenu("Account");
+    button("Log out");
+    button("Log out");
+    ASSERT_FALSE(HasFailure());
+    auto write = [&](const std::string& placeholder, const std::string& text) {
+        auto field = findSoon<views::TextField>(
+            [&](const views::TextField& f) { return f.placeholder() == placeholder; });
+        ASSERT_TRUE(field) << placeholder;
+        tap(*field, 0.5);
+        ASSERT_TRUE(views::TestDriver::typeText(text));
+    };
+    write("E-mail address or account ID", backend::Commands::SampleAccountName);
+    write("Password", sampleAccountPassword());
+    button("Log in");
+    settle(8);
+    ASSERT_FALSE(HasFailure());
+    sideMenu("Pinmarks");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(sceneShown("Pinmarks/PinmarksListViewController"));
 }
 
 }  // namespace
