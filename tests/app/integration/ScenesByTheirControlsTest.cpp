@@ -29,7 +29,6 @@
 #include "views/MapView.h"
 #include "views/Switch.h"
 #include "views/TableViewCell.h"
-#include "views/TextField.h"
 
 namespace murvel {
 namespace {
@@ -319,13 +318,6 @@ TEST_F(ScenesByTheirControlsTest, LoggingInAgainAfterLoggingOutLeadsBackToTheArc
     button("Log out");
     button("Log out");
     ASSERT_FALSE(HasFailure());
-    auto write = [&](const std::string& placeholder, const std::string& text) {
-        auto field = findSoon<views::TextField>(
-            [&](const views::TextField& f) { return f.placeholder() == placeholder; });
-        ASSERT_TRUE(field) << placeholder;
-        tap(*field, 0.5);
-        ASSERT_TRUE(views::TestDriver::typeText(text));
-    };
     write("E-mail address or account ID", backend::Commands::SampleAccountName);
     write("Password", sampleAccountPassword());
     button("Log in");
