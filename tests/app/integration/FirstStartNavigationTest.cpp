@@ -57,6 +57,8 @@ TEST_F(FirstStartNavigationTest, TheOnboardingMakesAnAccountAndOpensTheArchive) 
     button("Skip");
     page("OnboardingV3/OnboardingSlidesDoneViewController");
     button("Start exploring", 8);
+    putHintsAway();
+    picture("first start the archive");
     EXPECT_TRUE(findSoon<AnimatedBurgerButton>()) << "the archive with its side menu's button";
 }
 
