@@ -9,6 +9,7 @@
 //   murvel::BackendURL::load(std::string(backend::InProcessTransport::Origin) + "/Vello/");
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     Commands& commands() { return *commands_; }
 
     TaskId send(net::Request request, net::Completion completion) override {
+        // Gone with the program that served it: what is asked now hears nothing back.
+        if (stopped_) return nextTaskId();
         Exchange exchange;
         exchange.method = request.method;
         exchange.body = std::string(reinterpret_cast<const char*>(request.body.bytes()), request.body.size());
@@ -71,6 +74,11 @@ public:
     }
     void cancel(TaskId) override {}
 
+    // The backend goes as it would with its process: requests sent from now on get no answer. A program
+    // that starts the application again in one process stops the backend of the start before, whose
+    // requests the process's long-lived objects may still send.
+    void stop() { stopped_ = true; }
+
     // A command asked directly, as a client of this protocol version would (the handshake, the sign-in).
     Exchange call(std::vector<std::string> components) {
         Exchange exchange;
@@ -93,6 +101,7 @@ protected:
 private:
     std::unique_ptr<Archive> archive_;
     std::unique_ptr<Commands> commands_;
+    std::atomic<bool> stopped_{false};
 };
 
 }  // namespace backend

@@ -1,9 +1,9 @@
 // The scenes that the walk (walk/), breadth first within its minute, does not reliably get to: those that lie
-// several touches away from where a person starts, and the side menu's screens with what opens from them,
-// each with the way a person takes to it. The navigation tests (integration/) take each way by the
-// application's own controls and check that the scene shows. The walk counts a scene of this table as
-// reached; the test named beside it must show it (its fixture checks that), and the test must exist
-// (DeepScenesTest).
+// several touches away from where a person starts (a first start's onboarding pages after the account is
+// made among them), the side menu's screens with what opens from them, each with the way a person takes to
+// it. The navigation tests (integration/) take each way by the application's own controls and check that
+// the scene shows. The walk counts a scene of this table as reached; the test named beside it must show it
+// (its fixture checks that), and the test must exist (DeepScenesTest).
 #pragma once
 
 #include <string_view>
@@ -12,8 +12,8 @@ namespace murvel::test {
 
 struct DeepScene {
     std::string_view scene;  // "storyboard/identifier"
-    std::string_view way;    // the touches a person makes, from the start view
-    std::string_view test;   // the navigation test that takes that way: "suite.name"
+    std::string_view way;   // the touches a person makes, from the start view (or a first start's first page)
+    std::string_view test;  // the navigation test that takes that way: "suite.name"
 };
 
 inline constexpr DeepScene DeepScenes[] = {
@@ -37,8 +37,44 @@ inline constexpr DeepScene DeepScenes[] = {
      "Ways/ScenesByTheirControls.AreReachedFromTheStart/MainEMailCredentialsViewController"},
     {"Main/ICloudCredentialsViewController", "side menu \"Apps\" > iCloud's add button",
      "Ways/ScenesByTheirControls.AreReachedFromTheStart/MainICloudCredentialsViewController"},
+    {"Account/PinCodeProtectViewController",
+     "side menu \"Account\" > the PIN switch > a PIN, twice > five minutes away from the application",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/AccountPinCodeProtectViewController"},
+    {"Account/NoAttemptsLeftViewController",
+     "side menu \"Account\" > the PIN switch > a PIN, twice > five minutes away > a wrong PIN, five times",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/AccountNoAttemptsLeftViewController"},
+    {"OnboardingV3/OnboardingV3PrivacyViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\"",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
+    {"OnboardingV3/OnboardingV3Apps1ViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\" > \"Continue\"",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
+    {"OnboardingV3/OnboardingV3Apps2ViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\" > \"Continue\" > "
+     "Photos on > \"Continue\"",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
+    {"OnboardingV3/OnboardingV3Apps3ViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\" > ... Photos on "
+     "> \"Continue\" twice",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
+    {"OnboardingV3/OnboardingLoadingDataViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\" > ... Photos on "
+     "> \"Continue\" three times",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
+    {"OnboardingV3/OnboardingAskNotificationViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\" > ... Photos on "
+     "> \"Continue\" four times",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
+    {"OnboardingV3/OnboardingV3SlidesViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\" > ... \"Yes, "
+     "notify me\"",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
+    {"OnboardingV3/OnboardingSlidesDoneViewController",
+     "first start > \"Get started\" > an e-mail, a password, the terms > \"Create account\" > ... \"Yes, "
+     "notify me\" > \"Skip\"",
+     "FirstStartNavigationTest.TheOnboardingMakesAnAccountAndOpensTheArchive"},
     {"OnboardingV3/LoginOrCreateAccountViewController", "side menu \"Account\" > \"Log out\" > \"Log out\"",
-     "LogOutNavigationTest.LoggingOutLeadsToSigningInOrANewAccount"},
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/OnboardingV3LoginOrCreateAccountViewController"},
     {"Main/Apps", "side menu \"Apps\"",
      "Ways/ScenesByTheirControls.AreReachedFromTheStart/AppsAppsViewController"},
     {"Apps/AppsViewController", "side menu \"Apps\"",

@@ -9,12 +9,16 @@
 // A touch goes to the middle of the control, and only when the window's hit test lands on it there: a control
 // covered by another view, or whose touches another view takes, is not reached (the test fails there). A
 // first-use hint over the screen takes every touch: it is closed first, as a person closes it to go on.
+// A test class whose constructor sets `firstStart_` starts the application on a device where nothing is
+// stored yet, with no account (the onboarding's first page).
 // MURVEL_TEST_PICTURES=DIR keeps the pictures a test takes (picture()) under DIR/navigation.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,18 +28,22 @@
 
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
+#include "LoginController.h"
 #include "Vello/BackendURL.h"
 #include "app/DeepScenes.h"
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
+#include "device/DesktopFolders.h"
 #include "model/FilterManager.h"
 #include "net/Transport.h"
+#include "services/PinCodeInformationManager.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "shell/WindowController.h"
 #include "support/ManualClockFixture.h"
 #include "support/SampleArchiveCopy.h"
+#include "support/SourceTree.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
 #include "ui/HintBoxView.h"
@@ -48,6 +56,7 @@
 #include "views/Renderer.h"
 #include "views/Storyboard.h"
 #include "views/TestDriver.h"
+#include "views/TextField.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
 
@@ -60,7 +69,7 @@ public:
         support::copySampleArchive(dataDir);
         transport_ = std::make_shared<backend::InProcessTransport>(dataDir.string(),
                                                                    backend::Sqlite::Storage::MemoryCopy);
-        transport_->commands().setAttachSampleAccount(true);
+        transport_->commands().setAttachSampleAccount(!firstStart_);
         net::Transport::setDefault(transport_);
         BackendURL::load(std::string(backend::InProcessTransport::Origin) + "/Vello/");
         views::Storyboard::setInstantiationObserver([this](const std::string& storyboard,
@@ -68,12 +77,29 @@ public:
                                                            views::ViewController& made) {
             made_[&made].push_back({made.weak_from_this(), storyboard + "/" + identifier});
         });
-        base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
+        if (firstStart_) {
+            // A device where nothing is stored yet, with no account, whose desktop has a pictures folder
+            // with six photos (the onboarding's last page waits for five records).
+            const auto home = folder_.root() / "home";
+            std::filesystem::create_directories(home / "Pictures");
+            const auto photos = support::sourceTree() / "resources" / "samples" / "photos";
+            for (const char* name : {"IMG_0102.jpg", "IMG_0103.jpg", "IMG_0106.jpg", "IMG_0107.jpg",
+                                     "IMG_0108.jpg", "IMG_0111.jpg"})
+                std::filesystem::copy_file(photos / name, home / "Pictures" / name);
+            device::DesktopFolders::setHomeForTesting(home);
+        } else {
+            base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
+        }
         // The filter is the process's: each start begins with none, as the program does.
         FilterManager::manager().setDentFilter(nullptr);
         device::AlertPresenter::shared().reset();
         views::AnimationEngine::shared().reset();
         views::Application::shared().reset();
+        // Each start as in a process of its own: the sign-in and the PIN lock's record of the process's
+        // activations begin afresh (a sign-in still waiting for the backend of the start before would
+        // hold back every sign-in of this one).
+        LoginController::controller().reset();
+        PinCodeInformationManager::resetProcessState();
         delegate_ = std::make_shared<AppDelegate>();
         views::ApplicationLaunch(delegate_, "Main");
         // The launch screen, the first primary view with its data, the first look for new topics.
@@ -89,8 +115,12 @@ public:
         views::Application::shared().reset();
         views::AnimationEngine::shared().reset();
         delegate_.reset();
+        if (firstStart_) device::DesktopFolders::setHomeForTesting(std::nullopt);
         net::Transport::setDefault(nullptr);
         BackendURL::load("");
+        // What this start's requests still ask, it asks a backend that is gone (as it would be with the
+        // process), not the next start's backend under a session that backend never gave.
+        transport_->stop();
         transport_.reset();
     }
 
@@ -219,6 +249,14 @@ public:
         driver.touchUp(touch, 1.0 / 30);
         settle(settleSeconds);
     }
+    // Words written into the field that shows `placeholder`: a touch on it, then the keys.
+    void write(const std::string& placeholder, const std::string& text) {
+        auto field = findSoon<views::TextField>(
+            [&](const views::TextField& f) { return f.placeholder() == placeholder; });
+        ASSERT_TRUE(field) << "a field \"" << placeholder << "\"";
+        tap(*field, 0.5);
+        ASSERT_TRUE(views::TestDriver::typeText(text));
+    }
     // Whether a touch in the middle of `target` reaches it (once a first-use hint is closed).
     bool reachable(const views::View& target) {
         putHintsAway();
@@ -276,6 +314,14 @@ public:
         expected_.insert(scene);
     }
 
+    // The sample account's password, kept beside its archive.
+    std::string sampleAccountPassword() const {
+        std::ifstream account(folder_.root() / "backend" / "sample-account.txt");
+        for (std::string line; std::getline(account, line);)
+            if (line.rfind("password=", 0) == 0) return line.substr(9);
+        return {};
+    }
+
     // A picture of the window as it is now, kept when MURVEL_TEST_PICTURES names a folder.
     void picture(const std::string& name) {
         auto window = frontWindow();
@@ -300,6 +346,10 @@ public:
             }
         }
     }
+
+protected:
+    // Set by a test class's constructor: the application starts for the first time on the device.
+    bool firstStart_ = false;
 
 private:
     void press(const views::View& target, double settleSeconds) {

@@ -20,12 +20,14 @@
 #include "ViewControllers/topics/TopicsViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelDiscButtons.h"
+#include "services/PinCodeInformationManager.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/KpRevealViewController.h"
 #include "shell/SideMenuButton.h"
 #include "shell/WheelsMenuViewController.h"
 #include "shell/WindowController.h"
 #include "views/MapView.h"
+#include "views/Switch.h"
 #include "views/TableViewCell.h"
 
 namespace murvel {
@@ -103,6 +105,25 @@ public:
         ASSERT_TRUE(add);
         tap(*add);
     }
+    // The digits on the keypad of the screen shown, one touch each.
+    void keypad(const std::string& digits) {
+        for (char digit : digits) {
+            auto key = findSoon<views::Button>(titled(std::string(1, digit)));
+            ASSERT_TRUE(key) << "the keypad's " << digit;
+            tap(*key, 0.2);
+        }
+        settle(3);
+    }
+    // The application left in the background until its PIN lock is due, and back.
+    void awayPastTheLock() {
+        auto& app = views::Application::shared();
+        app.setApplicationState(views::ApplicationState::Inactive);
+        app.setApplicationState(views::ApplicationState::Background);
+        settle(PinCodeInformationManager::LockAfterSeconds + 1);
+        app.setApplicationState(views::ApplicationState::Inactive);
+        app.setApplicationState(views::ApplicationState::Active);
+        settle(3);
+    }
     std::shared_ptr<views::Button> named(const std::string& name, double wait = 15) {
         return findSoon<views::Button>(
             [&](const views::Button& button) { return button.accessibilityIdentifier() == name; }, wait);
@@ -132,6 +153,19 @@ Touches button(const char* title) {
 Touches sideMenu(const char* entry) {
     return [entry](ScenesByTheirControlsTest& t) { t.sideMenu(entry); };
 }
+Touches keypad(const char* digits) {
+    return [digits](ScenesByTheirControlsTest& t) { t.keypad(digits); };
+}
+// The account screen's PIN switch, and a PIN set on the screen it opens (typed twice).
+const Touches pinSet = [](ScenesByTheirControlsTest& t) {
+    t.sideMenu("Account");
+    auto on = t.findSoon<views::Switch>();
+    ASSERT_TRUE(on) << "the PIN switch";
+    t.tap(*on);
+    t.keypad("111111");
+    t.keypad("111111");
+};
+const Touches awayPastTheLock = [](ScenesByTheirControlsTest& t) { t.awayPastTheLock(); };
 Touches apps(const char* row) {
     return [row](ScenesByTheirControlsTest& t) { t.addAccount(row); };
 }
@@ -212,6 +246,9 @@ TEST_P(ScenesByTheirControls, AreReachedFromTheStart) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, ScenesByTheirControls,
     ::testing::Values(
+        // Logging out first: the starts after it, in the same process, begin signed in again.
+        Way{"OnboardingV3/LoginOrCreateAccountViewController",
+            {sideMenu("Account"), button("Log out"), button("Log out") /* the question's answer */}},
         Way{"PeopleView/MergeContactViewController",
             {bottomBar("feed"), theContactsCard, button("Select"), twoPersons, button("Merge")}},
         Way{"TagsView/TagViewController", {bottomBar("feed"), theTagsStrip}},
@@ -242,6 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
             {sideMenu("Pinmarks"), button("+  Add a pinmark"), button("A residence")}},
         Way{"Pinmarks/PinmarksCreateViewController",
             {sideMenu("Pinmarks"), button("+  Add a pinmark"), button("Something else")}},
+        // The PIN lock shows when the application comes back after its time away; wrong PINs use up its
+        // attempts.
+        Way{"Account/PinCodeProtectViewController", {pinSet, awayPastTheLock}},
+        Way{"Account/NoAttemptsLeftViewController",
+            {pinSet, awayPastTheLock, keypad("222222"), keypad("222222"), keypad("222222"), keypad("222222"),
+             keypad("222222")}},
         // The settings name no client of Spotify's: adding an account says so.
         Way{std::string(Words) + "Spotify cannot be connected: this build of Murvel has no client id for it "
                                  "(\"spotifyClientId\" in the settings).",
@@ -269,16 +312,20 @@ TEST_F(ScenesByTheirControlsTest, ASidewaysDragOnTheMapPansTheMap) {
     EXPECT_NE(map->centerCoordinate().longitude, before.longitude) << "the map did not move";
 }
 
-// Logging out leaves state in the process that a later start in the same process meets (it finds no side
-// menu): this way runs in a process of its own.
-class LogOutNavigationTest : public ScenesByTheirControlsTest {};
-
-TEST_F(LogOutNavigationTest, LoggingOutLeadsToSigningInOrANewAccount) {
+// Logging out and in again, in one run of the application, leads back to the archive and its side menu.
+TEST_F(ScenesByTheirControlsTest, LoggingInAgainAfterLoggingOutLeadsBackToTheArchive) {
     sideMenu("Account");
     button("Log out");
-    button("Log out");  // the question's answer
+    button("Log out");
     ASSERT_FALSE(HasFailure());
-    expectScene("OnboardingV3/LoginOrCreateAccountViewController");
+    write("E-mail address or account ID", backend::Commands::SampleAccountName);
+    write("Password", sampleAccountPassword());
+    button("Log in");
+    settle(8);
+    ASSERT_FALSE(HasFailure());
+    sideMenu("Pinmarks");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(sceneShown("Pinmarks/PinmarksListViewController"));
 }
 
 }  // namespace
