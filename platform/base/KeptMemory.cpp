@@ -18,16 +18,25 @@
 
 namespace base {
 
-KeptMemory::KeptMemory(std::size_t budget, double keptFor) : state_(std::make_shared<State>()) {
+KeptMemory::KeptMemory(std::size_t budget, double keptFor, Release release)
+    : state_(std::make_shared<State>()) {
     state_->budget = budget;
     state_->keptFor = keptFor;
+    state_->release = release;
 }
 
 KeptMemory::~KeptMemory() {
-    std::lock_guard lock(state_->mutex);
-    free(state_->kept);
-    state_->kept.clear();
-    state_->bytes = 0;
+    releaseAll();
+}
+
+void KeptMemory::releaseAll() noexcept {
+    std::vector<Block> gone;
+    {
+        std::lock_guard lock(state_->mutex);
+        gone.swap(state_->kept);
+        state_->bytes.store(0, std::memory_order_relaxed);
+    }
+    state_->free(gone);
 }
 
 KeptMemory& KeptMemory::forDocuments() {
@@ -48,7 +57,8 @@ void* KeptMemory::take(std::size_t bytes, std::size_t& capacity) noexcept {
         auto best = state.kept.end();
         for (auto it = state.kept.begin(); it != state.kept.end(); ++it) {
             if (it->capacity < bytes || it->capacity - bytes > bytes / 2) continue;
-            if (best == state.kept.end() || it->capacity < best->capacity) best = it;
+            if (best == state.kept.end() || it->capacity <= best->capacity)
+                best = it;  // the latest of equals
         }
         if (best != state.kept.end()) {
             found = best->data;
@@ -57,7 +67,7 @@ void* KeptMemory::take(std::size_t bytes, std::size_t& capacity) noexcept {
             state.kept.erase(best);
         }
     }
-    free(gone);
+    state.free(gone);
     if (found) MURVEL_UNPOISON(found, capacity);
     return found;
 }
@@ -65,8 +75,8 @@ void* KeptMemory::take(std::size_t bytes, std::size_t& capacity) noexcept {
 void KeptMemory::give(void* block, std::size_t capacity) noexcept {
     if (!block) return;
     State& state = *state_;
-    if (capacity > state.budget) {
-        ::operator delete(block);
+    if (capacity > state.budget / 2) {
+        state.free({{block, capacity, 0}});
         return;
     }
     double now = Clock::current().monotonic();
@@ -86,7 +96,7 @@ void KeptMemory::give(void* block, std::size_t capacity) noexcept {
         schedule = !state.dropScheduled;
         state.dropScheduled = true;
     }
-    free(gone);
+    state.free(gone);
     if (schedule) scheduleDrop(state_);
 }
 
@@ -99,7 +109,7 @@ void KeptMemory::dropStale() noexcept {
         std::lock_guard lock(state.mutex);
         state.takeStale(now, gone);
     }
-    free(gone);
+    state.free(gone);
 }
 
 void KeptMemory::State::takeStale(double now, std::vector<Block>& gone) {
@@ -113,10 +123,13 @@ void KeptMemory::State::takeStale(double now, std::vector<Block>& gone) {
     bytes.fetch_sub(freed, std::memory_order_relaxed);
 }
 
-void KeptMemory::free(const std::vector<Block>& gone) noexcept {
+void KeptMemory::State::free(const std::vector<Block>& gone) const noexcept {
     for (const auto& block : gone) {
         MURVEL_UNPOISON(block.data, block.capacity);
-        ::operator delete(block.data);
+        if (release)
+            release(block.data, block.capacity);
+        else
+            ::operator delete(block.data);
     }
 }
 
@@ -134,7 +147,7 @@ void KeptMemory::scheduleDrop(const std::shared_ptr<State>& state) {
             again = !state->kept.empty();
             state->dropScheduled = again;
         }
-        free(gone);
+        state->free(gone);
         if (again) scheduleDrop(state);
     });
 }

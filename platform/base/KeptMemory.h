@@ -17,19 +17,26 @@ namespace base {
 
 class KeptMemory {
 public:
-    // At most `budget` bytes are kept, the least recently let go dropped first.
-    KeptMemory(std::size_t budget, double keptFor);
+    // How a block is given back: by default ::operator delete.
+    using Release = void (*)(void* block, std::size_t capacity);
+
+    // At most `budget` bytes are kept, the least recently let go dropped first; a block larger than half the
+    // budget is not kept.
+    KeptMemory(std::size_t budget, double keptFor, Release release = nullptr);
     ~KeptMemory();
     KeptMemory(const KeptMemory&) = delete;
     KeptMemory& operator=(const KeptMemory&) = delete;
 
-    // A kept block of at least `bytes` and not half as large again, the closest fit, with its size in
+    // A kept block of at least `bytes` and not half as large again, the closest fit (the most recently let go
+    // of among equals: its pages are the likeliest still in the caches), with its size in
     // `capacity`; nullptr when none is kept.
     void* take(std::size_t bytes, std::size_t& capacity) noexcept;
-    // Keeps `block` (`capacity` bytes from ::operator new), or frees it when it is larger than the budget.
+    // Keeps `block` (of `capacity` bytes), or gives it back at once when it is too large.
     void give(void* block, std::size_t capacity) noexcept;
-    // Frees what was kept longer than `keptFor`.
+    // Gives back what was kept longer than `keptFor`.
     void dropStale() noexcept;
+    // Gives back everything kept.
+    void releaseAll() noexcept;
     // Bytes kept now.
     std::size_t bytes() const noexcept { return state_->bytes.load(std::memory_order_relaxed); }
 
@@ -47,6 +54,7 @@ private:
     struct State {
         std::size_t budget;
         double keptFor;
+        Release release;
         std::mutex mutex;
         std::vector<Block> kept;  // the least recently let go first
         std::atomic<std::size_t> bytes{0};
@@ -54,8 +62,8 @@ private:
 
         // Takes the blocks kept for `keptFor` out of `kept` (with the lock held).
         void takeStale(double now, std::vector<Block>& gone);
+        void free(const std::vector<Block>& gone) const noexcept;
     };
-    static void free(const std::vector<Block>& gone) noexcept;
     static void scheduleDrop(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> state_;
