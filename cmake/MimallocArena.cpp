@@ -1,9 +1,12 @@
 // Linked into every program that uses mimalloc (murvel_use_allocator): reserves one arena at start, from
 // which mimalloc then takes its segments, large blocks included. Without it mimalloc maps each block above a
-// few megabytes (a large JSON document's text, the big chunks of its values) straight from the system and
-// unmaps it at the free, so every large parse faulted all its pages in afresh: the 20 MB document parsed 2.7
-// times slower than with the C library's allocator, which keeps such blocks for the next use. The arena is
-// address space marked usable, not memory: pages count towards the resident size only once they are written.
+// few megabytes straight from the system and unmaps it at the free.
+//
+// The arena is reserved, not committed: mimalloc then gives the pages of segments that fall free back to the
+// system, so memory let go of after a peak (a long scroll, the map's tiles being drawn) leaves the process.
+// A committed arena kept every page it ever served resident for good. What that cost in speed, a large
+// answer read again and again faulting in fresh pages, is met where it arises: reading documents keeps its
+// large blocks a moment for the next (base::KeptMemory).
 #include <mimalloc.h>
 
 #include <cstddef>
@@ -13,6 +16,6 @@ namespace {
 constexpr std::size_t kArenaBytes = std::size_t(256) << 20;
 
 [[maybe_unused]] const int arenaReserved =
-    mi_reserve_os_memory(kArenaBytes, /*commit=*/true, /*allow_large=*/false);
+    mi_reserve_os_memory(kArenaBytes, /*commit=*/false, /*allow_large=*/false);
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include "base/KeptMemory.h"
 #include "base/TextHash.h"
 #include "base/ValueArena.h"
 
@@ -444,6 +445,31 @@ enum class Outcome { Complete, Failed, Incomplete };
 
 constexpr std::size_t kReadPadding = 16;
 
+// The reader's copy of the text. A large one is kept a moment after the reading, for the next large answer
+// (base::KeptMemory::forDocuments).
+class ReadCopy {
+public:
+    static constexpr std::size_t kKeptFrom = std::size_t(256) << 10;
+
+    explicit ReadCopy(std::size_t bytes) : capacity_(bytes) {
+        if (bytes >= kKeptFrom) data_ = static_cast<char*>(KeptMemory::forDocuments().take(bytes, capacity_));
+        if (!data_) data_ = static_cast<char*>(::operator new(bytes));
+    }
+    ~ReadCopy() {
+        if (capacity_ >= kKeptFrom)
+            KeptMemory::forDocuments().give(data_, capacity_);
+        else
+            ::operator delete(data_);
+    }
+    ReadCopy(const ReadCopy&) = delete;
+    ReadCopy& operator=(const ReadCopy&) = delete;
+    char* get() const { return data_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t capacity_;
+};
+
 Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& result, JsonError& error) {
     std::size_t start = 0;
     while (start < text.size() &&
@@ -461,7 +487,7 @@ Outcome parseDocument(std::string_view text, const JsonOptions& options, Value& 
     // The reader decodes strings in place in a private copy (faster than decoding them into a stack of its
     // own); the original stays for locating errors. Its texts are followed by at least 8 readable bytes, so
     // that short ones are read and copied in one go.
-    std::unique_ptr<char[]> copy(new char[text.size() + kReadPadding]);
+    ReadCopy copy(text.size() + kReadPadding);
     std::memcpy(copy.get(), text.data(), text.size());
     std::memset(copy.get() + text.size(), 0, kReadPadding);  // the reader stops at a NUL byte
     rapidjson::InsituStringStream stream(copy.get());

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/KeptMemory.h"
 #include "base/ReleaseBatch.h"
 
 #include "base/Sanitizers.h"
@@ -24,6 +25,9 @@ constexpr std::size_t kMaxChunk = 1024 * 1024;
 // An open document counts as held this many times over, so that pieces given back while it is still being
 // built never bring its count to zero; the surplus is given back by finish().
 constexpr std::size_t kOpenBias = std::size_t(1) << 60;
+// Chunks this large are kept a moment once their document is gone, for the next large document
+// (base::KeptMemory::forDocuments).
+constexpr std::size_t kKeptFrom = std::size_t(256) << 10;
 
 }  // namespace
 
@@ -31,8 +35,9 @@ constexpr std::size_t kOpenBias = std::size_t(1) << 60;
 struct ValueArena::Chunk {
     Document* document;
     Chunk* next;
+    std::size_t bytes;  // the chunk's memory, header included
 };
-constexpr std::size_t kChunkHeader = 16;
+constexpr std::size_t kChunkHeader = 24;
 static_assert(sizeof(ValueArena::Chunk) == kChunkHeader);
 
 struct ValueArena::Document {
@@ -46,9 +51,13 @@ struct ValueArena::Document {
     }
 
     void free() noexcept {
+        auto& kept = KeptMemory::forDocuments();
         for (Chunk* chunk = chunks; chunk;) {
             Chunk* next = chunk->next;
-            ::operator delete(chunk);
+            if (chunk->bytes >= kKeptFrom)
+                kept.give(chunk, chunk->bytes);
+            else
+                ::operator delete(chunk);
             chunk = next;
         }
         delete this;
@@ -90,7 +99,10 @@ char* ValueArena::open(std::size_t atLeast, std::uint32_t& chunkOffset) {
     bool own =
         atLeast > nextSize_ / 4;  // a large piece gets a chunk of its own and wastes nothing of the others
     std::size_t size = own ? atLeast : nextSize_;
-    auto* chunk = new (::operator new(kChunkHeader + size)) Chunk{document_, document_->chunks};
+    std::size_t bytes = kChunkHeader + size;
+    void* memory = bytes >= kKeptFrom ? KeptMemory::forDocuments().take(bytes, bytes) : nullptr;
+    if (!memory) memory = ::operator new(bytes);
+    auto* chunk = new (memory) Chunk{document_, document_->chunks, bytes};
     document_->chunks = chunk;
     char* start = reinterpret_cast<char*>(chunk) + kChunkHeader;
     chunkOffset = static_cast<std::uint32_t>(kChunkHeader);

@@ -1,6 +1,6 @@
 #include "gfx/BitmapMemory.h"
 
-#include "base/Clock.h"
+#include "base/KeptMemory.h"
 #include "gfx/Image.h"
 
 #include <sanitizer/asan_interface.h>  // the poisoning macros, which do nothing without AddressSanitizer
@@ -19,9 +19,6 @@ namespace {
 struct KeptPixels {
     void* data = nullptr;
     std::size_t capacity = 0;
-    bool mapped = false;  // pages of its own (capacity bytes), else from the allocator
-    double letGo = 0;     // when it was let go of (monotonic seconds)
-    std::size_t bytes() const { return capacity; }
 };
 
 // Fresh memory for `bytes` of pixels, zero when `cleared` (pages from the system are zero already).
@@ -38,101 +35,25 @@ KeptPixels allocatePixels(std::size_t bytes, bool cleared) {
         // on its report.
         ASAN_UNPOISON_MEMORY_REGION(data, bytes);
         pixels.data = data;
-        pixels.mapped = true;
     } else {
         pixels.data = cleared ? std::calloc(bytes, 1) : std::malloc(bytes);
     }
     return pixels;
 }
 
-void releasePixels(const KeptPixels& pixels) {
-    if (!pixels.data) return;
-    if (pixels.mapped)
-        ::munmap(pixels.data, pixels.capacity);
+// Pixel memory of kMappedFrom bytes and more has pages of its own; less is from the allocator.
+void releasePixels(void* data, std::size_t capacity) {
+    if (!data) return;
+    if (capacity >= BitmapMemory::kMappedFrom)
+        ::munmap(data, capacity);
     else
-        std::free(pixels.data);
+        std::free(data);
 }
 
-// Pixel memory let go of, the most recently let go last.
-class PixelKeeper {
-public:
-    // Memory of at least `bytes` and not much more (a bitmap a little smaller than one let go of takes its
-    // memory too); the closest fit.
-    KeptPixels take(std::size_t bytes) {
-        std::lock_guard lock(mutex_);
-        auto best = kept_.end();
-        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-            if (it->capacity < bytes || it->capacity > bytes + bytes / 2) continue;
-            if (best == kept_.end() || it->capacity <= best->capacity) best = it;
-        }
-        if (best == kept_.end()) return {};
-        KeptPixels found = *best;
-        bytes_ -= found.bytes();
-        kept_.erase(best);
-        return found;
-    }
-
-    void give(const KeptPixels& pixels) {
-        if (pixels.bytes() > BitmapMemory::kKeptBudget / 2) {
-            releasePixels(pixels);
-            return;
-        }
-        std::vector<KeptPixels> dropped;
-        double now = base::Clock::current().monotonic();
-        {
-            std::lock_guard lock(mutex_);
-            kept_.push_back(pixels);
-            kept_.back().letGo = now;
-            bytes_ += pixels.bytes();
-            std::size_t drop = 0;
-            while (bytes_ > BitmapMemory::kKeptBudget && drop < kept_.size()) {
-                bytes_ -= kept_[drop].bytes();
-                dropped.push_back(kept_[drop]);
-                ++drop;
-            }
-            kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
-        }
-        for (const auto& gone : dropped) releasePixels(gone);
-    }
-
-    std::size_t bytes() {
-        std::lock_guard lock(mutex_);
-        return bytes_;
-    }
-
-    void releaseLetGoBefore(double time) {
-        std::vector<KeptPixels> dropped;
-        {
-            std::lock_guard lock(mutex_);
-            std::size_t drop = 0;
-            while (drop < kept_.size() && kept_[drop].letGo < time) {
-                bytes_ -= kept_[drop].bytes();
-                dropped.push_back(kept_[drop]);
-                ++drop;
-            }
-            kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
-        }
-        for (const auto& gone : dropped) releasePixels(gone);
-    }
-
-    void releaseAll() {
-        std::vector<KeptPixels> all;
-        {
-            std::lock_guard lock(mutex_);
-            all.swap(kept_);
-            bytes_ = 0;
-        }
-        for (const auto& pixels : all) releasePixels(pixels);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<KeptPixels> kept_;
-    std::size_t bytes_ = 0;
-};
-
-PixelKeeper& pixelKeeper() {
-    static auto* keeper = new PixelKeeper();  // lives for the process: surfaces may be let go at exit
+base::KeptMemory& pixelKeeper() {
+    // Lives for the process: surfaces may be let go at exit.
+    static auto* keeper =
+        new base::KeptMemory(BitmapMemory::kKeptBudget, BitmapMemory::kKeptFor, releasePixels);
     return *keeper;
 }
 
@@ -143,7 +64,7 @@ std::atomic<std::size_t> liveBitmapBytes{0};
 void givePixelsBack(void* owner) {
     auto* pixels = static_cast<KeptPixels*>(owner);
     liveBitmapBytes.fetch_sub(pixels->capacity, std::memory_order_relaxed);
-    pixelKeeper().give(*pixels);
+    pixelKeeper().give(pixels->data, pixels->capacity);
     delete pixels;
 }
 
@@ -157,7 +78,8 @@ cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     if (stride <= 0) return nullptr;
     std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    KeptPixels pixels = pixelKeeper().take(bytes);
+    KeptPixels pixels;
+    pixels.data = pixelKeeper().take(bytes, pixels.capacity);
     if (pixels.data) {
         if (cleared) std::memset(pixels.data, 0, bytes);
     } else {
@@ -170,7 +92,7 @@ cairo_surface_t* BitmapMemory::createSurface(int width, int height, bool cleared
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &pixelOwnerKey, owner, givePixelsBack) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        releasePixels(pixels);
+        releasePixels(pixels.data, pixels.capacity);
         delete owner;
         return nullptr;
     }
@@ -187,7 +109,7 @@ std::size_t BitmapMemory::liveBytes() {
 }
 
 void BitmapMemory::releaseKeptUnused() {
-    pixelKeeper().releaseLetGoBefore(base::Clock::current().monotonic() - kKeptFor);
+    pixelKeeper().dropStale();
 }
 
 void BitmapMemory::releaseKept() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
@@ -672,12 +673,25 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& 
 std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& color, gfx::Size size,
                                                               bool punchOut) {
     size = topicWholePoints(size);
-    gfx::BitmapContext context(size, topicDiscScale());
+    double scale = topicDiscScale();
+    // A colour disc depends on nothing else, and topics of a type share its colour: the discs alive share one
+    // picture of each, instead of one each.
+    using Key = std::tuple<std::uint32_t, double, double, bool, double>;
+    static std::mutex mutex;
+    static std::map<Key, std::weak_ptr<gfx::Image>> drawn;
+    Key key{color.toPremultipliedARGB32(), size.width, size.height, punchOut, scale};
+    std::lock_guard lock(mutex);
+    if (auto found = drawn.find(key); found != drawn.end())
+        if (auto picture = found->second.lock()) return picture;
+    gfx::BitmapContext context(size, scale);
     if (!context.isValid()) return nullptr;
     context.setFillColor(color);
     context.fillEllipse({{0, 0}, size});
     if (punchOut) punchNotch(context, size.width, size.height);
-    return context.makeImage();
+    auto picture = context.makeImage();
+    std::erase_if(drawn, [](const auto& entry) { return entry.second.expired(); });
+    drawn[key] = picture;
+    return picture;
 }
 
 std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color& color,

@@ -743,5 +743,29 @@ TEST_F(TopicsDataTest, APhotoDiscShowsTheColourWhereTheCoverLetsItThrough) {
     EXPECT_NEAR(disc->pixelAt(1, 1).alpha, 0, 0.01);  // outside the disc
 }
 
+// Topics of a type share their colour: the colour discs alive share one picture of each colour, size and
+// notch, and a picture no disc holds is drawn anew.
+TEST_F(TopicsDataTest, ColourDiscsAliveShareOnePicturePerColour) {
+    TopicsDiscItem::setImageScale(1);
+    gfx::Color red(1, 0, 0), blue(0, 0, 1);
+    auto first = TopicsDiscItem::createColoredDisc(red, {40, 40}, true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(TopicsDiscItem::createColoredDisc(red, {40, 40}, true), first);
+    for (auto other : {TopicsDiscItem::createColoredDisc(blue, {40, 40}, true),
+                       TopicsDiscItem::createColoredDisc(red, {40, 40}, false),
+                       TopicsDiscItem::createColoredDisc(red, {30, 30}, true)}) {
+        ASSERT_TRUE(other);
+        EXPECT_NE(other, first);
+    }
+    EXPECT_NEAR(TopicsDiscItem::createColoredDisc(blue, {40, 40}, false)->pixelAt(20, 20).blue, 1, 0.01);
+    TopicsDiscItem::setImageScale(2);
+    auto sharper = TopicsDiscItem::createColoredDisc(red, {40, 40}, true);
+    EXPECT_EQ(sharper->pixelWidth(), 80);
+    TopicsDiscItem::setImageScale(1);
+    std::weak_ptr<gfx::Image> weak = first;
+    first.reset();
+    EXPECT_TRUE(weak.expired());  // the shared picture is held by the discs only
+}
+
 }  // namespace
 }  // namespace murvel
