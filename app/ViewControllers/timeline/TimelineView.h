@@ -179,6 +179,7 @@ private:
     void setupDataLayers(const TimelineDiscItemPtr& item);
     void setupPhotoDataLayer(const TimelineDiscItemPtr& item);
     void setupIconDataLayer(const TimelineDiscItemPtr& item);
+    static std::shared_ptr<gfx::Image> pictureFor(const TimelineDiscItem& disc, const views::Layer& layer);
     std::shared_ptr<TimelineLoadStatus> findLoadStatus(base::Date period, int level) const;
     void removeLoadStatuses(const TimelineLoadStatus& loaded);
     bool hasPendingStatus() const;
