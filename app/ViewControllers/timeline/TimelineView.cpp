@@ -734,6 +734,11 @@ void TimelineView::positionDataInView() {
     // discs) or their growing in or shrinking away changes a disc from frame to frame, its picture is shown
     // scaled, even on the first frame it shows in, and drawn exactly once it rests.
     const bool zooming = isAutoZooming_;
+    // Pictures of discs that come to show are drawn a few a frame: an answer's dozens at once held up its
+    // frame by a tenth of a second and more. A disc waiting for its picture shows nothing, while it is still
+    // small as it grows in, and the frame loop goes on until each has its own.
+    int pictures = PicturesPerFrame;
+    bool picturesOwed = false;
     auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc,
                      double opacity) {
         if (!layer) return;
@@ -747,7 +752,14 @@ void TimelineView::positionDataInView() {
             return;
         }
         if (layer->isHidden()) layer->setHidden(false);
-        if (!layer->contents() && !picturesReleased_) layer->setContents(pictureFor(disc, *layer));
+        if (!layer->contents() && !picturesReleased_) {
+            if (pictures > 0) {
+                --pictures;
+                layer->setContents(pictureFor(disc, *layer));
+            } else {
+                picturesOwed = true;
+            }
+        }
         layer->setDrivenFrameByFrame(zooming || !disc.animator.expired());
         if (layer->position() != centre) layer->setPosition(centre);
         // A disc that grows in or shrinks away keeps the size of its picture and is scaled: its bitmap is
@@ -769,6 +781,7 @@ void TimelineView::positionDataInView() {
         }
     };
     placeAll(discs_);
+    if (picturesOwed) isAnimating_ = true;
 }
 
 std::vector<double> TimelineView::sectionTops() const {

@@ -68,6 +68,8 @@ public:
     // discs grow in meanwhile): a crowd of discs has parted by then, and what is left is a creep back to the
     // anchors that would otherwise keep the frame loop busy for many seconds.
     static constexpr int SettleFrames = 60;
+    // Disc pictures drawn in one frame at most (each a few milliseconds).
+    static constexpr int PicturesPerFrame = 6;
     static const double DiscScale[4][4];
     static const double DiscOpacity[4][4];
 

@@ -596,12 +596,21 @@ TEST_F(TimelineViewTest, DiscsGetTheirPicturesWhenTheyFirstShow) {
     std::vector<TimelineDiscItemPtr> months;
     for (int month = 1; month <= 12; ++month) months.push_back(cluster(local(2015, month, 1), 1, 3));
     view->updateData(months, 1, local(2015, 1, 1));
-    frames(1);
     auto drawn = [](const TimelineDiscItemPtr& disc) { return disc->finalIconLayer->contents() != nullptr; };
+    auto count = [&] { return std::count_if(months.begin(), months.end(), drawn); };
+    // A few a frame, those on screen only.
+    frames(1);
+    EXPECT_LE(count(), TimelineView::PicturesPerFrame);
+    frames(10);
     EXPECT_TRUE(drawn(months[2]));    // March, in the middle
     EXPECT_FALSE(drawn(months[10]));  // November, two screens up
+    // Brought in by a scroll, after the discs have grown in and rest: the frame loop wakes to draw it.
+    for (const auto& s : std::vector(view->loadStatuses().begin(), view->loadStatuses().end()))
+        if (!s->loaded) view->updateData({}, s->level, s->period);
+    frames(120);
+    ASSERT_TRUE(view->displayLink()->isPaused());
     view->setPosition(local(2015, 11, 15), 1e-4, 0.5, false);
-    frames(1);
+    frames(3);
     EXPECT_TRUE(drawn(months[10]));
     EXPECT_EQ(months[10]->finalIconLayer->contents()->size(), months[2]->finalIconLayer->contents()->size());
 }
