@@ -1,4 +1,4 @@
-// window_bench [--rounds N] [--scale S] [--binary PATH]
+// window_bench [--rounds N] [--scale S] [--binary PATH] [--only timeline]
 //
 // Frame pacing in the application's real window: `murvel --window` at 390 x 844 points and scale 3 (S) in a
 // private X server (Xvfb), against the local backend with its sample archive, driven through XTEST. Figures
@@ -31,7 +31,8 @@
 //     host's account.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
-// --binary runs another build of the application (a copy kept from before a change), for A/B runs.
+// --binary runs another build of the application (a copy kept from before a change), for A/B runs; --only
+// timeline measures the Years jump and the timeline's pinches alone (a few seconds, for paired runs).
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,11 +214,13 @@ int fail(const char* what, xtest::WindowSession& session) {
 int main(int argc, char** argv) {
     int rounds = 5;
     int scale = 3;
+    bool timelineOnly = false;
     std::filesystem::path binary = MURVEL_APP_BINARY;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--binary")) binary = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--scale")) scale = std::clamp(std::atoi(argv[i + 1]), 1, 4);
+        if (!std::strcmp(argv[i], "--only")) timelineOnly = !std::strcmp(argv[i + 1], "timeline");
     }
     std::string pattern = (std::filesystem::temp_directory_path() / "murvel-window-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
@@ -270,80 +273,84 @@ int main(int argc, char** argv) {
             if (cards && !session->quiet(shown ? shown - 1 : 0, 180s))
                 return fail("the feed did not fall quiet", *session);
 
-            std::vector<double> latencies, slideLongest;
-            const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
-            for (int round = 0; round < rounds; ++round) {
-                session->tap(BurgerX, BurgerY);
-                if (!session->quiet())
-                    return fail("the window did not fall quiet after the burger", *session);
-                size_t up = session->lastUpLine();
-                const auto& lines = log.lines();
-                for (size_t i = up + 1; i < lines.size(); ++i) {
-                    if (lines[i].kind == "frame" && lines[i].area >= half) {
-                        latencies.push_back((lines[i].time - lines[up].time) * 1000);
-                        // The slide from there on: its longest wait for a frame.
-                        auto slide = framesBetween(log, i - 1, lines.size());
-                        double longest = 0;
-                        for (size_t f = 1; f < slide.size(); ++f)
-                            longest = std::max(longest, (slide[f]->time - slide[f - 1]->time) * 1000);
-                        slideLongest.push_back(longest);
-                        break;
+            if (!timelineOnly) {
+                std::vector<double> latencies, slideLongest;
+                const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
+                for (int round = 0; round < rounds; ++round) {
+                    session->tap(BurgerX, BurgerY);
+                    if (!session->quiet())
+                        return fail("the window did not fall quiet after the burger", *session);
+                    size_t up = session->lastUpLine();
+                    const auto& lines = log.lines();
+                    for (size_t i = up + 1; i < lines.size(); ++i) {
+                        if (lines[i].kind == "frame" && lines[i].area >= half) {
+                            latencies.push_back((lines[i].time - lines[up].time) * 1000);
+                            // The slide from there on: its longest wait for a frame.
+                            auto slide = framesBetween(log, i - 1, lines.size());
+                            double longest = 0;
+                            for (size_t f = 1; f < slide.size(); ++f)
+                                longest = std::max(longest, (slide[f]->time - slide[f - 1]->time) * 1000);
+                            slideLongest.push_back(longest);
+                            break;
+                        }
+                    }
+                    session->tap(Width - 30, Height / 2);
+                    if (!session->quiet())
+                        return fail("the window did not fall quiet after closing the menu", *session);
+                }
+
+                std::vector<double> intervals;
+                std::vector<std::pair<std::uint64_t, double>> longFrames;  // over 25 ms after the one before
+                size_t overAtStart = 0;  // of those over 33 ms, the ones among the first three of a drag
+                for (int round = 0; round < rounds; ++round) {
+                    bool up = round % 2 == 0;
+                    size_t before = log.lines().size();
+                    session->drag(FeedX, up ? 700 : 250, up ? 250 : 700, 2000ms, 120);
+                    if (!session->quiet(before))
+                        return fail("the window did not fall quiet after a drag", *session);
+                    size_t down = log.indexOfInput("down", log.inputs("down"));
+                    auto frames = framesBetween(log, down, session->lastUpLine());
+                    for (size_t i = 1; i < frames.size(); ++i) {
+                        intervals.push_back((frames[i]->time - frames[i - 1]->time) * 1000);
+                        if (i <= 3 && intervals.back() > 33) ++overAtStart;
+                        if (intervals.back() > 25)
+                            longFrames.emplace_back(frames[i]->frame, intervals.back());
                     }
                 }
-                session->tap(Width - 30, Height / 2);
-                if (!session->quiet())
-                    return fail("the window did not fall quiet after closing the menu", *session);
-            }
 
-            std::vector<double> intervals;
-            std::vector<std::pair<std::uint64_t, double>> longFrames;  // over 25 ms after the one before
-            size_t overAtStart = 0;  // of those over 33 ms, the ones among the first three of a drag
-            for (int round = 0; round < rounds; ++round) {
-                bool up = round % 2 == 0;
-                size_t before = log.lines().size();
-                session->drag(FeedX, up ? 700 : 250, up ? 250 : 700, 2000ms, 120);
-                if (!session->quiet(before))
-                    return fail("the window did not fall quiet after a drag", *session);
-                size_t down = log.indexOfInput("down", log.inputs("down"));
-                auto frames = framesBetween(log, down, session->lastUpLine());
-                for (size_t i = 1; i < frames.size(); ++i) {
-                    intervals.push_back((frames[i]->time - frames[i - 1]->time) * 1000);
-                    if (i <= 3 && intervals.back() > 33) ++overAtStart;
-                    if (intervals.back() > 25) longFrames.emplace_back(frames[i]->frame, intervals.back());
+                if (intervals.empty() || latencies.empty()) return fail("no frames were shown", *session);
+                size_t over = static_cast<size_t>(
+                    std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
+                // Of those over 33 ms, the ones where the host took several turns: it had the frame's work
+                // done in time and was waiting for the finger's next move (late from the X server, as on a
+                // loaded machine).
+                auto accounts = slowFrames(log.path());
+                size_t overWaiting = 0;
+                for (auto [frame, interval] : longFrames)
+                    if (interval > 33 && turnsOf(accounts, frame) > 1) ++overWaiting;
+                // An older build of the application keeps no account of its slow frames.
+                std::string waiting =
+                    accounts.empty() ? "" : ", " + std::to_string(overWaiting) + " waiting for a move";
+                std::printf(
+                    "drag: %zu frame intervals, median %.1f ms, p99 %.1f ms, largest %.1f ms, %zu over 33 ms "
+                    "(%zu of "
+                    "them among a drag's first three%s)\n",
+                    intervals.size(), median(intervals), percentile(intervals, 0.99),
+                    *std::max_element(intervals.begin(), intervals.end()), over, overAtStart,
+                    waiting.c_str());
+                for (auto [frame, interval] : longFrames) {
+                    auto it = accounts.find(frame);
+                    if (it != accounts.end()) std::printf("  %s\n", it->second.c_str());
                 }
+                std::printf("burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:",
+                            median(latencies), *std::max_element(latencies.begin(), latencies.end()),
+                            latencies.size());
+                for (double latency : latencies) std::printf(" %.0f", latency);
+                std::printf(")\n");
+                std::printf("the menu's slide, longest frame interval:");
+                for (double longest : slideLongest) std::printf(" %.0f", longest);
+                std::printf(" ms\n");
             }
-
-            if (intervals.empty() || latencies.empty()) return fail("no frames were shown", *session);
-            size_t over = static_cast<size_t>(
-                std::count_if(intervals.begin(), intervals.end(), [](double d) { return d > 33; }));
-            // Of those over 33 ms, the ones where the host took several turns: it had the frame's work done
-            // in time and was waiting for the finger's next move (late from the X server, as on a loaded
-            // machine).
-            auto accounts = slowFrames(log.path());
-            size_t overWaiting = 0;
-            for (auto [frame, interval] : longFrames)
-                if (interval > 33 && turnsOf(accounts, frame) > 1) ++overWaiting;
-            // An older build of the application keeps no account of its slow frames.
-            std::string waiting =
-                accounts.empty() ? "" : ", " + std::to_string(overWaiting) + " waiting for a move";
-            std::printf(
-                "drag: %zu frame intervals, median %.1f ms, p99 %.1f ms, largest %.1f ms, %zu over 33 ms "
-                "(%zu of "
-                "them among a drag's first three%s)\n",
-                intervals.size(), median(intervals), percentile(intervals, 0.99),
-                *std::max_element(intervals.begin(), intervals.end()), over, overAtStart, waiting.c_str());
-            for (auto [frame, interval] : longFrames) {
-                auto it = accounts.find(frame);
-                if (it != accounts.end()) std::printf("  %s\n", it->second.c_str());
-            }
-            std::printf(
-                "burger to first movement: median %.1f ms, largest %.1f ms (%zu clicks:", median(latencies),
-                *std::max_element(latencies.begin(), latencies.end()), latencies.size());
-            for (double latency : latencies) std::printf(" %.0f", latency);
-            std::printf(")\n");
-            std::printf("the menu's slide, longest frame interval:");
-            for (double longest : slideLongest) std::printf(" %.0f", longest);
-            std::printf(" ms\n");
 
             // Each view from its first frame to rest, then 10 s at rest.
             // The bottom bar's items, and links for the views it does not hold.
@@ -375,8 +382,10 @@ int main(int argc, char** argv) {
                 std::printf("\n");
                 return true;
             };
-            for (const View& view : {View{"timeline", 292}, View{"feed", 162}, View{"places", 227},
-                                     View{"topics", 97}, View{"people", 0}, View{"tags", 0}}) {
+            for (const View& view : timelineOnly ? std::vector<View>{}
+                                                 : std::vector<View>{View{"timeline", 292}, View{"feed", 162},
+                                                                     View{"places", 227}, View{"topics", 97},
+                                                                     View{"people", 0}, View{"tags", 0}}) {
                 size_t before = log.lines().size();
                 if (view.barX)
                     session->tap(view.barX, 782);
@@ -451,41 +460,43 @@ int main(int argc, char** argv) {
             if (!measure("timeline pinch out", before))
                 return fail("the timeline did not rest after a pinch", *session);
 
-            before = log.lines().size();
-            session->tap(227, 782);
-            if (!session->quiet(before, 180s)) return fail("the places did not open", *session);
-            lastFrameOnceStill(log, before, 1500ms);
-            keepPicture(*session, "places-before-zooms");
-            for (int round = 0; round < rounds; ++round) {
+            if (!timelineOnly) {
                 before = log.lines().size();
-                pinch(PinchX, MapY, round % 2 ? -1 : 1);
-                if (!measure("places zoom step", before))
-                    return fail("the places did not rest after a zoom step", *session);
-                keepPicture(*session, "places-zoom-step-" + std::to_string(round + 1));
-            }
-            for (int round = 0; round < 2; ++round) {
+                session->tap(227, 782);
+                if (!session->quiet(before, 180s)) return fail("the places did not open", *session);
+                lastFrameOnceStill(log, before, 1500ms);
+                keepPicture(*session, "places-before-zooms");
+                for (int round = 0; round < rounds; ++round) {
+                    before = log.lines().size();
+                    pinch(PinchX, MapY, round % 2 ? -1 : 1);
+                    if (!measure("places zoom step", before))
+                        return fail("the places did not rest after a zoom step", *session);
+                    keepPicture(*session, "places-zoom-step-" + std::to_string(round + 1));
+                }
+                for (int round = 0; round < 2; ++round) {
+                    before = log.lines().size();
+                    session->tap(PinchX, MapY);
+                    session->tap(PinchX, MapY);
+                    if (!measure("places double tap", before))
+                        return fail("the places did not rest after a double tap", *session);
+                    keepPicture(*session, "places-double-tap-" + std::to_string(round + 1));
+                }
+                // The tag editor of the records selected in the feed (select, a card, the bar's tag button),
+                // at rest; last, as nothing here closes it.
+                auto tapToRest = [&](int x, int y) {
+                    size_t from = log.lines().size();
+                    session->tap(x, y);
+                    if (!session->quiet(from, 180s)) return false;
+                    lastFrameOnceStill(log, from, 1500ms);
+                    return true;
+                };
+                if (!tapToRest(162, 782) || !tapToRest(364, 74) || !tapToRest(195, 420))
+                    return fail("the feed did not fall quiet on the way to the tag editor", *session);
+                keepPicture(*session, "feed-selected");
                 before = log.lines().size();
-                session->tap(PinchX, MapY);
-                session->tap(PinchX, MapY);
-                if (!measure("places double tap", before))
-                    return fail("the places did not rest after a double tap", *session);
-                keepPicture(*session, "places-double-tap-" + std::to_string(round + 1));
+                session->tap(244, 782);
+                if (!atRest("tag editor", before)) return fail("the tag editor did not fall quiet", *session);
             }
-            // The tag editor of the records selected in the feed (select, a card, the bar's tag button), at
-            // rest; last, as nothing here closes it.
-            auto tapToRest = [&](int x, int y) {
-                size_t from = log.lines().size();
-                session->tap(x, y);
-                if (!session->quiet(from, 180s)) return false;
-                lastFrameOnceStill(log, from, 1500ms);
-                return true;
-            };
-            if (!tapToRest(162, 782) || !tapToRest(364, 74) || !tapToRest(195, 420))
-                return fail("the feed did not fall quiet on the way to the tag editor", *session);
-            keepPicture(*session, "feed-selected");
-            before = log.lines().size();
-            session->tap(244, 782);
-            if (!atRest("tag editor", before)) return fail("the tag editor did not fall quiet", *session);
 
             auto zoomAccounts = slowFrames(log.path());
             for (const auto& [name, motion] : motions) {

@@ -383,7 +383,8 @@ void TimelineView::updateData(std::vector<TimelineDiscItemPtr> discs, int level,
     std::size_t to = findPositionInData(TimelineRulersLayer::positionFromDate(next));
     // Positions fall as time goes on: the period's discs lie between its next start and its own start.
     if (from > to) std::swap(from, to);
-    if (to > from) {
+    const bool removing = to > from;
+    if (removing) {
         auto removal = std::make_shared<TimelineRemoveDiscAnimator>(0.3);
         removal->startAnimation(now);
         for (std::size_t i = from; i < to; ++i) removal->addItem(discs_[i]);
@@ -393,19 +394,26 @@ void TimelineView::updateData(std::vector<TimelineDiscItemPtr> discs, int level,
     removeLoadStatuses(*status);
     refreshRulers(true);
 
-    auto addition = std::make_shared<TimelineAddDiscAnimator>(0.7);
-    addition->startAnimation(now);
-    for (const auto& disc : discs) {
-        if (!disc) continue;
-        disc->animator = addition;
-        disc->setPosition(disc->position() - LevelOffset[std::clamp(level, 0, 3)]);
-        prepareDiscItemForUse(*disc);
-        setupDataLayers(disc);
-        discs_.insert(discs_.begin() + static_cast<std::ptrdiff_t>(findPositionInData(disc->position())),
-                      disc);
-        addition->addItem(disc);
+    // An answer that neither brings discs nor takes any away (a period without records) moves nothing: the
+    // settling of the discs already shown goes on as it was, rather than for a second more.
+    const bool adding =
+        std::any_of(discs.begin(), discs.end(), [](const auto& disc) { return disc != nullptr; });
+    if (!adding && !removing) return;
+    if (adding) {
+        auto addition = std::make_shared<TimelineAddDiscAnimator>(0.7);
+        addition->startAnimation(now);
+        for (const auto& disc : discs) {
+            if (!disc) continue;
+            disc->animator = addition;
+            disc->setPosition(disc->position() - LevelOffset[std::clamp(level, 0, 3)]);
+            prepareDiscItemForUse(*disc);
+            setupDataLayers(disc);
+            discs_.insert(discs_.begin() + static_cast<std::ptrdiff_t>(findPositionInData(disc->position())),
+                          disc);
+            addition->addItem(disc);
+        }
+        swapAnimators_.push_back(addition);
     }
-    swapAnimators_.push_back(addition);
     framesSinceChange_ = 0;
     isAnimating_ = true;
     wake();
@@ -446,18 +454,28 @@ void TimelineView::setupDataLayers(const TimelineDiscItemPtr& item) {
     }
 }
 
+// A disc's layer gets its picture when it first shows (positionDataInView): an answer covers half a screen
+// beyond either edge, and drawing all of its discs at once held up the frame it came in by a tenth of a
+// second and more.
 void TimelineView::setupPhotoDataLayer(const TimelineDiscItemPtr& item) {
-    double side = 2 * item->wantedRadius();
-    item->finalPhotoLayer = TimelineDiscItem::finalizeLayer(item->finalizeDiscImageWithSize({side, side}));
+    item->finalPhotoLayer = TimelineDiscItem::finalizeLayer(nullptr);
     item->finalPhotoLayer->setOpacity(0);
     dataLayer_->addSublayer(item->finalPhotoLayer);
 }
 
 void TimelineView::setupIconDataLayer(const TimelineDiscItemPtr& item) {
-    double side = 2 * item->wantedRadius();
-    item->finalIconLayer = TimelineDiscItem::finalizeLayer(item->finalizeIconWithSize({side, side}));
+    item->finalIconLayer = TimelineDiscItem::finalizeLayer(nullptr);
     item->finalIconLayer->setOpacity(0);
     dataLayer_->addSublayer(item->finalIconLayer);
+}
+
+std::shared_ptr<gfx::Image> TimelineView::pictureFor(const TimelineDiscItem& disc,
+                                                     const views::Layer& layer) {
+    const double side = 2 * disc.wantedRadius();
+    // A photo disc shows its category's icon until its photo is at hand.
+    if (&layer == disc.finalPhotoLayer.get() && disc.photoImage)
+        return disc.finalizeDiscImageWithSize({side, side});
+    return disc.finalizeIconWithSize({side, side});
 }
 
 void TimelineView::updatePhotoForItem(const TimelineDiscItemPtr& item, std::shared_ptr<gfx::Image> photo) {
@@ -496,16 +514,14 @@ void TimelineView::restorePictures() {
     WithoutActions quiet;
     auto delegate = dataDelegate.lock();
     for (const auto& disc : discs_) {
-        double side = 2 * disc->wantedRadius();
         if (disc->finalIconLayer && !disc->finalIconLayer->contents())
-            disc->finalIconLayer->setContents(disc->finalizeIconWithSize({side, side}));
+            disc->finalIconLayer->setContents(pictureFor(*disc, *disc->finalIconLayer));
         if (!disc->finalPhotoLayer || disc->finalPhotoLayer->contents()) continue;
         if (!disc->photoImage && delegate) {
             disc->imageLoadRequestTime = 0;  // fetched again if the cache let it go
             disc->photoImage = delegate->requestPhotoForItem(*this, disc);
         }
-        disc->finalPhotoLayer->setContents(disc->photoImage ? disc->finalizeDiscImageWithSize({side, side})
-                                                            : disc->finalizeIconWithSize({side, side}));
+        disc->finalPhotoLayer->setContents(pictureFor(*disc, *disc->finalPhotoLayer));
     }
 }
 
@@ -718,6 +734,11 @@ void TimelineView::positionDataInView() {
     // discs) or their growing in or shrinking away changes a disc from frame to frame, its picture is shown
     // scaled, even on the first frame it shows in, and drawn exactly once it rests.
     const bool zooming = isAutoZooming_;
+    // Pictures of discs that come to show are drawn a few a frame: an answer's dozens at once held up its
+    // frame by a tenth of a second and more. A disc waiting for its picture shows nothing, while it is still
+    // small as it grows in, and the frame loop goes on until each has its own.
+    int pictures = PicturesPerFrame;
+    bool picturesOwed = false;
     auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc,
                      double opacity) {
         if (!layer) return;
@@ -731,6 +752,14 @@ void TimelineView::positionDataInView() {
             return;
         }
         if (layer->isHidden()) layer->setHidden(false);
+        if (!layer->contents() && !picturesReleased_) {
+            if (pictures > 0) {
+                --pictures;
+                layer->setContents(pictureFor(disc, *layer));
+            } else {
+                picturesOwed = true;
+            }
+        }
         layer->setDrivenFrameByFrame(zooming || !disc.animator.expired());
         if (layer->position() != centre) layer->setPosition(centre);
         // A disc that grows in or shrinks away keeps the size of its picture and is scaled: its bitmap is
@@ -752,6 +781,7 @@ void TimelineView::positionDataInView() {
         }
     };
     placeAll(discs_);
+    if (picturesOwed) isAnimating_ = true;
 }
 
 std::vector<double> TimelineView::sectionTops() const {

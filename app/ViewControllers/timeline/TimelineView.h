@@ -68,6 +68,8 @@ public:
     // discs grow in meanwhile): a crowd of discs has parted by then, and what is left is a creep back to the
     // anchors that would otherwise keep the frame loop busy for many seconds.
     static constexpr int SettleFrames = 60;
+    // Disc pictures drawn in one frame at most (each a few milliseconds).
+    static constexpr int PicturesPerFrame = 6;
     static const double DiscScale[4][4];
     static const double DiscOpacity[4][4];
 
@@ -179,6 +181,7 @@ private:
     void setupDataLayers(const TimelineDiscItemPtr& item);
     void setupPhotoDataLayer(const TimelineDiscItemPtr& item);
     void setupIconDataLayer(const TimelineDiscItemPtr& item);
+    static std::shared_ptr<gfx::Image> pictureFor(const TimelineDiscItem& disc, const views::Layer& layer);
     std::shared_ptr<TimelineLoadStatus> findLoadStatus(base::Date period, int level) const;
     void removeLoadStatuses(const TimelineLoadStatus& loaded);
     bool hasPendingStatus() const;

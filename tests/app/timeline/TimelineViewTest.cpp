@@ -179,9 +179,9 @@ TEST_F(TimelineViewTest, LoadsThePeriodsOfTheWindowOnceAndSwapsAnswers) {
     view->updateData({cluster(local(2015, 3, 1), 2)}, 2, local(2015, 3, 1));
     EXPECT_EQ(view->discs().size(), 2u);
 
-    // A second answer for the year replaces its discs: they shrink away.
+    // A second answer for the year replaces its discs: they shrink away (and none grow in).
     view->updateData({}, 1, year);
-    EXPECT_EQ(view->swapAnimators().size(), 2u);
+    EXPECT_EQ(view->swapAnimators().size(), 1u);
     frames(30);
     EXPECT_TRUE(view->discs().empty());
     for (const auto& s : view->loadStatuses()) EXPECT_TRUE(s->period != year || s->loaded);
@@ -457,9 +457,11 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
         for (int c = 0; c < 6; ++c)
             discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
     view->updateData(discs, 1, local(2015, 1, 1));
+    // The force model has its second from the answer, while the discs grow in for 0.7 s; the answers of
+    // the periods around it, with no records, come in later and do not start that second again.
+    frames(40);
     answerPending();
-    // The force model has its second from the answer, while the discs grow in for 0.7 s.
-    EXPECT_LE(framesToRest(), TimelineView::SettleFrames + 3);
+    EXPECT_LE(framesToRest(), TimelineView::SettleFrames - 40 + 3);
     // Pushed sideways by the crowd, each stays whole within its column.
     for (const auto& d : view->discs()) {
         const double half = d->radius() * d->scale();
@@ -587,6 +589,32 @@ TEST(TimelineScreen, DiscsFromAnAnswer) {
     EXPECT_TRUE(TimelineV2ViewController::discsFromAnswer(std::nullopt, 1).empty());
 }
 
+// An answer covers half a screen beyond either edge: only the discs that show get their pictures drawn,
+// and the others theirs when a scroll brings them in.
+TEST_F(TimelineViewTest, DiscsGetTheirPicturesWhenTheyFirstShow) {
+    view->setPosition(local(2015, 3, 15), 1e-4, 0.5, true);  // a month is about 260 points
+    std::vector<TimelineDiscItemPtr> months;
+    for (int month = 1; month <= 12; ++month) months.push_back(cluster(local(2015, month, 1), 1, 3));
+    view->updateData(months, 1, local(2015, 1, 1));
+    auto drawn = [](const TimelineDiscItemPtr& disc) { return disc->finalIconLayer->contents() != nullptr; };
+    auto count = [&] { return std::count_if(months.begin(), months.end(), drawn); };
+    // A few a frame, those on screen only.
+    frames(1);
+    EXPECT_LE(count(), TimelineView::PicturesPerFrame);
+    frames(10);
+    EXPECT_TRUE(drawn(months[2]));    // March, in the middle
+    EXPECT_FALSE(drawn(months[10]));  // November, two screens up
+    // Brought in by a scroll, after the discs have grown in and rest: the frame loop wakes to draw it.
+    for (const auto& s : std::vector(view->loadStatuses().begin(), view->loadStatuses().end()))
+        if (!s->loaded) view->updateData({}, s->level, s->period);
+    frames(120);
+    ASSERT_TRUE(view->displayLink()->isPaused());
+    view->setPosition(local(2015, 11, 15), 1e-4, 0.5, false);
+    frames(3);
+    EXPECT_TRUE(drawn(months[10]));
+    EXPECT_EQ(months[10]->finalIconLayer->contents()->size(), months[2]->finalIconLayer->contents()->size());
+}
+
 // A timeline not shown holds no pictures: its discs' drawings and decoded photos go, and are drawn again
 // before it shows; a photo no longer at hand is asked for again, the category's icon standing in until it
 // comes.
@@ -597,7 +625,7 @@ TEST_F(TimelineViewTest, ATimelineNotShownLetsItsPicturesGoAndDrawsThemAgain) {
     auto withPhoto = cluster(local(2015, 3, 1), 1, 40, "media");
     withPhoto->imageURL = "https://example.com/1";
     withPhoto->imageDigest = "d1";
-    auto plain = cluster(local(2015, 5, 1), 1);
+    auto plain = cluster(local(2015, 4, 1), 1);  // on screen, as the photo disc is
     view->updateData({withPhoto, plain}, 1, local(2015, 1, 1));
     frames(60);
     ASSERT_TRUE(withPhoto->finalPhotoLayer && withPhoto->finalPhotoLayer->contents());
