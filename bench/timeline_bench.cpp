@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -168,6 +169,9 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
     state.counters["stores"] = static_cast<double>(stats.storesDrawn);
     state.counters["Mpx"] = static_cast<double>(stats.damagedPixels) / 1e6;
     state.counters["hidden"] = static_cast<double>(stats.operationsHidden);
+    // The last frame as a picture, to compare the pixels of two builds.
+    if (const char* path = std::getenv("MURVEL_BENCH_FRAME_PNG"))
+        cairo_surface_write_to_png(cairo_get_target(target.cairo()), path);
 }
 BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
 
