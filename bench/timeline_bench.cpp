@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -162,12 +163,17 @@ void TimelinePinchFrame2000Discs(benchmark::State& state) {
     state.counters["view_ms"] = median(viewTimes) * 1e3;
     state.counters["render_ms"] = median(renderTimes) * 1e3;
     state.counters["discs"] = static_cast<double>(view->discs().size());
-    // What the last frame drew: operations placed, bitmaps made again, and millions of pixels repainted.
+    // What the last frame drew: operations placed, bitmaps made again, millions of pixels repainted, and
+    // millions of pixels of bitmaps and fills drawn where nothing opaque above covers them.
     const auto& stats = compositor.lastStats();
     state.counters["ops"] = static_cast<double>(stats.operations);
     state.counters["stores"] = static_cast<double>(stats.storesDrawn);
     state.counters["Mpx"] = static_cast<double>(stats.damagedPixels) / 1e6;
+    state.counters["placedMpx"] = static_cast<double>(stats.pixelsPlaced) / 1e6;
     state.counters["hidden"] = static_cast<double>(stats.operationsHidden);
+    // The last frame as a picture, to compare the pixels of two builds.
+    if (const char* path = std::getenv("MURVEL_BENCH_FRAME_PNG"))
+        cairo_surface_write_to_png(cairo_get_target(target.cairo()), path);
 }
 BENCHMARK(TimelinePinchFrame2000Discs)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -23,11 +23,15 @@ struct Compositor::Frame {
     };
     std::unordered_map<uint64_t, Entry> entries;
     int width = 0, height = 0;
-    compositing::KeptStores kept;
-    compositing::SpanCache spans;
-    // The memory of the last frame's drawing list, emptied: a list of hundreds of operations made anew each
-    // frame would fault in fresh pages every time.
-    compositing::List spare;
+    // What every frame hands on to the next, even one that repaints everything.
+    struct Carried {
+        compositing::KeptStores kept;
+        compositing::SpanCache spans;
+        // The memory of the last frame's drawing list and walk, emptied: lists of hundreds of entries made
+        // anew each frame would fault in fresh pages every time.
+        compositing::List spare;
+        compositing::LayerWalker::Scratch walk;
+    } carried;
 };
 
 Compositor::Compositor() = default;
@@ -36,11 +40,7 @@ Compositor::~Compositor() = default;
 void Compositor::invalidate() {
     // An empty frame matches no target: the next one repaints everything (the kept bitmaps stay known).
     auto empty = std::make_unique<Frame>();
-    if (previous_) {
-        empty->kept = std::move(previous_->kept);
-        empty->spans = std::move(previous_->spans);
-        empty->spare = std::move(previous_->spare);
-    }
+    if (previous_) empty->carried = std::move(previous_->carried);
     previous_ = std::move(empty);
 }
 
@@ -48,10 +48,11 @@ Compositor::KeptBytes Compositor::keptBytes() const {
     using namespace compositing;
     KeptBytes bytes;
     if (!previous_) return bytes;
-    for (const auto& [pointer, holder] : previous_->kept.holders) {
+    const KeptStores& kept = previous_->carried.kept;
+    for (const auto& [pointer, holder] : kept.holders) {
         auto layer = holder.layer.lock();
         if (!layer) continue;
-        (holder.seen == previous_->kept.frame ? bytes.shown : bytes.unshown) += KeptStores::bytesOf(*layer);
+        (holder.seen == kept.frame ? bytes.shown : bytes.unshown) += KeptStores::bytesOf(*layer);
     }
     return bytes;
 }
@@ -81,20 +82,15 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     cairo_t* targetCr = target.cairo();
     cairo_surface_t* surface = cairo_get_target(targetCr);
     int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-    KeptStores kept;
-    SpanCache rowSpans;
-    List list;
-    if (previous_) {
-        kept = std::move(previous_->kept);
-        rowSpans = std::move(previous_->spans);
-        list = std::move(previous_->spare);
-    }
+    Frame::Carried carried;
+    if (previous_) carried = std::move(previous_->carried);
+    List list = std::move(carried.spare);
     if (surface != target_ || !previous_ || previous_->width != width || previous_->height != height) {
         previous_.reset();
         target_ = surface;
     }
     Box full{0, 0, width, height};
-    LayerWalker walker(currentMediaTime(), target.scale(), stats_, true);
+    LayerWalker walker(currentMediaTime(), target.scale(), stats_, true, &carried.walk);
     Matrix m;
     cairo_matrix_init_scale(&m, target.scale(), target.scale());
     walker.walk(root, m, -1, full, LayerWalker::AsRoot, LayerWalker::NotMoving, list);
@@ -106,9 +102,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     auto frame = std::make_unique<Frame>();
     frame->width = width;
     frame->height = height;
-    frame->kept = std::move(kept);
-    frame->spans = std::move(rowSpans);
-    frame->kept.frameDrawn(root, walker.holders);
+    frame->carried = std::move(carried);
+    frame->carried.kept.frameDrawn(root, walker.holders);
     frame->entries.reserve(list.ops.size());
     // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
     // of their number when every cell changed).
@@ -189,7 +184,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     for (auto& r : rects) stats_.damagedPixels += int64_t(r.width) * r.height;
     auto keepSpare = [&] {
         list.clear();
-        previous_->spare = std::move(list);
+        previous_->carried.spare = std::move(list);
     };
     if (rects.empty()) {
         cairo_region_destroy(damage);
@@ -199,7 +194,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
     Box repainted;
     for (auto& r : rects) repainted = repainted.unite({r.x, r.y, r.x + r.width, r.y + r.height});
-    bool grounded = !list.hasBackdrop && hideCovered(list, full, repainted, previous_->spans, stats_);
+    bool grounded = !list.hasBackdrop && hideCovered(list, full, repainted, previous_->carried.spans, stats_);
     // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
     // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
     // sampling of transformed bitmaps) stay the same however the damage is cut up.

@@ -40,6 +40,7 @@ public:
         size_t bands = 0;             // parts drawn in parallel
         int64_t damagedPixels = 0;    // pixels repainted
         size_t operationsHidden = 0;  // operations left out, as opaque pixels drawn later cover them
+        int64_t pixelsPlaced = 0;  // pixels of bitmaps and fills of whole pixels drawn, what is covered not
     };
 
     Compositor();

@@ -87,8 +87,8 @@ void LayerWalker::sign(List& list) {
 
 void LayerWalker::flush() {
     if (pending_.empty()) return;
-    auto jobs = std::move(pending_);
-    pending_.clear();
+    std::vector<Pending> jobs;
+    jobs.swap(pending_);
     pendingPictures_.clear();
     std::vector<size_t> drawn;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -113,6 +113,9 @@ void LayerWalker::flush() {
         const_cast<Layer&>(*job.layer).clearNeedsDisplay();
         place(job.list->ops[job.index], *job.store, job.m, job.aligned, job.cull);
     }
+    // Nothing was added while these were made: the memory goes back for the next walk.
+    jobs.clear();
+    pending_.swap(jobs);
 }
 
 void LayerWalker::content(const Layer& layer, const LayerState& s, const Matrix& m, int clip, const Box& cull,

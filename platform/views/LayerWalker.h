@@ -16,11 +16,25 @@
 namespace views::compositing {
 
 class LayerWalker {
+    struct Pending;
+
 public:
+    // The memory of a walk's list of bitmaps to make, kept from one frame to the next by whoever draws them
+    // (a page of new cells makes hundreds: a list made anew each frame faults in fresh pages every time).
+    struct Scratch {
+        std::vector<Pending> pending;
+    };
+
     // `followsMotion`: the frames are drawn one after another (a compositor's), so bitmaps of layers that
-    // keep moving may be shown stretched until they rest; else every bitmap is exact.
-    LayerWalker(double now, double scale, Compositor::Stats& stats, bool followsMotion = false)
-        : now_(now), scale_(scale), stats_(stats), followsMotion_(followsMotion) {}
+    // keep moving may be shown stretched until they rest; else every bitmap is exact. `scratch`: memory
+    // kept between walks (none: the walk's own).
+    LayerWalker(double now, double scale, Compositor::Stats& stats, bool followsMotion = false,
+                Scratch* scratch = nullptr)
+        : pending_(scratch ? scratch->pending : own_.pending),
+          now_(now),
+          scale_(scale),
+          stats_(stats),
+          followsMotion_(followsMotion) {}
 
     // The layers given a bitmap (or shown with theirs) in this walk.
     std::vector<const Layer*> holders;
@@ -73,7 +87,8 @@ private:
         size_t sameAs = kNone;              // a job of this frame that draws the same picture
         Placement placement;
     };
-    std::vector<Pending> pending_;
+    Scratch own_;
+    std::vector<Pending>& pending_;
     std::unordered_map<PictureKey, size_t, PictureKeyHash> pendingPictures_;
 
     double now_;

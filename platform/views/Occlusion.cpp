@@ -88,6 +88,33 @@ public:
             }
         }
     }
+    // Calls `run(first, last)` for each stretch of cells of [c0, c1) in cell row `r` that are not covered,
+    // left to right; stretches parted by fewer than `gap` covered cells are one.
+    template <class Run>
+    void openRuns(int r, int c0, int c1, int gap, Run&& run) const {
+        const uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        // The first cell of [c, c1) that is open (`wanted` true) or covered, else c1.
+        auto next = [&](int c, bool wanted) {
+            while (c < c1) {
+                int w = c >> 6;
+                uint64_t bits = (wanted ? ~row[w] : row[w]) & mask(w, c, c1);
+                if (bits) return w * 64 + std::countr_zero(bits);
+                c = (w + 1) * 64;
+            }
+            return c1;
+        };
+        int start = next(c0, true);
+        while (start < c1) {
+            int end = next(start, false);
+            int after = next(end, true);
+            while (after < c1 && after - end < gap) {
+                end = next(after, false);
+                after = next(end, true);
+            }
+            run(start, end - 1);
+            start = after;
+        }
+    }
     // Whether the first `columns` cells of rows [r0, r1) are all covered.
     bool all(int r0, int r1, int columns) const {
         for (int r = r0; r < r1; ++r)
@@ -159,6 +186,8 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
     // Rows of cells whose boxes are joined into one when that draws no more than this many pixels more:
     // each box costs about as much as that many pixels.
     constexpr int64_t kJoinedWaste = 384;
+    // Covered cells a row's box is parted at: as many as the pixels of that waste in a row of cells.
+    constexpr int kSkippedCells = static_cast<int>(kJoinedWaste / (K * K));
     CoveredCells covered(full.x1, full.y1);
     const int columns = (full.x1 + K - 1) / K, cellRows = (full.y1 + K - 1) / K;
     // The cells [c0, c1) within [x0, x1) (a cell cut by the target's edge counts as whole).
@@ -200,6 +229,7 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
         bool inParts = rows || filled;
 
         size_t firstBox = list.visible.size();
+        size_t previousRuns = 0;  // boxes of the last cell row drawn in parts
         Box shown;
         bool cut = false;
         for (int r = b.y0 / K; r * K < b.y1; ++r) {
@@ -212,30 +242,57 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
                 x0 = std::max(x0, window.inkFrom + tx), x1 = std::min(x1, window.inkTo + tx);
                 if (x0 >= x1) continue;  // blank
             }
-            int first = 0, last = 0;
-            if (!covered.open(r, x0 / K, (x1 + K - 1) / K, first, last)) {
-                cut = true;
+            int c0 = x0 / K, c1 = (x1 + K - 1) / K;
+            if (!inParts) {
+                int first = 0, last = 0;
+                if (!covered.open(r, c0, c1, first, last)) {
+                    cut = true;
+                    continue;
+                }
+                Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
+                cut = cut || part.x0 != x0 || part.x1 != x1;
+                shown = shown.unite(part);
                 continue;
             }
-            Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
-            cut = cut || part.x0 != x0 || part.x1 != x1;
-            shown = shown.unite(part);
-            if (!inParts) continue;
-            Box* previous = list.visible.size() > firstBox ? &list.visible.back() : nullptr;
-            if (previous && previous->y1 == part.y0 &&
-                previous->unite(part).area() - previous->area() - part.area() <= kJoinedWaste) {
-                *previous = previous->unite(part);
-            } else {
+            // Drawn in the stretches that show: a covered stretch wide enough to cost more than a box of
+            // its own is left out.
+            size_t rowFrom = list.visible.size();
+            covered.openRuns(r, c0, c1, kSkippedCells, [&](int first, int last) {
+                Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
+                cut = cut || part.x0 != x0 || part.x1 != x1;
+                shown = shown.unite(part);
                 list.visible.push_back(part);
+            });
+            size_t runs = list.visible.size() - rowFrom;
+            cut = cut || runs != 1;
+            // The row's boxes join those of the row above, one to one, when there are as many, each joined
+            // box draws few pixels more and they stay apart (overlapping, they would draw pixels twice).
+            bool join = runs > 0 && runs == previousRuns && rowFrom - firstBox >= runs;
+            for (size_t i = 0; join && i < runs; ++i) {
+                const Box &above = list.visible[rowFrom - runs + i], &part = list.visible[rowFrom + i];
+                Box joined = above.unite(part);
+                join = above.y1 == part.y0 && joined.area() - above.area() - part.area() <= kJoinedWaste &&
+                       (i + 1 == runs || joined.x1 <= std::min(list.visible[rowFrom - runs + i + 1].x0,
+                                                               list.visible[rowFrom + i + 1].x0));
             }
+            previousRuns = runs;
+            if (!join) continue;
+            for (size_t i = 0; i < runs; ++i) {
+                Box& above = list.visible[rowFrom - runs + i];
+                above = above.unite(list.visible[rowFrom + i]);
+            }
+            list.visible.resize(rowFrom);
         }
         if (shown.empty()) {
             ++stats.operationsHidden;
         } else if (inParts && cut) {
             op.visibleFrom = static_cast<int>(firstBox);
             op.visibleCount = static_cast<int>(list.visible.size() - firstBox);
+            for (size_t v = firstBox; v < list.visible.size(); ++v)
+                stats.pixelsPlaced += list.visible[v].area();
         } else {
             list.visible.resize(firstBox);
+            if (inParts) stats.pixelsPlaced += shown.area();
         }
         op.box = shown;
         std::optional<Box> exact =

@@ -606,6 +606,47 @@ TEST_F(CompositorTest, WhatOpaquePixelsCoverIsLeftOutWithoutChangingThePicture) 
     Transaction::commit();
 }
 
+TEST_F(CompositorTest, ABitmapCoveredInItsMiddleIsDrawnOnlyBesideIt) {
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    auto root = View::create({0, 0, 120, 90});
+    auto plain = [](gfx::Color color, gfx::Size size, bool round = false) {
+        gfx::BitmapContext bitmap(size, 2, true);
+        bitmap.setFillColor(color);
+        if (round) {
+            bitmap.fillEllipse({{0, 0}, size});
+        } else {
+            bitmap.fillRect({{0, 0}, size});
+        }
+        return bitmap.makeImage();
+    };
+    // A translucent band (drawn twice anywhere, it would come out darker) under an opaque block and an
+    // opaque oval over the middle of its rows: those rows show on both sides of them (a sliver left of the
+    // block), others across.
+    auto band = Layer::create();
+    band->setContents(plain(gfx::Color(0.9, 0.2, 0.1, 0.5), {110, 50}));
+    band->setFrame({5, 20, 110, 50});
+    auto block = Layer::create();
+    block->setContents(plain(gfx::Color(0.1, 0.3, 0.9, 1), {60, 12}));
+    block->setFrame({8, 14, 60, 12});
+    auto oval = Layer::create();
+    oval->setContents(plain(gfx::Color(0.2, 0.8, 0.3, 1), {80, 24}, true));
+    oval->setFrame({20, 36, 80, 24});
+    root->layer()->addSublayer(band);
+    root->layer()->addSublayer(block);
+    root->layer()->addSublayer(oval);
+    // The bitmaps' pixels are measured once they have shown for a few frames.
+    for (int i = 0; i < 4; ++i) {
+        compositor.invalidate();
+        frame(*root);
+    }
+    EXPECT_TRUE(samePixels(*target.makeImage(), *fresh(*root)));
+    // Everything but most of the 120 x 12 pixels of the band under the block (and more under the oval).
+    int64_t everything = 220 * 100 + 120 * 24 + 160 * 48;
+    EXPECT_LT(compositor.lastStats().pixelsPlaced, everything - 100 * 8);
+    Transaction::commit();
+}
+
 TEST_F(CompositorTest, ParallelBandsAreDeterministic) {
     auto root = demoScene();
     for (int i = 0; i < 30; ++i) {
