@@ -203,7 +203,13 @@ void LayerWalker::storeOp(const Layer& layer, const LayerState& s, const Matrix&
                           bool moving, double alpha, List& out) {
     bool aligned = std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && nearly(m.xx, m.yy);
     double scale = aligned ? m.xx : linearScale(m);
-    double fx = aligned ? m.x0 - std::floor(m.x0) : 0, fy = aligned ? m.y0 - std::floor(m.y0) : 0;
+    // The fraction of a pixel the layer stands off the pixel grid; a hair below a whole pixel (an offset of
+    // thirds at scale 3, say) is on it, not a whole pixel less a fraction: its bitmap is not drawn again.
+    auto fraction = [](double v) {
+        double f = v - std::floor(v);
+        return f > 1 - 1e-6 ? 0.0 : f;
+    };
+    double fx = aligned ? fraction(m.x0) : 0, fy = aligned ? fraction(m.y0) : 0;
     auto store = std::static_pointer_cast<Store>(layer.backingStore);
     bool same = store && layer.cachesContent() && store->contentVersion == layer.contentVersion() &&
                 store->size == s.bounds.size && store->background == s.backgroundColor &&

@@ -36,6 +36,8 @@ constexpr std::size_t kTileBytes = std::size_t(96) << 20;
 // Tiles drawn at once on the workers.
 constexpr std::size_t kTileWorkers = 2;
 constexpr double kFlightDuration = 0.35;
+// One frame of the display.
+constexpr double kFlightStep = 1.0 / 60;
 
 double wrapUnit(double x) {
     x = std::fmod(x, 1.0);
@@ -120,6 +122,14 @@ private:
     std::vector<std::thread> threads_;
     bool stopped_ = false;
 };
+
+// The point nearest `p` on the screen's pixels. Names and markers stand there, so that the bitmaps they are
+// shown from match the pixels wherever the map moves them and are not drawn again for each new fraction.
+gfx::Point onPixels(gfx::Point p) {
+    double scale = Screen::main().scale();
+    if (!(scale > 0)) return p;
+    return {std::round(p.x * scale) / scale, std::round(p.y * scale) / scale};
+}
 
 double easeInOut(double t) {
     return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
@@ -568,10 +578,12 @@ void MapView::zoomBy(double factor, gfx::Point anchor, bool animated) {
 
 void MapView::animateCamera(gfx::Point centreUnit, double worldWidth) {
     willMove(true);
-    // Fly the short way round.
+    // Fly the short way round. The flight counts from a frame ago and takes its first step now, so that the
+    // frame of the gesture or call that asks for it already shows it moving.
     double dx = centreUnit.x - centre_.x;
     dx -= std::round(dx);
-    flight_ = Flight{centre_, {centre_.x + dx, centreUnit.y}, worldWidth_, worldWidth, currentMediaTime()};
+    double now = currentMediaTime();
+    flight_ = Flight{centre_, {centre_.x + dx, centreUnit.y}, worldWidth_, worldWidth, now - kFlightStep};
     if (flightLink_) flightLink_->invalidate();
     std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
     flightLink_ = DisplayLink::create([weak](DisplayLink& link) {
@@ -580,20 +592,25 @@ void MapView::animateCamera(gfx::Point centreUnit, double worldWidth) {
             link.invalidate();
             return;
         }
-        const Flight& f = *map->flight_;
-        double t = std::clamp((link.timestamp() - f.start) / kFlightDuration, 0.0, 1.0);
-        double e = easeInOut(t);
-        double width = std::exp(std::log(f.fromWidth) + (std::log(f.toWidth) - std::log(f.fromWidth)) * e);
-        map->setCamera({f.fromCentre.x + (f.toCentre.x - f.fromCentre.x) * e,
-                        f.fromCentre.y + (f.toCentre.y - f.fromCentre.y) * e},
-                       width);
-        if (t >= 1) {
-            map->flight_.reset();
-            link.invalidate();
-            map->regionChanged(true);
-        }
+        map->flyTo(link.timestamp());
     });
     flightLink_->start();
+    flyTo(now);
+}
+
+void MapView::flyTo(double time) {
+    if (!flight_) return;
+    const Flight f = *flight_;
+    double t = std::clamp((time - f.start) / kFlightDuration, 0.0, 1.0);
+    double e = easeInOut(t);
+    double width = std::exp(std::log(f.fromWidth) + (std::log(f.toWidth) - std::log(f.fromWidth)) * e);
+    setCamera({f.fromCentre.x + (f.toCentre.x - f.fromCentre.x) * e,
+               f.fromCentre.y + (f.toCentre.y - f.fromCentre.y) * e},
+              width);
+    if (t < 1) return;
+    flight_.reset();
+    if (flightLink_) flightLink_->invalidate();
+    regionChanged(true);
 }
 
 void MapView::willMove(bool animated) {
@@ -742,7 +759,10 @@ void MapView::setUserLocation(std::optional<MapCoordinate> location) {
 void MapView::placeView(MapAnnotationView& view) {
     if (!view.annotation()) return;
     gfx::Point p = convertCoordinate(view.annotation()->coordinate());
-    view.setCenter({p.x + view.centerOffset().x, p.y + view.centerOffset().y});
+    gfx::Size half{view.bounds().width() / 2, view.bounds().height() / 2};
+    gfx::Point origin =
+        onPixels({p.x + view.centerOffset().x - half.width, p.y + view.centerOffset().y - half.height});
+    view.setCenter({origin.x + half.width, origin.y + half.height});
 }
 
 void MapView::placeAnnotationViews() {
@@ -1033,7 +1053,7 @@ void MapView::updateMapLayers() {
     if (moving_ && names == labelsPlaced_ && worldWidth_ != labelsWidth_) {
         for (auto* label : shownLabels_) {
             gfx::Point p = pointForUnit(label->unit);
-            label->setPosition({p.x - label->anchor.x, p.y - label->anchor.y});
+            label->setPosition(onPixels({p.x - label->anchor.x, p.y - label->anchor.y}));
         }
     } else {
         placeLabels(names);
@@ -1099,7 +1119,7 @@ void MapView::placeLabels(bool showsLabels) {
             }
             layer->use = layerUse_;
             layer->setHidden(false);
-            layer->setPosition(frame.origin);
+            layer->setPosition(onPixels(frame.origin));
             shown.push_back(layer.get());
         };
         auto onScreen = [&](gfx::Point unit) { return pointForUnit(unit); };

@@ -259,6 +259,8 @@ private:
     double minimumWorldWidth() const;
     std::pair<gfx::Point, double> cameraForRegion(const MapRegion& region) const;
     void animateCamera(gfx::Point centreUnit, double worldWidth);
+    // The camera where the flight stands at `time`; the flight ends there when its time is up.
+    void flyTo(double time);
     void regionChanged(bool animated);
     void willMove(bool animated);
     std::shared_ptr<MapAnnotationView> makeView(const std::shared_ptr<MapAnnotation>& annotation);

@@ -21,6 +21,7 @@
 #include "base/DispatchQueue.h"
 #include "base/RunLoop.h"
 #include "base/Timer.h"
+#include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
 #include "gfx/ImageEffects.h"
 #include "net/SocketWatcher.h"
@@ -850,6 +851,9 @@ bool WindowHost::processEvents() {
         quiet_ = false;
     } else if (!quiet_) {
         quiet_ = true;
+        // Bitmap memory kept for the next frames to reuse has none to serve while nothing draws: let go of
+        // now, not by the first frame after the rest (unmapping it there made that frame late).
+        gfx::BitmapMemory::releaseKept();
         logLine("idle %llu\n", static_cast<unsigned long long>(frames_));
     }
     return true;

@@ -14,6 +14,7 @@
 #include "gfx/Image.h"
 #include "gfx/ImageBudget.h"
 #include "views/Compositor.h"
+#include "views/ImageView.h"
 #include "views/MapView.h"
 #include "views/Screen.h"
 #include "views/Window.h"
@@ -603,6 +604,65 @@ TEST_F(MapViewTest, AMapAtRestPostsNoWork) {
             map->layoutIfNeeded();
             EXPECT_EQ(base::DispatchQueue::discardPendingForTesting(), 0u);
         }
+    }
+}
+
+// A zoom shows its first step in the frame of the gesture that asks for it (a double tap too, whose flight
+// takes its first step at once), and that frame draws no name and no marker again: they stand on whole
+// device pixels, so the bitmaps they are shown from still match wherever the zoom moves them.
+TEST_F(MapViewTest, AZoomMovesInItsFirstFrameWithoutDrawingNamesOrMarkersAgain) {
+    Screen::main().setScale(kPhoneScale);
+    delegate->make = [](MapView&,
+                        const std::shared_ptr<MapAnnotation>& a) -> std::shared_ptr<MapAnnotationView> {
+        auto marker = std::make_shared<MapAnnotationView>(a, "disc");
+        marker->setBounds({0, 0, 33, 33});
+        auto disc = gfx::BitmapContext({33, 33}, kPhoneScale, true);
+        disc.setFillColor(gfx::Color(0.2, 0.4, 0.8));
+        disc.fillEllipse({0, 0, 33, 33});
+        marker->addSubview(std::make_shared<ImageView>(disc.makeImage()));
+        return marker;
+    };
+    TestDriver driver(window);
+    struct Case {
+        const char* name;
+        std::function<void()> start, end;
+    };
+    TouchSet fingers{std::make_shared<Touch>(), std::make_shared<Touch>()};
+    for (const Case& c : {Case{"a pinch",
+                               [&] {
+                                   fingers[0]->locationInWindow = {165, 450};
+                                   fingers[1]->locationInWindow = {225, 450};
+                                   driver.touchesDown(fingers);
+                                   driver.touchesMove(fingers, {{161.7, 450}, {228.3, 450}});
+                               },
+                               [&] { driver.touchesUp(fingers); }},
+                          Case{"a double tap",
+                               [&] {
+                                   driver.tap({140.3, 300.6});
+                                   stepFrames(2);
+                                   driver.tap({140.3, 300.6});
+                               },
+                               [&] { stepFrames(40); }}}) {
+        SCOPED_TRACE(c.name);
+        map->setRegion({{50.03, 10.01}, {12.3, 12.3}}, false);
+        map->removeAnnotations(map->annotations());
+        map->addAnnotations({std::make_shared<MapPointAnnotation>(MapCoordinate{48.13, 11.57}),
+                             std::make_shared<MapPointAnnotation>(MapCoordinate{50.11, 8.68}),
+                             std::make_shared<MapPointAnnotation>(MapCoordinate{52.52, 13.4})});
+        runUntilIdle();
+        ASSERT_GT(map->shownLabelCount(), 3u);
+        Compositor compositor;
+        gfx::BitmapContext target({390, 844}, kPhoneScale, true);
+        compositor.renderFrame(*window->layer(), target);
+        compositor.renderFrame(*window->layer(), target);
+        double width = map->worldWidth();
+        c.start();
+        EXPECT_GT(map->worldWidth(), width);
+        compositor.renderFrame(*window->layer(), target);
+        EXPECT_GT(compositor.lastStats().damagedPixels, 0);
+        EXPECT_EQ(compositor.lastStats().storesDrawn, 0u);
+        c.end();
+        runUntilIdle();
     }
 }
 

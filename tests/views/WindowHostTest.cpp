@@ -22,6 +22,8 @@
 #include "ViewsFixture.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
+#include "gfx/BitmapMemory.h"
+#include "gfx/Context.h"
 #include "views/Application.h"
 #include "views/BasicAnimation.h"
 #include "views/PanGestureRecognizer.h"
@@ -413,10 +415,15 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->addTarget([&](GestureRecognizer&) { ++taps; });
     box->addGestureRecognizer(tap);
+    // Bitmap memory let go of is kept for the next frames, and let go of when the host falls quiet: unmapping
+    // it in the first frame after a rest made that frame late.
+    { gfx::BitmapContext scratch({200, 200}, 1, true); }
+    ASSERT_GT(gfx::BitmapMemory::keptBytes(), 0u);
     host->start();
     stepFrames(3);
     ASSERT_EQ(host->framesPresented(), 1u);
     ASSERT_TRUE(host->isAsleep());
+    EXPECT_EQ(gfx::BitmapMemory::keptBytes(), 0u);
     struct Case {
         const char* name;
         std::function<void()> change;

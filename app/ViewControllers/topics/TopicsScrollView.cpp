@@ -113,6 +113,7 @@ void TopicsScrollView::startPhysicsEngine() {
 void TopicsScrollView::stopPhysicsEngine() {
     if (!physicsEngineRunning_) return;
     physicsEngineRunning_ = false;
+    setDiscsDriven(false);
     if (displayLink_) displayLink_->setPaused(true);
     if (auto d = topicsDelegate.lock()) d->topicsScrollViewPhysicsEngineChangedState(*this, false);
 }
@@ -203,12 +204,20 @@ std::size_t TopicsScrollView::activeCount() const {
 void TopicsScrollView::displayLinkTick() {
     if (!physicsEngineRunning_) return;
     std::size_t active = activeCount();
-    if (!applyPhysicsOnData(topics_, 0, active)) stopPhysicsEngine();
+    if (applyPhysicsOnData(topics_, 0, active))
+        setDiscsDriven(true);
+    else
+        stopPhysicsEngine();
     updateSizeWithDistanceToCenterAndScale(1, topics_, 0, active);
     for (std::size_t i = 0; i < active; ++i)
         if (auto& view = topics_[i]->topicBubbleView) view->setCenter({topics_[i]->x, topics_[i]->y});
     ++idleTimeTicks_;
     ++gTopicsFrameCounter;
+}
+
+void TopicsScrollView::setDiscsDriven(bool driven) {
+    for (const auto& item : topics_)
+        if (item->topicBubbleView) item->topicBubbleView->layer()->setDrivenFrameByFrame(driven);
 }
 
 // ---- magnification ----

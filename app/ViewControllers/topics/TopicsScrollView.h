@@ -118,6 +118,9 @@ private:
     void topUpTopicsFrom(std::size_t begin, bool resetContentArea);
     void addDiscView(const TopicsDiscItemPtr& item);
     void applyLimitVisibility();
+    // Marks the disc views as moved and scaled by the simulation frame by frame (shown from the pictures they
+    // have while it runs, drawn exactly once it stops), or no longer.
+    void setDiscsDriven(bool driven);
     std::size_t limitedCount(std::size_t count) const;
     double current(const char* key) const;
 

@@ -2,6 +2,7 @@
 // towards the visible centre, the badge pulse, merging lists by uuid and the visible-topics limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ViewControllers/timeline/TimelinePhysics.h"
@@ -9,6 +10,7 @@
 #include "support/ManualClockFixture.h"
 #include "views/AnimationEngine.h"
 #include "views/DisplayLink.h"
+#include "views/Layer.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
 
@@ -149,10 +151,19 @@ TEST_F(TopicsLayoutTest, ASettledLayoutRunsAtLeast180FramesAndStopsOnce) {
 TEST_F(TopicsLayoutTest, ManyTopicsSettleApartWithinTheLimit) {
     canvas->setNewTopics(list(37));
     int frames = 0;
+    // While it runs, the discs it moves and scales each frame are shown from the pictures they have (not
+    // drawn again at each new size); once it rests they are drawn exactly.
+    auto driven = [&] {
+        return std::count_if(canvas->topics().begin(), canvas->topics().end(), [](const auto& item) {
+            return item->topicBubbleView->layer()->isDrivenFrameByFrame();
+        });
+    };
     while (canvas->physicsEngineRunning() && frames < 3000) {
         views::TestDriver::stepFrames(1);
         ++frames;
+        if (canvas->physicsEngineRunning()) ASSERT_EQ(driven(), 37) << frames;
     }
+    EXPECT_EQ(driven(), 0);
     // At rest soon after the 180 frames every start runs for, and the display link with it.
     EXPECT_LE(frames, 200);
     EXPECT_TRUE(canvas->displayLink()->isPaused());
