@@ -161,7 +161,9 @@ TEST_F(TopicsLayoutTest, ManyTopicsSettleApartWithinTheLimit) {
     while (canvas->physicsEngineRunning() && frames < 3000) {
         views::TestDriver::stepFrames(1);
         ++frames;
-        if (canvas->physicsEngineRunning()) ASSERT_EQ(driven(), 37) << frames;
+        if (canvas->physicsEngineRunning()) {
+            ASSERT_EQ(driven(), 37) << frames;
+        }
     }
     EXPECT_EQ(driven(), 0);
     // At rest soon after the 180 frames every start runs for, and the display link with it.
