@@ -17,6 +17,10 @@ struct DeepScene {
 };
 
 inline constexpr DeepScene DeepScenes[] = {
+    {"PeopleView/PeoplePopupViewController", "feed > the \"Contacts\" card",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PeopleViewPeoplePopupViewController"},
+    {"PeopleView/PeopleViewController", "feed > the \"Contacts\" card",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/PeopleViewPeoplePopupViewController"},
     {"PeopleView/MergeContactViewController",
      "feed > the \"Contacts\" card > \"Select\" > two persons > \"Merge\"",
      "Ways/ScenesByTheirControls.AreReachedFromTheStart/PeopleViewMergeContactViewController"},

@@ -249,6 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Logging out first: the starts after it, in the same process, begin signed in again.
         Way{"OnboardingV3/LoginOrCreateAccountViewController",
             {sideMenu("Account"), button("Log out"), button("Log out") /* the question's answer */}},
+        // The people popup over its grid of persons.
+        Way{"PeopleView/PeoplePopupViewController",
+            {bottomBar("feed"), theContactsCard},
+            nullptr,
+            {"PeopleView/PeopleViewController"}},
         Way{"PeopleView/MergeContactViewController",
             {bottomBar("feed"), theContactsCard, button("Select"), twoPersons, button("Merge")}},
         Way{"TagsView/TagViewController", {bottomBar("feed"), theTagsStrip}},
