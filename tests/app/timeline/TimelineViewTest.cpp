@@ -82,6 +82,16 @@ protected:
         return disc;
     }
     void frames(int n) { views::TestDriver::stepFrames(n); }
+    // Six categories a month of 2015 at the years level: at a zoom of 3e-5 the columns are crowded.
+    std::vector<TimelineDiscItemPtr> crowdOf2015() {
+        std::vector<TimelineDiscItemPtr> discs;
+        const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
+        for (int month = 1; month <= 12; ++month)
+            for (int c = 0; c < 6; ++c)
+                discs.push_back(
+                    cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+        return discs;
+    }
 
     std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
     std::shared_ptr<TimelineView> view = TimelineView::create({0, 0, 390, 844});
@@ -455,11 +465,7 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     };
     // Six categories a month of one year at the years level: the columns are crowded.
     view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
-    std::vector<TimelineDiscItemPtr> discs;
-    const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
-    for (int month = 1; month <= 12; ++month)
-        for (int c = 0; c < 6; ++c)
-            discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+    std::vector<TimelineDiscItemPtr> discs = crowdOf2015();
     view->updateData(discs, 1, local(2015, 1, 1));
     // The force model has its second from the answer, while the discs grow in for 0.7 s; the answers of
     // the periods around it, with no records, come in later and do not start that second again.
@@ -498,11 +504,7 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
 // from its exact picture, drawn as the window draws, only when something asked for a frame.
 TEST_F(TimelineViewTest, ACrowdAtRestIsShownExactly) {
     view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
-    std::vector<TimelineDiscItemPtr> discs;
-    const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
-    for (int month = 1; month <= 12; ++month)
-        for (int c = 0; c < 6; ++c)
-            discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+    std::vector<TimelineDiscItemPtr> discs = crowdOf2015();
     views::Compositor compositor;
     gfx::BitmapContext target({390, 844}, views::Screen::main().scale(), true);
     compositor.renderFrame(*window->layer(), target);
