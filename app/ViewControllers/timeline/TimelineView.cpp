@@ -692,8 +692,10 @@ void TimelineView::positionDataInView() {
     // for a second more after they have grown.
     const bool changing = isScrolling_ || isAutoZooming_ || isPinching_ || headerAnimator_;
     framesSinceChange_ = changing ? 0 : framesSinceChange_ + 1;
-    bool moving = physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position) &&
-                  framesSinceChange_ < SettleFrames;
+    // Once the settling is over the discs stay where they are: the frame that stops the loop moves none, and
+    // shows each exactly (see place below).
+    bool moving = framesSinceChange_ < SettleFrames &&
+                  physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position);
     isAnimating_ = moving || headerAnimator_ != nullptr || !swapAnimators_.empty();
     const double now = linkTime();
     const int current = dataLevelForZoomFactor(scale_);
@@ -734,6 +736,7 @@ void TimelineView::positionDataInView() {
     // discs) or their growing in or shrinking away changes a disc from frame to frame, its picture is shown
     // scaled, even on the first frame it shows in, and drawn exactly once it rests.
     const bool zooming = isAutoZooming_;
+    const bool settling = moving && !isScrolling_ && !isPinching_;
     // Pictures of discs that come to show are drawn a few a frame: an answer's dozens at once held up its
     // frame by a tenth of a second and more. A disc waiting for its picture shows nothing, while it is still
     // small as it grows in, and the frame loop goes on until each has its own.
@@ -760,8 +763,13 @@ void TimelineView::positionDataInView() {
                 picturesOwed = true;
             }
         }
-        layer->setDrivenFrameByFrame(zooming || !disc.animator.expired());
-        if (layer->position() != centre) layer->setPosition(centre);
+        // A disc the force model alone moved in this frame (no scroll, no pinch) counts as driven too, and
+        // stops being so in the first frame it stands still: that frame is drawn, and shows it from its exact
+        // picture (one moved in the frame before is otherwise shown from the picture it had while it moved
+        // until something else changes on screen, seconds later or never).
+        const bool moved = layer->position() != centre;
+        layer->setDrivenFrameByFrame(zooming || !disc.animator.expired() || (moved && settling));
+        if (moved) layer->setPosition(centre);
         // A disc that grows in or shrinks away keeps the size of its picture and is scaled: its bitmap is
         // then shown stretched while it changes, not made again at every size it passes through.
         const double wanted = disc.wantedRadius() > 0 ? disc.wantedRadius() : disc.radius();

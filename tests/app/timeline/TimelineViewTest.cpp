@@ -82,6 +82,16 @@ protected:
         return disc;
     }
     void frames(int n) { views::TestDriver::stepFrames(n); }
+    // Six categories a month of 2015 at the years level: at a zoom of 3e-5 the columns are crowded.
+    std::vector<TimelineDiscItemPtr> crowdOf2015() {
+        std::vector<TimelineDiscItemPtr> discs;
+        const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
+        for (int month = 1; month <= 12; ++month)
+            for (int c = 0; c < 6; ++c)
+                discs.push_back(
+                    cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+        return discs;
+    }
 
     std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
     std::shared_ptr<TimelineView> view = TimelineView::create({0, 0, 390, 844});
@@ -418,15 +428,19 @@ TEST_F(TimelineViewTest, DiscsGrowingInAreNotDrawnAgainEveryFrame) {
     compositor.renderFrame(*window->layer(), target);
     view->updateData(discs, 2, month);
     std::size_t drawn = 0, drawnGrowing = 0;
+    // Frames drawn as the window does: when something asked for one.
+    auto shown = views::Layer::redrawCounter();
     for (int i = 0; i < 200 && !view->displayLink()->isPaused(); ++i) {
         frames(1);
+        if (views::Layer::redrawCounter() == shown) continue;
+        shown = views::Layer::redrawCounter();
         compositor.renderFrame(*window->layer(), target);
         drawn += compositor.lastStats().storesDrawn;
         if (discs.front()->animator.lock()) drawnGrowing += compositor.lastStats().storesDrawn;
     }
     ASSERT_TRUE(view->displayLink()->isPaused());
-    compositor.renderFrame(*window->layer(), target);
-    drawn += compositor.lastStats().storesDrawn;
+    // The last frame asked for is exact: nothing is left to draw once the loop rests.
+    EXPECT_EQ(views::Layer::redrawCounter(), shown);
     EXPECT_LE(drawnGrowing, 1u) << "the rulers alone, without the answered period's load marks";
     EXPECT_LE(drawn, discs.size());
     gfx::BitmapContext reference({390, 844}, views::Screen::main().scale(), true);
@@ -451,11 +465,7 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     };
     // Six categories a month of one year at the years level: the columns are crowded.
     view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
-    std::vector<TimelineDiscItemPtr> discs;
-    const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
-    for (int month = 1; month <= 12; ++month)
-        for (int c = 0; c < 6; ++c)
-            discs.push_back(cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+    std::vector<TimelineDiscItemPtr> discs = crowdOf2015();
     view->updateData(discs, 1, local(2015, 1, 1));
     // The force model has its second from the answer, while the discs grow in for 0.7 s; the answers of
     // the periods around it, with no records, come in later and do not start that second again.
@@ -488,6 +498,32 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     ASSERT_TRUE(std::any_of(view->loadStatuses().begin(), view->loadStatuses().end(),
                             [](const auto& s) { return !s->loaded; }));
     EXPECT_LE(framesToRest(), TimelineView::SettleFrames + 3);
+}
+
+// A crowd still parting when its second of settling ends: the frame that stops the loop shows every disc
+// from its exact picture, drawn as the window draws, only when something asked for a frame.
+TEST_F(TimelineViewTest, ACrowdAtRestIsShownExactly) {
+    view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
+    std::vector<TimelineDiscItemPtr> discs = crowdOf2015();
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, views::Screen::main().scale(), true);
+    compositor.renderFrame(*window->layer(), target);
+    view->updateData(discs, 1, local(2015, 1, 1));
+    for (const auto& s : std::vector(view->loadStatuses().begin(), view->loadStatuses().end()))
+        if (!s->loaded) view->updateData({}, s->level, s->period);
+    auto shown = views::Layer::redrawCounter();
+    for (int i = 0; i < 200 && !view->displayLink()->isPaused(); ++i) {
+        frames(1);
+        if (views::Layer::redrawCounter() == shown) continue;
+        shown = views::Layer::redrawCounter();
+        compositor.renderFrame(*window->layer(), target);
+    }
+    ASSERT_TRUE(view->displayLink()->isPaused());
+    EXPECT_EQ(views::Layer::redrawCounter(), shown);
+    gfx::BitmapContext reference({390, 844}, views::Screen::main().scale(), true);
+    views::Compositor::draw(*window->layer(), reference);
+    auto compared = gfx::ImageComparison::compare(*target.makeImage(), *reference.makeImage(), 0);
+    EXPECT_EQ(compared.differingFraction, 0) << compared.description();
 }
 
 TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
