@@ -166,14 +166,14 @@ const std::vector<Allowed> pendingMends = {};
 // onboarding's pages of a first start. The scenes it does not reliably get to in that time (several touches
 // deeper, the side menu's other screens, logging out) are in the table of deep scenes (app/DeepScenes.h),
 // each reached by a navigation test; a scene reached by neither fails in the Release build. Under
-// AddressSanitizer the same minute goes less far (the PIN lock and its last attempt are left some runs):
-// the scenes it leaves are printed. A touch that changes nothing and is not allowed above (which of them the
-// walk meets depends on how far it got in its time) and a line logged on the way fail wherever they are met,
-// and so does, in the Release build, a step that does not end within its limit (walk::Limits::stepSeconds of
-// processor time, twice as long on the clock). Under AddressSanitizer such a step is printed: its allocator
-// (this toolchain's) takes no care of a fork, and a copy forked while another thread of the application was
-// inside it has been seen to wait for ever on a lock of it that thread held, which says nothing of the
-// application.
+// AddressSanitizer the same minute goes less far (how far depends on the machine's load: a loaded run has
+// left the account deletion's last steps and the tags popup): the scenes it leaves are printed. A touch that
+// changes nothing and is not allowed above (which of them the walk meets depends on how far it got in its
+// time) and a line logged on the way fail wherever they are met, and so does, in the Release build, a step
+// that does not end within its limit (walk::Limits::stepSeconds of processor time, twice as long on the
+// clock). Under AddressSanitizer such a step is printed: its allocator (this toolchain's) takes no care of a
+// fork, and a copy forked while another thread of the application was inside it has been seen to wait for
+// ever on a lock of it that thread held, which says nothing of the application.
 constexpr bool RequireEveryScene = !UnderAddressSanitizer;
 constexpr bool RequireEveryStepToEnd = !UnderAddressSanitizer;
 constexpr bool RequireEveryTouchToChange = true;
