@@ -2,9 +2,11 @@
 // answers and their swaps, hit tests and band taps, pinches through touches, and the screen's arguments,
 // positioning, sub-menu and drill-downs.
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "ViewControllers/timeline/TimelineV2ViewController.h"
@@ -82,6 +84,28 @@ protected:
         return disc;
     }
     void frames(int n) { views::TestDriver::stepFrames(n); }
+    // Steps frames until the display link rests, composing into `target` as the window does: only when
+    // something asked for a frame. `onFrame` sees each composed frame.
+    void composeUntilRest(views::Compositor& compositor, gfx::BitmapContext& target,
+                          const std::function<void(const views::Compositor&)>& onFrame = {}) {
+        shownCounter = views::Layer::redrawCounter();
+        for (int i = 0; i < 200 && !view->displayLink()->isPaused(); ++i) {
+            frames(1);
+            if (views::Layer::redrawCounter() == shownCounter) continue;
+            shownCounter = views::Layer::redrawCounter();
+            compositor.renderFrame(*window->layer(), target);
+            if (onFrame) onFrame(compositor);
+        }
+    }
+    // At rest the last frame composed is exact: nothing is left to draw, and it matches a fresh drawing.
+    void expectExactAtRest(gfx::BitmapContext& target) {
+        ASSERT_TRUE(view->displayLink()->isPaused());
+        EXPECT_EQ(views::Layer::redrawCounter(), shownCounter);
+        gfx::BitmapContext reference({390, 844}, views::Screen::main().scale(), true);
+        views::Compositor::draw(*window->layer(), reference);
+        auto compared = gfx::ImageComparison::compare(*target.makeImage(), *reference.makeImage(), 0);
+        EXPECT_EQ(compared.differingFraction, 0) << compared.description();
+    }
     // Six categories a month of 2015 at the years level: at a zoom of 3e-5 the columns are crowded.
     std::vector<TimelineDiscItemPtr> crowdOf2015() {
         std::vector<TimelineDiscItemPtr> discs;
@@ -96,6 +120,7 @@ protected:
     std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
     std::shared_ptr<TimelineView> view = TimelineView::create({0, 0, 390, 844});
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::uint64_t shownCounter = 0;
 };
 
 TEST(TimelineViewLevels, ThresholdsBelongToTheLowerLevel) {
@@ -428,25 +453,13 @@ TEST_F(TimelineViewTest, DiscsGrowingInAreNotDrawnAgainEveryFrame) {
     compositor.renderFrame(*window->layer(), target);
     view->updateData(discs, 2, month);
     std::size_t drawn = 0, drawnGrowing = 0;
-    // Frames drawn as the window does: when something asked for one.
-    auto shown = views::Layer::redrawCounter();
-    for (int i = 0; i < 200 && !view->displayLink()->isPaused(); ++i) {
-        frames(1);
-        if (views::Layer::redrawCounter() == shown) continue;
-        shown = views::Layer::redrawCounter();
-        compositor.renderFrame(*window->layer(), target);
-        drawn += compositor.lastStats().storesDrawn;
-        if (discs.front()->animator.lock()) drawnGrowing += compositor.lastStats().storesDrawn;
-    }
-    ASSERT_TRUE(view->displayLink()->isPaused());
-    // The last frame asked for is exact: nothing is left to draw once the loop rests.
-    EXPECT_EQ(views::Layer::redrawCounter(), shown);
+    composeUntilRest(compositor, target, [&](const views::Compositor& c) {
+        drawn += c.lastStats().storesDrawn;
+        if (discs.front()->animator.lock()) drawnGrowing += c.lastStats().storesDrawn;
+    });
+    expectExactAtRest(target);
     EXPECT_LE(drawnGrowing, 1u) << "the rulers alone, without the answered period's load marks";
     EXPECT_LE(drawn, discs.size());
-    gfx::BitmapContext reference({390, 844}, views::Screen::main().scale(), true);
-    views::Compositor::draw(*window->layer(), reference);
-    auto compared = gfx::ImageComparison::compare(*target.makeImage(), *reference.makeImage(), 0);
-    EXPECT_EQ(compared.differingFraction, 0) << compared.description();
 }
 
 TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRests) {
@@ -511,19 +524,8 @@ TEST_F(TimelineViewTest, ACrowdAtRestIsShownExactly) {
     view->updateData(discs, 1, local(2015, 1, 1));
     for (const auto& s : std::vector(view->loadStatuses().begin(), view->loadStatuses().end()))
         if (!s->loaded) view->updateData({}, s->level, s->period);
-    auto shown = views::Layer::redrawCounter();
-    for (int i = 0; i < 200 && !view->displayLink()->isPaused(); ++i) {
-        frames(1);
-        if (views::Layer::redrawCounter() == shown) continue;
-        shown = views::Layer::redrawCounter();
-        compositor.renderFrame(*window->layer(), target);
-    }
-    ASSERT_TRUE(view->displayLink()->isPaused());
-    EXPECT_EQ(views::Layer::redrawCounter(), shown);
-    gfx::BitmapContext reference({390, 844}, views::Screen::main().scale(), true);
-    views::Compositor::draw(*window->layer(), reference);
-    auto compared = gfx::ImageComparison::compare(*target.makeImage(), *reference.makeImage(), 0);
-    EXPECT_EQ(compared.differingFraction, 0) << compared.description();
+    composeUntilRest(compositor, target);
+    expectExactAtRest(target);
 }
 
 TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
