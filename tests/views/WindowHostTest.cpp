@@ -453,7 +453,14 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
         advance(1);
         EXPECT_TRUE(host->isAsleep());
     }
-    // An animation that starts later wakes it before it starts.
+    // An animation that starts later wakes it as it starts; a hidden view's movement ending before that shows
+    // nothing, and the host sleeps through both events' approach rather than come round every frame.
+    double start = currentMediaTime();
+    auto hidden = View::create({10, 100, 50, 50});
+    hidden->setBackgroundColor(gfx::Color(0, 0, 1));
+    hidden->setHidden(true);
+    window->addSubview(hidden);
+    View::animate(4, [&] { hidden->setCenter({hidden->center().x, hidden->center().y - 90}); });
     auto later = BasicAnimation::withKeyPath("opacity");
     later->fromValue = 1.0;
     later->toValue = 0.5;
@@ -464,7 +471,12 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
     advance(1);
     ASSERT_TRUE(host->isAsleep());
     auto frames = host->framesPresented();
-    advance(4.5);
+    for (double t : {2.5, 3.99, 4.01, 4.9}) {
+        advance(t - (currentMediaTime() - start));
+        EXPECT_TRUE(host->isAsleep()) << t;
+        EXPECT_EQ(host->framesPresented(), frames) << t;
+    }
+    advance(0.5);
     EXPECT_GT(host->framesPresented(), frames);
     EXPECT_FALSE(host->isAsleep());
 }
