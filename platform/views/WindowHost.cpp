@@ -83,10 +83,21 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Whether one of the layer's animations may change its opacity (a group's, or one of the opacity itself).
+bool fades(const Layer& layer) {
+    for (const auto& key : layer.animationKeys()) {
+        auto animation = layer.animationForKey(key);
+        if (animation && (animation->keyPath.empty() || animation->keyPath == "opacity")) return true;
+    }
+    return false;
+}
+
 // True while an animation changes what the layer tree shows (or begins to by the next frame).
 bool animating(const Layer& layer, double now) {
     // What is hidden shows nothing, however it moves.
     if (layer.isHidden()) return false;
+    // Nor what is wholly transparent, unless an animation of its opacity shows it.
+    if (layer.opacity() <= 0.001 && !fades(layer)) return false;
     if (layer.hasAnimationsInProgress(now, now + frameInterval)) return true;
     for (auto& sub : layer.sublayers()) {
         if (animating(*sub, now)) return true;

@@ -453,14 +453,22 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
         advance(1);
         EXPECT_TRUE(host->isAsleep());
     }
-    // An animation that starts later wakes it as it starts; a hidden view's movement ending before that shows
-    // nothing, and the host sleeps through both events' approach rather than come round every frame.
+    // An animation that starts later wakes it as it starts; hidden or transparent views' movements ending
+    // before that show nothing, and the host sleeps through these events' approach rather than come round
+    // every frame.
     double start = currentMediaTime();
-    auto hidden = View::create({10, 100, 50, 50});
-    hidden->setBackgroundColor(gfx::Color(0, 0, 1));
-    hidden->setHidden(true);
-    window->addSubview(hidden);
-    View::animate(4, [&] { hidden->setCenter({hidden->center().x, hidden->center().y - 90}); });
+    std::vector<std::shared_ptr<View>> unseen;
+    for (bool transparent : {false, true}) {
+        auto view = View::create({10, 100, 50, 50});
+        view->setBackgroundColor(gfx::Color(0, 0, 1));
+        if (transparent)
+            view->setAlpha(0);
+        else
+            view->setHidden(true);
+        window->addSubview(view);
+        View::animate(4, [&] { view->setCenter({view->center().x, view->center().y - 90}); });
+        unseen.push_back(view);
+    }
     auto later = BasicAnimation::withKeyPath("opacity");
     later->fromValue = 1.0;
     later->toValue = 0.5;
