@@ -351,6 +351,14 @@ bool Layer::hasRunningAnimations(double now) const {
     });
 }
 
+bool Layer::hasAnimationsInProgress(double now, double until) const {
+    return std::any_of(animations_.begin(), animations_.end(), [&](const Entry& e) {
+        const auto& a = *e.animation;
+        return !e.stopped && a.elapsed(animationTime(a, until)) >= 0 &&
+               a.elapsed(animationTime(a, now)) < a.activeDuration() - 1e-6;
+    });
+}
+
 bool Layer::blocksInteraction(double now) const {
     return std::any_of(animations_.begin(), animations_.end(), [&](const Entry& e) {
         return !e.stopped && !e.animation->allowsUserInteraction &&

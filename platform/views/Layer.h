@@ -179,6 +179,8 @@ public:
     void removeAllAnimations();
     // True while an added animation has not yet ended (repeating ones for ever).
     bool hasRunningAnimations(double now) const;
+    // The same, leaving out those that do not begin by `until` (what they show holds until they begin).
+    bool hasAnimationsInProgress(double now, double until) const;
     // True when a running animation asks that touches wait for its end.
     bool blocksInteraction(double now) const;
 

@@ -83,11 +83,22 @@ double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// True while an animation changes what the layer tree shows.
+// Whether one of the layer's animations may change its opacity (a group's, or one of the opacity itself).
+bool fades(const Layer& layer) {
+    for (const auto& key : layer.animationKeys()) {
+        auto animation = layer.animationForKey(key);
+        if (animation && (animation->keyPath.empty() || animation->keyPath == "opacity")) return true;
+    }
+    return false;
+}
+
+// True while an animation changes what the layer tree shows (or begins to by the next frame).
 bool animating(const Layer& layer, double now) {
     // What is hidden shows nothing, however it moves.
     if (layer.isHidden()) return false;
-    if (layer.hasRunningAnimations(now)) return true;
+    // Nor what is wholly transparent, unless an animation of its opacity shows it.
+    if (layer.opacity() <= 0.001 && !fades(layer)) return false;
+    if (layer.hasAnimationsInProgress(now, now + frameInterval)) return true;
     for (auto& sub : layer.sublayers()) {
         if (animating(*sub, now)) return true;
     }
@@ -427,12 +438,13 @@ struct WindowHost::Desktop {
                 d.wake();
             }));
         }
-        // A frame past the moment it stops counting as far ahead.
+        // Quiet: a frame past the moment the next animation event stops counting as far ahead. Waiting on a
+        // near one (nothing on screen moving meanwhile): that event itself.
         double next = AnimationEngine::shared().nextEventTime();
         if (std::isfinite(next)) {
-            alarm = base::Timer::scheduledTimer(
-                std::max(frameInterval, next - quietHorizon + frameInterval - currentMediaTime()), false,
-                [this] { wake(); });
+            double at = host.quiet_ ? next - quietHorizon + frameInterval : next;
+            alarm = base::Timer::scheduledTimer(std::max(frameInterval, at - currentMediaTime()), false,
+                                                [this] { wake(); });
         }
     }
 
@@ -440,6 +452,9 @@ struct WindowHost::Desktop {
     void wake() {
         if (!asleep) return;
         asleep = false;
+        // The first turn after a sleep walks the window whatever woke it (an animation starting changes no
+        // layer).
+        host.waiting_ = false;
         cancelWakeOnChange();
         if (connectionWatch) net::SocketWatcher::shared().unwatch(std::exchange(connectionWatch, 0));
         if (alarm) alarm->invalidate();
@@ -786,10 +801,12 @@ bool WindowHost::isAsleep() const {
 
 bool WindowHost::atRest() const {
     const Desktop& d = *desktop_;
-    return quiet_ && !closed_ && !d.handledInput && !d.mouseTouch && d.wheel == WheelGesture::None &&
-           !d.exposed && Layer::redrawCounter() == shownRedraws_ &&
-           layoutRequestCounter() == seenLayoutRequests_ &&
-           AnimationEngine::shared().nextEventTime() >= currentMediaTime() + quietHorizon;
+    if (!(quiet_ || waiting_) || closed_ || d.handledInput || d.mouseTouch || d.wheel != WheelGesture::None ||
+        d.exposed || Layer::redrawCounter() != shownRedraws_ || layoutRequestCounter() != seenLayoutRequests_)
+        return false;
+    double next = AnimationEngine::shared().nextEventTime();
+    double now = currentMediaTime();
+    return quiet_ ? next >= now + quietHorizon : next > now;
 }
 
 void WindowHost::close() {
@@ -837,13 +854,15 @@ bool WindowHost::processEvents() {
     window_->layoutIfNeeded();
     // Quiet: nothing handled, no finger down, nothing new shown, and no animation event due soon (an
     // animation that repeats for good, a spinner, keeps its end far ahead; it counts only while it draws).
-    bool busy = desktop_->handledInput || desktop_->mouseTouch || desktop_->wheel != WheelGesture::None ||
-                AnimationEngine::shared().nextEventTime() < now + quietHorizon;
-    if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || animating(*window_->layer(), now)) {
-        auto shown = frames_;
-        presentFrame();
-        if (frames_ != shown) busy = true;
-    }
+    bool handled = desktop_->handledInput || desktop_->mouseTouch || desktop_->wheel != WheelGesture::None;
+    bool due = AnimationEngine::shared().nextEventTime() < now + quietHorizon;
+    bool moving = animating(*window_->layer(), now);
+    auto shown = frames_;
+    if (frames_ == 0 || Layer::redrawCounter() != shownRedraws_ || moving) presentFrame();
+    bool busy = handled || due || frames_ != shown;
+    // Nothing shown moves and only an animation event is near (an end or a start, of what is hidden or out of
+    // the window maybe): the host sleeps until it rather than come round every frame for it.
+    waiting_ = !handled && !moving && frames_ == shown && due;
     desktop_->fingerMoving = desktop_->moved && desktop_->mouseTouch;
     desktop_->moved = false;
     desktop_->endTurn();

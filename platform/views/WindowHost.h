@@ -14,13 +14,14 @@
 // queue that handles the waiting desktop events and shows a new frame when anything on screen changed. At
 // rest (nothing to draw, no finger down, no animation event within 2 s) it sleeps: the ticks stop until the
 // desktop sends an event, a layer or layout changes (views::wakeOnNextChange), the next animation event comes
-// near, or SIGINT or SIGTERM asks it to close; then it takes a turn at once and ticks again. While the mouse
-// finger moves, a frame whose move has not come by its tick waits for it (looking again every millisecond,
-// until the next tick) and is shown as it arrives; the ticks then start again from that frame. A 60 Hz
-// device's moves, arriving now just before a tick and now just after, would otherwise leave one frame with
-// nothing new and put two moves in the next. A finger whose moves come further apart leaves frames without a
-// move anyway, and holds none back. Closing the desktop window runs `onClose` (by default it stops the main
-// run loop).
+// near, or SIGINT or SIGTERM asks it to close; then it takes a turn at once and ticks again. With an
+// animation event near but nothing on screen moving (a hidden view's movement ending, an animation yet to
+// start), it sleeps the same way until that event. While the mouse finger moves, a frame whose move has not
+// come by its tick waits for it (looking again every millisecond, until the next tick) and is shown as it
+// arrives; the ticks then start again from that frame. A 60 Hz device's moves, arriving now just before a
+// tick and now just after, would otherwise leave one frame with nothing new and put two moves in the next. A
+// finger whose moves come further apart leaves frames without a move anyway, and holds none back. Closing the
+// desktop window runs `onClose` (by default it stops the main run loop).
 //
 // Built only where SDL2 is available (MURVEL_WINDOW_HOST is then defined). Headless tests use SDL's
 // "dummy" or "offscreen" video driver (Options::videoDriver).
@@ -111,7 +112,8 @@ public:
 private:
     struct Desktop;
     void close();
-    // Nothing handled, changed, asked for or due soon since the window fell quiet.
+    // Nothing handled, changed, asked for or due soon since the window fell quiet (or, waiting on a near
+    // animation event, nothing handled, changed or asked for and the event still ahead).
     bool atRest() const;
 
     std::shared_ptr<Window> window_;
@@ -126,6 +128,9 @@ private:
     bool closed_ = false;
     std::FILE* frameLog_ = nullptr;
     bool quiet_ = false;
+    // Not quiet only for an animation event due soon, with nothing on screen moving: the host sleeps until
+    // it.
+    bool waiting_ = false;
 };
 
 }  // namespace views

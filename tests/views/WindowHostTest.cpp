@@ -453,7 +453,22 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
         advance(1);
         EXPECT_TRUE(host->isAsleep());
     }
-    // An animation that starts later wakes it before it starts.
+    // An animation that starts later wakes it as it starts; hidden or transparent views' movements ending
+    // before that show nothing, and the host sleeps through these events' approach rather than come round
+    // every frame.
+    double start = currentMediaTime();
+    std::vector<std::shared_ptr<View>> unseen;
+    for (bool transparent : {false, true}) {
+        auto view = View::create({10, 100, 50, 50});
+        view->setBackgroundColor(gfx::Color(0, 0, 1));
+        if (transparent)
+            view->setAlpha(0);
+        else
+            view->setHidden(true);
+        window->addSubview(view);
+        View::animate(4, [&] { view->setCenter({view->center().x, view->center().y - 90}); });
+        unseen.push_back(view);
+    }
     auto later = BasicAnimation::withKeyPath("opacity");
     later->fromValue = 1.0;
     later->toValue = 0.5;
@@ -464,7 +479,12 @@ TEST_F(WindowHostTest, AtRestTheHostSleepsUntilSomethingChanges) {
     advance(1);
     ASSERT_TRUE(host->isAsleep());
     auto frames = host->framesPresented();
-    advance(4.5);
+    for (double t : {2.5, 3.99, 4.01, 4.9}) {
+        advance(t - (currentMediaTime() - start));
+        EXPECT_TRUE(host->isAsleep()) << t;
+        EXPECT_EQ(host->framesPresented(), frames) << t;
+    }
+    advance(0.5);
     EXPECT_GT(host->framesPresented(), frames);
     EXPECT_FALSE(host->isAsleep());
 }
