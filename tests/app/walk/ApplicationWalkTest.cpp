@@ -111,6 +111,9 @@ const std::vector<Allowed> unchangedAllowed = {
      "the country is chosen from its picker, not typed: its field, open to a touch once the vehicle has a "
      "name, opens the country picker, which the name has opened already",
      "fill in the fields"},
+    {"PinmarksCreateVehicleViewController: TextField @195,346",
+     "the empty country field opens the country picker, which is up already while no country is chosen",
+     "fill in the fields"},
     {"PeoplePopupViewController, PeopleViewController: Button @73,120",
      "the people popup starts in the order \"Most common\", its sub-menu's first item: choosing it again "
      "loads the same list in the same order"},
