@@ -26,7 +26,12 @@ KeptPixels allocatePixels(std::size_t bytes, bool cleared) {
     KeptPixels pixels;
     pixels.capacity = bytes;
     if (bytes >= BitmapMemory::kMappedFrom) {
-        void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // The pages are made present at the mapping, in one pass, rather than one fault at a time as the
+        // drawing first touches them: a bitmap is painted over nearly whole, and a picture that stays (a
+        // mail's rendering held by its card) cannot take kept memory. A fault per page added about a sixth to
+        // the time of a mail card's first rendering (1020 x 600 pixels).
+        void* data =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (data == MAP_FAILED) return {};
         // Fresh pages are addressable whatever AddressSanitizer last knew of their addresses: its shadow is
         // not cleared when pages are unmapped. In a forked child the stacks of the parent's other threads
