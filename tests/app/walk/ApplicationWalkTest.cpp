@@ -111,6 +111,8 @@ const std::vector<Allowed> unchangedAllowed = {
      "the country is chosen from its picker, not typed: its field, open to a touch once the vehicle has a "
      "name, opens the country picker, which the name has opened already",
      "fill in the fields"},
+    {"ImageAndTitleChooserViewController: Button @195,428",
+     "the strip opens on the slot already chosen: choosing it again leaves its check mark where it is"},
     {"PinmarksCreateVehicleViewController: TextField @195,346",
      "the empty country field opens the country picker, which is up already while no country is chosen",
      "fill in the fields"},
