@@ -145,6 +145,10 @@ const std::vector<Allowed> unchangedAllowed = {
      "the detail lists the kinds of source a pinmark applies to; the list has no action"},
     {"PinmarksDetailViewController: long press on ProviderTypeCollectionViewCell",
      "the detail lists the kinds of source a pinmark applies to; the list has no action"},
+    {"PinmarksCreateVehicleViewController: TokenButton",
+     "the editor shows a pinmark's phrases as tokens without an action; one is removed by the delete button "
+     "on its "
+     "corner"},
     {"PinmarksDetailViewController: TokenButton",
      "the detail shows a pinmark's phrases as tokens without an action; the editor removes one by the delete "
      "button on its corner"},
@@ -154,6 +158,10 @@ const std::vector<Allowed> unchangedAllowed = {
 const std::vector<Allowed> loggedAllowed = {
     {"primaryViewDidScroll:ignored (too small content height)",
      "the root container notes a scroll of a list too short to move the bars, in its own words"},
+    {"meWithAccessToken:Failed with 404",
+     "the stand-in backend serves no music service's web API: asked for the person's music account it "
+     "answers "
+     "404, which the playlist action notes and goes on without"},
     {"Help: the film cannot be played here",
      "no film player in the headless walk: the help screen says so plainly"},
     {"Onboarding: the introduction video cannot be played",
