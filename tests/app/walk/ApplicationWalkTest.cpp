@@ -75,6 +75,17 @@ constexpr const char* OtherCategory =
     "any other category opens nothing (its long press opens the action wheel)";
 constexpr const char* PageAwayFromLinks =
     "the viewer's page acts only on its links: a touch on its text opens nothing";
+constexpr const char* CountryPickerUp =
+    "the country field opens the country picker, which is up already: the field is tapped again while it "
+    "shows";
+constexpr const char* PhraseTokens =
+    "the editor shows a pinmark's phrases as tokens without an action; one is removed by the delete button "
+    "on "
+    "its corner";
+constexpr const char* MergeRow =
+    "a row of the merge screen acts by its two choice buttons (the picture and the name kept); the row "
+    "itself "
+    "has no action";
 const std::vector<Allowed> unchangedAllowed = {
     {": FeedCollectionView", BetweenItems},
     {": long press on FeedCollectionView", BetweenItems},
@@ -113,9 +124,21 @@ const std::vector<Allowed> unchangedAllowed = {
      "fill in the fields"},
     {"ImageAndTitleChooserViewController: Button @195,428",
      "the strip opens on the slot already chosen: choosing it again leaves its check mark where it is"},
-    {"PinmarksCreateVehicleViewController: TextField @195,346",
-     "the empty country field opens the country picker, which is up already while no country is chosen",
-     "fill in the fields"},
+    {"PinmarksCreateVehicleViewController: TextField @195,346", CountryPickerUp, "fill in the fields"},
+    {"PinmarksCreateVehicleViewController: TextField \"Sweden\"", CountryPickerUp, "TextField \"Sweden\""},
+    {"PinmarksCreateResidenceViewController: TextField @195,402", CountryPickerUp, "fill in the fields"},
+    {"PinmarksCreateViewController: Button \"Create\"",
+     "without a name nothing is created, and the name field, empty, has the focus already: the editor opens "
+     "on it"},
+    {"MergeContactViewController: PersonCell", MergeRow},
+    {"MergeContactViewController: long press on PersonCell", MergeRow},
+    {"WheelActionView2Controller: Button @254,141",
+     "the wheel's sub-menu item shown already (\"Overview\"), tapped again, shows the same",
+     "Button @254,141"},
+    {"AppsViewController: Button \"\u2715\"",
+     "the notice that an account is connected withdraws itself after a few seconds: closed by its cross "
+     "within the walk's settling, it ends as time alone ends it",
+     "Button \"Connect\""},
     {"PeoplePopupViewController, PeopleViewController: Button @73,120",
      "the people popup starts in the order \"Most common\", its sub-menu's first item: choosing it again "
      "loads the same list in the same order"},
@@ -145,10 +168,8 @@ const std::vector<Allowed> unchangedAllowed = {
      "the detail lists the kinds of source a pinmark applies to; the list has no action"},
     {"PinmarksDetailViewController: long press on ProviderTypeCollectionViewCell",
      "the detail lists the kinds of source a pinmark applies to; the list has no action"},
-    {"PinmarksCreateVehicleViewController: TokenButton",
-     "the editor shows a pinmark's phrases as tokens without an action; one is removed by the delete button "
-     "on its "
-     "corner"},
+    {"PinmarksCreateVehicleViewController: TokenButton", PhraseTokens},
+    {"PinmarksCreateResidenceViewController: TokenButton", PhraseTokens},
     {"PinmarksDetailViewController: TokenButton",
      "the detail shows a pinmark's phrases as tokens without an action; the editor removes one by the delete "
      "button on its corner"},
