@@ -1,5 +1,6 @@
 // The timeline's hot paths: one step of the force model with 2,000 discs in range (at most 100 neighbour
-// checks each), a frame of the rulers during a cross-fade at 390 x 844 at scale 3, the pictures of the 200
+// checks each), a frame of the rulers during a cross-fade at 390 x 844 at scale 3 (drawn whole, and in parts
+// as the view shows them, with a step of the load marks' march), the pictures of the 200
 // new discs of one answer, and a whole frame of the timeline view during a pinch-zoom with 2,000 discs in
 // its load window (zoom step, physics, rulers, disc layers, composited render), as the median of 50 frames.
 #include <benchmark/benchmark.h>
@@ -82,6 +83,49 @@ void TimelineRulersCrossFadeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(TimelineRulersCrossFadeFrame)->Unit(benchmark::kMillisecond);
+
+// The rulers as the timeline view shows them (in parts, composited into a kept frame at scale 3): a frame of
+// a zoom through the cross-fade of days over months (the factor breathing between r = 1.2 and 1, about the
+// middle of the screen), and (argument 1) a step of the load marks' march at rest. `stores` counts the
+// bitmaps a frame made again on median, `Mpx` the pixels repainted.
+void TimelineRulersPartsFrame(benchmark::State& state) {
+    bench::ManualTime time;
+    time.clock->advance(1'700'000'000);
+    const bool march = state.range(0) == 1;
+    auto root = views::Layer::create();
+    root->setFrame({0, 0, 390, 844});
+    root->setBackgroundColor(gfx::Color::white());
+    auto rulers = TimelineRulersLayer::create();
+    rulers->setFrame({0, 0, 390, 844});
+    rulers->setContentInset({89, 0, 0, 0});
+    rulers->setDrawsInParts(true);
+    root->addSublayer(rulers);
+    double position = TimelineRulersLayer::positionFromDate(base::Date(1'700'000'000));
+    auto status = std::make_shared<TimelineLoadStatus>();
+    status->startPosition = position - 86400 * 30;
+    status->endPosition = position + 86400 * 30;
+    rulers->updateLoadStatuses({status});
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, 3, true);
+    std::vector<double> stores, pixels;
+    int frame = 0;
+    for (auto _ : state) {
+        double scale = march ? 0.0015 : 0.00172 / std::pow(1.2, 0.5 + 0.5 * std::sin(frame * 0.05));
+        ++frame;
+        rulers->updateScale(scale, position * scale - 422);
+        rulers->redraw();
+        compositor.renderFrame(*root, target);
+        stores.push_back(static_cast<double>(compositor.lastStats().storesDrawn));
+        pixels.push_back(static_cast<double>(compositor.lastStats().damagedPixels) / 1e6);
+    }
+    auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["stores"] = median(stores);
+    state.counters["Mpx"] = median(pixels);
+}
+BENCHMARK(TimelineRulersPartsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void TimelineDiscPictures200(benchmark::State& state) {
     views::Screen::main().setScale(3);

@@ -26,11 +26,13 @@ constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
 
+}  // namespace
+
 // Laid-out texts of one font and colour, kept for the process: the labels and headers repeat from frame to
 // frame, and laying a text out costs more than drawing it.
-class RulerTextCache {
+class TimelineRulerTextCache {
 public:
-    RulerTextCache(const char* fontName, double size, gfx::Color color)
+    TimelineRulerTextCache(const char* fontName, double size, gfx::Color color)
         : font_(fontName, size), color_(color) {
         boxHeight_ = font_.ascender() - font_.descender();
     }
@@ -50,13 +52,15 @@ private:
     std::unordered_map<std::string, std::unique_ptr<gfx::TextLayout>> layouts_;
 };
 
-RulerTextCache& labelTexts() {
-    static RulerTextCache cache("ProximaNova-Regular", 12, gfx::Color::white());
+namespace {
+
+TimelineRulerTextCache& labelTexts() {
+    static TimelineRulerTextCache cache("ProximaNova-Regular", 12, gfx::Color::white());
     return cache;
 }
 
-RulerTextCache& headerTexts() {
-    static RulerTextCache cache("ProximaNova-Regular", 16, gfx::Color::black());
+TimelineRulerTextCache& headerTexts() {
+    static TimelineRulerTextCache cache("ProximaNova-Regular", 16, gfx::Color::black());
     return cache;
 }
 
@@ -105,30 +109,179 @@ std::string cellLabel(int sectionType, const base::DateComponents& start, int in
 
 }  // namespace
 
-// A piece of the rulers with a layer of its own, drawn by the rulers layer's own drawing code.
-class TimelineRulerPart : public views::Layer {
+// A text of the rulers in a small layer of its own, drawn once for its text and then only moved and faded.
+// It reaches a little past the text's box, for the glyphs that overhang it.
+constexpr double kTextMargin = 2;
+
+class TimelineRulerText : public views::Layer {
 public:
-    TimelineRulerPart() { setHidden(true); }
-    std::function<void(gfx::Context&)> paint;
+    explicit TimelineRulerText(TimelineRulerTextCache& texts) : texts_(&texts) {}
+    std::string text;
     void drawInContext(gfx::Context& context) override {
-        if (paint) paint(context);
+        texts_->layout(text).draw(context, {kTextMargin, kTextMargin});
     }
     bool drawsContent() const override { return true; }
+
+private:
+    TimelineRulerTextCache* texts_;
 };
 
-// The sublayers of the rulers drawn in parts: per section type drawn this frame (the fading one first), its
-// headers and, above them, its column.
-struct TimelineRulersLayer::Parts {
-    struct Header {
-        std::shared_ptr<TimelineRulerPart> layer;
+// Plain coloured layers under one group, handed out in drawing order each frame; those left over hide.
+class TimelineRulerFills {
+public:
+    const std::shared_ptr<views::Layer> group = views::Layer::create();
+    void begin() { used_ = 0; }
+    void add(const gfx::Rect& rect, const gfx::Color& color) {
+        if (used_ == layers_.size()) {
+            layers_.push_back(views::Layer::create());
+            group->addSublayer(layers_.back());
+        }
+        views::Layer& layer = *layers_[used_++];
+        if (layer.frame() != rect) layer.setFrame(rect);
+        if (layer.backgroundColor() != color) layer.setBackgroundColor(color);
+        if (layer.isHidden()) layer.setHidden(false);
+    }
+    void end() {
+        for (std::size_t i = used_; i < layers_.size(); ++i)
+            if (!layers_[i]->isHidden()) layers_[i]->setHidden(true);
+    }
+
+private:
+    std::vector<std::shared_ptr<views::Layer>> layers_;
+    std::size_t used_ = 0;
+};
+
+// Text layers under one group. A frame's texts go to the layers that already show them where it can (their
+// bitmaps stay), the others to layers left over, which draw their new text once.
+class TimelineRulerTexts {
+public:
+    explicit TimelineRulerTexts(TimelineRulerTextCache& texts) : texts_(texts) {}
+    const std::shared_ptr<views::Layer> group = views::Layer::create();
+    void begin() { wanted_.clear(); }
+    void add(const std::string& text, gfx::Point at, double alpha) { wanted_.push_back({text, at, alpha}); }
+    void end() {
+        std::vector<bool> taken(layers_.size(), false);
+        std::vector<TimelineRulerText*> chosen(wanted_.size(), nullptr);
+        for (std::size_t i = 0; i < wanted_.size(); ++i)
+            for (std::size_t j = 0; j < layers_.size(); ++j)
+                if (!taken[j] && layers_[j]->text == wanted_[i].text) {
+                    taken[j] = true;
+                    chosen[i] = layers_[j].get();
+                    break;
+                }
+        std::size_t free = 0;
+        for (std::size_t i = 0; i < wanted_.size(); ++i) {
+            if (chosen[i]) continue;
+            while (free < layers_.size() && taken[free]) ++free;
+            if (free == layers_.size()) {
+                layers_.push_back(std::make_shared<TimelineRulerText>(texts_));
+                group->addSublayer(layers_.back());
+                taken.push_back(false);
+            }
+            taken[free] = true;
+            chosen[i] = layers_[free].get();
+            chosen[i]->text = wanted_[i].text;
+            chosen[i]->setNeedsDisplay();
+        }
+        for (std::size_t i = 0; i < wanted_.size(); ++i) {
+            TimelineRulerText& layer = *chosen[i];
+            const Wanted& w = wanted_[i];
+            gfx::Size size = texts_.layout(w.text).size();
+            gfx::Rect frame{w.at.x - kTextMargin, w.at.y - kTextMargin, size.width + 2 * kTextMargin,
+                            size.height + 2 * kTextMargin};
+            if (layer.frame() != frame) layer.setFrame(frame);
+            if (layer.opacity() != w.alpha) layer.setOpacity(w.alpha);
+            if (layer.isHidden()) layer.setHidden(false);
+        }
+        for (std::size_t j = 0; j < layers_.size(); ++j)
+            if (!taken[j] && !layers_[j]->isHidden()) layers_[j]->setHidden(true);
+    }
+
+private:
+    struct Wanted {
         std::string text;
-        double alpha = -1, width = -1;
+        gfx::Point at;
+        double alpha;
     };
+    TimelineRulerTextCache& texts_;
+    std::vector<std::shared_ptr<TimelineRulerText>> layers_;
+    std::vector<Wanted> wanted_;
+};
+
+// The sublayers of the rulers drawn in parts, in drawing order: per section type drawn this frame (the fading
+// one first) its header strips, their texts, its bands, its tick marks and lines, and its labels; last the
+// load marks' dashes.
+struct TimelineRulersLayer::Parts {
     struct Kind {
-        std::shared_ptr<TimelineRulerPart> column;
-        std::vector<Header> headers;
+        TimelineRulerFills headerStrips;
+        TimelineRulerTexts headerTitles{headerTexts()};
+        TimelineRulerFills bands, cellFills;
+        TimelineRulerTexts labels{labelTexts()};
+        void begin() {
+            headerStrips.begin();
+            headerTitles.begin();
+            bands.begin();
+            cellFills.begin();
+            labels.begin();
+        }
+        void end() {
+            headerStrips.end();
+            headerTitles.end();
+            bands.end();
+            cellFills.end();
+            labels.end();
+        }
     };
     Kind kinds[2];
+    TimelineRulerFills marks;
+    std::vector<std::shared_ptr<views::Layer>> groups() const {
+        std::vector<std::shared_ptr<views::Layer>> all;
+        for (const Kind& kind : kinds)
+            for (const auto* group : {&kind.headerStrips.group, &kind.headerTitles.group, &kind.bands.group,
+                                      &kind.cellFills.group, &kind.labels.group})
+                all.push_back(*group);
+        all.push_back(marks.group);
+        return all;
+    }
+};
+
+// Where the drawing goes: into a context (the layer drawn whole), or onto the parts' layers. Each piece says
+// what it is, so that the parts keep the drawing's order.
+class TimelineRulersLayer::Canvas {
+public:
+    enum Piece { HeaderStrip, HeaderTitle, Band, CellFill, Label, Mark };
+    explicit Canvas(gfx::Context& context) : context_(&context) {}
+    Canvas(Parts::Kind& kind, TimelineRulerFills& marks) : kind_(&kind), marks_(&marks) {}
+
+    void fill(Piece piece, const gfx::Rect& rect, const gfx::Color& color) {
+        if (context_) {
+            context_->setFillColor(color);
+            context_->fillRect(rect);
+            return;
+        }
+        if (color.alpha <= 0) return;
+        TimelineRulerFills& pool = piece == HeaderStrip ? kind_->headerStrips
+                                   : piece == Band      ? kind_->bands
+                                   : piece == Mark      ? *marks_
+                                                        : kind_->cellFills;
+        pool.add(rect, color);
+    }
+    void text(Piece piece, const std::string& text, gfx::Point at, double alpha) {
+        if (context_) {
+            context_->save();
+            context_->setAlpha(alpha);
+            (piece == HeaderTitle ? headerTexts() : labelTexts()).layout(text).draw(*context_, at);
+            context_->restore();
+            return;
+        }
+        if (alpha <= 0) return;
+        (piece == HeaderTitle ? kind_->headerTitles : kind_->labels).add(text, at, alpha);
+    }
+
+private:
+    gfx::Context* context_ = nullptr;
+    Parts::Kind* kind_ = nullptr;
+    TimelineRulerFills* marks_ = nullptr;
 };
 
 const std::vector<TimelineRulersLayer::ZoomEntry>& TimelineRulersLayer::zoomTable() {
@@ -275,19 +428,13 @@ void TimelineRulersLayer::setContentInset(const gfx::EdgeInsets& insets) {
 void TimelineRulersLayer::setDrawsInParts(bool parts) {
     if (parts == drawsInParts()) return;
     if (!parts) {
-        for (auto& kind : parts_->kinds) {
-            for (auto& header : kind.headers) header.layer->removeFromSuperlayer();
-            kind.column->removeFromSuperlayer();
-        }
+        for (const auto& group : parts_->groups()) group->removeFromSuperlayer();
         parts_.reset();
         setNeedsDisplay();
         return;
     }
     parts_ = std::make_unique<Parts>();
-    for (auto& kind : parts_->kinds) {
-        kind.column = std::make_shared<TimelineRulerPart>();
-        addSublayer(kind.column);
-    }
+    for (const auto& group : parts_->groups()) addSublayer(group);
     setNeedsDisplay();
     redraw();
 }
@@ -306,6 +453,9 @@ void TimelineRulersLayer::layOutParts() {
     width_ = bounds().size.width;
     height_ = bounds().size.height;
     const bool drawable = scale_ > 0 && width_ > 0 && height_ > 0;
+    const gfx::Rect whole{0, 0, width_, height_};
+    for (const auto& group : parts_->groups())
+        if (group->frame() != whole) group->setFrame(whole);
     Fade fade = fadeForScale(scale_);
     struct Drawn {
         int type;
@@ -315,57 +465,19 @@ void TimelineRulersLayer::layOutParts() {
                             {fade.sectionType, fade.alpha, fade.alpha}};
     for (int k = 0; k < 2; ++k) {
         Parts::Kind& kind = parts_->kinds[k];
-        const Drawn d = drawn[k];
-        const bool marks = k == 1;
-        std::vector<Section> sections;
-        if (drawable && d.type != None) sections = sectionsOnScreen(d.type);
-
-        // The column: bands and cells (nothing to see at alpha 0 but a band, or the load marks).
-        const bool column =
-            drawable && (marks || (!sections.empty() && (d.alpha > 0 || d.rulerBackgroundAlpha > 0)));
-        kind.column->setHidden(!column);
-        if (column) {
-            const double left = width_ / 2 - kColumnHalf;
-            gfx::Rect frame{left, 0, 2 * kColumnHalf, height_};
-            if (kind.column->frame() != frame) kind.column->setFrame(frame);
-            kind.column->paint = [this, sections, d, marks, left](gfx::Context& context) {
-                context.translate(-left, 0);
-                for (const Section& section : sections) {
-                    drawRulerBackground(context, section.top, section.bottom, d.rulerBackgroundAlpha);
-                    drawRulerContent(context, section.top, section.bottom, section.start, d.type, d.alpha);
-                }
-                if (marks) drawLoadStatus(context);
-            };
-            kind.column->setNeedsDisplay();
+        kind.begin();
+        if (drawable) {
+            Canvas canvas(kind, parts_->marks);
+            drawHeadersAndRulers(canvas, drawn[k].type, drawn[k].alpha, drawn[k].rulerBackgroundAlpha);
         }
-
-        // The headers on screen, each in a strip of its own.
-        std::size_t used = 0;
-        for (const Section& section : sections) {
-            if (d.alpha <= 0) break;
-            double y = headerY(section.top, section.bottom);
-            if (y + kHeaderHeight <= 0 || y >= height_) continue;
-            if (used == kind.headers.size()) {
-                kind.headers.push_back({std::make_shared<TimelineRulerPart>(), {}, -1, -1});
-                insertSublayerBelow(kind.headers.back().layer, kind.column.get());
-            }
-            Parts::Header& header = kind.headers[used++];
-            std::string text = headerText(dateFromPosition(positionForY(y)) - 1, d.type);
-            gfx::Rect frame{0, y, width_, kHeaderHeight};
-            if (header.layer->frame() != frame) header.layer->setFrame(frame);
-            header.layer->setHidden(false);
-            if (header.text != text || header.alpha != d.alpha || header.width != width_) {
-                header.text = text;
-                header.alpha = d.alpha;
-                header.width = width_;
-                header.layer->paint = [this, text, alpha = d.alpha, width = width_](gfx::Context& context) {
-                    paintHeader(context, {0, 0, width, kHeaderHeight}, text, alpha);
-                };
-                header.layer->setNeedsDisplay();
-            }
-        }
-        for (std::size_t i = used; i < kind.headers.size(); ++i) kind.headers[i].layer->setHidden(true);
+        kind.end();
     }
+    parts_->marks.begin();
+    if (drawable) {
+        Canvas canvas(parts_->kinds[1], parts_->marks);
+        drawLoadStatus(canvas);
+    }
+    parts_->marks.end();
     views::Transaction::commit();
 }
 
@@ -373,10 +485,11 @@ void TimelineRulersLayer::drawInContext(gfx::Context& context) {
     width_ = bounds().size.width;
     height_ = bounds().size.height;
     if (scale_ <= 0 || width_ <= 0 || height_ <= 0) return;
+    Canvas canvas(context);
     Fade fade = fadeForScale(scale_);
-    if (fade.previousType != None) drawHeadersAndRulers(context, fade.previousType, fade.previousAlpha, 1);
-    drawHeadersAndRulers(context, fade.sectionType, fade.alpha, fade.alpha);
-    drawLoadStatus(context);
+    drawHeadersAndRulers(canvas, fade.previousType, fade.previousAlpha, 1);
+    drawHeadersAndRulers(canvas, fade.sectionType, fade.alpha, fade.alpha);
+    drawLoadStatus(canvas);
 }
 
 std::vector<TimelineRulersLayer::Section> TimelineRulersLayer::sectionsOnScreen(int sectionType) const {
@@ -394,11 +507,11 @@ std::vector<TimelineRulersLayer::Section> TimelineRulersLayer::sectionsOnScreen(
     return sections;
 }
 
-void TimelineRulersLayer::drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha,
+void TimelineRulersLayer::drawHeadersAndRulers(Canvas& canvas, int sectionType, double alpha,
                                                double rulerBackgroundAlpha) {
     if (sectionType == None) return;
     for (const Section& section : sectionsOnScreen(sectionType))
-        drawSection(context, section.top, section.bottom, section.start, sectionType, alpha,
+        drawSection(canvas, section.top, section.bottom, section.start, sectionType, alpha,
                     rulerBackgroundAlpha);
 }
 
@@ -408,9 +521,15 @@ void TimelineRulersLayer::drawSection(gfx::Context& context, double top, double 
         width_ = bounds().size.width;
         height_ = bounds().size.height;
     }
-    drawHeader(context, top, bottom, sectionType, alpha);
-    drawRulerBackground(context, top, bottom, rulerBackgroundAlpha);
-    drawRulerContent(context, top, bottom, start, sectionType, alpha);
+    Canvas canvas(context);
+    drawSection(canvas, top, bottom, start, sectionType, alpha, rulerBackgroundAlpha);
+}
+
+void TimelineRulersLayer::drawSection(Canvas& canvas, double top, double bottom, base::Date start,
+                                      int sectionType, double alpha, double rulerBackgroundAlpha) {
+    drawHeader(canvas, top, bottom, sectionType, alpha);
+    drawRulerBackground(canvas, top, bottom, rulerBackgroundAlpha);
+    drawRulerContent(canvas, top, bottom, start, sectionType, alpha);
 }
 
 double TimelineRulersLayer::headerY(double top, double bottom) const {
@@ -450,31 +569,19 @@ std::string TimelineRulersLayer::headerText(base::Date date, int sectionType) {
     return buffer;
 }
 
-void TimelineRulersLayer::drawHeader(gfx::Context& context, double top, double bottom, int sectionType,
+void TimelineRulersLayer::drawHeader(Canvas& canvas, double top, double bottom, int sectionType,
                                      double alpha) {
     double y = headerY(top, bottom);
     if (y + kHeaderHeight <= 0 || y >= height_) return;
     gfx::Rect rect{0, y, width_, kHeaderHeight};
     std::string text = headerText(dateFromPosition(positionForY(y)) - 1, sectionType);
-    paintHeader(context, rect, text, alpha);
+    canvas.fill(Canvas::HeaderStrip, rect, gfx::Color::fromRGB255(228, 228, 228, 0.95 * alpha));
+    canvas.text(Canvas::HeaderTitle, text, {10, y + (kHeaderHeight - headerTexts().boxHeight()) / 2 + 4},
+                alpha);
     if (recording_) recording_->headers.push_back({text, rect, alpha});
 }
 
-void TimelineRulersLayer::paintHeader(gfx::Context& context, const gfx::Rect& rect, const std::string& text,
-                                      double alpha) {
-    context.setFillColor(gfx::Color::fromRGB255(228, 228, 228, 0.95 * alpha));
-    context.fillRect(rect);
-    auto& texts = headerTexts();
-    const auto& layout = texts.layout(text);
-    gfx::Point at{10, rect.origin.y + (kHeaderHeight - texts.boxHeight()) / 2 + 4};
-    context.save();
-    context.setAlpha(alpha);
-    layout.draw(context, at);
-    context.restore();
-}
-
-void TimelineRulersLayer::drawRulerBackground(gfx::Context& context, double top, double bottom,
-                                              double alpha) {
+void TimelineRulersLayer::drawRulerBackground(Canvas& canvas, double top, double bottom, double alpha) {
     double x = width_ / 2 - kBandHalf;
     double end = bottom - 1;
     if (end <= top || alpha <= 0) return;
@@ -484,20 +591,16 @@ void TimelineRulersLayer::drawRulerBackground(gfx::Context& context, double top,
     double visibleTop = std::max(top, -1.0), visibleEnd = std::min(end, height_ + 1);
     if (visibleEnd <= visibleTop) return;
     if (nowY <= top) {
-        context.setFillColor(dark);
-        context.fillRect({x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop});
+        canvas.fill(Canvas::Band, {x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop}, dark);
         if (recording_) recording_->bands.push_back({{x, top, 2 * kBandHalf, end - top}, true});
     } else if (nowY >= end) {
-        context.setFillColor(light);
-        context.fillRect({x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop});
+        canvas.fill(Canvas::Band, {x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop}, light);
         if (recording_) recording_->bands.push_back({{x, top, 2 * kBandHalf, end - top}, false});
     } else {
-        context.setFillColor(dark);
-        context.fillRect({x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop});
+        canvas.fill(Canvas::Band, {x, visibleTop, 2 * kBandHalf, visibleEnd - visibleTop}, dark);
         double lightEnd = std::min(nowY, visibleEnd);
         if (lightEnd > visibleTop) {
-            context.setFillColor(light);
-            context.fillRect({x, visibleTop, 2 * kBandHalf, lightEnd - visibleTop});
+            canvas.fill(Canvas::Band, {x, visibleTop, 2 * kBandHalf, lightEnd - visibleTop}, light);
         }
         if (recording_) {
             recording_->bands.push_back({{x, top, 2 * kBandHalf, end - top}, true});
@@ -506,18 +609,18 @@ void TimelineRulersLayer::drawRulerBackground(gfx::Context& context, double top,
     }
 }
 
-void TimelineRulersLayer::drawRulerContent(gfx::Context& context, double top, double bottom, base::Date start,
+void TimelineRulersLayer::drawRulerContent(Canvas& canvas, double top, double bottom, base::Date start,
                                            int sectionType, double alpha) {
     if (alpha <= 0) return;
     gfx::Rect rect{width_ / 2 - kColumnHalf, top, 2 * kColumnHalf, bottom - top};
     auto components = allComponentsFromDate(start);
     if (sectionType == Month)
-        drawRulerCompress2(context, rect, components, alpha);
+        drawRulerCompress2(canvas, rect, components, alpha);
     else
-        drawRulerCompress1(context, rect, components, sectionType, alpha);
+        drawRulerCompress1(canvas, rect, components, sectionType, alpha);
 }
 
-void TimelineRulersLayer::drawRulerCompress1(gfx::Context& context, const gfx::Rect& rect,
+void TimelineRulersLayer::drawRulerCompress1(Canvas& canvas, const gfx::Rect& rect,
                                              const base::DateComponents& start, int sectionType,
                                              double alpha) {
     const int g = cellCount(sectionType, start);
@@ -547,12 +650,12 @@ void TimelineRulersLayer::drawRulerCompress1(gfx::Context& context, const gfx::R
         if (y > height_ || y + std::max(rowHeight, kMinRow) < 0) continue;
         gfx::Rect row{rect.origin.x, y, rect.size.width, rowHeight};
         double labelAlpha = odd ? alpha : alpha * f;
-        if (labelAlpha > 0) drawLabel(context, cellLabel(sectionType, start, g - l - i * l), row, labelAlpha);
-        if (i < n - 1) drawTick(context, rect, y + rowHeight, alpha);
+        if (labelAlpha > 0) drawLabel(canvas, cellLabel(sectionType, start, g - l - i * l), row, labelAlpha);
+        if (i < n - 1) drawTick(canvas, rect, y + rowHeight, alpha);
     }
 }
 
-void TimelineRulersLayer::drawRulerCompress2(gfx::Context& context, const gfx::Rect& rect,
+void TimelineRulersLayer::drawRulerCompress2(Canvas& canvas, const gfx::Rect& rect,
                                              const base::DateComponents& start, double alpha) {
     const int days = daysInMonth(start.year.value_or(1970), start.month.value_or(1));
     const double top = rect.origin.y, h = rect.size.height;
@@ -561,61 +664,66 @@ void TimelineRulersLayer::drawRulerCompress2(gfx::Context& context, const gfx::R
         for (int i = 0; i < days; ++i) {
             double y = top + i * c;
             if (y > height_ || y + c < 0) continue;
-            drawLabel(context, rulerNumber("%d", days - i), {rect.origin.x, y, rect.size.width, c}, alpha);
-            if (days - i != 1) drawTick(context, rect, y + c, alpha);
+            drawLabel(canvas, rulerNumber("%d", days - i), {rect.origin.x, y, rect.size.width, c}, alpha);
+            if (days - i != 1) drawTick(canvas, rect, y + c, alpha);
         }
         return;
     }
     const int half = days / 2;
     const double middleY = top + c * half;
-    drawLabel(context, rulerNumber("%d", days), {rect.origin.x, top, rect.size.width, kMinRow}, alpha);
-    drawLabel(context, rulerNumber("%d", days - half), {rect.origin.x, middleY, rect.size.width, kMinRow},
+    drawLabel(canvas, rulerNumber("%d", days), {rect.origin.x, top, rect.size.width, kMinRow}, alpha);
+    drawLabel(canvas, rulerNumber("%d", days - half), {rect.origin.x, middleY, rect.size.width, kMinRow},
               alpha);
-    drawLabel(context, "1", {rect.origin.x, top + h - kMinRow, rect.size.width, kMinRow}, alpha);
+    drawLabel(canvas, "1", {rect.origin.x, top + h - kMinRow, rect.size.width, kMinRow}, alpha);
     double x = rect.origin.x + rect.size.width / 2;
-    context.setFillColor(gfx::Color::fromWhite(0.9, alpha));
+    const gfx::Color grey = gfx::Color::fromWhite(0.9, alpha);
     gfx::Rect first{x, top + kMinRow, 1, middleY - (top + kMinRow)};
     gfx::Rect second{x, middleY + kMinRow, 1, (top + h - kMinRow) - (middleY + kMinRow)};
     for (const auto& line : {first, second}) {
         if (line.size.height <= 0) continue;
         double from = std::max(line.origin.y, -1.0),
                to = std::min(line.origin.y + line.size.height, height_ + 1);
-        if (to > from) context.fillRect({line.origin.x, from, 1, to - from});
+        if (to > from) canvas.fill(Canvas::CellFill, {line.origin.x, from, 1, to - from}, grey);
         if (recording_) recording_->lines.push_back(line);
     }
 }
 
-void TimelineRulersLayer::drawLabel(gfx::Context& context, const std::string& text, const gfx::Rect& rect,
+void TimelineRulersLayer::drawLabel(Canvas& canvas, const std::string& text, const gfx::Rect& rect,
                                     double alpha) {
     auto& texts = labelTexts();
     const auto& layout = texts.layout(text);
     double x = rect.origin.x + (rect.size.width - layout.size().width) / 2;
     double y = rect.origin.y + (rect.size.height - texts.boxHeight()) / 2 + 2;
-    if (y < height_ && y + texts.boxHeight() > 0) {
-        context.save();
-        context.setAlpha(alpha);
-        layout.draw(context, {x, y});
-        context.restore();
-    }
+    if (y < height_ && y + texts.boxHeight() > 0) canvas.text(Canvas::Label, text, {x, y}, alpha);
     if (recording_) recording_->labels.push_back({text, rect, alpha});
 }
 
-void TimelineRulersLayer::drawTick(gfx::Context& context, const gfx::Rect& column, double y, double alpha) {
+void TimelineRulersLayer::drawTick(Canvas& canvas, const gfx::Rect& column, double y, double alpha) {
     gfx::Rect tick{column.origin.x + 25, y, column.size.width - 50, 1};
-    if (y >= -1 && y <= height_ + 1) {
-        context.setFillColor(gfx::Color::fromWhite(1, alpha));
-        context.fillRect(tick);
-    }
+    if (y >= -1 && y <= height_ + 1) canvas.fill(Canvas::CellFill, tick, gfx::Color::fromWhite(1, alpha));
     if (recording_) recording_->ticks.push_back(tick);
 }
 
-void TimelineRulersLayer::drawLoadStatus(gfx::Context& context) {
-    context.save();
-    context.setLineWidth(2);
-    context.setStrokeColor(gfx::Color::fromWhite(0.95));
+std::vector<gfx::Rect> TimelineRulersLayer::dashesAlong(double x, double from, double to, double phase) {
+    constexpr double kOn = 5, kPeriod = 45, kWidth = 2;
+    std::vector<gfx::Rect> dashes;
+    const double length = std::abs(to - from);
+    if (!std::isfinite(length) || !std::isfinite(phase)) return dashes;
+    phase = std::fmod(phase, kPeriod);
+    if (phase < 0) phase += kPeriod;
+    // The dash k begins 45 k - phase points along the line.
+    for (double begin = -phase; begin < length; begin += kPeriod) {
+        double a = std::max(begin, 0.0), b = std::min(begin + kOn, length);
+        if (b <= a) continue;
+        dashes.push_back({x - kWidth / 2, to >= from ? from + a : from - b, kWidth, b - a});
+    }
+    return dashes;
+}
+
+void TimelineRulersLayer::drawLoadStatus(Canvas& canvas) {
     gDashPhase += 0.5;
     if (gDashPhase >= 45) gDashPhase = 0;
-    context.setLineDash(gDashPhase, {5, 40});
+    const gfx::Color color = gfx::Color::fromWhite(0.95);
     double visibleTop = positionForY(0), visibleBottom = positionForY(height_);
     double left = width_ / 2 - kBandHalf + 0.5, right = width_ / 2 + kBandHalf - 0.5;
     for (const auto& status : loadStatuses_) {
@@ -627,14 +735,13 @@ void TimelineRulersLayer::drawLoadStatus(gfx::Context& context) {
         if (!inside && !spans) continue;
         double y0 = std::max(yForPosition(start), -2.0), y1 = std::min(yForPosition(end), height_ + 2);
         for (double x : {left, right}) {
-            context.beginPath();
-            context.moveTo({x, y0});
-            context.lineTo({x, y1});
-            context.strokePath();
+            for (const gfx::Rect& dash : dashesAlong(x, y0, y1, gDashPhase)) {
+                canvas.fill(Canvas::Mark, dash, color);
+                if (recording_) recording_->dashes.push_back(dash);
+            }
             if (recording_) recording_->loadMarks.push_back({x, y0, 0, y1 - y0});
         }
     }
-    context.restore();
 }
 
 }  // namespace murvel

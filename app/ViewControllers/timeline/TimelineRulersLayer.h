@@ -67,10 +67,10 @@ public:
     static std::shared_ptr<TimelineRulersLayer> create() { return std::make_shared<TimelineRulersLayer>(); }
 
     // Drawn in parts (the timeline view's way): the layer then draws nothing itself but keeps sublayers that
-    // together show the same, per section type drawn (the fading one first) the headers, each a 35-point
-    // strip drawn again only when its text or alpha change and otherwise only moved, and the 80-point column
-    // of bands and cells; the load marks go on the last column. A frame then draws a column or two again
-    // rather than the whole screen.
+    // together show the same. The fills (header strips, bands, tick marks, the month rule's lines and the
+    // load marks' dashes) are plain coloured layers, and each header text and cell label a small layer drawn
+    // once for its text and then only moved and faded: a frame of a zoom, a scroll or a cross-fade, or a step
+    // of the marching marks, draws no bitmap again but those of texts it had not shown.
     void setDrawsInParts(bool parts);
     bool drawsInParts() const { return parts_ != nullptr; }
     // Shows the current scale, offset, load statuses and insets: a redraw of the whole layer, or its parts
@@ -104,6 +104,7 @@ public:
         std::vector<std::pair<gfx::Rect, bool>> bands;  // rectangle, dark (past)
         std::vector<gfx::Rect> lines;                   // the month rule's vertical lines
         std::vector<gfx::Rect> loadMarks;               // the dashed lines (zero width)
+        std::vector<gfx::Rect> dashes;                  // their dashes, 2 points wide
     };
     // When set, every draw also records what it draws.
     void setRecording(Recording* recording) { recording_ = recording; }
@@ -114,9 +115,13 @@ public:
     // The y of a header whose section spans [top, bottom).
     double headerY(double top, double bottom) const;
     static std::string headerText(base::Date date, int sectionType);
+    // The dashes of a line 2 points wide from `from` to `to` (either way) at x, 5 points on and 40 off,
+    // starting `phase` points into that pattern: what stroking the dashed line covers.
+    static std::vector<gfx::Rect> dashesAlong(double x, double from, double to, double phase);
 
 private:
     struct Parts;
+    class Canvas;
     // A section on screen: from its upper boundary `top` down to `bottom`, starting at `start`.
     struct Section {
         double top, bottom;
@@ -124,20 +129,20 @@ private:
     };
     std::vector<Section> sectionsOnScreen(int sectionType) const;
     void layOutParts();
-    void drawHeadersAndRulers(gfx::Context& context, int sectionType, double alpha,
-                              double rulerBackgroundAlpha);
-    void drawHeader(gfx::Context& context, double top, double bottom, int sectionType, double alpha);
-    void paintHeader(gfx::Context& context, const gfx::Rect& rect, const std::string& text, double alpha);
-    void drawRulerBackground(gfx::Context& context, double top, double bottom, double alpha);
-    void drawRulerContent(gfx::Context& context, double top, double bottom, base::Date start, int sectionType,
+    void drawHeadersAndRulers(Canvas& canvas, int sectionType, double alpha, double rulerBackgroundAlpha);
+    void drawSection(Canvas& canvas, double top, double bottom, base::Date start, int sectionType,
+                     double alpha, double rulerBackgroundAlpha);
+    void drawHeader(Canvas& canvas, double top, double bottom, int sectionType, double alpha);
+    void drawRulerBackground(Canvas& canvas, double top, double bottom, double alpha);
+    void drawRulerContent(Canvas& canvas, double top, double bottom, base::Date start, int sectionType,
                           double alpha);
-    void drawRulerCompress1(gfx::Context& context, const gfx::Rect& rect, const base::DateComponents& start,
+    void drawRulerCompress1(Canvas& canvas, const gfx::Rect& rect, const base::DateComponents& start,
                             int sectionType, double alpha);
-    void drawRulerCompress2(gfx::Context& context, const gfx::Rect& rect, const base::DateComponents& start,
+    void drawRulerCompress2(Canvas& canvas, const gfx::Rect& rect, const base::DateComponents& start,
                             double alpha);
-    void drawLoadStatus(gfx::Context& context);
-    void drawLabel(gfx::Context& context, const std::string& text, const gfx::Rect& rect, double alpha);
-    void drawTick(gfx::Context& context, const gfx::Rect& column, double y, double alpha);
+    void drawLoadStatus(Canvas& canvas);
+    void drawLabel(Canvas& canvas, const std::string& text, const gfx::Rect& rect, double alpha);
+    void drawTick(Canvas& canvas, const gfx::Rect& column, double y, double alpha);
 
     double scale_ = 0.01;
     double contentOffsetAdjustment_ = 0;

@@ -537,5 +537,104 @@ TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
     EXPECT_FALSE(recording.bands.empty());
 }
 
+// The marks' dashes, laid as filled rectangles, cover what stroking the dashed line 2 points wide covers: at
+// any phase, with a dash cut at either end, running down or up.
+TEST(TimelineRulers, DashesAreWhatTheDashedStrokeCovers) {
+    struct Case {
+        double from, to, phase;
+    };
+    for (const Case& c : {Case{10.25, 300, 0}, Case{10.25, 300, 0.5}, Case{-2, 846, 3.5}, Case{0, 201, 5},
+                          Case{7, 190, 44.5}, Case{300, 12.5, 22}, Case{40, 41.5, 1}}) {
+        gfx::BitmapContext stroked({40, 400}, 3), filled({40, 400}, 3);
+        stroked.setLineWidth(2);
+        stroked.setStrokeColor(gfx::Color::fromWhite(0.1));
+        stroked.setLineDash(c.phase, {5, 40});
+        stroked.beginPath();
+        stroked.moveTo({20.5, c.from});
+        stroked.lineTo({20.5, c.to});
+        stroked.strokePath();
+        filled.setFillColor(gfx::Color::fromWhite(0.1));
+        for (const gfx::Rect& dash : TimelineRulersLayer::dashesAlong(20.5, c.from, c.to, c.phase))
+            filled.fillRect(dash);
+        auto result = gfx::ImageComparison::compare(*filled.makeImage(), *stroked.makeImage(), 1);
+        EXPECT_EQ(result.differingPixels, 0)
+            << c.from << " " << c.to << " " << c.phase << ": " << result.description();
+    }
+    EXPECT_EQ(TimelineRulersLayer::dashesAlong(0, 0, 100, 0).size(), 3u);   // at 0, 45 and 90
+    EXPECT_EQ(TimelineRulersLayer::dashesAlong(0, 0, 100, 10).size(), 2u);  // at 35 and 80
+}
+
+// Drawn in parts, a frame of a zoom through a cross-fade and a step of the marching marks move and fade the
+// layers they have: no bitmap is drawn again, and a march step repaints only the rows of its dashes.
+TEST_F(RulersDrawing, CrossFadeAndMarchStepsDrawNoBitmapAgain) {
+    support::ManualClockScope clock(local(2015, 3, 15, 12).timeIntervalSince1970());
+    auto root = views::Layer::create();
+    root->setFrame({0, 0, 390, 844});
+    root->setBackgroundColor(gfx::Color::white());
+    auto parts = TimelineRulersLayer::create();
+    parts->setFrame({0, 0, 390, 844});
+    parts->setContentInset({64, 0, 0, 0});
+    parts->setDrawsInParts(true);
+    parts->setRecording(&recording);
+    root->addSublayer(parts);
+    const double position = TimelineRulersLayer::positionFromDate(local(2015, 3, 15, 12));
+    auto status = std::make_shared<TimelineLoadStatus>();
+    status->startPosition = position - 86400 * 3;
+    status->endPosition = position + 86400 * 3;
+    parts->updateLoadStatuses({status});
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, 3, true);
+    auto frameAt = [&](double scale) {
+        recording = {};
+        parts->updateScale(scale, position * scale - 422);
+        parts->redraw();
+        compositor.renderFrame(*root, target);
+        return compositor.lastStats();
+    };
+    // Days fading in over months, zooming in a little each frame: the first frames draw the texts (the second
+    // again, as they start to move).
+    double scale = 0.00145;
+    EXPECT_GT(frameAt(scale).storesDrawn, 0u);
+    frameAt(scale *= 1.004);
+    frameAt(scale *= 1.004);
+    // Only a label coming onto the screen is drawn: once in these eight steps.
+    std::size_t drawn = 0;
+    for (int step = 0; step < 8; ++step) {
+        scale *= 1.004;
+        auto fade = TimelineRulersLayer::fadeForScale(scale);
+        ASSERT_EQ(fade.previousType, TimelineRulersLayer::Day);
+        ASSERT_GT(fade.previousAlpha, 0);
+        ASSERT_GT(fade.alpha, 0);
+        auto stats = frameAt(scale);
+        EXPECT_GT(stats.damagedPixels, 0) << step;
+        drawn += stats.storesDrawn;
+    }
+    EXPECT_EQ(drawn, 1u);
+    // At rest the marks march on: each step draws nothing again and repaints a fraction of the screen.
+    auto phase = [&] {  // where the pattern starts, from a whole dash of the first line
+        EXPECT_FALSE(recording.loadMarks.empty());
+        for (const gfx::Rect& dash : recording.dashes)
+            if (std::abs(dash.size.height - 5) < 1e-6) {
+                double p = std::fmod(recording.loadMarks.front().origin.y - dash.origin.y, 45.0);
+                return p < 0 ? p + 45 : p;
+            }
+        ADD_FAILURE() << "no whole dash";
+        return 0.0;
+    };
+    frameAt(scale);
+    const double before = phase();
+    auto stats = frameAt(scale);
+    EXPECT_EQ(stats.storesDrawn, 0u);
+    EXPECT_GT(stats.damagedPixels, 0);
+    EXPECT_LT(stats.damagedPixels, 390 * 3 * 844 * 3 / 3);
+    EXPECT_NEAR(std::fmod(phase() - before + 45, 45.0), 0.5, 1e-6);
+    // Once loaded the marks go, and nothing else changes.
+    status->loaded = true;
+    stats = frameAt(scale);
+    EXPECT_TRUE(recording.dashes.empty());
+    EXPECT_EQ(stats.storesDrawn, 0u);
+    EXPECT_LT(stats.damagedPixels, 390 * 3 * 844 * 3 / 3);
+}
+
 }  // namespace
 }  // namespace murvel
