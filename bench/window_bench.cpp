@@ -19,9 +19,9 @@
 //     topics' force layout among them), then the processor time the application takes over 10 s at rest
 //     there, in per cent of a core (a window at rest should take next to none). Last, the same for the tag
 //     editor of a record selected in the feed.
-//   - Years: the timeline's sub-menu jumps to years: frame intervals over 33 ms and the largest, and the time
-//   from the tap to
-//     the last frame before the window rests (the discs settled).
+//   - Years: the timeline's sub-menu jumps to years: frame intervals over 33 ms (with the host's account of
+//     each) and the largest, and the time from the tap to the last frame before the window rests (the discs
+//     settled).
 //   - Zooms: the timeline pinched (Ctrl + wheel, three notches out and three in), the places view zoomed a
 //     step (Ctrl + wheel, one notch) N times and double tapped: from the input to rest, the longest wait for
 //     a frame (the first counted from the input, and also from the input's last event: a double tap is
@@ -417,6 +417,12 @@ int main(int argc, char** argv) {
             std::printf(
                 "years jump: %zu frames, %zu intervals over 33 ms, largest %.1f ms, tap to rest %.2f s\n",
                 jump.size(), slow, largest, jump.empty() ? 0 : jump.back()->time - log.lines()[up].time);
+            auto accounts = slowFrames(log.path());
+            for (size_t f = 1; f < jump.size(); ++f) {
+                auto it = accounts.find(jump[f]->frame);
+                if ((jump[f]->time - jump[f - 1]->time) * 1000 > 33 && it != accounts.end())
+                    std::printf("  %s\n", it->second.c_str());
+            }
 
             // From the first input after line `before` to rest: the waits for each frame, in ms (the first
             // from the input), and the time to the last frame; false when the window did not fall quiet.
