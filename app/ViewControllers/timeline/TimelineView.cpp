@@ -656,6 +656,9 @@ void TimelineView::displayLinkTick() {
         changeScale(zoom->done(now) ? zoom->endScale() : zoom->scaleForTime(now), zoom->center());
         removeFinishedAnimationsAndObjects(now);
     }
+    // While the axis moves, the rulers' texts are shown from the bitmaps they have; the first tick it stands
+    // still draws them exactly where they came to rest.
+    headerAndRulerLayer_->setDrivenFrameByFrame(isScrolling_ || isAutoZooming_ || isPinching_);
     bool redrawn = false;
     if (isScrolling_ || isAutoZooming_ || isPinching_ || hasPendingStatus()) {
         refreshRulers(true);
@@ -672,7 +675,8 @@ void TimelineView::displayLinkTick() {
         removeFinishedAnimationsAndObjects(now);
     }
     isScrolling_ = false;
-    if (!isAnimating_ && !isAutoZooming_ && !isPinching_ && !hasPendingStatus() && displayLink_) {
+    if (!isAnimating_ && !isAutoZooming_ && !isPinching_ && !hasPendingStatus() &&
+        !headerAndRulerLayer_->isDrivenFrameByFrame() && displayLink_) {
         // Nothing moves the discs any more: each gets its exact picture.
         for (const auto& disc : discs_)
             for (const auto* layer : {&disc->finalIconLayer, &disc->finalPhotoLayer})

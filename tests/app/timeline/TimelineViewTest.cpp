@@ -528,6 +528,34 @@ TEST_F(TimelineViewTest, ACrowdAtRestIsShownExactly) {
     expectExactAtRest(target);
 }
 
+// While a pinch moves the axis, the rulers' texts are shown from the bitmaps they have (only one coming onto
+// the screen is drawn); the first frame the axis stands still draws them exactly.
+TEST_F(TimelineViewTest, RulerTextsKeepTheirBitmapsWhileTheAxisMovesAndRestExactly) {
+    view->setPosition(local(2015, 3, 15), 1.5e-3, 0.5, true);
+    auto answerAll = [&] {
+        for (const auto& s : std::vector(view->loadStatuses().begin(), view->loadStatuses().end()))
+            if (!s->loaded) view->updateData({}, s->level, s->period);
+    };
+    answerAll();
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, views::Screen::main().scale(), true);
+    compositor.renderFrame(*window->layer(), target);
+    composeUntilRest(compositor, target);
+    view->pinchBegan();
+    std::size_t stores = 0;
+    for (int i = 1; i <= 8; ++i) {
+        view->pinchChanged(1 + 0.01 * i, 400);
+        frames(1);
+        compositor.renderFrame(*window->layer(), target);
+        stores += compositor.lastStats().storesDrawn;
+    }
+    EXPECT_LE(stores, 2u);
+    view->pinchEnded();
+    answerAll();
+    composeUntilRest(compositor, target);
+    expectExactAtRest(target);
+}
+
 TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
     view->setContentInset({64, 0, 0, 0}, false);
     EXPECT_EQ(view->rulers()->contentInset().top, 64);
