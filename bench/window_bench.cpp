@@ -27,8 +27,9 @@
 //     one only at its second release, 80 ms after its first press), how many over 33 ms and how many of
 //     those came after the
 //     picture stood still (the host came round with nothing new to show: a wheel's fingers resting until
-//     they lift), the longest wait while it moved, and the time to rest; then, for each wait over 25 ms, the
-//     host's account.
+//     they lift), the longest wait while it moved (also with the first wait counted from the gesture's last
+//     event, and how many waits over 33 ms there are then), and the time to rest; then, for each wait over
+//     25 ms, the host's account.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs; --only
@@ -523,18 +524,26 @@ int main(int argc, char** argv) {
                 // before they lift) is no late frame; the longest of the others is.
                 size_t still = 0;
                 double longestDrawing = 0;
+                // The same counted from the gesture's last event (a double tap is one only at its second
+                // release): the late frames of the gesture itself.
+                size_t lateOnceMade = 0;
+                double longestOnceMade = 0;
                 for (size_t i = 0; i < motion.waits.size(); ++i) {
                     bool stood = i > 0 && turnsOf(zoomAccounts, motion.frames[i]) > 1;
                     if (stood && motion.waits[i] > 33) ++still;
-                    if (!stood) longestDrawing = std::max(longestDrawing, motion.waits[i]);
+                    if (stood) continue;
+                    longestDrawing = std::max(longestDrawing, motion.waits[i]);
+                    double wait = i == 0 ? motion.afterLastInput : motion.waits[i];
+                    longestOnceMade = std::max(longestOnceMade, wait);
+                    if (wait > 33) ++lateOnceMade;
                 }
                 std::printf(
                     "%s: %zu frames, first %.0f ms after the input (%.0f ms after its last event), longest "
                     "wait %.0f ms, %zu over 33 ms (%zu after the picture stood still; longest wait while it "
-                    "moved %.0f ms), input to rest %.2f s\n",
+                    "moved %.0f ms; from its last event %.0f ms, %zu over 33 ms), input to rest %.2f s\n",
                     name.c_str(), motion.waits.size(), motion.waits.front(), motion.afterLastInput,
                     *std::max_element(motion.waits.begin(), motion.waits.end()), over, still, longestDrawing,
-                    motion.toRest);
+                    longestOnceMade, lateOnceMade, motion.toRest);
                 for (auto frame : motion.slowFrames)
                     if (auto it = zoomAccounts.find(frame); it != zoomAccounts.end())
                         std::printf("  %s\n", it->second.c_str());
