@@ -1,4 +1,4 @@
-// window_bench [--rounds N] [--scale S] [--binary PATH] [--only timeline]
+// window_bench [--rounds N] [--scale S] [--binary PATH] [--only timeline|places]
 //
 // Frame pacing in the application's real window: `murvel --window` at 390 x 844 points and scale 3 (S) in a
 // private X server (Xvfb), against the local backend with its sample archive, driven through XTEST. Figures
@@ -28,12 +28,14 @@
 //     one only at its second release, 80 ms after its first press), how many over 33 ms and how many of
 //     those came after the
 //     picture stood still (the host came round with nothing new to show: a wheel's fingers resting until
-//     they lift), the longest wait while it moved, and the time to rest; then, for each wait over 25 ms, the
-//     host's account.
+//     they lift), the longest wait while it moved (also with the first wait counted from the gesture's last
+//     event, and how many waits over 33 ms there are then), and the time to rest; then, for each wait over
+//     25 ms, the host's account.
 // The host shows at most one frame per 1/60 s, so 16.7 ms is the shortest interval there is. Run by hand
 // (about a minute); Xvfb must be installed. Pin it (taskset -c) and give the load average with the figures;
 // --binary runs another build of the application (a copy kept from before a change), for A/B runs; --only
-// timeline measures the Years jump and the timeline's pinches alone (a few seconds, for paired runs).
+// timeline measures the Years jump and the timeline's pinches alone, --only places the places view's zoom
+// steps and double taps alone (a few seconds each, for paired runs).
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,13 +217,16 @@ int fail(const char* what, xtest::WindowSession& session) {
 int main(int argc, char** argv) {
     int rounds = 5;
     int scale = 3;
-    bool timelineOnly = false;
+    bool timelineOnly = false, placesOnly = false;
     std::filesystem::path binary = MURVEL_APP_BINARY;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--binary")) binary = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[i + 1]));
         if (!std::strcmp(argv[i], "--scale")) scale = std::clamp(std::atoi(argv[i + 1]), 1, 4);
-        if (!std::strcmp(argv[i], "--only")) timelineOnly = !std::strcmp(argv[i + 1], "timeline");
+        if (!std::strcmp(argv[i], "--only")) {
+            timelineOnly = !std::strcmp(argv[i + 1], "timeline");
+            placesOnly = !std::strcmp(argv[i + 1], "places");
+        }
     }
     std::string pattern = (std::filesystem::temp_directory_path() / "murvel-window-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
@@ -274,7 +279,7 @@ int main(int argc, char** argv) {
             if (cards && !session->quiet(shown ? shown - 1 : 0, 180s))
                 return fail("the feed did not fall quiet", *session);
 
-            if (!timelineOnly) {
+            if (!timelineOnly && !placesOnly) {
                 std::vector<double> latencies, slideLongest;
                 const long long half = static_cast<long long>(Width) * Height * scale * scale / 2;
                 for (int round = 0; round < rounds; ++round) {
@@ -383,10 +388,11 @@ int main(int argc, char** argv) {
                 std::printf("\n");
                 return true;
             };
-            for (const View& view : timelineOnly ? std::vector<View>{}
-                                                 : std::vector<View>{View{"timeline", 292}, View{"feed", 162},
-                                                                     View{"places", 227}, View{"topics", 97},
-                                                                     View{"people", 0}, View{"tags", 0}}) {
+            for (const View& view :
+                 timelineOnly || placesOnly
+                     ? std::vector<View>{}
+                     : std::vector<View>{View{"timeline", 292}, View{"feed", 162}, View{"places", 227},
+                                         View{"topics", 97}, View{"people", 0}, View{"tags", 0}}) {
                 size_t before = log.lines().size();
                 if (view.barX)
                     session->tap(view.barX, 782);
@@ -397,31 +403,33 @@ int main(int argc, char** argv) {
 
             // The timeline's jump to years, from the view's default zoom.
             size_t before = log.lines().size();
-            session->tap(292, 782);
-            if (!session->quiet(before, 180s)) return fail("the timeline did not open", *session);
-            lastFrameOnceStill(log, before, 1500ms);
-            before = log.lines().size();
-            session->tap(55, 116);
-            if (!session->quiet(before, 180s))
-                return fail("the timeline did not fall quiet after the jump", *session);
-            size_t last = lastFrameOnceStill(log, before, 1500ms);
-            size_t up = session->lastUpLine();
-            auto jump = framesBetween(log, up, last + 1);
-            size_t slow = 0;
-            double largest = 0;
-            for (size_t f = 1; f < jump.size(); ++f) {
-                double interval = (jump[f]->time - jump[f - 1]->time) * 1000;
-                slow += interval > 33 ? 1 : 0;
-                largest = std::max(largest, interval);
-            }
-            std::printf(
-                "years jump: %zu frames, %zu intervals over 33 ms, largest %.1f ms, tap to rest %.2f s\n",
-                jump.size(), slow, largest, jump.empty() ? 0 : jump.back()->time - log.lines()[up].time);
-            auto accounts = slowFrames(log.path());
-            for (size_t f = 1; f < jump.size(); ++f) {
-                auto it = accounts.find(jump[f]->frame);
-                if ((jump[f]->time - jump[f - 1]->time) * 1000 > 33 && it != accounts.end())
-                    std::printf("  %s\n", it->second.c_str());
+            if (!placesOnly) {
+                session->tap(292, 782);
+                if (!session->quiet(before, 180s)) return fail("the timeline did not open", *session);
+                lastFrameOnceStill(log, before, 1500ms);
+                before = log.lines().size();
+                session->tap(55, 116);
+                if (!session->quiet(before, 180s))
+                    return fail("the timeline did not fall quiet after the jump", *session);
+                size_t last = lastFrameOnceStill(log, before, 1500ms);
+                size_t up = session->lastUpLine();
+                auto jump = framesBetween(log, up, last + 1);
+                size_t slow = 0;
+                double largest = 0;
+                for (size_t f = 1; f < jump.size(); ++f) {
+                    double interval = (jump[f]->time - jump[f - 1]->time) * 1000;
+                    slow += interval > 33 ? 1 : 0;
+                    largest = std::max(largest, interval);
+                }
+                std::printf(
+                    "years jump: %zu frames, %zu intervals over 33 ms, largest %.1f ms, tap to rest %.2f s\n",
+                    jump.size(), slow, largest, jump.empty() ? 0 : jump.back()->time - log.lines()[up].time);
+                auto accounts = slowFrames(log.path());
+                for (size_t f = 1; f < jump.size(); ++f) {
+                    auto it = accounts.find(jump[f]->frame);
+                    if ((jump[f]->time - jump[f - 1]->time) * 1000 > 33 && it != accounts.end())
+                        std::printf("  %s\n", it->second.c_str());
+                }
             }
 
             // From the first input after line `before` to rest: the waits for each frame, in ms (the first
@@ -463,14 +471,16 @@ int main(int argc, char** argv) {
                 for (int i = 0; i < std::abs(notches); ++i) session->wheel(x, y, notches > 0);
                 session->display().key("Control_L", false);
             };
-            before = log.lines().size();
-            pinch(PinchX, TimelinePinchY, -3);
-            if (!measure("timeline pinch in", before))
-                return fail("the timeline did not rest after a pinch", *session);
-            before = log.lines().size();
-            pinch(PinchX, TimelinePinchY, 3);
-            if (!measure("timeline pinch out", before))
-                return fail("the timeline did not rest after a pinch", *session);
+            if (!placesOnly) {
+                before = log.lines().size();
+                pinch(PinchX, TimelinePinchY, -3);
+                if (!measure("timeline pinch in", before))
+                    return fail("the timeline did not rest after a pinch", *session);
+                before = log.lines().size();
+                pinch(PinchX, TimelinePinchY, 3);
+                if (!measure("timeline pinch out", before))
+                    return fail("the timeline did not rest after a pinch", *session);
+            }
 
             if (!timelineOnly) {
                 before = log.lines().size();
@@ -493,21 +503,24 @@ int main(int argc, char** argv) {
                         return fail("the places did not rest after a double tap", *session);
                     keepPicture(*session, "places-double-tap-" + std::to_string(round + 1));
                 }
-                // The tag editor of the records selected in the feed (select, a card, the bar's tag button),
-                // at rest; last, as nothing here closes it.
-                auto tapToRest = [&](int x, int y) {
-                    size_t from = log.lines().size();
-                    session->tap(x, y);
-                    if (!session->quiet(from, 180s)) return false;
-                    lastFrameOnceStill(log, from, 1500ms);
-                    return true;
-                };
-                if (!tapToRest(162, 782) || !tapToRest(364, 74) || !tapToRest(195, 420))
-                    return fail("the feed did not fall quiet on the way to the tag editor", *session);
-                keepPicture(*session, "feed-selected");
-                before = log.lines().size();
-                session->tap(244, 782);
-                if (!atRest("tag editor", before)) return fail("the tag editor did not fall quiet", *session);
+                if (!placesOnly) {
+                    // The tag editor of the records selected in the feed (select, a card, the bar's tag
+                    // button), at rest; last, as nothing here closes it.
+                    auto tapToRest = [&](int x, int y) {
+                        size_t from = log.lines().size();
+                        session->tap(x, y);
+                        if (!session->quiet(from, 180s)) return false;
+                        lastFrameOnceStill(log, from, 1500ms);
+                        return true;
+                    };
+                    if (!tapToRest(162, 782) || !tapToRest(364, 74) || !tapToRest(195, 420))
+                        return fail("the feed did not fall quiet on the way to the tag editor", *session);
+                    keepPicture(*session, "feed-selected");
+                    before = log.lines().size();
+                    session->tap(244, 782);
+                    if (!atRest("tag editor", before))
+                        return fail("the tag editor did not fall quiet", *session);
+                }
             }
 
             auto zoomAccounts = slowFrames(log.path());
@@ -523,18 +536,26 @@ int main(int argc, char** argv) {
                 // before they lift) is no late frame; the longest of the others is.
                 size_t still = 0;
                 double longestDrawing = 0;
+                // The same counted from the gesture's last event (a double tap is one only at its second
+                // release): the late frames of the gesture itself.
+                size_t lateOnceMade = 0;
+                double longestOnceMade = 0;
                 for (size_t i = 0; i < motion.waits.size(); ++i) {
                     bool stood = i > 0 && turnsOf(zoomAccounts, motion.frames[i]) > 1;
                     if (stood && motion.waits[i] > 33) ++still;
-                    if (!stood) longestDrawing = std::max(longestDrawing, motion.waits[i]);
+                    if (stood) continue;
+                    longestDrawing = std::max(longestDrawing, motion.waits[i]);
+                    double wait = i == 0 ? motion.afterLastInput : motion.waits[i];
+                    longestOnceMade = std::max(longestOnceMade, wait);
+                    if (wait > 33) ++lateOnceMade;
                 }
                 std::printf(
                     "%s: %zu frames, first %.0f ms after the input (%.0f ms after its last event), longest "
                     "wait %.0f ms, %zu over 33 ms (%zu after the picture stood still; longest wait while it "
-                    "moved %.0f ms), input to rest %.2f s\n",
+                    "moved %.0f ms; from its last event %.0f ms, %zu over 33 ms), input to rest %.2f s\n",
                     name.c_str(), motion.waits.size(), motion.waits.front(), motion.afterLastInput,
                     *std::max_element(motion.waits.begin(), motion.waits.end()), over, still, longestDrawing,
-                    motion.toRest);
+                    longestOnceMade, lateOnceMade, motion.toRest);
                 for (auto frame : motion.slowFrames)
                     if (auto it = zoomAccounts.find(frame); it != zoomAccounts.end())
                         std::printf("  %s\n", it->second.c_str());

@@ -370,6 +370,7 @@ MapView::MapView(const gfx::Rect& frame)
 
 MapView::~MapView() {
     if (flightLink_) flightLink_->invalidate();
+    if (labelLink_) labelLink_->invalidate();
 }
 
 std::shared_ptr<MapView> MapView::create(const gfx::Rect& frame) {
@@ -699,6 +700,18 @@ void MapView::replaceLabels() {
     Transaction::setDisableActions(true);
     placeLabels(labelsPlaced_);
     Transaction::commit();
+}
+
+void MapView::labelFrame() {
+    bool made = labelBudget_ < LabelsPerFrame;
+    labelBudget_ = LabelsPerFrame;
+    // While the map zooms its names move with it as they were; the names owed come with its placement at
+    // rest.
+    if (labelsOwed_ > 0 && (!moving_ || worldWidth_ == labelsWidth_)) {
+        replaceLabels();
+        return;
+    }
+    if (labelsOwed_ == 0 && !made && labelLink_) labelLink_->setPaused(true);
 }
 
 void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
@@ -1065,6 +1078,7 @@ void MapView::updateMapLayers() {
 void MapView::placeLabels(bool showsLabels) {
     ++layerUse_;
     labelsPlaced_ = showsLabels;
+    labelsOwed_ = 0;
     std::vector<LabelLayer*> shown;
     if (showsLabels) {
         const auto& data = MapData::shared();
@@ -1102,11 +1116,18 @@ void MapView::placeLabels(bool showsLabels) {
             }
             return slot;
         };
-        // Shows the label `key`: its layer made when new, moved to `at` (the layer's top left).
+        // Shows the label `key`: its layer made when new, moved to `at` (the layer's top left). Past this
+        // frame's budget a new one is owed: its place stays taken, and a coming frame makes it.
         auto show = [&](std::uint64_t key, const LabelText& text, gfx::Point unit, gfx::Point at,
                         gfx::Rect frame, gfx::Point textOrigin, std::optional<gfx::Point> dot) {
+            auto found = labelLayers_.find(key);
+            if (found == labelLayers_.end() && labelBudget_ <= 0) {
+                ++labelsOwed_;
+                return;
+            }
             auto& layer = labelLayers_[key];
             if (!layer) {
+                --labelBudget_;
                 layer = std::make_shared<LabelLayer>();
                 layer->setAnchorPoint({0, 0});
                 layer->text = text;
@@ -1175,6 +1196,8 @@ void MapView::placeLabels(bool showsLabels) {
                 const auto& country = countries[i];
                 if (country.area < minimumArea) break;
                 gfx::Point p = onScreen(country.labelUnit);
+                // A name centred on a point off the view does not fit it: no text is set for it.
+                if (p.x < 0 || p.y < 0 || p.x > bounds.width() || p.y > bounds.height()) continue;
                 std::uint64_t key = (std::uint64_t(i) << 4) | 8 | (small ? 2 : 0);
                 const auto& text = textFor(key, country.name, countryFont, countryColour);
                 gfx::Size size = text.text->size();
@@ -1189,6 +1212,17 @@ void MapView::placeLabels(bool showsLabels) {
     for (auto* layer : shownLabels_)
         if (layer->use != layerUse_) layer->setHidden(true);
     shownLabels_ = std::move(shown);
+    // The next frame gives a new budget and makes the names owed.
+    if (labelsOwed_ > 0 || labelBudget_ < LabelsPerFrame) {
+        if (!labelLink_) {
+            std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+            labelLink_ = DisplayLink::create([weak](DisplayLink&) {
+                if (auto map = weak.lock()) map->labelFrame();
+            });
+            labelLink_->start();
+        }
+        labelLink_->setPaused(false);
+    }
     // Names not shown for a while go.
     constexpr std::size_t kLabelLimit = 400;
     if (labelLayers_.size() > kLabelLimit) {

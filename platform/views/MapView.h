@@ -242,6 +242,11 @@ public:
     std::size_t tilesToDraw() const { return tilesWanted_.size() + tilesDrawing_.size(); }
     std::size_t shownTileCount() const { return shownTiles_.size(); }
     std::size_t shownLabelCount() const { return shownLabels_.size(); }
+    // Names whose place is kept for them but whose layer is still to be made (a few come each frame).
+    std::size_t owedLabelCount() const { return labelsOwed_; }
+    // Name layers made in one frame at most: each is drawn in the frame it first shows in, and a zoom that
+    // comes to rest brings dozens of new ones at once.
+    static constexpr int LabelsPerFrame = 8;
     // Where the names shown stand (a city's with its point), in the map's coordinates.
     std::vector<gfx::Rect> shownLabelFrames() const;
 
@@ -271,6 +276,8 @@ private:
     void placeLabels(bool shown);
     // Places the names again where they stand now (annotations came or went).
     void replaceLabels();
+    // The frame after new name layers were made: the next few of those owed.
+    void labelFrame();
     using TileKey = std::tuple<int, long, long>;  // zoom, x (wrapped or not), y
     // The drawn picture of a tile (x wrapped) when it is kept.
     std::shared_ptr<gfx::Image> cachedTile(int zoom, long x, long y);
@@ -331,8 +338,11 @@ private:
     std::unordered_map<std::uint64_t, std::shared_ptr<LabelLayer>> labelLayers_;
     std::vector<LabelLayer*> shownLabels_;
     std::vector<gfx::Rect> takenLabelRects_;
-    bool labelsPlaced_ = false;  // whether the last placement showed names
-    double labelsWidth_ = 0;     // the world width they were placed at
+    bool labelsPlaced_ = false;         // whether the last placement showed names
+    int labelBudget_ = LabelsPerFrame;  // name layers this frame may still make
+    std::size_t labelsOwed_ = 0;        // placed by the last placement but not made for want of budget
+    std::shared_ptr<DisplayLink> labelLink_;
+    double labelsWidth_ = 0;  // the world width they were placed at
     unsigned long layerUse_ = 0;
     double layoutWidth_ = 0;  // the world width the tiles are laid out for
     bool showsLabels_ = true;

@@ -58,6 +58,14 @@ protected:
         Screen::main().setScale(kPhoneScale);
         test::ViewsTest::TearDown();
     }
+    // Runs the frames that make the name layers owed (a few come each frame), and the one after, which gives
+    // the next frame its whole budget of new names.
+    void letNamesCome() {
+        runUntilIdle();
+        for (int frame = 0; frame < 60 && map->owedLabelCount() > 0; ++frame) stepFrames(1);
+        stepFrames(1);
+        runUntilIdle();
+    }
     static constexpr double kPhoneScale = 3;
     std::shared_ptr<Window> window = Window::create({0, 0, 390, 844});
     std::shared_ptr<MapView> map = MapView::create({0, 0, 390, 844});
@@ -438,7 +446,7 @@ TEST_F(MapViewTest, DrawsLandAndWaterAtEveryZoom) {
 TEST_F(MapViewTest, APanMovesTheDrawnMapWithoutDrawingItAgain) {
     Screen::main().setScale(kPhoneScale);
     map->setRegion({{50, 10}, {12, 12}}, false);
-    runUntilIdle();
+    letNamesCome();
     MapCoordinate start = map->centerCoordinate();
     MapCoordinate moved = map->convertPoint({195 + 40, 422 + 25});
     double width = map->worldWidth();
@@ -488,6 +496,7 @@ TEST_F(MapViewTest, NamesStayClearOfMarkers) {
     auto markers = std::make_shared<LargeMarkers>();
     map->delegate = markers;
     map->setRegion({{48.86, 2.35}, {20, 20}}, false);  // Paris in the middle
+    letNamesCome();
     const gfx::Rect marker{195 - 80, 422 - 80, 160, 160};
     // Names overlapping the marker's square by more than a city's point.
     auto namesUnder = [&] {
@@ -501,7 +510,47 @@ TEST_F(MapViewTest, NamesStayClearOfMarkers) {
     ASSERT_GT(namesUnder(), 0u);
     map->addAnnotation(std::make_shared<MapPointAnnotation>(map->centerCoordinate()));
     EXPECT_EQ(namesUnder(), 0u);
+    letNamesCome();
+    EXPECT_EQ(namesUnder(), 0u);
     EXPECT_GT(map->shownLabelCount(), 0u);
+}
+
+// A placement that brings many new names makes a few of their layers a frame, so that no frame draws them
+// all; the others keep their place meanwhile, and once the frames have run every name placed shows.
+TEST_F(MapViewTest, NewNamesComeAFewAFrame) {
+    Compositor compositor;
+    gfx::BitmapContext target({390, 844}, Screen::main().scale(), true);
+    // The whole world's names first, all of them made and drawn.
+    letNamesCome();
+    ASSERT_EQ(map->owedLabelCount(), 0u);
+    compositor.renderFrame(*window->layer(), target);
+    map->setRegion({{50, 10}, {30, 30}}, false);
+    runUntilIdle();
+    const std::size_t placed = map->shownLabelCount() + map->owedLabelCount();
+    EXPECT_GE(map->shownLabelCount(), std::size_t(MapView::LabelsPerFrame));
+    ASSERT_GT(map->owedLabelCount(), 0u);
+    const auto firstFrames = map->shownLabelFrames();
+    compositor.renderFrame(*window->layer(), target);
+    EXPECT_LE(compositor.lastStats().storesDrawn, std::size_t(MapView::LabelsPerFrame));
+    int frames = 0;
+    for (; frames < 20 && map->owedLabelCount() > 0; ++frames) {
+        std::size_t before = map->shownLabelCount();
+        stepFrames(1);
+        runUntilIdle();
+        EXPECT_LE(map->shownLabelCount() - before, std::size_t(MapView::LabelsPerFrame));
+        compositor.renderFrame(*window->layer(), target);
+        EXPECT_LE(compositor.lastStats().storesDrawn, std::size_t(MapView::LabelsPerFrame));
+    }
+    EXPECT_EQ(map->owedLabelCount(), 0u);
+    EXPECT_EQ(map->shownLabelCount(), placed);
+    EXPECT_GT(frames, 0);
+    // The names shown first stay where they were: the later ones take the places kept for them.
+    auto all = map->shownLabelFrames();
+    for (const auto& frame : firstFrames) EXPECT_NE(std::find(all.begin(), all.end(), frame), all.end());
+    // With every name made, a frame at rest has nothing to draw.
+    stepFrames(2);
+    compositor.renderFrame(*window->layer(), target);
+    EXPECT_EQ(compositor.lastStats().storesDrawn, 0u);
 }
 
 // While the map zooms, its tiles are shown stretched rather than drawn again each frame; once it rests they
@@ -649,7 +698,7 @@ TEST_F(MapViewTest, AZoomMovesInItsFirstFrameWithoutDrawingNamesOrMarkersAgain) 
         map->addAnnotations({std::make_shared<MapPointAnnotation>(MapCoordinate{48.13, 11.57}),
                              std::make_shared<MapPointAnnotation>(MapCoordinate{50.11, 8.68}),
                              std::make_shared<MapPointAnnotation>(MapCoordinate{52.52, 13.4})});
-        runUntilIdle();
+        letNamesCome();
         ASSERT_GT(map->shownLabelCount(), 3u);
         Compositor compositor;
         gfx::BitmapContext target({390, 844}, kPhoneScale, true);

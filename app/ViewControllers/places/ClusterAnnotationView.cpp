@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "ViewControllers/timeline/TimelineDiscItem.h"
@@ -12,6 +13,8 @@
 #include "gfx/Image.h"
 #include "ui/CoreTextStyle.h"
 #include "ui/ImageAspectFill.h"
+#include "views/AnimationEngine.h"
+#include "views/DisplayLink.h"
 #include "views/ImageView.h"
 #include "views/Screen.h"
 
@@ -141,22 +144,32 @@ class DiscPictureCache {
 public:
     static constexpr std::size_t kLimit = 1024;
 
-    template <typename Make>
-    std::shared_ptr<gfx::Image> picture(const std::string& drawn, std::int64_t count, double scale,
-                                        const std::shared_ptr<gfx::Image>& photo, Make make) {
-        std::string key = drawn + "/" + std::to_string(count) + "/" + std::to_string(scale) + "/" +
-                          std::to_string(reinterpret_cast<std::uintptr_t>(photo.get()));
+    std::shared_ptr<gfx::Image> find(const std::string& drawn, std::int64_t count, double scale,
+                                     const std::shared_ptr<gfx::Image>& photo) {
+        std::string key = keyOf(drawn, count, scale, photo);
         if (auto* found = entries_.find(key)) {
             // A photo's disc counts only while that very photo lives (an address can be taken again).
             if (!photo || found->photo.lock() == photo) return found->picture;
             entries_.erase(key);
         }
+        return nullptr;
+    }
+
+    template <typename Make>
+    std::shared_ptr<gfx::Image> picture(const std::string& drawn, std::int64_t count, double scale,
+                                        const std::shared_ptr<gfx::Image>& photo, Make make) {
+        if (auto found = find(drawn, count, scale, photo)) return found;
         auto made = make();
-        if (made) entries_.put(key, Entry{made, photo}, 1);
+        if (made) entries_.put(keyOf(drawn, count, scale, photo), Entry{made, photo}, 1);
         return made;
     }
 
 private:
+    static std::string keyOf(const std::string& drawn, std::int64_t count, double scale,
+                             const std::shared_ptr<gfx::Image>& photo) {
+        return drawn + "/" + std::to_string(count) + "/" + std::to_string(scale) + "/" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(photo.get()));
+    }
     struct Entry {
         std::shared_ptr<gfx::Image> picture;
         std::weak_ptr<gfx::Image> photo;
@@ -169,22 +182,85 @@ DiscPictureCache& discPictures() {
     return cache;
 }
 
+// What a cluster's disc is drawn from: the photo disc draws the music glyph for "music" only, so other
+// categories share their picture; without a photo, the icons of the category's type.
+std::string drawnFrom(const PlacesCluster& cluster) {
+    if (cluster.image) return cluster.category == "music" ? "music" : "photo";
+    return std::to_string(PlacesCluster::iconTypeForCategory(cluster.category));
+}
+
 }  // namespace
+
+// The discs waiting for their picture, drawn a few each frame in the order they came.
+class OwedDiscPictures {
+public:
+    static OwedDiscPictures& shared() {
+        static OwedDiscPictures owed;
+        return owed;
+    }
+
+    void add(const std::shared_ptr<ClusterAnnotationView>& view) {
+        views_.push_back(view);
+        if (!link_) {
+            link_ = views::DisplayLink::create([this](views::DisplayLink&) { drawSome(); });
+            link_->start();
+        }
+        link_->setPaused(false);
+        // Looked after by the engine even when it started afresh meanwhile (tests do).
+        views::AnimationEngine::shared().watch(link_);
+    }
+
+    std::size_t count() const {
+        std::size_t owed = 0;
+        for (const auto& weak : views_)
+            if (auto view = weak.lock(); view && view->awaitsPicture_) ++owed;
+        return owed;
+    }
+
+private:
+    void drawSome() {
+        int left = ClusterAnnotationView::PicturesPerFrame;
+        while (left > 0 && !views_.empty()) {
+            auto view = views_.front().lock();
+            views_.pop_front();
+            if (!view || !view->awaitsPicture_) continue;
+            // One drawn earlier in this frame for a disc of the same kind and count costs nothing.
+            auto cluster = view->cluster();
+            if (!cluster || !ClusterAnnotationView::drawnImage(*cluster)) --left;
+            view->drawOwedPicture();
+        }
+        if (views_.empty()) link_->setPaused(true);
+    }
+
+    std::deque<std::weak_ptr<ClusterAnnotationView>> views_;
+    std::shared_ptr<views::DisplayLink> link_;
+};
+
+std::size_t ClusterAnnotationView::picturesOwed() {
+    return OwedDiscPictures::shared().count();
+}
 
 std::shared_ptr<gfx::Image> ClusterAnnotationView::preRenderImage(const PlacesCluster& cluster) {
     double d = discDiameterForCount(cluster.count);
     double scale = views::Screen::main().scale();
-    if (cluster.image) {
-        // The photo disc draws the music glyph for "music" only: other categories share their picture.
-        std::string drawn = cluster.category == "music" ? "music" : "photo";
-        return discPictures().picture(drawn, cluster.count, scale, cluster.image, [&] {
-            return finalizeDiscImage(cluster.count, *cluster.image, {d, d}, cluster.category);
-        });
-    }
-    std::string icons = std::to_string(PlacesCluster::iconTypeForCategory(cluster.category));
-    return discPictures().picture(icons, cluster.count, scale, nullptr, [&] {
-        return finalizeIcon(cluster.count, {d, d}, cluster.category);
+    return discPictures().picture(drawnFrom(cluster), cluster.count, scale, cluster.image, [&] {
+        return cluster.image ? finalizeDiscImage(cluster.count, *cluster.image, {d, d}, cluster.category)
+                             : finalizeIcon(cluster.count, {d, d}, cluster.category);
     });
+}
+
+std::shared_ptr<gfx::Image> ClusterAnnotationView::drawnImage(const PlacesCluster& cluster) {
+    return discPictures().find(drawnFrom(cluster), cluster.count, views::Screen::main().scale(),
+                               cluster.image);
+}
+
+std::shared_ptr<views::ImageView> ClusterAnnotationView::makeDiscImageView(
+    const std::shared_ptr<gfx::Image>& image, gfx::Size size) {
+    auto imageView = std::make_shared<views::ImageView>(image);
+    imageView->setTag(DiscImageTag);
+    imageView->setUserInteractionEnabled(false);
+    imageView->setFrame({0, 0, size.width, size.height});
+    return imageView;
 }
 
 void ClusterAnnotationView::setupSubviews() {
@@ -197,14 +273,16 @@ void ClusterAnnotationView::setupSubviews() {
     setZPosition(static_cast<double>(cluster->count));
     if (auto old = viewWithTag(DiscImageTag)) old->removeFromSuperview();
     if (auto old = viewWithTag(ButtonTag)) old->removeFromSuperview();
-    auto image = preRenderImage(*cluster);
-    auto imageView = std::make_shared<views::ImageView>(image);
-    imageView->setTag(DiscImageTag);
-    imageView->setUserInteractionEnabled(false);
-    gfx::Size size = image ? image->size() : gfx::Size{2 * r, 2 * r};
-    imageView->setFrame({0, 0, size.width, size.height});
+    // The disc takes its place and its touches at once; a picture not drawn before comes in a coming frame,
+    // at the size it is drawn at.
+    auto self = std::static_pointer_cast<ClusterAnnotationView>(weak_from_this().lock());
+    auto image = self ? drawnImage(*cluster) : preRenderImage(*cluster);
+    double d = std::floor(discDiameterForCount(cluster->count));
+    auto imageView = makeDiscImageView(image, image ? image->size() : gfx::Size{d, d});
     discFrame_ = imageView->frame();
     addSubview(imageView);
+    awaitsPicture_ = self && !image;
+    if (awaitsPicture_) OwedDiscPictures::shared().add(self);
     auto button = views::Button::createAs<ClusterButton>();
     button->setTag(ButtonTag);
     // Over the whole disc, which may reach past the bounds.
@@ -224,6 +302,13 @@ void ClusterAnnotationView::setupSubviews() {
                                    [this] { setTransform(gfx::AffineTransform()); });
 }
 
+void ClusterAnnotationView::drawOwedPicture() {
+    awaitsPicture_ = false;
+    auto cluster = this->cluster();
+    auto imageView = std::dynamic_pointer_cast<views::ImageView>(viewWithTag(DiscImageTag));
+    if (cluster && imageView) imageView->setImage(preRenderImage(*cluster));
+}
+
 bool ClusterAnnotationView::pointInside(gfx::Point point, const views::Event*) const {
     gfx::Rect disc = discFrame_.isEmpty() ? bounds() : discFrame_;
     double rx = disc.width() / 2, ry = disc.height() / 2;
@@ -236,13 +321,11 @@ void ClusterAnnotationView::updateSubviewsWithImage() {
     auto cluster = this->cluster();
     if (!cluster) return;
     auto old = viewWithTag(DiscImageTag);
+    // The photo disc replaces the picture the old view still owed.
+    awaitsPicture_ = false;
     auto image = preRenderImage(*cluster);
-    auto imageView = std::make_shared<views::ImageView>(image);
-    imageView->setTag(DiscImageTag);
-    imageView->setUserInteractionEnabled(false);
     double r = radiusForCluster(*cluster);
-    gfx::Size size = image ? image->size() : gfx::Size{2 * r, 2 * r};
-    imageView->setFrame({0, 0, size.width, size.height});
+    auto imageView = makeDiscImageView(image, image ? image->size() : gfx::Size{2 * r, 2 * r});
     imageView->setAlpha(0);
     if (old)
         insertSubviewAbove(imageView, old.get());

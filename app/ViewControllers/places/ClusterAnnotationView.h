@@ -38,6 +38,14 @@ public:
     // Redraws the disc with the cluster's photo, fading the new picture in over 1 s.
     void updateSubviewsWithImage();
 
+    // Disc pictures drawn in one frame at most (a millisecond or so each): an answer brings dozens of new
+    // discs at once. A disc whose picture has not been drawn before stands in its place at once, and its
+    // picture comes with one of the next frames.
+    static constexpr int PicturesPerFrame = 6;
+    bool awaitsPicture() const { return awaitsPicture_; }
+    // Discs, of any map, whose picture is still to be drawn.
+    static std::size_t picturesOwed();
+
     PlacesClusterPtr cluster() const { return std::dynamic_pointer_cast<PlacesCluster>(annotation()); }
 
     // Touches land on the disc as drawn: its picture can be larger than the view's bounds, and the corners of
@@ -50,6 +58,8 @@ public:
     static double discDiameterForCount(std::int64_t count);
     static gfx::Point offsetForCluster(const PlacesCluster& cluster);
     static std::shared_ptr<gfx::Image> preRenderImage(const PlacesCluster& cluster);
+    // The disc picture when it has been drawn before (and is still kept), else none; draws nothing.
+    static std::shared_ptr<gfx::Image> drawnImage(const PlacesCluster& cluster);
     static std::shared_ptr<gfx::Image> finalizeIcon(std::int64_t count, gfx::Size size,
                                                     const std::string& category);
     static std::shared_ptr<gfx::Image> finalizeDiscImage(std::int64_t count, const gfx::Image& photo,
@@ -60,9 +70,15 @@ public:
     static gfx::Rect labelRect(const gfx::Rect& rect, std::int64_t labelValue);
 
 private:
+    friend class OwedDiscPictures;
     void setupSubviews();
+    // The disc's image view of `size` with `image` (none: the picture is owed to it).
+    std::shared_ptr<views::ImageView> makeDiscImageView(const std::shared_ptr<gfx::Image>& image,
+                                                        gfx::Size size);
+    void drawOwedPicture();
 
     gfx::Rect discFrame_;
+    bool awaitsPicture_ = false;
 };
 
 }  // namespace murvel

@@ -15,6 +15,7 @@
 #include "model/PlacesRegion.h"
 #include "views/AnimationEngine.h"
 #include "views/Application.h"
+#include "views/ImageView.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/TestDriver.h"
@@ -363,6 +364,52 @@ TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
     auto region = screen->visibleRegion();
     ASSERT_TRUE(region);
     EXPECT_TRUE(region->dentFilter()->regionFilter());
+}
+
+// An answer of many new discs draws a few of their pictures a frame: every disc stands in its place and takes
+// touches at once, and once the frames have run each shows the picture drawn for its cluster.
+TEST_F(PlacesViewTest, ManyNewDiscsDrawAFewPicturesAFrame) {
+    constexpr int kDiscs = 20;
+    std::string clusters;
+    for (int i = 0; i < kDiscs; ++i) {
+        // Counts no other test draws, so that each needs a picture of its own.
+        clusters += std::string(i ? "," : "") + R"({"category":"event","count":)" + std::to_string(7001 + i) +
+                    R"(,"location":{"latitude":)" + std::to_string(40 + i) + R"(,"longitude":10}})";
+    }
+    clusterBody = R"({"dentClusters":[)" + clusters + "]}";
+    screen->fetchClusters();
+    runUntilIdle();
+    auto discs = clustersOnMap();
+    ASSERT_EQ(discs.size(), std::size_t(kDiscs));
+    auto pictureOf = [&](const PlacesClusterPtr& cluster) {
+        auto view = std::dynamic_pointer_cast<ClusterAnnotationView>(
+            screen->placesView()->viewForAnnotation(cluster));
+        auto image = std::dynamic_pointer_cast<views::ImageView>(
+            view->viewWithTag(ClusterAnnotationView::DiscImageTag));
+        return image ? image->image() : nullptr;
+    };
+    for (const auto& cluster : discs) {
+        auto view = std::dynamic_pointer_cast<ClusterAnnotationView>(
+            screen->placesView()->viewForAnnotation(cluster));
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->awaitsPicture());
+        EXPECT_EQ(view->discFrame().width(),
+                  std::floor(ClusterAnnotationView::discDiameterForCount(cluster->count)));
+    }
+    EXPECT_EQ(ClusterAnnotationView::picturesOwed(), std::size_t(kDiscs));
+    std::size_t drawn = 0;
+    int frames = 0;
+    for (; frames < 10 && drawn < std::size_t(kDiscs); ++frames) {
+        views::TestDriver::stepFrames(1);
+        std::size_t now = 0;
+        for (const auto& cluster : discs) now += pictureOf(cluster) ? 1 : 0;
+        EXPECT_LE(now - drawn, std::size_t(ClusterAnnotationView::PicturesPerFrame));
+        drawn = now;
+    }
+    EXPECT_EQ(drawn, std::size_t(kDiscs));
+    EXPECT_EQ(ClusterAnnotationView::picturesOwed(), 0u);
+    for (const auto& cluster : discs)
+        EXPECT_EQ(pictureOf(cluster), ClusterAnnotationView::preRenderImage(*cluster)) << cluster->count;
 }
 
 // Touches go to the disc drawn in front: in a stack the larger cluster, even when the smaller one came later
