@@ -432,7 +432,23 @@ void Context::drawImage(const Image& image, const Rect& rect) {
         if ((double(width) < shownWidth || double(height) < shownHeight) && width <= Image::kMaxSide &&
             height <= Image::kMaxSide) {
             if (auto copy = ScaledImageCache::shared().scaled(image, int(width), int(height))) {
-                paint([&](cairo_t* cr) { paintImage(cr, *copy, r, CAIRO_FILTER_BILINEAR); });
+                // The copy is the shown size to within half a pixel: placed as it is on whole pixels (its
+                // edge pixels repeated up to the rectangle's edges) rather than stretched by that hair, which
+                // took pixman's slow transformed path (a page of 210 thumbnails spent 40% of its frame
+                // there).
+                paint([&](cairo_t* cr) {
+                    cairo_save(cr);
+                    cairo_new_path(cr);
+                    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+                    double x = r.x(), y = r.y();
+                    cairo_user_to_device(cr, &x, &y);
+                    cairo_identity_matrix(cr);
+                    cairo_set_source_surface(cr, copy->surface(), std::round(x), std::round(y));
+                    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+                    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                    cairo_fill(cr);
+                    cairo_restore(cr);
+                });
                 return;
             }
         }

@@ -142,10 +142,11 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
             if (!frame->entries.count(identity)) add(entry.box);
         }
     }
-    damage = cairo_region_create_rectangles(damaged.data(), static_cast<int>(damaged.size()));
-    // A frosted layer blurs what lies around it: any change it can see repaints all of it.
+    // A frosted layer blurs what lies around it: any change it can see repaints all of it. Without one, the
+    // damaged boxes' rows are all that is needed of them.
     bool backdrop = false;
     if (list.hasBackdrop) {
+        damage = cairo_region_create_rectangles(damaged.data(), static_cast<int>(damaged.size()));
         for (const Op& op : list.ops) {
             if (op.kind != Op::Backdrop) continue;
             Box reach = op.box.outset(int(backdropMargin(op.backdrop, target.scale())));
@@ -155,22 +156,27 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
                 backdrop = true;
             }
         }
+        // Frosted layers that no change reaches keep their pixels: they are not drawn again.
+        for (Op& op : list.ops) {
+            if (op.kind != Op::Backdrop) continue;
+            cairo_rectangle_int_t r{op.box.x0, op.box.y0, op.box.x1 - op.box.x0, op.box.y1 - op.box.y0};
+            if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) op.box = {};
+        }
     }
     previous_ = std::move(frame);
-    // Frosted layers that no change reaches keep their pixels: they are not drawn again.
-    for (Op& op : list.ops) {
-        if (op.kind != Op::Backdrop) continue;
-        cairo_rectangle_int_t r{op.box.x0, op.box.y0, op.box.x1 - op.box.x0, op.box.y1 - op.box.y0};
-        if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) op.box = {};
-    }
 
     // Repainted in whole rows: cairo's edges come out the same however the rows are grouped, not so when a
     // shape is cut at a column.
     std::vector<std::pair<int, int>> spans;
-    for (int i = 0, n = cairo_region_num_rectangles(damage); i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(damage, i, &r);
-        spans.emplace_back(r.y, r.y + r.height);
+    if (damage) {
+        for (int i = 0, n = cairo_region_num_rectangles(damage); i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(damage, i, &r);
+            spans.emplace_back(r.y, r.y + r.height);
+        }
+        cairo_region_destroy(damage);
+    } else {
+        for (const auto& r : damaged) spans.emplace_back(r.y, r.y + r.height);
     }
     std::sort(spans.begin(), spans.end());
     std::vector<PixelRect> rects;
@@ -187,7 +193,6 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         previous_->carried.spare = std::move(list);
     };
     if (rects.empty()) {
-        cairo_region_destroy(damage);
         keepSpare();
         return rects;
     }
@@ -240,7 +245,6 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     };
     BandPool::shared().run(static_cast<int>(tiles.size()), drawTile);
     cairo_surface_mark_dirty(surface);
-    cairo_region_destroy(damage);
     keepSpare();
     return rects;
 }

@@ -8,6 +8,8 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +248,34 @@ TEST(ImageTest, ImageNamedPrefersTheLargestScale) {
 
     Image::setResourceDirectory(std::filesystem::path(MURVEL_RESOURCES_DIR) / "images");
     std::filesystem::remove_all(dir);
+}
+
+// An image shown smaller than it is, at a size and place off the pixel grid, is its copy at the shown size
+// rounded, pixel for pixel on the nearest whole pixels, not that copy stretched again by the fraction.
+TEST(ImageTest, AnImageShownSmallerIsItsScaledCopyOnWholePixels) {
+    BitmapContext source(Size{40, 40});
+    Gradient gradient;
+    gradient.colors = {Color(0.9, 0.1, 0.2), Color(0.1, 0.7, 0.9)};
+    gradient.locations = {0, 1};
+    source.drawLinearGradient(gradient, {0, 0}, {40, 25});
+    source.setFillColor(Color(1, 1, 1, 0.7));
+    source.fillEllipse(Rect{9, 14, 17, 11});
+    auto image = source.makeImage();
+    auto copy = ScaledImageCache::shared().scaled(*image, 20, 20);
+    ASSERT_TRUE(copy);
+    for (Point origin : {Point{2.3, 3.6}, Point{1.5, 2.45}, Point{3, 3}}) {
+        BitmapContext target(Size{30, 30});
+        target.drawImage(*image, Rect{origin, Size{20.2, 19.8}});
+        auto shown = target.makeImage();
+        int left = int(std::round(origin.x)), top = int(std::round(origin.y));
+        // The pixels the rectangle covers wholly.
+        for (int y = int(std::ceil(origin.y)); y + 1 <= origin.y + 19.8; ++y)
+            for (int x = int(std::ceil(origin.x)); x + 1 <= origin.x + 20.2; ++x) {
+                int cx = std::clamp(x - left, 0, 19), cy = std::clamp(y - top, 0, 19);
+                ASSERT_EQ(shown->pixelAt(x, y), copy->pixelAt(cx, cy))
+                    << "at " << x << ", " << y << " from " << origin.x << ", " << origin.y;
+            }
+    }
 }
 
 // Scaled copies are kept per image and pixel size: a new image (even one made where an old one lay, or the
