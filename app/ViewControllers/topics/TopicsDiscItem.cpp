@@ -43,6 +43,8 @@ constexpr double kReferenceDateOffset = 978307200;
 // The notch for the badge: a 20-point circle centred on the rim at the upper left.
 constexpr double kNotchSize = 20;
 constexpr double kDiagonal = 0.70710678;
+// The steps of a disc picture's scale, in parts of the screen's.
+constexpr double kPictureSteps = 8;
 
 std::optional<double> gTopicImageScale;
 
@@ -152,7 +154,7 @@ std::shared_ptr<views::ImageView> discImageView(std::shared_ptr<gfx::Image> imag
 
 }  // namespace
 
-TopicsDiscItem::TopicsDiscItem(double zoom) {
+TopicsDiscItem::TopicsDiscItem(double zoom) : shownScale_(zoom) {
     setAppearance(zoom);
 }
 
@@ -390,6 +392,11 @@ void TopicsDiscItem::releaseDrawnDiscs() {
 void TopicsDiscItem::redrawDiscs() {
     if (!discsReleased_) return;
     discsReleased_ = false;
+    drawPicturesAtShownScale();
+}
+
+void TopicsDiscItem::drawPicturesAtShownScale() {
+    pictureScale_ = pictureScaleFor(shownScale_);
     gfx::Size size{bubbleRadius, bubbleRadius};
     // The notch was punched where the disc has its badge.
     bool notch = badgeImageView != nullptr;
@@ -403,15 +410,49 @@ void TopicsDiscItem::redrawDiscs() {
         if (cover) {
             photoDisc->setImage(createPhotoDisc(defaultColor(), cover, size, notch));
             releaseCover();
-        } else {
+        } else if (!photoDisc->image()) {
             photoDisc->removeFromSuperview();
             photoDisc.reset();
             photoDiscDigest.reset();
             if (!coverLoading_) loadCover();
+        } else if (!coverLoading_) {
+            loadCover();  // the picture it has shows until then
         }
     }
+    // The colour disc's picture, where it has one, is drawn again at the new scale.
+    if (coloredDisc) coloredDisc->setImage(nullptr);
     showColourWhereUncovered(photoDisc && photoDisc->image() && photoDisc->alpha() >= 1);
     if (infoDisc) infoDisc->setImage(createInfoDiscWithTitle(title(), dentCount, size));
+}
+
+double TopicsDiscItem::pictureScaleFor(double shown) const {
+    double steps = std::max(1.0, std::ceil(std::min(shown, 1.0) * kPictureSteps - 1e-9));
+    double side = std::max(1.0, std::floor(bubbleRadius));
+    double pixels = std::ceil(side * topicDiscScale() * steps / kPictureSteps - 1e-9);
+    // The largest scale at which the side takes exactly that many pixels.
+    double scale = pixels / side;
+    while (std::ceil(side * scale) > pixels) scale = std::nextafter(scale, 0.0);
+    return scale;
+}
+
+bool TopicsDiscItem::fitPicturesToShownScale(double shown) {
+    shownScale_ = shown;
+    if (!topicBubbleView || discsReleased_) return false;
+    double needed = topicDiscScale() * std::min(shown, 1.0);
+    // A hair's margin: a picture drawn for this very scale has rounded it up to whole pixels.
+    if (needed <= pictureScale_ * (1 + 1e-9) && needed >= pictureScale_ / 2) return false;
+    drawPicturesAtShownScale();
+    return true;
+}
+
+void TopicsDiscItem::coverBackForPhotoDisc() {
+    auto& cover = images.front().image;
+    auto shown = photoDisc->image();
+    if (!shown) return;  // let go of while hidden: drawn from the cover before the topics show
+    if (cover && std::abs(shown->scale() - pictureScale_) > 1e-9 * pictureScale_)
+        photoDisc->setImage(
+            createPhotoDisc(defaultColor(), cover, {bubbleRadius, bubbleRadius}, badgeImageView != nullptr));
+    releaseCover();
 }
 
 void TopicsDiscItem::showColourWhereUncovered(bool photoCoversIt) {
@@ -419,8 +460,8 @@ void TopicsDiscItem::showColourWhereUncovered(bool photoCoversIt) {
     if (photoCoversIt) {
         coloredDisc->setImage(nullptr);
     } else if (!coloredDisc->image() && !discsReleased_) {
-        coloredDisc->setImage(
-            createColoredDisc(defaultColor(), {bubbleRadius, bubbleRadius}, badgeImageView != nullptr));
+        coloredDisc->setImage(createColoredDisc(defaultColor(), {bubbleRadius, bubbleRadius},
+                                                badgeImageView != nullptr, pictureScale_));
     }
 }
 
@@ -434,8 +475,8 @@ void TopicsDiscItem::loadCover() {
         cover.image = cached;
         if (!photoDisc)
             updatePhotoDiscAnimated();
-        else if (photoDiscDigest == cover.imageDigest && photoDisc->image())
-            releaseCover();
+        else if (photoDiscDigest == cover.imageDigest)
+            coverBackForPhotoDisc();
         return;
     }
     coverLoading_ = true;
@@ -455,8 +496,8 @@ void TopicsDiscItem::loadCover() {
         bool shown = item->photoDisc && item->photoDiscDigest == digest;
         if (!shown)
             item->updatePhotoDiscAnimated();
-        else if (item->photoDisc->image())
-            item->releaseCover();
+        else
+            item->coverBackForPhotoDisc();
     });
 }
 
@@ -590,6 +631,8 @@ void TopicsDiscItem::copyInternalDataFrom(const TopicsDiscItemPtr& older) {
     photoDisc = older->photoDisc;
     photoDiscDigest = older->photoDiscDigest;
     discsReleased_ = older->discsReleased_;
+    shownScale_ = older->shownScale_;
+    pictureScale_ = older->pictureScale_;
     button = older->button;
     // The button now reports to this item.
     buttonOwner_ = older->buttonOwner_;
@@ -672,8 +715,12 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& 
 
 std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& color, gfx::Size size,
                                                               bool punchOut) {
+    return createColoredDisc(color, size, punchOut, topicDiscScale());
+}
+
+std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& color, gfx::Size size,
+                                                              bool punchOut, double scale) {
     size = topicWholePoints(size);
-    double scale = topicDiscScale();
     // A colour disc depends on nothing else, and topics of a type share its colour: the discs alive share one
     // picture of each, instead of one each.
     using Key = std::tuple<std::uint32_t, double, double, bool, double>;
@@ -698,7 +745,7 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color& co
                                                             const std::shared_ptr<gfx::Image>& photo,
                                                             gfx::Size size, bool punchOut) const {
     size = topicWholePoints(size);
-    gfx::BitmapContext context(size, topicDiscScale());
+    gfx::BitmapContext context(size, pictureScale_);
     if (!context.isValid() || !photo) return nullptr;
     gfx::Rect whole{{0, 0}, size};
     // The colour under the photo, as the colour disc shows it where the photo lets it through: the photo disc
@@ -748,7 +795,7 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createInfoDiscWithTitle(const std::s
                                                                     gfx::Size size) const {
     size = topicWholePoints(size);
     double w = size.width, h = size.height;
-    gfx::BitmapContext context(size, topicDiscScale());
+    gfx::BitmapContext context(size, pictureScale_);
     if (!context.isValid()) return nullptr;
     context.setShadow({0, 0}, 5, gfx::Color::fromWhite(0, 1.0 / 3));
     auto drawn = titleAsDrawn(text, size);
@@ -819,6 +866,7 @@ void TopicsDiscItem::renderTopicBubbleView() {
     double s = bubbleRadius;
     gfx::Color color = defaultColor();
     bool notch = state < Explored;
+    pictureScale_ = pictureScaleFor(shownScale_);
     auto disc = views::View::create({0, 0, s, s});
     // Its picture is drawn below, where no photo covers it.
     coloredDisc = discImageView(nullptr, s);

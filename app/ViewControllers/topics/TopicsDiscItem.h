@@ -121,6 +121,9 @@ public:
     static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size);
     static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size,
                                                          bool punchOut);
+    // At `scale` device pixels a point (the others draw at the screen's scale).
+    static std::shared_ptr<gfx::Image> createColoredDisc(const gfx::Color& color, gfx::Size size,
+                                                         bool punchOut, double scale);
     std::shared_ptr<gfx::Image> createPhotoDisc(const gfx::Color& color,
                                                 const std::shared_ptr<gfx::Image>& photo, gfx::Size size,
                                                 bool punchOut) const;
@@ -154,6 +157,18 @@ public:
     void buttonLongPressed(int gestureState);
     // The image scale of drawn discs (the screen's by default).
     static void setImageScale(std::optional<double> scale);
+
+    // Pictures at the size the disc shows at. The shown scale is the disc's size on screen against its size
+    // in the canvas's points: the canvas's zoom times the disc's magnification (at first the zoom the item
+    // was made with). The colour, photo and title pictures are drawn for it, in steps of an eighth of the
+    // screen's scale, and never sharper than the screen's scale.
+    double shownScale() const { return shownScale_; }
+    // The device pixels a point of the disc's colour, photo and title pictures.
+    double pictureScale() const { return pictureScale_; }
+    // The canvas tells the disc the scale it shows at: its pictures are drawn again when it has grown past
+    // them or shrunk to less than half of them (a disc not drawn, or let go of while hidden, draws at this
+    // scale when it is drawn). Whether they were drawn again.
+    bool fitPicturesToShownScale(double shown);
 
     // WheelActionItem.
     std::optional<std::string> abbreviatedName() const override;
@@ -213,6 +228,14 @@ public:
 private:
     TopicsDiscItemPtr self() { return std::static_pointer_cast<TopicsDiscItem>(shared_from_this()); }
     std::shared_ptr<views::ImageView> makeInfoDisc();
+    // The device pixels a point that pictures of the disc shown at `shown` are drawn at: whole pixels across.
+    double pictureScaleFor(double shown) const;
+    // Draws the colour, photo and title pictures again at the shown scale; a photo whose cover is no longer
+    // at hand keeps its picture until the cover is loaded again.
+    void drawPicturesAtShownScale();
+    // The cover came back for the photo disc that shows it: drawn again when the disc's scale changed
+    // meanwhile, then let go of.
+    void coverBackForPhotoDisc();
     // Fetches and decodes `cover`, keeps it in the shared cache and hands it over on the main thread (nullptr
     // when it could not be had).
     void fetchCover(const TopicsDiscItemImage& cover,
@@ -221,6 +244,7 @@ private:
 
     std::shared_ptr<JSONVelloRetriever> providerImagesRetriever_;
     bool coverLoading_ = false, coverReleased_ = false, discsReleased_ = false;
+    double shownScale_ = 1, pictureScale_ = 1;
     base::Subscription providerObservation_;
     // The item the disc's button reports to; shared by the items that took the view over.
     std::shared_ptr<std::weak_ptr<TopicsDiscItem>> buttonOwner_;

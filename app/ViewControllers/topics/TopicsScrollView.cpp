@@ -211,8 +211,20 @@ void TopicsScrollView::displayLinkTick() {
     updateSizeWithDistanceToCenterAndScale(1, topics_, 0, active);
     for (std::size_t i = 0; i < active; ++i)
         if (auto& view = topics_[i]->topicBubbleView) view->setCenter({topics_[i]->x, topics_[i]->y});
+    fitDiscPictures(active);
     ++idleTimeTicks_;
     ++gTopicsFrameCounter;
+}
+
+void TopicsScrollView::fitDiscPictures(std::size_t active) {
+    int drawn = 0;
+    for (std::size_t i = 0; i < active && drawn < PicturesDrawnPerFrame; ++i) {
+        TopicsDiscItem& item = *topics_[i];
+        if (item.isHidden) continue;
+        // A growing disc is drawn for the size it grows to, once.
+        double magnification = std::max(item.currentMagnification, item.goalMagnification);
+        if (item.fitPicturesToShownScale(gTopicsZoomFactor * magnification)) ++drawn;
+    }
 }
 
 void TopicsScrollView::setDiscsDriven(bool driven) {

@@ -46,6 +46,9 @@ public:
 
     static constexpr int RestFrames = 180;
     static constexpr double SpiralRadius = 50, SpiralGap = 50;
+    // The most discs whose pictures a frame draws again for the size they show at (the rest follow in the
+    // next frames).
+    static constexpr int PicturesDrawnPerFrame = 4;
 
     explicit TopicsScrollView(const gfx::Rect& frame = {});
     static std::shared_ptr<TopicsScrollView> create(const gfx::Rect& frame = {});
@@ -121,6 +124,8 @@ private:
     // Marks the disc views as moved and scaled by the simulation frame by frame (shown from the pictures they
     // have while it runs, drawn exactly once it stops), or no longer.
     void setDiscsDriven(bool driven);
+    // Tells the first `active` discs the scale they show at, so that their pictures follow their size.
+    void fitDiscPictures(std::size_t active);
     std::size_t limitedCount(std::size_t count) const;
     double current(const char* key) const;
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "ViewControllers/topics/TopicsScrollView.h"
+#include "gfx/Context.h"
+#include "gfx/Image.h"
 #include "support/ManualClockFixture.h"
 #include "views/AnimationEngine.h"
 #include "views/DisplayLink.h"
@@ -54,6 +57,8 @@ protected:
     }
     void TearDown() override {
         TopicsDiscItem::setImageScale(std::nullopt);
+        TopicsDiscItem::setContentLoader(nullptr);
+        TopicsDiscItem::clearImageCache();
         views::AnimationEngine::shared().reset();
     }
     std::vector<TopicsDiscItemPtr> list(int n, const std::string& prefix = "t") {
@@ -204,6 +209,90 @@ TEST_F(TopicsLayoutTest, MagnificationGoalSmoothingAndDelayedAppearance) {
     // A scale multiplies the magnification (the fade-out pass uses 0.5).
     canvas->updateSizeWithDistanceToCenterAndScale(0.5, {far});
     EXPECT_NEAR(far->topicBubbleView->transform().a, 0.5 * far->currentMagnification, 1e-12);
+}
+
+// A disc's colour, photo and title pictures are drawn at the size it shows at (the canvas's zoom times its
+// magnification, at the screen's scale at most), drawn again when it grows past them (a pinch) or shrinks to
+// less than half of them; a photo whose cover the shared cache let go of keeps its picture until the cover
+// is loaded again.
+TEST_F(TopicsLayoutTest, DiscPicturesAreDrawnAtTheSizeTheyShowAt) {
+    TopicsDiscItem::setImageScale(2);
+    TopicsDiscItem::clearImageCache();
+    gfx::BitmapContext painted({300, 200}, 1);
+    painted.setFillColor(gfx::Color(0.2, 0.6, 0.9));
+    painted.fillRect({0, 0, 300, 200});
+    base::Data jpeg(painted.makeImage()->jpegData(0.9).value());
+    int asked = 0;
+    std::vector<std::function<void(std::optional<base::Data>)>> loading;
+    TopicsDiscItem::setContentLoader([&](const std::optional<std::string>&, const std::string&,
+                                         std::function<void(std::optional<base::Data>)> done) {
+        ++asked;
+        loading.push_back(std::move(done));
+    });
+    auto deliver = [&] {
+        for (auto& done : std::exchange(loading, {})) done(jpeg);
+    };
+    auto items = list(12);
+    auto photo = items.back();  // on the outer ring
+    photo->images = {TopicsDiscItemImage{nullptr, std::nullopt, std::string("cover"), nullptr}};
+    canvas->setNewTopics(items);
+    photo->loadCover();
+    deliver();
+    auto settle = [&] {
+        for (int frames = 0; canvas->physicsEngineRunning() && frames < 400; ++frames)
+            views::TestDriver::stepFrames(1);
+        ASSERT_FALSE(canvas->physicsEngineRunning());
+    };
+    settle();
+    ASSERT_EQ(asked, 1);
+    ASSERT_TRUE(photo->photoDisc && photo->photoDisc->image());
+    // Sharp where it shows (no fewer pixels than it covers), and never twice as large.
+    auto expectShownSize = [&](const std::string& when) {
+        for (const auto& item : canvas->topics()) {
+            SCOPED_TRACE(when + " " + item->uuid);
+            double zoom = canvas->zoomFactor();
+            double shown = 270 * std::min(1.0, zoom * item->topicBubbleView->transform().a);
+            for (const auto& disc : {item->infoDisc, item->photoDisc}) {
+                if (!disc) continue;
+                ASSERT_TRUE(disc->image());
+                EXPECT_NEAR(disc->image()->size().width, 135, 1e-6);
+                EXPECT_GE(disc->image()->pixelWidth(), shown - 0.5);
+                EXPECT_LE(disc->image()->pixelWidth(), std::max(2 * shown, 270.0 / 8) + 1);
+            }
+        }
+    };
+    expectShownSize("at rest");
+    EXPECT_LT(photo->infoDisc->image()->pixelWidth(), 270);
+    EXPECT_LT(photo->photoDisc->image()->pixelWidth(), 270);
+
+    // Zoomed in, every disc grows to the screen's scale, the photo once its cover is back.
+    TopicsDiscItem::clearImageCache();
+    auto photoBefore = photo->photoDisc->image();
+    canvas->zoomScroller()->setZoomScale(1);
+    views::TestDriver::stepFrames(4);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(photo->photoDisc->image(), photoBefore);  // shown while the cover is loaded again
+    deliver();
+    settle();
+    for (const auto& item : items) {
+        EXPECT_EQ(item->infoDisc->image()->pixelWidth(), 270) << item->uuid;
+        EXPECT_FALSE(item->coloredDisc->image() && item->photoDisc);
+    }
+    EXPECT_EQ(photo->photoDisc->image()->pixelWidth(), 270);
+    expectShownSize("zoomed in");
+
+    // Zoomed out to a quarter, each disc shows at less than half its picture and is drawn again smaller.
+    auto info = items[0]->infoDisc->image();
+    canvas->zoomScroller()->setZoomScale(0.25);
+    settle();
+    EXPECT_NE(items[0]->infoDisc->image(), info);
+    expectShownSize("zoomed out");
+    // Running again at rest draws nothing again.
+    std::vector<std::shared_ptr<gfx::Image>> pictures;
+    for (const auto& item : items) pictures.push_back(item->infoDisc->image());
+    canvas->startPhysicsEngine();
+    settle();
+    for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->infoDisc->image(), pictures[i]) << i;
 }
 
 TEST(TopicsBadge, PulsesTwiceInTheFirstHalfOfEachHundredFrames) {
