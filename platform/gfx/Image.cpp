@@ -73,6 +73,7 @@ Image::Image(cairo_surface_t* surface, double scale, ImageOrientation orientatio
       identity_(nextImageIdentity.fetch_add(1, std::memory_order_relaxed)) {}
 
 Image::~Image() {
+    if (scaledCopies_.load(std::memory_order_relaxed)) ScaledImageCache::imageGone(identity_);
     cairo_surface_destroy(surface_);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -122,10 +123,14 @@ public:
     Color pixelAt(int x, int y) const;
 
 private:
+    friend class ScaledImageCache;
+
     cairo_surface_t* surface_;
     double scale_;
     ImageOrientation orientation_;
     std::uint64_t identity_;
+    // A scaled copy of it has been kept: the copies go with the image.
+    mutable std::atomic<bool> scaledCopies_{false};
 };
 
 }  // namespace gfx

@@ -23,6 +23,53 @@ void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_
     cairo_restore(cr);
 }
 
+namespace {
+
+// The caches alive, for the copies of an image that goes.
+std::mutex& cachesMutex() {
+    static auto* mutex = new std::mutex();  // lives for the process: images may go at exit
+    return *mutex;
+}
+std::vector<ScaledImageCache*>& caches() {
+    static auto* list = new std::vector<ScaledImageCache*>();
+    return *list;
+}
+
+}  // namespace
+
+ScaledImageCache::ScaledImageCache(std::size_t budgetBytes) : copies_(budgetBytes) {
+    std::lock_guard lock(cachesMutex());
+    caches().push_back(this);
+}
+
+ScaledImageCache::~ScaledImageCache() {
+    std::lock_guard lock(cachesMutex());
+    std::erase(caches(), this);
+}
+
+void ScaledImageCache::imageGone(std::uint64_t image) {
+    std::vector<std::shared_ptr<Image>> gone;  // let go of outside the locks
+    std::lock_guard all(cachesMutex());
+    for (auto* cache : caches()) {
+        std::lock_guard lock(cache->mutex_);
+        auto found = cache->sizes_.find(image);
+        if (found == cache->sizes_.end()) continue;
+        for (auto [width, height] : found->second) {
+            Key key{image, width, height};
+            if (auto* copy = cache->copies_.find(key)) gone.push_back(std::move(*copy));
+            cache->copies_.erase(key);
+        }
+        cache->sizes_.erase(found);
+    }
+}
+
+void ScaledImageCache::unindex(const Key& key) {
+    auto found = sizes_.find(key.image);
+    if (found == sizes_.end()) return;
+    std::erase(found->second, std::pair{key.width, key.height});
+    if (found->second.empty()) sizes_.erase(found);
+}
+
 ScaledImageCache& ScaledImageCache::shared() {
     static ScaledImageCache* cache = [] {
         auto* made = new ScaledImageCache(kSharedBudget);  // lives for the process
@@ -40,7 +87,10 @@ std::optional<std::uint64_t> ScaledImageCache::oldestUse() {
 void ScaledImageCache::dropOldest() {
     std::shared_ptr<Image> gone;  // let go of outside the lock
     std::lock_guard lock(mutex_);
-    copies_.dropOldest([&](const Key&, std::shared_ptr<Image>& copy) { gone = std::move(copy); });
+    copies_.dropOldest([&](const Key& key, std::shared_ptr<Image>& copy) {
+        unindex(key);
+        gone = std::move(copy);
+    });
 }
 
 std::size_t ScaledImageCache::usedBytes() {
@@ -69,9 +119,15 @@ std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, i
     cairo_destroy(cr);
     cairo_surface_flush(copy->surface());
 
+    std::vector<std::shared_ptr<Image>> gone;  // let go of outside the lock
     std::lock_guard lock(mutex_);
     if (auto* found = copies_.find(key)) return *found;
-    copies_.put(key, copy, bytes);
+    sizes_[key.image].emplace_back(width, height);
+    copies_.put(key, copy, bytes, [&](const Key& old, std::shared_ptr<Image>& dropped) {
+        unindex(old);
+        gone.push_back(std::move(dropped));
+    });
+    image.scaledCopies_.store(true, std::memory_order_relaxed);
     return copy;
 }
 

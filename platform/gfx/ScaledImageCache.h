@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace gfx {
 
@@ -22,14 +25,17 @@ namespace gfx {
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_t filter);
 
 // The copies take part in the process's budget of pictures (gfx::ImageBudget) when the cache joins it, as the
-// shared one does.
+// shared one does. A copy goes when its image goes: no later image can ask for it.
 class ScaledImageCache : private ImageBudget::Member {
 public:
     // The table drawing uses; holds at most kSharedBudget bytes of copies.
     static ScaledImageCache& shared();
     static constexpr std::size_t kSharedBudget = 32u << 20;
 
-    explicit ScaledImageCache(std::size_t budgetBytes) : copies_(budgetBytes) {}
+    explicit ScaledImageCache(std::size_t budgetBytes);
+    ~ScaledImageCache() override;
+    ScaledImageCache(const ScaledImageCache&) = delete;
+    ScaledImageCache& operator=(const ScaledImageCache&) = delete;
 
     // `image` as displayed, scaled to `width` x `height` pixels (scale 1, upright), made on the first ask and
     // kept while it is among the recently used. Keyed by the image's identity, so a new image never gets the
@@ -39,6 +45,10 @@ public:
     std::size_t usedBytes();
 
 private:
+    friend class Image;
+    // Lets go of the copies of the image with that identity, in every cache (the image's destructor).
+    static void imageGone(std::uint64_t image);
+
     std::size_t heldBytes() override { return usedBytes(); }
     std::optional<std::uint64_t> oldestUse() override;
     void dropOldest() override;
@@ -55,8 +65,12 @@ private:
         }
     };
 
+    // Takes the key out of the sizes kept of its image.
+    void unindex(const Key& key);
+
     std::mutex mutex_;
     base::LruCache<Key, std::shared_ptr<Image>, KeyHash> copies_;
+    std::unordered_map<std::uint64_t, std::vector<std::pair<int, int>>> sizes_;  // of each image's copies
 };
 
 }  // namespace gfx

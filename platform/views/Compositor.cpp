@@ -25,7 +25,6 @@ struct Compositor::Frame {
     int width = 0, height = 0;
     // What every frame hands on to the next, even one that repaints everything.
     struct Carried {
-        compositing::KeptStores kept;
         compositing::SpanCache spans;
         // The memory of the last frame's drawing list and walk, emptied: lists of hundreds of entries made
         // anew each frame would fault in fresh pages every time.
@@ -34,7 +33,7 @@ struct Compositor::Frame {
     } carried;
 };
 
-Compositor::Compositor() = default;
+Compositor::Compositor() : kept_(std::make_unique<compositing::KeptStores>()) {}
 Compositor::~Compositor() = default;
 
 void Compositor::invalidate() {
@@ -45,16 +44,8 @@ void Compositor::invalidate() {
 }
 
 Compositor::KeptBytes Compositor::keptBytes() const {
-    using namespace compositing;
-    KeptBytes bytes;
-    if (!previous_) return bytes;
-    const KeptStores& kept = previous_->carried.kept;
-    for (const auto& [pointer, holder] : kept.holders) {
-        auto layer = holder.layer.lock();
-        if (!layer) continue;
-        (holder.seen == kept.frame ? bytes.shown : bytes.unshown) += KeptStores::bytesOf(*layer);
-    }
-    return bytes;
+    auto bytes = kept_->bytes();
+    return {bytes.shown, bytes.unshown};
 }
 
 void Compositor::draw(const Layer& root, gfx::Context& context) {
@@ -93,8 +84,15 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     LayerWalker walker(currentMediaTime(), target.scale(), stats_, true, &carried.walk);
     Matrix m;
     cairo_matrix_init_scale(&m, target.scale(), target.scale());
-    walker.walk(root, m, -1, full, LayerWalker::AsRoot, LayerWalker::NotMoving, list);
-    walker.flush();
+    {
+        struct Walking {
+            KeptStores& kept;
+            explicit Walking(KeptStores& k) : kept(k) { kept.setWalking(true); }
+            ~Walking() { kept.setWalking(false); }
+        } walking(*kept_);
+        walker.walk(root, m, -1, full, LayerWalker::AsRoot, LayerWalker::NotMoving, list);
+        walker.flush();
+    }
     LayerWalker::sign(list);
     stats_.operations = list.ops.size();
 
@@ -103,7 +101,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     frame->width = width;
     frame->height = height;
     frame->carried = std::move(carried);
-    frame->carried.kept.frameDrawn(root, walker.holders);
+    kept_->frameDrawn(root, walker.holders);
     frame->entries.reserve(list.ops.size());
     // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
     // of their number when every cell changed).

@@ -26,6 +26,9 @@
 namespace views {
 
 class Layer;
+namespace compositing {
+class KeptStores;
+}
 
 class Compositor {
 public:
@@ -73,6 +76,7 @@ public:
 
 private:
     std::unique_ptr<Frame> previous_;
+    std::unique_ptr<compositing::KeptStores> kept_;
     cairo_surface_t* target_ = nullptr;
     bool parallel_ = true;
     Stats stats_;

@@ -279,7 +279,7 @@ TEST(ImageTest, AnImageShownSmallerIsItsScaledCopyOnWholePixels) {
 }
 
 // Scaled copies are kept per image and pixel size: a new image (even one made where an old one lay, or the
-// same pixels turned) and a new size each get a copy of their own.
+// same pixels turned) and a new size each get a copy of their own. The copies of an image go with it.
 TEST(ImageTest, ScaledCopiesFollowTheImageAndTheSize) {
     ScaledImageCache cache(1 << 20);
     auto solid = [](const Color& color) {
@@ -301,7 +301,12 @@ TEST(ImageTest, ScaledCopiesFollowTheImageAndTheSize) {
     EXPECT_EQ(other->pixelWidth(), 20);
     EXPECT_EQ(other->pixelHeight(), 6);
 
+    auto green = solid(Color(0, 1, 0));
+    ASSERT_TRUE(cache.scaled(*green, 4, 4));
+    std::size_t kept = cache.usedBytes();
     red.reset();
+    EXPECT_EQ(cache.usedBytes(), kept - (10 * 10 + 20 * 6) * 4) << "the copies of the image let go of";
+    EXPECT_EQ(copy->pixelWidth(), 10) << "a copy still in use stays whole";
     copy.reset();
     auto blue = solid(Color(0, 0, 1));
     Color shown = cache.scaled(*blue, 10, 10)->pixelAt(5, 5);

@@ -1,5 +1,5 @@
-// The process's budget of pictures: caches trimmed together, least recently used first, and the relief that
-// lets go of what a view left behind drew.
+// The process's budget of pictures: caches and the bitmaps of layers not shown trimmed together, least
+// recently used first, and the relief that lets go of what a view left behind drew.
 #include <gtest/gtest.h>
 
 #include "ViewsFixture.h"
@@ -13,6 +13,16 @@
 using namespace views;
 
 namespace {
+
+struct Disc : View {
+    using View::View;
+    int draws = 0;
+    void drawRect(gfx::Context& c, const gfx::Rect& r) override {
+        ++draws;
+        c.setFillColor(gfx::Color(0.2, 0.4, 0.8, 1));
+        c.fillEllipse(r);
+    }
+};
 
 class ImageBudgetTest : public views::test::ViewsTest {
 protected:
@@ -67,15 +77,6 @@ TEST_F(ImageBudgetTest, TheLeastRecentlyUsedPictureOfAnyCacheGoesFirst) {
 }
 
 TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatIsShown) {
-    struct Disc : View {
-        using View::View;
-        int draws = 0;
-        void drawRect(gfx::Context& c, const gfx::Rect& r) override {
-            ++draws;
-            c.setFillColor(gfx::Color(0.2, 0.4, 0.8, 1));
-            c.fillEllipse(r);
-        }
-    };
     auto root = View::create({0, 0, 120, 90});
     auto left = std::make_shared<Disc>(gfx::Rect{0, 0, 60, 90});
     auto shown = std::make_shared<Disc>(gfx::Rect{60, 0, 60, 90});
@@ -113,6 +114,49 @@ TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatI
     // Short of memory, the caches are emptied too.
     gfx::ImageBudget::shared().relieve(gfx::ImageBudget::Relief::Critical);
     EXPECT_FALSE(photos.find("p"));
+}
+
+// A hidden layer's bitmap takes its turn with the cached pictures: what was used longest ago goes first,
+// whichever holds it, and what is shown stays.
+TEST_F(ImageBudgetTest, BitmapsOfLayersNotShownShareTheBudgetWithTheCaches) {
+    auto& budget = gfx::ImageBudget::shared();
+    budget.relieve(gfx::ImageBudget::Relief::Critical);  // nothing older of other caches goes first
+    auto root = View::create({0, 0, 120, 90});
+    auto left = std::make_shared<Disc>(gfx::Rect{0, 0, 60, 90});
+    auto shown = std::make_shared<Disc>(gfx::Rect{60, 0, 60, 90});
+    root->addSubview(left);
+    root->addSubview(shown);
+    gfx::BitmapContext target{{120, 90}, 2, true};
+    Compositor compositor;
+    auto frame = [&] {
+        root->layoutIfNeeded();
+        compositor.renderFrame(*root->layer(), target, gfx::Color::black());
+    };
+    gfx::ImageCache photos(1 << 20, "photos");
+    photos.put("old", picture());  // used before the left disc was last shown
+    frame();
+    left->setHidden(true);
+    frame();
+    const int64_t hidden = compositor.keptBytes().unshown;
+    ASSERT_EQ(hidden, 120 * 180 * 4);
+    ASSERT_EQ(budget.heldBytes(), std::size_t(hidden) + 400);
+
+    // Room for one picture more than is held, less a byte.
+    budget.setBudget(budget.heldBytes() + 399);
+    photos.put("new", picture());
+    EXPECT_FALSE(photos.find("old"));
+    EXPECT_EQ(compositor.keptBytes().unshown, hidden);
+    photos.put("newer", picture());  // the disc was shown before the new picture came
+    EXPECT_EQ(compositor.keptBytes().unshown, 0);
+    EXPECT_TRUE(photos.find("new") && photos.find("newer"));
+    EXPECT_GT(compositor.keptBytes().shown, 0);
+
+    // Shown again, the disc is drawn again; what stayed shown is not.
+    int leftDrawn = left->draws, shownDrawn = shown->draws;
+    left->setHidden(false);
+    frame();
+    EXPECT_GT(left->draws, leftDrawn);
+    EXPECT_EQ(shown->draws, shownDrawn);
 }
 
 // Memory kept for reuse that no bitmap took within kKeptFor goes when the budget is next kept (after each
