@@ -1,6 +1,7 @@
 // One budget for the pictures the process keeps to show them again quickly: decoded photos, scaled copies,
-// drawn discs, the pixel memory kept for reuse. Each cache keeps its own limit and joins the budget; once the
-// caches together hold more than it, the least recently used pictures go first, whichever cache holds them.
+// drawn discs, the compositors' bitmaps of layers not shown, the pixel memory kept for reuse. Each cache
+// keeps its own limit and joins the budget; once the caches together hold more than it, the least recently
+// used pictures go first, whichever cache holds them.
 //
 // Relief (memory to spare, and each time a person leaves one of the main views for another): the memory kept
 // for reuse is let go, and the bitmaps of layers not shown (a view left behind, cells in a reuse pool) are

@@ -24,6 +24,24 @@ struct Disc : View {
     }
 };
 
+// Two discs side by side, drawn frame after frame into one frame buffer as a window draws them.
+struct TwoDiscs {
+    std::shared_ptr<View> root = View::create({0, 0, 120, 90});
+    std::shared_ptr<Disc> left = std::make_shared<Disc>(gfx::Rect{0, 0, 60, 90});
+    std::shared_ptr<Disc> shown = std::make_shared<Disc>(gfx::Rect{60, 0, 60, 90});
+    gfx::BitmapContext target{{120, 90}, 2, true};
+    Compositor compositor;
+
+    TwoDiscs() {
+        root->addSubview(left);
+        root->addSubview(shown);
+    }
+    void frame() {
+        root->layoutIfNeeded();
+        compositor.renderFrame(*root->layer(), target, gfx::Color::black());
+    }
+};
+
 class ImageBudgetTest : public views::test::ViewsTest {
 protected:
     void SetUp() override {
@@ -77,21 +95,11 @@ TEST_F(ImageBudgetTest, TheLeastRecentlyUsedPictureOfAnyCacheGoesFirst) {
 }
 
 TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatIsShown) {
-    auto root = View::create({0, 0, 120, 90});
-    auto left = std::make_shared<Disc>(gfx::Rect{0, 0, 60, 90});
-    auto shown = std::make_shared<Disc>(gfx::Rect{60, 0, 60, 90});
-    root->addSubview(left);
-    root->addSubview(shown);
-    gfx::BitmapContext target{{120, 90}, 2, true};
-    Compositor compositor;
-    auto frame = [&] {
-        root->layoutIfNeeded();
-        compositor.renderFrame(*root->layer(), target, gfx::Color::black());
-    };
-    frame();
-    left->setHidden(true);  // the view a person left
-    frame();
-    EXPECT_GT(compositor.keptBytes().unshown, 0) << "kept while within the budget of hidden layers";
+    TwoDiscs discs;
+    discs.frame();
+    discs.left->setHidden(true);  // the view a person left
+    discs.frame();
+    EXPECT_GT(discs.compositor.keptBytes().unshown, 0) << "kept while within the budget of hidden layers";
     { gfx::BitmapContext scratch({200, 200}, 1, true); }  // memory kept for reuse
     ASSERT_GT(gfx::BitmapMemory::keptBytes(), 0u);
 
@@ -99,17 +107,17 @@ TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatI
     photos.put("p", picture());
     gfx::ImageBudget::shared().relieve();
     EXPECT_EQ(gfx::BitmapMemory::keptBytes(), 0u);
-    frame();
-    EXPECT_EQ(compositor.keptBytes().unshown, 0);
-    EXPECT_GT(compositor.keptBytes().shown, 0);
+    discs.frame();
+    EXPECT_EQ(discs.compositor.keptBytes().unshown, 0);
+    EXPECT_GT(discs.compositor.keptBytes().shown, 0);
     EXPECT_TRUE(photos.find("p")) << "pictures stay: the next view may show them";
-    int leftDrawn = left->draws, shownDrawn = shown->draws;
+    int leftDrawn = discs.left->draws, shownDrawn = discs.shown->draws;
 
     // Shown again, the view is drawn again; what stayed shown is not.
-    left->setHidden(false);
-    frame();
-    EXPECT_GT(left->draws, leftDrawn);
-    EXPECT_EQ(shown->draws, shownDrawn);
+    discs.left->setHidden(false);
+    discs.frame();
+    EXPECT_GT(discs.left->draws, leftDrawn);
+    EXPECT_EQ(discs.shown->draws, shownDrawn);
 
     // Short of memory, the caches are emptied too.
     gfx::ImageBudget::shared().relieve(gfx::ImageBudget::Relief::Critical);
@@ -121,23 +129,13 @@ TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatI
 TEST_F(ImageBudgetTest, BitmapsOfLayersNotShownShareTheBudgetWithTheCaches) {
     auto& budget = gfx::ImageBudget::shared();
     budget.relieve(gfx::ImageBudget::Relief::Critical);  // nothing older of other caches goes first
-    auto root = View::create({0, 0, 120, 90});
-    auto left = std::make_shared<Disc>(gfx::Rect{0, 0, 60, 90});
-    auto shown = std::make_shared<Disc>(gfx::Rect{60, 0, 60, 90});
-    root->addSubview(left);
-    root->addSubview(shown);
-    gfx::BitmapContext target{{120, 90}, 2, true};
-    Compositor compositor;
-    auto frame = [&] {
-        root->layoutIfNeeded();
-        compositor.renderFrame(*root->layer(), target, gfx::Color::black());
-    };
+    TwoDiscs discs;
     gfx::ImageCache photos(1 << 20, "photos");
     photos.put("old", picture());  // used before the left disc was last shown
-    frame();
-    left->setHidden(true);
-    frame();
-    const int64_t hidden = compositor.keptBytes().unshown;
+    discs.frame();
+    discs.left->setHidden(true);
+    discs.frame();
+    const int64_t hidden = discs.compositor.keptBytes().unshown;
     ASSERT_EQ(hidden, 120 * 180 * 4);
     ASSERT_EQ(budget.heldBytes(), std::size_t(hidden) + 400);
 
@@ -145,18 +143,18 @@ TEST_F(ImageBudgetTest, BitmapsOfLayersNotShownShareTheBudgetWithTheCaches) {
     budget.setBudget(budget.heldBytes() + 399);
     photos.put("new", picture());
     EXPECT_FALSE(photos.find("old"));
-    EXPECT_EQ(compositor.keptBytes().unshown, hidden);
+    EXPECT_EQ(discs.compositor.keptBytes().unshown, hidden);
     photos.put("newer", picture());  // the disc was shown before the new picture came
-    EXPECT_EQ(compositor.keptBytes().unshown, 0);
+    EXPECT_EQ(discs.compositor.keptBytes().unshown, 0);
     EXPECT_TRUE(photos.find("new") && photos.find("newer"));
-    EXPECT_GT(compositor.keptBytes().shown, 0);
+    EXPECT_GT(discs.compositor.keptBytes().shown, 0);
 
     // Shown again, the disc is drawn again; what stayed shown is not.
-    int leftDrawn = left->draws, shownDrawn = shown->draws;
-    left->setHidden(false);
-    frame();
-    EXPECT_GT(left->draws, leftDrawn);
-    EXPECT_EQ(shown->draws, shownDrawn);
+    int leftDrawn = discs.left->draws, shownDrawn = discs.shown->draws;
+    discs.left->setHidden(false);
+    discs.frame();
+    EXPECT_GT(discs.left->draws, leftDrawn);
+    EXPECT_EQ(discs.shown->draws, shownDrawn);
 }
 
 // Memory kept for reuse that no bitmap took within kKeptFor goes when the budget is next kept (after each
