@@ -431,11 +431,13 @@ void Context::drawImage(const Image& image, const Rect& rect) {
         double shownWidth = size.width * image.scale(), shownHeight = size.height * image.scale();
         if ((double(width) < shownWidth || double(height) < shownHeight) && width <= Image::kMaxSide &&
             height <= Image::kMaxSide) {
-            if (auto copy = ScaledImageCache::shared().scaled(image, int(width), int(height))) {
+            if (auto copy = ScaledImageCache::shared().scaled(image, int(width), int(height), true)) {
                 // The copy is the shown size to within half a pixel: placed as it is on whole pixels (its
                 // edge pixels repeated up to the rectangle's edges) rather than stretched by that hair, which
                 // took pixman's slow transformed path (a page of 210 thumbnails spent 40% of its frame
-                // there).
+                // there). The rectangle reaches at most a pixel past the copy, into its border of repeated
+                // edge pixels: no edge needs extending, which under a rounded clip took pixman's general
+                // path, a row or a few at a time.
                 paint([&](cairo_t* cr) {
                     cairo_save(cr);
                     cairo_new_path(cr);
@@ -443,8 +445,7 @@ void Context::drawImage(const Image& image, const Rect& rect) {
                     double x = r.x(), y = r.y();
                     cairo_user_to_device(cr, &x, &y);
                     cairo_identity_matrix(cr);
-                    cairo_set_source_surface(cr, copy->surface(), std::round(x), std::round(y));
-                    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+                    cairo_set_source_surface(cr, copy->surface(), std::round(x) - 1, std::round(y) - 1);
                     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
                     cairo_fill(cr);
                     cairo_restore(cr);

@@ -2,6 +2,8 @@
 
 #include "gfx/BitmapMemory.h"
 
+#include <cstring>
+
 namespace gfx {
 
 void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_t filter) {
@@ -24,6 +26,24 @@ void paintImage(cairo_t* cr, const Image& image, const Rect& rect, cairo_filter_
 }
 
 namespace {
+
+// Sets the outermost pixels of a bitmap to the ones just inside them: the rows above and below, then the
+// columns left and right, corners included.
+void repeatEdges(cairo_surface_t* surface) {
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+    if (!data || width < 3 || height < 3) return;
+    auto row = [&](int y) { return data + static_cast<std::size_t>(y) * stride; };
+    std::memcpy(row(0), row(1), static_cast<std::size_t>(width) * 4);
+    std::memcpy(row(height - 1), row(height - 2), static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        auto* pixels = reinterpret_cast<std::uint32_t*>(row(y));
+        pixels[0] = pixels[1];
+        pixels[width - 1] = pixels[width - 2];
+    }
+    cairo_surface_mark_dirty(surface);
+}
 
 // The caches alive, for the copies of an image that goes.
 std::mutex& cachesMutex() {
@@ -54,8 +74,7 @@ void ScaledImageCache::imageGone(std::uint64_t image) {
         std::lock_guard lock(cache->mutex_);
         auto found = cache->sizes_.find(image);
         if (found == cache->sizes_.end()) continue;
-        for (auto [width, height] : found->second) {
-            Key key{image, width, height};
+        for (const Key& key : found->second) {
             if (auto* copy = cache->copies_.find(key)) gone.push_back(std::move(*copy));
             cache->copies_.erase(key);
         }
@@ -66,7 +85,7 @@ void ScaledImageCache::imageGone(std::uint64_t image) {
 void ScaledImageCache::unindex(const Key& key) {
     auto found = sizes_.find(key.image);
     if (found == sizes_.end()) return;
-    std::erase(found->second, std::pair{key.width, key.height});
+    std::erase(found->second, key);
     if (found->second.empty()) sizes_.erase(found);
 }
 
@@ -98,31 +117,36 @@ std::size_t ScaledImageCache::usedBytes() {
     return copies_.used();
 }
 
-std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, int height) {
+std::shared_ptr<Image> ScaledImageCache::scaled(const Image& image, int width, int height, bool padded) {
     if (width <= 0 || height <= 0 || image.size().isEmpty()) return nullptr;
-    std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    int border = padded ? 1 : 0;
+    int fullWidth = width + 2 * border, fullHeight = height + 2 * border;
+    std::size_t bytes = std::size_t(fullWidth) * std::size_t(fullHeight) * 4;
     if (bytes > copies_.budget() / 8) return nullptr;
-    Key key{image.identity(), width, height};
+    Key key{image.identity(), width, height, padded};
     {
         std::lock_guard lock(mutex_);
         if (auto* found = copies_.find(key)) return *found;
     }
     // Made outside the lock: two threads asking at once both draw it, and the first to finish is kept.
-    // Every pixel of the copy is painted over (the source's edges padded): it need not be cleared first.
-    cairo_surface_t* surface = BitmapMemory::createSurface(width, height, false);
+    // Every pixel of the copy is painted over (the source's edges padded, the border copied from the edges):
+    // it need not be cleared first.
+    cairo_surface_t* surface = BitmapMemory::createSurface(fullWidth, fullHeight, false);
     if (!surface) return nullptr;
     auto copy = std::make_shared<Image>(surface);
     cairo_surface_destroy(surface);
     cairo_t* cr = cairo_create(copy->surface());
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    paintImage(cr, image, Rect{0, 0, double(width), double(height)}, CAIRO_FILTER_GOOD);
+    paintImage(cr, image, Rect{double(border), double(border), double(width), double(height)},
+               CAIRO_FILTER_GOOD);
     cairo_destroy(cr);
     cairo_surface_flush(copy->surface());
+    if (padded) repeatEdges(copy->surface());
 
     std::vector<std::shared_ptr<Image>> gone;  // let go of outside the lock
     std::lock_guard lock(mutex_);
     if (auto* found = copies_.find(key)) return *found;
-    sizes_[key.image].emplace_back(width, height);
+    sizes_[key.image].push_back(key);
     copies_.put(key, copy, bytes, [&](const Key& old, std::shared_ptr<Image>& dropped) {
         unindex(old);
         gone.push_back(std::move(dropped));

@@ -40,7 +40,10 @@ public:
     // `image` as displayed, scaled to `width` x `height` pixels (scale 1, upright), made on the first ask and
     // kept while it is among the recently used. Keyed by the image's identity, so a new image never gets the
     // copy of an old one. nullptr for an empty size or a copy larger than an eighth of the budget.
-    std::shared_ptr<Image> scaled(const Image& image, int width, int height);
+    // `padded`: the copy has a border of one pixel more on each side, its edge pixels repeated, so that it
+    // is placed one pixel up and left of where the picture goes (drawn without extending its edges: pixman's
+    // quick paths, where an extended edge under a clip's coverage takes its general one).
+    std::shared_ptr<Image> scaled(const Image& image, int width, int height, bool padded = false);
     // Bytes of the copies kept now.
     std::size_t usedBytes();
 
@@ -56,12 +59,13 @@ private:
     struct Key {
         std::uint64_t image;
         int width, height;
+        bool padded = false;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
             return std::hash<std::uint64_t>()(k.image) ^ (std::size_t(k.width) << 40) ^
-                   (std::size_t(k.height) << 20);
+                   (std::size_t(k.height) << 20) ^ std::size_t(k.padded);
         }
     };
 
@@ -70,7 +74,7 @@ private:
 
     std::mutex mutex_;
     base::LruCache<Key, std::shared_ptr<Image>, KeyHash> copies_;
-    std::unordered_map<std::uint64_t, std::vector<std::pair<int, int>>> sizes_;  // of each image's copies
+    std::unordered_map<std::uint64_t, std::vector<Key>> sizes_;  // each image's copies
 };
 
 }  // namespace gfx

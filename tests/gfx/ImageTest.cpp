@@ -278,6 +278,47 @@ TEST(ImageTest, AnImageShownSmallerIsItsScaledCopyOnWholePixels) {
     }
 }
 
+// At the edges a rectangle off the pixel grid covers pixels in part: they show the copy's edge pixels
+// repeated, at that coverage, under a rounded clip as on their own, pixel for pixel as the copy drawn with
+// its edges extended.
+TEST(ImageTest, AnImageShownSmallerRepeatsItsEdgePixelsUnderARoundedClip) {
+    BitmapContext source(Size{40, 40});
+    Gradient gradient;
+    gradient.colors = {Color(0.9, 0.1, 0.2), Color(0.1, 0.7, 0.9, 0.8)};
+    gradient.locations = {0, 1};
+    source.drawLinearGradient(gradient, {0, 0}, {40, 25});
+    auto image = source.makeImage();
+    auto copy = ScaledImageCache::shared().scaled(*image, 20, 20);
+    ASSERT_TRUE(copy);
+    for (double radius : {0.0, 4.0})
+        for (Point origin : {Point{2.3, 3.6}, Point{1.5, 2.45}, Point{2.7, 1.2}}) {
+            Rect rect{origin, Size{20.2, 19.8}};
+            auto clipped = [&](BitmapContext& context) {
+                if (radius > 0) {
+                    context.addRoundedRect(rect, radius);
+                    context.clip();
+                }
+            };
+            BitmapContext shown(Size{30, 30});
+            clipped(shown);
+            shown.drawImage(*image, rect);
+            BitmapContext expected(Size{30, 30});
+            clipped(expected);
+            cairo_t* cr = expected.cairo();
+            cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+            cairo_set_source_surface(cr, copy->surface(), std::round(origin.x), std::round(origin.y));
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_fill(cr);
+            auto a = shown.makeImage(), b = expected.makeImage();
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 30; ++x)
+                    ASSERT_EQ(a->pixelAt(x, y), b->pixelAt(x, y))
+                        << "at " << x << ", " << y << " from " << origin.x << ", " << origin.y << " radius "
+                        << radius;
+        }
+}
+
 // Scaled copies are kept per image and pixel size: a new image (even one made where an old one lay, or the
 // same pixels turned) and a new size each get a copy of their own. The copies of an image go with it.
 TEST(ImageTest, ScaledCopiesFollowTheImageAndTheSize) {
