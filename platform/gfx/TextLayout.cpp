@@ -142,7 +142,6 @@ TextLayout::TextLayout(AttributedString text, const Font& defaultFont, const Col
                (a.strikethrough && *a.strikethrough) || a.attachment;
     });
     layout_ = pango_layout_new(layoutContext());
-    rebuild();
 }
 
 TextLayout::TextLayout(std::string_view text, const Font& font, const Color& color)
@@ -154,22 +153,22 @@ TextLayout::~TextLayout() {
 
 void TextLayout::setWidth(double width) {
     width_ = std::isfinite(width) ? width : 0;
-    rebuild();
+    changed();
 }
 
 void TextLayout::setMaxLines(int lines) {
     maxLines_ = std::max(0, lines);
-    rebuild();
+    changed();
 }
 
 void TextLayout::setLineBreakMode(LineBreakMode mode) {
     lineBreakMode_ = mode;
-    rebuild();
+    changed();
 }
 
 void TextLayout::setAlignment(TextAlignment alignment) {
     alignment_ = alignment;
-    rebuild();
+    changed();
 }
 
 ParagraphStyle TextLayout::paragraphStyle() const {
@@ -188,9 +187,19 @@ double TextLayout::indentShift() const {
     return std::max(0.0, std::min(style.firstLineHeadIndent, style.headIndent));
 }
 
-void TextLayout::rebuild() {
+void TextLayout::changed() {
+    stale_ = true;
     colorGlyphs_.reset();
-    lines_.reset();
+    linesKnown_ = false;
+}
+
+PangoLayout* TextLayout::built() const {
+    if (stale_) const_cast<TextLayout*>(this)->rebuild();
+    return layout_;
+}
+
+void TextLayout::rebuild() {
+    stale_ = false;
     ParagraphStyle style = paragraphStyle();
     pango_layout_set_text(layout_, text_.string().data(), static_cast<int>(text_.string().size()));
     PangoFontDescription* font = defaultFont_.newPangoDescription();
@@ -250,7 +259,7 @@ void TextLayout::rebuild() {
 }
 
 int TextLayout::visibleLines() const {
-    int count = pango_layout_get_line_count(layout_);
+    int count = pango_layout_get_line_count(built());
     return maxLines_ > 0 ? std::min(count, maxLines_) : count;
 }
 
@@ -259,7 +268,7 @@ int TextLayout::lineCount() const {
 }
 
 bool TextLayout::isTruncated() const {
-    return pango_layout_is_ellipsized(layout_) || pango_layout_get_line_count(layout_) > visibleLines();
+    return pango_layout_is_ellipsized(built()) || pango_layout_get_line_count(built()) > visibleLines();
 }
 
 std::vector<TextLayout::Line> TextLayout::lines() const {
@@ -267,12 +276,14 @@ std::vector<TextLayout::Line> TextLayout::lines() const {
 }
 
 const std::vector<TextLayout::Line>& TextLayout::shownLines() const {
-    if (lines_) return *lines_;
-    std::vector<Line>& out = lines_.emplace();
+    if (linesKnown_) return lines_;
+    std::vector<Line>& out = lines_;
+    out.clear();
+    linesKnown_ = true;
     const std::string& s = text_.string();
     double shift = indentShift();
     int visible = visibleLines();
-    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    PangoLayoutIter* iter = pango_layout_get_iter(built());
     for (int i = 0; i < visible; ++i) {
         PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
         PangoRectangle logical;
@@ -302,7 +313,7 @@ Size TextLayout::size() const {
     if (all.empty()) {
         // An empty text still has the height of one line, as a text field shows it.
         PangoRectangle logical;
-        pango_layout_get_extents(layout_, nullptr, &logical);
+        pango_layout_get_extents(built(), nullptr, &logical);
         return {0, points(logical.height)};
     }
     TextAlignment alignment = paragraphStyle().alignment;
@@ -314,16 +325,16 @@ Size TextLayout::size() const {
 }
 
 double TextLayout::firstBaseline() const {
-    return points(pango_layout_get_baseline(layout_));
+    return points(pango_layout_get_baseline(built()));
 }
 
 std::optional<std::size_t> TextLayout::characterIndexAt(Point p) const {
     int index = 0, trailing = 0;
-    if (!pango_layout_xy_to_index(layout_, pangoUnits(p.x - indentShift()), pangoUnits(p.y), &index,
+    if (!pango_layout_xy_to_index(built(), pangoUnits(p.x - indentShift()), pangoUnits(p.y), &index,
                                   &trailing))
         return std::nullopt;
     int line = 0, x = 0;
-    pango_layout_index_to_line_x(layout_, index, FALSE, &line, &x);
+    pango_layout_index_to_line_x(built(), index, FALSE, &line, &x);
     if (line >= visibleLines()) return std::nullopt;
     return base::utf16OffsetFromUtf8(text_.string(), static_cast<std::size_t>(index));
 }
@@ -331,7 +342,7 @@ std::optional<std::size_t> TextLayout::characterIndexAt(Point p) const {
 Rect TextLayout::caretRect(std::size_t index) const {
     auto byte = static_cast<int>(base::utf8OffsetFromUtf16(text_.string(), std::min(index, text_.length())));
     PangoRectangle strong;
-    pango_layout_get_cursor_pos(layout_, byte, &strong, nullptr);
+    pango_layout_get_cursor_pos(built(), byte, &strong, nullptr);
     return {points(strong.x) + indentShift(), points(strong.y), 0, points(strong.height)};
 }
 
@@ -344,7 +355,7 @@ std::optional<std::string> TextLayout::linkAt(Point p) const {
 void TextLayout::draw(Context& context, Point topLeft) const {
     const std::vector<Line>& shown = shownLines();
     if (shown.empty()) return;
-    bool clipLines = pango_layout_get_line_count(layout_) > static_cast<int>(shown.size());
+    bool clipLines = pango_layout_get_line_count(built()) > static_cast<int>(shown.size());
     double bottom = shown.back().frame.maxY();
     double shift = indentShift();
     Color color = defaultColor_;
@@ -358,7 +369,7 @@ void TextLayout::draw(Context& context, Point topLeft) const {
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha * alpha);
         cairo_new_path(cr);
         cairo_move_to(cr, topLeft.x + shift, topLeft.y);
-        pango_cairo_show_layout(cr, layout_);
+        pango_cairo_show_layout(cr, built());
         drawThickUnderlines(cr, {topLeft.x + shift, topLeft.y});
         cairo_restore(cr);
     };
@@ -373,7 +384,7 @@ void TextLayout::draw(Context& context, Point topLeft) const {
 bool TextLayout::hasColorGlyphs() const {
     if (colorGlyphs_) return *colorGlyphs_;
     bool color = false;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    PangoLayoutIter* iter = pango_layout_get_iter(built());
     do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
         if (!run || !PANGO_IS_FC_FONT(run->item->analysis.font)) continue;
@@ -388,7 +399,7 @@ bool TextLayout::hasColorGlyphs() const {
 }
 
 int TextLayout::missingGlyphCount() const {
-    return pango_layout_get_unknown_glyphs_count(layout_);
+    return pango_layout_get_unknown_glyphs_count(built());
 }
 
 void TextLayout::drawThickUnderlines(cairo_t* cr, Point origin) const {
@@ -410,7 +421,7 @@ void TextLayout::drawThickUnderlines(cairo_t* cr, Point origin) const {
         double below = -points(pango_font_metrics_get_underline_position(metrics));
         pango_font_metrics_unref(metrics);
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-        PangoLayoutIter* it = pango_layout_get_iter(layout_);
+        PangoLayoutIter* it = pango_layout_get_iter(built());
         do {
             PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
             if (line->start_index >= end || line->start_index + line->length <= start) continue;
@@ -445,7 +456,7 @@ double TextLayout::fittingFontSize(std::string_view text, const Font& font, Size
     layout.setMaxLines(maxLines);
     auto fits = [&](double size) {
         layout.defaultFont_ = font.withSize(size);
-        layout.rebuild();
+        layout.changed();
         if (layout.isTruncated()) return false;
         Size s = layout.size();
         return (bounds.width <= 0 || s.width <= bounds.width + 1e-6) &&

@@ -83,6 +83,9 @@ public:
                                   double minimumSize);
 
 private:
+    // The pango layout is set up once, at the first question after the text or a setting changed.
+    void changed();
+    PangoLayout* built() const;
     void rebuild();
     void drawThickUnderlines(cairo_t* cr, Point origin) const;
     ParagraphStyle paragraphStyle() const;
@@ -97,13 +100,15 @@ private:
     std::optional<LineBreakMode> lineBreakMode_;
     std::optional<TextAlignment> alignment_;
     PangoLayout* layout_ = nullptr;
+    bool stale_ = true;
     bool oneColor_ = true;  // only glyphs in the default colour
     // Whether a face with glyphs in colours of their own (emoji) shows some of the text; found when needed.
     bool hasColorGlyphs() const;
     mutable std::optional<bool> colorGlyphs_;
     // The shown lines, found at the first question after a change.
     const std::vector<Line>& shownLines() const;
-    mutable std::optional<std::vector<Line>> lines_;
+    mutable std::vector<Line> lines_;
+    mutable bool linesKnown_ = false;
 };
 
 }  // namespace gfx
