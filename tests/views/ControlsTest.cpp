@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ViewsFixture.h"
+#include "gfx/Context.h"
+#include "gfx/ImageComparison.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/PanGestureRecognizer.h"
@@ -123,6 +129,57 @@ TEST_F(ControlsTest, LabelMeasuresItsTextAndWraps) {
     gfx::Size wrapped = label.sizeThatFits({60, 0});
     EXPECT_LE(wrapped.width, 60);
     EXPECT_GT(wrapped.height, 2 * one.height);
+}
+
+// Labels showing the same text the same way share its layout on each drawing thread: a label changed in any
+// one setting after it was drawn still draws itself as it would on a thread that drew nothing yet.
+TEST_F(ControlsTest, LabelsSharingLayoutsDrawTheirOwnSettings) {
+    auto picture = [](Label& label) {
+        gfx::BitmapContext context({120, 40}, 2);
+        label.drawRect(context, label.bounds());
+        return context.makeImage();
+    };
+    auto freshPicture = [&](Label& label) {
+        std::shared_ptr<gfx::Image> drawn;
+        std::thread([&] { drawn = picture(label); }).join();
+        return drawn;
+    };
+    const std::string longText = "Tuesday 14 May 2019, a walk by the river";
+    auto lengthen = [&](Label& l) { l.setText(longText); };
+    struct Change {
+        std::string name;
+        std::function<void(Label&)> before, change;
+    };
+    const std::vector<Change> changes = {
+        {"text", nullptr, [](Label& l) { l.setText("15 May 2019"); }},
+        {"font", nullptr, [](Label& l) { l.setFont(gfx::Font::boldSystemFont(9)); }},
+        {"colour", nullptr, [](Label& l) { l.setTextColor(gfx::Color(0.8, 0.1, 0.1, 1)); }},
+        {"alignment", nullptr, [](Label& l) { l.setTextAlignment(gfx::TextAlignment::right); }},
+        {"width", lengthen,
+         [](Label& l) {
+             l.setFrame({0, 0, 70, 30});
+         }},
+        {"lines", lengthen, [](Label& l) { l.setNumberOfLines(2); }},
+        {"line break", lengthen, [](Label& l) { l.setLineBreakMode(gfx::LineBreakMode::truncateMiddle); }},
+        {"shrinking", lengthen,
+         [](Label& l) {
+             l.adjustsFontSizeToFitWidth = true;
+             l.minimumScaleFactor = 0.5;
+         }},
+    };
+    for (const auto& [name, before, change] : changes) {
+        Label label;
+        label.setFrame({0, 0, 90, 30});
+        label.setFont(gfx::Font::systemFont(9));
+        label.setText("14 May 2019");
+        if (before) before(label);
+        auto unchanged = picture(label);
+        change(label);
+        auto shown = picture(label);
+        EXPECT_EQ(gfx::ImageComparison::compare(*shown, *freshPicture(label), 0).largestDifference, 0)
+            << name;
+        EXPECT_GT(gfx::ImageComparison::compare(*shown, *unchanged, 0).differingPixels, 0) << name;
+    }
 }
 
 struct ScrollLog : ScrollViewDelegate {
