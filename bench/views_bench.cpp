@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +219,11 @@ void collectionPageJump(benchmark::State& state, bool old) {
         scene.scrollBy(scene.rowHeight * kRows);
         scene.draw(old);
     });
+    if (old) return;
+    state.counters["stores"] = double(scene.compositor.lastStats().storesDrawn);
+    // The last frame as a picture, to compare the pixels of two builds.
+    if (const char* path = std::getenv("MURVEL_BENCH_FRAME_PNG"))
+        cairo_surface_write_to_png(cairo_get_target(scene.target.cairo()), path);
 }
 
 // The same page jump without drawing: rebinding and layout alone.
