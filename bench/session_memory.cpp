@@ -40,6 +40,7 @@
 #include "ViewControllers/feed/FeedV2ViewController.h"
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "base/AppPaths.h"
+#include "base/KeptMemory.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
 #include "base/UserDefaults.h"
@@ -158,7 +159,7 @@ public:
 
     // What the caches hold, in MB.
     struct Caches {
-        double shownLayers = 0, unshownLayers = 0, keptBitmaps = 0;
+        double shownLayers = 0, unshownLayers = 0, keptBitmaps = 0, keptDocuments = 0;
         // The resident size split: the process's own memory, and pages of mapped files (the program, its
         // libraries, fonts), which other processes mapping the same files share.
         double anonymous = 0, files = 0, bitmaps = 0, heap = 0;
@@ -332,6 +333,7 @@ private:
         figures.atPeak = {double(kept.shown) / mb,
                           double(kept.unshown) / mb,
                           double(gfx::BitmapMemory::keptBytes()) / mb,
+                          double(base::KeptMemory::forDocuments().bytes()) / mb,
                           statusMegabytes("RssAnon"),
                           statusMegabytes("RssFile") + statusMegabytes("RssShmem"),
                           double(gfx::BitmapMemory::liveBytes()) / mb,
@@ -486,9 +488,9 @@ int main(int argc, char** argv) {
                     session.viewersOpened());
                 const auto& c = figures.atPeak;
                 std::printf(
-                    "  at the peak (%s): layer bitmaps %.1f shown + %.1f unshown, kept bitmap memory %.1f; "
-                    "pictures:",
-                    figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.keptBitmaps);
+                    "  at the peak (%s): layer bitmaps %.1f shown + %.1f unshown, kept bitmap memory %.1f, "
+                    "kept document memory %.1f; pictures:",
+                    figures.peakAt.c_str(), c.shownLayers, c.unshownLayers, c.keptBitmaps, c.keptDocuments);
                 for (const auto& [name, mb] : c.pictures) std::printf(" %s %.1f;", name.c_str(), mb);
                 std::printf("\n");
                 std::printf(

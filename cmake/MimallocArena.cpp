@@ -15,6 +15,17 @@ namespace {
 
 constexpr std::size_t kArenaBytes = std::size_t(256) << 20;
 
+// The free pages of a thread that ended go back to the system at once. mimalloc otherwise keeps them, with
+// the blocks still alive in their segment, until another thread takes the segment over; and the shared
+// workers, which read answers and decode pictures, end after ten seconds idle: their pages stayed resident
+// with nothing in them. (Giving back every span at the moment it falls free, mimalloc's decommit delay of 0,
+// would return more, but made the feed's parse ten times slower and a mail's rendering two to three times,
+// faulting the same pages in again and again.)
+[[maybe_unused]] const bool endedThreadsPagesGo = [] {
+    mi_option_enable(mi_option_abandoned_page_decommit);
+    return true;
+}();
+
 [[maybe_unused]] const int arenaReserved =
     mi_reserve_os_memory(kArenaBytes, /*commit=*/false, /*allow_large=*/false);
 

@@ -39,6 +39,18 @@ void KeptMemory::releaseAll() noexcept {
     state_->free(gone);
 }
 
+void KeptMemory::releaseOldest() noexcept {
+    std::vector<Block> gone;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->kept.empty()) return;
+        gone.push_back(state_->kept.front());
+        state_->kept.erase(state_->kept.begin());
+        state_->bytes.fetch_sub(gone.front().capacity, std::memory_order_relaxed);
+    }
+    state_->free(gone);
+}
+
 KeptMemory& KeptMemory::forDocuments() {
     // Lives for the process: documents may be let go of at exit.
     static auto* memory = new KeptMemory(std::size_t(128) << 20, 1);

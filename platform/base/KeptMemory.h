@@ -37,6 +37,8 @@ public:
     void dropStale() noexcept;
     // Gives back everything kept.
     void releaseAll() noexcept;
+    // Gives back the block let go of longest ago, if any.
+    void releaseOldest() noexcept;
     // Bytes kept now.
     std::size_t bytes() const noexcept { return state_->bytes.load(std::memory_order_relaxed); }
 

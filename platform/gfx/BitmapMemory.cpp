@@ -2,6 +2,7 @@
 
 #include "base/KeptMemory.h"
 #include "gfx/Image.h"
+#include "gfx/ImageBudget.h"
 
 #include <sanitizer/asan_interface.h>  // the poisoning macros, which do nothing without AddressSanitizer
 #include <sys/mman.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace gfx {
@@ -55,10 +57,29 @@ void releasePixels(void* data, std::size_t capacity) {
         std::free(data);
 }
 
+// The kept memory's share of the budget of pictures. It goes before any picture when the budget is over: a
+// picture let go of must be decoded or drawn again, kept memory is only spared fresh pages.
+class KeptPixelsInBudget final : public ImageBudget::Member {
+public:
+    explicit KeptPixelsInBudget(base::KeptMemory& keeper) : keeper_(keeper) {}
+    std::size_t heldBytes() override { return keeper_.bytes(); }
+    std::optional<std::uint64_t> oldestUse() override {
+        if (keeper_.bytes() == 0) return std::nullopt;
+        return 0;
+    }
+    void dropOldest() override { keeper_.releaseOldest(); }
+
+private:
+    base::KeptMemory& keeper_;
+};
+
 base::KeptMemory& pixelKeeper() {
     // Lives for the process: surfaces may be let go at exit.
-    static auto* keeper =
-        new base::KeptMemory(BitmapMemory::kKeptBudget, BitmapMemory::kKeptFor, releasePixels);
+    static auto* keeper = [] {
+        auto* kept = new base::KeptMemory(BitmapMemory::kKeptBudget, BitmapMemory::kKeptFor, releasePixels);
+        ImageBudget::shared().join(*new KeptPixelsInBudget(*kept), "kept bitmap memory");
+        return kept;
+    }();
     return *keeper;
 }
 

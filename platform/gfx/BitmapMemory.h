@@ -2,7 +2,8 @@
 // bitmap of that size takes it instead of asking the system for fresh pages (whose first touch faults each
 // one in, and which must be cleared). Frames that make bitmaps of the same sizes again and again (a picture
 // made anew as a layer scales, a drawing made every frame) then reuse the same memory. What no bitmap takes
-// goes after the next frame, or at rest from the main queue (base::KeptMemory).
+// goes after the next frame, or at rest from the main queue (base::KeptMemory). The memory kept counts in the
+// budget of pictures (ImageBudget) and is the first to go when the budget is over.
 //
 // Bitmaps of kMappedFrom bytes and more are mapped from the system and unmapped when neither a bitmap nor the
 // kept memory holds them, rather than taken from the allocator: the programs' allocator keeps the memory let

@@ -49,9 +49,14 @@ void ImageBudget::keepWithin() {
     BitmapMemory::releaseKeptUnused();
     keeping_ = true;
     auto all = members();
-    std::size_t held = 0;
-    for (const auto& entry : all) held += entry.member->heldBytes();
-    while (held > bytes_) {
+    // Counted again after each picture let go of: its pixels may join the memory kept for reuse, which goes
+    // next.
+    auto heldByAll = [&] {
+        std::size_t bytes = 0;
+        for (const auto& entry : all) bytes += entry.member->heldBytes();
+        return bytes;
+    };
+    while (heldByAll() > bytes_) {
         Member* oldest = nullptr;
         std::uint64_t stamp = 0;
         for (const auto& entry : all) {
@@ -62,10 +67,7 @@ void ImageBudget::keepWithin() {
             }
         }
         if (!oldest) break;
-        std::size_t before = oldest->heldBytes();
         oldest->dropOldest();
-        std::size_t after = oldest->heldBytes();
-        held -= std::min(held, before - std::min(before, after));
     }
     keeping_ = false;
 }

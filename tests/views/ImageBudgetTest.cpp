@@ -53,10 +53,17 @@ protected:
         ViewsTest::TearDown();
     }
 
-    // A picture of 10 x 10 pixels: 400 bytes.
+    // A picture of 10 x 10 pixels: 400 bytes. The memory of the bitmap it was drawn in is not kept for reuse,
+    // so that what the budget holds is the pictures alone.
     static std::shared_ptr<gfx::Image> picture() {
-        gfx::BitmapContext bitmap({10, 10}, 1, true);
-        return bitmap.makeImage();
+        std::shared_ptr<gfx::Image> image = gfx::BitmapContext({10, 10}, 1, true).makeImage();
+        gfx::BitmapMemory::releaseKept();
+        return image;
+    }
+
+    // What the budget's caches hold, less the memory kept for reuse (which pictures let go of join).
+    static std::size_t picturesHeld() {
+        return gfx::ImageBudget::shared().heldBytes() - gfx::BitmapMemory::keptBytes();
     }
 
 private:
@@ -85,13 +92,13 @@ TEST_F(ImageBudgetTest, TheLeastRecentlyUsedPictureOfAnyCacheGoesFirst) {
     small.put("s1", picture());
     small.put("s2", picture());
     EXPECT_FALSE(small.find("s1"));
-    std::size_t held = budget.heldBytes();
+    std::size_t held = picturesHeld();
     {
         gfx::ImageCache gone(1 << 20, "d");
         gone.put("g", picture());
-        EXPECT_EQ(budget.heldBytes(), held + 400);
+        EXPECT_EQ(picturesHeld(), held + 400);
     }
-    EXPECT_EQ(budget.heldBytes(), held);
+    EXPECT_EQ(picturesHeld(), held);
 }
 
 TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatIsShown) {
@@ -135,6 +142,7 @@ TEST_F(ImageBudgetTest, BitmapsOfLayersNotShownShareTheBudgetWithTheCaches) {
     discs.frame();
     discs.left->setHidden(true);
     discs.frame();
+    gfx::BitmapMemory::releaseKept();  // what the frames let go of
     const int64_t hidden = discs.compositor.keptBytes().unshown;
     ASSERT_EQ(hidden, 120 * 180 * 4);
     ASSERT_EQ(budget.heldBytes(), std::size_t(hidden) + 400);
@@ -176,6 +184,23 @@ TEST_F(ImageBudgetTest, MemoryKeptForReuseGoesOnceNoBitmapTookIt) {
     advance(gfx::BitmapMemory::kKeptFor);
     gfx::ImageBudget::shared().keepWithin();
     EXPECT_EQ(gfx::BitmapMemory::keptBytes(), 0u);
+}
+
+// The memory kept for reuse counts in the budget, and goes before any picture when it is over: the picture
+// would be drawn or decoded again, the memory only spares fresh pages.
+TEST_F(ImageBudgetTest, MemoryKeptForReuseCountsInTheBudgetAndGoesFirst) {
+    auto& budget = gfx::ImageBudget::shared();
+    budget.relieve(gfx::ImageBudget::Relief::Critical);
+    gfx::ImageCache photos(1 << 20, "photos");
+    photos.put("old", picture());
+    { gfx::BitmapContext scratch({200, 200}, 1, true); }
+    const std::size_t kept = gfx::BitmapMemory::keptBytes();
+    ASSERT_GT(kept, 0u);
+    EXPECT_EQ(budget.heldBytes(), kept + 400);
+
+    budget.setBudget(400);  // room for the picture alone
+    EXPECT_EQ(gfx::BitmapMemory::keptBytes(), 0u);
+    EXPECT_TRUE(photos.find("old")) << "the picture, used before the memory was let go of, stays";
 }
 
 }  // namespace

@@ -351,6 +351,7 @@ TEST_F(MapViewTest, KeptTilesTakePartInThePictureBudget) {
     map->setRegion({{20, 0}, {60, 60}}, false);
     runUntilIdle();
     ASSERT_GT(map->cachedTileCount(), 0u);
+    gfx::BitmapMemory::releaseKept();  // it would go first
     auto held = budget.held();
     auto tiles = std::find_if(held.begin(), held.end(), [](const auto& m) { return m.first == "map tiles"; });
     ASSERT_NE(tiles, held.end());
