@@ -26,11 +26,12 @@ function(murvel_library target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# The code of the tests themselves (test programs, their fixtures, their main) compiles at -O1 in optimised
-# builds, while what they test keeps the build's own flags: in the shipped configuration the test programs'
-# expectations and fixtures cost a third of the build at -O3 and gain nothing from it.
+# The code of the tests themselves (test programs, their fixtures, their main) compiles unoptimised in
+# optimised builds, while what they test keeps the build's own flags: in the shipped configuration the test
+# programs' expectations and fixtures cost a third of the build at -O3, and at -O0 they compile in 16% less
+# processor time than at -O1 while the tests run as fast (their time goes to the code they test).
 function(murvel_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
 endfunction()
 
 # One test program per test folder, every .cpp of it, registered with ctest a few test suites at a time.
