@@ -35,7 +35,7 @@ function(murvel_test_code target)
 endfunction()
 
 # One test program per test folder, every .cpp of it, registered with ctest a few test suites at a time.
-# murvel_tests(<name> <folder> [TIMEOUT <seconds, 120 by default>] [SUITES_PER_TEST <n, 6 by default>]
+# murvel_tests(<name> <folder> [TIMEOUT <seconds, 120 by default>] [SUITES_PER_TEST <n, 12 by default>]
 #              [COST_PER_TEST <n, 1 by default>] DEPS <targets...>)
 # COST_PER_TEST weighs the program's tests against the others' so that ctest starts the long ones first.
 function(murvel_tests name folder)
@@ -44,7 +44,7 @@ function(murvel_tests name folder)
     set(ARG_TIMEOUT 120)
   endif()
   if(NOT ARG_SUITES_PER_TEST)
-    set(ARG_SUITES_PER_TEST 6)
+    set(ARG_SUITES_PER_TEST 12)
   endif()
   if(NOT ARG_COST_PER_TEST)
     set(ARG_COST_PER_TEST 1)

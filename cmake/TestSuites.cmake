@@ -31,7 +31,7 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(environment " [==[MURVEL_SOURCE_DIR=${SOURCE_DIR}]==] [==[MURVEL_KEYCHAIN=files]==]")
-# Suites go together in the program's order, up to SUITES_PER_TEST suites and, past one suite, 60 tests.
+# Suites go together in the program's order, up to SUITES_PER_TEST suites and, past one suite, 120 tests.
 # COST (COST_PER_TEST times the tests) puts the longest first when ctest has no times of its own yet.
 set(groups "")
 set(group "")
@@ -42,7 +42,7 @@ foreach(suite IN LISTS suites)
   endif()
   list(LENGTH group group_suites)
   math(EXPR with "${group_tests} + ${count_${suite}}")
-  if(group_suites GREATER 0 AND (group_suites GREATER_EQUAL SUITES_PER_TEST OR with GREATER 60))
+  if(group_suites GREATER 0 AND (group_suites GREATER_EQUAL SUITES_PER_TEST OR with GREATER 120))
     list(JOIN group "+" name)
     list(APPEND groups "${name}")
     set(tests_${name} ${group_tests})
