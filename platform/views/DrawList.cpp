@@ -12,9 +12,11 @@ namespace {
 
 // Composites a direct operation's boxes within `area` onto `target`, as cairo would.
 void compositeDirect(const List& list, const Op& op, const Box& area, pixman_image_t* target) {
-    const Op::Pixels& from = op.pixels;
-    int w = from.width, h = from.height;
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, from.data, from.stride);
+    cairo_surface_t* from = op.image->surface();
+    int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
+    pixman_image_t* source = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(from)),
+        cairo_image_surface_get_stride(from));
     if (!source) return;
     int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
     auto composite = [&](const Box& box) {

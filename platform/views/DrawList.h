@@ -130,12 +130,6 @@ struct Op {
     // onto a frame's pixels, without cairo's steps for each operation.
     bool direct = false;
     Box clipBox;
-    // A direct operation's bitmap pixels, read once where it is found direct: the drawing threads then need
-    // not reach the bitmap's surface for each band.
-    struct Pixels {
-        uint32_t* data = nullptr;
-        int width = 0, height = 0, stride = 0;
-    } pixels;
 };
 
 struct List {

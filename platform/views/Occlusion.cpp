@@ -158,10 +158,7 @@ bool axisAligned(const Matrix& m) {
 const RowSpans* SpanCache::find(const Op& op) {
     auto [it, inserted] = entries_.try_emplace(op.serial);
     Entry& entry = it->second;
-    // The same bitmap as before when it shares its owner (compared without taking a reference: a bitmap
-    // alive with that owner is the one it was).
-    bool same = !inserted && !entry.image.owner_before(op.image) && !op.image.owner_before(entry.image);
-    if (!same) {
+    if (inserted || entry.image.lock() != op.image) {
         entry = {op.image, nullptr, frame_, 1};
     } else if (entry.frames < kMeasuredAt && entry.used != frame_ && ++entry.frames == kMeasuredAt) {
         entry.spans = measureRows(op.image->surface());
@@ -219,31 +216,11 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
         if (auto parent = up(clipExact); parent && box == deviceBox(clip.m, clip.rect))
             clipExact[c] = box.intersect(*parent);
     }
-    // The bitmaps' spans are looked up first, side by side: their memory lies far apart, and one by one in
-    // the loop below each lookup would wait for the memory of its own. The loop then fetches the next
-    // bitmap's first windows while it works through the one above.
-    std::vector<const RowSpans*> spansOf(list.ops.size());
-    for (size_t i = 0; i < list.ops.size(); ++i) {
-        const Op& op = list.ops[i];
-        if (op.kind != Op::Image || op.smooth || op.box.intersect(repainted).empty()) continue;
-        spansOf[i] = spans.find(op);
-        __builtin_prefetch(spansOf[i]);
-    }
-    auto fetchAhead = [&](size_t i) {
-        const RowSpans* rows = spansOf[i];
-        if (!rows) return;
-        const Op& op = list.ops[i];
-        int y = std::max(op.box.y0, repainted.y0) / K * K - clampToInt(op.m.y0);
-        if (y <= -K || y >= rows->height) return;
-        const char* first = reinterpret_cast<const char*>(&rows->window(y));
-        for (int line = 0; line < 4; ++line) __builtin_prefetch(first + 64 * line);
-    };
     for (size_t i = list.ops.size(); i-- > 0;) {
-        if (i > 0) fetchAhead(i - 1);
         Op& op = list.ops[i];
         Box b = op.box.intersect(repainted);
         if (b.empty()) continue;
-        const RowSpans* rows = spansOf[i];
+        const RowSpans* rows = op.kind == Op::Image && !op.smooth ? spans.find(op) : nullptr;
         int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
         if (rows && (b.y0 < ty || b.y1 - ty > rows->height)) rows = nullptr;
         bool filled = op.kind == Op::Fill && axisAligned(op.m);
@@ -320,15 +297,10 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
         op.box = shown;
         std::optional<Box> exact =
             op.clip < 0 ? std::optional<Box>(full) : clipExact[static_cast<size_t>(op.clip)];
-        if (op.kind == Op::Image && !op.smooth && op.alpha >= 1 && exact) {
-            cairo_surface_t* surface = op.image->surface();
-            if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) {
-                op.direct = true;
-                op.clipBox = *exact;
-                op.pixels = {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
-                             cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                             cairo_image_surface_get_stride(surface)};
-            }
+        if (op.kind == Op::Image && !op.smooth && op.alpha >= 1 && exact &&
+            cairo_image_surface_get_format(op.image->surface()) == CAIRO_FORMAT_ARGB32) {
+            op.direct = true;
+            op.clipBox = *exact;
         }
 
         // What it paints over.
