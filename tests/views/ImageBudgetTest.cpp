@@ -73,7 +73,9 @@ private:
 TEST_F(ImageBudgetTest, TheLeastRecentlyUsedPictureOfAnyCacheGoesFirst) {
     gfx::ImageCache timeline(1 << 20, "a"), places(1 << 20, "b");
     // What other caches of the process hold counts too: the budget is what they hold and four pictures more.
+    // (The memory kept for reuse, which earlier tests of the process may have left, goes first.)
     auto& budget = gfx::ImageBudget::shared();
+    gfx::BitmapMemory::releaseKept();
     budget.setBudget(budget.heldBytes() + 4 * 400);
     timeline.put("t1", picture());
     places.put("p1", picture());
