@@ -194,11 +194,11 @@ void TextLayout::changed() {
 }
 
 PangoLayout* TextLayout::built() const {
-    if (stale_) const_cast<TextLayout*>(this)->rebuild();
+    if (stale_) rebuild();
     return layout_;
 }
 
-void TextLayout::rebuild() {
+void TextLayout::rebuild() const {
     stale_ = false;
     ParagraphStyle style = paragraphStyle();
     pango_layout_set_text(layout_, text_.string().data(), static_cast<int>(text_.string().size()));

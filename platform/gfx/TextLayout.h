@@ -86,7 +86,7 @@ private:
     // The pango layout is set up once, at the first question after the text or a setting changed.
     void changed();
     PangoLayout* built() const;
-    void rebuild();
+    void rebuild() const;
     void drawThickUnderlines(cairo_t* cr, Point origin) const;
     ParagraphStyle paragraphStyle() const;
     double indentShift() const;
@@ -100,7 +100,7 @@ private:
     std::optional<LineBreakMode> lineBreakMode_;
     std::optional<TextAlignment> alignment_;
     PangoLayout* layout_ = nullptr;
-    bool stale_ = true;
+    mutable bool stale_ = true;
     bool oneColor_ = true;  // only glyphs in the default colour
     // Whether a face with glyphs in colours of their own (emoji) shows some of the text; found when needed.
     bool hasColorGlyphs() const;
