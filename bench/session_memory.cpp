@@ -1,4 +1,4 @@
-// session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--allocator]
+// session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--budget MB] [--allocator]
 //
 // The application's resident memory over a long session. A child process serves a sample archive N times the
 // usual size (default 10) on loopback; this process signs in as the application does and shows the root
@@ -64,6 +64,7 @@ struct Options {
     std::size_t cards = 2000;
     int viewers = 50;
     int passes = 2;
+    int budgetMegabytes = 0;  // the shared budget of pictures (0: the application's own)
 };
 
 // A figure of /proc/self/status in MB ("VmRSS", "RssAnon", "RssFile"...).
@@ -400,7 +401,8 @@ private:
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--allocator]\n");
+                 "usage: session_memory [--times N] [--cards N] [--viewers N] [--passes N] [--budget MB] "
+                 "[--allocator]\n");
     return 2;
 }
 
@@ -426,6 +428,8 @@ int main(int argc, char** argv) {
             options.viewers = static_cast<int>(value);
         else if (arg == "--passes")
             options.passes = static_cast<int>(value);
+        else if (arg == "--budget")
+            options.budgetMegabytes = static_cast<int>(value);
         else
             return usage();
     }
@@ -464,6 +468,8 @@ int main(int argc, char** argv) {
     murvel::installApplicationHooks();
     murvel::MainStoryboard::registerScenes();
     views::Screen::main().setScale(3);
+    if (options.budgetMegabytes > 0)
+        gfx::ImageBudget::shared().setBudget(std::size_t(options.budgetMegabytes) << 20);
     net::HttpSession::setExtraCAFile(line.substr(space + 1));
     murvel::BackendURL::load(line.substr(0, space));
 
