@@ -30,6 +30,9 @@ struct Compositor::Frame {
         // anew each frame would fault in fresh pages every time.
         compositing::List spare;
         compositing::LayerWalker::Scratch walk;
+        // What is covered, found for the frame and for each band (their memory kept as the list's).
+        compositing::Covering covering;
+        std::vector<compositing::Shown> shown;
     } carried;
 };
 
@@ -194,10 +197,13 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         keepSpare();
         return rects;
     }
-    // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
+    // Pixels under opaque ones are not drawn, unless a frosted layer may see them: what they are is found by
+    // each band for its own rows, as it is drawn.
     Box repainted;
     for (auto& r : rects) repainted = repainted.unite({r.x, r.y, r.x + r.width, r.y + r.height});
-    bool grounded = !list.hasBackdrop && hideCovered(list, full, repainted, previous_->carried.spans, stats_);
+    Frame::Carried& kept = previous_->carried;
+    const bool covering = !list.hasBackdrop;
+    if (covering) prepareCovering(list, full, repainted, kept.spans, kept.covering);
     // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
     // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
     // sampling of transformed bitmaps) stay the same however the damage is cut up.
@@ -212,12 +218,16 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         int64_t share = std::max<int64_t>(
             1, wanted * int64_t(r.width) * r.height / std::max<int64_t>(1, stats_.damagedPixels));
         int bands = static_cast<int>(std::clamp<int64_t>(share, 1, std::max(1, r.height / 16)));
-        for (int i = 0; i < bands; ++i) {
-            tiles.push_back(
-                {r.x, r.y + r.height * i / bands, r.x + r.width, r.y + r.height * (i + 1) / bands});
-        }
+        // Bands part at whole cells of the covered cells (a cell row cut by a band counts as not covered).
+        auto cut = [&](int i) {
+            return i == 0 || i == bands
+                       ? r.y + r.height * i / bands
+                       : std::max(r.y, (r.y + r.height * i / bands) / kCoverCell * kCoverCell);
+        };
+        for (int i = 0; i < bands; ++i) tiles.push_back({r.x, cut(i), r.x + r.width, cut(i + 1)});
     }
     stats_.bands = tiles.size();
+    if (covering && kept.shown.size() < tiles.size()) kept.shown.resize(tiles.size());
     auto drawTile = [&](int index) {
         const Box& tile = tiles[static_cast<size_t>(index)];
         if (tile.empty()) return;
@@ -226,6 +236,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
                                      ? pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
                                                                 reinterpret_cast<uint32_t*>(data), stride)
                                      : nullptr;
+        Shown* shown = covering ? &kept.shown[static_cast<size_t>(index)] : nullptr;
+        bool grounded = shown && hideCovered(list, kept.covering, full, tile, *shown);
         cairo_t* cr = cairo_create(part);
         cairo_rectangle(cr, tile.x0, tile.y0, tile.x1 - tile.x0, tile.y1 - tile.y0);
         cairo_clip(cr);
@@ -235,7 +247,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         }
-        rasterize(list, cr, tile, direct);
+        rasterize(list, cr, tile, direct, shown);
         if (direct) pixman_image_unref(direct);
         cairo_destroy(cr);
         cairo_surface_finish(part);
@@ -243,6 +255,18 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     };
     BandPool::shared().run(static_cast<int>(tiles.size()), drawTile);
     cairo_surface_mark_dirty(surface);
+    if (covering) {
+        // Operations that reach the repainted rows and that no band draws any of.
+        for (size_t i = 0; i < list.ops.size(); ++i) {
+            if (list.ops[i].box.intersect(repainted).empty()) continue;
+            bool hidden = true;
+            for (size_t t = 0; t < tiles.size() && hidden; ++t)
+                hidden = tiles[t].empty() || kept.shown[t].ops[i].box.empty();
+            stats_.operationsHidden += hidden;
+        }
+        for (size_t t = 0; t < tiles.size(); ++t)
+            if (!tiles[t].empty()) stats_.pixelsPlaced += kept.shown[t].pixelsPlaced;
+    }
     keepSpare();
     return rects;
 }
