@@ -1,7 +1,6 @@
 #include "views/Compositor.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include <pixman.h>
 
@@ -18,10 +17,12 @@ namespace views {
 
 struct Compositor::Frame {
     struct Entry {
+        uint64_t identity;
         uint64_t signature;
         compositing::Box box;
     };
-    std::unordered_map<uint64_t, Entry> entries;
+    // By identity: two frames' lists are compared side by side.
+    std::vector<Entry> entries;
     int width = 0, height = 0;
     // What every frame hands on to the next, even one that repaints everything.
     struct Carried {
@@ -30,6 +31,7 @@ struct Compositor::Frame {
         // anew each frame would fault in fresh pages every time.
         compositing::List spare;
         compositing::LayerWalker::Scratch walk;
+        std::vector<Entry> entries;
         // What is covered, found for the frame and for each band (their memory kept as the list's).
         compositing::Covering covering;
         std::vector<compositing::Shown> shown;
@@ -105,6 +107,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     frame->height = height;
     frame->carried = std::move(carried);
     kept_->frameDrawn(root, walker.holders);
+    frame->entries = std::move(frame->carried.entries);
+    frame->entries.clear();
     frame->entries.reserve(list.ops.size());
     // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
     // of their number when every cell changed).
@@ -121,26 +125,38 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         }
     };
     if (!previous_) add(full);
-    for (const Op& op : list.ops) {
-        auto [it, inserted] = frame->entries.try_emplace(op.identity, Frame::Entry{op.signature, op.box});
-        if (!inserted) {
-            // The same layer part twice in one frame (a layer shown as its own mask): keep both boxes.
-            it->second.signature = mix(it->second.signature, op.signature);
-            it->second.box = it->second.box.unite(op.box);
+    auto& entries = frame->entries;
+    for (const Op& op : list.ops) entries.push_back({op.identity, op.signature, op.box});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Frame::Entry& a, const Frame::Entry& b) { return a.identity < b.identity; });
+    // The same layer part twice in one frame (a layer shown as its own mask): keep both boxes, the signatures
+    // mixed in the list's order.
+    size_t distinct = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (distinct > 0 && entries[distinct - 1].identity == entries[i].identity) {
+            auto& first = entries[distinct - 1];
+            first.signature = mix(first.signature, entries[i].signature);
+            first.box = first.box.unite(entries[i].box);
+        } else {
+            entries[distinct++] = entries[i];
         }
     }
+    entries.resize(distinct);
     if (previous_) {
-        for (auto& [identity, entry] : frame->entries) {
-            auto old = previous_->entries.find(identity);
-            if (old == previous_->entries.end()) {
-                add(entry.box);
-            } else if (old->second.signature != entry.signature) {
-                add(entry.box);
-                add(old->second.box);
+        const auto& old = previous_->entries;
+        size_t i = 0, j = 0;
+        while (i < entries.size() || j < old.size()) {
+            if (j == old.size() || (i < entries.size() && entries[i].identity < old[j].identity)) {
+                add(entries[i++].box);  // new
+            } else if (i == entries.size() || old[j].identity < entries[i].identity) {
+                add(old[j++].box);  // gone
+            } else {
+                if (old[j].signature != entries[i].signature) {
+                    add(entries[i].box);
+                    add(old[j].box);
+                }
+                ++i, ++j;
             }
-        }
-        for (auto& [identity, entry] : previous_->entries) {
-            if (!frame->entries.count(identity)) add(entry.box);
         }
     }
     // A frosted layer blurs what lies around it: any change it can see repaints all of it. Without one, the
@@ -164,6 +180,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
             if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) op.box = {};
         }
     }
+    if (previous_) frame->carried.entries = std::move(previous_->entries);
     previous_ = std::move(frame);
 
     // Repainted in whole rows: cairo's edges come out the same however the rows are grouped, not so when a
