@@ -1,7 +1,6 @@
 #include "views/Compositor.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include <pixman.h>
 
@@ -18,10 +17,12 @@ namespace views {
 
 struct Compositor::Frame {
     struct Entry {
+        uint64_t identity;
         uint64_t signature;
         compositing::Box box;
     };
-    std::unordered_map<uint64_t, Entry> entries;
+    // By identity: two frames' lists are compared side by side.
+    std::vector<Entry> entries;
     int width = 0, height = 0;
     // What every frame hands on to the next, even one that repaints everything.
     struct Carried {
@@ -30,6 +31,10 @@ struct Compositor::Frame {
         // anew each frame would fault in fresh pages every time.
         compositing::List spare;
         compositing::LayerWalker::Scratch walk;
+        std::vector<Entry> entries;
+        // What is covered, found for the frame and for each band (their memory kept as the list's).
+        compositing::Covering covering;
+        std::vector<compositing::Shown> shown;
     } carried;
 };
 
@@ -102,6 +107,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     frame->height = height;
     frame->carried = std::move(carried);
     kept_->frameDrawn(root, walker.holders);
+    frame->entries = std::move(frame->carried.entries);
+    frame->entries.clear();
     frame->entries.reserve(list.ops.size());
     // Damaged boxes are gathered first and made one region at once (adding them one by one costs the square
     // of their number when every cell changed).
@@ -118,26 +125,38 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         }
     };
     if (!previous_) add(full);
-    for (const Op& op : list.ops) {
-        auto [it, inserted] = frame->entries.try_emplace(op.identity, Frame::Entry{op.signature, op.box});
-        if (!inserted) {
-            // The same layer part twice in one frame (a layer shown as its own mask): keep both boxes.
-            it->second.signature = mix(it->second.signature, op.signature);
-            it->second.box = it->second.box.unite(op.box);
+    auto& entries = frame->entries;
+    for (const Op& op : list.ops) entries.push_back({op.identity, op.signature, op.box});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Frame::Entry& a, const Frame::Entry& b) { return a.identity < b.identity; });
+    // The same layer part twice in one frame (a layer shown as its own mask): keep both boxes, the signatures
+    // mixed in the list's order.
+    size_t distinct = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (distinct > 0 && entries[distinct - 1].identity == entries[i].identity) {
+            auto& first = entries[distinct - 1];
+            first.signature = mix(first.signature, entries[i].signature);
+            first.box = first.box.unite(entries[i].box);
+        } else {
+            entries[distinct++] = entries[i];
         }
     }
+    entries.resize(distinct);
     if (previous_) {
-        for (auto& [identity, entry] : frame->entries) {
-            auto old = previous_->entries.find(identity);
-            if (old == previous_->entries.end()) {
-                add(entry.box);
-            } else if (old->second.signature != entry.signature) {
-                add(entry.box);
-                add(old->second.box);
+        const auto& old = previous_->entries;
+        size_t i = 0, j = 0;
+        while (i < entries.size() || j < old.size()) {
+            if (j == old.size() || (i < entries.size() && entries[i].identity < old[j].identity)) {
+                add(entries[i++].box);  // new
+            } else if (i == entries.size() || old[j].identity < entries[i].identity) {
+                add(old[j++].box);  // gone
+            } else {
+                if (old[j].signature != entries[i].signature) {
+                    add(entries[i].box);
+                    add(old[j].box);
+                }
+                ++i, ++j;
             }
-        }
-        for (auto& [identity, entry] : previous_->entries) {
-            if (!frame->entries.count(identity)) add(entry.box);
         }
     }
     // A frosted layer blurs what lies around it: any change it can see repaints all of it. Without one, the
@@ -161,6 +180,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
             if (cairo_region_contains_rectangle(damage, &r) == CAIRO_REGION_OVERLAP_OUT) op.box = {};
         }
     }
+    if (previous_) frame->carried.entries = std::move(previous_->entries);
     previous_ = std::move(frame);
 
     // Repainted in whole rows: cairo's edges come out the same however the rows are grouped, not so when a
@@ -194,10 +214,13 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         keepSpare();
         return rects;
     }
-    // Pixels under opaque ones are not drawn, unless a frosted layer may see them.
+    // Pixels under opaque ones are not drawn, unless a frosted layer may see them: what they are is found by
+    // each band for its own rows, as it is drawn.
     Box repainted;
     for (auto& r : rects) repainted = repainted.unite({r.x, r.y, r.x + r.width, r.y + r.height});
-    bool grounded = !list.hasBackdrop && hideCovered(list, full, repainted, previous_->carried.spans, stats_);
+    Frame::Carried& kept = previous_->carried;
+    const bool covering = !list.hasBackdrop;
+    if (covering) prepareCovering(list, full, repainted, kept.spans, kept.covering);
     // Tiles: each damaged rectangle in bands of rows, drawn in parallel. Each thread draws through a cairo
     // surface of its own over all of the target's pixels, clipped to its rows: pixel positions (and so the
     // sampling of transformed bitmaps) stay the same however the damage is cut up.
@@ -212,12 +235,16 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
         int64_t share = std::max<int64_t>(
             1, wanted * int64_t(r.width) * r.height / std::max<int64_t>(1, stats_.damagedPixels));
         int bands = static_cast<int>(std::clamp<int64_t>(share, 1, std::max(1, r.height / 16)));
-        for (int i = 0; i < bands; ++i) {
-            tiles.push_back(
-                {r.x, r.y + r.height * i / bands, r.x + r.width, r.y + r.height * (i + 1) / bands});
-        }
+        // Bands part at whole cells of the covered cells (a cell row cut by a band counts as not covered).
+        auto cut = [&](int i) {
+            return i == 0 || i == bands
+                       ? r.y + r.height * i / bands
+                       : std::max(r.y, (r.y + r.height * i / bands) / kCoverCell * kCoverCell);
+        };
+        for (int i = 0; i < bands; ++i) tiles.push_back({r.x, cut(i), r.x + r.width, cut(i + 1)});
     }
     stats_.bands = tiles.size();
+    if (covering && kept.shown.size() < tiles.size()) kept.shown.resize(tiles.size());
     auto drawTile = [&](int index) {
         const Box& tile = tiles[static_cast<size_t>(index)];
         if (tile.empty()) return;
@@ -226,6 +253,8 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
                                      ? pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
                                                                 reinterpret_cast<uint32_t*>(data), stride)
                                      : nullptr;
+        Shown* shown = covering ? &kept.shown[static_cast<size_t>(index)] : nullptr;
+        bool grounded = shown && hideCovered(list, kept.covering, full, tile, *shown);
         cairo_t* cr = cairo_create(part);
         cairo_rectangle(cr, tile.x0, tile.y0, tile.x1 - tile.x0, tile.y1 - tile.y0);
         cairo_clip(cr);
@@ -235,7 +264,7 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         }
-        rasterize(list, cr, tile, direct);
+        rasterize(list, cr, tile, direct, shown);
         if (direct) pixman_image_unref(direct);
         cairo_destroy(cr);
         cairo_surface_finish(part);
@@ -243,6 +272,18 @@ std::vector<Compositor::PixelRect> Compositor::renderFrame(const Layer& root, gf
     };
     BandPool::shared().run(static_cast<int>(tiles.size()), drawTile);
     cairo_surface_mark_dirty(surface);
+    if (covering) {
+        // Operations that reach the repainted rows and that no band draws any of.
+        for (size_t i = 0; i < list.ops.size(); ++i) {
+            if (list.ops[i].box.intersect(repainted).empty()) continue;
+            bool hidden = true;
+            for (size_t t = 0; t < tiles.size() && hidden; ++t)
+                hidden = tiles[t].empty() || kept.shown[t].ops[i].box.empty();
+            stats_.operationsHidden += hidden;
+        }
+        for (size_t t = 0; t < tiles.size(); ++t)
+            if (!tiles[t].empty()) stats_.pixelsPlaced += kept.shown[t].pixelsPlaced;
+    }
     keepSpare();
     return rects;
 }

@@ -11,7 +11,8 @@ using namespace render;
 namespace {
 
 // Composites a direct operation's boxes within `area` onto `target`, as cairo would.
-void compositeDirect(const List& list, const Op& op, const Box& area, pixman_image_t* target) {
+void compositeDirect(const Op& op, const Shown::Part& part, const std::vector<Box>& visible, const Box& area,
+                     pixman_image_t* target) {
     cairo_surface_t* from = op.image->surface();
     int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
     pixman_image_t* source = pixman_image_create_bits(
@@ -25,24 +26,28 @@ void compositeDirect(const List& list, const Op& op, const Box& area, pixman_ima
         pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, target, b.x0 - tx, b.y0 - ty, 0, 0, b.x0,
                                  b.y0, b.x1 - b.x0, b.y1 - b.y0);
     };
-    if (op.visibleFrom < 0) {
+    if (part.visibleFrom < 0) {
         composite({tx, ty, tx + w, ty + h});
     } else {
-        for (int i = 0; i < op.visibleCount; ++i)
-            composite(list.visible[static_cast<size_t>(op.visibleFrom + i)]);
+        for (int i = 0; i < part.visibleCount; ++i)
+            composite(visible[static_cast<size_t>(part.visibleFrom + i)]);
     }
     pixman_image_unref(source);
 }
 
 }  // namespace
 
-void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* direct) {
+void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* direct, const Shown* shown) {
+    static const std::vector<Box> none;
+    const std::vector<Box>& visible = shown ? shown->visible : none;
     int applied = -1;
     bool clipped = false;
-    for (const Op& op : list.ops) {
-        if (op.box.intersect(area).empty()) continue;
+    for (size_t index = 0; index < list.ops.size(); ++index) {
+        const Op& op = list.ops[index];
+        const Shown::Part part = shown ? shown->ops[index] : Shown::Part{op.box};
+        if (part.box.intersect(area).empty()) continue;
         if (direct && op.direct) {
-            compositeDirect(list, op, area, direct);
+            compositeDirect(op, part, visible, area, direct);
             continue;
         }
         if (op.clip != applied || (op.clip < 0 && clipped)) {
@@ -66,13 +71,13 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
         cairo_set_matrix(cr, &op.m);
         switch (op.kind) {
             case Op::Fill:
-                if (op.visibleFrom < 0) {
+                if (part.visibleFrom < 0) {
                     cairo_rectangle(cr, op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height());
                 } else {
                     // Of whole pixels: the device boxes that show.
                     cairo_identity_matrix(cr);
-                    for (int i = 0; i < op.visibleCount; ++i) {
-                        Box b = list.visible[static_cast<size_t>(op.visibleFrom + i)].intersect(area);
+                    for (int i = 0; i < part.visibleCount; ++i) {
+                        Box b = visible[static_cast<size_t>(part.visibleFrom + i)].intersect(area);
                         if (!b.empty()) cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
                     }
                 }
@@ -113,13 +118,13 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
                     // faded.
                     cairo_paint_with_alpha(cr, std::min(op.alpha, 1.0));
                 } else {
-                    if (op.visibleFrom < 0) {
+                    if (part.visibleFrom < 0) {
                         cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(from),
                                         cairo_image_surface_get_height(from));
                     } else {
                         // Placed by whole pixels: device boxes less the placement are the bitmap's pixels.
-                        for (int i = 0; i < op.visibleCount; ++i) {
-                            Box b = list.visible[static_cast<size_t>(op.visibleFrom + i)].intersect(area);
+                        for (int i = 0; i < part.visibleCount; ++i) {
+                            Box b = visible[static_cast<size_t>(part.visibleFrom + i)].intersect(area);
                             if (b.empty()) continue;
                             cairo_rectangle(cr, b.x0 - op.m.x0, b.y0 - op.m.y0, b.x1 - b.x0, b.y1 - b.y0);
                         }

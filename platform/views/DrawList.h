@@ -123,9 +123,6 @@ struct Op {
     Box box;
     uint64_t identity = 0;
     uint64_t signature = 0;
-    // A bitmap placed by whole pixels and partly covered by opaque pixels drawn above it: only these boxes
-    // of List::visible (device pixels) are drawn. None given: all of it.
-    int visibleFrom = -1, visibleCount = 0;
     // An unfaded bitmap placed by whole pixels within clips of whole pixels (`clipBox`): composited straight
     // onto a frame's pixels, without cairo's steps for each operation.
     bool direct = false;
@@ -135,20 +132,33 @@ struct Op {
 struct List {
     std::vector<Op> ops;
     std::vector<Clip> clips;
-    std::vector<Box> visible;
     bool hasBackdrop = false;
     // Empty again, keeping the vectors' memory for the next frame's list.
     void clear() {
         ops.clear();
         clips.clear();
-        visible.clear();
         hasBackdrop = false;
     }
 };
 
+// What one band of a frame draws of each operation of a list, the pixels covered by opaque ones drawn later
+// left out (hideCovered).
+struct Shown {
+    struct Part {
+        Box box;  // empty: nothing
+        // A bitmap placed by whole pixels, or a fill of whole pixels, partly covered: only these boxes of
+        // `visible` (device pixels) are drawn. None given: all of it.
+        int visibleFrom = -1, visibleCount = 0;
+    };
+    std::vector<Part> ops;  // by operation
+    std::vector<Box> visible;
+    int64_t pixelsPlaced = 0;
+};
+
 // Draws the operations that reach `area` onto `cr` (whose clip the caller set); direct ones straight onto
-// `direct`, the same pixels as `cr`'s target, when given.
-void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* direct = nullptr);
+// `direct`, the same pixels as `cr`'s target, when given. With `shown`, only what it shows of each.
+void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* direct = nullptr,
+               const Shown* shown = nullptr);
 // Draws `list` into a new bitmap covering `box` (device pixels).
 std::shared_ptr<gfx::Image> rasterizeToImage(const List& list, const Box& box);
 // The device pixels `cr`'s clip reaches.

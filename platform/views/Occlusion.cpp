@@ -61,17 +61,18 @@ std::shared_ptr<const RowSpans> measureRows(cairo_surface_t* surface) {
 }
 
 // Cells of the target (squares of kCell device pixels) that opaque pixels drawn later paint over: a bit a
-// cell, in rows of 64-bit words.
+// cell, in rows of 64-bit words, for the cell rows [firstRow, lastRow).
 class CoveredCells {
 public:
     static constexpr int kCell = kCoverCell;
-    CoveredCells(int width, int height)
+    CoveredCells(int width, int firstRow, int lastRow)
         : words_((width + kCell * 64 - 1) / (kCell * 64)),
-          bits_(static_cast<size_t>(words_) * ((height + kCell - 1) / kCell)) {}
+          first_(firstRow),
+          bits_(static_cast<size_t>(words_) * static_cast<size_t>(std::max(lastRow - firstRow, 0))) {}
 
     // The first and last cells of [c0, c1) in cell row `r` that are not covered; false when all are.
     bool open(int r, int c0, int c1, int& first, int& last) const {
-        const uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        const uint64_t* row = &bits_[static_cast<size_t>(r - first_) * words_];
         int w0 = c0 >> 6, w1 = (c1 - 1) >> 6;
         int w = w0;
         for (; w <= w1; ++w) {
@@ -92,7 +93,7 @@ public:
     // left to right; stretches parted by fewer than `gap` covered cells are one.
     template <class Run>
     void openRuns(int r, int c0, int c1, int gap, Run&& run) const {
-        const uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        const uint64_t* row = &bits_[static_cast<size_t>(r - first_) * words_];
         // The first cell of [c, c1) that is open (`wanted` true) or covered, else c1.
         auto next = [&](int c, bool wanted) {
             while (c < c1) {
@@ -119,12 +120,13 @@ public:
     bool all(int r0, int r1, int columns) const {
         for (int r = r0; r < r1; ++r)
             for (int w = 0; w < words_; ++w)
-                if (~bits_[static_cast<size_t>(r) * words_ + static_cast<size_t>(w)] & mask(w, 0, columns))
+                if (~bits_[static_cast<size_t>(r - first_) * words_ + static_cast<size_t>(w)] &
+                    mask(w, 0, columns))
                     return false;
         return true;
     }
     void cover(int r, int c0, int c1) {
-        uint64_t* row = &bits_[static_cast<size_t>(r) * words_];
+        uint64_t* row = &bits_[static_cast<size_t>(r - first_) * words_];
         for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) row[w] |= mask(w, c0, c1);
     }
 
@@ -135,7 +137,7 @@ private:
         uint64_t below = hi >= 64 ? ~uint64_t(0) : (uint64_t(1) << hi) - 1;
         return below & (~uint64_t(0) << lo);
     }
-    int words_;
+    int words_, first_;
     std::vector<uint64_t> bits_;
 };
 
@@ -173,22 +175,47 @@ void SpanCache::frameDone() {
     });
 }
 
-// Leaves out what opaque pixels drawn later paint over, the pixels staying the same (an opaque pixel drawn
-// over replaces what was there). From the top operation down, each is drawn only in the cells not yet
-// covered (not at all when none is left): bitmaps placed by whole pixels and fills of whole pixels in boxes
-// of the rows of cells their ink reaches, anything else whole as long as some cell of its box shows. Those
-// bitmaps and opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within
-// clips that are plain rectangles. Only what reaches `repainted` (within `full`, the target) is looked at:
-// nothing else is drawn. Returns whether every pixel of `repainted` is painted over so.
-bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans,
-                 Compositor::Stats& stats) {
+void prepareCovering(List& list, const Box& full, const Box& repainted, SpanCache& spans,
+                     Covering& covering) {
+    // The pixels each clip lets through wholly; nothing known (a rounded or turned clip): none.
+    // Those of whole pixels, which let through exactly these.
+    covering.clipInside.assign(list.clips.size(), std::nullopt);
+    covering.clipExact.assign(list.clips.size(), std::nullopt);
+    for (size_t c = 0; c < list.clips.size(); ++c) {
+        const Clip& clip = list.clips[c];
+        auto up = [&](const std::vector<std::optional<Box>>& boxes) {
+            return clip.parent < 0 ? std::optional<Box>(full) : boxes[static_cast<size_t>(clip.parent)];
+        };
+        if (clip.radius > 0 || !axisAligned(clip.m)) continue;
+        Box box = innerBox(clip.m, clip.rect);
+        if (auto parent = up(covering.clipInside)) covering.clipInside[c] = box.intersect(*parent);
+        if (auto parent = up(covering.clipExact); parent && box == deviceBox(clip.m, clip.rect))
+            covering.clipExact[c] = box.intersect(*parent);
+    }
+    covering.rows.assign(list.ops.size(), nullptr);
+    for (size_t i = list.ops.size(); i-- > 0;) {
+        Op& op = list.ops[i];
+        if (op.box.intersect(repainted).empty()) continue;
+        if (op.kind == Op::Image && !op.smooth) covering.rows[i] = spans.find(op);
+        std::optional<Box> exact =
+            op.clip < 0 ? std::optional<Box>(full) : covering.clipExact[static_cast<size_t>(op.clip)];
+        if (op.kind == Op::Image && !op.smooth && op.alpha >= 1 && exact &&
+            cairo_image_surface_get_format(op.image->surface()) == CAIRO_FORMAT_ARGB32) {
+            op.direct = true;
+            op.clipBox = *exact;
+        }
+    }
+    spans.frameDone();
+}
+
+bool hideCovered(const List& list, const Covering& covering, const Box& full, const Box& band, Shown& shown) {
     constexpr int K = CoveredCells::kCell;
     // Rows of cells whose boxes are joined into one when that draws no more than this many pixels more:
     // each box costs about as much as that many pixels.
     constexpr int64_t kJoinedWaste = 384;
     // Covered cells a row's box is parted at: as many as the pixels of that waste in a row of cells.
     constexpr int kSkippedCells = static_cast<int>(kJoinedWaste / (K * K));
-    CoveredCells covered(full.x1, full.y1);
+    CoveredCells covered(full.x1, band.y0 / K, (band.y1 + K - 1) / K);
     const int columns = (full.x1 + K - 1) / K, cellRows = (full.y1 + K - 1) / K;
     // The cells [c0, c1) within [x0, x1) (a cell cut by the target's edge counts as whole).
     auto inner = [&](int x0, int x1, int& c0, int& c1) {
@@ -202,25 +229,15 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
         int r1 = solid.y1 >= full.y1 ? cellRows : solid.y1 / K;
         for (int r = (solid.y0 + K - 1) / K; r < r1; ++r) covered.cover(r, c0, c1);
     };
-    // The pixels each clip lets through wholly; nothing known (a rounded or turned clip): none.
-    // Those of whole pixels, which let through exactly these.
-    std::vector<std::optional<Box>> clipInside(list.clips.size()), clipExact(list.clips.size());
-    for (size_t c = 0; c < list.clips.size(); ++c) {
-        const Clip& clip = list.clips[c];
-        auto up = [&](const std::vector<std::optional<Box>>& boxes) {
-            return clip.parent < 0 ? std::optional<Box>(full) : boxes[static_cast<size_t>(clip.parent)];
-        };
-        if (clip.radius > 0 || !axisAligned(clip.m)) continue;
-        Box box = innerBox(clip.m, clip.rect);
-        if (auto parent = up(clipInside)) clipInside[c] = box.intersect(*parent);
-        if (auto parent = up(clipExact); parent && box == deviceBox(clip.m, clip.rect))
-            clipExact[c] = box.intersect(*parent);
-    }
+    shown.ops.assign(list.ops.size(), {});
+    shown.visible.clear();
+    shown.pixelsPlaced = 0;
+    std::vector<Box>& visible = shown.visible;
     for (size_t i = list.ops.size(); i-- > 0;) {
-        Op& op = list.ops[i];
-        Box b = op.box.intersect(repainted);
+        const Op& op = list.ops[i];
+        Box b = op.box.intersect(band);
         if (b.empty()) continue;
-        const RowSpans* rows = op.kind == Op::Image && !op.smooth ? spans.find(op) : nullptr;
+        const RowSpans* rows = covering.rows[i];
         int tx = clampToInt(op.m.x0), ty = clampToInt(op.m.y0);
         if (rows && (b.y0 < ty || b.y1 - ty > rows->height)) rows = nullptr;
         bool filled = op.kind == Op::Fill && axisAligned(op.m);
@@ -228,9 +245,9 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
         filled = filled && fill == deviceBox(op.m, op.rect);  // whole pixels
         bool inParts = rows || filled;
 
-        size_t firstBox = list.visible.size();
+        size_t firstBox = visible.size();
         size_t previousRuns = 0;  // boxes of the last cell row drawn in parts
-        Box shown;
+        Box drawn;
         bool cut = false;
         for (int r = b.y0 / K; r * K < b.y1; ++r) {
             int y0 = std::max(b.y0, r * K), y1 = std::min(b.y1, r * K + K);
@@ -251,61 +268,52 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
                 }
                 Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
                 cut = cut || part.x0 != x0 || part.x1 != x1;
-                shown = shown.unite(part);
+                drawn = drawn.unite(part);
                 continue;
             }
             // Drawn in the stretches that show: a covered stretch wide enough to cost more than a box of
             // its own is left out.
-            size_t rowFrom = list.visible.size();
+            size_t rowFrom = visible.size();
             covered.openRuns(r, c0, c1, kSkippedCells, [&](int first, int last) {
                 Box part{std::max(x0, first * K), y0, std::min(x1, (last + 1) * K), y1};
                 cut = cut || part.x0 != x0 || part.x1 != x1;
-                shown = shown.unite(part);
-                list.visible.push_back(part);
+                drawn = drawn.unite(part);
+                visible.push_back(part);
             });
-            size_t runs = list.visible.size() - rowFrom;
+            size_t runs = visible.size() - rowFrom;
             cut = cut || runs != 1;
             // The row's boxes join those of the row above, one to one, when there are as many, each joined
             // box draws few pixels more and they stay apart (overlapping, they would draw pixels twice).
             bool join = runs > 0 && runs == previousRuns && rowFrom - firstBox >= runs;
             for (size_t i = 0; join && i < runs; ++i) {
-                const Box &above = list.visible[rowFrom - runs + i], &part = list.visible[rowFrom + i];
+                const Box &above = visible[rowFrom - runs + i], &part = visible[rowFrom + i];
                 Box joined = above.unite(part);
                 join = above.y1 == part.y0 && joined.area() - above.area() - part.area() <= kJoinedWaste &&
-                       (i + 1 == runs || joined.x1 <= std::min(list.visible[rowFrom - runs + i + 1].x0,
-                                                               list.visible[rowFrom + i + 1].x0));
+                       (i + 1 == runs || joined.x1 <= std::min(visible[rowFrom - runs + i + 1].x0,
+                                                               visible[rowFrom + i + 1].x0));
             }
             previousRuns = runs;
             if (!join) continue;
             for (size_t i = 0; i < runs; ++i) {
-                Box& above = list.visible[rowFrom - runs + i];
-                above = above.unite(list.visible[rowFrom + i]);
+                Box& above = visible[rowFrom - runs + i];
+                above = above.unite(visible[rowFrom + i]);
             }
-            list.visible.resize(rowFrom);
+            visible.resize(rowFrom);
         }
-        if (shown.empty()) {
-            ++stats.operationsHidden;
-        } else if (inParts && cut) {
-            op.visibleFrom = static_cast<int>(firstBox);
-            op.visibleCount = static_cast<int>(list.visible.size() - firstBox);
-            for (size_t v = firstBox; v < list.visible.size(); ++v)
-                stats.pixelsPlaced += list.visible[v].area();
+        Shown::Part& part = shown.ops[i];
+        if (inParts && cut && !drawn.empty()) {
+            part.visibleFrom = static_cast<int>(firstBox);
+            part.visibleCount = static_cast<int>(visible.size() - firstBox);
+            for (size_t v = firstBox; v < visible.size(); ++v) shown.pixelsPlaced += visible[v].area();
         } else {
-            list.visible.resize(firstBox);
-            if (inParts) stats.pixelsPlaced += shown.area();
+            visible.resize(firstBox);
+            if (inParts) shown.pixelsPlaced += drawn.area();
         }
-        op.box = shown;
-        std::optional<Box> exact =
-            op.clip < 0 ? std::optional<Box>(full) : clipExact[static_cast<size_t>(op.clip)];
-        if (op.kind == Op::Image && !op.smooth && op.alpha >= 1 && exact &&
-            cairo_image_surface_get_format(op.image->surface()) == CAIRO_FORMAT_ARGB32) {
-            op.direct = true;
-            op.clipBox = *exact;
-        }
+        part.box = drawn;
 
         // What it paints over.
         std::optional<Box> inside =
-            op.clip < 0 ? std::optional<Box>(full) : clipInside[static_cast<size_t>(op.clip)];
+            op.clip < 0 ? std::optional<Box>(full) : covering.clipInside[static_cast<size_t>(op.clip)];
         if (!inside || op.alpha < 1) continue;
         if (op.kind == Op::Fill && op.color.alpha >= 1 && axisAligned(op.m)) {
             coverBox(innerBox(op.m, op.rect).intersect(b).intersect(*inside));
@@ -321,9 +329,8 @@ bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& s
             }
         }
     }
-    spans.frameDone();
-    // (A cell row the repainted rows cut is covered by nothing.)
-    return repainted.y0 % K == 0 && covered.all(repainted.y0 / K, (repainted.y1 + K - 1) / K, columns);
+    // (A cell row the band's rows cut is covered by nothing.)
+    return band.y0 % K == 0 && covered.all(band.y0 / K, (band.y1 + K - 1) / K, columns);
 }
 
 }  // namespace views::compositing

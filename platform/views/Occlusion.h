@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -56,14 +57,26 @@ private:
     uint64_t frame_ = 0;
 };
 
-// Leaves out what opaque pixels drawn later paint over, the pixels staying the same (an opaque pixel drawn
-// over replaces what was there). From the top operation down, each is drawn only in the cells not yet
-// covered (not at all when none is left): bitmaps placed by whole pixels and fills of whole pixels in boxes
-// of the rows of cells their ink reaches, anything else whole as long as some cell of its box shows. Those
-// bitmaps and opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within
-// clips that are plain rectangles. Only what reaches `repainted` (within `full`, the target) is looked at:
-// nothing else is drawn. Returns whether every pixel of `repainted` is painted over so.
-bool hideCovered(List& list, const Box& full, const Box& repainted, SpanCache& spans,
-                 Compositor::Stats& stats);
+// What hideCovered needs of a frame, found once before the bands are drawn: the row spans of the bitmaps
+// (from the SpanCache, which only the thread walking the layers uses) by operation, and the pixels each clip
+// lets through wholly, and exactly (clips of whole pixels). Nothing known: none.
+struct Covering {
+    std::vector<const RowSpans*> rows;
+    std::vector<std::optional<Box>> clipInside, clipExact;
+};
+
+// Gets `covering` ready for the operations that reach `repainted` (within `full`, the target), and marks
+// those of them composited straight onto the target (Op::direct).
+void prepareCovering(List& list, const Box& full, const Box& repainted, SpanCache& spans, Covering& covering);
+
+// Leaves out of `band` (whole rows of the target `full`) what opaque pixels drawn later paint over, the
+// pixels staying the same (an opaque pixel drawn over replaces what was there): `shown` gets what is drawn of
+// each operation there. From the top operation down, each is drawn only in the cells not yet covered (not at
+// all when none is left): bitmaps placed by whole pixels and fills of whole pixels in boxes of the rows of
+// cells their ink reaches, anything else whole as long as some cell of its box shows. Those bitmaps and
+// opaque fills then cover the cells they paint wholly with opaque pixels, unfaded and within clips that are
+// plain rectangles. Bands are independent of each other (cells are rows of the target): each thread drawing
+// one finds its own. Returns whether every pixel of `band` is painted over so.
+bool hideCovered(const List& list, const Covering& covering, const Box& full, const Box& band, Shown& shown);
 
 }  // namespace views::compositing

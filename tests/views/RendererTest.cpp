@@ -170,6 +170,18 @@ bool samePixels(const gfx::Image& a, const gfx::Image& b, int tolerance = 0) {
     return result.sameSize && result.differingFraction == 0;
 }
 
+// A bitmap of one colour at scale 2: a rectangle filling it, or the oval within it.
+std::shared_ptr<gfx::Image> plain(gfx::Color color, gfx::Size size, bool round = false) {
+    gfx::BitmapContext bitmap(size, 2, true);
+    bitmap.setFillColor(color);
+    if (round) {
+        bitmap.fillEllipse({{0, 0}, size});
+    } else {
+        bitmap.fillRect({{0, 0}, size});
+    }
+    return bitmap.makeImage();
+}
+
 class CompositorTest : public RendererTest {
 protected:
     gfx::BitmapContext target{{120, 90}, 2, true};
@@ -610,16 +622,6 @@ TEST_F(CompositorTest, ABitmapCoveredInItsMiddleIsDrawnOnlyBesideIt) {
     Transaction::begin();
     Transaction::setDisableActions(true);
     auto root = View::create({0, 0, 120, 90});
-    auto plain = [](gfx::Color color, gfx::Size size, bool round = false) {
-        gfx::BitmapContext bitmap(size, 2, true);
-        bitmap.setFillColor(color);
-        if (round) {
-            bitmap.fillEllipse({{0, 0}, size});
-        } else {
-            bitmap.fillRect({{0, 0}, size});
-        }
-        return bitmap.makeImage();
-    };
     // A translucent band (drawn twice anywhere, it would come out darker) under an opaque block and an
     // opaque oval over the middle of its rows: those rows show on both sides of them (a sliver left of the
     // block), others across.
@@ -644,6 +646,53 @@ TEST_F(CompositorTest, ABitmapCoveredInItsMiddleIsDrawnOnlyBesideIt) {
     // Everything but most of the 120 x 12 pixels of the band under the block (and more under the oval).
     int64_t everything = 220 * 100 + 120 * 24 + 160 * 48;
     EXPECT_LT(compositor.lastStats().pixelsPlaced, everything - 100 * 8);
+    Transaction::commit();
+}
+
+// Each band of rows drawn in parallel finds for itself what is covered in its rows: bitmaps that reach over
+// the bands' edges are left out and drawn beside their cover just as one band drawing everything would.
+TEST_F(CompositorTest, WhatIsCoveredIsFoundBandByBandWithTheSamePixels) {
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    auto root = View::create({0, 0, 240, 180});
+    // Translucent stripes (drawn twice anywhere, they would come out darker) under tall opaque blocks and
+    // ovals, placed on odd device pixels so that cells and bands part rows unevenly.
+    for (int i = 0; i < 6; ++i) {
+        auto stripe = Layer::create();
+        stripe->setContents(plain(gfx::Color(0.9, 0.2, 0.1 * i, 0.5), {230, 26}));
+        stripe->setFrame({5, 3.5 + 29 * i, 230, 26});
+        root->layer()->addSublayer(stripe);
+    }
+    for (int i = 0; i < 5; ++i) {
+        auto cover = Layer::create();
+        gfx::Size size{30 + 7.0 * i, 100 + 13.0 * i};
+        cover->setContents(plain(gfx::Color(0.1, 0.2 * i, 0.9, 1), size, i % 2 == 1));
+        cover->setFrame({{8 + 45.5 * i, 11.5 + 3 * i}, size});
+        root->layer()->addSublayer(cover);
+    }
+    gfx::BitmapContext banded({240, 180}, 2, true), single({240, 180}, 2, true);
+    Compositor parallel, serial;
+    serial.setParallel(false);
+    // The bitmaps' pixels are measured once they have shown for a few frames.
+    for (int i = 0; i < 4; ++i) {
+        parallel.invalidate();
+        serial.invalidate();
+        parallel.renderFrame(*root->layer(), banded, gfx::Color::black());
+        serial.renderFrame(*root->layer(), single, gfx::Color::black());
+    }
+    ASSERT_GT(parallel.lastStats().bands, 1u);
+    EXPECT_EQ(serial.lastStats().bands, 1u);
+    // What the covers hide of the stripes (over 50,000 pixels) is left out.
+    int64_t everything = 6 * 460 * 52;
+    for (int i = 0; i < 5; ++i) everything += (60 + 14 * i) * (200 + 26 * i);
+    EXPECT_LT(parallel.lastStats().pixelsPlaced, everything - 45'000);
+    EXPECT_EQ(parallel.lastStats().operationsHidden, serial.lastStats().operationsHidden);
+    EXPECT_TRUE(samePixels(*banded.makeImage(), *single.makeImage()));
+    gfx::BitmapContext reference({240, 180}, 2, true);
+    reference.setFillColor(gfx::Color::black());
+    reference.fillRect({0, 0, 240, 180});
+    Compositor::draw(*root->layer(), reference);
+    EXPECT_TRUE(samePixels(*banded.makeImage(), *reference.makeImage()));
     Transaction::commit();
 }
 
