@@ -5,6 +5,7 @@
 #include "ViewsFixture.h"
 #include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
+#include "gfx/CountedPictures.h"
 #include "gfx/ImageBudget.h"
 #include "gfx/ImageCache.h"
 #include "views/Compositor.h"
@@ -101,6 +102,49 @@ TEST_F(ImageBudgetTest, TheLeastRecentlyUsedPictureOfAnyCacheGoesFirst) {
         EXPECT_EQ(picturesHeld(), held + 400);
     }
     EXPECT_EQ(picturesHeld(), held);
+}
+
+// A view's own pictures, shown and held by it, count in the budget: the caches make room for them, and the
+// budget never lets them go, not even under a critical relief; they leave the count when the view lets them
+// go.
+TEST_F(ImageBudgetTest, CountedPicturesMakeTheCachesRoomAndAreNeverLetGoOfByTheBudget) {
+    gfx::ImageCache photos(1 << 20, "photos");
+    gfx::CountedPictures discs("discs");
+    auto& budget = gfx::ImageBudget::shared();
+    gfx::BitmapMemory::releaseKept();
+    budget.setBudget(budget.heldBytes() + 3 * 400);
+    photos.put("p1", picture());
+    photos.put("p2", picture());
+    photos.put("p3", picture());
+
+    auto first = discs.count(picture());
+    auto copy = first;  // a copy counts once
+    auto second = discs.count(picture());
+    EXPECT_EQ(discs.bytes(), 800u);
+    budget.keepWithin();  // as after the next frame
+    EXPECT_FALSE(photos.find("p1") || photos.find("p2")) << "the least recently used pictures made room";
+    EXPECT_TRUE(photos.find("p3"));
+
+    auto third = discs.count(picture());  // over the budget with the view's own pictures alone
+    budget.keepWithin();
+    EXPECT_FALSE(photos.find("p3"));
+    EXPECT_TRUE(first && second && third);
+    budget.relieve(gfx::ImageBudget::Relief::Critical);
+    EXPECT_EQ(discs.bytes(), 1200u) << "the view's pictures stay with it";
+
+    first.reset();
+    EXPECT_EQ(discs.bytes(), 1200u) << "a copy still holds it";
+    copy.reset();
+    third.reset();
+    EXPECT_EQ(discs.bytes(), 400u);
+    EXPECT_EQ(discs.count(nullptr), nullptr);
+    // A picture may outlive what counted it.
+    std::shared_ptr<gfx::Image> outlives;
+    {
+        gfx::CountedPictures gone("gone");
+        outlives = gone.count(picture());
+    }
+    EXPECT_EQ(outlives->pixelWidth(), 10);
 }
 
 TEST_F(ImageBudgetTest, ReliefLetsGoOfHiddenLayersBitmapsAndKeptMemoryNotOfWhatIsShown) {

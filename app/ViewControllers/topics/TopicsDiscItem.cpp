@@ -19,6 +19,7 @@
 #include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "gfx/Context.h"
+#include "gfx/CountedPictures.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
 #include "gfx/TextLayout.h"
@@ -74,6 +75,13 @@ void loadTopicContent(const std::optional<std::string>& url, const std::string& 
 gfx::ImageCache& topicCoverCache() {
     static auto* cache = new gfx::ImageCache(32u << 20, "topic covers");
     return *cache;
+}
+
+// The discs' colour, photo and title pictures, held by the discs while the topics show: the caches of
+// pictures make room for them.
+gfx::CountedPictures& discPictures() {
+    static auto* pictures = new gfx::CountedPictures("topic discs");
+    return *pictures;
 }
 
 // The place lookups start at least 0.25 s apart, one after another (main thread only).
@@ -735,7 +743,7 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createColoredDisc(const gfx::Color& 
     context.setFillColor(color);
     context.fillEllipse({{0, 0}, size});
     if (punchOut) punchNotch(context, size.width, size.height);
-    auto picture = context.makeImage();
+    auto picture = discPictures().count(context.makeImage());
     std::erase_if(drawn, [](const auto& entry) { return entry.second.expired(); });
     drawn[key] = picture;
     return picture;
@@ -760,7 +768,7 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createPhotoDisc(const gfx::Color& co
     context.fillRect(whole);
     context.restore();
     if (punchOut) punchNotch(context, size.width, size.height);
-    return context.makeImage();
+    return discPictures().count(context.makeImage());
 }
 
 gfx::Rect TopicsDiscItem::titleRect(gfx::Size size, bool oneLine) {
@@ -831,7 +839,7 @@ std::shared_ptr<gfx::Image> TopicsDiscItem::createInfoDiscWithTitle(const std::s
         std::string more = "+" + std::to_string(providerImages.size() - 4);
         smallTopicStyle().drawText(more, gfx::Color::white(), {12, iconTop + 14, w - 24, 24}, context);
     }
-    return context.makeImage();
+    return discPictures().count(context.makeImage());
 }
 
 std::shared_ptr<gfx::Image> TopicsDiscItem::renderPhotoCollage(gfx::Size) const {

@@ -18,6 +18,7 @@
 #include "base/UserDefaults.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "gfx/ImageBudget.h"
 #include "model/HTMLColor.h"
 #include "model/ProviderType.h"
 #include "support/TempAppFolder.h"
@@ -679,9 +680,22 @@ TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
     settle();
     EXPECT_FALSE(topic->coloredDisc->image());
 
+    // The discs' pictures count in the budget of pictures while the topics show, and leave it with them.
+    auto discPictures = [] {
+        for (const auto& [name, bytes] : gfx::ImageBudget::shared().held())
+            if (name == "topic discs") return bytes;
+        return std::size_t(0);
+    };
+    auto bytesOf = [](const std::shared_ptr<gfx::Image>& image) {
+        return std::size_t(image->pixelWidth()) * std::size_t(image->pixelHeight()) * 4;
+    };
+    std::size_t shown = bytesOf(topic->photoDisc->image()) + bytesOf(topic->infoDisc->image());
+    EXPECT_GE(discPictures(), shown);
     for (bool cached : {true, false}) {
         SCOPED_TRACE(cached ? "cover still cached" : "cover let go of by the cache");
+        std::size_t counted = discPictures();
         disappear();
+        EXPECT_LE(discPictures() + shown, counted);
         EXPECT_FALSE(topic->images[0].image);
         ASSERT_TRUE(topic->photoDisc);
         EXPECT_FALSE(topic->photoDisc->image());
