@@ -19,6 +19,7 @@
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageBudget.h"
+#include "gfx/ImageCache.h"
 #include "model/HTMLColor.h"
 #include "model/ProviderType.h"
 #include "support/TempAppFolder.h"
@@ -686,10 +687,8 @@ TEST_F(TopicsViewTest, OnlyTheShownCoverIsLoadedAndLeavingLetsItGo) {
             if (name == "topic discs") return bytes;
         return std::size_t(0);
     };
-    auto bytesOf = [](const std::shared_ptr<gfx::Image>& image) {
-        return std::size_t(image->pixelWidth()) * std::size_t(image->pixelHeight()) * 4;
-    };
-    std::size_t shown = bytesOf(topic->photoDisc->image()) + bytesOf(topic->infoDisc->image());
+    std::size_t shown = gfx::ImageCache::bytesOf(*topic->photoDisc->image()) +
+                        gfx::ImageCache::bytesOf(*topic->infoDisc->image());
     EXPECT_GE(discPictures(), shown);
     for (bool cached : {true, false}) {
         SCOPED_TRACE(cached ? "cover still cached" : "cover let go of by the cache");
