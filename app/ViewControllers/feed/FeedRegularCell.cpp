@@ -203,6 +203,36 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
     return true;
 }
 
+void FeedRegularCell::makeContentArea(const FeedItemData::Ptr& card,
+                                      const std::shared_ptr<FeedRegularCellDelegate>& delegate) {
+    contentArea_ = FeedContentAreaView::feedContentAreaViewForData(card, mainView_->bounds());
+    mainView_->addSubview(contentArea_);
+    if (delegate) contentArea_->setMaximumRenderWidth(delegate->queryFullWidth() - 40);
+    std::weak_ptr<FeedRegularCell> weak = self();
+    contentArea_->configureContentArea(card, [weak, card] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto d = self->delegate_.lock();
+        if (!d) return;
+        if (self->data_ == card)
+            d->cellSizeChanged(*self);
+        else
+            d->cardSizeChanged(card);
+    });
+}
+
+void FeedRegularCell::letGoOfContentArea() {
+    if (!contentArea_) return;
+    contentArea_->removeFromSuperview();
+    contentArea_ = nullptr;
+}
+
+void FeedRegularCell::restoreContentArea() {
+    if (contentArea_ || !data_) return;
+    makeContentArea(data_, delegate_.lock());
+    setNeedsLayout();
+}
+
 void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
                                     const std::shared_ptr<FeedRegularCellDelegate>& delegate) {
     data_ = card;
@@ -226,20 +256,7 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
     tagPlateFilled_ = false;
     if (flowType_ == 3) fillTagPlate();
 
-    contentArea_ = FeedContentAreaView::feedContentAreaViewForData(card, mainView_->bounds());
-    mainView_->addSubview(contentArea_);
-    if (delegate) contentArea_->setMaximumRenderWidth(delegate->queryFullWidth() - 40);
-    std::weak_ptr<FeedRegularCell> weak = self();
-    contentArea_->configureContentArea(card, [weak, card] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto d = self->delegate_.lock();
-        if (!d) return;
-        if (self->data_ == card)
-            d->cellSizeChanged(*self);
-        else
-            d->cardSizeChanged(card);
-    });
+    makeContentArea(card, delegate);
 
     const auto& dent = card->dent;
     std::string t = contentArea_->queryTitle().value_or(dent ? dent->title().value_or("") : "");
@@ -264,6 +281,7 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
     timestampLabel_->sizeToFit();
 
     if (dent) {
+        std::weak_ptr<FeedRegularCell> weak = self();
         dent->requestProviderTypeIconWithCompletion([weak, dent](std::shared_ptr<gfx::Image> icon, DentPtr) {
             auto self = weak.lock();
             if (self && self->data_ && self->data_->dent == dent) self->providerIcon_->setImage(icon);
@@ -332,8 +350,7 @@ void FeedRegularCell::prepareForReuse() {
     gridTitle_.clear();
     for (auto& icon : categoryIcons_) icon->removeFromSuperview();
     categoryIcons_.clear();
-    if (contentArea_) contentArea_->removeFromSuperview();
-    contentArea_ = nullptr;
+    letGoOfContentArea();
 }
 
 void FeedRegularCell::layoutSubviews() {

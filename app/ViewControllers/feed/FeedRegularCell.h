@@ -88,6 +88,10 @@ public:
 
     void configureCell(const FeedItemData::Ptr& card,
                        const std::shared_ptr<FeedRegularCellDelegate>& delegate);
+    // While the feed is not shown its cells' content areas go, and the pictures they hold with them (the
+    // cards keep theirs within the budget of pictures); each is made again for the same card on return.
+    void letGoOfContentArea();
+    void restoreContentArea();
     const FeedItemData::Ptr& dataForCell() const { return data_; }
     int currentFlowType() const { return flowType_; }
     WheelActionItemPtr actionItemForCell() const;
@@ -133,6 +137,8 @@ public:
 
 private:
     void build();
+    void makeContentArea(const FeedItemData::Ptr& card,
+                         const std::shared_ptr<FeedRegularCellDelegate>& delegate);
     // Puts the card's tags on the plate. The plate shows only in the detailed mode, so its buttons are made
     // when the cell first lays out in that mode, once per card.
     void fillTagPlate();

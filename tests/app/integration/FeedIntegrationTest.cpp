@@ -155,6 +155,30 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
     feed->view()->layoutIfNeeded();
     save(*feed->view(), "feed-mail.png");
 
+    // Left for another view (the menu hides the view it leaves), the cells let go of their content areas,
+    // the mail's page with them, and make them again for the same cards on return: the card kept the page.
+    // A screen presented over the feed leaves the cells as they are.
+    auto mailCell = visibleArea<FeedContentAreaMailView>(*feed).first;
+    auto page = mail->card()->image;
+    auto appearance = [&](bool appearing, bool hidden) {
+        feed->view()->setHidden(hidden);
+        feed->beginAppearanceTransition(appearing, views::NotAnimated);
+        feed->endAppearanceTransition();
+    };
+    appearance(views::Appearing, false);
+    appearance(views::Disappearing, false);
+    EXPECT_EQ(mailCell->contentAreaView(), mail);
+    appearance(views::Appearing, false);
+    appearance(views::Disappearing, true);
+    EXPECT_EQ(mailCell->contentAreaView(), nullptr);
+    EXPECT_EQ(mail->superview(), nullptr);
+    appearance(views::Appearing, false);
+    auto again = std::dynamic_pointer_cast<FeedContentAreaMailView>(mailCell->contentAreaView());
+    ASSERT_TRUE(again && again != mail);
+    EXPECT_EQ(again->mainImage()->image(), page);
+    feed->view()->layoutIfNeeded();
+    EXPECT_EQ(again->frame(), mailCell->mainView()->bounds());
+
     for (int mode : {1, 2, 3}) {
         feed->subMenuItemSelected(mode);
         collection.setContentOffset({0, 0});
