@@ -178,6 +178,7 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
     EXPECT_EQ(again->mainImage()->image(), page);
     feed->view()->layoutIfNeeded();
     EXPECT_EQ(again->frame(), mailCell->mainView()->bounds());
+    save(*feed->view(), "feed-mail-return.png");
 
     for (int mode : {1, 2, 3}) {
         feed->subMenuItemSelected(mode);
