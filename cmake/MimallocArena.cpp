@@ -17,7 +17,7 @@ constexpr std::size_t kArenaBytes = std::size_t(256) << 20;
 
 // The free pages of a thread that ended go back to the system at once. mimalloc otherwise keeps them, with
 // the blocks still alive in their segment, until another thread takes the segment over; and the shared
-// workers, which read answers and decode pictures, end after ten seconds idle: their pages stayed resident
+// workers, which read answers and decode pictures, end when idle for a moment: their pages stayed resident
 // with nothing in them. (Giving back every span at the moment it falls free, mimalloc's decommit delay of 0,
 // would return more, but made the feed's parse ten times slower and a mail's rendering two to three times,
 // faulting the same pages in again and again.)

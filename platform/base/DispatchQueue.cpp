@@ -61,8 +61,13 @@ Deterministic& deterministic() {
 }
 
 // Worker threads shared by every queue. A job that finds no idle worker gets a new thread, so blocking work
-// never starves the rest; a worker idle for a while ends.
+// never starves the rest; a worker idle for a moment ends. Its free memory goes back to the system when it
+// ends (see cmake/MimallocArena.cpp), where a worker kept waiting holds what its last jobs let go of: what
+// reading a page of records or decoding a picture took for a while stayed resident between bursts of work.
+// The moment still spans the gaps within a burst, so a burst runs on the threads it started.
 class WorkerPool {
+    static constexpr auto kIdleBeforeEnd = std::chrono::milliseconds(100);
+
 public:
     static WorkerPool& shared() {
         static auto* pool = new WorkerPool;  // lives as long as the detached workers that use it
@@ -87,7 +92,7 @@ private:
         for (;;) {
             if (jobs_.empty()) {
                 ++idle_;
-                bool got = wake_.wait_for(lock, std::chrono::seconds(10), [this] { return !jobs_.empty(); });
+                bool got = wake_.wait_for(lock, kIdleBeforeEnd, [this] { return !jobs_.empty(); });
                 --idle_;
                 if (!got) return;
             }
