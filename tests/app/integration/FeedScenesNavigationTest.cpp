@@ -88,12 +88,14 @@ protected:
         settle(3);
     }
     // The first card of the feed whose record `wanted` picks, brought on screen by dragging the list up as
-    // a person reads on; nullptr when the feed holds none within its first pages.
+    // a person reads on; nullptr when the feed holds none within its first pages. The sample archive ends on
+    // the day the test runs, so where a kind's first card lies changes from day to day: the drags reach
+    // about 150 cards down.
     std::shared_ptr<FeedRegularCell> cardWhere(const std::function<bool(const FeedItemData&)>& wanted) {
         auto shown = feed();
         if (!shown) return nullptr;
         auto& list = *shown->collectionView();
-        for (int drags = 0; drags < 16; ++drags) {
+        for (int drags = 0; drags < 60; ++drags) {
             for (int section = 0; section < list.numberOfSections(); ++section) {
                 for (int item = 0; item < list.numberOfItemsInSection(section); ++item) {
                     auto card = shown->dataSource()->dataItemForIndexPath({section, item});
