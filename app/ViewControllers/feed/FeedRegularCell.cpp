@@ -227,7 +227,7 @@ void FeedRegularCell::letGoOfContentArea() {
     contentArea_ = nullptr;
 }
 
-void FeedRegularCell::restoreContentArea() {
+void FeedRegularCell::restorePicture() {
     if (contentArea_ || !data_) return;
     makeContentArea(data_, delegate_.lock());
     setNeedsLayout();

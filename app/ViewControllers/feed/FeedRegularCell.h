@@ -12,6 +12,7 @@
 
 #include "ViewControllers/feed/FeedDelegates.h"
 #include "ViewControllers/feed/FeedItemData.h"
+#include "ViewControllers/shared/CellPictures.h"
 #include "ui/TagImageButton.h"
 #include "views/Button.h"
 #include "views/CollectionView.h"
@@ -71,7 +72,7 @@ public:
     std::weak_ptr<FeedRegularCell> cell;
 };
 
-class FeedRegularCell : public views::CollectionViewCell, public TagImageButtonDelegate {
+class FeedRegularCell : public views::CollectionViewCell, public TagImageButtonDelegate, public PictureCell {
 public:
     static constexpr double HeaderHeight = 70;
     static constexpr double HeaderMargin = 12;
@@ -90,8 +91,8 @@ public:
                        const std::shared_ptr<FeedRegularCellDelegate>& delegate);
     // While the feed is not shown its cells' content areas go, and the pictures they hold with them (the
     // cards keep theirs within the budget of pictures); each is made again for the same card on return.
-    void letGoOfContentArea();
-    void restoreContentArea();
+    void releasePicture() override { letGoOfContentArea(); }
+    void restorePicture() override;
     const FeedItemData::Ptr& dataForCell() const { return data_; }
     int currentFlowType() const { return flowType_; }
     WheelActionItemPtr actionItemForCell() const;
@@ -139,6 +140,7 @@ private:
     void build();
     void makeContentArea(const FeedItemData::Ptr& card,
                          const std::shared_ptr<FeedRegularCellDelegate>& delegate);
+    void letGoOfContentArea();
     // Puts the card's tags on the plate. The plate shows only in the detailed mode, so its buttons are made
     // when the cell first lays out in that mode, once per card.
     void fillTagPlate();

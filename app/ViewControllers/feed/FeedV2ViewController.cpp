@@ -259,9 +259,7 @@ void FeedV2ViewController::viewDidAppear(bool) {
 
 void FeedV2ViewController::viewWillAppear(bool animated) {
     MainViewBaseViewController::viewWillAppear(animated);
-    if (!collectionView_) return;
-    for (const auto& cell : collectionView_->visibleCells())
-        if (auto feedCell = std::dynamic_pointer_cast<FeedRegularCell>(cell)) feedCell->restoreContentArea();
+    if (collectionView_) restoreCellPictures(*collectionView_);
 }
 
 void FeedV2ViewController::viewDidDisappear(bool animated) {
@@ -269,9 +267,7 @@ void FeedV2ViewController::viewDidDisappear(bool animated) {
     // Left for another view (the menu hides the one it leaves), the cells' content areas go with the pictures
     // they hold, the mails' pages among them, until the feed shows again. A screen presented over the feed
     // leaves them: the cells are as they were when it closes.
-    if (!collectionView_ || !view()->isHidden()) return;
-    for (const auto& cell : collectionView_->visibleCells())
-        if (auto feedCell = std::dynamic_pointer_cast<FeedRegularCell>(cell)) feedCell->letGoOfContentArea();
+    if (collectionView_ && view()->isHidden()) releaseCellPictures(*collectionView_);
 }
 
 void FeedV2ViewController::viewDidLayoutSubviews() {
