@@ -3,6 +3,7 @@
 // questions quietly, passes the embedded view's sub-menu through its own, closes on its close button, and
 // on a drill-down closes first and then hands the view id and filter to the root container. The action
 // wheel opens from the popup, which closes without an animation of its own once the wheel has drilled down.
+// Either way Back from the drill-down opens the same popup again, showing what it showed.
 #pragma once
 
 #include <functional>
@@ -47,6 +48,9 @@ protected:
     std::shared_ptr<PrimaryViewControllerDelegate> asHost() {
         return std::dynamic_pointer_cast<PrimaryViewControllerDelegate>(shared_from_this());
     }
+    // What opens this popup again from where it was presented (or from the root container), once the
+    // drill-down it passed on is popped.
+    std::function<void()> wayBack();
     // The sub-menu offers the embedded view's orders, shows its current one and passes a tap on.
     static void connectSubMenu(SubMenuView& menu,
                                const std::shared_ptr<MainViewBaseViewController>& embedded);

@@ -71,7 +71,7 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
     snapshot->addSubview(dimming);
 
     viewControllerStack_.push_back(
-        {oldFilter, stackIdForCurrentView(), viewId, primaryViewController(viewId)});
+        {oldFilter, stackIdForCurrentView(), viewId, primaryViewController(viewId), {}});
     setFilterHolderAndBar(newFilter);
     auto fresh = loadPrimaryViewController(viewId);
     if (!fresh) {
@@ -135,7 +135,7 @@ void WheelsMenuViewController::pushCurrentPrimaryViewWithNewFilter(DentFilterPtr
     moveBy(*topView_, W);
     moveBy(*mainMenuView_, W);
 
-    viewControllerStack_.push_back({oldFilter, current, current, nullptr});
+    viewControllerStack_.push_back({oldFilter, current, current, nullptr, {}});
     setFilterHolderAndBar(newFilter);
     configureBackAndMenuButtons();
     setDrilldownModeColors();
@@ -231,10 +231,15 @@ void WheelsMenuViewController::popPrimaryViewWithSnapshot(std::shared_ptr<gfx::I
             shot->setFrame({W, 0, W, root->bounds().height()});
             dimming->setAlpha(0);
         },
-        [shot, dimming](bool) {
+        [shot, dimming, wayBack = entry.wayBack](bool) {
             shot->removeFromSuperview();
             dimming->removeFromSuperview();
+            if (wayBack) wayBack();
         });
+}
+
+void WheelsMenuViewController::setWayBackForLastDrilldown(std::function<void()> wayBack) {
+    if (!viewControllerStack_.empty()) viewControllerStack_.back().wayBack = std::move(wayBack);
 }
 
 void WheelsMenuViewController::popAllPrimaryViews() {

@@ -81,6 +81,9 @@ struct DrilldownStackObject {
     std::string selectedMenuId;
     std::string replacedMenuId;
     std::shared_ptr<MainViewBaseViewController> replacedViewController;
+    // What the drill-down left besides the primary view, brought back once the entry is popped: a popup that
+    // closed on the way in opens again as it was.
+    std::function<void()> wayBack;
 };
 
 class WheelsMenuViewController : public views::ViewController,
@@ -184,6 +187,8 @@ public:
     void popPrimaryView();
     void popAllPrimaryViews();
     void popPrimaryViewWithSnapshot(std::shared_ptr<gfx::Image> snapshot);
+    // Gives the latest drill-down its way back (nothing without one).
+    void setWayBackForLastDrilldown(std::function<void()> wayBack);
     bool isDrilldownMode() const { return !viewControllerStack_.empty(); }
     void setupDrilldownMenu(const std::string& id);
     void configureBackAndMenuButtons();

@@ -8,6 +8,35 @@
 #include "views/Label.h"
 
 namespace murvel {
+namespace {
+
+// The finger on the scrubber, from the moment it touches: it begins at once, so every other gesture that
+// would share the touch (a pan of the views behind) fails before it could start, and it follows the finger
+// until it lifts.
+class ScrubGestureRecognizer : public views::GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+
+    void touchesBegan(const views::TouchSet& touches, const views::Event& event) override {
+        GestureRecognizer::touchesBegan(touches, event);
+        if (state() == views::GestureState::Possible) setState(views::GestureState::Began);
+    }
+    void touchesMoved(const views::TouchSet& touches, const views::Event& event) override {
+        GestureRecognizer::touchesMoved(touches, event);
+        if (running()) setState(views::GestureState::Changed);
+    }
+    void touchesEnded(const views::TouchSet& touches, const views::Event& event) override {
+        GestureRecognizer::touchesEnded(touches, event);
+        if (numberOfTouches() == 0 && running()) setState(views::GestureState::Ended);
+    }
+
+private:
+    bool running() const {
+        return state() == views::GestureState::Began || state() == views::GestureState::Changed;
+    }
+};
+
+}  // namespace
 
 void AlphaScrubView::awakeFromNib() {
     // The scrubber itself takes the touches, never its parts: the letters are made anew whenever it is laid
@@ -27,6 +56,12 @@ void AlphaScrubView::awakeFromNib() {
                     HTMLColor::colorWithHTMLColor("d9e9c9").value_or(gfx::Color::black()));
     currentPosition_ = 0;
     setBackgroundColor(gfx::Color::clear());
+    std::weak_ptr<AlphaScrubView> weak = std::static_pointer_cast<AlphaScrubView>(shared_from_this());
+    auto finger = std::make_shared<ScrubGestureRecognizer>([weak](views::GestureRecognizer& g) {
+        if (auto self = weak.lock()) self->scrubbed(g);
+    });
+    finger->name = "scrubber";
+    addGestureRecognizer(finger);
     setNeedsLayout();
 }
 
@@ -105,22 +140,20 @@ void AlphaScrubView::report(std::int32_t index) const {
     if (scrubberMovedBlock_) scrubberMovedBlock_(index);
 }
 
-void AlphaScrubView::reportTouch(const views::TouchSet& touches) const {
-    if (touches.empty() || !touches.front()) return;
-    report(pointToLetter(touches.front()->locationInView(this)));
-}
-
-void AlphaScrubView::touchesBegan(const views::TouchSet& touches, const views::Event&) {
-    reportTouch(touches);
-}
-void AlphaScrubView::touchesMoved(const views::TouchSet& touches, const views::Event&) {
-    reportTouch(touches);
-}
-void AlphaScrubView::touchesEnded(const views::TouchSet&, const views::Event&) {
-    report(-1);
-}
-void AlphaScrubView::touchesCancelled(const views::TouchSet&, const views::Event&) {
-    report(-1);
+void AlphaScrubView::scrubbed(views::GestureRecognizer& finger) {
+    switch (finger.state()) {
+        case views::GestureState::Began:
+        case views::GestureState::Changed:
+            report(pointToLetter(finger.locationOfTouch(0, this)));
+            break;
+        case views::GestureState::Ended:
+        case views::GestureState::Cancelled:
+            report(-1);
+            break;
+        case views::GestureState::Possible:
+        case views::GestureState::Failed:
+            break;
+    }
 }
 
 }  // namespace murvel

@@ -1,6 +1,7 @@
 // The thin alphabet index at the side of a list: the index letters in a rounded bar, squeezed (letters with
 // dashes between them) when they do not fit, and the index of the letter under the finger reported while it
-// moves, then -1 when it lifts.
+// moves, then -1 when it lifts. A touch that starts on the scrubber is the scrubber's to the end: neither the
+// list, nor a popup's swipe to close, nor the side menu takes the drag from it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "views/GestureRecognizer.h"
 #include "views/View.h"
 
 namespace murvel {
@@ -45,11 +47,6 @@ public:
     void adjustScrubberPosition(std::int32_t position);
     void placeScrubberLetters();
 
-    void touchesBegan(const views::TouchSet& touches, const views::Event& event) override;
-    void touchesMoved(const views::TouchSet& touches, const views::Event& event) override;
-    void touchesEnded(const views::TouchSet& touches, const views::Event& event) override;
-    void touchesCancelled(const views::TouchSet& touches, const views::Event& event) override;
-
     const std::shared_ptr<views::View>& backgroundContainerView() const { return backgroundContainerView_; }
     const std::shared_ptr<views::View>& longBarView() const { return longBarView_; }
     const std::shared_ptr<views::View>& labelsView() const { return labelsView_; }
@@ -58,7 +55,7 @@ public:
 
 private:
     void report(std::int32_t index) const;
-    void reportTouch(const views::TouchSet& touches) const;
+    void scrubbed(views::GestureRecognizer& finger);
 
     std::shared_ptr<views::View> backgroundContainerView_;
     std::shared_ptr<views::View> longBarView_;

@@ -11,6 +11,10 @@ namespace murvel {
 
 PeopleCollectionHeader::PeopleCollectionHeader(const gfx::Rect& frame)
     : views::CollectionReusableView(frame) {
+    // Pinned at the top, the header stands over the rows passing under it: it hides them rather than
+    // drawing its letter, its rule or its bar across their faces and names.
+    setBackgroundColor(gfx::Color::white());
+    setOpaque(true);
     buildParts();
 }
 

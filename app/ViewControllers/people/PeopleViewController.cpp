@@ -290,10 +290,17 @@ void PeopleViewController::clearData() {
     if (collection_) collection_->reloadData();
 }
 
+void PeopleViewController::scrollToTop() {
+    collection_->setContentOffset({collection_->contentOffset().x, -collection_->adjustedContentInset().top});
+}
+
 void PeopleViewController::reloadWithMessage() {
     loadViewIfNeeded();
     noContentMessageLabel_->setAlpha(0);
     clearData();
+    // The list loaded anew starts at its top, not where the old one stood (past the new one's end, in
+    // another order); a pull leaves the place to the refresh control.
+    if (!refreshControl_ || !refreshControl_->isRefreshing()) scrollToTop();
     if (sortOrder_ == All) {
         fetchPeopleIndex();
     } else {
@@ -654,11 +661,35 @@ bool PeopleViewController::shouldRecognizeSimultaneously(views::GestureRecognize
     return &recognizer == pinch_.get();
 }
 
+std::optional<PeopleViewController::ListAnchor> PeopleViewController::topmostShownPerson() const {
+    const double top = collection_->contentOffset().y + collection_->adjustedContentInset().top;
+    std::optional<ListAnchor> anchor;
+    for (const auto& path : collection_->indexPathsForVisibleItems()) {
+        auto attributes = collection_->layoutAttributesForItemAtIndexPath(path);
+        if (!attributes || attributes->frame.maxY() <= top) continue;
+        if (!anchor || path < anchor->path) anchor = ListAnchor{path, attributes->frame.minY() - top};
+    }
+    return anchor;
+}
+
+void PeopleViewController::keepShown(const ListAnchor& anchor) {
+    auto attributes = collection_->layoutAttributesForItemAtIndexPath(anchor.path);
+    if (!attributes) return;
+    const auto insets = collection_->adjustedContentInset();
+    const double lowest = -insets.top;
+    const double highest =
+        std::max(lowest, collection_->contentSize().height + insets.bottom - collection_->bounds().height());
+    const double y = std::clamp(attributes->frame.minY() - anchor.gap - insets.top, lowest, highest);
+    collection_->setContentOffset({collection_->contentOffset().x, y});
+}
+
 void PeopleViewController::handlePinch(views::PinchGestureRecognizer& pinch) {
     switch (pinch.state()) {
         case views::GestureState::Began:
             pinching_ = true;
             originalLayout_ = layout_;
+            // The person at the top stays there while the cells grow or shrink around it.
+            pinchAnchor_ = topmostShownPerson();
             break;
         case views::GestureState::Changed: {
             if (!originalLayout_) break;
@@ -667,11 +698,16 @@ void PeopleViewController::handlePinch(views::PinchGestureRecognizer& pinch) {
             layout_->invalidateLayout();
             layout_ = copy;
             collection_->setCollectionViewLayout(copy, false);
+            if (pinchAnchor_) keepShown(*pinchAnchor_);
             break;
         }
         case views::GestureState::Ended:
+        case views::GestureState::Cancelled:
             originalLayout_.reset();
+            pinchAnchor_.reset();
             pinching_ = false;
+            // Smaller cells bring more of the list into view: what shows is loaded now, not at the next drag.
+            loadVisibleCells();
             break;
         default:
             break;

@@ -171,6 +171,15 @@ private:
     void openPerson(const std::shared_ptr<PeopleCellData>& person);
     void setWaiting(bool waiting);
     void showNoContentIfEmpty();
+    void scrollToTop();
+    // A person of the grid and how far below the top of the shown part its cell begins.
+    struct ListAnchor {
+        views::IndexPath path;
+        double gap = 0;
+    };
+    std::optional<ListAnchor> topmostShownPerson() const;
+    // Scrolls so that the anchor's cell begins as far below the top as it did (as near as the list allows).
+    void keepShown(const ListAnchor& anchor);
 
     IndexSections<PeopleCellData> data_;
     std::int32_t sortOrder_ = MostCommon;
@@ -182,6 +191,7 @@ private:
     bool reloadOnNextAppearance_ = true;
     bool pinching_ = false;
     std::shared_ptr<views::CollectionViewFlowLayout> originalLayout_;
+    std::optional<ListAnchor> pinchAnchor_;
     bool selecting_ = false;
     std::shared_ptr<PeopleSelection> peopleSelection_;
     std::shared_ptr<views::PinchGestureRecognizer> pinch_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ViewControllers/people/PeopleCollectionCell.h"
 #include "ViewControllers/people/PeopleCollectionHeader.h"
@@ -325,6 +326,131 @@ TEST_F(PeopleViewTest, APinchResizesTheCellsThoughTheListScrollsToo) {
     driver.touchesUp({a, b});
     settle();
     EXPECT_GT(people->collection()->layoutAttributesForItemAtIndexPath({0, 0})->frame.width(), before);
+}
+
+// What the visible cells show: a name each, and no placeholder among them.
+::testing::AssertionResult everyShownCellNamed(views::CollectionView& collection) {
+    auto cells = collection.visibleCells();
+    if (cells.empty()) return ::testing::AssertionFailure() << "no cell shows";
+    for (const auto& shown : cells) {
+        auto cell = std::dynamic_pointer_cast<PeopleCollectionCell>(shown);
+        if (!cell || !cell->getPerson() || cell->getPerson()->isPlaceholder())
+            return ::testing::AssertionFailure() << "a placeholder shows";
+        if (cell->name()->text().empty()) return ::testing::AssertionFailure() << "a cell shows no name";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Another order starts at its top, whatever the last one's offset was: not at the old offset, past the end
+// of a list that has only its first page yet.
+TEST_F(PeopleViewTest, AnotherOrderAfterADeepScrollStartsAtItsTopWithItsPersonsShown) {
+    total = 2000;
+    perPartition = 50;
+    show();
+    auto& collection = *people->collection();
+    // Read far down "Most common": its pages follow as their cells come into view.
+    while (people->data().sumOfElements() < 600) {
+        const double end = collection.contentSize().height - collection.bounds().height();
+        collection.setContentOffset({0, end});
+        settle(0.5);
+    }
+    ASSERT_GT(collection.contentOffset().y, 8000);
+    const double top = -collection.adjustedContentInset().top;
+    for (long item : {1L, 2L, 0L}) {  // "Latest", "All", "Most common" again
+        people->subMenuItemSelected(item);
+        settle(2);
+        EXPECT_EQ(collection.contentOffset().y, top) << item;
+        EXPECT_TRUE(everyShownCellNamed(collection)) << item;
+        collection.setContentOffset({0, collection.contentSize().height - collection.bounds().height()});
+        settle(0.5);
+    }
+}
+
+// A pinch in the middle of "All": the person at the top stays there, and the cells that the smaller size
+// brings into view show their persons once the fingers lift, without another drag.
+TEST_F(PeopleViewTest, APinchKeepsThePersonAtTheTopAndFillsTheCellsItBringsIntoView) {
+    index =
+        R"([{"partition":"A","count":40,"offset":0},{"partition":"B","count":300,"offset":40},{"partition":"C","count":300,"offset":340}])";
+    total = 640;
+    show();
+    people->subMenuItemSelected(2);
+    settle();
+    people->actionForScrubberDrag(1);
+    people->actionForScrubberDrag(-1);
+    settle();
+    auto& collection = *people->collection();
+    ASSERT_TRUE(everyShownCellNamed(collection));
+    const double top = collection.contentOffset().y + collection.adjustedContentInset().top;
+    std::optional<views::IndexPath> topmost;
+    for (const auto& path : collection.indexPathsForVisibleItems())
+        if (collection.layoutAttributesForItemAtIndexPath(path)->frame.maxY() > top &&
+            (!topmost || path < *topmost))
+            topmost = path;
+    ASSERT_TRUE(topmost);
+    const views::IndexPath first = *topmost;
+    const double gap = collection.layoutAttributesForItemAtIndexPath(first)->frame.minY() - top;
+    const double width = collection.layoutAttributesForItemAtIndexPath(first)->frame.width();
+
+    views::TestDriver driver(window);
+    auto a = std::make_shared<views::Touch>(), b = std::make_shared<views::Touch>();
+    a->locationInWindow = {95, 400};
+    b->locationInWindow = {295, 400};
+    driver.touchesDown({a, b});
+    for (int i = 1; i <= 10; ++i) driver.touchesMove({a, b}, {{95.0 + 8 * i, 400}, {295.0 - 8 * i, 400}});
+    driver.touchesUp({a, b});
+    settle();
+
+    auto now = collection.layoutAttributesForItemAtIndexPath(first)->frame;
+    EXPECT_LT(now.width(), width);
+    EXPECT_NEAR(now.minY() - (collection.contentOffset().y + collection.adjustedContentInset().top), gap, 1);
+    EXPECT_TRUE(everyShownCellNamed(collection));
+}
+
+// A finger that slides down the scrubber takes the list through the letters it crosses, with the letter shown
+// all the while; when it lifts, the letter goes and the persons where it stopped show.
+TEST_F(PeopleViewTest, AScrubberDragTakesTheListThroughTheLettersItCrosses) {
+    index =
+        R"([{"partition":"A","count":40,"offset":0},{"partition":"B","count":300,"offset":40},{"partition":"C","count":300,"offset":340},{"partition":"D","count":100,"offset":640}])";
+    total = 740;
+    show();
+    people->subMenuItemSelected(2);
+    settle();
+    auto& collection = *people->collection();
+    const auto& scrubber = *people->alphaScrubView();
+    // The middle of the letter i of the scrubber, in the window.
+    auto letter = [&](int i) {
+        const double y = scrubber.bounds().height() * (i + 1.0) / (scrubber.letters().size() + 1);
+        return scrubber.convertPointTo({scrubber.bounds().width() / 2, y}, window.get());
+    };
+    auto sectionAtTop = [&] {
+        const double top = collection.contentOffset().y + collection.adjustedContentInset().top;
+        auto visible = collection.indexPathsForVisibleItems();
+        int section = 1000;
+        for (const auto& path : visible)
+            if (collection.layoutAttributesForItemAtIndexPath(path)->frame.maxY() > top)
+                section = std::min(section, path.section);
+        return section;
+    };
+    views::TestDriver driver(window);
+    auto finger = driver.touchDown(letter(0));
+    EXPECT_EQ(sectionAtTop(), 0);
+    std::vector<std::string> shown;
+    for (int i = 1; i <= 3; ++i) {
+        const auto from = letter(i - 1), to = letter(i);
+        for (int step = 1; step <= 5; ++step) driver.touchMove(finger, from + (to - from) * (step / 5.0));
+        settle(0.2);
+        EXPECT_EQ(sectionAtTop(), i) << "over the letter " << i;
+        EXPECT_GT(people->scrubberLetterLabel()->alpha(), 0.5) << "over the letter " << i;
+        shown.push_back(people->scrubberLetterLabel()->text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"B", "C", "D"}));
+    const auto back = letter(2);
+    driver.touchMove(finger, back);
+    driver.touchUp(finger);
+    settle();
+    EXPECT_EQ(sectionAtTop(), 2);
+    EXPECT_EQ(people->scrubberLetterLabel()->alpha(), 0);
+    EXPECT_TRUE(everyShownCellNamed(collection));
 }
 
 TEST_F(PeopleViewTest, AnEmptyIndexEndsLoadingAtOnceAndShowsTheNoContentMessage) {

@@ -14,6 +14,7 @@
 #include "ui/AlphaScrubView.h"
 #include "ui/LetterDiscView.h"
 #include "views/Label.h"
+#include "views/PanGestureRecognizer.h"
 #include "views/Renderer.h"
 
 namespace murvel {
@@ -179,8 +180,13 @@ TEST_F(AlphaScrubViewTest, PointsMapToLetterIndicesWithoutClamping) {
     EXPECT_EQ(flat->pointToLetter({0, 10}), -1);
 }
 
+// The scrubber stands on views that take drags of their own (a popup's swipe to close, the side menu's pan):
+// a finger that starts on it stays the scrubber's to the end, and none of them begins.
 TEST_F(AlphaScrubViewTest, TheFingerReportsEveryMoveAndMinusOneWhenLifted) {
     auto view = scrubber(270);
+    std::vector<views::GestureState> behind;
+    root->view()->addGestureRecognizer(std::make_shared<views::PanGestureRecognizer>(
+        [&](views::GestureRecognizer& pan) { behind.push_back(pan.state()); }));
     std::vector<std::int32_t> reports;
     view->setupScrubRange(alphabet(), [&](std::int32_t index) { reports.push_back(index); });
     auto touch = driver.touchDown({370, 100 + 15});
@@ -189,6 +195,7 @@ TEST_F(AlphaScrubViewTest, TheFingerReportsEveryMoveAndMinusOneWhenLifted) {
     driver.touchMove(touch, {370, 100 + 300});  // below the view: still reported
     driver.touchUp(touch);
     EXPECT_EQ(reports, (std::vector<std::int32_t>{1, 1, 13, 29, -1}));
+    EXPECT_TRUE(behind.empty());
 
     reports.clear();
     touch = driver.touchDown({370, 100 + 40});
