@@ -11,6 +11,7 @@
 #include "ViewControllers/people/PeopleCollectionCell.h"
 #include "ViewControllers/people/PeoplePopupViewController.h"
 #include "ViewControllers/people/PeopleViewController.h"
+#include "app/PeopleGridChecks.h"
 #include "gfx/Image.h"
 #include "shell/SubMenuView.h"
 #include "ui/AlphaScrubView.h"
@@ -65,19 +66,6 @@ protected:
                 (section < 0 || path.section < section))
                 section = path.section;
         return section;
-    }
-
-    // Every cell shown holds a person (no placeholder) and shows a name.
-    static ::testing::AssertionResult everyShownCellNamed(views::CollectionView& grid) {
-        auto cells = grid.visibleCells();
-        if (cells.empty()) return ::testing::AssertionFailure() << "no cell shows";
-        for (const auto& shown : cells) {
-            auto cell = std::dynamic_pointer_cast<PeopleCollectionCell>(shown);
-            if (!cell || !cell->getPerson() || cell->getPerson()->isPlaceholder())
-                return ::testing::AssertionFailure() << "a placeholder shows";
-            if (cell->name()->text().empty()) return ::testing::AssertionFailure() << "a cell shows no name";
-        }
-        return ::testing::AssertionSuccess();
     }
 
     // The share of the pixels that differ between two pictures of one size.

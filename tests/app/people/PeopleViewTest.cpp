@@ -10,6 +10,7 @@
 #include "ViewControllers/people/PeopleCollectionHeader.h"
 #include "ViewControllers/people/PeopleSetup.h"
 #include "ViewControllers/people/PeopleViewController.h"
+#include "app/PeopleGridChecks.h"
 #include "app/Vello/VelloFixture.h"
 #include "base/Json.h"
 #include "model/FilterManager.h"
@@ -29,6 +30,7 @@ namespace murvel {
 namespace {
 
 using support::FakeTransport;
+using test::everyShownCellNamed;
 
 std::string person(int i, const std::string& partition, bool picture = false) {
     std::string id = "p" + std::to_string(i);
@@ -326,19 +328,6 @@ TEST_F(PeopleViewTest, APinchResizesTheCellsThoughTheListScrollsToo) {
     driver.touchesUp({a, b});
     settle();
     EXPECT_GT(people->collection()->layoutAttributesForItemAtIndexPath({0, 0})->frame.width(), before);
-}
-
-// What the visible cells show: a name each, and no placeholder among them.
-::testing::AssertionResult everyShownCellNamed(views::CollectionView& collection) {
-    auto cells = collection.visibleCells();
-    if (cells.empty()) return ::testing::AssertionFailure() << "no cell shows";
-    for (const auto& shown : cells) {
-        auto cell = std::dynamic_pointer_cast<PeopleCollectionCell>(shown);
-        if (!cell || !cell->getPerson() || cell->getPerson()->isPlaceholder())
-            return ::testing::AssertionFailure() << "a placeholder shows";
-        if (cell->name()->text().empty()) return ::testing::AssertionFailure() << "a cell shows no name";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // Another order starts at its top, whatever the last one's offset was: not at the old offset, past the end
