@@ -335,6 +335,11 @@ TEST_F(PeopleViewTest, APinchResizesTheCellsThoughTheListScrollsToo) {
 TEST_F(PeopleViewTest, AnotherOrderAfterADeepScrollStartsAtItsTopWithItsPersonsShown) {
     total = 2000;
     perPartition = 50;
+    index = "[";
+    for (int i = 0; i < total / perPartition; ++i)
+        index += std::string(i ? "," : "") + R"({"partition":"S)" + std::to_string(i) +
+                 R"(","count":50,"offset":)" + std::to_string(i * perPartition) + "}";
+    index += "]";
     show();
     auto& collection = *people->collection();
     // Read far down "Most common": its pages follow as their cells come into view.
