@@ -198,16 +198,19 @@ TEST_F(ProvidersIntegrationTest, ARemovalIsSentOnceHoweverTheSessionChanges) {
     ASSERT_TRUE(reloaded([&] { alerts[0].actions[1].handler(); }));
     ASSERT_FALSE(listedWithCredentialType(4));
     ASSERT_EQ(count("removeprovider"), 1);
+    // Another account meanwhile.
+    ASSERT_TRUE(reloaded([&] { manager->addCredentialsForProviderType(*mail); }));
+    ASSERT_TRUE(listedWithCredentialType(4));
 
-    // New credentials, then a new session on activation: each a sign-in of its own.
+    // New credentials (as demo mode on and off gives), then a new session on activation: each a sign-in of
+    // its own, and nothing more.
     const int signins = count("signin");
     for (auto reason : {LoginReason::Retry, LoginReason::Activation}) {
         const int before = sessionNotes.load();
         LoginController::controller().loginWithReason(reason);
         ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return sessionNotes.load() > before; }, 30));
     }
-    // Another account, then the list read back after everything the session changes started.
-    ASSERT_TRUE(reloaded([&] { manager->addCredentialsForProviderType(*mail); }));
+    // The list read back after everything the session changes started.
     ASSERT_TRUE(reloaded([&] { manager->reloadProviders(); }));
     EXPECT_TRUE(listedWithCredentialType(4)) << "the account attached after the removal was removed";
     EXPECT_EQ(count("removeprovider"), 1);
