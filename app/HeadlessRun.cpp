@@ -1,8 +1,10 @@
 #include "HeadlessRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,9 +15,11 @@
 #include "LoginController.h"
 #include "Providers/ProviderManager.h"
 #include "ReachabilityProbe.h"
+#include "Vello/BackendURL.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
 #include "Vello/VelloLogger.h"
+#include "Vello/VelloRetriever.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
@@ -28,6 +32,7 @@
 #include "model/DentFilter.h"
 #include "model/PreferencesManager.h"
 #include "model/QueryVelloRetriever.h"
+#include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
 #include "services/ServiceSignInController.h"
 
@@ -35,7 +40,22 @@ namespace murvel {
 
 namespace {
 
-constexpr double StepTimeout = 60;  // seconds for the sign-in, and again for the first page
+// The seconds each step may take: the sign-in, the first page, the preferences, the reachability; and the
+// collection. MURVEL_HEADLESS_STEP_LIMIT (seconds) sets them all, for tests that should not wait a minute.
+struct Limits {
+    double step = 60;
+    double collection = 300;
+};
+Limits limits() {
+    Limits limits;
+    if (const char* text = std::getenv("MURVEL_HEADLESS_STEP_LIMIT")) {
+        char* end = nullptr;
+        double seconds = std::strtod(text, &end);
+        if (end != text && *end == 0 && seconds > 0 && seconds <= 86400)
+            limits.step = limits.collection = seconds;
+    }
+    return limits;
+}
 
 const char* stateText(int state) {
     switch (state) {
@@ -70,10 +90,13 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 }  // namespace
 
 int runHeadless() {
+    const Limits limit = limits();
     std::optional<std::string> failure;
-    bool signedIn = false;
     auto& center = base::NotificationCenter::defaultCenter();
     std::vector<base::ObserverToken> observers;
+    // A server that answers is reachable whichever instance asks first: the probe is there before anything
+    // that watches the backend's reachability is made.
+    installReachabilityProbe();
     // What the application delegate and the shell will do: present report mails, answer the handshake.
     observers.push_back(center.addObserver(
         ErrorReporter::PresentErrorViewController, nullptr, [](const base::Notification& n) {
@@ -91,17 +114,23 @@ int runHeadless() {
         LoginController::FailedCredentialsNotification, nullptr, [&](const base::Notification&) {
             base::DispatchQueue::main()->async([&] { failure = failure.value_or("Registration failed"); });
         }));
-    for (const char* name : {Session::UpdatedSessionNotification, Session::UpdatedCredentialsNotification}) {
-        observers.push_back(center.addObserver(name, nullptr, [&](const base::Notification&) {
-            base::DispatchQueue::main()->async([&] {
-                if (LoginController::controller().sessionId()) signedIn = true;
-            });
-        }));
-    }
+    // Only to say why a step got no answer: the steps themselves wait for what they can read.
+    auto unanswered = std::make_shared<std::atomic<int>>(0);
+    observers.push_back(center.addObserver(VelloRetriever::BackendUnresponsiveNotification, nullptr,
+                                           [unanswered](const base::Notification&) { ++*unanswered; }));
     ErrorReporter::setObserver([&](const ErrorReporter::Report& report) {
         std::string message = report.message;
         base::DispatchQueue::main()->async([&, message] { failure = failure.value_or(message); });
     });
+    // The reason a step ended without its answer.
+    auto noAnswer = [&](int unansweredBefore) {
+        auto url = BackendURL::currentURL();
+        const bool reachable =
+            url && (net::Reachability::flagsForHost(url->host()) & net::Reachability::Reachable);
+        if (*unanswered == unansweredBefore && reachable) return std::string("no answer in time");
+        return "no answer in time (the backend at " + (url ? url->absoluteString() : std::string("?")) +
+               " does not answer)";
+    };
 
     // The analytics client, with the project token of the build (empty: nothing leaves the process).
     auto& analytics = device::AnalyticsClient::shared();
@@ -116,12 +145,17 @@ int runHeadless() {
     providerManager->answerConnectivityQuestions();
     providerManager->answerPermissionQuestions();
 
+    // Each step waits for a state it reads, not for a notification: whichever process-wide instance was made
+    // first may have had its answer (and posted it) before the step began.
     auto& login = LoginController::controller();
+    int unansweredBefore = *unanswered;
     login.launch();
     ServiceSignInController::shared().reload();  // the sign-in clients' ids and scopes
     center.post(LoginController::ApplicationDidBecomeActive);
-    if (!waitFor([&] { return signedIn || failure.has_value(); }, StepTimeout) || failure) {
-        std::fprintf(stderr, "murvel: sign-in failed: %s\n", failure.value_or("no answer in time").c_str());
+    if (!waitFor([&] { return login.sessionId().has_value() || failure.has_value(); }, limit.step) ||
+        failure) {
+        std::fprintf(stderr, "murvel: sign-in failed: %s\n",
+                     failure.value_or(noAnswer(unansweredBefore)).c_str());
         return base::Shutdown::finish(1);
     }
 
@@ -130,9 +164,11 @@ int runHeadless() {
     bool paged = false;
     auto subscription =
         query->observe("items", [&] { base::DispatchQueue::main()->async([&] { paged = true; }); });
+    unansweredBefore = *unanswered;
     query->fetch();
-    if (!waitFor([&] { return paged || failure.has_value(); }, StepTimeout) || failure || !query->items()) {
-        std::fprintf(stderr, "murvel: the first page failed: %s\n", failure.value_or("no records").c_str());
+    if (!waitFor([&] { return paged || failure.has_value(); }, limit.step) || failure || !query->items()) {
+        std::fprintf(stderr, "murvel: the first page failed: %s\n",
+                     failure.value_or(paged ? "no records" : noAnswer(unansweredBefore)).c_str());
         return base::Shutdown::finish(1);
     }
 
@@ -151,14 +187,17 @@ int runHeadless() {
         separator = ", ";
     }
     say("%s\n", byCategory.empty() ? "" : ")");
-    // The person's preferences, as the settings screen groups them.
-    bool preferencesLoaded = false;
-    observers.push_back(center.addObserver(PreferencesManager::ChangedNotification, nullptr,
-                                           [&](const base::Notification&) { preferencesLoaded = true; }));
+    // The person's preferences, as the settings screen groups them. The manager was made (and fetched)
+    // by whoever used it first, possibly long before this step.
     auto& preferences = PreferencesManager::manager();
-    if (!waitFor([&] { return preferencesLoaded || failure.has_value(); }, StepTimeout) || failure) {
-        std::fprintf(stderr, "murvel: the preferences failed: %s\n",
-                     failure.value_or("no answer in time").c_str());
+    unansweredBefore = *unanswered;
+    using Load = PreferencesManager::LoadState;
+    if (!waitFor([&] { return preferences.loadState() != Load::Waiting || failure.has_value(); },
+                 limit.step) ||
+        preferences.loadState() != Load::Loaded) {
+        std::string reason =
+            failure ? *failure : preferences.lastFailure().value_or(noAnswer(unansweredBefore));
+        std::fprintf(stderr, "murvel: the preferences failed: %s\n", reason.c_str());
         return base::Shutdown::finish(1);
     }
     const auto groups = preferences.groups();
@@ -174,9 +213,9 @@ int runHeadless() {
         }
         say("\n");
     }
-    installReachabilityProbe();
+    // The backend answered a moment ago; its reachability follows from that (or from the probe) shortly.
     auto& connectivity = ConnectivityManager::manager();
-    base::RunLoop::main().runUntilIdle();
+    waitFor([&] { return connectivity.canReachVello(); }, limit.step);
     say("Backend reachable: %s\n", connectivity.canReachVello() ? "yes" : "no");
     // One collection run of every provider whose store the settings name, at once.
     auto& settings = base::Settings::shared();
@@ -192,8 +231,9 @@ int runHeadless() {
         provider->resetHiatusDate();
         collecting.push_back(provider);
     }
+    unansweredBefore = *unanswered;
     providerManager->startProviders();
-    waitFor(
+    const bool collected = waitFor(
         [&] {
             return std::all_of(collecting.begin(), collecting.end(), [&](const auto& p) {
                 // A run ends with its counter report answered, so that nothing is in flight at exit.
@@ -201,7 +241,7 @@ int runHeadless() {
                        (p->finishedRunCount() > 0 && !p->isRunning() && p->pendingReportCount() == 0);
             });
         },
-        300);
+        limit.collection);
     for (const auto& provider : providerManager->providers())
         say("Collected by %s: %lld records\n", provider->className().c_str(),
             static_cast<long long>(provider->totalSentCount()));
@@ -210,6 +250,12 @@ int runHeadless() {
                                  .c_str());
     base::RunLoop::main().runUntilIdle();  // the last log lines
     std::fflush(stdout);
+    if (!collected) {
+        // What was sent is counted above; a run that did not end is no success.
+        std::fprintf(stderr, "murvel: the collection did not finish: %s\n",
+                     noAnswer(unansweredBefore).c_str());
+        return base::Shutdown::finish(1);
+    }
     return base::Shutdown::finish(0);
 }
 

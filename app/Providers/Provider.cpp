@@ -353,6 +353,7 @@ net::Result Provider::postDent(const net::URL& url, const base::Data& body, doub
     request.headers = net::HttpHeaders{{"Content-Type", "application/json"}, {"X-Wirp-Version", "3"}};
     request.body = body;
     request.timeout = UploadTimeout;
+    request.limitBySpeed();  // a record with its content may be large: bounded by its pace, not a total
     sentAt = base::Date::now().timeIntervalSince1970();
     return uploadSession_->sendSynchronously(std::move(request), UploadTimeout);
 }

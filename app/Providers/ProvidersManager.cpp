@@ -362,7 +362,9 @@ void ProvidersManager::notifyBackendOfActiveProviderChange(const ActiveProvider&
         if (activePoster_) activePoster_->postWithCompletion([](bool, const std::optional<base::Data>&) {});
     } else {
         removeRetriever_ = BackendCommands::removeProviderByType(row.providerTypeUuid, device);
-        if (removeRetriever_) removeRetriever_->fetch();
+        if (!removeRetriever_) return;
+        endOnNotFound(*removeRetriever_);
+        removeRetriever_->fetch();
     }
 }
 

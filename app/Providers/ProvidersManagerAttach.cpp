@@ -362,10 +362,22 @@ void ProvidersManager::removeCredentialsWithId(const base::Value& credentialsId)
                   {{localized("Cancel"), device::AlertAction::Default, nullptr}, std::move(disconnect)}});
 }
 
+void ProvidersManager::endOnNotFound(StringVelloRetriever& removal, std::function<void()> gone) {
+    removal.setErrorHandler([gone = std::move(gone)](long status, const base::Data& body) {
+        if (status != 404 || VelloRetriever::meansInvalidSession(status, body.view())) return false;
+        if (gone) base::DispatchQueue::main()->async(gone);
+        return true;
+    });
+}
+
 void ProvidersManager::sendRemoval(const std::string& credentialsId) {
     removeObservation_.cancel();
     removeRetriever_ = BackendCommands::removeProvider(credentialsId);
     if (!removeRetriever_) return;
+    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    endOnNotFound(*removeRetriever_, [weak] {
+        if (auto self = weak.lock()) self->reloadProviders();
+    });
     // Whatever the answer, the list is asked for again.
     removeObservation_ = deliverOnMain(
         removeRetriever_, weak_from_this(), anyAnswer,

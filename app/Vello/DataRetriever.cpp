@@ -36,6 +36,7 @@ std::optional<base::Data> DataRetriever::response() const {
 void DataRetriever::fetch() {
     net::Request request;
     request.url = url_;
+    request.limitBySpeed();  // content of any size: bounded by its pace, not a total
     const double sent = base::Clock::current().now();
     auto self = shared_from_this();  // the task holds the download until its answer has been handled
     downloadSession()->dataTask(request, [self, request, sent](net::Result result) {

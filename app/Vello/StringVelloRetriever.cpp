@@ -54,6 +54,14 @@ bool StringVelloRetriever::isSimulatedInDemoMode(const std::string& commandName)
     return std::find(commands.begin(), commands.end(), commandName) != commands.end();
 }
 
+bool StringVelloRetriever::changesBackend() const {
+    if (!commandName_) return false;
+    const std::string& command = *commandName_;
+    if (isSimulatedInDemoMode(command)) return true;
+    if (command == "reportevent" || command == "upgradeaccount" || command == "resetpassword") return true;
+    return command == "messages" && path_ && path_->starts_with("markread");
+}
+
 namespace {
 std::atomic<StringVelloRetriever::DemoModeQuery*> demoModeQuery{nullptr};
 std::atomic<StringVelloRetriever::SimulatedCommandObserver*> simulatedCommandObserver{nullptr};

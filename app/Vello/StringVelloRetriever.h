@@ -41,6 +41,9 @@ public:
 
     // The commands answered locally in demo mode.
     static bool isSimulatedInDemoMode(const std::string& commandName);
+    // A command that changes something on the backend: every one answered locally in demo mode, the
+    // events reported, account upgrades, password resets and messages marked read.
+    bool changesBackend() const override;
     // Whether the application runs in demo mode (the demo controller's answer); installed at start.
     using DemoModeQuery = bool();
     static void setDemoModeQuery(DemoModeQuery* query);

@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/Text.h"
 
 namespace murvel {
 
@@ -68,6 +69,11 @@ std::string VelloRetriever::headerListFromResponse(const net::Response& response
     return list;
 }
 
+bool VelloRetriever::meansInvalidSession(long status, std::string_view body) {
+    return status == 404 &&
+           (body.empty() || (base::isValidUTF8(body) && base::toLower(body) == "invalid session"));
+}
+
 void VelloRetriever::postInvalidSession() {
     base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification,
                                                    senderOf(shared_from_this()));
@@ -98,6 +104,7 @@ std::optional<std::string> VelloRetriever::sessionPath(const std::string& comman
                                                        const std::vector<std::string>& rest) {
     auto sessionId = Session::current().sessionId();
     if (!sessionId || sessionId->empty()) {
+        awaitingSession_ = true;
         postInvalidSession();
         return std::nullopt;
     }
@@ -135,6 +142,8 @@ void VelloRetriever::fetch() {
         request.body = *postBody_;
     }
     didReceiveData_ = false;
+    answered_ = false;
+    awaitingSession_ = false;
     std::weak_ptr<VelloRetriever> weak = weak_from_this();
     double sent = base::Clock::current().now();
     urlSession_->dataTask(request, [weak, request, sent](net::Result result) {
@@ -157,6 +166,7 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
             self->timeoutCount_ = 0;
             self->connectionRetries_ = 0;
             self->didReceiveData_ = true;
+            self->answered_ = true;
             self->retrieveData(body, response.headers.value("Content-Type"));
             return;
         }
@@ -179,18 +189,27 @@ void VelloRetriever::handleAnswer(const std::weak_ptr<VelloRetriever>& weak, con
                 });
             }
             center.post(BackendUnresponsiveNotification, senderOf(self));
+        } else if (self) {
+            // After a switch, the sign-in it starts posts "UpdatedCredentials", which sends the request
+            // again.
+            self->awaitingSession_ = true;
         }
-        // After a switch, the sign-in it starts posts "UpdatedCredentials", which sends the request again.
         return;
     }
-    if (self) self->handleError(result.error, result.response, request.url, body);
+    if (!self) return;
+    // Refused for its session: it waits for the new one. Any other answer, a failure included, is its answer.
+    if (result.response && meansInvalidSession(result.response->status, body.view()))
+        self->awaitingSession_ = true;
+    else if (result.response)
+        self->answered_ = true;
+    self->handleError(result.error, result.response, request.url, body);
 }
 
 bool VelloRetriever::handleError(const std::optional<base::Error>& error,
                                  const std::optional<net::Response>& response, const net::URL& url,
                                  const base::Data& data, base::SourceLocation where) {
     auto& center = base::NotificationCenter::defaultCenter();
-    if (!error && response && response->status == 404) {
+    if (!error && response && meansInvalidSession(response->status, data.view())) {
         if (sessionFailureCount_ <= 5) {
             ++sessionFailureCount_;
             postInvalidSession();
@@ -240,11 +259,14 @@ void VelloRetriever::updatedCredentials(const std::string& notificationName) {
         return;
     }
     if (disabled_) return;
+    // A write goes again only when its session kept it from the backend: one the backend answered (even
+    // "not found") is done, and one never sent or cut off is its owner's or the retry's to send.
+    if (changesBackend() && !awaitingSession_) return;
     if (notificationName == Session::UpdatedCredentialsNotification) {
         reload();
         return;
     }
-    if (!didReceiveData_ && timeoutCount_ == 0) reload();
+    if (!didReceiveData_ && !answered_ && timeoutCount_ == 0) reload();
 }
 
 }  // namespace murvel

@@ -2,7 +2,8 @@
 // configures it (body, handlers, observers of "response" or "items"), keeps it and calls fetch(). The object
 // turns its request path into a request against the current endpoint, sends it on an HTTP session of its
 // own, sorts the answer (success, cancelled by the backend, superseded, connectivity failure, error), counts
-// failures against the endpoint, and sends itself again when the session changes.
+// failures against the endpoint, and sends itself again when the session changes: a read whenever it
+// changes, a write (changesBackend) only when it did not get its answer for want of a valid session.
 //
 // Answers, handlers and observer calls run on the session's serial callback queue; the retry after a
 // transport failure (1 s, doubling up to MaxConnectionRetryDelay, until an answer comes) and the delayed
@@ -64,6 +65,19 @@ public:
     static std::string headerListFromResponse(const net::Response& response);
 
     bool didReceiveData() const { return didReceiveData_.load(); }
+    // The backend gave this request its answer: a 200, or a failure that is not an expired session, a
+    // cancellation or a transport failure. Cleared when it is sent again.
+    bool wasAnswered() const { return answered_.load(); }
+    // The request got no answer and waits for the next session to go again: it was not sent for want of a
+    // session, was refused for its session, or its endpoint was switched under it.
+    bool awaitsSession() const { return awaitingSession_.load(); }
+    // A request that changes something on the backend (a removal, an edit) rather than reading: once
+    // answered it is never sent again by a change of session, which would do it a second time.
+    virtual bool changesBackend() const { return false; }
+    // Whether a 404 answer means that the session is not (or no longer) valid: the body is empty or reads
+    // "invalid session" (in any case). A 404 with another body is the command's own answer, such as "No such
+    // provider".
+    static bool meansInvalidSession(long status, std::string_view body);
     bool isDisabled() const { return disabled_.load(); }
     void setDisabled(bool disabled) { disabled_.store(disabled); }
     std::int64_t sessionFailureCount() const { return sessionFailureCount_.load(); }
@@ -102,6 +116,8 @@ private:
                              double sent, net::Result result);
 
     std::atomic<bool> didReceiveData_{false};
+    std::atomic<bool> answered_{false};
+    std::atomic<bool> awaitingSession_{false};
     std::atomic<bool> disabled_{false};
     std::shared_ptr<net::HttpSession> urlSession_;
     std::atomic<std::int64_t> sessionFailureCount_{0};

@@ -111,11 +111,14 @@ void PreferencesManager::fetch() {
     auto request = BackendCommands::preferences();
     std::weak_ptr<PreferencesManager> weak = weak_from_this();
     const JSONVelloRetriever* identity = request.get();
-    request->setErrorHandler([weak, identity](long, const std::string&) {
+    request->setErrorHandler([weak, identity](long status, const std::string& body) {
         // Any failure, an expired session included: try again later (the request object still does its own
-        // handling: reports, endpoint counts, "InvalidSession").
-        base::DispatchQueue::main()->async([weak, identity] {
-            if (auto self = weak.lock()) self->fetchFailed(identity);
+        // handling: reports, endpoint counts, "InvalidSession"). An expired session is no failure to tell.
+        std::string reason = DataRetriever::isInvalidSession(status, body)
+                                 ? std::string()
+                                 : (status ? "status " + std::to_string(status) : "no answer");
+        base::DispatchQueue::main()->async([weak, identity, reason = std::move(reason)] {
+            if (auto self = weak.lock()) self->fetchFailed(identity, reason);
         });
         return false;
     });
@@ -129,7 +132,7 @@ void PreferencesManager::fetch() {
             std::lock_guard guard(self->lock_);
             if (self->generation_ != generation) return;
         }
-        self->fetchFailed(identity);
+        self->fetchFailed(identity, "no answer in " + std::to_string(int(FetchTimeout)) + " s");
     });
     // Started outside the lock: a request may post notifications as it starts (an expired session), and
     // their observers may take the lock on another thread while this one waits for the list they are in.
@@ -137,12 +140,13 @@ void PreferencesManager::fetch() {
     request->fetch();
 }
 
-void PreferencesManager::fetchFailed(const JSONVelloRetriever* request) {
+void PreferencesManager::fetchFailed(const JSONVelloRetriever* request, std::string reason) {
     double delay;
     base::Subscription observation;  // ended after the lock is released: its callback takes the lock
     {
         std::lock_guard guard(lock_);
         if (retriever_.get() != request) return;  // already answered or replaced
+        if (!reason.empty()) lastFailure_ = std::move(reason);
         observation = std::move(retrieverObservation_);
         retriever_.reset();
         ++generation_;
@@ -167,7 +171,7 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
             std::weak_ptr<PreferencesManager> weak = weak_from_this();
             const JSONVelloRetriever* identity = request.get();
             base::DispatchQueue::main()->async([weak, identity] {
-                if (auto self = weak.lock()) self->fetchFailed(identity);
+                if (auto self = weak.lock()) self->fetchFailed(identity, "an answer that is not JSON");
             });
         }
         return;
@@ -176,7 +180,7 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
         // Not the list of preferences: reported, and fetched again after the back-off like any failure.
         ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
                                              "Malformed preferences answer: not a list of preferences");
-        fetchFailed(request.get());
+        fetchFailed(request.get(), "an answer that is not a list of preferences");
         return;
     }
     {
@@ -185,6 +189,8 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
         rawPreferences_ = rawPreferencesFromResponse(*response);
         groups_ = preferenceGroupsFromJSON(*response);
         preferences_ = preferencesFromGroups(groups_);
+        loaded_ = true;
+        lastFailure_.reset();
     }
     didChange("groups");
     didChange("preferences");
@@ -233,6 +239,17 @@ bool PreferencesManager::savedContentPreferences(const base::Notification& notif
 bool PreferencesManager::isFetching() const {
     std::lock_guard guard(lock_);
     return retriever_ != nullptr;
+}
+
+PreferencesManager::LoadState PreferencesManager::loadState() const {
+    std::lock_guard guard(lock_);
+    if (loaded_) return LoadState::Loaded;
+    return lastFailure_ ? LoadState::Failed : LoadState::Waiting;
+}
+
+std::optional<std::string> PreferencesManager::lastFailure() const {
+    std::lock_guard guard(lock_);
+    return lastFailure_;
 }
 
 // --- Updating ---

@@ -1,7 +1,7 @@
 // The person's settings, which live on the backend: fetched with "preferences", held in memory as groups of
 // visible items for the settings screen and as name -> item tables for everybody else, changed by posting the
 // edited items back (the list is then read back). Every list received posts "PreferencesChangedNotification"
-// and reaches the start-up checkpoint "preferencesLoaded".
+// and reaches the start-up checkpoint "preferencesLoaded"; loadState() says the same to whoever comes later.
 //
 // "mobiledata" has a local mirror (the user-defaults bool "mobiledata") that wins over the backend's value.
 //
@@ -116,6 +116,15 @@ public:
     std::map<std::string, PreferenceItem> preferences() const;
     base::Dictionary rawPreferences() const;
     bool isFetching() const;
+
+    // Where the list stands, for whoever comes after its notification may have gone by: a list came (it
+    // stays until the next one replaces it), none yet and the last fetch failed (a retry is due), or none
+    // yet and a fetch is under way or waits for a session. An expired session is not a failure: the fetch
+    // goes again on the new session.
+    enum class LoadState { Waiting, Loaded, Failed };
+    LoadState loadState() const;
+    // Why the last fetch failed, while no list came after it; nothing otherwise.
+    std::optional<std::string> lastFailure() const;
     // The account's profile as the sign-in named it (for example "legacy"); none until one is known.
     std::optional<std::string> accountProfile() const;
     void setAccountProfile(std::optional<std::string> profile);
@@ -130,7 +139,7 @@ private:
     PreferencesManager() = default;
     void start();
     void applyResponse(const JSONVelloRetriever::Ptr& request);
-    void fetchFailed(const JSONVelloRetriever* request);
+    void fetchFailed(const JSONVelloRetriever* request, std::string reason);
     void finishUpdate(const StringVelloRetriever* request);
     const PreferenceItem* visibleItem(const std::string& name) const;
 
@@ -145,6 +154,8 @@ private:
     base::Subscription updaterObservation_;
     int failures_ = 0;
     unsigned generation_ = 0;
+    bool loaded_ = false;
+    std::optional<std::string> lastFailure_;
     std::vector<base::ObserverToken> observers_;
 };
 

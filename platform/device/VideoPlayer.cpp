@@ -232,6 +232,7 @@ void VideoPlayer::download() {
     net::Request request;
     request.url = *url;
     request.timeout = 60;
+    request.limitBySpeed();  // a film of any size: bounded by its pace, not a total
     std::weak_ptr<bool> alive = alive_;
     session->dataTask(request, [this, alive](net::Result result) {
         base::DispatchQueue::main()->async([this, alive, result = std::move(result)] {

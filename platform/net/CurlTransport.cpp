@@ -88,12 +88,53 @@ struct CurlTransport::Transfer {
     std::size_t maxBytes = CurlTransport::kDefaultMaxAnswerBytes;
     const char* refused = nullptr;  // why the body was refused
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point startedAt = lastActivity;
     curl_off_t uploaded = 0;
+    std::size_t moved = 0;  // bytes sent and received, headers included
+    // The stretch the speed floor is measured over: when it began and the bytes moved by then.
+    std::chrono::steady_clock::time_point stretchStart = lastActivity;
+    std::size_t movedAtStretchStart = 0;
     char errorText[CURL_ERROR_SIZE] = {};
 
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+
+    void started(Clock::time_point now) {
+        lastActivity = startedAt = stretchStart = now;
+        moved = movedAtStretchStart = 0;
+        uploaded = 0;
+    }
     // True when nothing moved for longer than the request's time-out.
-    bool idleTooLong(std::chrono::steady_clock::time_point now) const {
-        return request.timeout > 0 && now - lastActivity > std::chrono::duration<double>(request.timeout);
+    bool idleTooLong(Clock::time_point now) const {
+        return request.timeout > 0 && now - lastActivity > Seconds(request.timeout);
+    }
+    // True when the whole exchange took longer than allowed, or the last full stretch moved too little.
+    // Starts the next stretch when one has ended.
+    bool overLimits(Clock::time_point now) {
+        if (idleTooLong(now)) return true;
+        if (request.totalTimeout > 0 && now - startedAt > Seconds(request.totalTimeout)) return true;
+        const double stretch = request.timeout > 0 ? request.timeout : 60;
+        if (request.minimumBytesPerSecond > 0 && now - stretchStart >= Seconds(stretch)) {
+            const double rate = double(moved - movedAtStretchStart) / Seconds(now - stretchStart).count();
+            if (rate < request.minimumBytesPerSecond) return true;
+            stretchStart = now;
+            movedAtStretchStart = moved;
+        }
+        return false;
+    }
+    // When the next of the limits falls due (at the latest).
+    Clock::time_point nextCheck() const {
+        auto next = Clock::time_point::max();
+        if (request.timeout > 0)
+            next = std::min(
+                next, lastActivity + std::chrono::duration_cast<Clock::duration>(Seconds(request.timeout)));
+        if (request.totalTimeout > 0)
+            next = std::min(
+                next, startedAt + std::chrono::duration_cast<Clock::duration>(Seconds(request.totalTimeout)));
+        if (request.minimumBytesPerSecond > 0)
+            next = std::min(next, stretchStart + std::chrono::duration_cast<Clock::duration>(
+                                                     Seconds(request.timeout > 0 ? request.timeout : 60)));
+        return next;
     }
 
     ~Transfer() {
@@ -104,6 +145,7 @@ struct CurlTransport::Transfer {
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* transfer = static_cast<Transfer*>(self);
         transfer->lastActivity = std::chrono::steady_clock::now();
+        transfer->moved += size * count;
         std::size_t total = transfer->response.body.size() + size * count;
         if (total > transfer->maxBytes) {
             transfer->refused = "The answer is larger than allowed.";
@@ -125,6 +167,7 @@ struct CurlTransport::Transfer {
     static size_t onHeader(char* data, size_t size, size_t count, void* self) {
         auto* transfer = static_cast<Transfer*>(self);
         transfer->lastActivity = std::chrono::steady_clock::now();
+        transfer->moved += size * count;
         std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) {
             // A new status line (after "100 Continue" or a followed redirect): only the last block counts.
@@ -138,6 +181,8 @@ struct CurlTransport::Transfer {
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadedNow) {
         auto* transfer = static_cast<Transfer*>(self);
         if (uploadedNow != transfer->uploaded) {
+            if (uploadedNow > transfer->uploaded)
+                transfer->moved += static_cast<std::size_t>(uploadedNow - transfer->uploaded);
             transfer->uploaded = uploadedNow;
             transfer->lastActivity = std::chrono::steady_clock::now();
         }
@@ -428,8 +473,8 @@ bool CurlTransport::Core::cancelWaiting(TaskId id) {
 void CurlTransport::Core::start(std::unique_ptr<Transfer> transfer) {
     const Request& request = transfer->request;
     ++hosts[transfer->hostKey].running;
-    // The time-out counts from here, not from the time spent waiting for a place.
-    transfer->lastActivity = std::chrono::steady_clock::now();
+    // The limits count from here, not from the time spent waiting for a place.
+    transfer->started(std::chrono::steady_clock::now());
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
     transfer->maxBytes =
@@ -514,7 +559,7 @@ bool CurlTransport::Core::retryOnNewConnection(Transfer* t, int curlCode) {
         !(repeatable && (curlCode == CURLE_RECV_ERROR || curlCode == CURLE_GOT_NOTHING)))
         return false;
     t->retried = true;
-    t->lastActivity = std::chrono::steady_clock::now();
+    t->started(std::chrono::steady_clock::now());
     t->response = Response{};
     t->errorText[0] = 0;
     curl_multi_remove_handle(multi, t->easy);
@@ -608,19 +653,19 @@ void CurlTransport::Core::run() {
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             if (transfer) finish(transfer, code);
         }
-        // Time-outs: a request fails when nothing moved (connecting, sending, receiving) for its time-out.
+        // Time-outs: a request fails when nothing moved (connecting, sending, receiving) for its time-out,
+        // when the whole exchange passed its total, or when it moved slower than its floor.
         auto now = std::chrono::steady_clock::now();
         std::vector<TaskId> expired;
         // With nothing running the thread sleeps until a request or a cancellation wakes it
         // (curl_multi_wakeup): an application at rest takes no turns here.
         auto wait = std::chrono::duration<double>(running.empty() ? 3600.0 : 1.0);
         for (auto& [id, transfer] : running) {
-            if (transfer->idleTooLong(now)) {
+            if (transfer->overLimits(now)) {
                 expired.push_back(id);
-            } else if (transfer->request.timeout > 0) {
-                auto left =
-                    transfer->lastActivity + std::chrono::duration<double>(transfer->request.timeout) - now;
-                wait = std::min(wait, std::chrono::duration<double>(left));
+            } else if (auto next = transfer->nextCheck();
+                       next != std::chrono::steady_clock::time_point::max()) {
+                wait = std::min(wait, std::chrono::duration<double>(next - now));
             }
         }
         // By id: a completion may end other requests before their turn here.
@@ -629,6 +674,7 @@ void CurlTransport::Core::run() {
             if (found != running.end()) finish(found->second.get(), CURLE_OPERATION_TIMEDOUT);
         }
         if (!expired.empty()) continue;
+        wait = std::max(wait, std::chrono::duration<double>(0));
         int waitMs = static_cast<int>(wait.count() * 1000) + 1;
         curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }

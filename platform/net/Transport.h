@@ -26,6 +26,21 @@ struct Request {
     // Seconds without progress (connecting, sending or receiving) after which the request fails with TimedOut
     // (-1001); 0: none. A slow but moving transfer is not cut off.
     double timeout = 60;
+    // Seconds the whole exchange may take from its start (a wait for a free place to the server not
+    // counted), however steadily it moves; 0: none. A backend that trickles its answer ends here, with
+    // TimedOut (-1001).
+    double totalTimeout = 120;
+    // For transfers whose size sets their time (uploads, content downloads), instead of a total: the
+    // fewest bytes a second, sent and received together, averaged over each stretch of `timeout` seconds
+    // (the first counted from the start); slower fails with TimedOut. 0: none.
+    double minimumBytesPerSecond = 0;
+    // The floor of a large transfer: 60 KiB a minute, which any link that works at all still moves.
+    static constexpr double SlowestLargeTransfer = 1024;
+    // A transfer that may be large: no total, and at least `bytesPerSecond` over each stretch.
+    void limitBySpeed(double bytesPerSecond = SlowestLargeTransfer) {
+        totalTimeout = 0;
+        minimumBytesPerSecond = bytesPerSecond;
+    }
     bool followRedirects = false;  // redirects are answers unless asked for
     // The most body bytes this request takes (0: the transport's own bound); a larger answer is cut off
     // as it arrives and fails with DataLengthExceedsMaximum.

@@ -34,6 +34,11 @@ public:
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [&] { return open_; });
     }
+    // True when opened within `limit`.
+    bool waitFor(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limit, [&] { return open_; });
+    }
 
 private:
     std::mutex mutex_;
@@ -60,6 +65,16 @@ protected:
             res.status = 201;
             res.set_content("echo:" + req.body, "application/octet-stream");
         };
+        // One byte every 50 ms, for as long as the client listens (or until the test opens the gate).
+        server.http().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                if (gate.waitFor(std::chrono::milliseconds(50))) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write("x", 1);
+            });
+        });
         server.http().Post("/echo", echo).Put("/echo", echo).Delete("/echo", echo).Get("/echo", echo);
         server.http().Get(".*", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.target, "text/plain");
@@ -186,6 +201,44 @@ TEST_F(HttpSessionTest, TimeOutsFailWith1001) {
     ASSERT_TRUE(sync.error.has_value());
     EXPECT_EQ(sync.error->code, base::Error::TimedOut);
     gate.open();
+}
+
+// An answer that trickles in (a byte every 50 ms) is never silent long enough for the silence limit; the
+// whole exchange's limit, or for a large transfer the speed floor, still ends it with -1001.
+TEST_F(HttpSessionTest, ATricklingAnswerEndsAtTheRequestsOverallLimit) {
+    struct Case {
+        const char* name;
+        double silence;
+        double total;
+        double floor;
+        double earliest;  // seconds
+    };
+    const Case cases[] = {
+        {"total", 2, 0.6, 0, 0.6},
+        {"speed floor", 1, 0, 1000, 1},  // 20 bytes a second against 1000, over each second
+    };
+    for (const auto& c : cases) {
+        auto trickle = request("GET", "/trickle");
+        trickle.timeout = c.silence;
+        trickle.totalTimeout = c.total;
+        trickle.minimumBytesPerSecond = c.floor;
+        const auto started = std::chrono::steady_clock::now();
+        auto result = run(session, trickle);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(result.error.has_value()) << c.name;
+        EXPECT_EQ(result.error->code, base::Error::TimedOut) << c.name;
+        EXPECT_GE(took, c.earliest) << c.name;
+    }
+    // The default: a total for the ordinary exchange; large transfers trade it for the floor.
+    Request ordinary;
+    EXPECT_GT(ordinary.totalTimeout, 0);
+    EXPECT_EQ(ordinary.minimumBytesPerSecond, 0);
+    ordinary.limitBySpeed();
+    EXPECT_EQ(ordinary.totalTimeout, 0);
+    EXPECT_GT(ordinary.minimumBytesPerSecond, 0);
+    auto quick = request("GET", "/echo");
+    quick.limitBySpeed();
+    EXPECT_TRUE(run(session, quick).ok());
 }
 
 TEST_F(HttpSessionTest, RefusedPortIsACannotConnectError) {

@@ -268,6 +268,65 @@ TEST_F(VelloRetrieverTest, SessionNotificationsResendAndDisable) {
     EXPECT_EQ(bodyFailures.size(), 1u);
 }
 
+// A removal answered is done: no change of session sends it again (it would remove whatever has that id by
+// then), and "not found" is its answer, not an expired session that starts a sign-in. A write refused for
+// its session still goes once the session is renewed, and only then.
+TEST_F(VelloRetrieverTest, AnsweredWritesAreNeverSentAgain) {
+    std::vector<LoginReason> signins;
+    LoginController::controller().setLoginHandler([&](LoginReason reason) { signins.push_back(reason); });
+    struct Case {
+        const char* id;
+        long status;
+        const char* body;
+        std::size_t reported;
+    };
+    const Case cases[] = {
+        {"5", 200, "ok", 0}, {"6", 404, "No such provider", 1},  // reported: nobody handled it
+    };
+    for (const auto& c : cases) {
+        fake->clearJournal();
+        reports.clear();
+        fake->respond("GET", std::string("/Vello/removeprovider/session-1234/") + c.id, c.status, c.body, {},
+                      true);
+        auto removal = StringVelloRetriever::withCommand("removeprovider", {c.id});
+        removal->fetch();
+        runUntilIdle();
+        for (const char* name : {"UpdatedCredentials", "UpdatedSession", "UpdatedCredentials"}) post(name);
+        advance(60);
+        EXPECT_EQ(sent(), 1u) << c.id;
+        EXPECT_TRUE(removal->wasAnswered()) << c.id;
+        EXPECT_EQ(reports.size(), c.reported) << c.id;
+    }
+    EXPECT_TRUE(posted.empty());  // no "InvalidSession": nothing signs in again
+    EXPECT_TRUE(signins.empty());
+
+    // Refused for its session: sent again on the new one, once.
+    fake->clearJournal();
+    fake->respond("GET", "/Vello/removeprovider/session-1234/7", 404, "Invalid Session");
+    fake->respond("GET", "/Vello/removeprovider/session-1234/7", 200, "ok", {}, true);
+    auto removal = StringVelloRetriever::withCommand("removeprovider", {"7"});
+    removal->fetch();
+    runUntilIdle();
+    EXPECT_EQ(posted, Strings{"InvalidSession"});
+    EXPECT_TRUE(removal->awaitsSession());
+    post("UpdatedSession");
+    runUntilIdle();
+    EXPECT_EQ(sent(), 2u);
+    post("UpdatedCredentials");
+    advance(60);
+    EXPECT_EQ(sent(), 2u);
+    EXPECT_EQ(removal->response(), "ok");
+
+    // A read answered still follows new credentials.
+    fake->setFallback(FakeTransport::answer(200, "[]"));
+    auto read = JSONVelloRetriever::withCommand("getproviders");
+    read->fetch();
+    runUntilIdle();
+    post("UpdatedCredentials");
+    runUntilIdle();
+    EXPECT_EQ(sent(), 4u);
+}
+
 TEST_F(VelloRetrieverTest, RetryDoesNotSendADisabledRequest) {
     fake->fail("POST", "/Vello/credentials", base::Error::NetworkConnectionLost);
     auto body = StringVelloRetriever::withQuery({"credentials"});

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "LocalBackendTest.h"
 #include "LoginController.h"
@@ -167,6 +169,52 @@ TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource)
             return gone;
         },
         60));
+}
+
+// A removal the backend answered is done: however the session changes afterwards, the backend sees it once,
+// nobody signs in again for it, and an account attached afterwards stays.
+TEST_F(ProvidersIntegrationTest, ARemovalIsSentOnceHoweverTheSessionChanges) {
+    failOnReports = true;
+    std::mutex mutex;
+    std::map<std::string, int> calls;
+    service->commands().setBeforeCommand([&](const std::string& command) {
+        std::lock_guard lock(mutex);
+        ++calls[command];
+    });
+    auto count = [&](const std::string& command) {
+        std::lock_guard lock(mutex);
+        return calls[command];
+    };
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    manager = ProvidersManager::make();
+    ASSERT_TRUE(reloaded([&] { manager->fetchProviders(); }));
+    auto mail = typeWithCredentialType(4);
+    ASSERT_TRUE(mail);
+    ASSERT_TRUE(reloaded([&] { manager->addCredentialsForProviderType(*mail); }));
+    auto account = listedWithCredentialType(4);
+    ASSERT_TRUE(account);
+    manager->removeCredentialsWithId(account->identity());
+    ASSERT_EQ(alerts.size(), 1u);
+    ASSERT_TRUE(reloaded([&] { alerts[0].actions[1].handler(); }));
+    ASSERT_FALSE(listedWithCredentialType(4));
+    ASSERT_EQ(count("removeprovider"), 1);
+    // Another account meanwhile.
+    ASSERT_TRUE(reloaded([&] { manager->addCredentialsForProviderType(*mail); }));
+    ASSERT_TRUE(listedWithCredentialType(4));
+
+    // New credentials (as demo mode on and off gives), then a new session on activation: each a sign-in of
+    // its own, and nothing more.
+    const int signins = count("signin");
+    for (auto reason : {LoginReason::Retry, LoginReason::Activation}) {
+        const int before = sessionNotes.load();
+        LoginController::controller().loginWithReason(reason);
+        ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return sessionNotes.load() > before; }, 30));
+    }
+    // The list read back after everything the session changes started.
+    ASSERT_TRUE(reloaded([&] { manager->reloadProviders(); }));
+    EXPECT_TRUE(listedWithCredentialType(4)) << "the account attached after the removal was removed";
+    EXPECT_EQ(count("removeprovider"), 1);
+    EXPECT_EQ(count("signin"), signins + 2);
 }
 
 TEST_F(ProvidersIntegrationTest, AMailAccountConnectedFromTheAppsListAppearsAsItsLine) {
