@@ -1259,22 +1259,18 @@ struct ApplicationWalk::Explorer {
         return n;
     }
 
-    // In the child that took `step` from the screen `path` led to: what the touch did; when it led to a new
-    // state, the child says so on `report` and waits on `go` to explore it.
-    void tryStep(const Path& path, const Step& step, const Baseline& baseline, size_t logMark, int report,
-                 int go) {
-        Path next = path;
-        next.push_back(step);
+    // Takes the last step of `next` on the screen `baseline` describes and records what it did (whether it
+    // changed the screen, the screen and scenes it led to, what was logged since `logMark`): the screen it
+    // led to when it changed something, else nothing.
+    std::optional<Context::Look> takeAndRecord(const Path& next, const Baseline& baseline, size_t logMark) {
+        const Step& step = next.back();
         const std::string where = encode(next);
-        limitStep(limits.stepSeconds);
-        const int64_t began = steadyNow();
         if (!c.take(step, limits.settleSeconds)) {
             emit("P\t" + where + "\t\"" + step.label + "\" no longer there");
-            return;
+            return std::nullopt;
         }
         shared->steps.fetch_add(1);
         waitWhileWaiting(WaitingSeconds);
-        trace("take", began, next);
         auto after = c.look();
         bool changed = after.signature != baseline.signature && after.signature != baseline.idleSignature;
         if (!changed) {
@@ -1287,9 +1283,23 @@ struct ApplicationWalk::Explorer {
         emit("R\t" + where + "\t" + (changed ? "1" : "0") + "\t" + after.screen + "\t" + scenes + "\t" +
              step.identity);
         for (const auto& text : c.loggedSince(logMark)) emit("L\t" + where + "\t" + text);
-        if (!changed || next.size() >= limits.maxDepth) return;
+        if (!changed) return std::nullopt;
+        return after;
+    }
+
+    // In the child that took `step` from the screen `path` led to: what the touch did; when it led to a new
+    // state, the child says so on `report` and waits on `go` to explore it.
+    void tryStep(const Path& path, const Step& step, const Baseline& baseline, size_t logMark, int report,
+                 int go) {
+        Path next = path;
+        next.push_back(step);
+        limitStep(limits.stepSeconds);
+        const int64_t began = steadyNow();
+        const auto after = takeAndRecord(next, baseline, logMark);
+        trace("take", began, next);
+        if (!after || next.size() >= limits.maxDepth) return;
         const auto steps = c.controls(limits);
-        const auto visits = claim(after, steps, next);
+        const auto visits = claim(*after, steps, next);
         if (!visits) return;
         std::set<std::string> seen;
         const auto fresh = static_cast<uint32_t>(
@@ -1298,7 +1308,7 @@ struct ApplicationWalk::Explorer {
         // buttons once a card is selected), and only as many times.
         if (*visits > 0 && (fresh == 0 || *visits > limits.variantsPerScreen)) return;
         // A scene no process has shown yet makes the state the most worth exploring.
-        const bool newScene = marksNewScene(after);
+        const bool newScene = marksNewScene(*after);
         trace("claimed", began, next);
         // Waits, working no more; or goes on at once when its screen is new and offers only a few controls.
         limitStep(0);
@@ -1316,7 +1326,7 @@ struct ApplicationWalk::Explorer {
         ::close(go);
         if (told.end == 0) return;
         holdsWorker = told.worker;
-        explore(next, after, told.end);
+        explore(next, *after, told.end);
     }
 
     // Whether a step goes to a screen of the application's own navigation: the side menu's rows, and the
@@ -1383,40 +1393,22 @@ struct ApplicationWalk::Explorer {
             const bool worker = takeSpareWorker();
             const pid_t child = forkChild(worker, [&] {
                 limitStep(limits.stepSeconds);
-                const std::string where = encode(next);
-                if (!c.take(step, limits.settleSeconds)) {
-                    emit("P\t" + where + "\t\"" + step.label + "\" no longer there");
-                    return;
-                }
-                shared->steps.fetch_add(1);
                 shared->touredSteps.fetch_add(1);
-                waitWhileWaiting(WaitingSeconds);
-                auto after = c.look();
-                bool changed =
-                    after.signature != baseline.signature && after.signature != baseline.idleSignature;
-                if (!changed) {
-                    const uint64_t picture = pictureHash();
-                    changed = picture != baseline.picture && picture != baseline.idlePicture;
-                }
-                std::string scenes;
-                for (const auto& scene : after.scenes) scenes += (scenes.empty() ? "" : "|") + scene;
-                emit("R\t" + where + "\t" + (changed ? "1" : "0") + "\t" + after.screen + "\t" + scenes +
-                     "\t" + step.identity);
-                for (const auto& text : c.loggedSince(logMark)) emit("L\t" + where + "\t" + text);
-                if (!changed || next.size() >= TourDepth) return;
+                const auto after = takeAndRecord(next, baseline, logMark);
+                if (!after || next.size() >= TourDepth) return;
                 const auto offered = c.controls(every);
                 const bool uncovers = std::any_of(offered.begin(), offered.end(), [](const Step& other) {
                     return navigates(other) && !Shared::has(shared->toured, mix(0, other.identity));
                 });
                 if (!navigates(step) && !uncovers) return;
                 bool isNew = false;
-                Shared::slot(shared->touredStates, Context::stateKey(after, offered), isNew);
+                Shared::slot(shared->touredStates, Context::stateKey(*after, offered), isNew);
                 if (!isNew) return;
                 // (The screens table, not its visits: the depth after the tour explores the screen anew.)
                 bool newScreen = false;
-                Shared::slot(shared->screens, mix(0, after.screen), newScreen);
+                Shared::slot(shared->screens, mix(0, after->screen), newScreen);
                 if (newScreen) {
-                    emit("N\t" + where + "\t" + after.screen);
+                    emit("N\t" + encode(next) + "\t" + after->screen);
                     Context::picture(pictures, next);
                 }
                 limitStep(0);
@@ -1540,21 +1532,7 @@ struct ApplicationWalk::Explorer {
         // What settling alone changes (a clock, a loader): a step that changes no more changed nothing. A
         // screen at rest (no layout asked for, nothing due on the clock) stands for itself, and so does every
         // screen going deep, where what matters is where a step leads and each state is tried once.
-        Baseline baseline;
-        baseline.signature = baseline.idleSignature = rested.signature;
-        baseline.picture = baseline.idlePicture = pictureHash();
-        std::optional<std::string> idle;
-        if (!limits.depthFirst && !restsFor(limits.settleSeconds + Frame * 2))
-            idle = inChild(
-                [&] {
-                    settle(limits.settleSeconds + Frame * 2);
-                    return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
-                },
-                limits.stepSeconds);
-        if (idle) {
-            std::istringstream in(*idle);
-            in >> baseline.idleSignature >> baseline.idlePicture;
-        }
+        const Baseline baseline = baselineOf(rested);
         trace("prepared", began, path);
 
         struct Child {
