@@ -8,6 +8,7 @@
 # COST_PER_TEST (how long a test of the program takes, against the others: 1 for milliseconds), NAVIGATION
 # ("writes": the tests of the suites that tests/app/DeepScenes.h names write the run's record of navigation,
 # which a test of ctest's clears before them; "reads": the program's tests run after those and read it).
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}" TIMEOUT 60
   OUTPUT_VARIABLE listing RESULT_VARIABLE result)
@@ -36,7 +37,10 @@ set(environment " [==[MURVEL_SOURCE_DIR=${SOURCE_DIR}]==] [==[MURVEL_KEYCHAIN=fi
 # The record of navigation lies where the application's test programs run (tests/app in the build).
 set(navigation_suites "")
 if(NAVIGATION)
-  string(APPEND environment " [==[MURVEL_NAVIGATION_RECORD=${WORKING_DIRECTORY}/navigation-record]==]")
+  # (ENVIRONMENT takes one value, its variables apart by ";".)
+  string(REPLACE "]==] [==[MURVEL_KEYCHAIN"
+    ";MURVEL_NAVIGATION_RECORD=${WORKING_DIRECTORY}/navigation-record]==] [==[MURVEL_KEYCHAIN"
+    environment "${environment}")
   if(NAVIGATION STREQUAL "writes")
     # The table's tests are "Suite.name" (a scene has no dot, a way has spaces).
     file(READ "${SOURCE_DIR}/tests/app/DeepScenes.h" table)

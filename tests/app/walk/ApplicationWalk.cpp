@@ -1382,8 +1382,12 @@ struct ApplicationWalk::Explorer {
         for (const auto& step : steps) {
             if (step.kind == Step::Scroll || step.kind == Step::Away) continue;
             // A control is the same wherever it shows; what has no identity (a fill, a keypad, a message
-            // box's answer) is the same on the same screen.
-            const std::string key = step.identity.empty() ? rested.screen + "|" + step.label : step.identity;
+            // box's answer) is the same on the same screen. The rows of the navigation are each their own,
+            // by their words, although they are alike (the side menu's rows are items of one kind).
+            const std::string words = step.label.substr(0, step.label.rfind(" @"));
+            const std::string key = step.identity.empty() ? rested.screen + "|" + step.label
+                                    : navigates(step)     ? step.identity + "|" + words
+                                                          : step.identity;
             bool added = false;
             Shared::slot(shared->toured, mix(0, key), added);
             if (!added) continue;
@@ -1398,7 +1402,10 @@ struct ApplicationWalk::Explorer {
                 if (!after || next.size() >= TourDepth) return;
                 const auto offered = c.controls(every);
                 const bool uncovers = std::any_of(offered.begin(), offered.end(), [](const Step& other) {
-                    return navigates(other) && !Shared::has(shared->toured, mix(0, other.identity));
+                    return navigates(other) &&
+                           !Shared::has(
+                               shared->toured,
+                               mix(0, other.identity + "|" + other.label.substr(0, other.label.rfind(" @"))));
                 });
                 if (!navigates(step) && !uncovers) return;
                 bool isNew = false;

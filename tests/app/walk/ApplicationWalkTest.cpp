@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,19 +119,42 @@ bool stepBeforeIs(const walk::Findings::Unchanged& touch, const std::string& par
 bool onTheListItself(const walk::Findings::Unchanged& touch) {
     std::string label = withoutPlace(touch.path.back().label);
     if (label.rfind("long press on ", 0) == 0) label = label.substr(14);
-    return label == touch.path.back().hitClass;
+    return label.substr(0, label.find(' ')) == touch.path.back().hitClass;
+}
+
+// The bottom-bar item touched is the view shown: the screen shows its view, or the path last chose it, or
+// chose none and it is the start view of the sample settings (the timeline).
+bool itemOfTheViewShown(const walk::Findings::Unchanged& touch) {
+    static const std::map<std::string, std::string> views = {{"feed", "FeedV2ViewController"},
+                                                             {"topics", "TopicsViewController"},
+                                                             {"places", "PlacesViewController"},
+                                                             {"timeline", "TimelineV2ViewController"}};
+    const std::string label = withoutPlace(touch.path.back().label);
+    std::string chosen = "timeline";
+    for (size_t i = 0; i + 1 < touch.path.size(); ++i)
+        for (const auto& [item, view] : views)
+            if (withoutPlace(touch.path[i].label) == "Button \"" + item + "\"") chosen = item;
+    for (const auto& [item, view] : views)
+        if (label == "Button \"" + item + "\"")
+            return touch.screen.find(view) != std::string::npos || chosen == item;
+    return false;
 }
 
 const std::vector<AllowedTouch> unchangedAllowed = {
     {"", "FeedCollectionView", BetweenItems, onTheListItself},
+    {"FeedV2ViewController", "FeedCollectionView",
+     "a touch on the feed's list that no card takes as its own lands on a card of a category that opens "
+     "nothing (a message, an event, a call) or between cards"},
+    {"FeedV2ViewController", "long press on FeedCollectionView",
+     "a long press on the feed's list that no card takes as its own lands between cards"},
     {"", "long press on FeedCollectionView", BetweenItems, onTheListItself},
     {"", "CollectionView", BetweenItems, onTheListItself},
     {"", "long press on CollectionView", BetweenItems, onTheListItself},
     {"", "TableView", BetweenItems, onTheListItself},
     {"", "long press on TableView", BetweenItems, onTheListItself},
-    {"FeedV2ViewController", "FeedRegularCell FeedCellTextView FeedContentAreaSMSView", OtherCategory},
-    {"FeedV2ViewController", "FeedRegularCell FeedCellTextView FeedContentAreaEventView", OtherCategory},
-    {"FeedV2ViewController", "FeedRegularCell FeedCellTextView FeedContentAreaCallView", OtherCategory},
+    {"FeedV2ViewController", "FeedContentAreaSMSView", OtherCategory},
+    {"FeedV2ViewController", "FeedContentAreaEventView", OtherCategory},
+    {"FeedV2ViewController", "FeedContentAreaCallView", OtherCategory},
     {"MailDentViewController", "WebView::DocumentView", PageAwayFromLinks},
     {"HtmlDentViewController", "WebView::DocumentView", PageAwayFromLinks},
     {"TimelineV2ViewController", "long press on TimelineView",
@@ -188,10 +212,10 @@ const std::vector<AllowedTouch> unchangedAllowed = {
     {"FeedV2ViewController", "Button \"sub-menu item 1\"",
      "the feed's first view mode is the one shown: choosing it again selects the layout already shown",
      [](const walk::Findings::Unchanged& touch) { return !pathHas(touch, "\"sub-menu item "); }},
-    {"TopicsViewController", "Button \"topics\"", SameBottomBarItem},
-    {"FeedV2ViewController", "Button \"feed\"", SameBottomBarItem},
-    {"PlacesViewController", "Button \"places\"", SameBottomBarItem},
-    {"TimelineV2ViewController", "Button \"timeline\"", SameBottomBarItem},
+    {"", "Button \"topics\"", SameBottomBarItem, itemOfTheViewShown},
+    {"", "Button \"feed\"", SameBottomBarItem, itemOfTheViewShown},
+    {"", "Button \"places\"", SameBottomBarItem, itemOfTheViewShown},
+    {"", "Button \"timeline\"", SameBottomBarItem, itemOfTheViewShown},
     {"PreferencesViewController", "Button \"Save\"", "saving with no pending change does nothing",
      [](const walk::Findings::Unchanged& touch) { return stepBeforeIs(touch, "\"Settings\""); }},
     {"PreferencesViewController", "PreferenceButton",
@@ -228,8 +252,11 @@ const AllowedTouch* allowedTouch(const walk::Findings::Unchanged& touch) {
     for (const auto& entry : unchangedAllowed) {
         if (*entry.screen && touch.screen.find(entry.screen) == std::string::npos) continue;
         const std::string control = entry.control;
-        const bool named = label == control || label.rfind(control + " \"", 0) == 0 ||
-                           (!what.empty() && (what == control || what.rfind(control + " ", 0) == 0));
+        // (A kind of item is named by one of its classes.)
+        const bool named =
+            label == control || label.rfind(control + " \"", 0) == 0 ||
+            (!what.empty() && (what == control || what.rfind(control + " ", 0) == 0 ||
+                               (" " + what + " ").find(" " + control + " ") != std::string::npos));
         if (named && (!entry.holds || entry.holds(touch))) return &entry;
     }
     return nullptr;
