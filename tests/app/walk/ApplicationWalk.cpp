@@ -1357,6 +1357,16 @@ struct ApplicationWalk::Explorer {
         return baseline;
     }
 
+    // Lets time finish what the step that `path` ends with began, within a step's limit; what is logged
+    // meanwhile goes to the record.
+    void settleAfterStep(const Path& path) {
+        const size_t settleMark = c.log.entries().size();
+        limitStep(limits.stepSeconds);
+        settle(limits.settleSeconds);
+        limitStep(0);
+        for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
+    }
+
     // The tour, before the walk goes deep: on the screen this process shows (which `path` led to), every
     // control that the tour has not tried on another screen is tried once, each in a child of its own, one
     // after the other; a child whose touch went through the application's navigation (or uncovered
@@ -1365,13 +1375,7 @@ struct ApplicationWalk::Explorer {
     // sub-menu reach is tried, whatever the time, and the same on every run. Its processor time is not the
     // walk's budget (which goes to the depth after it); each step keeps its own limit.
     void tour(const Path& path, bool atRest) {
-        if (!atRest) {
-            const size_t settleMark = c.log.entries().size();
-            limitStep(limits.stepSeconds);
-            settle(limits.settleSeconds);
-            limitStep(0);
-            for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
-        }
+        if (!atRest) settleAfterStep(path);
         const auto rested = c.look();
         const size_t logMark = c.log.entries().size();
         Limits every = limits;
@@ -1515,11 +1519,7 @@ struct ApplicationWalk::Explorer {
         // here rather than again in every child that tries a control of this screen.
         Context::Look rested = before;
         if (!atRest) {
-            const size_t settleMark = c.log.entries().size();
-            limitStep(limits.stepSeconds);
-            settle(limits.settleSeconds);
-            limitStep(0);
-            for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
+            settleAfterStep(path);
             rested = c.look();
         }
         const size_t logMark = c.log.entries().size();
