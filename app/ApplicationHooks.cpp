@@ -6,6 +6,7 @@
 #include "LoginController.h"
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
+#include "ReachabilityProbe.h"
 #include "RootContainerHooks.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/Session.h"
@@ -30,8 +31,12 @@
 #include "ViewControllers/viewers/ViewerSetup.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "ViewControllers/wheel/WheelSetup.h"
+#include "base/StartUpHook.h"
 #include "device/AlertPresenter.h"
 #include "device/URLOpener.h"
+#include "device/UserNotificationCenter.h"
+#include "device/VideoPlayer.h"
+#include "device/WebSignInPage.h"
 #include "model/WheelActionItemBase.h"
 #include "services/ProviderLogger.h"
 #include "shell/DemoController.h"
@@ -95,8 +100,7 @@ ProvidersManager::Screens attachScreens() {
     return screens;
 }
 
-}  // namespace
-
+// The hooks of the lower layers, once.
 void installApplicationHooks() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -163,6 +167,24 @@ void installApplicationHooks() {
         installSettingsScreens();
         installOnboardingScreens();
     });
+}
+
+}  // namespace
+
+void startUp(const StartUp& how) {
+    installApplicationHooks();
+    if (how.reachabilityProbe) installReachabilityProbe();
+    if (how.desktop) {
+        // Sign-in pages open in the desktop's browser; their redirects come back through `murvel --open-url`.
+        device::WebSignInPage::setSystemBrowserEnabled(true);
+        // The introduction video comes from the media host.
+        device::VideoPlayer::setNetworkLoadingEnabled(true);
+        // Calls, messages and mails from the action wheel go to the desktop's opener.
+        device::URLOpener::setDesktopOpenerEnabled(true);
+        // Local notifications show on the desktop while the window runs.
+        device::UserNotificationCenter::current().setDesktopDelivery(true);
+    }
+    base::StartUpHooks::reportUnset();
 }
 
 }  // namespace murvel

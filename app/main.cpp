@@ -21,15 +21,10 @@
 #include "AppDelegate.h"
 #include "ApplicationHooks.h"
 #include "HeadlessRun.h"
-#include "ReachabilityProbe.h"
 #include "Vello/BackendURL.h"
 #include "base/RunLoop.h"
 #include "base/Settings.h"
 #include "device/URLEntry.h"
-#include "device/URLOpener.h"
-#include "device/UserNotificationCenter.h"
-#include "device/VideoPlayer.h"
-#include "device/WebSignInPage.h"
 #include "gfx/Image.h"
 #include "net/HttpSession.h"
 #include "views/Application.h"
@@ -68,7 +63,6 @@ int usage(const char* message) {
 
 // The application: the delegate, the window and its run loop.
 int runApplication(const Options& options) {
-    murvel::installReachabilityProbe();
     views::ApplicationMainOptions run;
     // The "windowScale" setting overrides the display's own density.
     try {
@@ -90,12 +84,6 @@ int runApplication(const Options& options) {
         if (!written) std::fprintf(stderr, "murvel: could not write the first frame to %s\n", path.c_str());
         endProcess(written ? 0 : 1);
     }
-    // Sign-in pages open in the desktop's browser; their redirects come back through `murvel --open-url`.
-    device::WebSignInPage::setSystemBrowserEnabled(true);
-    // The introduction video comes from the media host.
-    device::VideoPlayer::setNetworkLoadingEnabled(true);
-    // Calls, messages and mails from the action wheel go to the desktop's opener.
-    device::URLOpener::setDesktopOpenerEnabled(true);
     auto urlEntry =
         device::URLEntry::listen(device::URLEntry::defaultSocketPath(),
                                  [](const std::string& url) { views::ApplicationOpenURLFromOutside(url); });
@@ -143,7 +131,8 @@ int main(int argc, char** argv) {
 
     using namespace murvel;
     base::RunLoop::main().attachToCurrentThread();
-    installApplicationHooks();
+    // The window's run with the desktop's programs; the first frame alone and the headless summary without.
+    startUp({.desktop = !options.headless && !options.firstFrame, .reachabilityProbe = !options.headless});
     auto& settings = base::Settings::shared();
     net::HttpSession::setExtraCAFile(options.caFile.value_or(settings.string("extraCAFile")));
     BackendURL::load(options.backend.value_or(settings.string("backendURLs")));
@@ -157,10 +146,6 @@ int main(int argc, char** argv) {
         }
     }
 #endif
-    if (!options.headless) {
-        // Local notifications show on the desktop while the window runs.
-        device::UserNotificationCenter::current().setDesktopDelivery(!options.firstFrame);
-        return runApplication(options);
-    }
+    if (!options.headless) return runApplication(options);
     return runHeadless();
 }

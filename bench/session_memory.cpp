@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
     base::UserDefaults::install(base::UserDefaults::inMemory());
     // A person past the onboarding: the root container keeps the session's credentials.
     base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");
-    murvel::installApplicationHooks();
+    murvel::startUp({});
     murvel::MainStoryboard::registerScenes();
     views::Screen::main().setScale(3);
     if (options.budgetMegabytes > 0)

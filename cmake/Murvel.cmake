@@ -36,10 +36,12 @@ endfunction()
 
 # One test program per test folder, every .cpp of it, registered with ctest a few test suites at a time.
 # murvel_tests(<name> <folder> [TIMEOUT <seconds, 120 by default>] [SUITES_PER_TEST <n, 12 by default>]
-#              [COST_PER_TEST <n, 1 by default>] DEPS <targets...>)
+#              [COST_PER_TEST <n, 1 by default>] [NAVIGATION writes|reads] DEPS <targets...>)
 # COST_PER_TEST weighs the program's tests against the others' so that ctest starts the long ones first.
+# NAVIGATION: the program's navigation tests write the run's record of the deep scenes they showed
+# (tests/app/DeepScenes.h), or its walk reads it after them (see cmake/TestSuites.cmake).
 function(murvel_tests name folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT;SUITES_PER_TEST;COST_PER_TEST" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SUITES_PER_TEST;COST_PER_TEST;NAVIGATION" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -73,7 +75,7 @@ function(murvel_tests name folder)
     COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${name}>" -D "OUTPUT=${listed}"
       -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}" -D "TIMEOUT=${ARG_TIMEOUT}"
       -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}" -D "SUITES_PER_TEST=${ARG_SUITES_PER_TEST}"
-      -D "COST_PER_TEST=${ARG_COST_PER_TEST}"
+      -D "COST_PER_TEST=${ARG_COST_PER_TEST}" -D "NAVIGATION=${ARG_NAVIGATION}"
       -P "${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake"
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")

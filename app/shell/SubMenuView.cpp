@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "gfx/TextLayout.h"
 
@@ -112,6 +113,10 @@ void SubMenuView::configureMenu(const std::vector<SubMenuItem>& items, double ma
             auto button = menus::itemButton(std::static_pointer_cast<SubMenuView>(shared_from_this()),
                                             static_cast<int>(i), &SubMenuView::onButtonDown,
                                             &SubMenuView::onButtonCancel, &SubMenuView::onButtonUp);
+            // Its words are drawn through the mask, not by the button: the button is named by them, an icon
+            // by its place.
+            button->setAccessibilityIdentifier(item.image ? "sub-menu item " + std::to_string(i + 1)
+                                                          : item.text);
             addSubview(button);
         }
     });

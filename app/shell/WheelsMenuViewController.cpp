@@ -442,7 +442,8 @@ void WheelsMenuViewController::enteredBackground() {
     auto& hooks = WheelsMenuHooks::installed();
     if (auto& reset = WheelsMenuHooks::required(hooks.resetPinTimer, "resetPinTimer")) reset();
     auto window = views::Application::shared().keyWindow();
-    if (!hooks.pinProtectionOn || !hooks.pinProtectionOn() || !window || privacyCover_) return;
+    const auto& pinProtectionOn = WheelsMenuHooks::required(hooks.pinProtectionOn, "pinProtectionOn");
+    if (!pinProtectionOn || !pinProtectionOn() || !window || privacyCover_) return;
     privacyCover_ = views::View::create(window->bounds());
     privacyCover_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
                                        views::Autoresizing::FlexibleHeight);

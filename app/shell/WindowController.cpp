@@ -10,6 +10,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
+#include "base/NavigationFaults.h"
 #include "base/UserDefaults.h"
 #include "device/AdvertisingIdentifierManager.h"
 #include "gfx/ImageEffects.h"
@@ -465,7 +466,10 @@ void WindowController::existingCredentials(const base::Notification& notificatio
     auto proceed = notification.userInfo["proceed"];
     if (!proceed.isString()) return;
     base::DispatchQueue::main()->async([operation = proceed.string()] {
-        if (auto& run = WindowControllerHooks::installed().runLoginOperation) run(operation);
+        if (auto& run = WindowControllerHooks::installed().runLoginOperation)
+            run(operation);
+        else
+            base::NavigationFaults::report("The window's start-up hook 'runLoginOperation' is not installed");
     });
 }
 

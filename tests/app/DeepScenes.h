@@ -2,11 +2,21 @@
 // several touches away from where a person starts (a first start's onboarding pages after the account is
 // made among them), the side menu's screens with what opens from them, each with the way a person takes to
 // it. The navigation tests (integration/) take each way by the application's own controls and check that
-// the scene shows. The walk counts a scene of this table as reached; the test named beside it must show it
-// (its fixture checks that), and the test must exist (DeepScenesTest).
+// the scene shows; each test that passes writes the scenes it showed to the run's record of navigation
+// (MURVEL_NAVIGATION_RECORD, a file that ctest clears before those tests and that the walk, run after them,
+// reads). The walk counts a scene of this table as reached only when the record of the same run has it from
+// the test named beside it. DeepScenesTest checks that each test named exists and that each scene of the
+// table is registered.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace murvel::test {
 
@@ -157,6 +167,37 @@ inline const DeepScene* deepScene(std::string_view scene) {
     for (const auto& entry : DeepScenes)
         if (entry.scene == scene) return &entry;
     return nullptr;
+}
+
+// The file of this run's record of navigation, when the run keeps one.
+inline std::optional<std::filesystem::path> navigationRecord() {
+    const char* path = std::getenv("MURVEL_NAVIGATION_RECORD");
+    if (!path || !*path) return std::nullopt;
+    return std::filesystem::path(path);
+}
+
+// Notes in the run's record that the navigation test `test` showed `scene` (one line, appended: the tests
+// of a run write side by side).
+inline void recordShown(std::string_view scene, std::string_view test) {
+    auto path = navigationRecord();
+    if (!path) return;
+    std::ofstream record(*path, std::ios::app);
+    record << (std::string(scene) + "\t" + std::string(test) + "\n") << std::flush;
+}
+
+// The scenes of the table that this run's record has from the test the table names for each.
+inline std::set<std::string> scenesShownByTheirTests() {
+    std::set<std::string> shown;
+    auto path = navigationRecord();
+    if (!path) return shown;
+    std::ifstream record(*path);
+    for (std::string line; std::getline(record, line);) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string scene = line.substr(0, tab);
+        if (auto entry = deepScene(scene); entry && entry->test == line.substr(tab + 1)) shown.insert(scene);
+    }
+    return shown;
 }
 
 }  // namespace murvel::test

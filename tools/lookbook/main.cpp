@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
 
     // The keychain keeps its items as files in each page's own folder, never in the desktop's keyring.
     ::setenv("MURVEL_KEYCHAIN", "files", 1);
-    murvel::installApplicationHooks();
+    murvel::startUp({});
     // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
     murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
     // Time stands still unless a page moves it; queued work runs on this thread.

@@ -1,7 +1,7 @@
 // The account screens in the application: the scenes of the storyboard "Account" (account screen, PIN
 // screens, deletion steps, password reset), the log-in host and account page of "OnboardingV3", the side
-// menu's way to the account screen, and the PIN lock's hooks in the root container. Part of
-// installApplicationHooks().
+// menu's way to the account screen, and the PIN lock's hooks in the root container. Installed by the
+// start-up (murvel::startUp).
 #pragma once
 
 namespace murvel {

@@ -3,6 +3,7 @@
 #include "Vello/AnswerDelivery.h"
 #include "ViewControllers/places/LocationEditViewController.h"
 #include "base/DispatchQueue.h"
+#include "base/StartUpHook.h"
 #include "device/PlaceSearch.h"
 #include "gfx/Font.h"
 #include "model/BackendCommands.h"
@@ -33,14 +34,16 @@ public:
     DentPtr dent;
 };
 
-std::function<void()>& hideTabBarHandler() {
-    static std::function<void()> handler;
+base::StartUpHook<void()>& hideTabBarHandler() {
+    static base::StartUpHook<void()> handler("The map panel: the tab bar's hider");
     return handler;
 }
-std::function<void()>& showTabBarHandler() {
-    static std::function<void()> handler;
+base::StartUpHook<void()>& showTabBarHandler() {
+    static base::StartUpHook<void()> handler("The map panel: the tab bar's shower");
     return handler;
 }
+// Listed with the start-up's hooks before any start-up runs.
+[[maybe_unused]] const bool mapPanelHooksListed = (hideTabBarHandler(), showTabBarHandler(), true);
 
 std::shared_ptr<views::Button> panelButton(const std::string& title, gfx::Color colour) {
     auto button = views::Button::create(views::ButtonType::System);
@@ -65,8 +68,8 @@ DentMapController::~DentMapController() {
 }
 
 void DentMapController::setTabBarHandlers(std::function<void()> hide, std::function<void()> show) {
-    hideTabBarHandler() = std::move(hide);
-    showTabBarHandler() = std::move(show);
+    hideTabBarHandler().install(std::move(hide));
+    showTabBarHandler().install(std::move(show));
 }
 
 std::shared_ptr<DentMapController> DentMapController::create(views::View& host) {
@@ -165,7 +168,7 @@ void DentMapController::showDent(const DentPtr& dent) {
     layoutEditStrip();
     auto container = container_;
     views::View::animate(0.3, [container] { container->setAlpha(1); });
-    if (hideTabBarHandler()) hideTabBarHandler()();
+    hideTabBarHandler()();
 }
 
 void DentMapController::hideMap() {
@@ -173,7 +176,7 @@ void DentMapController::hideMap() {
     if (container_->alpha() <= 0) return;
     auto container = container_;
     views::View::animate(0.3, [container] { container->setAlpha(0); });
-    if (showTabBarHandler()) showTabBarHandler()();
+    showTabBarHandler()();
 }
 
 void DentMapController::toggleEdit() {

@@ -10,6 +10,7 @@
 #include "Vello/VelloLogger.h"
 #include "ViewControllers/places/ClusterAnnotationView.h"
 #include "base/DispatchQueue.h"
+#include "base/StartUpHook.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -26,10 +27,13 @@ namespace murvel {
 
 namespace {
 
-std::function<void(WheelActionItemPtr, views::ViewController&)>& placesWheelPresenter() {
-    static std::function<void(WheelActionItemPtr, views::ViewController&)> presenter;
+base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& placesWheelPresenter() {
+    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
+        "Places: the action wheel's presenter");
     return presenter;
 }
+// Listed with the start-up's hooks before any start-up runs.
+[[maybe_unused]] const bool placesHooksListed = (placesWheelPresenter(), true);
 
 // Whether the map's region has changed before, in this process.
 bool gRegionChangedBefore = false;
@@ -50,9 +54,9 @@ std::shared_ptr<PlacesViewController> PlacesViewController::create() {
     return std::make_shared<PlacesViewController>();
 }
 
-void PlacesViewController::setWheelPresenter(
+std::function<void(WheelActionItemPtr, views::ViewController&)> PlacesViewController::setWheelPresenter(
     std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter) {
-    placesWheelPresenter() = std::move(presenter);
+    return placesWheelPresenter().replace(std::move(presenter));
 }
 
 void PlacesViewController::resetFirstRegionChange() {
@@ -432,7 +436,7 @@ void PlacesViewController::longPressedCluster(views::GestureRecognizer& recogniz
 
 void PlacesViewController::performActionOnCluster(const PlacesClusterPtr& cluster) {
     MurvelMixpanel::trackFilter("cluster", true, "places", cluster->dentFilter());
-    if (placesWheelPresenter()) placesWheelPresenter()(cluster, *this);
+    placesWheelPresenter()(cluster, *this);
 }
 
 std::shared_ptr<PlacesRegion> PlacesViewController::visibleRegion() {
@@ -455,7 +459,7 @@ void PlacesViewController::rangeFilterButtonLongPressed() {
     auto region = visibleRegion();
     if (!region) return;
     MurvelMixpanel::trackFilter("rangebutton", true, "places", region->dentFilter());
-    if (placesWheelPresenter()) placesWheelPresenter()(region, *this);
+    placesWheelPresenter()(region, *this);
 }
 
 }  // namespace murvel

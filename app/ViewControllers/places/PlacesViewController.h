@@ -85,8 +85,9 @@ public:
     void setWaiting(bool waiting);
     void updateActivityIndicatorPosition();
 
-    // Opens the action wheel on an item with this screen as presenter (installed at start).
-    static void setWheelPresenter(
+    // Opens the action wheel on an item with this screen as presenter (installed at start); answers the one
+    // it replaces.
+    static std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> setWheelPresenter(
         std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
 
     const std::shared_ptr<views::MapView>& placesView() const { return placesView_; }

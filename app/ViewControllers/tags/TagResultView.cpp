@@ -1,5 +1,6 @@
 #include "ViewControllers/tags/TagResultView.h"
 
+#include "base/StartUpHook.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -16,15 +17,18 @@ namespace murvel {
 
 namespace {
 
-TagResultView::WheelPresenter& stripWheelPresenter() {
-    static TagResultView::WheelPresenter presenter;
+base::StartUpHook<void(WheelActionItemPtr)>& stripWheelPresenter() {
+    static base::StartUpHook<void(WheelActionItemPtr)> presenter(
+        "The tag strip: the action wheel's presenter");
     return presenter;
 }
+// Listed with the start-up's hooks before any start-up runs.
+[[maybe_unused]] const bool tagStripHooksListed = (stripWheelPresenter(), true);
 
 }  // namespace
 
 void TagResultView::setWheelPresenter(WheelPresenter presenter) {
-    stripWheelPresenter() = std::move(presenter);
+    stripWheelPresenter().install(std::move(presenter));
 }
 
 TagResultView::TagResultView(const gfx::Rect& frame)
@@ -136,7 +140,7 @@ void TagResultView::tagButtonLongPressed(TagImageButton& button) {
     auto item = TagCellData::TagCellDataWithData(*entry);
     if (item->identifier().isNull() || !item->fullName()) return;
     MurvelMixpanel::trackFilter("taglist", true, "feed", item->dentFilter());
-    if (stripWheelPresenter()) stripWheelPresenter()(item);
+    stripWheelPresenter()(item);
 }
 
 std::vector<std::shared_ptr<TagImageButton>> TagResultView::tagButtons() const {

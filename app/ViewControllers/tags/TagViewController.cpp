@@ -12,6 +12,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/StartUpHook.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -32,10 +33,13 @@ namespace murvel {
 
 namespace {
 
-TagViewController::WheelPresenter& wheelPresenter() {
-    static TagViewController::WheelPresenter presenter;
+base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& wheelPresenter() {
+    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
+        "Tags: the action wheel's presenter");
     return presenter;
 }
+// Listed with the start-up's hooks before any start-up runs.
+[[maybe_unused]] const bool tagViewHooksListed = (wheelPresenter(), true);
 
 const gfx::Color& primaryColor() {
     static const gfx::Color color = *HTMLColor::colorWithHTMLColor("347591");
@@ -78,7 +82,7 @@ constexpr double kLetterSide = 90;
 }  // namespace
 
 void TagViewController::setWheelPresenter(WheelPresenter presenter) {
-    wheelPresenter() = std::move(presenter);
+    wheelPresenter().install(std::move(presenter));
 }
 
 TagViewController::TagViewController()
@@ -429,7 +433,7 @@ void TagViewController::handleLongPress(views::GestureRecognizer& recognizer) {
     MurvelMixpanel::trackFilter("taglist", true, "tags", item->dentFilter());
     auto popup = popupController.lock();
     views::ViewController& presenter = popup ? *popup : static_cast<views::ViewController&>(*this);
-    if (wheelPresenter()) wheelPresenter()(item, presenter);
+    wheelPresenter()(item, presenter);
 }
 
 void TagViewController::checkForWhoIsThis() {

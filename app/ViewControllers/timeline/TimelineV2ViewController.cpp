@@ -14,6 +14,7 @@
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/StartUpHook.h"
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
@@ -33,10 +34,13 @@ namespace murvel {
 
 namespace {
 
-std::function<void(WheelActionItemPtr, views::ViewController&)>& timelineWheelPresenter() {
-    static std::function<void(WheelActionItemPtr, views::ViewController&)> presenter;
+base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& timelineWheelPresenter() {
+    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
+        "Timeline: the action wheel's presenter");
     return presenter;
 }
+// Listed with the start-up's hooks before any start-up runs.
+[[maybe_unused]] const bool timelineHooksListed = (timelineWheelPresenter(), true);
 
 // Disc photos by image digest, for the whole process (main thread only); the least recently shown go first.
 // Each is decoded just large enough to fill the largest disc (a million records) at the screen's scale.
@@ -74,7 +78,7 @@ std::shared_ptr<TimelineV2ViewController> TimelineV2ViewController::create() {
 
 void TimelineV2ViewController::setWheelPresenter(
     std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter) {
-    timelineWheelPresenter() = std::move(presenter);
+    timelineWheelPresenter().install(std::move(presenter));
 }
 
 void TimelineV2ViewController::clearPhotoCache() {
@@ -483,7 +487,7 @@ void TimelineV2ViewController::dataItemLongPressed(TimelineView&, const Timeline
     ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Timeline");
     if (!item) return;
     MurvelMixpanel::trackFilter("cluster", true, "timeline", item->dentFilter());
-    if (timelineWheelPresenter()) timelineWheelPresenter()(item, *this);
+    timelineWheelPresenter()(item, *this);
 }
 
 void TimelineV2ViewController::changedZoomFactor(TimelineView&, double) {
@@ -538,7 +542,7 @@ void TimelineV2ViewController::rangeFilterButtonLongPressed() {
 void TimelineV2ViewController::performActionOnTimespan() {
     auto span = visibleTimespan();
     MurvelMixpanel::trackFilter("rangebutton", true, "timeline", span->dentFilter());
-    if (timelineWheelPresenter()) timelineWheelPresenter()(span, *this);
+    timelineWheelPresenter()(span, *this);
 }
 
 }  // namespace murvel

@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/StartUpHook.h"
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
@@ -31,15 +32,19 @@ namespace murvel {
 
 namespace {
 
-std::function<void(WheelActionItemPtr, views::ViewController&)>& topicsWheelPresenter() {
-    static std::function<void(WheelActionItemPtr, views::ViewController&)> presenter;
+base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& topicsWheelPresenter() {
+    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
+        "Topics: the action wheel's presenter");
     return presenter;
 }
 
-std::function<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)>& topicsSharer() {
-    static std::function<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)> sharer;
+base::StartUpHook<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)>& topicsSharer() {
+    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)> sharer(
+        "Topics: the sharer of a topic");
     return sharer;
 }
+// Listed with the start-up's hooks before any start-up runs.
+[[maybe_unused]] const bool topicsHooksListed = (topicsWheelPresenter(), topicsSharer(), true);
 
 // The loader of hasUnseenTopics: at most one.
 std::shared_ptr<TopicsDataLoader>& unseenTopicsLoader() {
@@ -86,12 +91,12 @@ std::shared_ptr<TopicsViewController> TopicsViewController::create() {
 
 void TopicsViewController::setWheelPresenter(
     std::function<void(WheelActionItemPtr, views::ViewController&)> presenter) {
-    topicsWheelPresenter() = std::move(presenter);
+    topicsWheelPresenter().install(std::move(presenter));
 }
 
 void TopicsViewController::setSharer(
     std::function<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)> sharer) {
-    topicsSharer() = std::move(sharer);
+    topicsSharer().install(std::move(sharer));
 }
 
 void TopicsViewController::hasUnseenTopics(std::function<void(bool)> block) {
@@ -481,7 +486,7 @@ void TopicsViewController::longPressedTopicsDiscItem(const TopicsDiscItemPtr& it
 void TopicsViewController::performActionOnTopic(const TopicsDiscItemPtr& item) {
     if (!item) return;
     MurvelMixpanel::trackFilter("topic", true, "topics", item->dentFilter());
-    if (auto& presenter = topicsWheelPresenter()) presenter(item, *this);
+    topicsWheelPresenter()(item, *this);
 }
 
 // ---- compass ----
@@ -548,8 +553,8 @@ void TopicsViewController::multiSelectShareButtonPressed() {
         if (auto me = weak.lock())
             if (auto host = me->primaryHost()) host->multiSelectDone();
     };
-    if (auto& sharer = topicsSharer())
-        sharer(selected.front(), *this, done);
+    if (topicsSharer().ready())
+        topicsSharer()(selected.front(), *this, done);
     else
         done();
 }

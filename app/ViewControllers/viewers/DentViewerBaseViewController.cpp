@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/StartUpHook.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "views/Button.h"
@@ -11,8 +12,8 @@ namespace murvel {
 namespace {
 
 std::mutex hookLock;
-std::function<void(bool)>& statusBarHook() {
-    static std::function<void(bool)> hook;
+base::StartUpHook<void(bool)>& statusBarHook() {
+    static base::StartUpHook<void(bool)> hook("The viewers: the status bar's switch");
     return hook;
 }
 std::function<void(bool)>& rotationHook() {
@@ -20,11 +21,15 @@ std::function<void(bool)>& rotationHook() {
     return hook;
 }
 
+// Listed with the start-up's hooks before any start-up runs.
+[[maybe_unused]] const bool viewerHooksListed = (statusBarHook(), true);
+
 }  // namespace
 
-void DentViewerBaseViewController::setStatusBarVisibleHook(std::function<void(bool)> hook) {
+std::function<void(bool)> DentViewerBaseViewController::setStatusBarVisibleHook(
+    std::function<void(bool)> hook) {
     std::lock_guard guard(hookLock);
-    statusBarHook() = std::move(hook);
+    return statusBarHook().replace(std::move(hook));
 }
 
 void DentViewerBaseViewController::setAllowDeviceRotationHook(std::function<void(bool)> hook) {
@@ -36,7 +41,7 @@ void DentViewerBaseViewController::setStatusBarVisible(bool visible) {
     std::function<void(bool)> hook;
     {
         std::lock_guard guard(hookLock);
-        hook = statusBarHook();
+        if (statusBarHook().ready()) hook = statusBarHook().function();
     }
     if (hook) hook(visible);
 }

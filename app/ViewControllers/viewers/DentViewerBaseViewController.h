@@ -20,7 +20,8 @@ public:
     DentPtr dent;
 
     // The shell's status bar (shown when true) and rotation lock (rotation allowed when true).
-    static void setStatusBarVisibleHook(std::function<void(bool visible)> hook);
+    // (The status bar's is installed at start; setting it answers the one it replaces.)
+    static std::function<void(bool visible)> setStatusBarVisibleHook(std::function<void(bool visible)> hook);
     static void setAllowDeviceRotationHook(std::function<void(bool allow)> hook);
     static void setStatusBarVisible(bool visible);
     static void allowDeviceRotation(bool allow);

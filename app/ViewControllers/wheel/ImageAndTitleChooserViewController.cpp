@@ -289,6 +289,7 @@ void ImageAndTitleChooserViewController::showPicture(long index, std::shared_ptr
     auto select = views::Button::create();
     select->setFrame(imageView->frame());
     select->setTag(static_cast<int>(index));
+    select->setAccessibilityIdentifier("picture");
     std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
     select->addTarget(
         [weak, index](views::Control&) {

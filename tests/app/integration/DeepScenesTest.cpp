@@ -1,11 +1,15 @@
 // The table of deep scenes and the navigation tests that reach them belong together: each scene of the table
-// names a test of this program that takes its way (the fixture checks that the test shows the scene).
+// names a test of this program that takes its way (the fixture checks that the test shows the scene), and is
+// a scene the application registers.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "AppDelegate.h"
 #include "app/DeepScenes.h"
+#include "shell/WheelsMenuViewController.h"
+#include "views/Storyboard.h"
 
 namespace murvel::test {
 namespace {
@@ -24,6 +28,19 @@ TEST(DeepScenesTest, EachSceneIsNamedOnceAndItsNavigationTestExists) {
         EXPECT_TRUE(tests.count(std::string(entry.test)))
             << entry.scene << ": no test " << entry.test << " in this program";
         EXPECT_FALSE(entry.way.empty()) << entry.scene;
+    }
+}
+
+TEST(DeepScenesTest, EachSceneIsRegistered) {
+    // The scenes of the main storyboard and the root container's register as the program starts them.
+    AppDelegate delegate;
+    WheelsMenuViewController::registerScenes();
+    for (const auto& entry : DeepScenes) {
+        const std::string scene(entry.scene);
+        const auto slash = scene.find('/');
+        ASSERT_NE(slash, std::string::npos) << scene;
+        EXPECT_TRUE(views::Storyboard::hasScene(scene.substr(0, slash), scene.substr(slash + 1)))
+            << "the table of deep scenes names " << scene << ", which no storyboard registers";
     }
 }
 

@@ -31,6 +31,7 @@
 #include "LoginController.h"
 #include "Vello/BackendURL.h"
 #include "app/DeepScenes.h"
+#include "app/FrontScreen.h"
 #include "base/ManualClock.h"
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
@@ -298,7 +299,7 @@ public:
             for (const auto& [controller, name] : made) {
                 auto shown = controller.lock();
                 if (name == scene && shown && shown.get() == address && shown->isViewLoaded() &&
-                    shown->isVisible() && onScreen(*shown->view()))
+                    shown->isVisible() && onScreen(*shown->view()) && !hiddenByPresented(*shown))
                     return true;
             }
         return false;
@@ -364,6 +365,8 @@ private:
         return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
     }
     // A test the table names for a scene checks that scene (unless it failed before it got there).
+    // The scenes of the table of deep scenes that this test showed go to the run's record of navigation,
+    // once the test has passed.
     void checkDeepScenesShown() {
         if (HasFailure()) return;
         const auto test = currentTest();
@@ -373,6 +376,9 @@ private:
                     << "the table of deep scenes names this test for " << entry.scene
                     << ", which it never checks";
             }
+        if (HasFailure()) return;
+        for (const auto& scene : expected_)
+            if (auto entry = deepScene(scene); entry && entry->test == test) recordShown(scene, test);
     }
     static gfx::Point middleOf(const views::View& view, views::Window& window) {
         return view.convertPointTo(view.bounds().center(), &window);

@@ -334,7 +334,7 @@ TEST_F(PlacesViewTest, AnswersToReplacedRequestsAreIgnoredAndFiltersTravel) {
 
 TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
     std::vector<WheelActionItemPtr> wheel;
-    PlacesViewController::setWheelPresenter(
+    auto started = PlacesViewController::setWheelPresenter(
         [&](WheelActionItemPtr item, views::ViewController&) { wheel.push_back(item); });
     auto clusters = clustersOnMap();
     ASSERT_EQ(clusters.size(), 2u);
@@ -351,7 +351,7 @@ TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
     settle();
     ASSERT_EQ(wheel.size(), 1u);
     EXPECT_EQ(wheel[0], clusters.back());
-    PlacesViewController::setWheelPresenter(nullptr);
+    PlacesViewController::setWheelPresenter(started);
 
     // A long press on open sea does nothing.
     auto far = driver.touchDown({20, 700});

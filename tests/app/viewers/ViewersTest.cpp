@@ -51,13 +51,13 @@ class ViewersTest : public test::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        DentViewerBaseViewController::setStatusBarVisibleHook(
+        startedStatusBar = DentViewerBaseViewController::setStatusBarVisibleHook(
             [this](bool visible) { statusBar.push_back(visible); });
         DentViewerBaseViewController::setAllowDeviceRotationHook(
             [this](bool allow) { rotation.push_back(allow); });
     }
     void TearDown() override {
-        DentViewerBaseViewController::setStatusBarVisibleHook(nullptr);
+        DentViewerBaseViewController::setStatusBarVisibleHook(startedStatusBar);
         DentViewerBaseViewController::setAllowDeviceRotationHook(nullptr);
         UiTest::TearDown();
     }
@@ -70,6 +70,7 @@ protected:
         return controller;
     }
     std::vector<bool> statusBar;
+    std::function<void(bool)> startedStatusBar;  // the start-up's, put back after each test
     std::vector<bool> rotation;
 };
 

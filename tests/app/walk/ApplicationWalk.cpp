@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <typeinfo>
 
@@ -30,6 +31,7 @@
 #include "AppDelegate.h"
 #include "InProcessTransport.h"
 #include "Vello/BackendURL.h"
+#include "app/FrontScreen.h"
 #include "base/AppPaths.h"
 #include "base/Log.h"
 #include "base/ManualClock.h"
@@ -73,6 +75,9 @@ namespace walk {
 namespace {
 
 constexpr double Frame = 1.0 / 60;
+// The tour follows the application's navigation this many steps from the start at most (a first-use hint put
+// away, the menu button, a side-menu row, a control of that screen).
+constexpr size_t TourDepth = 4;
 // A long press holds the finger this long; "away" keeps the application in the background past the PIN
 // lock's due time.
 constexpr double LongPressSeconds = 0.8;
@@ -156,7 +161,7 @@ struct Person {
 Person person;
 
 // The first text a person reads on a view: a button's title, a label's or a field's text (the person's
-// password as dots), depth first.
+// password as dots; an empty field's placeholder), depth first.
 std::string textOf(const views::View& view, int depth = 0) {
     if (!shown(view) || depth > 6) return {};
     if (auto button = dynamic_cast<const views::Button*>(&view))
@@ -166,9 +171,11 @@ std::string textOf(const views::View& view, int depth = 0) {
         if (label->attributedText() && !label->attributedText()->string().empty())
             return label->attributedText()->string();
     }
-    if (auto field = dynamic_cast<const views::TextField*>(&view))
+    if (auto field = dynamic_cast<const views::TextField*>(&view)) {
         if (!field->text().empty())
             return field->text() == person.password ? "\u2022\u2022\u2022" : field->text();
+        if (!field->placeholder().empty()) return field->placeholder();  // an empty field by what it asks
+    }
     for (const auto& child : view.subviews())
         if (auto text = textOf(*child, depth + 1); !text.empty()) return text;
     return {};
@@ -450,7 +457,9 @@ struct ApplicationWalk::Context {
         auto view = controller->view();
         if (controller->isVisible() && shownInWindow(*view) && onScreen(*view)) {
             classes.insert(className(*controller));
-            auto found = made.find(controller.get());
+            // A scene is reached while it is in front, or under a see-through screen.
+            auto found =
+                murvel::test::hiddenByPresented(*controller) ? made.end() : made.find(controller.get());
             if (found != made.end() && found->second.controller.lock() == controller)
                 scenes.insert(found->second.scenes.begin(), found->second.scenes.end());
         }
@@ -932,10 +941,15 @@ struct Shared {
     std::atomic<uint64_t> states[Slots];
     std::atomic<uint64_t> screens[Slots];
     std::atomic<uint32_t> screenVisits[Slots];
-    std::atomic<uint64_t> tried[Slots];   // the identities of the steps taken
-    std::atomic<uint64_t> scenes[Slots];  // the scenes shown
+    std::atomic<uint64_t> tried[Slots];         // the identities of the steps taken
+    std::atomic<uint64_t> scenes[Slots];        // the scenes shown
+    std::atomic<uint64_t> toured[Slots];        // the controls the tour has tried (see Explorer::tour)
+    std::atomic<uint64_t> touredStates[Slots];  // the states the tour has tried the controls of
     std::atomic<int> spareWorkers;
     std::atomic<uint64_t> steps;
+    std::atomic<uint64_t> touredSteps;
+    std::atomic<int64_t> touredNanoseconds;  // the tour's processor time
+    std::atomic<int64_t> touredWall;         // and its time on the clock
     // The walk's time is the processor time its processes have spent (nanoseconds, each process adds its
     // own as it goes): on a busy machine the walk takes longer but goes as far. No step is begun after
     // `deadline` of it, nor after `wallDeadline` on the steady clock.
@@ -1245,22 +1259,18 @@ struct ApplicationWalk::Explorer {
         return n;
     }
 
-    // In the child that took `step` from the screen `path` led to: what the touch did; when it led to a new
-    // state, the child says so on `report` and waits on `go` to explore it.
-    void tryStep(const Path& path, const Step& step, const Baseline& baseline, size_t logMark, int report,
-                 int go) {
-        Path next = path;
-        next.push_back(step);
+    // Takes the last step of `next` on the screen `baseline` describes and records what it did (whether it
+    // changed the screen, the screen and scenes it led to, what was logged since `logMark`): the screen it
+    // led to when it changed something, else nothing.
+    std::optional<Context::Look> takeAndRecord(const Path& next, const Baseline& baseline, size_t logMark) {
+        const Step& step = next.back();
         const std::string where = encode(next);
-        limitStep(limits.stepSeconds);
-        const int64_t began = steadyNow();
         if (!c.take(step, limits.settleSeconds)) {
             emit("P\t" + where + "\t\"" + step.label + "\" no longer there");
-            return;
+            return std::nullopt;
         }
         shared->steps.fetch_add(1);
         waitWhileWaiting(WaitingSeconds);
-        trace("take", began, next);
         auto after = c.look();
         bool changed = after.signature != baseline.signature && after.signature != baseline.idleSignature;
         if (!changed) {
@@ -1273,9 +1283,23 @@ struct ApplicationWalk::Explorer {
         emit("R\t" + where + "\t" + (changed ? "1" : "0") + "\t" + after.screen + "\t" + scenes + "\t" +
              step.identity);
         for (const auto& text : c.loggedSince(logMark)) emit("L\t" + where + "\t" + text);
-        if (!changed || next.size() >= limits.maxDepth) return;
+        if (!changed) return std::nullopt;
+        return after;
+    }
+
+    // In the child that took `step` from the screen `path` led to: what the touch did; when it led to a new
+    // state, the child says so on `report` and waits on `go` to explore it.
+    void tryStep(const Path& path, const Step& step, const Baseline& baseline, size_t logMark, int report,
+                 int go) {
+        Path next = path;
+        next.push_back(step);
+        limitStep(limits.stepSeconds);
+        const int64_t began = steadyNow();
+        const auto after = takeAndRecord(next, baseline, logMark);
+        trace("take", began, next);
+        if (!after || next.size() >= limits.maxDepth) return;
         const auto steps = c.controls(limits);
-        const auto visits = claim(after, steps, next);
+        const auto visits = claim(*after, steps, next);
         if (!visits) return;
         std::set<std::string> seen;
         const auto fresh = static_cast<uint32_t>(
@@ -1284,7 +1308,7 @@ struct ApplicationWalk::Explorer {
         // buttons once a card is selected), and only as many times.
         if (*visits > 0 && (fresh == 0 || *visits > limits.variantsPerScreen)) return;
         // A scene no process has shown yet makes the state the most worth exploring.
-        const bool newScene = marksNewScene(after);
+        const bool newScene = marksNewScene(*after);
         trace("claimed", began, next);
         // Waits, working no more; or goes on at once when its screen is new and offers only a few controls.
         limitStep(0);
@@ -1302,7 +1326,132 @@ struct ApplicationWalk::Explorer {
         ::close(go);
         if (told.end == 0) return;
         holdsWorker = told.worker;
-        explore(next, after, told.end);
+        explore(next, *after, told.end);
+    }
+
+    // Whether a step goes to a screen of the application's own navigation: the side menu's rows, and the
+    // root container's bars (the menu button, the bottom bar, the sub-menu).
+    static bool navigates(const Step& step) {
+        return step.identity.rfind("MenuViewController: ", 0) == 0 ||
+               step.identity.rfind("WheelsMenuViewController: ", 0) == 0;
+    }
+
+    // The baseline of the screen this process shows (`rested`, at rest after a step's settling): what a step
+    // must change, and what time alone makes of the screen.
+    Baseline baselineOf(const Context::Look& rested) {
+        Baseline baseline;
+        baseline.signature = baseline.idleSignature = rested.signature;
+        baseline.picture = baseline.idlePicture = pictureHash();
+        std::optional<std::string> idle;
+        if (!limits.depthFirst && !restsFor(limits.settleSeconds + Frame * 2))
+            idle = inChild(
+                [&] {
+                    settle(limits.settleSeconds + Frame * 2);
+                    return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
+                },
+                limits.stepSeconds);
+        if (idle) {
+            std::istringstream in(*idle);
+            in >> baseline.idleSignature >> baseline.idlePicture;
+        }
+        return baseline;
+    }
+
+    // Lets time finish what the step that `path` ends with began, within a step's limit; what is logged
+    // meanwhile goes to the record.
+    void settleAfterStep(const Path& path) {
+        const size_t settleMark = c.log.entries().size();
+        limitStep(limits.stepSeconds);
+        settle(limits.settleSeconds);
+        limitStep(0);
+        for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
+    }
+
+    // The tour, before the walk goes deep: on the screen this process shows (which `path` led to), every
+    // control that the tour has not tried on another screen is tried once, each in a child of its own, one
+    // after the other; a child whose touch went through the application's navigation (or uncovered
+    // navigation not toured yet, as closing a first-use hint does) to a state the tour has not seen tours
+    // that state in turn. So every control of every screen that the side menu, the bottom bar and the
+    // sub-menu reach is tried, whatever the time, and the same on every run. Its processor time is not the
+    // walk's budget (which goes to the depth after it); each step keeps its own limit.
+    void tour(const Path& path, bool atRest) {
+        if (!atRest) settleAfterStep(path);
+        const auto rested = c.look();
+        const size_t logMark = c.log.entries().size();
+        Limits every = limits;
+        every.maxControlsPerScreen = std::numeric_limits<size_t>::max();
+        const std::vector<Step> steps = c.controls(every);
+        const Baseline baseline = baselineOf(rested);
+        std::vector<std::pair<pid_t, Path>> besides;
+        for (const auto& step : steps) {
+            if (step.kind == Step::Scroll || step.kind == Step::Away) continue;
+            // A control is the same wherever it shows; what has no identity (a fill, a keypad, a message
+            // box's answer) is the same on the same screen. The rows of the navigation are each their own,
+            // by their words, although they are alike (the side menu's rows are items of one kind).
+            const std::string words = step.label.substr(0, step.label.rfind(" @"));
+            const std::string key = step.identity.empty() ? rested.screen + "|" + step.label
+                                    : navigates(step)     ? step.identity + "|" + words
+                                                          : step.identity;
+            bool added = false;
+            Shared::slot(shared->toured, mix(0, key), added);
+            if (!added) continue;
+            Path next = path;
+            next.push_back(step);
+            // Beside this process when a worker is spare, else while it waits.
+            const bool worker = takeSpareWorker();
+            const pid_t child = forkChild(worker, [&] {
+                limitStep(limits.stepSeconds);
+                shared->touredSteps.fetch_add(1);
+                const auto after = takeAndRecord(next, baseline, logMark);
+                if (!after || next.size() >= TourDepth) return;
+                const auto offered = c.controls(every);
+                const bool uncovers = std::any_of(offered.begin(), offered.end(), [](const Step& other) {
+                    return navigates(other) &&
+                           !Shared::has(
+                               shared->toured,
+                               mix(0, other.identity + "|" + other.label.substr(0, other.label.rfind(" @"))));
+                });
+                if (!navigates(step) && !uncovers) return;
+                bool isNew = false;
+                Shared::slot(shared->touredStates, Context::stateKey(*after, offered), isNew);
+                if (!isNew) return;
+                // (The screens table, not its visits: the depth after the tour explores the screen anew.)
+                bool newScreen = false;
+                Shared::slot(shared->screens, mix(0, after->screen), newScreen);
+                if (newScreen) {
+                    emit("N\t" + encode(next) + "\t" + after->screen);
+                    Context::picture(pictures, next);
+                }
+                limitStep(0);
+                tour(next, false);
+            });
+            if (child < 0) {
+                if (worker) shared->spareWorkers.fetch_add(1);
+                emit("X\t" + encode(next) + "\tno fork");
+                continue;
+            }
+            if (worker)
+                besides.emplace_back(child, next);
+            else
+                waitForTour(child, next);
+        }
+        for (const auto& [child, next] : besides) waitForTour(child, next);
+    }
+
+    // Waits for a child of the tour to end; one that did not end normally is a finding.
+    void waitForTour(pid_t child, const Path& next) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (auto how = howEnded(status, limits.stepSeconds); !how.empty())
+            emit("X\t" + encode(next) + "\t" + how);
+    }
+
+    // Takes one of the spare workers, when one is.
+    static bool takeSpareWorker() {
+        for (int spare = shared->spareWorkers.load(); spare > 0;)
+            if (shared->spareWorkers.compare_exchange_weak(spare, spare - 1)) return true;
+        return false;
     }
 
     // Claims the state `look` shows with the controls `steps` for this process, which `path` led to: the
@@ -1335,7 +1484,10 @@ struct ApplicationWalk::Explorer {
 
     // Starts the application in the state `begin` names (empty: signed in, onboarding done; else a first
     // start) and explores it until the walk's deadline.
-    void startAndExplore(const Path& begin) {
+    // `toured` (the start signed in): the tour first (see tour), then the depth with the walk's whole budget,
+    // and `afterTour` run when the tour has ended (the first start's walk is let go).
+    void startAndExplore(const Path& begin, bool toured = false,
+                         const std::function<void()>& afterTour = {}) {
         c.launch(!begin.empty());
         const std::string where = encode(begin);
         for (const auto& text : c.loggedSince(0)) emit("L\t" + where + "\t" + text);
@@ -1343,6 +1495,17 @@ struct ApplicationWalk::Explorer {
         std::string scenes;
         for (const auto& scene : start.scenes) scenes += (scenes.empty() ? "" : "|") + scene;
         emit("R\t" + where + "\t1\t" + start.screen + "\t" + scenes);
+        if (toured) {
+            bool added = false;
+            Shared::slot(shared->touredStates, Context::stateKey(start, c.controls(limits)), added);
+            const int64_t began = walkNow();
+            tour(begin, true);
+            const int64_t spent = walkNow();
+            shared->touredNanoseconds = spent - began;
+            shared->deadline = spent + static_cast<int64_t>(limits.processorSeconds * 1e9);
+            shared->wallDeadline = steadyNow() + static_cast<int64_t>(limits.maxSeconds * 1e9);
+            if (afterTour) afterTour();
+        }
         if (!claim(start, c.controls(limits), begin)) return;
         marksNewScene(start);
         explore(begin, start, shared->deadline.load(), true);
@@ -1356,11 +1519,7 @@ struct ApplicationWalk::Explorer {
         // here rather than again in every child that tries a control of this screen.
         Context::Look rested = before;
         if (!atRest) {
-            const size_t settleMark = c.log.entries().size();
-            limitStep(limits.stepSeconds);
-            settle(limits.settleSeconds);
-            limitStep(0);
-            for (const auto& text : c.loggedSince(settleMark)) emit("L\t" + encode(path) + "\t" + text);
+            settleAfterStep(path);
             rested = c.look();
         }
         const size_t logMark = c.log.entries().size();
@@ -1380,21 +1539,7 @@ struct ApplicationWalk::Explorer {
         // What settling alone changes (a clock, a loader): a step that changes no more changed nothing. A
         // screen at rest (no layout asked for, nothing due on the clock) stands for itself, and so does every
         // screen going deep, where what matters is where a step leads and each state is tried once.
-        Baseline baseline;
-        baseline.signature = baseline.idleSignature = rested.signature;
-        baseline.picture = baseline.idlePicture = pictureHash();
-        std::optional<std::string> idle;
-        if (!limits.depthFirst && !restsFor(limits.settleSeconds + Frame * 2))
-            idle = inChild(
-                [&] {
-                    settle(limits.settleSeconds + Frame * 2);
-                    return std::to_string(c.look().signature) + " " + std::to_string(pictureHash());
-                },
-                limits.stepSeconds);
-        if (idle) {
-            std::istringstream in(*idle);
-            in >> baseline.idleSignature >> baseline.idlePicture;
-        }
+        const Baseline baseline = baselineOf(rested);
         trace("prepared", began, path);
 
         struct Child {
@@ -1631,16 +1776,38 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     const Path firstStart{Step{Step::Begin, {}, "", "first start, no account", {}}};
     const Limits firstStartBounds = firstStartLimits(limits_);
     pid_t firstStartWalk = -1;
-    if (limits_.firstStart && limits_.parallel > 1) {
-        shared->spareWorkers.fetch_sub(1);
+    // The first start waits for the tour of the start signed in (which has every worker meanwhile), then
+    // takes a worker of the depth's.
+    int letGo[2] = {-1, -1};
+    if (limits_.firstStart && limits_.parallel > 1 && ::pipe(letGo) == 0) {
         firstStartWalk = forkChild(true, [&] {
+            ::close(letGo[1]);
+            char go = 0;
+            while (::read(letGo[0], &go, 1) < 0 && errno == EINTR) {
+            }
+            ::close(letGo[0]);
+            if (go != 'g') {
+                holdsWorker = false;  // never let go: it took no worker
+                return;
+            }
             // The signed-in start reaches most of the application: on a busy machine it goes first.
             ::setpriority(PRIO_PROCESS, 0, FirstStartNiceness);
             Explorer{c, firstStartBounds, pictures}.startAndExplore(firstStart);
         });
-        if (firstStartWalk < 0) shared->spareWorkers.fetch_add(1);
+        ::close(letGo[0]);
+        if (firstStartWalk < 0) ::close(letGo[1]), letGo[1] = -1;
     }
-    Explorer{c, limits_, pictures}.startAndExplore({});
+    const auto tourBegan = steadyNow();
+    Explorer{c, limits_, pictures}.startAndExplore({}, true, [&] {
+        shared->touredWall = steadyNow() - tourBegan;
+        if (letGo[1] < 0) return;
+        shared->spareWorkers.fetch_sub(1);
+        const char go = 'g';
+        if (::write(letGo[1], &go, 1) != 1) shared->spareWorkers.fetch_add(1);
+        ::close(letGo[1]);
+        letGo[1] = -1;
+    });
+    if (letGo[1] >= 0) ::close(letGo[1]);
     if (firstStartWalk > 0) {
         int status = 0;
         while (::waitpid(firstStartWalk, &status, 0) < 0 && errno == EINTR) {
@@ -1651,6 +1818,9 @@ Findings ApplicationWalk::run(const std::string& pictures) {
     for (const auto& [storyboard, identifier] : views::Storyboard::registeredScenes())
         findings.registeredScenes.insert(storyboard + "/" + identifier);
     findings.stepsTried = shared->steps.load();
+    findings.stepsToured = shared->touredSteps.load();
+    findings.tourProcessorSeconds = static_cast<double>(shared->touredNanoseconds.load()) / 1e9;
+    findings.tourSeconds = static_cast<double>(shared->touredWall.load()) / 1e9;
     findings.processorSeconds = static_cast<double>(shared->spent.load()) / 1e9;
     ::close(outputFd);
     outputFd = -1;

@@ -10,6 +10,10 @@
 // states claimed, the screens seen and a record of what each step did (memory mapped shared, a file appended
 // to); a few run side by side. A child that crashes (or that a sanitizer stops) is a finding with its path.
 //
+// Before it goes deep, the walk tours the application's own navigation: every control of every screen that
+// the side menu, the bottom bar and the sub-menu reach is tried once (Explorer::tour), however long that
+// takes, so that a dead button of such a screen is met on every run, not by chance.
+//
 // Two starts are walked side by side, sharing all of that: the device that has been set up, signed in to the
 // sample account, explored breadth first; and a first start with no account, in a process of its own,
 // explored depth first through the onboarding's line of pages (its account made on the way).
@@ -70,10 +74,10 @@ struct Limits {
     double settleSeconds =
         1.2;              // after each step: frame by frame while the screen moves, else to what is due
     size_t parallel = 3;  // processes at work at once
-    // No step is begun after the walk's processes have spent this much processor time between them (on a
-    // busy machine the walk takes longer, but goes as far)...
+    // After the tour, no step is begun once the walk's processes have spent this much more processor time
+    // between them (on a busy machine the walk takes longer, but goes as far)...
     double processorSeconds = 60;
-    double maxSeconds = 120;  // ...nor after this much time on the clock
+    double maxSeconds = 120;  // ...nor after this much more time on the clock
     // A step not ended within this much processor time (or twice as long on the clock) is reported as
     // such.
     unsigned stepSeconds = 25;
@@ -123,7 +127,9 @@ struct Findings {
     std::vector<Crash> crashes;
     // A control that was no longer where it had been found when its step was taken.
     std::vector<std::string> replayProblems;
-    size_t stepsTried = 0;
+    size_t stepsTried = 0;   // the tour's among them
+    size_t stepsToured = 0;  // by the tour, before the walk went deep
+    double tourSeconds = 0, tourProcessorSeconds = 0;
     double seconds = 0;           // on the clock
     double processorSeconds = 0;  // spent by the walk's processes between them (the budget's measure)
 };
