@@ -354,8 +354,9 @@ TEST_F(TimelineViewTest, APinchOfTwoFingersZoomsBetweenLevelsAndLoadsAtTheEnd) {
     EXPECT_EQ(delegate->requests.front().level, 2);
 }
 
-// A fling at the years level covers decades: it stops where the latest record reaches the top of the view
-// (or the earliest its bottom); a range shorter than the view stays on it whole.
+// A fling at the years level covers decades: it stops where the latest record's year ends just below the
+// header strip at the top of the view (or where the earliest record reaches its bottom); a range shorter
+// than the view stays at its top.
 TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
     const double latest = TimelineRulersLayer::positionFromDate(local(2015, 6, 15));
     const double earliest = TimelineRulersLayer::positionFromDate(local(1995, 6, 15));
@@ -372,7 +373,8 @@ TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
     view->setContentRange(latest, earliest);
     const double margin = TimelineView::RangeMargin;
     flingFromMiddle(822);
-    EXPECT_NEAR(view->positionForFramePosition(margin), latest, 1 / view->scale());
+    EXPECT_NEAR(view->positionForFramePosition(TimelineRulersLayer::HeaderHeight),
+                TimelineRulersLayer::positionFromDate(local(2016, 1, 1)), 1 / view->scale());
     flingFromMiddle(22);
     EXPECT_NEAR(view->positionForFramePosition(844 - margin), earliest, 1 / view->scale());
     // Dragged back from the end, the axis follows the finger at once.
@@ -380,11 +382,14 @@ TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
     driver.drag({100, 380}, {100, 410}, 0.5, 5);
     EXPECT_LT(view->currentPosition() - before, -10);
 
-    // Five days at the years level: the whole range stays in view whichever way the axis is flung.
+    // Five days at the years level: the whole range stays in view, at its top, whichever way the axis is
+    // flung.
     view->setContentRange(latest, latest + 5 * 86400);
     for (double towards : {822.0, 22.0}) {
         flingFromMiddle(towards);
-        EXPECT_GE(view->framePositionForPosition(latest), margin - 0.5) << towards;
+        EXPECT_NEAR(view->positionForFramePosition(TimelineRulersLayer::HeaderHeight),
+                    TimelineRulersLayer::positionFromDate(local(2016, 1, 1)), 1 / view->scale())
+            << towards;
         EXPECT_LE(view->framePositionForPosition(latest + 5 * 86400), 844 - margin + 0.5) << towards;
     }
 }
@@ -945,10 +950,17 @@ TEST_F(TimelineScreenTest, LeftAndFoundAgainItShowsTheSameArrangement) {
     ShownScreen shown;
     auto& screen = shown.screen;
     auto& view = shown.view;
+    // The loads of the window are answered here (no backend): 2015 with a crowd, the others empty.
+    auto answer = [&](int level, base::Date period, std::vector<TimelineDiscItemPtr> discs) {
+        views::TestDriver::advance(1);
+        for (const auto& s : TimelineLoadStatuses(view->loadStatuses()))
+            if (!s->loaded && s->level == level && s->period != period)
+                view->updateData({}, level, s->period);
+        view->updateData(std::move(discs), level, period);
+        views::TestDriver::advance(4);
+    };
     view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
-    views::TestDriver::advance(1);  // the window's loads are asked for (and fail: no backend here)
-    view->updateData(crowdOf2015(), 1, local(2015, 1, 1));
-    views::TestDriver::advance(4);
+    answer(1, local(2015, 1, 1), crowdOf2015());
     ASSERT_TRUE(view->displayLink()->isPaused());
     struct Placed {
         TimelineDiscItemPtr disc;
@@ -980,9 +992,7 @@ TEST_F(TimelineScreenTest, LeftAndFoundAgainItShowsTheSameArrangement) {
     screen->updateWithFilter(DentFilter::withCategories({"media"}), true);
     views::TestDriver::advance(1);
     view->setPosition(local(2015, 3, 1), 1e-3, 0.5, true);
-    views::TestDriver::advance(1);
-    view->updateData({clusterAt(local(2015, 3, 1), 2, 3, "media")}, 2, local(2015, 3, 1));
-    views::TestDriver::advance(2);
+    answer(2, local(2015, 3, 1), {clusterAt(local(2015, 3, 1), 2, 3, "media")});
     // ...and Back.
     screen->updateWithFilter(nullptr, false);
     screen->viewWillAppear(false);
