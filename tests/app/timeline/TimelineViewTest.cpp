@@ -101,6 +101,14 @@ protected:
         return clusterAt(time, level, count, category);
     }
     void frames(int n) { views::TestDriver::stepFrames(n); }
+    // Frames until the display link rests (at most `limit`), each period asked for answered without records.
+    void framesUntilRest(int limit = 600) {
+        for (int i = 0; i < limit && !view->displayLink()->isPaused(); ++i) {
+            for (const auto& s : TimelineLoadStatuses(view->loadStatuses()))
+                if (!s->loaded) view->updateData({}, s->level, s->period);
+            frames(1);
+        }
+    }
     // Steps frames until the display link rests, composing into `target` as the window does: only when
     // something asked for a frame. `onFrame` sees each composed frame.
     void composeUntilRest(views::Compositor& compositor, gfx::BitmapContext& target,
@@ -495,7 +503,8 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     // the periods around it, with no records, come in later and do not start that second again.
     frames(40);
     answerPending();
-    EXPECT_LE(framesToRest(), TimelineView::SettleFrames - 40 + 3);
+    // (and a few frames more for a disc gliding out from under a header)
+    EXPECT_LE(framesToRest(), TimelineView::SettleFrames - 40 + 8);
     // Pushed sideways by the crowd, each stays whole within its column, a little off the window's edges.
     const double margin = TimelineView::EdgeMargin;
     for (const auto& d : view->discs()) {
@@ -629,7 +638,7 @@ TEST_F(TimelineViewTest, AZoomCutShortAnywhereRestsWhole) {
                 break;
             }
         c.zoom();
-        for (int i = 0; i < 600 && !view->displayLink()->isPaused(); ++i) frames(1);
+        framesUntilRest();
         EXPECT_TRUE(view->displayLink()->isPaused()) << c.name;
         const auto fade = TimelineRulersLayer::fadeForScale(view->scale());
         EXPECT_TRUE(fade.previousType == TimelineRulersLayer::None || fade.alpha == 0 || fade.alpha == 1)
@@ -663,20 +672,28 @@ TEST_F(TimelineViewTest, DiscsAtRestClearTheHeadersAndTheWindowsEdges) {
         int level;
         base::Date period;
     };
-    std::vector<TimelineDiscItemPtr> day;
     const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
-    for (int hour = 0; hour < 24; hour += 2)
-        for (const char* category : categories)
-            day.push_back(cluster(local(2015, 4, 1, hour), 2, 40 + hour, category));
-    for (const Case& c : {Case{5e-6, local(2015, 9, 1), 1, local(2015, 1, 1)},
+    // Discs of one busy day, of a crowded year or of a decade, made anew for each case.
+    auto discsOf = [&](int level) {
+        std::vector<TimelineDiscItemPtr> discs;
+        if (level == 1) return crowdOf2015();
+        for (int step = 0; step < 10; ++step)
+            for (const char* category : categories)
+                discs.push_back(level == 0 ? cluster(local(2010 + step, 1, 1), 0, 100 + 30 * step, category)
+                                           : cluster(local(2015, 4, 1, 2 * step), 2, 40 + step, category));
+        return discs;
+    };
+    for (const Case& c : {Case{2e-6, local(2010, 6, 1), 0, local(2010, 1, 1)},
+                          Case{2e-6, local(2014, 6, 1), 0, local(2010, 1, 1)},
                           Case{3e-5, local(2015, 6, 15), 1, local(2015, 1, 1)},
                           Case{3e-5, local(2015, 2, 20), 1, local(2015, 1, 1)},
                           Case{1e-3, local(2015, 4, 1), 2, local(2015, 4, 1)},
                           Case{1e-3, local(2015, 4, 1, 18), 2, local(2015, 4, 1)}}) {
         view->clearContent();
-        view->setPosition(c.centre, c.scale, 0.5, true);
-        view->updateData(c.level == 2 ? day : crowdOf2015(), c.level, c.period);
-        for (int i = 0; i < 600 && !view->displayLink()->isPaused(); ++i) frames(1);
+        view->zoomToFactor(c.scale, 0);
+        view->setDirectPosition(TimelineRulersLayer::positionFromDate(c.centre), true);
+        view->updateData(discsOf(c.level), c.level, c.period);
+        framesUntilRest();
         ASSERT_TRUE(view->displayLink()->isPaused());
         TimelineRulersLayer::Recording drawn;
         view->rulers()->setRecording(&drawn);
@@ -931,6 +948,7 @@ TEST_F(TimelineScreenTest, BackFromADrillDownAtTheLevelAndPlaceLeft) {
 struct ShownScreen {
     ShownScreen() {
         screen->loadViewIfNeeded();
+        view = screen->timelineView();
         window->makeKeyAndVisible();
         window->addSubview(screen->view());
         screen->view()->setFrame({0, 0, 390, 844});
@@ -939,7 +957,7 @@ struct ShownScreen {
     }
     std::shared_ptr<TimelineV2ViewController> screen = TimelineV2ViewController::create();
     std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
-    std::shared_ptr<TimelineView> view = screen->timelineView();
+    std::shared_ptr<TimelineView> view;
 };
 
 // Left for a drill-down and found again by Back, or left for another tab and shown again, the timeline shows
