@@ -953,14 +953,17 @@ bool TimelineView::keepOffHeaders(TimelineDiscItem& disc, double half, const std
             moveTo(ceiling);
         return false;
     }
-    if (y > ceiling && ceiling - half >= section->header + Strip) moveTo(ceiling);
+    const bool roomBelow = ceiling - half >= section->header + Strip;
+    if (y > ceiling && roomBelow) moveTo(ceiling);
     // A header stuck under the top bars (or riding up with its section's end) moves with the axis: the discs
     // pass under it while the axis moves, and glide out of it once the axis rests, down below it, or up
-    // under the bars when they lie mostly above it or there is no room below.
+    // under the bars when they lie mostly above it or there is no room between it and the next header.
     const double centre = disc.y() * scale_ - position;
-    if (!atRest || centre + half <= section->header || centre - half >= section->header + Strip) return false;
+    const bool underStuck = centre + half > section->header && centre - half < section->header + Strip;
+    const bool underNext = centre > ceiling && !roomBelow;
+    if (!atRest || !(underStuck || underNext)) return false;
     const double below = section->header + Strip + half;
-    const double wanted = centre >= section->header && below <= ceiling ? below : section->header - half;
+    const double wanted = centre >= section->header && roomBelow ? below : section->header - half;
     const double step = wanted - centre;
     moveTo(std::abs(step) < 0.5 ? wanted : centre + 0.35 * step);
     return std::abs(step) >= 0.5;
