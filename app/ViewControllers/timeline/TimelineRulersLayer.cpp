@@ -320,15 +320,16 @@ TimelineRulersLayer::Fade TimelineRulersLayer::fadeForScale(double scale) {
 
 double TimelineRulersLayer::wholeScale(double scale) {
     const Fade fade = fadeForScale(scale);
-    if (fade.previousType == None || fade.alpha <= 0 || fade.alpha >= 1) return scale;
+    if (fade.previousType == None) return scale;
     // The fade runs from the previous entry's scale (its sections alone) down to that scale / 1.2 (the
-    // current entry's alone): the nearer end, a hair past the lower one so that it counts as past it.
+    // current entry's alone): the nearer end, a hair past it, where the kind shown is the current one and
+    // nothing fades.
     const auto& table = zoomTable();
     auto previous = std::find_if(table.begin(), table.end(), [&](const ZoomEntry& entry) {
         return entry.sectionType == fade.previousType;
     });
     if (previous == table.end()) return scale;
-    return fade.alpha < 0.5 ? previous->scale : previous->scale / 1.2 * (1 - 1e-9);
+    return fade.alpha < 0.5 ? previous->scale * (1 + 1e-9) : previous->scale / 1.2 * (1 - 1e-9);
 }
 
 const base::Calendar& TimelineRulersLayer::calendar() {

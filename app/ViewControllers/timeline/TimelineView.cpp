@@ -664,12 +664,16 @@ std::optional<std::pair<double, double>> TimelineView::allowedCurrentPositions()
     const double h = bounds().height();
     // currentPosition with the end of the latest record's ruler cell just below the header strip under the
     // top bars: nothing later than the records shows, and their latest cell is the first one seen.
-    double latestEnd = range_->first;
+    // When that cell is the last of its section, the section's own header is the one at the top, at the line.
+    double latestEnd = range_->first, below = TimelineRulersLayer::HeaderHeight;
     const int type = TimelineRulersLayer::fadeForScale(scale_).sectionType;
-    if (type != TimelineRulersLayer::None)
-        latestEnd = TimelineRulersLayer::positionFromDate(
-            TimelineRulersLayer::cellEnd(TimelineRulersLayer::dateFromPosition(range_->first), type));
-    const double top = latestEnd * scale_ - (inset.top + TimelineRulersLayer::HeaderHeight);
+    if (type != TimelineRulersLayer::None) {
+        const base::Date latest = TimelineRulersLayer::dateFromPosition(range_->first);
+        const base::Date end = TimelineRulersLayer::cellEnd(latest, type);
+        latestEnd = TimelineRulersLayer::positionFromDate(end);
+        if (end == TimelineRulersLayer::alignDate(latest, type, true)) below = 0;
+    }
+    const double top = latestEnd * scale_ - (inset.top + below);
     // currentPosition with the earliest record just above the bottom bar.
     const double bottom = range_->second * scale_ - (h - inset.bottom - RangeMargin);
     return std::make_pair(top, std::max(top, bottom));

@@ -354,14 +354,13 @@ TEST(TimelineRulers, ZoomsRestOnWholeScales) {
     for (double scale : {0.035, 0.0395, 6e-5, 5.5e-5, 9.9e-6, 8.5e-6, 0.01, 5e-5, 2e-6, 0.3, 1e-7, 6.5e-5}) {
         const double whole = R::wholeScale(scale);
         const auto fade = R::fadeForScale(whole);
-        EXPECT_TRUE(fade.previousType == R::None || fade.alpha == 0 || fade.alpha == 1) << scale;
+        EXPECT_EQ(fade.previousType, R::None) << scale;
         const auto before = R::fadeForScale(scale);
-        if (before.previousType == R::None || before.alpha == 0) {
+        if (before.previousType == R::None) {
             EXPECT_EQ(whole, scale);
         } else {
             // The nearer end of the fade: the kind that showed more is the one left.
-            EXPECT_EQ(fade.alpha == 1 ? fade.sectionType : fade.previousType,
-                      before.alpha >= 0.5 ? before.sectionType : before.previousType)
+            EXPECT_EQ(fade.sectionType, before.alpha >= 0.5 ? before.sectionType : before.previousType)
                 << scale;
             EXPECT_LT(std::abs(std::log(whole / scale)), std::log(1.2)) << scale;
         }
