@@ -1,5 +1,6 @@
 #include "ViewControllers/timeline/TimelineRulersLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -317,6 +318,20 @@ TimelineRulersLayer::Fade TimelineRulersLayer::fadeForScale(double scale) {
     return fade;
 }
 
+double TimelineRulersLayer::wholeScale(double scale) {
+    const Fade fade = fadeForScale(scale);
+    if (fade.previousType == None) return scale;
+    // The fade runs from the previous entry's scale (its sections alone) down to that scale / 1.2 (the
+    // current entry's alone): the nearer end, a hair past it, where the kind shown is the current one and
+    // nothing fades.
+    const auto& table = zoomTable();
+    auto previous = std::find_if(table.begin(), table.end(), [&](const ZoomEntry& entry) {
+        return entry.sectionType == fade.previousType;
+    });
+    if (previous == table.end()) return scale;
+    return fade.alpha < 0.5 ? previous->scale * (1 + 1e-9) : previous->scale / 1.2 * (1 - 1e-9);
+}
+
 const base::Calendar& TimelineRulersLayer::calendar() {
     static const base::Calendar gregorian;
     return gregorian;
@@ -408,6 +423,24 @@ base::Date TimelineRulersLayer::alignDateOnNext(base::Date date, int sectionType
     }
 }
 
+base::Date TimelineRulersLayer::cellEnd(base::Date date, int sectionType) {
+    switch (sectionType) {
+        case Hour:
+        case Day:
+            return alignDate(date, Hour, true);
+        case Month:
+            return alignDate(date, Day, true);
+        case Year:
+            return alignDate(date, Month, true);
+        case Decade:
+            return alignDate(date, Year, true);
+        case Century:
+            return alignDate(date, Decade, true);
+        default:
+            return date;
+    }
+}
+
 TimelineRulersLayer::TimelineRulersLayer() {
     zoomTable();
     axisOrigin();
@@ -422,6 +455,12 @@ void TimelineRulersLayer::updateScale(double scale, double offsetAdjustment) {
 
 void TimelineRulersLayer::setContentInset(const gfx::EdgeInsets& insets) {
     contentInset_ = insets;
+    redraw();
+}
+
+void TimelineRulersLayer::setHeaderObstacle(const gfx::Rect& rect) {
+    if (rect == headerObstacle_) return;
+    headerObstacle_ = rect;
     redraw();
 }
 
@@ -576,9 +615,14 @@ void TimelineRulersLayer::drawHeader(Canvas& canvas, double top, double bottom, 
     gfx::Rect rect{0, y, width_, kHeaderHeight};
     std::string text = headerText(dateFromPosition(positionForY(y)) - 1, sectionType);
     canvas.fill(Canvas::HeaderStrip, rect, gfx::Color::fromRGB255(228, 228, 228, 0.95 * alpha));
-    canvas.text(Canvas::HeaderTitle, text, {10, y + (kHeaderHeight - headerTexts().boxHeight()) / 2 + 4},
+    double x = 10;
+    const gfx::Rect& obstacle = headerObstacle_;
+    if (!obstacle.isNull() && obstacle.maxY() > y && obstacle.minY() < y + kHeaderHeight &&
+        obstacle.minX() < 60)
+        x = obstacle.maxX() + 10;
+    canvas.text(Canvas::HeaderTitle, text, {x, y + (kHeaderHeight - headerTexts().boxHeight()) / 2 + 4},
                 alpha);
-    if (recording_) recording_->headers.push_back({text, rect, alpha});
+    if (recording_) recording_->headers.push_back({text, rect, alpha, x});
 }
 
 void TimelineRulersLayer::drawRulerBackground(Canvas& canvas, double top, double bottom, double alpha) {

@@ -45,6 +45,9 @@ public:
         double previousAlpha = 0;
     };
     static Fade fadeForScale(double scale);
+    // The nearest zoom factor at which one kind of section shows alone: the factor itself unless two kinds
+    // cross-fade there. A zoom that comes to rest settles on it, so that no fade is left half-way.
+    static double wholeScale(double scale);
 
     // Axis mapping.
     static base::Date axisOrigin();
@@ -57,6 +60,9 @@ public:
     static base::Date alignDate(base::Date date, int sectionType, bool directionFuture);
     // One section later (`directionFuture`) or earlier.
     static base::Date alignDateOnNext(base::Date date, int sectionType, bool directionFuture);
+    // The end of the ruler cell that holds a date, in sections of a type (the cells of a decade are years,
+    // of a year months, of a month days, of a day or an hour hours).
+    static base::Date cellEnd(base::Date date, int sectionType);
     static int daysInMonth(int year, int month);
     // The date of a year, month, day and hour in a calendar (the layer's by default).
     static std::optional<base::Date> dateFrom(int year, int month, int day, int hour = 0,
@@ -81,6 +87,10 @@ public:
     void updateLoadStatuses(TimelineLoadStatuses statuses) { loadStatuses_ = std::move(statuses); }
     void setContentInset(const gfx::EdgeInsets& insets);
     const gfx::EdgeInsets& contentInset() const { return contentInset_; }
+    // A control floating over the layer near its left edge (the range button), in layer coordinates: a header
+    // strip passing beside it begins its text to the right of it. None when null.
+    void setHeaderObstacle(const gfx::Rect& rect);
+    const gfx::Rect& headerObstacle() const { return headerObstacle_; }
     double scale() const { return scale_; }
     double contentOffsetAdjustment() const { return contentOffsetAdjustment_; }
     const TimelineLoadStatuses& loadStatuses() const { return loadStatuses_; }
@@ -97,6 +107,7 @@ public:
         std::string text;
         gfx::Rect rect;
         double alpha;
+        double textX = 0;  // where a header's text begins
     };
     struct Recording {
         std::vector<DrawnText> headers, labels;
@@ -148,6 +159,7 @@ private:
     double contentOffsetAdjustment_ = 0;
     TimelineLoadStatuses loadStatuses_;
     gfx::EdgeInsets contentInset_;
+    gfx::Rect headerObstacle_ = gfx::Rect::null();
     double width_ = 0, height_ = 0;  // bounds while drawing
     Recording* recording_ = nullptr;
     std::unique_ptr<Parts> parts_;

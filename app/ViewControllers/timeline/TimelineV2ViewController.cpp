@@ -206,11 +206,11 @@ void TimelineV2ViewController::setContentInset(const gfx::EdgeInsets& insets, bo
 
 void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomToContent) {
     if (!isViewLoaded()) view();
-    const double middle = timelineView_->bounds().height() / 2;
+    // A drill-down keeps what the view shows under the filter it leaves, discs and all.
     if (zoomToContent)
-        placesLeft_.leave(myFilter,
-                          {timelineView_->positionForFramePosition(middle), timelineView_->scale()});
-    timelineView_->clearContent();
+        placesLeft_.leave(myFilter, timelineView_->takeContent());
+    else
+        timelineView_->clearContent();
     myFilter = std::move(filter);
     // Another filter spans other times: until its span is known the axis is not held.
     timelineView_->clearContentRange();
@@ -219,10 +219,13 @@ void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomT
         return;
     }
     if (auto place = placesLeft_.takeBack(myFilter)) {
-        // Back under a filter a drill-down left: its level and periods, not those of the drill-down.
-        fetchTimespan(false);
-        timelineView_->changeScale(place->scale, middle);
-        timelineView_->setDirectPosition(place->position, true);
+        // Back under a filter a drill-down left: what it showed there, where it stood, as it was arranged.
+        const bool ranged = place->range.has_value();
+        timelineView_->restoreContent(std::move(*place));
+        if (ranged)
+            dropTimespan();
+        else
+            fetchTimespan(false);
         return;
     }
     // A span still asked for to place the axis bounds it too when it comes.
@@ -285,6 +288,14 @@ void TimelineV2ViewController::viewDidLayoutSubviews() {
     gfx::Point centre{bounds.width() / 2, bounds.height() / 2};
     whiteGlow_->setCenter(centre);
     activityIndicator_->setCenter(centre);
+    keepHeadersClearOfTheRangeButton();
+}
+
+void TimelineV2ViewController::keepHeadersClearOfTheRangeButton() {
+    if (!timelineView_ || !timelineView_->rulers()) return;
+    auto root = rangeButtonVisible_ ? WheelsMenuViewController::getSingletonInstance() : nullptr;
+    timelineView_->rulers()->setHeaderObstacle(
+        root ? root->rectForUserUserInterfaceElement("rangeButton", timelineView_.get()) : gfx::Rect::null());
 }
 
 void TimelineV2ViewController::viewWillAppear(bool animated) {
@@ -363,6 +374,13 @@ void TimelineV2ViewController::fetchTimespan(bool position) {
                                          &TimelineV2ViewController::timespanAnswered);
     timespanRetriever_ = request;
     request->fetch();
+}
+
+void TimelineV2ViewController::dropTimespan() {
+    setBusy(false);
+    doPositioning_ = false;
+    timespanObservation_ = {};
+    timespanRetriever_.reset();
 }
 
 void TimelineV2ViewController::timespanAnswered(const JSONVelloRetriever::Ptr& request) {
@@ -499,6 +517,7 @@ void TimelineV2ViewController::didScroll(TimelineView&, double step) {
     if (!rangeButtonVisible_) {
         rangeButtonVisible_ = true;
         if (auto root = WheelsMenuViewController::getSingletonInstance()) root->updateRangeButtonAppearance();
+        keepHeadersClearOfTheRangeButton();
     }
 }
 

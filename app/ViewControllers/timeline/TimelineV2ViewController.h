@@ -125,6 +125,11 @@ private:
         return std::static_pointer_cast<TimelineV2ViewController>(shared_from_this());
     }
     void setBusy(bool busy);
+    // Forgets the time-span request under way: its answer would place the axis for another filter.
+    void dropTimespan();
+    // The range button floats over the rulers' left edge: the header texts passing beside it begin right of
+    // it.
+    void keepHeadersClearOfTheRangeButton();
     void timespanAnswered(const JSONVelloRetriever::Ptr& request);
 
     std::shared_ptr<TimelineView> timelineView_;
@@ -134,11 +139,8 @@ private:
     unsigned long period_ = Month;
     bool doPositioning_ = false;
     bool rangeButtonVisible_ = false;
-    // The axis position at the middle and the zoom.
-    struct Place {
-        double position = 0, scale = 0;
-    };
-    DrilldownPlaces<Place> placesLeft_;
+    // What the view showed under each filter a drill-down left.
+    DrilldownPlaces<TimelineView::Content> placesLeft_;
     JSONVelloRetriever::Ptr timespanRetriever_;
     base::Subscription timespanObservation_;
 };

@@ -215,18 +215,103 @@ void TimelineView::clearContent() {
                 if (disc->finalPhotoLayer) disc->finalPhotoLayer->removeFromSuperlayer();
             }
     discs_.clear();
-    zoomAnimators_.clear();
+    // A zoom under way ends where it was going (and whole), not where the clearing caught it.
+    finishZooms();
     swapAnimators_.clear();
     loadStatuses_.clear();
-    isAutoZooming_ = false;
     if (headerAndRulerLayer_) {
         headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
         headerAndRulerLayer_->redraw();
     }
 }
 
+void TimelineView::finishZooms() {
+    if (zoomAnimators_.empty()) return;
+    const auto last = zoomAnimators_.back();
+    zoomAnimators_.clear();
+    isAutoZooming_ = false;
+    changeScale(last->endScale(), last->center());
+    changeScale(TimelineRulersLayer::wholeScale(scale_), last->center());
+}
+
+bool TimelineView::settleZoom(double centerAt) {
+    const double whole = TimelineRulersLayer::wholeScale(scale_);
+    if (whole == scale_) return false;
+    auto settle = std::make_shared<TimelineZoomAnimator>(SettleZoomDuration, scale_, whole, centerAt);
+    settle->startAnimation(linkTime());
+    zoomAnimators_.push_back(settle);
+    isAutoZooming_ = true;
+    wake();
+    return true;
+}
+
 void TimelineView::reloadContent() {
     clearContent();
+    loadDataForCurrentPosition();
+}
+
+TimelineView::Content TimelineView::takeContent() {
+    WithoutActions quiet;
+    // What runs ends as it would have ended: the zoom at its (whole) end scale, the discs shrinking away
+    // gone, those growing in at their size, the header at its inset.
+    finishZooms();
+    for (const auto& animator : std::vector(swapAnimators_)) endSwap(*animator);
+    swapAnimators_.clear();
+    if (headerAnimator_ && headerAndRulerLayer_) {
+        headerAndRulerLayer_->setContentInset(
+            headerAnimator_->insetForTime(std::numeric_limits<double>::max()));
+        headerAnimator_.reset();
+    }
+    Content content;
+    content.scale = scale_;
+    content.currentPosition = currentPosition();
+    content.range = range_;
+    content.leftRight = leftRight_;
+    // Periods still waiting are asked for again when the content comes back: their answers are dropped
+    // meanwhile.
+    for (const auto& status : loadStatuses_)
+        if (status->loaded) content.loadStatuses.push_back(status);
+    if (dataLayer_) content.layers = dataLayer_->sublayers();
+    for (const auto& layer : content.layers) {
+        layer->removeFromSuperlayer();
+        // The pictures are drawn again when the content shows.
+        layer->setContents(nullptr);
+    }
+    for (const auto& disc : discs_) disc->photoImage.reset();
+    content.discs = std::move(discs_);
+    discs_.clear();
+    loadStatuses_.clear();
+    if (headerAndRulerLayer_) {
+        headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
+        headerAndRulerLayer_->redraw();
+    }
+    return content;
+}
+
+void TimelineView::restoreContent(Content content) {
+    if (!scroller_) return;
+    clearContent();
+    WithoutActions quiet;
+    if (content.scale > 0 && content.scale != scale_) {
+        scale_ = content.scale;
+        if (auto delegate = dataDelegate.lock()) delegate->changedZoomFactor(*this, scale_);
+    }
+    const double h = std::round(scroller_->contentSize().height / 2);
+    scrollLastY_ = std::numeric_limits<double>::max();
+    scroller_->setContentOffset({0, h});
+    contentOffsetAdjustment_ = content.currentPosition - h;
+    range_ = content.range;
+    leftRight_ = content.leftRight;
+    discs_ = std::move(content.discs);
+    loadStatuses_ = std::move(content.loadStatuses);
+    for (const auto& layer : content.layers) dataLayer_->addSublayer(layer);
+    // The discs rest where they were: one frame places them, and the force model has nothing to settle.
+    framesSinceChange_ = SettleFrames;
+    isScrolling_ = false;
+    isAnimating_ = true;
+    refreshRulers(true);
+    wake();
+    if (!picturesReleased_) redrawPictures();
     loadDataForCurrentPosition();
 }
 
@@ -265,6 +350,8 @@ void TimelineView::changeScale(double s, double centerAt) {
     const double ratio = scale_ / s;
     for (const auto& disc : discs_) disc->setY(disc->anchorY() + (disc->y() - disc->anchorY()) * ratio);
     scale_ = s;
+    // Nor does a zoom carry the records out of their range: zoomed out near an end, that end stays put.
+    keepWithinContentRange();
     isScrolling_ = true;
     wake();
     if (auto delegate = dataDelegate.lock()) delegate->changedZoomFactor(*this, s);
@@ -272,7 +359,7 @@ void TimelineView::changeScale(double s, double centerAt) {
 
 void TimelineView::zoomToFactor(double factor, double duration, double centerAt) {
     if (duration <= 0) {
-        changeScale(factor, centerAt);
+        changeScale(TimelineRulersLayer::wholeScale(factor), centerAt);
         loadDataForCurrentPosition();
         return;
     }
@@ -490,10 +577,11 @@ void TimelineView::updatePhotoForItem(const TimelineDiscItemPtr& item, std::shar
     else
         dataLayer_->addSublayer(item->finalPhotoLayer);
     auto fade = views::BasicAnimation::withKeyPath("opacity");
+    const double opacity = DiscOpacity[std::clamp(item->level(), 0, 3)][dataLevelForZoomFactor(scale_)];
     fade->fromValue = 0.0;
-    fade->toValue = 1.0;
+    fade->toValue = opacity;
     fade->duration = 0.5;
-    item->finalPhotoLayer->setOpacity(1);
+    item->finalPhotoLayer->setOpacity(opacity);
     item->finalPhotoLayer->addAnimation(fade, "opacity");
     isAnimating_ = true;
     wake();
@@ -511,6 +599,10 @@ void TimelineView::releasePictures() {
 void TimelineView::restorePictures() {
     if (!picturesReleased_) return;
     picturesReleased_ = false;
+    redrawPictures();
+}
+
+void TimelineView::redrawPictures() {
     WithoutActions quiet;
     auto delegate = dataDelegate.lock();
     for (const auto& disc : discs_) {
@@ -530,6 +622,7 @@ void TimelineView::layoutSubviews() {
     if (!isSetUp_) return;
     WithoutActions quiet;
     gfx::Rect f = frame();
+    const bool resized = f.size != currentFrame_.size;
     if (f.height() != currentFrame_.height())
         contentOffsetAdjustment_ += (currentFrame_.height() - f.height()) / 2;
     currentFrame_ = f;
@@ -542,7 +635,12 @@ void TimelineView::layoutSubviews() {
     headerAndRulerLayer_->setFrame(bounds());
     dataLayer_->setFrame(bounds());
     refreshRulers(true);
-    isScrolling_ = true;
+    // A layout of the same size (the view shown again) places the discs as they were; a new size moves
+    // them, and they settle again.
+    if (resized)
+        isScrolling_ = true;
+    else
+        isAnimating_ = true;
     wake();
 }
 
@@ -561,14 +659,24 @@ void TimelineView::setContentRange(double latestPosition, double earliestPositio
 }
 
 std::optional<std::pair<double, double>> TimelineView::allowedCurrentPositions() const {
-    if (!range_ || !headerAndRulerLayer_) return std::nullopt;
+    if (!range_ || !headerAndRulerLayer_ || scale_ <= 0) return std::nullopt;
     const auto& inset = headerAndRulerLayer_->contentInset();
     const double h = bounds().height();
-    // currentPosition with the latest record just below the top bars, and with the earliest just above the
-    // bottom bar.
-    const double latest = range_->first * scale_ - (inset.top + RangeMargin);
-    const double earliest = range_->second * scale_ - (h - inset.bottom - RangeMargin);
-    return std::minmax(latest, earliest);
+    // currentPosition with the end of the latest record's ruler cell just below the header strip under the
+    // top bars: nothing later than the records shows, and their latest cell is the first one seen.
+    // When that cell is the last of its section, the section's own header is the one at the top, at the line.
+    double latestEnd = range_->first, below = TimelineRulersLayer::HeaderHeight;
+    const int type = TimelineRulersLayer::fadeForScale(scale_).sectionType;
+    if (type != TimelineRulersLayer::None) {
+        const base::Date latest = TimelineRulersLayer::dateFromPosition(range_->first);
+        const base::Date end = TimelineRulersLayer::cellEnd(latest, type);
+        latestEnd = TimelineRulersLayer::positionFromDate(end);
+        if (end == TimelineRulersLayer::alignDate(latest, type, true)) below = 0;
+    }
+    const double top = latestEnd * scale_ - (inset.top + below);
+    // currentPosition with the earliest record just above the bottom bar.
+    const double bottom = range_->second * scale_ - (h - inset.bottom - RangeMargin);
+    return std::make_pair(top, std::max(top, bottom));
 }
 
 void TimelineView::keepWithinContentRange() {
@@ -625,6 +733,9 @@ bool TimelineView::scrollViewShouldScrollToTop(views::ScrollView&) {
 }
 
 void TimelineView::pinchBegan() {
+    // The fingers take the zoom from where it stands: a zoom still under way stops there.
+    zoomAnimators_.clear();
+    isAutoZooming_ = false;
     pinchStartScale_ = scale_;
     isPinching_ = true;
     ApplicationHints::getSingletonInstance().didTimelinePinchZoom();
@@ -635,13 +746,18 @@ void TimelineView::pinchChanged(double relativeScale, double centerAt) {
     if (!isPinching_) pinchBegan();
     double wanted = std::clamp(pinchStartScale_ * relativeScale, TimelineRulersLayer::getMinZoomScale(),
                                TimelineRulersLayer::getMaxZoomScale());
+    pinchCentre_ = centerAt;
     changeScale(wanted, centerAt);
     displayLinkTick();
 }
 
 void TimelineView::pinchEnded() {
-    loadDataForCurrentPosition();
+    if (!isPinching_) return;
     isPinching_ = false;
+    // Let go inside a cross-fade of the rulers, the zoom glides on to the nearer whole scale and loads at
+    // the end of that.
+    if (!settleZoom(pinchCentre_)) loadDataForCurrentPosition();
+    wake();
 }
 
 void TimelineView::displayLinkTick() {
@@ -694,39 +810,32 @@ void TimelineView::positionDataInView() {
     if (start > end) std::swap(start, end);
     // An answer counts from its arrival (updateData): the crowd parts while its discs grow in, rather than
     // for a second more after they have grown.
-    const bool changing = isScrolling_ || isAutoZooming_ || isPinching_ || headerAnimator_;
+    // The insets of the bars move no disc: only scrolling and zooming change what lies near what.
+    const bool changing = isScrolling_ || isAutoZooming_ || isPinching_;
     framesSinceChange_ = changing ? 0 : framesSinceChange_ + 1;
     // Once the settling is over the discs stay where they are: the frame that stops the loop moves none, and
     // shows each exactly (see place below).
     bool moving = framesSinceChange_ < SettleFrames &&
                   physicsEngine_->applyPhysicsOnData(discs_, start, end, 0, position);
-    isAnimating_ = moving || headerAnimator_ != nullptr || !swapAnimators_.empty();
+    // A frame that moved the axis is followed by one at rest, which places the discs as they rest.
+    isAnimating_ = moving || changing || headerAnimator_ != nullptr || !swapAnimators_.empty();
     const double now = linkTime();
     const int current = dataLevelForZoomFactor(scale_);
-    // A crowd pushes discs sideways; each stays whole within its column, off the screen's edge and the axis
-    // band. Nor does a disc sit under the header of its section: the latest times of a section (the last days
-    // of a month, the last year of a decade) lie under its header strip, and their discs go just below it.
+    // A crowd pushes discs sideways; each stays whole within its column, a little off the window's edge and
+    // the axis band. Nor does a disc sit under a header strip (below).
     const double w = bounds().width();
-    const std::vector<double> tops = sectionTops();
+    const std::vector<SectionSpan> spans = sectionSpans();
     for (std::size_t i = start; i < end && i < discs_.size(); ++i) {
         TimelineDiscItem& disc = *discs_[i];
         const double half = disc.radius() * DiscScale[std::clamp(disc.level(), 0, 3)][current];
         const bool left = disc.anchorX() < w / 2;
-        const double low = (left ? 0 : w / 2 + kAxisBandHalf) + half,
-                     high = (left ? w / 2 - kAxisBandHalf : w) - half;
+        const double low = (left ? 0 : w / 2 + kAxisBandHalf) + EdgeMargin + half,
+                     high = (left ? w / 2 - kAxisBandHalf : w) - EdgeMargin - half;
         if (low <= high && (disc.x() < low || disc.x() > high)) {
             disc.setX(std::clamp(disc.x(), low, high));
             disc.setVelocityX(0);
         }
-        const double y = disc.y() * scale_ - position;
-        auto below = std::upper_bound(tops.begin(), tops.end(), y);
-        if (below == tops.begin()) continue;
-        const double floor = *std::prev(below) + TimelineRulersLayer::HeaderHeight + half;
-        const double next = below == tops.end() ? std::numeric_limits<double>::infinity() : *below;
-        if (y < floor && floor + half <= next) {
-            disc.setY((floor + position) / scale_);
-            disc.setVelocityY(0);
-        }
+        if (keepOffHeaders(disc, half, spans, position, !changing)) isAnimating_ = true;
     }
     for (const auto& animator : swapAnimators_) animator->animateItems(now);
     // Each disc's corner goes on a whole device pixel: a disc picture is then placed as it is, not drawn
@@ -746,10 +855,16 @@ void TimelineView::positionDataInView() {
     // small as it grows in, and the frame loop goes on until each has its own.
     int pictures = PicturesPerFrame;
     bool picturesOwed = false;
+    // A photo fading in gets the opacity of its disc's level once the fade is over: the loop goes on until
+    // then.
+    bool fading = false;
     auto place = [&](const std::shared_ptr<views::Layer>& layer, const TimelineDiscItem& disc,
                      double opacity) {
         if (!layer) return;
-        if (layer->opacity() != opacity && !layer->animationForKey("opacity")) layer->setOpacity(opacity);
+        if (layer->animationForKey("opacity"))
+            fading = true;
+        else if (layer->opacity() != opacity)
+            layer->setOpacity(opacity);
         double half = disc.radius() * disc.scale();
         gfx::Point centre{onPixel(disc.x(), half), onPixel(disc.y() * scale_ - position, half)};
         bool outside =
@@ -793,32 +908,76 @@ void TimelineView::positionDataInView() {
         }
     };
     placeAll(discs_);
-    if (picturesOwed) isAnimating_ = true;
+    if (picturesOwed || fading) isAnimating_ = true;
 }
 
-std::vector<double> TimelineView::sectionTops() const {
-    std::vector<double> tops;
+std::vector<TimelineView::SectionSpan> TimelineView::sectionSpans() const {
+    std::vector<SectionSpan> spans;
     const int type = TimelineRulersLayer::fadeForScale(scale_).sectionType;
-    if (type == TimelineRulersLayer::None || scale_ <= 0) return tops;
+    if (type == TimelineRulersLayer::None || scale_ <= 0) return spans;
     const double position = currentPosition(), h = bounds().height();
     base::Date boundary = TimelineRulersLayer::alignDate(
         TimelineRulersLayer::dateFromPosition((position - 0.5 * h) / scale_), type, true);
+    double top = TimelineRulersLayer::positionFromDate(boundary) * scale_ - position;
     // Sections are an hour or more: a screen and a half holds a few dozen at most.
-    for (int guard = 0; guard < 200; ++guard) {
-        const double y = TimelineRulersLayer::positionFromDate(boundary) * scale_ - position;
-        if (y >= 1.5 * h) break;
-        if (y >= -0.5 * h) tops.push_back(y);
+    for (int guard = 0; guard < 200 && top < 1.5 * h; ++guard) {
         const base::Date lower = TimelineRulersLayer::alignDateOnNext(boundary, type, false);
         if (!(lower < boundary)) break;
+        const double bottom = TimelineRulersLayer::positionFromDate(lower) * scale_ - position;
+        if (bottom > -0.5 * h) spans.push_back({top, bottom, headerAndRulerLayer_->headerY(top, bottom)});
         boundary = lower;
+        top = bottom;
     }
-    return tops;
+    return spans;
+}
+
+bool TimelineView::keepOffHeaders(TimelineDiscItem& disc, double half, const std::vector<SectionSpan>& spans,
+                                  double position, bool atRest) {
+    constexpr double Strip = TimelineRulersLayer::HeaderHeight;
+    const double y = disc.y() * scale_ - position;
+    auto section = std::find_if(spans.begin(), spans.end(),
+                                [y](const SectionSpan& span) { return y >= span.top && y < span.bottom; });
+    if (section == spans.end()) return false;
+    auto moveTo = [&](double wanted) {
+        disc.setY((wanted + position) / scale_);
+        disc.setVelocityY(0);
+    };
+    const bool stuck = section->header != section->top;
+    const double ceiling = section->bottom - half;  // just above the next section's header
+    if (!stuck) {
+        // The latest times of a section (the last days of a month, the last year of a decade) lie under its
+        // header strip: their discs go just below it. The earliest lie just above the next section's strip,
+        // which would hide a disc's lower half and its count: they go just above it. A section too short for
+        // a disc between the two leaves it where it is.
+        const double floor = section->top + Strip + half;
+        if (floor > ceiling) return false;
+        if (y < floor)
+            moveTo(floor);
+        else if (y > ceiling)
+            moveTo(ceiling);
+        return false;
+    }
+    const bool roomBelow = ceiling - half >= section->header + Strip;
+    if (y > ceiling && roomBelow) moveTo(ceiling);
+    // A header stuck under the top bars (or riding up with its section's end) moves with the axis: the discs
+    // pass under it while the axis moves, and glide out of it once the axis rests, down below it, or up
+    // under the bars when they lie mostly above it or there is no room between it and the next header.
+    const double centre = disc.y() * scale_ - position;
+    const bool underStuck = centre + half > section->header && centre - half < section->header + Strip;
+    const bool underNext = centre > ceiling && !roomBelow;
+    if (!atRest || !(underStuck || underNext)) return false;
+    const double below = section->header + Strip + half;
+    const double wanted = centre >= section->header && roomBelow ? below : section->header - half;
+    const double step = wanted - centre;
+    moveTo(std::abs(step) < 0.5 ? wanted : centre + 0.35 * step);
+    return std::abs(step) >= 0.5;
 }
 
 void TimelineView::removeFinishedAnimationsAndObjects(double now) {
     if (!zoomAnimators_.empty()) {
+        const double centre = zoomAnimators_.back()->center();
         std::erase_if(zoomAnimators_, [now](const auto& zoom) { return zoom->done(now); });
-        if (zoomAnimators_.empty()) {
+        if (zoomAnimators_.empty() && (isPinching_ || !settleZoom(centre))) {
             isAutoZooming_ = false;
             loadDataForCurrentPosition();
         }
@@ -829,17 +988,19 @@ void TimelineView::removeFinishedAnimationsAndObjects(double now) {
         finished.push_back(animator);
         return true;
     });
-    for (const auto& animator : finished) {
-        if (animator->isRemoval()) {
-            for (const auto& disc : animator->items()) {
-                if (disc->animator.lock() != animator) continue;  // moved to a later animation
-                std::erase(discs_, disc);
-                if (disc->finalIconLayer) disc->finalIconLayer->removeFromSuperlayer();
-                if (disc->finalPhotoLayer) disc->finalPhotoLayer->removeFromSuperlayer();
-            }
+    for (const auto& animator : finished) endSwap(*animator);
+}
+
+void TimelineView::endSwap(TimelineDiscAnimator& animator) {
+    if (animator.isRemoval()) {
+        for (const auto& disc : animator.items()) {
+            if (disc->animator.lock().get() != &animator) continue;  // moved to a later animation
+            std::erase(discs_, disc);
+            if (disc->finalIconLayer) disc->finalIconLayer->removeFromSuperlayer();
+            if (disc->finalPhotoLayer) disc->finalPhotoLayer->removeFromSuperlayer();
         }
-        animator->cleanup();
     }
+    animator.cleanup();
 }
 
 gfx::Rect TimelineView::calculateDataRect(const TimelineDiscItem& item) const {

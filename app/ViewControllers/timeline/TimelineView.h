@@ -70,6 +70,10 @@ public:
     static constexpr int SettleFrames = 60;
     // Disc pictures drawn in one frame at most (each a few milliseconds).
     static constexpr int PicturesPerFrame = 6;
+    // Points a disc keeps from the window's edges and from the axis band.
+    static constexpr double EdgeMargin = 4;
+    // Seconds a zoom that came to rest inside a cross-fade of the rulers takes to settle on a whole one.
+    static constexpr double SettleZoomDuration = 0.2;
     static const double DiscScale[4][4];
     static const double DiscOpacity[4][4];
 
@@ -105,15 +109,34 @@ public:
     // photo no longer cached is loaded again; its disc shows the category's icon until it comes.
     void releasePictures();
     void restorePictures();
-    // The axis positions of the latest and the earliest record (the latest is the smaller position). A drag
-    // or a fling stops where the latest record reaches the top of the visible area, or the earliest its
-    // bottom, less `RangeMargin`; when the whole range fits on the screen, where either would leave it.
-    // Until a range is set the axis scrolls without end.
+    bool picturesReleased() const { return picturesReleased_; }
+    // The axis positions of the latest and the earliest record (the latest is the smaller position). A drag,
+    // a fling or a zoom stops where the ruler cell of the latest record (its year at the years level, its
+    // month at the months level...) ends just below the header strip at the top of the visible area, or
+    // where the earliest record is `RangeMargin` above its bottom; a range shorter than the screen stays at
+    // the top. Until a range is set the axis scrolls without end.
     static constexpr double RangeMargin = 60;
     void setContentRange(double latestPosition, double earliestPosition);
     void clearContentRange() { range_.reset(); }
+    const std::optional<std::pair<double, double>>& contentRange() const { return range_; }
     // The allowed values of currentPosition() at the current scale and insets; none without a range.
     std::optional<std::pair<double, double>> allowedCurrentPositions() const;
+
+    // What the view shows, taken away whole and put back as it was: its discs where they stand (and their
+    // layers in their order), the periods loaded, the place, the zoom and the records' range. A view left for
+    // a drill-down is found again as it was left, not loaded and settled anew.
+    struct Content {
+        std::vector<TimelineDiscItemPtr> discs;
+        std::vector<std::shared_ptr<views::Layer>> layers;
+        TimelineLoadStatuses loadStatuses;
+        double scale = 0, currentPosition = 0;
+        std::optional<std::pair<double, double>> range;
+        bool leftRight = false;
+    };
+    // Ends what runs at its final state, hands over the content and leaves the view empty.
+    Content takeContent();
+    // Shows a content taken before, and asks for the periods it was still waiting for.
+    void restoreContent(Content content);
 
     // The frame loop and its parts.
     void displayLinkTick();
@@ -171,11 +194,27 @@ private:
     // them).
     void keepWithinContentRange();
     void positionDataInView();
+    // Draws the pictures of the discs that have none, asking again for photos no longer at hand.
+    void redrawPictures();
     // Frame heights of the tops of the sections (their headers) between half a screen above the view and
     // half a screen below it, downwards, for the section type drawn at the current scale.
-    std::vector<double> sectionTops() const;
+    struct SectionSpan {
+        double top, bottom, header;  // frame heights: the section's upper and lower edges, its header's top
+    };
+    std::vector<SectionSpan> sectionSpans() const;
+    // Keeps a disc off the header strips around it: below its own section's header, above the next one's.
+    // A header that sticks under the top bars is left alone while the axis moves; at rest the discs under it
+    // glide out of it (true while one still does).
+    bool keepOffHeaders(TimelineDiscItem& disc, double half, const std::vector<SectionSpan>& spans,
+                        double position, bool atRest);
+    // Ends the running zooms at their end scale, settled on a whole scale.
+    void finishZooms();
+    // Settles a zoom that has come to rest inside a cross-fade of the rulers; false when there is none.
+    bool settleZoom(double centerAt);
     // `now` is the frame's time, the one its zoom step was worked out for.
     void removeFinishedAnimationsAndObjects(double now);
+    // A disc animation at its end: the discs it took away leave the view, the others keep their size.
+    void endSwap(TimelineDiscAnimator& animator);
     void refreshRulers(bool redraw);
     void prepareDiscItemForUse(TimelineDiscItem& item);
     void setupDataLayers(const TimelineDiscItemPtr& item);
@@ -215,7 +254,7 @@ private:
     double scrollLastYOffset_ = 0, scrollLastTime_ = 0;
     double scrollSpeed_ = 100'000;
     double lastSlowLoadTime_ = 0;
-    double pinchStartScale_ = 0;
+    double pinchStartScale_ = 0, pinchCentre_ = 0;
     std::optional<std::pair<double, double>> range_;
     std::uint64_t randomState_ = 0x9E3779B97F4A7C15ull;
     std::uint64_t physicsSeed_ = 0;

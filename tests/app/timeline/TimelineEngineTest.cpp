@@ -347,6 +347,41 @@ TEST(TimelineRulers, ZoomTableAndCrossFades) {
     EXPECT_NEAR(R::fadeForScale(0.035).alpha, 0.714, 0.001);
 }
 
+// A zoom that comes to rest settles on the nearer scale at which one kind of section shows alone; a scale
+// outside every cross-fade is kept.
+TEST(TimelineRulers, ZoomsRestOnWholeScales) {
+    using R = TimelineRulersLayer;
+    for (double scale : {0.035, 0.0395, 6e-5, 5.5e-5, 9.9e-6, 8.5e-6, 0.01, 5e-5, 2e-6, 0.3, 1e-7, 6.5e-5}) {
+        const double whole = R::wholeScale(scale);
+        const auto fade = R::fadeForScale(whole);
+        EXPECT_EQ(fade.previousType, R::None) << scale;
+        const auto before = R::fadeForScale(scale);
+        if (before.previousType == R::None) {
+            EXPECT_EQ(whole, scale);
+        } else {
+            // The nearer end of the fade: the kind that showed more is the one left.
+            EXPECT_EQ(fade.sectionType, before.alpha >= 0.5 ? before.sectionType : before.previousType)
+                << scale;
+            EXPECT_LT(std::abs(std::log(whole / scale)), std::log(1.2)) << scale;
+        }
+    }
+}
+
+// Each level of the sub-menu names its sections as the rulers do at its zoom: decades at Years, years at
+// Months, months at Days, days at Hours.
+TEST(TimelineRulers, HeaderTextsOfTheSubMenusLevels) {
+    using R = TimelineRulersLayer;
+    const base::Date date = *R::dateFrom(2023, 12, 11, 14);
+    struct Case {
+        double factor;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{2e-6, "2020s"}, Case{5e-5, "2023"}, Case{0.001, "2023 December"}, Case{0.01, "2023-12-11"}})
+        EXPECT_EQ(R::headerText(date, R::fadeForScale(c.factor).sectionType), c.text) << c.factor;
+    EXPECT_EQ(R::headerText(date, R::Hour), "2023-12-11 14:00");
+}
+
 class RulersDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -443,6 +478,19 @@ TEST_F(RulersDrawing, HeadersStickUnderTheInsetAndRideUp) {
     EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Year), "2015");
     EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Decade), "2010s");
     EXPECT_EQ(TimelineRulersLayer::headerText(local(2015, 3, 7, 9), TimelineRulersLayer::Century), "2000s");
+}
+
+// The range button floats over the rulers' lower left corner: a header strip beside it begins its text right
+// of it, any other at 10 points.
+TEST_F(RulersDrawing, HeaderTextsClearTheRangeButton) {
+    layer->setHeaderObstacle({16, 700, 48, 48});
+    for (double top : {100.0, 690.0, 720.0, 748.0}) {
+        recording = {};
+        layer->drawSection(context, top, top + 400, local(2010, 1, 1), TimelineRulersLayer::Decade, 1, 1);
+        ASSERT_EQ(recording.headers.size(), 1u);
+        const bool beside = top + 35 > 700 && top < 748;
+        EXPECT_EQ(recording.headers[0].textX, beside ? 74 : 10) << top;
+    }
 }
 
 TEST_F(RulersDrawing, AFrameDrawsTheSectionsOnScreenWithBandsLoadMarksAndHeaders) {

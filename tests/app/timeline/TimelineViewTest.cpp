@@ -20,6 +20,7 @@
 #include "support/ManualClockFixture.h"
 #include "views/Compositor.h"
 #include "views/DisplayLink.h"
+#include "views/Renderer.h"
 #include "views/Screen.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
@@ -63,6 +64,27 @@ base::Date local(int year, int month, int day, int hour = 0) {
     return *TimelineRulersLayer::dateFrom(year, month, day, hour, &calendar);
 }
 
+// A disc of a cluster at `time` as the screen makes it.
+TimelineDiscItemPtr clusterAt(base::Date time, int level, std::int64_t count = 5,
+                              const std::string& category = "event") {
+    auto disc = TimelineDiscItem::newDiscItemWithCategory(
+        category, count, TimelineRulersLayer::positionFromDate(time), level,
+        static_cast<std::int64_t>(time.timeIntervalSince1970()));
+    disc->setDentFilter(DentFilter::withCategories({category}));
+    return disc;
+}
+
+// Six categories a month of 2015 at the years level: at a zoom of 3e-5 the columns are crowded.
+std::vector<TimelineDiscItemPtr> crowdOf2015() {
+    std::vector<TimelineDiscItemPtr> discs;
+    const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
+    for (int month = 1; month <= 12; ++month)
+        for (int c = 0; c < 6; ++c)
+            discs.push_back(
+                clusterAt(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
+    return discs;
+}
+
 class TimelineViewTest : public support::ManualClockFixture {
 protected:
     void SetUp() override {
@@ -74,16 +96,19 @@ protected:
         view->setup();
         view->layoutIfNeeded();
     }
-    // A disc of a cluster at `time` as the screen makes it.
     TimelineDiscItemPtr cluster(base::Date time, int level, std::int64_t count = 5,
                                 const std::string& category = "event") {
-        auto disc = TimelineDiscItem::newDiscItemWithCategory(
-            category, count, TimelineRulersLayer::positionFromDate(time), level,
-            static_cast<std::int64_t>(time.timeIntervalSince1970()));
-        disc->setDentFilter(DentFilter::withCategories({category}));
-        return disc;
+        return clusterAt(time, level, count, category);
     }
     void frames(int n) { views::TestDriver::stepFrames(n); }
+    // Frames until the display link rests (at most `limit`), each period asked for answered without records.
+    void framesUntilRest(int limit = 600) {
+        for (int i = 0; i < limit && !view->displayLink()->isPaused(); ++i) {
+            for (const auto& s : TimelineLoadStatuses(view->loadStatuses()))
+                if (!s->loaded) view->updateData({}, s->level, s->period);
+            frames(1);
+        }
+    }
     // Steps frames until the display link rests, composing into `target` as the window does: only when
     // something asked for a frame. `onFrame` sees each composed frame.
     void composeUntilRest(views::Compositor& compositor, gfx::BitmapContext& target,
@@ -106,17 +131,6 @@ protected:
         auto compared = gfx::ImageComparison::compare(*target.makeImage(), *reference.makeImage(), 0);
         EXPECT_EQ(compared.differingFraction, 0) << compared.description();
     }
-    // Six categories a month of 2015 at the years level: at a zoom of 3e-5 the columns are crowded.
-    std::vector<TimelineDiscItemPtr> crowdOf2015() {
-        std::vector<TimelineDiscItemPtr> discs;
-        const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
-        for (int month = 1; month <= 12; ++month)
-            for (int c = 0; c < 6; ++c)
-                discs.push_back(
-                    cluster(local(2015, month, 1), 1, 1 + (month * 7 + c * 13) % 300, categories[c]));
-        return discs;
-    }
-
     std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
     std::shared_ptr<TimelineView> view = TimelineView::create({0, 0, 390, 844});
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
@@ -348,8 +362,9 @@ TEST_F(TimelineViewTest, APinchOfTwoFingersZoomsBetweenLevelsAndLoadsAtTheEnd) {
     EXPECT_EQ(delegate->requests.front().level, 2);
 }
 
-// A fling at the years level covers decades: it stops where the latest record reaches the top of the view
-// (or the earliest its bottom); a range shorter than the view stays on it whole.
+// A fling at the years level covers decades: it stops where the latest record's year ends just below the
+// header strip at the top of the view (or where the earliest record reaches its bottom); a range shorter
+// than the view stays at its top.
 TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
     const double latest = TimelineRulersLayer::positionFromDate(local(2015, 6, 15));
     const double earliest = TimelineRulersLayer::positionFromDate(local(1995, 6, 15));
@@ -366,7 +381,8 @@ TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
     view->setContentRange(latest, earliest);
     const double margin = TimelineView::RangeMargin;
     flingFromMiddle(822);
-    EXPECT_NEAR(view->positionForFramePosition(margin), latest, 1 / view->scale());
+    EXPECT_NEAR(view->positionForFramePosition(TimelineRulersLayer::HeaderHeight),
+                TimelineRulersLayer::positionFromDate(local(2016, 1, 1)), 1 / view->scale());
     flingFromMiddle(22);
     EXPECT_NEAR(view->positionForFramePosition(844 - margin), earliest, 1 / view->scale());
     // Dragged back from the end, the axis follows the finger at once.
@@ -374,11 +390,14 @@ TEST_F(TimelineViewTest, FlingsStopAtTheEndsOfTheRecordsRange) {
     driver.drag({100, 380}, {100, 410}, 0.5, 5);
     EXPECT_LT(view->currentPosition() - before, -10);
 
-    // Five days at the years level: the whole range stays in view whichever way the axis is flung.
+    // Five days at the years level: the whole range stays in view, at its top, whichever way the axis is
+    // flung.
     view->setContentRange(latest, latest + 5 * 86400);
     for (double towards : {822.0, 22.0}) {
         flingFromMiddle(towards);
-        EXPECT_GE(view->framePositionForPosition(latest), margin - 0.5) << towards;
+        EXPECT_NEAR(view->positionForFramePosition(TimelineRulersLayer::HeaderHeight),
+                    TimelineRulersLayer::positionFromDate(local(2016, 1, 1)), 1 / view->scale())
+            << towards;
         EXPECT_LE(view->framePositionForPosition(latest + 5 * 86400), 844 - margin + 0.5) << towards;
     }
 }
@@ -484,13 +503,15 @@ TEST_F(TimelineViewTest, ACrowdSettlesSoonAfterAnAnswerOrAZoomAndTheFrameLoopRes
     // the periods around it, with no records, come in later and do not start that second again.
     frames(40);
     answerPending();
-    EXPECT_LE(framesToRest(), TimelineView::SettleFrames - 40 + 3);
-    // Pushed sideways by the crowd, each stays whole within its column.
+    // (and a few frames more for a disc gliding out from under a header)
+    EXPECT_LE(framesToRest(), TimelineView::SettleFrames - 40 + 8);
+    // Pushed sideways by the crowd, each stays whole within its column, a little off the window's edges.
+    const double margin = TimelineView::EdgeMargin;
     for (const auto& d : view->discs()) {
         const double half = d->radius() * d->scale();
         const bool left = d->anchorX() < 195;
-        EXPECT_GE(d->x() - half, left ? 0 : 215) << d->x();
-        EXPECT_LE(d->x() + half, left ? 175 : 390) << d->x();
+        EXPECT_GE(d->x() - half, (left ? 0 : 215) + margin - 1e-9) << d->x();
+        EXPECT_LE(d->x() + half, (left ? 175 : 390) - margin + 1e-9) << d->x();
     }
 
     // A zoom keeps each disc as far from its anchor, in points, as it was.
@@ -554,6 +575,148 @@ TEST_F(TimelineViewTest, RulerTextsKeepTheirBitmapsWhileTheAxisMovesAndRestExact
     answerAll();
     composeUntilRest(compositor, target);
     expectExactAtRest(target);
+}
+
+// However a zoom is cut short (a new pinch, a zoom step, a clearing, a drill-down taking the content), the
+// view comes to rest whole: no two kinds of ruler drawn half-faded over each other, every disc at its level's
+// opacity, a photo's fade-in included, and the frame loop stopped.
+TEST_F(TimelineViewTest, AZoomCutShortAnywhereRestsWhole) {
+    struct Case {
+        const char* name;
+        std::function<void()> zoom;
+    };
+    auto pinchTo = [&](double relative) {
+        view->pinchBegan();
+        for (int i = 1; i <= 5; ++i) view->pinchChanged(std::pow(relative, i / 5.0), 420);
+        view->pinchEnded();
+    };
+    const Case cases[] = {
+        {"a pinch let go between years and decades", [&] { pinchTo(0.19); }},
+        {"a pinch let go between months and years", [&] { pinchTo(1.2); }},
+        {"a second pinch while the first settles",
+         [&] {
+             pinchTo(1.18);
+             frames(2);
+             pinchTo(0.2);
+         }},
+        {"a pinch during a zoom step",
+         [&] {
+             view->zoomToFactor(2e-6, 0.4);
+             frames(4);
+             pinchTo(3);
+         }},
+        {"a zoom step ending between two kinds", [&] { view->zoomToFactor(9e-6, 0.4); }},
+        {"a zoom step followed at once by another",
+         [&] {
+             view->zoomToFactor(5.5e-5, 0.4);
+             frames(3);
+             view->zoomToFactor(9.2e-6, 0.4);
+         }},
+        {"content cleared during a zoom step",
+         [&] {
+             view->zoomToFactor(5.6e-5, 0.4);
+             frames(3);
+             view->clearContent();
+         }},
+        {"content taken during a zoom step and put back",
+         [&] {
+             view->zoomToFactor(9.1e-6, 0.4);
+             frames(3);
+             view->restoreContent(view->takeContent());
+         }},
+    };
+    TimelineRulersLayer::Recording drawn;
+    for (const Case& c : cases) {
+        view->clearContent();
+        view->setPosition(local(2015, 6, 15), 5e-5, 0.5, true);
+        view->updateData(crowdOf2015(), 1, local(2015, 1, 1));
+        frames(20);
+        // A photo arriving just before the zoom fades in while it runs.
+        for (const auto& d : view->discs())
+            if (d->finalIconLayer && !d->finalIconLayer->isHidden()) {
+                view->updatePhotoForItem(d, gfx::Image::create(8, 8));
+                break;
+            }
+        c.zoom();
+        framesUntilRest();
+        EXPECT_TRUE(view->displayLink()->isPaused()) << c.name;
+        const auto fade = TimelineRulersLayer::fadeForScale(view->scale());
+        EXPECT_TRUE(fade.previousType == TimelineRulersLayer::None || fade.alpha == 0 || fade.alpha == 1)
+            << c.name << ": rests at " << view->scale() << " with alpha " << fade.alpha;
+        drawn = {};
+        view->rulers()->setRecording(&drawn);
+        view->rulers()->redraw();
+        view->rulers()->setRecording(nullptr);
+        for (const auto* texts : {&drawn.headers, &drawn.labels})
+            for (const auto& text : *texts)
+                EXPECT_TRUE(text.alpha == 0 || text.alpha == 1)
+                    << c.name << ": " << text.text << " " << text.alpha;
+        const int level = TimelineView::dataLevelForZoomFactor(view->scale());
+        for (const auto& d : view->discs())
+            for (const auto& layer : {d->finalIconLayer, d->finalPhotoLayer}) {
+                if (!layer) continue;
+                EXPECT_FALSE(layer->animationForKey("opacity")) << c.name;
+                EXPECT_EQ(layer->opacity(), TimelineView::DiscOpacity[d->level()][level]) << c.name;
+            }
+    }
+}
+
+// At rest no disc lies under a header strip, whether drawn at its section's top or stuck under the top bars,
+// and none reaches the window's edge: at the years, months and days levels, on a crowd and on one busy day.
+TEST_F(TimelineViewTest, DiscsAtRestClearTheHeadersAndTheWindowsEdges) {
+    const gfx::EdgeInsets insets{150, 0, 80, 0};
+    view->setContentInset(insets, false);
+    struct Case {
+        double scale;
+        base::Date centre;
+        int level;
+        base::Date period;
+    };
+    const char* categories[] = {"event", "media", "message", "document", "contact", "music"};
+    // Discs of one busy day, of a crowded year or of a decade, made anew for each case.
+    auto discsOf = [&](int level) {
+        std::vector<TimelineDiscItemPtr> discs;
+        if (level == 1) return crowdOf2015();
+        for (int step = 0; step < 10; ++step)
+            for (const char* category : categories)
+                discs.push_back(level == 0 ? cluster(local(2010 + step, 1, 1), 0, 100 + 30 * step, category)
+                                           : cluster(local(2015, 4, 1, 2 * step), 2, 40 + step, category));
+        return discs;
+    };
+    for (const Case& c : {Case{2e-6, local(2010, 6, 1), 0, local(2010, 1, 1)},
+                          Case{2e-6, local(2014, 6, 1), 0, local(2010, 1, 1)},
+                          Case{3e-5, local(2015, 6, 15), 1, local(2015, 1, 1)},
+                          Case{3e-5, local(2015, 2, 20), 1, local(2015, 1, 1)},
+                          Case{5e-5, local(2014, 11, 18), 1, local(2015, 1, 1)},
+                          Case{1e-3, local(2015, 4, 1), 2, local(2015, 4, 1)},
+                          Case{1e-3, local(2015, 4, 1, 18), 2, local(2015, 4, 1)}}) {
+        view->clearContent();
+        view->zoomToFactor(c.scale, 0);
+        view->setDirectPosition(TimelineRulersLayer::positionFromDate(c.centre), true);
+        view->updateData(discsOf(c.level), c.level, c.period);
+        framesUntilRest();
+        ASSERT_TRUE(view->displayLink()->isPaused());
+        TimelineRulersLayer::Recording drawn;
+        view->rulers()->setRecording(&drawn);
+        view->rulers()->redraw();
+        view->rulers()->setRecording(nullptr);
+        std::size_t seen = 0;
+        for (const auto& d : view->discs()) {
+            const auto& layer = d->finalIconLayer;
+            if (!layer || layer->isHidden() || layer->opacity() == 0) continue;
+            const double half = d->radius() * d->scale();
+            const gfx::Rect disc{layer->position().x - half, layer->position().y - half, 2 * half, 2 * half};
+            if (disc.maxY() <= insets.top || disc.minY() >= 844 - insets.bottom) continue;  // under the bars
+            ++seen;
+            EXPECT_GE(disc.minX(), TimelineView::EdgeMargin - 0.5) << c.scale;
+            EXPECT_LE(disc.maxX(), 390 - TimelineView::EdgeMargin + 0.5) << c.scale;
+            for (const auto& header : drawn.headers)
+                EXPECT_FALSE(disc.intersects(header.rect.insetBy(0, 0.5)))
+                    << c.scale << ": a disc at " << disc.minY() << ".." << disc.maxY() << " under \""
+                    << header.text << "\" at " << header.rect.minY();
+        }
+        EXPECT_GT(seen, 2u) << c.scale;
+    }
 }
 
 TEST_F(TimelineViewTest, HeaderInsetAnimatesOnTheFrameLoop) {
@@ -780,6 +943,118 @@ TEST_F(TimelineScreenTest, BackFromADrillDownAtTheLevelAndPlaceLeft) {
     // Another filter in place is shown where the axis stands.
     screen->updateWithFilter(DentFilter::withCategories({"music"}), false);
     EXPECT_EQ(view->scale(), scale);
+}
+
+// A screen in a window of its own, under the bars' insets.
+struct ShownScreen {
+    ShownScreen() {
+        screen->loadViewIfNeeded();
+        view = screen->timelineView();
+        window->makeKeyAndVisible();
+        window->addSubview(screen->view());
+        screen->view()->setFrame({0, 0, 390, 844});
+        screen->setContentInset({150, 0, 80, 0});
+        screen->view()->layoutIfNeeded();
+    }
+    std::shared_ptr<TimelineV2ViewController> screen = TimelineV2ViewController::create();
+    std::shared_ptr<views::Window> window = views::Window::create({0, 0, 390, 844});
+    std::shared_ptr<TimelineView> view;
+};
+
+// Left for a drill-down and found again by Back, or left for another tab and shown again, the timeline shows
+// what it showed: the same discs, each where it was (not loaded and settled anew, nor its columns swapped),
+// in the same picture.
+TEST_F(TimelineScreenTest, LeftAndFoundAgainItShowsTheSameArrangement) {
+    clock().setNow(local(2015, 12, 20).timeIntervalSince1970());
+    ShownScreen shown;
+    auto& screen = shown.screen;
+    auto& view = shown.view;
+    // The loads of the window are answered here (no backend): 2015 with a crowd, the others empty.
+    auto answer = [&](int level, base::Date period, std::vector<TimelineDiscItemPtr> discs) {
+        views::TestDriver::advance(1);
+        for (const auto& s : TimelineLoadStatuses(view->loadStatuses()))
+            if (!s->loaded && s->level == level && s->period != period)
+                view->updateData({}, level, s->period);
+        view->updateData(std::move(discs), level, period);
+        views::TestDriver::advance(4);
+    };
+    view->setPosition(local(2015, 6, 15), 3e-5, 0.5, true);
+    answer(1, local(2015, 1, 1), crowdOf2015());
+    ASSERT_TRUE(view->displayLink()->isPaused());
+    struct Placed {
+        TimelineDiscItemPtr disc;
+        double x, y;
+    };
+    auto arrangement = [&] {
+        std::vector<Placed> placed;
+        for (const auto& d : view->discs()) placed.push_back({d, d->x(), d->y()});
+        return placed;
+    };
+    auto picture = [&] { return views::Renderer::snapshot(*screen->view(), 1, true); };
+    const auto before = arrangement();
+    const auto pictureBefore = picture();
+    ASSERT_GT(before.size(), 30u);
+    auto expectAsBefore = [&](const char* way) {
+        const auto now = arrangement();
+        ASSERT_EQ(now.size(), before.size()) << way;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_EQ(now[i].disc, before[i].disc) << way << " " << i;
+            EXPECT_EQ(now[i].x, before[i].x) << way << " " << i;
+            EXPECT_EQ(now[i].y, before[i].y) << way << " " << i;
+        }
+        auto compared = gfx::ImageComparison::compare(*picture(), *pictureBefore, 0);
+        EXPECT_EQ(compared.differingFraction, 0) << way << ": " << compared.description();
+    };
+
+    // A drill-down: the hidden view takes the drill-down's filter and shows its own discs elsewhere...
+    screen->viewDidDisappear(false);
+    screen->updateWithFilter(DentFilter::withCategories({"media"}), true);
+    views::TestDriver::advance(1);
+    view->setPosition(local(2015, 3, 1), 1e-3, 0.5, true);
+    answer(2, local(2015, 3, 1), {clusterAt(local(2015, 3, 1), 2, 3, "media")});
+    // ...and Back.
+    screen->updateWithFilter(nullptr, false);
+    screen->viewWillAppear(false);
+    screen->view()->layoutIfNeeded();
+    screen->viewDidAppear(false);
+    views::TestDriver::advance(3);
+    EXPECT_TRUE(view->displayLink()->isPaused());
+    EXPECT_FALSE(screen->doPositioning());
+    expectAsBefore("back from a drill-down");
+
+    // Another tab, and back to this one.
+    screen->viewDidDisappear(false);
+    screen->view()->setHidden(true);
+    views::TestDriver::advance(2);
+    screen->view()->setHidden(false);
+    screen->viewWillAppear(false);
+    screen->view()->layoutIfNeeded();
+    views::TestDriver::advance(3);
+    expectAsBefore("another tab and back");
+}
+
+// The Years jump shows the archive from its last year down: the first row under the header strip is the
+// year of the latest record, with no empty years after it above.
+TEST_F(TimelineScreenTest, TheYearsJumpStartsAtTheArchivesLastYear) {
+    clock().setNow(local(2026, 12, 18, 12).timeIntervalSince1970());
+    ShownScreen shown;
+    auto& view = shown.view;
+    view->setContentRange(TimelineRulersLayer::positionFromDate(local(2026, 12, 18, 10)),
+                          TimelineRulersLayer::positionFromDate(local(2020, 12, 19)));
+    view->setPosition(local(2026, 11, 20), 5e-5, 0.35, true);  // months, near the top
+    shown.screen->subMenuItemSelected(0);
+    views::TestDriver::advance(1);
+    ASSERT_EQ(view->scale(), 2e-6);
+    TimelineRulersLayer::Recording drawn;
+    view->rulers()->setRecording(&drawn);
+    view->rulers()->redraw();
+    view->rulers()->setRecording(nullptr);
+    const double stripBottom = 150 + TimelineRulersLayer::HeaderHeight;
+    auto first = std::find_if(drawn.labels.begin(), drawn.labels.end(),
+                              [&](const auto& label) { return label.rect.minY() >= stripBottom - 0.5; });
+    ASSERT_NE(first, drawn.labels.end());
+    EXPECT_EQ(first->text, "2026");
+    EXPECT_NEAR(first->rect.minY(), stripBottom, 0.5);
 }
 
 TEST_F(TimelineScreenTest, CachedPhotosAreUsedWithoutADownload) {
