@@ -102,6 +102,8 @@ void installApplicationHooks() {
     std::call_once(once, [] {
         Session::current().setOwner(&LoginController::controller());
         ErrorReporter::setAlertPresenter(presentErrorAlert);
+        // What the desktop's services have to tell the person shows in the window.
+        AlertController::displayDeviceAlerts();
         ErrorReporter::addLogSource([] { return ProviderLogger::currentLog(); });
         StringVelloRetriever::setDemoModeQuery(
             [] { return DemoController::getSingletonInstance().isDemoMode(); });

@@ -25,6 +25,7 @@
 #include "Vello/BackendURL.h"
 #include "base/RunLoop.h"
 #include "base/Settings.h"
+#include "device/ShareSheet.h"
 #include "device/URLEntry.h"
 #include "device/URLOpener.h"
 #include "device/UserNotificationCenter.h"
@@ -96,6 +97,8 @@ int runApplication(const Options& options) {
     device::VideoPlayer::setNetworkLoadingEnabled(true);
     // Calls, messages and mails from the action wheel go to the desktop's opener.
     device::URLOpener::setDesktopOpenerEnabled(true);
+    // Attachments a mail program was handed in an earlier run are its no longer.
+    device::ShareSheet::removeLeftovers();
     auto urlEntry =
         device::URLEntry::listen(device::URLEntry::defaultSocketPath(),
                                  [](const std::string& url) { views::ApplicationOpenURLFromOutside(url); });
