@@ -32,8 +32,8 @@ public:
         std::filesystem::create_directories(bin_);
         if (exitStatus) {
             auto program = bin_ / "xdg-open";
-            std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record().string() << "'\nexit "
-                                   << *exitStatus << "\n";
+            std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record().string()
+                                   << "'\nexit " << *exitStatus << "\n";
             ::chmod(program.c_str(), 0755);
         }
         if (const char* path = std::getenv("PATH")) previous_ = path;
@@ -78,7 +78,8 @@ TEST(OutwardActionsTest, EachAddressIsHandedToTheOpenerOrThePersonIsToldWhyNot) 
          "No program on this desktop handles \"tel:\" links, so the call could not be made."},
         // Outside the allowed forms nothing is handed over, whatever the desktop has.
         {"tel:123;rm -rf ~", 0, false,
-         "\"tel:\" addresses are handed to this desktop only as plain numbers or one mail address, so this one "
+         "\"tel:\" addresses are handed to this desktop only as plain numbers or one mail address, so this "
+         "one "
          "was not opened."},
         {"file:///home/anna/.ssh/id_rsa", 0, false,
          "Murvel does not hand \"file:\" addresses to this desktop, so nothing was opened."},
