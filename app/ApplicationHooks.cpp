@@ -33,6 +33,7 @@
 #include "ViewControllers/wheel/WheelSetup.h"
 #include "base/StartUpHook.h"
 #include "device/AlertPresenter.h"
+#include "device/ShareSheet.h"
 #include "device/URLOpener.h"
 #include "device/UserNotificationCenter.h"
 #include "device/VideoPlayer.h"
@@ -106,6 +107,8 @@ void installApplicationHooks() {
     std::call_once(once, [] {
         Session::current().setOwner(&LoginController::controller());
         ErrorReporter::setAlertPresenter(presentErrorAlert);
+        // What the desktop's services have to tell the person shows in the window.
+        AlertController::displayDeviceAlerts();
         ErrorReporter::addLogSource([] { return ProviderLogger::currentLog(); });
         StringVelloRetriever::setDemoModeQuery(
             [] { return DemoController::getSingletonInstance().isDemoMode(); });
@@ -183,6 +186,8 @@ void startUp(const StartUp& how) {
         device::URLOpener::setDesktopOpenerEnabled(true);
         // Local notifications show on the desktop while the window runs.
         device::UserNotificationCenter::current().setDesktopDelivery(true);
+        // Attachments a mail program was handed in an earlier run are its no longer.
+        device::ShareSheet::removeLeftovers();
     }
     base::StartUpHooks::reportUnset();
 }

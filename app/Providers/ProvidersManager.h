@@ -165,9 +165,11 @@ public:
     // --- Attaching and removing connected accounts ---
     void setDelegate(std::weak_ptr<ProvidersManagerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<views::ViewController> presenter();
-    // The settings key of the client id the type's service signs in with when this build has none (the
-    // service cannot be connected); nothing when the type can be connected.
-    static std::optional<std::string> missingClientSetting(const ProviderType& type);
+    // Where the client id the type's service signs in with is missing when this build has none (the service
+    // cannot be connected): "\"googleClientId\" in the settings", or for Facebook and Instagram, whose
+    // ids come from the backend's "clientidsandscopes", "the backend named none"; nothing when the type can
+    // be connected.
+    static std::optional<std::string> missingClientId(const ProviderType& type);
     // Starts the sign-in of the type's credential type; an unknown type gets the "Can’t add provider" alert,
     // a type whose client id is missing an alert that says so.
     void addCredentialsForProviderType(const ProviderType& type);
@@ -196,7 +198,7 @@ private:
     void attachMultiService(const std::string& service, const ProviderType& type,
                             const base::Dictionary& services);
     void showCannotAddAlert(const base::Value& credentialType);
-    void showNoClientAlert(const ProviderType& type, const std::string& setting);
+    void showNoClientAlert(const ProviderType& type, const std::string& missing);
     void attachMail();
     void attachICloud();
     void finishAttach(const std::string& name, bool facebook, bool success,

@@ -11,6 +11,8 @@
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
 #include "model/Notice.h"
+#include "services/FacebookController.h"
+#include "services/InstagramController.h"
 #include "services/MurvelMixpanel.h"
 #include "services/NoticesManager.h"
 #include "services/ServiceSignInController.h"
@@ -91,7 +93,7 @@ std::shared_ptr<views::ViewController> ProvidersManager::presenter() {
     return screens.defaultPresenter ? screens.defaultPresenter() : nullptr;
 }
 
-std::optional<std::string> ProvidersManager::missingClientSetting(const ProviderType& type) {
+std::optional<std::string> ProvidersManager::missingClientId(const ProviderType& type) {
     const base::Value credentialType = type.credentialType();
     const char* setting = nullptr;
     switch (credentialType.isNumber() ? credentialType.intValue() : -1) {
@@ -113,23 +115,30 @@ std::optional<std::string> ProvidersManager::missingClientSetting(const Provider
         case CredentialsPost::Spotify:
             setting = "spotifyClientId";
             break;
+        // These two take their application id from the backend's "clientidsandscopes" answer.
+        case CredentialsPost::Facebook:
+            if (!FacebookController::applicationId().empty()) return std::nullopt;
+            return std::string(localized("the backend named none"));
+        case CredentialsPost::Instagram:
+            if (!InstagramController::applicationId().empty()) return std::nullopt;
+            return std::string(localized("the backend named none"));
         default:
             return std::nullopt;
     }
     if (!base::Settings::shared().string(setting).empty()) return std::nullopt;
-    return std::string(setting);
+    return "\"" + std::string(setting) + "\"" + localized(" in the settings");
 }
 
-void ProvidersManager::showNoClientAlert(const ProviderType& type, const std::string& setting) {
+void ProvidersManager::showNoClientAlert(const ProviderType& type, const std::string& missing) {
     const std::string name = type.displayName().value_or(localized("This service"));
     presentAlert({localized("Can’t add provider"),
-                  name + localized(" cannot be connected: this build of Murvel has no client id for it (\"") +
-                      setting + "\"" + localized(" in the settings)."),
+                  name + localized(" cannot be connected: this build of Murvel has no client id for it (") +
+                      missing + ").",
                   {{localized("OK"), device::AlertAction::Default, nullptr}}});
 }
 
 void ProvidersManager::addCredentialsForProviderType(const ProviderType& type) {
-    if (auto setting = missingClientSetting(type)) return showNoClientAlert(type, *setting);
+    if (auto setting = missingClientId(type)) return showNoClientAlert(type, *setting);
     const base::Value credentialType = type.credentialType();
     const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
     switch (kind) {
@@ -258,7 +267,7 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
 
 void ProvidersManager::addCredentialsForProviderType(const ProviderType& type,
                                                      const base::Dictionary& services) {
-    if (auto setting = missingClientSetting(type)) return showNoClientAlert(type, *setting);
+    if (auto setting = missingClientId(type)) return showNoClientAlert(type, *setting);
     const base::Value credentialType = type.credentialType();
     const std::int64_t kind = credentialType.isNumber() ? credentialType.intValue() : -1;
     if (kind == 2) return attachMultiService("google", type, services);

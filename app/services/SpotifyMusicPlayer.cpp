@@ -11,6 +11,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "device/AlertPresenter.h"
 #include "services/SpotifyHelper.h"
 #include "views/AppNotification.h"
 
@@ -18,6 +19,14 @@ namespace murvel {
 namespace {
 
 constexpr long DisconnectedByRequest = -2001;
+
+constexpr const char* kNoSpotifyAccess =
+    "Murvel has no access to your Spotify account (the backend gave no Spotify token), so nothing can be "
+    "played. Connect Spotify in Apps.";
+constexpr const char* kNoPlaylist =
+    "Spotify could not be reached to make a playlist of these tracks, so they cannot be played.";
+constexpr const char* kNoTracks = "None of these records names a Spotify track, so there is nothing to play.";
+constexpr const char* kNotPlayed = "The music player did not take the track.";
 
 double uptime() {
     return base::Clock::current().monotonic();
@@ -48,18 +57,27 @@ void SpotifyMusicPlayer::postNotification(const char* name, const std::string& t
 // ---- Playing ----
 
 void SpotifyMusicPlayer::startPlay(const std::string& uri, BoolCompletion completion) {
+    failureReason_.clear();
     lastNotifiedUri_.reset();
     firstTrackToPlayUri_ = uri;
     tryingToStartUri_ = uri;
     internalStartPlay(uri, std::move(completion));
 }
 
+void SpotifyMusicPlayer::failed(std::string reason, bool told) {
+    failureReason_ = std::move(reason);
+    if (!told)
+        device::AlertPresenter::shared().present(
+            device::Alert{"Cannot play", failureReason_, {{"OK", device::AlertAction::Cancel, nullptr}}});
+}
+
 void SpotifyMusicPlayer::startPlaylist(const std::vector<std::string>& uris) {
-    if (uris.empty()) return;
+    failureReason_.clear();
+    if (uris.empty()) return failed(kNoTracks, false);
     auto first = uris.front();
     SpotifyHelper::createTemporaryPlaylistWithUris(
-        uris, [this, first](int, std::optional<std::string> playlistId, bool) {
-            if (!playlistId) return;
+        uris, [this, first](int code, std::optional<std::string> playlistId, bool) {
+            if (!playlistId) return failed(code == -1 ? kNoSpotifyAccess : kNoPlaylist, false);
             std::string uri = "spotify:playlist:" + *playlistId;
             lastNotifiedUri_.reset();
             tryingToStartUri_ = uri;
@@ -77,7 +95,10 @@ void SpotifyMusicPlayer::internalStartPlay(const std::string& uri, BoolCompletio
     }
     // Success only when the app accepted the play request.
     appRemote_->play(uri, [this, completion](std::optional<base::Error> error) {
-        if (!error) playerState_ = Playing;
+        if (!error)
+            playerState_ = Playing;
+        else
+            failed(error->description.empty() ? kNotPlayed : error->description, !error->description.empty());
         if (completion) completion(!error);
     });
 }
@@ -95,15 +116,22 @@ void SpotifyMusicPlayer::authorizeAndPlay(const std::string& uri, BoolCompletion
     loadAccessTokenIfNeeded([this, remote, uri, completion](std::optional<std::string> token) {
         if (!token) {
             base::Log::warning("[Spotify Music Player]: No access token from backend!");
+            failed(kNoSpotifyAccess, false);
             if (completion) completion(false);
             return;
         }
         beginAuthorization();
-        remote->authorizeAndPlayURI(uri, [this, completion](bool succeeded) {
-            if (succeeded)
+        std::weak_ptr<device::MusicRemote> weakRemote = remote;
+        remote->authorizeAndPlayURI(uri, [this, weakRemote, completion](bool succeeded) {
+            if (succeeded) {
                 playerState_ = Playing;
-            else
+            } else {
                 authorizationPending_ = false;
+                // The remote has said why.
+                auto said = weakRemote.lock();
+                std::string reason = said ? said->failureReason() : std::string();
+                failed(reason.empty() ? kNotPlayed : reason, !reason.empty());
+            }
             if (completion) completion(succeeded);
         });
     });

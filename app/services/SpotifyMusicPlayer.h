@@ -40,8 +40,12 @@ public:
     // The track being played; nothing unless the state is playing.
     std::optional<std::string> currentlyPlayingUri() const;
 
+    // A start that fails tells the person why in an alert (the music remote tells its own failures: no player
+    // running, a URI that is no track) and keeps the reason for the screen that asked.
     void startPlay(const std::string& uri, BoolCompletion completion);
     void startPlaylist(const std::vector<std::string>& uris);
+    // Why the last start failed, in words; empty after a start that did not.
+    const std::string& failureReason() const { return failureReason_; }
     void pausePlayWithCompletion(BoolCompletion completion);
 
     bool handleURL(const net::URL& url);
@@ -74,6 +78,8 @@ private:
     void authorizeAndPlay(const std::string& uri, BoolCompletion completion);
     void finishTokenFetch(std::uint64_t generation, std::optional<std::string> token);
     void postNotification(const char* name, const std::string& trackUri);
+    // Keeps the reason and, unless the remote has told it already, tells it.
+    void failed(std::string reason, bool told);
 
     int playerState_ = Unknown;
     std::shared_ptr<device::MusicRemote> appRemote_;
@@ -88,6 +94,7 @@ private:
     std::optional<std::string> firstTrackToPlayUri_;
     std::atomic<bool> authorizationPending_{false};
     std::optional<std::string> redirectToken_;
+    std::string failureReason_;
     base::ObserverToken activeObserver_;
 };
 

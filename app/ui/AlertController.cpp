@@ -1,10 +1,14 @@
 #include "ui/AlertController.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <map>
 
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
+#include "device/AlertPresenter.h"
 #include "gfx/TextLayout.h"
 #include "views/Application.h"
 #include "views/Button.h"
@@ -74,7 +78,7 @@ void AlertController::addTextFieldWithConfigurationHandler(TextFieldHandler hand
 void AlertController::present() {
     MURVEL_ASSERT_MAIN_QUEUE("AlertController");
     base::DispatchQueue::main()->async([self = shared_from_this()] {
-        if (self->presented_) return;  // an alert is shown once
+        if (self->presented_ || self->dismissed_) return;  // an alert is shown once
         self->presented_ = true;
         auto& queue = alertQueue();
         if (queue.current) {
@@ -220,6 +224,48 @@ void AlertController::buttonClicked(views::Control* sender) {
         alertQueue().current.reset();
         showNextWaiting();
     }
+}
+
+void AlertController::dismiss() {
+    MURVEL_ASSERT_MAIN_QUEUE("AlertController");
+    dismissed_ = true;
+    auto self = shared_from_this();
+    auto& queue = alertQueue();
+    auto waiting = std::find(queue.waiting.begin(), queue.waiting.end(), self);
+    if (waiting != queue.waiting.end()) {
+        queue.waiting.erase(waiting);
+        return;
+    }
+    if (queue.current == self) buttonClicked(nullptr);
+}
+
+void AlertController::displayDeviceAlerts() {
+    // The alerts shown for the device layer by their number there (main thread only).
+    static auto* shown = new std::map<std::uint64_t, std::weak_ptr<AlertController>>();
+    device::AlertPresenter::Display display;
+    display.show = [](const device::Alert& alert, std::uint64_t number) {
+        base::DispatchQueue::main()->async([alert, number] {
+            auto box = alertControllerWithTitle(alert.title, alert.message, 1);
+            for (const auto& action : alert.actions) {
+                box->addAction(AlertAction::actionWithTitle(
+                    action.title, action.style, [number, title = action.title](AlertAction&) {
+                        device::AlertPresenter::shared().chooseAction(number, title);
+                    }));
+            }
+            (*shown)[number] = box;
+            box->present();
+        });
+    };
+    display.close = [](std::uint64_t number) {
+        base::DispatchQueue::main()->async([number] {
+            auto found = shown->find(number);
+            if (found == shown->end()) return;
+            auto box = found->second.lock();
+            shown->erase(found);
+            if (box) box->dismiss();
+        });
+    };
+    device::AlertPresenter::shared().setDisplay(std::move(display));
 }
 
 void AlertController::showNextWaiting() {

@@ -69,8 +69,16 @@ public:
     std::shared_ptr<views::View> createAlertBackgroundViewWithFrame(const gfx::Rect& frame);
     // The action of every button: runs the handlers of the sender's actions, then closes the alert.
     void buttonClicked(views::Control* sender);
+    // Closes the alert without running a handler (main thread): one on screen goes as after a tap, one
+    // waiting or not yet shown never shows.
+    void dismiss();
 
     bool textFieldShouldReturn(views::TextField& textField) override;
+
+    // Makes the device layer's alerts (device::AlertPresenter: the share sheet, the desktop opener, the music
+    // remote...) show as this alert, in the order they come, each button answering its alert there. Once, at
+    // start.
+    static void displayDeviceAlerts();
 
     // The alert on screen, and how many wait behind it (main thread).
     static std::shared_ptr<AlertController> currentAlert();
@@ -92,6 +100,7 @@ private:
     std::weak_ptr<views::View> background_;  // held by the host view
     bool presented_ = false;
     bool closing_ = false;
+    bool dismissed_ = false;
 };
 
 }  // namespace murvel

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #ifdef MURVEL_GIO
@@ -17,12 +18,24 @@ namespace {
 constexpr const char* kNoPlayer =
     "No music player is running on this desktop. Start one that can open music links, then press play again.";
 
+constexpr const char* kNotATrack =
+    "This record's music link is not a Spotify track or playlist, so it was not handed to the music player.";
+
 void tellNoPlayer() {
     AlertPresenter::shared().present(Alert{"Cannot play", kNoPlayer, {{"OK", AlertAction::Cancel, nullptr}}});
 }
 
+void tellNotATrack() {
+    AlertPresenter::shared().present(
+        Alert{"Cannot play", kNotATrack, {{"OK", AlertAction::Cancel, nullptr}}});
+}
+
 base::Error noPlayerError() {
     return base::Error{"MusicRemote", 1, kNoPlayer, {}};
+}
+
+base::Error notATrackError() {
+    return base::Error{"MusicRemote", 2, kNotATrack, {}};
 }
 
 #ifdef MURVEL_GIO
@@ -52,6 +65,10 @@ public:
     }
 
     void authorizeAndPlayURI(const std::string& uri, std::function<void(bool)> completion) override {
+        if (refuse(uri, [completion] {
+                if (completion) completion(false);
+            }))
+            return;
         // Nothing to authorize on a desktop: the player is asked to open the track, and is then the
         // connection.
         call([uri](MprisMusicRemote& self) { return self.openUri(uri); },
@@ -76,6 +93,10 @@ public:
     }
     bool isConnected() const override { return connected_; }
     void play(const std::string& uri, Callback callback) override {
+        if (refuse(uri, [callback] {
+                if (callback) callback(notATrackError());
+            }))
+            return;
         call([uri](MprisMusicRemote& self) { return self.openUri(uri); }, answer(std::move(callback)));
     }
     void pause(Callback callback) override {
@@ -88,6 +109,20 @@ public:
 
 private:
     using Work = std::function<bool(MprisMusicRemote&)>;
+
+    // A URI that is no track of the service never reaches the bus: said so, and `failed` hears it.
+    bool refuse(const std::string& uri, std::function<void()> failed) {
+        if (isPlayableURI(uri)) return false;
+        std::weak_ptr<MprisMusicRemote> weak = weak_from_this();
+        base::DispatchQueue::main()->async([weak, failed] {
+            auto remote = weak.lock();
+            if (!remote) return;
+            remote->setFailureReason(kNotATrack);
+            tellNotATrack();
+            failed();
+        });
+        return true;
+    }
     using Done = std::function<void(MprisMusicRemote&, bool)>;
 
     static Done answer(Callback callback) {
@@ -118,6 +153,7 @@ private:
             base::DispatchQueue::main()->async([weak, done] {
                 auto remote = weak.lock();
                 if (!remote) return;
+                remote->setFailureReason(kNoPlayer);
                 tellNoPlayer();
                 done(*remote, false);
             });
@@ -128,6 +164,7 @@ private:
             base::DispatchQueue::main()->async([weak, done, ok] {
                 auto remote = weak.lock();
                 if (!remote) return;
+                remote->setFailureReason(ok ? "" : kNoPlayer);
                 if (!ok) tellNoPlayer();
                 done(*remote, ok);
             });
@@ -264,9 +301,11 @@ private:
 // Without D-Bus in the build there is no player to control: every request says so.
 class DesktopMusicRemote final : public MusicRemote {
 public:
-    void authorizeAndPlayURI(const std::string&, std::function<void(bool)> completion) override {
-        base::DispatchQueue::main()->async([completion] {
-            tellNoPlayer();
+    void authorizeAndPlayURI(const std::string& uri, std::function<void(bool)> completion) override {
+        bool playable = isPlayableURI(uri);
+        setFailureReason(playable ? kNoPlayer : kNotATrack);
+        base::DispatchQueue::main()->async([completion, playable] {
+            playable ? tellNoPlayer() : tellNotATrack();
             completion(false);
         });
     }
@@ -291,6 +330,18 @@ MusicRemote::Factory& factory() {
 }
 
 }  // namespace
+
+bool MusicRemote::isPlayableURI(const std::string& uri) {
+    for (std::string_view kind : {"spotify:track:", "spotify:playlist:"}) {
+        if (uri.compare(0, kind.size(), kind) != 0) continue;
+        std::string_view id = std::string_view(uri).substr(kind.size());
+        if (id.empty() || id.size() > 64) return false;
+        for (char c : id)
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+        return true;
+    }
+    return false;
+}
 
 base::Dictionary MusicRemote::authorizationParametersFromURL(const net::URL& url) const {
     base::Dictionary parameters;

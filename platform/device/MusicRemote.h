@@ -3,8 +3,10 @@
 // remote made by default controls a running music player through MPRIS on the session bus (the first
 // "org.mpris.MediaPlayer2.*" name): it opens the track's URI there (nothing to authorize; a player that took
 // it is the connection), pauses it and reports its playback state and track. With no player running (or no
-// session bus) every request fails and an alert says that no music player is running. Tests install a factory
-// that makes a scriptable remote. Main thread only; reports come on the main thread.
+// session bus) every request fails and an alert says that no music player is running. Only the service's own
+// track and playlist URIs ("spotify:track:<id>", "spotify:playlist:<id>") go to a player: any other URI a
+// record names (a file, a web address) is refused, and an alert says so. Tests install a factory that makes a
+// scriptable remote. Main thread only; reports come on the main thread.
 #pragma once
 
 #include <functional>
@@ -59,6 +61,12 @@ public:
     virtual void pause(Callback callback) = 0;
     virtual void subscribeToPlayerState(Callback callback) = 0;
 
+    // Whether a player may be handed the URI: "spotify:track:" or "spotify:playlist:" and an id of letters
+    // and digits.
+    static bool isPlayableURI(const std::string& uri);
+    // Why the last request failed, in words for the person; empty when the last one did not fail.
+    const std::string& failureReason() const { return failureReason_; }
+
     void setDelegate(MusicRemoteDelegate* delegate) { delegate_ = delegate; }
     MusicRemoteDelegate* delegate() const { return delegate_; }
 
@@ -66,7 +74,11 @@ public:
     static std::shared_ptr<MusicRemote> make(const Configuration& configuration);
     static void setFactory(Factory factory);  // nullptr: the desktop stand-in again
 
+protected:
+    void setFailureReason(std::string reason) { failureReason_ = std::move(reason); }
+
 private:
+    std::string failureReason_;
     std::optional<std::string> connectionToken_;
     MusicRemoteDelegate* delegate_ = nullptr;
 };

@@ -115,8 +115,9 @@ std::string describe(const std::vector<ShareSheet::SharedItem>& items) {
             break;
         }
     }
-    std::string count = items.size() == 1 ? "One item" : std::to_string(items.size()) + " items";
-    return subject.empty() ? count : count + ": " + subject;
+    std::string count =
+        items.size() == 1 ? "Share one item" : "Share " + std::to_string(items.size()) + " items";
+    return subject.empty() ? count + "." : count + ": " + subject;
 }
 
 void offer(std::vector<ShareSheet::SharedItem> items, ShareSheet::Completion completion,
@@ -165,6 +166,10 @@ void ShareSheet::present(std::vector<std::shared_ptr<ActivityItemProvider>> prov
         base::DispatchQueue::main()->async(
             [completion, answered, direct, items = std::move(items)]() mutable {
                 if (!answered) {
+                    AlertPresenter::shared().present(
+                        Alert{"Not shared",
+                              "There was nothing to share: the item's content could not be read.",
+                              {{"OK", AlertAction::Cancel, nullptr}}});
                     if (completion) completion(Result::Cancelled, {});
                     return;
                 }
@@ -227,12 +232,17 @@ void ShareSheet::perform(Target target, const std::vector<SharedItem>& items,
             return answer(true, message + ".");
         }
         case Target::Mail: {
-            // The previous mail's attachments go; this mail's wait in a private folder for the mail program.
-            auto folder = base::AppPaths::caches() / "share";
+            // The previous mail's attachments go; this mail's wait in a private folder for the mail program,
+            // and go at once when it was not handed over.
+            auto folder = mailAttachmentFolder();
+            removeLeftovers();
             std::error_code error;
-            std::filesystem::remove_all(folder, error);
             std::filesystem::create_directories(folder, error);
             ::chmod(folder.c_str(), 0700);
+            auto discard = [folder] {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            };
             std::vector<std::string> argv{mailProgram(), "--utf8"};
             std::string subject;
             for (const auto& item : items) {
@@ -243,19 +253,34 @@ void ShareSheet::perform(Target target, const std::vector<SharedItem>& items,
             for (const auto& item : items) {
                 if (isText(item)) continue;
                 auto path = writeNewFile(folder, item);
-                if (!path) return answer(false, "Could not prepare the attachment.");
+                if (!path) {
+                    discard();
+                    return answer(false, "Could not prepare the attachment.");
+                }
                 argv.insert(argv.end(), {"--attach", path->string()});
             }
             std::string program = argv.front();
-            bool started = DesktopProgram::start(argv, [answer, program](bool ok) {
+            bool started = DesktopProgram::start(argv, [answer, program, discard](bool ok) {
+                if (!ok) discard();
                 answer(ok, ok ? "Handed to the desktop's mail program."
-                              : program + " could not open a new mail.");
+                              : program + " could not open a new mail, so nothing was sent.");
             });
-            if (!started)
+            if (!started) {
+                discard();
                 answer(false, "There is no mail program here (" + program + " could not be started).");
+            }
             return;
         }
     }
+}
+
+std::filesystem::path ShareSheet::mailAttachmentFolder() {
+    return base::AppPaths::caches() / "share";
+}
+
+void ShareSheet::removeLeftovers() {
+    std::error_code ignored;
+    std::filesystem::remove_all(mailAttachmentFolder(), ignored);
 }
 
 std::string ShareSheet::fileExtensionForType(std::string_view type) {

@@ -7,7 +7,9 @@
 //
 // The sheet keeps nothing once it has finished: the items live in the alert's actions until one is chosen.
 // Attachments handed to the mail program stay in a private folder of the cache (the program reads them
-// after it was started) until the next mail is shared.
+// after it was started) until the next mail is shared or the application starts again; a mail that was not
+// handed over takes its attachments with it at once. Items that could not be read are not shared, and an
+// alert says so.
 #pragma once
 
 #include <filesystem>
@@ -58,6 +60,10 @@ public:
     // Where "Save to a file" writes: $XDG_DOWNLOAD_DIR, else ~/Downloads when it exists, else the home
     // folder.
     static std::filesystem::path saveFolder();
+    // The private folder of the attachments handed to the mail program, and its removal (at start).
+    static std::filesystem::path mailAttachmentFolder();
+    static void removeLeftovers();
+
     // Tests: another folder to save to, another mail program (nothing restores the defaults).
     static void setSaveFolderForTesting(std::optional<std::filesystem::path> folder);
     static void setMailProgramForTesting(std::optional<std::string> program);

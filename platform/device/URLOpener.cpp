@@ -63,6 +63,26 @@ bool isEncodedMailAddress(std::string_view text) {
     return at != std::string_view::npos && at > 0 && at + 1 < text.size();
 }
 
+// The scheme of the address when it is a plain one ("tel", "app-settings"), else nothing.
+std::optional<std::string> plainScheme(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 32) return std::nullopt;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!isAlnum(url[i]) && url[i] != '-' && url[i] != '+' && url[i] != '.') return std::nullopt;
+    return url.substr(0, colon);
+}
+
+std::string refusedMessage(const std::string& url) {
+    auto scheme = plainScheme(url);
+    if (scheme == "tel" || scheme == "sms" || scheme == "mailto")
+        return "\"" + *scheme +
+               ":\" addresses are handed to this desktop only as plain numbers or one mail "
+               "address, so this one was not opened.";
+    return (scheme ? "Murvel does not hand \"" + *scheme + ":\" addresses"
+                   : std::string("Murvel does not hand this address")) +
+           " to this desktop, so nothing was opened.";
+}
+
 }  // namespace
 
 bool URLOpener::canOpenURL(const std::string& url) {
@@ -77,14 +97,24 @@ bool URLOpener::canOpenURL(const std::string& url) {
     return false;
 }
 
+std::string URLOpener::notOpenedMessage(const std::string& url) {
+    if (!url.empty() && url.front() == '/')
+        return "No program on this desktop opens this kind of file, so it could not be opened.";
+    auto scheme = plainScheme(url).value_or("");
+    if (scheme == "tel")
+        return "No program on this desktop handles \"tel:\" links, so the call could not be made.";
+    if (scheme == "sms")
+        return "No program on this desktop handles \"sms:\" links, so the message could not be sent.";
+    if (scheme == "mailto")
+        return "No program on this desktop handles \"mailto:\" links, so no mail could be written.";
+    return "No program on this desktop handles this link, so it could not be opened.";
+}
+
 bool URLOpener::spawnDesktopOpener(const std::string& url) {
     // A desktop without an application for the address says so, rather than nothing happening.
     auto tellNone = [url] {
-        auto colon = url.find(':');
-        std::string kind = url.front() == '/' ? "this file" : "\"" + url.substr(0, colon) + ":\" addresses";
-        AlertPresenter::shared().present(Alert{"Cannot open",
-                                               "This desktop has no application for " + kind + ".",
-                                               {{"OK", AlertAction::Cancel, nullptr}}});
+        AlertPresenter::shared().present(
+            Alert{"Cannot open", notOpenedMessage(url), {{"OK", AlertAction::Cancel, nullptr}}});
     };
     if (!DesktopProgram::start({"xdg-open", url}, [tellNone](bool opened) {
             if (!opened) tellNone();
@@ -106,6 +136,8 @@ bool URLOpener::openURL(const std::string& url) {
     }
     if (!canOpenURL(url)) {
         base::Log::info("[URLOpener]: refused an address outside the allowed forms");
+        AlertPresenter::shared().present(
+            Alert{"Cannot open", refusedMessage(url), {{"OK", AlertAction::Cancel, nullptr}}});
         return false;
     }
     return desktop && spawnDesktopOpener(url);

@@ -4,8 +4,9 @@
 //
 // When the desktop opener has been enabled (the desktop application does so at launch), an address is handed
 // to "xdg-open", started directly with the address as its one argument (no shell); when it cannot be started
-// or finds no application for the address, an alert says so, and nothing of it is kept. Until then (tests)
-// every address asked to open is only recorded.
+// or finds no application for the address, an alert says so in words (no program handles "tel:" links, so
+// the call could not be made), and nothing of it is kept. An address outside the allowed forms is refused,
+// and an alert says so too. Until the opener is enabled (tests) every address asked to open is only recorded.
 #pragma once
 
 #include <string>
@@ -33,6 +34,8 @@ public:
     // could not be started. Either failure, or the opener's own (no application for it), is told in an alert.
     // Callers check the address first.
     static bool spawnDesktopOpener(const std::string& url);
+    // What the person is told when no program took the address (or the absolute path of a file).
+    static std::string notOpenedMessage(const std::string& url);
 };
 
 }  // namespace device

@@ -208,6 +208,8 @@ TEST(MusicRemoteTest, ControlsAPlayerOnTheSessionBusAndSaysWhenThereIsNone) {
     EXPECT_FALSE(remote->isConnected());
     ASSERT_TRUE(alerts.current());
     EXPECT_EQ(alerts.current()->title, "Cannot play");
+    EXPECT_EQ(alerts.current()->message.rfind("No music player is running on this desktop.", 0), 0u);
+    EXPECT_EQ(remote->failureReason(), alerts.current()->message);
     alerts.reset();
 
     // A running player opens the track, is the connection, and reports its state and track.
@@ -234,6 +236,37 @@ TEST(MusicRemoteTest, ControlsAPlayerOnTheSessionBusAndSaysWhenThereIsNone) {
     ASSERT_TRUE(loop.runUntil([&] { return played.has_value() && !delegate.states.back().paused; }, 30));
     EXPECT_EQ(delegate.states.back().trackUri, "spotify:track:2");
     EXPECT_FALSE(alerts.current());
+
+    // Only the service's tracks and playlists reach the player: whatever else a record names is refused and
+    // said so, and the player is never asked.
+    for (const char* uri :
+         {"file:///home/victim/.ssh/id_rsa", "http://example.com/list.m3u",
+          "spotify:track:", "spotify:track:../../etc/passwd", "spotify:user:anna", "SPOTIFY:track:2x",
+          "spotify:track:2 file:///x", "spotify:playlist:37i9dQZF1DX?x=1"}) {
+        SCOPED_TRACE(uri);
+        alerts.reset();
+        std::optional<std::optional<base::Error>> refused;
+        std::optional<bool> authorized;
+        remote->play(uri, [&](std::optional<base::Error> e) { refused = e; });
+        remote->authorizeAndPlayURI(uri, [&](bool ok) { authorized = ok; });
+        ASSERT_TRUE(loop.runUntil([&] { return refused.has_value() && authorized.has_value(); }, 30));
+        EXPECT_TRUE(*refused);
+        EXPECT_FALSE(*authorized);
+        EXPECT_EQ(remote->failureReason(),
+                  "This record's music link is not a Spotify track or playlist, so it was not handed to the "
+                  "music player.");
+        ASSERT_TRUE(alerts.current());
+        EXPECT_EQ(alerts.current()->message, remote->failureReason());
+        EXPECT_EQ(player.openedUri(), "spotify:track:2");
+    }
+    alerts.reset();
+    std::optional<std::optional<base::Error>> playlist;
+    remote->play("spotify:playlist:37i9dQZF1DXcBWIGoYBM5M",
+                 [&](std::optional<base::Error> e) { playlist = e; });
+    ASSERT_TRUE(loop.runUntil([&] { return playlist.has_value(); }, 30));
+    EXPECT_FALSE(*playlist);
+    EXPECT_EQ(player.openedUri(), "spotify:playlist:37i9dQZF1DXcBWIGoYBM5M");
+    EXPECT_TRUE(remote->failureReason().empty());
     remote.reset();
 }
 

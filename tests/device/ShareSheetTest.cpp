@@ -130,9 +130,32 @@ TEST_F(ShareSheetTest, EachTargetTakesTheItemsAndOnlyWhatWasDoneIsShared) {
     // A direct target needs no choice; the next mail's attachment replaces the last one.
     EXPECT_EQ(share("", {ShareSheet::Target::Mail}), ShareSheet::Result::Shared);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(attachments), {}), 1);
+    // A mail that was not handed over keeps nothing of its attachments.
     ShareSheet::setMailProgramForTesting(mailProgram(1));
     EXPECT_EQ(share("Send by mail"), ShareSheet::Result::Failed);
     EXPECT_EQ(outcome.rfind("Not shared:", 0), 0u) << outcome;
+    EXPECT_FALSE(std::filesystem::exists(attachments));
+    ShareSheet::setMailProgramForTesting(mailProgram(0));
+    EXPECT_EQ(share("Send by mail"), ShareSheet::Result::Shared);
+    ShareSheet::removeLeftovers();
+    EXPECT_FALSE(std::filesystem::exists(attachments));
+}
+
+TEST_F(ShareSheetTest, AnItemThatCannotBeReadIsNotSharedAndThePersonIsTold) {
+    class Unreadable : public ActivityItemProvider {
+    public:
+        Unreadable() : ActivityItemProvider(base::Value("")) {}
+        std::optional<base::Value> item() override { return std::nullopt; }
+    };
+    std::optional<ShareSheet::Result> result;
+    ShareSheet::present({std::make_shared<Unreadable>()},
+                        [&](ShareSheet::Result r, const auto&) { result = r; });
+    auto& alerts = AlertPresenter::shared();
+    ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return result.has_value(); }, 30));
+    EXPECT_EQ(result, ShareSheet::Result::Cancelled);
+    ASSERT_TRUE(alerts.current());
+    EXPECT_EQ(alerts.current()->message, "There was nothing to share: the item's content could not be read.");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saved), {}), 0);
 }
 
 TEST(ShareSheet, FileExtensionsOfTypes) {

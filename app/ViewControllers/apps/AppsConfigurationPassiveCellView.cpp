@@ -134,7 +134,7 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
         addButton->setAccessibilityIdentifier(name + ": add an account");
         openCloseButton->setAccessibilityIdentifier(name + ": show the accounts");
         accountsButton_->setAccessibilityIdentifier(name + ": the accounts screen");
-        unavailable_ = ProvidersManager::missingClientSetting(*providerType).has_value();
+        unavailable_ = ProvidersManager::missingClientId(*providerType).has_value();
         if (auto picture = providerType->bundledImage()) {
             iconView->setImageUrl(std::nullopt, std::nullopt);
             iconView->setImage(picture);

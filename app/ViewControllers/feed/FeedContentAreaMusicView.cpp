@@ -72,8 +72,13 @@ void FeedContentAreaMusicView::playPauseButtonPressed() {
     }
     if (!trackUri_) return;
     setPauseShown(true);
-    player.startPlay(*trackUri_, [](bool succeeded) {
-        if (!succeeded) base::Log::warning("FAILED PLAYBACK!");
+    std::weak_ptr<FeedContentAreaMusicView> weak =
+        std::static_pointer_cast<FeedContentAreaMusicView>(shared_from_this());
+    player.startPlay(*trackUri_, [weak](bool succeeded) {
+        if (succeeded) return;
+        base::Log::warning("FAILED PLAYBACK!");
+        // Nothing plays (the player has said why): the button offers play again.
+        if (auto self = weak.lock()) self->setPauseShown(false);
     });
 }
 

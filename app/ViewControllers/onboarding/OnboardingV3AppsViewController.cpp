@@ -223,7 +223,7 @@ bool OnboardingV3AppsViewController::noSourceCanBeHad() const {
     for (const char* set : {"images", "music"}) {
         for (auto id : appsSetNamed(set)->passiveProviders) {
             auto type = registry.passiveProviderForId(base::Value(id));
-            if (type && !ProvidersManager::missingClientSetting(*type)) return false;
+            if (type && !ProvidersManager::missingClientId(*type)) return false;
         }
     }
     return true;

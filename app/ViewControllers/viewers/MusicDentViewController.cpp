@@ -215,7 +215,9 @@ void MusicDentViewController::playButtonPressed() {
         // Nothing plays: the button says so again.
         if (auto self = weak.lock()) {
             self->showPause(false);
-            self->playbackStatusLabel->setText("Spotify could not play this track.");
+            const auto& reason = SpotifyMusicPlayer::getSingletonInstance().failureReason();
+            self->playbackStatusLabel->setText(reason.empty() ? "Spotify could not play this track."
+                                                              : reason);
             self->view()->setNeedsLayout();
         }
     });

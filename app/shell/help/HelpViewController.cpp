@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
 #include "base/Settings.h"
+#include "device/AlertPresenter.h"
 #include "device/MailComposer.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
@@ -557,7 +558,13 @@ void HelpViewController::restartAllHintsButtonPressed() {
 }
 
 void HelpViewController::sendErrorReport() {
-    if (!device::MailComposer::canSendMail()) return;
+    if (!device::MailComposer::canSendMail()) {
+        device::AlertPresenter::shared().present(
+            device::Alert{"Error report",
+                          "No error report can be written here: there is nowhere to put the mail.",
+                          {{"OK", device::AlertAction::Cancel, nullptr}}});
+        return;
+    }
     ErrorReporter::sendReportForFunction(nullptr, nullptr, 0, std::nullopt, std::nullopt,
                                          "Write a message\u2026");
 }

@@ -19,7 +19,9 @@
 #include "base/UserDefaults.h"
 #include "device/AlertPresenter.h"
 #include "device/WebSignInPage.h"
+#include "services/FacebookController.h"
 #include "services/GoogleSignInClient.h"
+#include "services/InstagramController.h"
 #include "shell/WheelsMenuViewController.h"
 #include "support/FakeDeviceStores.h"
 #include "ui/PermissionDetectorBadge.h"
@@ -523,6 +525,30 @@ TEST_F(AppsViewTest, ProviderCellsShowTheirTypeAccountsAndSwitch) {
     auto account = std::make_shared<ProviderAccountCell>();
     account->setProvider(*all[2]);
     EXPECT_EQ(account->accountView->text(), "anna@mail.example");
+}
+
+// Facebook and Instagram take their ids from the backend: without one they cannot connect here and show so,
+// as the services whose client id the settings leave empty do.
+TEST(ServicesWithoutAClientId, ShowAsNotAvailableAndSayWhy) {
+    base::Settings::setForTesting({{"dropboxAppKey", ""}, {"spotifyClientId", "client"}});
+    auto type = [](int credentialType) {
+        return ProviderType::withDictionary(base::Dictionary{{"id", 1}, {"credentialType", credentialType}});
+    };
+    FacebookController::setApplicationId("");
+    InstagramController::setApplicationId("");
+    EXPECT_EQ(ProvidersManager::missingClientId(*type(CredentialsPost::Facebook)), "the backend named none");
+    EXPECT_EQ(ProvidersManager::missingClientId(*type(CredentialsPost::Instagram)), "the backend named none");
+    EXPECT_EQ(ProvidersManager::missingClientId(*type(CredentialsPost::Dropbox)),
+              "\"dropboxAppKey\" in the settings");
+    EXPECT_FALSE(ProvidersManager::missingClientId(*type(CredentialsPost::Spotify)));
+    EXPECT_FALSE(ProvidersManager::missingClientId(*type(CredentialsPost::Mail)));
+    FacebookController::setApplicationId("1234");
+    InstagramController::setApplicationId("5678");
+    EXPECT_FALSE(ProvidersManager::missingClientId(*type(CredentialsPost::Facebook)));
+    EXPECT_FALSE(ProvidersManager::missingClientId(*type(CredentialsPost::Instagram)));
+    FacebookController::setApplicationId("");
+    InstagramController::setApplicationId("");
+    base::Settings::setForTesting({});
 }
 
 }  // namespace

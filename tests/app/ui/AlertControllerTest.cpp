@@ -2,6 +2,8 @@
 // and the return key.
 #include <gtest/gtest.h>
 
+#include "device/AlertPresenter.h"
+
 #include "UiFixture.h"
 #include "gfx/TextLayout.h"
 #include "ui/AlertController.h"
@@ -299,6 +301,39 @@ TEST_F(AlertControllerTest, RendersAsADarkBoxOverADimmedScreen) {
     EXPECT_GT(red.red, red.blue + 0.2);
     if (const char* dir = std::getenv("MURVEL_RENDER_DIR"))
         views::Renderer::renderToPNG(*window, std::string(dir) + "/alert.png");
+}
+
+// What the desktop's services have to say (device::AlertPresenter) shows in the window as this alert; its
+// button answers the alert there, and an alert answered there leaves the window.
+TEST_F(AlertControllerTest, TheDeviceLayersAlertsShowInTheWindow) {
+    auto& device = device::AlertPresenter::shared();
+    device.reset();
+    AlertController::displayDeviceAlerts();
+    std::vector<std::string> chosen;
+    device.present({"Share",
+                    "Share one item: Trip",
+                    {{"Copy", device::AlertAction::Default, [&] { chosen.push_back("Copy"); }},
+                     {"Cancel", device::AlertAction::Cancel, nullptr}}});
+    device.present({"Cannot open", "No program on this desktop handles \"tel:\" links.", {{"OK"}}});
+    runUntilIdle();
+    auto shown = AlertController::currentAlert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->message(), "Share one item: Trip");
+    ASSERT_EQ(shown->actions().size(), 2u);
+    shown->buttonClicked(shown->actions()[0]->button().get());
+    runUntilIdle();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Copy"}));
+    shown = AlertController::currentAlert();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->message(), "No program on this desktop handles \"tel:\" links.");
+    // Answered through the presenter (as tests do): the window's alert goes too.
+    EXPECT_TRUE(device.chooseAction("OK"));
+    runUntilIdle();
+    advance(0.25);
+    EXPECT_FALSE(AlertController::currentAlert());
+    EXPECT_EQ(overlays(), 0u);
+    device.setDisplay({});
+    device.reset();
 }
 
 }  // namespace

@@ -343,7 +343,7 @@ TEST_F(WheelActionViewTest, ASelectionIsSharedBehindTheWaitScreen) {
     auto& alerts = device::AlertPresenter::shared();
     ASSERT_TRUE(base::RunLoop::main().runUntil([&] { return alerts.current().has_value(); }, 30));
     EXPECT_EQ(alerts.current()->title, "Share");
-    EXPECT_EQ(alerts.current()->message, "3 items: Shared from Murvel");
+    EXPECT_EQ(alerts.current()->message, "Share 3 items: Shared from Murvel");
     EXPECT_EQ(completions, 0);
     EXPECT_TRUE(alerts.chooseAction("Cancel"));
     base::RunLoop::main().runUntil([&] { return completions == 1; }, 30);
