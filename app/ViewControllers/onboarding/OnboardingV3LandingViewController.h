@@ -19,6 +19,7 @@ class View;
 
 namespace murvel {
 
+class RoundedButton;
 class VideoView;
 class HintBoxView;
 
@@ -58,7 +59,8 @@ public:
     std::shared_ptr<views::ImageView> logoImageView, vaultImageView, movieImageView, blob1ImageView,
         blob2ImageView;
     std::shared_ptr<views::Label> messageLabel;
-    std::shared_ptr<views::Button> learnMoreButton, continueButton, skipButton;
+    std::shared_ptr<RoundedButton> learnMoreButton, continueButton;
+    std::shared_ptr<views::Button> skipButton;
     int allowSkip = 0;
     device::DeviceOrientation currentOrientation = device::DeviceOrientation::Portrait;
     bool isPlayingVideo = false;
