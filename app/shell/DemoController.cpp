@@ -21,8 +21,8 @@ DemoController& DemoController::getSingletonInstance() {
 }
 
 bool DemoController::isAvailable() const {
-    const auto* id = demoCredentials().getString("accountid");
-    return id && !id->empty();
+    bool acceptance = base::UserDefaults::standard().boolForKey("AcceptanceTesting");
+    return !base::Settings::shared().string(acceptance ? "acceptanceDemoAccountId" : "demoAccountId").empty();
 }
 
 void DemoController::enterDemoMode(std::function<void(bool success)> completion) {

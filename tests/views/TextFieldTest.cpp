@@ -5,6 +5,7 @@
 
 #include "ViewsFixture.h"
 #include "base/NotificationCenter.h"
+#include "gfx/TextLayout.h"
 #include "views/Application.h"
 #include "views/Pasteboard.h"
 #include "views/Renderer.h"

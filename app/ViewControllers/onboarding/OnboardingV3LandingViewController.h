@@ -9,6 +9,7 @@
 #include "base/NotificationCenter.h"
 #include "device/DeviceOrientation.h"
 #include "gfx/Geometry.h"
+#include "ui/RoundedButton.h"
 
 namespace views {
 class Button;
@@ -19,7 +20,6 @@ class View;
 
 namespace murvel {
 
-class RoundedButton;
 class VideoView;
 class HintBoxView;
 

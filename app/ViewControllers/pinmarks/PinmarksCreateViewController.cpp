@@ -323,6 +323,7 @@ void PinmarksCreateViewController::showName() {
     nameConstraint_ = named ? 250 : 750;
     nameView_->setText(named ? nameField_->text() : (pinmark_ ? pinmark_->name().value_or("") : ""));
     view()->setNeedsLayout();
+    view()->layoutIfNeeded();  // the rest of the form opens with this keystroke
 }
 
 void PinmarksCreateViewController::updatedName() {

@@ -197,6 +197,7 @@ TEST_F(AccountScreenTest, DeletionTakesThreeStepsAndLogsOutAfterTheConfirmation)
     ASSERT_TRUE(step2);
     EXPECT_EQ(step2->emailLabel->text(), "anna@example.com");
 
+    fake->clearJournal();
     step2->passwordField->setText("12345");  // five: refused without a message
     step2->performSegue(DeleteAccountStep2ViewController::SubmitSegue, nullptr);
     advance(1);

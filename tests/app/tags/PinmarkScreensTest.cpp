@@ -317,14 +317,13 @@ TEST_F(PinmarkScreensTest, TypingANameOpensThePhrasesAtOnce) {
     show(editor);
     ASSERT_TRUE(editor->nameField()->isFirstResponder());
     EXPECT_FALSE(editor->addPhraseButton()->isUserInteractionEnabled());
-    views::TestDriver::typeText("Gym");
-    settle();
+    EXPECT_TRUE(views::TestDriver::typeText("Gym"));
+    EXPECT_EQ(editor->nameView()->text(), "Gym");
     EXPECT_TRUE(editor->addPhraseButton()->isUserInteractionEnabled());
     EXPECT_EQ(editor->addPhraseButton()->alpha(), 1);
     EXPECT_TRUE(editor->nameField()->isFirstResponder());  // still typing
     editor->nameField()->setText("");
     editor->nameField()->sendActionsForControlEvents(views::ControlEvent::EditingChanged);
-    settle();
     EXPECT_FALSE(editor->addPhraseButton()->isUserInteractionEnabled());
 }
 
