@@ -366,7 +366,11 @@ void ProvidersManager::removeCredentialsWithId(const base::Value& credentialsId)
                                            if (auto self = weak.lock()) self->sendRemoval(id);
                                        });
                                    }};
-    presentAlert({"",
+    // The alert names the account it would disconnect.
+    std::string name;
+    for (const auto& account : userProviders_)
+        if (account->identity().stringValue() == id) name = account->displayName().value_or("");
+    presentAlert({name,
                   localized("Are you sure you want to disconnect this account for this provider?"),
                   {{localized("Cancel"), device::AlertAction::Default, nullptr}, std::move(disconnect)}});
 }

@@ -259,6 +259,10 @@ std::optional<base::Array> DentFilter::providerTypes() const {
 std::optional<std::string> DentFilter::displayName() const {
     return stringKey("displayName");
 }
+std::optional<base::Array> DentFilter::dentIds() const {
+    return isOperation("inDentIds") ? arrayKey("ids") : std::nullopt;
+}
+
 bool DentFilter::isDeetSearchFilter() const {
     return isOperation("inSearchTokens");
 }

@@ -98,6 +98,8 @@ public:
     std::optional<base::Array> categories() const;
     std::optional<base::Array> providerTypes() const;
     std::optional<std::string> displayName() const;
+    // The record numbers of an "inDentIds" node.
+    std::optional<base::Array> dentIds() const;
     bool isDeetSearchFilter() const;
     // Token objects of an "inSearchTokens" node; entries that are not objects are skipped.
     std::optional<std::vector<base::Dictionary>> deetSearchTokens() const;

@@ -20,13 +20,18 @@ DemoController& DemoController::getSingletonInstance() {
     return *shared;
 }
 
+bool DemoController::isAvailable() const {
+    bool acceptance = base::UserDefaults::standard().boolForKey("AcceptanceTesting");
+    return !base::Settings::shared().string(acceptance ? "acceptanceDemoAccountId" : "demoAccountId").empty();
+}
+
 void DemoController::enterDemoMode(std::function<void(bool success)> completion) {
     {
         std::lock_guard guard(lock_);
         loginCompletedBlock_ = std::move(completion);
     }
     demoMode_.store(true);
-    if (demoCredentials().getString("accountid")->empty()) {
+    if (!isAvailable()) {
         // A build without a demo account: there is nothing to sign in to.
         base::DispatchQueue::main()->async([this] { loginDone(false); });
         return;

@@ -17,6 +17,8 @@ public:
     static DemoController& getSingletonInstance();
 
     bool isDemoMode() const { return demoMode_.load(); }
+    // Whether the build names a demo account to sign in to.
+    bool isAvailable() const;
     void setDemoMode(bool on) { demoMode_.store(on); }
 
     // Turns demo mode on and signs in again with the demo credentials; `completion` gets the result of that

@@ -21,6 +21,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ConstraintHelper.h"
 #include "shell/FloatingNotificationView.h"
+#include "shell/MenuViewController.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
 #include "views/LayoutConstraint.h"
@@ -311,7 +312,10 @@ void NotificationManager::showPrivateBannerWithData(const base::Dictionary& mess
     // A message for another account is not marked read from here.
     if (auto username = message.find("username"); username && !isCurrentAccount(*username))
         messageId = base::Value();
+    // A banner that sends the person to Apps on this device takes them there when tapped.
+    nextBannerOpensApps_ = texts->body == GoToApps;
     showPrivateBannerWithTitle(texts->title, texts->body, texts->icon, messageId, count);
+    nextBannerOpensApps_ = false;
 }
 
 void NotificationManager::showPrivateBannerWithTitle(const std::string& title, const std::string& body,
@@ -336,12 +340,14 @@ void NotificationManager::showPrivateBannerWithTitle(const std::string& title, c
     privateNotificationView_ = banner;
 
     std::weak_ptr<NotificationManager> weak = weak_from_this();
-    banner->onTap = [weak, messageId](FloatingNotificationView& tapped) {
+    const bool opensApps = nextBannerOpensApps_;
+    banner->onTap = [weak, messageId, opensApps](FloatingNotificationView& tapped) {
         auto self = weak.lock();
         if (!self || self->privateNotificationView_.get() != &tapped) return;
         auto view = self->privateNotificationView_;
         auto id = messageId;
         auto owner = weak;
+        if (opensApps) MenuViewController::openScreenForDeepLink("connect");
         view->onTap = nullptr;  // one slide-out per banner; this block is gone from here on
         views::View::animate(
             0.3,

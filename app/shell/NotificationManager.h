@@ -111,6 +111,7 @@ private:
     void finishFetch(std::uint64_t generation, const base::Array& messages);
 
     bool privateNotificationOnScreen_ = false;
+    bool nextBannerOpensApps_ = false;  // set while a "not syncing" banner of this device is being shown
     bool appIsInBackground_ = false;
     std::shared_ptr<JSONVelloRetriever> jsonRetriever_;
     std::uint64_t fetchGeneration_ = 0;  // of the pending fetch

@@ -98,9 +98,13 @@ void WheelsMenuViewController::primaryViewDidScroll(double d, double T, double B
                                                     MainViewBaseViewController& source) {
     if (topBarsBusy_ || &source != activeViewController_.get()) return;
     if (T + B <= 200) {
-        log("[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
+        // Said once for a run of such scrolls, not at every step of each.
+        if (!shortContentLogged_)
+            log("[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
+        shortContentLogged_ = true;
         return;
     }
+    shortContentLogged_ = false;
     // At the top of the content the bars are whole, whatever steps were missed on the way.
     topScrollOffset_ = T <= 0 ? 0 : std::clamp(topScrollOffset_ + d, 0.0, MaxScrollOffset);
     if (d != 0) {

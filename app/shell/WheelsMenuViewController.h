@@ -336,6 +336,7 @@ private:
     // whether the bars are being moved (scroll reports then change nothing), the state last applied, and the
     // step and distance to the top of the last scroll report that moved.
     double topScrollOffset_ = 0, lastTopInset_ = 10000000;
+    bool shortContentLogged_ = false;  // the short-content note was written for the current run of scrolls
     bool topBarsBusy_ = false;
     double appliedTopBarsState_ = 1, lastScrollStep_ = 0, lastDistanceToTop_ = 0;
     std::shared_ptr<char> checkpointOwner_ = std::make_shared<char>(0);

@@ -141,6 +141,15 @@ gfx::Rect TextField::caretRect() const {
     gfx::Rect b{{0, 0}, bounds().size};
     gfx::Rect area = editingRectForBounds(b);
     double x = textOriginX(area) + prefixWidth(caret_);
+    if (text_.empty() && !placeholder_.empty() && alignment_ != gfx::TextAlignment::left) {
+        // Empty under a centred or right-aligned placeholder: the caret stands just before the placeholder,
+        // not through it.
+        gfx::Rect shown = placeholderRectForBounds(b);
+        double width = std::min(shown.width(), gfx::TextLayout::measure(placeholder_, font_, 0, 1).width);
+        double start = alignment_ == gfx::TextAlignment::center ? shown.x() + (shown.width() - width) / 2
+                                                                : shown.maxX() - width;
+        x = start - caretWidth - 2;
+    }
     double height = std::min(area.height(), font_.lineHeight());
     return {std::max(area.x(), std::min(x, area.maxX() - caretWidth)),
             area.y() + (area.height() - height) / 2, caretWidth, height};

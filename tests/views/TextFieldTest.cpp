@@ -5,6 +5,7 @@
 
 #include "ViewsFixture.h"
 #include "base/NotificationCenter.h"
+#include "gfx/TextLayout.h"
 #include "views/Application.h"
 #include "views/Pasteboard.h"
 #include "views/Renderer.h"
@@ -171,6 +172,26 @@ TEST_F(TextFieldTest, ReturnSecureEntryAndClearButton) {
     field->resignFirstResponder();
     field->setText("abc");
     EXPECT_FALSE(field->isClearButtonVisible());  // only while editing
+}
+
+// An empty field whose placeholder is centred or right-aligned shows its caret before the placeholder, never
+// through it.
+TEST_F(TextFieldTest, TheCaretOfAnEmptyFieldStandsBeforeItsPlaceholder) {
+    field->setPlaceholder("Name");
+    const double width = gfx::TextLayout::measure("Name", field->font(), 0, 1).width;
+    for (auto alignment : {gfx::TextAlignment::center, gfx::TextAlignment::right}) {
+        field->setTextAlignment(alignment);
+        field->becomeFirstResponder();
+        gfx::Rect shown = field->placeholderRectForBounds(field->bounds());
+        double start = alignment == gfx::TextAlignment::center ? shown.x() + (shown.width() - width) / 2
+                                                               : shown.maxX() - width;
+        EXPECT_LE(field->caretRect().maxX(), start);
+        EXPECT_GT(field->caretRect().maxX(), start - 6);
+        TestDriver::typeText("N");  // with text, the caret follows the text again
+        EXPECT_GT(field->caretRect().x(), start);
+        field->setText("");
+        field->resignFirstResponder();
+    }
 }
 
 TEST_F(TextFieldTest, CaretBlinksAtTheEndOfTheTextWhileEditing) {

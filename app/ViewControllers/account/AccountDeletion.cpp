@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "Vello/DataRetriever.h"
+#include "Vello/Session.h"
 #include "ViewControllers/shared/AccountScreenParts.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
+#include "services/AccountController.h"
 #include "ui/HintBoxView.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -79,6 +81,12 @@ std::shared_ptr<views::Button> AccountMessageBoxStep::addBoxButton(const std::sh
     return addAccountBoxButton(box, index, count, title, filled, std::move(action));
 }
 
+std::string refusalMessage(const std::string& answer) {
+    if (answer == "authentication failed") return WrongPasswordMessage;
+    if (answer == "too many attempts") return TooManyAttemptsMessage;
+    return "Failed to delete your account";
+}
+
 // --- Step 1 ---
 
 DeleteAccountStep1ViewController::DeleteAccountStep1ViewController() {
@@ -131,9 +139,86 @@ bool DeleteAccountStep2ViewController::textFieldShouldReturn(views::TextField& f
 
 bool DeleteAccountStep2ViewController::shouldPerformSegue(const std::string& identifier, views::Responder*) {
     if (identifier != SubmitSegue) return true;
-    if (base::utf16Length(passwordField->text()) > 5) return true;
-    passwordField->becomeFirstResponder();
+    if (base::utf16Length(passwordField->text()) <= 5) {
+        passwordField->becomeFirstResponder();
+        return false;
+    }
+    if (checkedPassword_ == passwordField->text()) return true;
+    checkPassword();
     return false;
+}
+
+void DeleteAccountStep2ViewController::checkPassword() {
+    // The password is checked with the log-in check of the account this installation is attached to (it
+    // changes nothing there), so that a wrong one is told here and not after the last confirmation.
+    if (checkRetriever_) return;
+    auto credentials = Session::current().credentials();
+    const base::String* accountId = credentials ? credentials->getString("accountid") : nullptr;
+    auto request = accountId ? BackendCommands::attachAccount(*accountId, passwordField->text(),
+                                                              AccountController::deviceToken())
+                             : nullptr;
+    if (!request) {
+        // No account id to check against: the deletion itself checks the password.
+        checkedPassword_ = passwordField->text();
+        performSegue(SubmitSegue, nullptr);
+        return;
+    }
+    passwordField->resignFirstResponder();
+    enableSwipeToClose(false);
+    checkHintBoxView_ = HintBoxView::hintBoxView("Checking your password", {});
+    checkHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    checkHintBoxView_->allowTouchAnywhereToCancel(false);
+    checkHintBoxView_->showInView(view(), nullptr);
+    checkRetriever_ = request;
+    std::weak_ptr<DeleteAccountStep2ViewController> weak =
+        std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
+    const void* key = request.get();
+    std::string password = passwordField->text();
+    request->setSuccessHandler([weak, key, password](const std::string&) {
+        base::DispatchQueue::main()->async([weak, key, password] {
+            if (auto me = weak.lock()) me->passwordChecked(key, password, std::nullopt);
+        });
+    });
+    request->setErrorHandler([weak, key](long status, const base::Data& body) {
+        if (DataRetriever::isInvalidSession(status, body.toString()))
+            return false;  // signed in again and resent
+        std::string answer = status == 403 ? body.toString() : std::string();
+        base::DispatchQueue::main()->async([weak, key, answer] {
+            if (auto me = weak.lock()) me->passwordChecked(key, std::nullopt, answer);
+        });
+        return status == 403;  // a refusal is told here; other failures are reported by the request layer
+    });
+    request->fetch();
+}
+
+void DeleteAccountStep2ViewController::passwordChecked(const void* request,
+                                                       std::optional<std::string> password,
+                                                       std::optional<std::string> refusal) {
+    if (!checkRetriever_ || checkRetriever_.get() != request) return;
+    checkRetriever_.reset();
+    auto hint = std::move(checkHintBoxView_);
+    std::weak_ptr<DeleteAccountStep2ViewController> weak =
+        std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
+    auto next = [weak, password, refusal] {
+        auto me = weak.lock();
+        if (!me) return;
+        me->enableSwipeToClose(true);
+        if (password) {
+            me->checkedPassword_ = *password;
+            me->performSegue(SubmitSegue, nullptr);
+            return;
+        }
+        me->showErrorMessage(refusal && !refusal->empty()
+                                 ? refusalMessage(*refusal)
+                                 : "The password could not be checked. Check the connection and try again.",
+                             [weak] {
+                                 if (auto again = weak.lock()) again->passwordField->becomeFirstResponder();
+                             });
+    };
+    if (hint)
+        hint->removeFromViewAnimated(true, next);
+    else
+        next();
 }
 
 void DeleteAccountStep2ViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
@@ -181,7 +266,7 @@ void DeleteAccountStep3ViewController::initiateDeleteAccount() {
             std::string text = body.toString();
             base::DispatchQueue::main()->async([weak, key, status, text] {
                 base::Log::info("Delete account failed: %ld - %s", status, text.c_str());
-                if (auto me = weak.lock()) me->answered(key, false, status);
+                if (auto me = weak.lock()) me->answered(key, false, text);
             });
             return true;
         }
@@ -197,7 +282,7 @@ void DeleteAccountStep3ViewController::initiateDeleteAccount() {
 }
 
 void DeleteAccountStep3ViewController::answered(const void* request, bool deleted,
-                                                std::optional<long> refusal) {
+                                                std::optional<std::string> refusal) {
     if (request && deleteRetriever_.get() != request) return;
     deleteRetriever_.reset();
     if (deleted) {
@@ -205,7 +290,7 @@ void DeleteAccountStep3ViewController::answered(const void* request, bool delete
         return;
     }
     if (refusal) {
-        deleteFailed();
+        deleteFailed(*refusal);
         return;
     }
     // Not refused but not deleted either: the step stays, usable again.
@@ -238,14 +323,14 @@ void DeleteAccountStep3ViewController::deleteSuceeded() {
         go();
 }
 
-void DeleteAccountStep3ViewController::deleteFailed() {
+void DeleteAccountStep3ViewController::deleteFailed(const std::string& refusal) {
     std::weak_ptr<DeleteAccountStep3ViewController> weak =
         std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
     auto hint = std::move(registerHintBoxView_);
-    auto show = [weak] {
+    auto show = [weak, refusal] {
         auto me = weak.lock();
         if (!me) return;
-        me->showErrorMessage("Failed to delete your account", [weak] {
+        me->showErrorMessage(refusalMessage(refusal), [weak] {
             auto again = weak.lock();
             if (!again) return;
             again->enableSwipeToClose(true);

@@ -2,12 +2,13 @@
 // confirmation afterwards.
 //   1. DeleteAccountStep1ViewController: what deletion means.
 //   2. DeleteAccountStep2ViewController: the account's e-mail address, and the password (six characters or
-//      more, or the box does not go on).
+//      more, or the box does not go on). The password is checked with the backend's log-in check before
+//      step 3 opens: a wrong one is told here.
 //   3. DeleteAccountStep3ViewController: the last confirmation; sends "deleteaccount" with the password. A
-//      403 says "Failed to delete your account" and goes back to step 2; any other failure says so too and
-//      leaves the step usable again.
+//      403 tells a wrong password, too many attempts or "Failed to delete your account" and goes back to
+//      step 2; any other failure says so too and leaves the step usable again.
 //   4. ConfirmDeletedAccountViewController: the account is gone; closing it logs out.
-// The password lives only in step 2's field and step 3's `password`.
+// The password lives only in step 2 (its field, and the text that passed the check) and step 3's `password`.
 #pragma once
 
 #include <functional>
@@ -38,6 +39,12 @@ std::shared_ptr<views::Button> addAccountBoxButton(const std::shared_ptr<views::
                                                    int count, const std::string& title, bool filled,
                                                    std::function<void()> action);
 
+// What a refusal of the password ("authentication failed", "too many attempts", any other) tells the person.
+inline constexpr const char* WrongPasswordMessage = "Wrong password. The account was not deleted.";
+inline constexpr const char* TooManyAttemptsMessage =
+    "Too many wrong passwords. Wait a few minutes and try again.";
+std::string refusalMessage(const std::string& answer);
+
 class AccountMessageBoxStep : public PushMessageBoxViewController {
 protected:
     std::shared_ptr<views::View> buildBox(double height, const std::string& title, const std::string& text);
@@ -67,6 +74,15 @@ public:
 
     std::shared_ptr<views::Label> emailLabel;
     std::shared_ptr<views::TextField> passwordField;
+    const std::shared_ptr<StringVelloRetriever>& checkRetriever() const { return checkRetriever_; }
+
+private:
+    void checkPassword();
+    void passwordChecked(const void* request, std::optional<std::string> password,
+                         std::optional<std::string> refusal);
+    std::optional<std::string> checkedPassword_;  // the text that passed the check, until step 3 takes it
+    std::shared_ptr<HintBoxView> checkHintBoxView_;
+    std::shared_ptr<StringVelloRetriever> checkRetriever_;
 };
 
 class DeleteAccountStep3ViewController : public AccountMessageBoxStep {
@@ -77,7 +93,7 @@ public:
 
     void initiateDeleteAccount();
     void deleteSuceeded();
-    void deleteFailed();
+    void deleteFailed(const std::string& refusal);
 
     std::string password;
     const std::shared_ptr<HintBoxView>& registerHintBoxView() const { return registerHintBoxView_; }
@@ -85,7 +101,7 @@ public:
     std::shared_ptr<views::Button> deleteButton;
 
 private:
-    void answered(const void* request, bool deleted, std::optional<long> refusal);
+    void answered(const void* request, bool deleted, std::optional<std::string> refusal);
     std::shared_ptr<HintBoxView> registerHintBoxView_;
     std::shared_ptr<StringVelloRetriever> deleteRetriever_;
 };

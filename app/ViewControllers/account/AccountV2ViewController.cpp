@@ -10,6 +10,7 @@
 #include "ViewControllers/shared/AccountScreenParts.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/NotificationCenter.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/FilterManager.h"
@@ -135,8 +136,10 @@ void AccountV2ViewController::loadView() {
 
     // The other actions.
     actionsView_ = views::View::create({0, 0, width, 4 * account::RowHeight + 80});
-    demoButton =
-        account::rowButton({0, 0, width, account::RowHeight}, "Demo mode", "Look around a prepared archive");
+    demoButton = account::rowButton({0, 0, width, account::RowHeight}, "Demo mode",
+                                    DemoController::getSingletonInstance().isAvailable()
+                                        ? "Look around a prepared archive"
+                                        : "Not available in this build");
     demoButton->addTarget(act(&AccountV2ViewController::demoAccountToggleRequest),
                           views::ControlEvent::TouchUpInside);
     actionsView_->addSubview(demoButton);
@@ -182,11 +185,23 @@ void AccountV2ViewController::viewDidLoad() {
     pinCodeLockOn_ = false;
     setupPinCodeExtraView(false);
     pinCodeManager_ = PinCodeInformationManager::create();
+    // A new sign-in (demo mode left, another account) may change the lock: the switch follows it.
+    std::weak_ptr<AccountV2ViewController> weak = self();
+    credentialsObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
+            base::DispatchQueue::main()->async([weak] {
+                if (auto me = weak.lock()) me->refreshPinCodeState();
+            });
+        });
 }
 
 void AccountV2ViewController::viewWillAppear(bool animated) {
     PortraitBaseViewController::viewWillAppear(animated);
     updateDemoSections();
+    refreshPinCodeState();
+}
+
+void AccountV2ViewController::refreshPinCodeState() {
     if (DemoController::getSingletonInstance().isDemoMode()) return;  // the demo account's lock is not ours
     std::weak_ptr<AccountV2ViewController> weak = self();
     pinCodeManager_->sendChallengeWithCompletion(
@@ -324,8 +339,9 @@ void AccountV2ViewController::updateDemoSections() {
         control->setEnabled(!demo);
         control->setAlpha(demo ? 0.4 : 1);
     }
+    // A build without a demo account keeps the row, dimmed, and a tap on it says why nothing happens.
     demoButton->setEnabled(!demo);
-    demoButton->setAlpha(demo ? 0.4 : 1);
+    demoButton->setAlpha(demo || !DemoController::getSingletonInstance().isAvailable() ? 0.4 : 1);
 }
 
 // --- PIN ---
@@ -424,7 +440,14 @@ void AccountV2ViewController::demoAccountToggleRequest() {
         promptForActivationOfDemoAccount();
 }
 
+void AccountV2ViewController::tellDemo(const std::string& message) {
+    auto alert = AlertController::alertControllerWithTitle("Demo Mode", message, 1);
+    alert->addAction(AlertAction::actionWithTitle("OK", AlertAction::Cancel));
+    alert->present();
+}
+
 void AccountV2ViewController::promptForActivationOfDemoAccount() {
+    if (!DemoController::getSingletonInstance().isAvailable()) return tellDemo(DemoUnavailableMessage);
     std::weak_ptr<AccountV2ViewController> weak = self();
     auto alert =
         AlertController::alertControllerWithTitle("Demo Mode", "Would you like to activate demo mode?", 1);
@@ -435,6 +458,7 @@ void AccountV2ViewController::promptForActivationOfDemoAccount() {
         DemoController::getSingletonInstance().enterDemoMode([weak](bool success) {
             auto again = weak.lock();
             if (!again || success) return;
+            again->tellDemo(DemoFailedMessage);
             again->updateDisplayedUserDataAnimated([weak] {
                 if (auto last = weak.lock()) last->updateDemoSections();
             });

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
+#include "base/Subscription.h"
 #include "ui/PortraitBaseViewController.h"
 
 namespace gfx {
@@ -86,6 +87,12 @@ public:
     void detachedAccount();
     // Enables what demo mode allows.
     void updateDemoSections();
+    // Asks the backend whether a PIN is registered and shows the answer (nothing in demo mode).
+    void refreshPinCodeState();
+    static constexpr const char* DemoUnavailableMessage =
+        "Demo mode is not available in this build: it names no demo account.";
+    static constexpr const char* DemoFailedMessage =
+        "Demo mode could not be started: the demo account did not answer. You are back in your own account.";
 
     bool pinCodeLockOn() const { return pinCodeLockOn_; }
     int openedPinCodeExtraViewConstraintPriority() const { return extraViewPriority_; }
@@ -105,12 +112,14 @@ private:
     void askForCurrentPin(std::function<void()> verified);
     void detachAnswered(const void* request, std::optional<std::string> answer);
     void layoutSections();
+    void tellDemo(const std::string& message);
 
     bool pinCodeLockOn_ = false;
     int extraViewPriority_ = 250;
     std::shared_ptr<views::View> contentView_, pinSectionView_, actionsView_;
     std::shared_ptr<StringVelloRetriever> detachRetriever_;
     std::shared_ptr<PinCodeInformationManager> pinCodeManager_;
+    base::ObserverToken credentialsObserver_;
 };
 
 }  // namespace murvel

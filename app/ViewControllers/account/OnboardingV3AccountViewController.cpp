@@ -440,11 +440,7 @@ void OnboardingV3AccountViewController::keyboardWillHide() {
 // --- Checks and messages ---
 
 bool OnboardingV3AccountViewController::isValidEmailAddress(const std::string& text) {
-    std::string address = trimmed(text);
-    auto parts = base::split(address, "@");
-    if (parts.size() != 2 || parts[0].empty()) return false;
-    auto pieces = base::split(parts[1], ".");
-    return pieces.size() >= 2 && !pieces[0].empty() && !pieces[1].empty();
+    return account::isEmailAddress(text);
 }
 
 bool OnboardingV3AccountViewController::isValidPassword(const std::string& text) {

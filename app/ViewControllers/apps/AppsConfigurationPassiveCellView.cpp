@@ -219,9 +219,9 @@ void AppsConfigurationPassiveCellView::openCloseButtonPressed() {
     isOpen = !isOpen;
     views::View::animate(0.3, [this] {
         for (const auto& line : lines_) changeAccountLine(*line, isOpen);
-        openCloseArrowImageView->setTransform(isOpen
-                                                  ? gfx::AffineTransform::makeRotation(-std::numbers::pi / 2)
-                                                  : gfx::AffineTransform::identity());
+        // The chevron points down while the accounts' lines can be opened, up while they can be closed.
+        openCloseArrowImageView->setTransform(isOpen ? gfx::AffineTransform::makeRotation(-std::numbers::pi)
+                                                     : gfx::AffineTransform::identity());
         setNeedsLayout();
         layoutIfNeeded();
         if (auto list = superview()) {

@@ -151,6 +151,17 @@ void OnboardingV3AppsViewController::loadView() {
         startButton->addTarget([this](views::Control&) { startButtonPressed(); },
                                views::ControlEvent::TouchUpInside);
         root->addSubview(startButton);
+        // With both buttons shown, a line above them says where each leads.
+        startHintLabel = std::make_shared<views::Label>();
+        startHintLabel->setFrame({12, H - 76 - ButtonsMargin - 36, W - 24, 36});
+        startHintLabel->setText(StartHint);
+        startHintLabel->setFont(Theme::font(Theme::Regular, 13));
+        startHintLabel->setTextColor(gfx::Color::fromWhite(0.35));
+        startHintLabel->setTextAlignment(gfx::TextAlignment::center);
+        startHintLabel->setNumberOfLines(2);
+        startHintLabel->setBackgroundColor(gfx::Color::white());
+        startHintLabel->setAlpha(0);
+        root->addSubview(startHintLabel);
     }
     setView(root);
 }
@@ -255,6 +266,8 @@ void OnboardingV3AppsViewController::updateViewState() {
         continueButton->setFrame({W - 12 - width, H - 76, width, 52});
         continueButton->layer()->setCornerRadius(26);
         startButton->setFrame({W - 12 - width - 8 - width, H - 76, width, 52});
+        startHintLabel->setAlpha(start ? 1 : 0);
+        startHintLabel->setFrame({12, H - 76 - ButtonsMargin - 36, W - 24, 36});
     }
     updateListInset();
 }
@@ -263,8 +276,9 @@ void OnboardingV3AppsViewController::updateViewState() {
 void OnboardingV3AppsViewController::updateListInset() {
     if (!providersView) return;
     double top = providersView->frame().maxY();
-    for (const auto* button : {backButton.get(), continueButton.get(), startButton.get()})
-        if (button && button->alpha() > 0) top = std::min(top, button->frame().minY());
+    for (const auto* shown : std::initializer_list<const views::View*>{
+             backButton.get(), continueButton.get(), startButton.get(), startHintLabel.get()})
+        if (shown && shown->alpha() > 0) top = std::min(top, shown->frame().minY());
     auto inset = providersView->contentInset();
     inset.bottom = std::max(0.0, providersView->frame().maxY() - top + ButtonsMargin);
     providersView->setContentInset(inset);

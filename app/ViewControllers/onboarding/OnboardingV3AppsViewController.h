@@ -16,6 +16,7 @@
 
 namespace views {
 class Button;
+class Label;
 class PageControl;
 class Switch;
 }  // namespace views
@@ -82,6 +83,9 @@ public:
     // keeps the rows clear of the buttons on every page.
     std::shared_ptr<views::View> footerView;
     std::shared_ptr<views::Button> backButton, continueButton, startButton;
+    std::shared_ptr<views::Label> startHintLabel;  // what start and continue each do (locations page only)
+    static constexpr const char* StartHint =
+        "Start opens your archive now. Continue shows a short tour of Murvel first.";
     double showBottomContinueButtonPriority = 250, hintHiddenPriority = 250;
     const std::shared_ptr<HintBoxView>& hint() const { return hint_; }
 

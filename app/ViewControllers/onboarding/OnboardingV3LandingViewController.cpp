@@ -11,6 +11,7 @@
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/MurvelWaitView.h"
+#include "ui/RoundedButton.h"
 #include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
 #include "ui/VideoView.h"
@@ -29,13 +30,13 @@ constexpr double landingRadians(double degrees) {
     return degrees * std::numbers::pi / 180;
 }
 
-std::shared_ptr<views::Button> landingButton(const std::string& title, bool filled) {
-    auto button = views::Button::create(views::ButtonType::Custom);
+std::shared_ptr<RoundedButton> landingButton(const std::string& title, bool filled) {
+    auto button = views::Button::createAs<RoundedButton>(views::ButtonType::Custom);
     button->setTitle(title, views::ControlState::Normal);
     button->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
     button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     button->setBackgroundColor(filled ? HTMLColor::constant("D33868") : gfx::Color::white());
-    button->layer()->setCornerRadius(5);
+    button->awakeFromNib();  // its rounded corners
     return button;
 }
 

@@ -9,6 +9,7 @@
 #include "base/NotificationCenter.h"
 #include "device/DeviceOrientation.h"
 #include "gfx/Geometry.h"
+#include "ui/RoundedButton.h"
 
 namespace views {
 class Button;
@@ -58,7 +59,8 @@ public:
     std::shared_ptr<views::ImageView> logoImageView, vaultImageView, movieImageView, blob1ImageView,
         blob2ImageView;
     std::shared_ptr<views::Label> messageLabel;
-    std::shared_ptr<views::Button> learnMoreButton, continueButton, skipButton;
+    std::shared_ptr<RoundedButton> learnMoreButton, continueButton;
+    std::shared_ptr<views::Button> skipButton;
     int allowSkip = 0;
     device::DeviceOrientation currentOrientation = device::DeviceOrientation::Portrait;
     bool isPlayingVideo = false;

@@ -169,6 +169,13 @@ void PinmarksCreateViewController::viewDidLoad() {
     nameField_->returnKeyType = views::ReturnKeyType::Done;
     nameField_->setTextAlignment(gfx::TextAlignment::center);
     std::weak_ptr<PinmarksCreateViewController> weak = me;
+    // Each keystroke shows the name and opens the rest of the form; the next field follows only when the
+    // name is done.
+    nameField_->addTarget(
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->showName();
+        },
+        views::ControlEvent::EditingChanged);
     nameField_->addTarget(
         [weak](views::Control&) {
             if (auto s = weak.lock()) s->updatedName();
@@ -311,11 +318,16 @@ base::Dictionary PinmarksCreateViewController::updatedProperties() const {
     return body;
 }
 
-void PinmarksCreateViewController::updatedName() {
+void PinmarksCreateViewController::showName() {
     bool named = !nameField_->text().empty();
     nameConstraint_ = named ? 250 : 750;
     nameView_->setText(named ? nameField_->text() : (pinmark_ ? pinmark_->name().value_or("") : ""));
     view()->setNeedsLayout();
+    view()->layoutIfNeeded();  // the rest of the form opens with this keystroke
+}
+
+void PinmarksCreateViewController::updatedName() {
+    showName();
     if (nameConstraint_ == 250) focusFieldAfterName();
 }
 

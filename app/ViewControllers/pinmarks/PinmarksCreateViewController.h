@@ -66,6 +66,8 @@ public:
     void viewDidLayoutSubviews() override;
 
     // Actions.
+    // The name as typed so far: its title and whether the rest of the form is open.
+    void showName();
     void updatedName();
     void addPhrase();
     void addPhraseWithString(const std::string& text);
@@ -119,6 +121,7 @@ public:
     const std::shared_ptr<views::ScrollView>& scrollView() const { return scrollView_; }
     const std::shared_ptr<views::View>& countryPickerBox() const { return pickerBox_; }
     const std::shared_ptr<views::Button>& doneButton() const { return doneButton_; }
+    const std::shared_ptr<views::Button>& addPhraseButton() const { return addPhraseButton_; }
 
 protected:
     std::shared_ptr<PinmarksCreateViewController> self();

@@ -128,7 +128,8 @@ void PinmarksDetailViewController::loadView() {
     };
     nameView_ = label(24, true, gfx::Color::fromWhite(0.12));
     infoView_ = label(15, false, gfx::Color::fromWhite(0.4), 2);
-    dentsView_ = label(15, true, *HTMLColor::colorWithHTMLColor("d53668"));
+    // A count to read, not a control: in the text's own grey, not the colour of what can be tapped.
+    dentsView_ = label(15, true, gfx::Color::fromWhite(0.3));
     phrasesTitle_ = TagEntry::sectionLabel("PHRASES");
     sourcesTitle_ = TagEntry::sectionLabel("SOURCES");
     providerTypeCountView_ = std::make_shared<views::Label>();

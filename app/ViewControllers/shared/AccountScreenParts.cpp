@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Vello/Session.h"
+#include "base/Text.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
@@ -17,10 +18,27 @@
 
 namespace murvel::account {
 
+bool isEmailAddress(const std::string& text) {
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    auto last = text.find_last_not_of(" \t");
+    auto parts = base::split(text.substr(first, last - first + 1), "@");
+    if (parts.size() != 2 || parts[0].empty()) return false;
+    auto pieces = base::split(parts[1], ".");
+    return pieces.size() >= 2 && !pieces[0].empty() && !pieces[1].empty();
+}
+
 std::optional<std::string> accountEmail() {
     auto credentials = Session::current().credentials();
     if (const base::String* email = credentials ? credentials->getString("email") : nullptr) return *email;
-    return PreferencesManager::manager().stringForKey("email");
+    if (auto preference = PreferencesManager::manager().stringForKey("email");
+        preference && !preference->empty())
+        return preference;
+    // A log-in by address keeps the address as the account's name and no e-mail of its own.
+    if (const base::String* name = credentials ? credentials->getString("name") : nullptr;
+        name && isEmailAddress(*name))
+        return *name;
+    return std::nullopt;
 }
 
 gfx::Color baseColor() {

@@ -25,8 +25,11 @@ namespace murvel::account {
 constexpr double RowHeight = 64;
 
 // The signed-in account's e-mail address: the credentials' "email" (kept only when the account was created on
-// this installation), else the preference "email".
+// this installation), else the preference "email", else the account's name when it is an address (an account
+// logged in to by its address).
 std::optional<std::string> accountEmail();
+// Whether the text, without its leading and trailing blanks, has the form of an e-mail address.
+bool isEmailAddress(const std::string& text);
 
 gfx::Color baseColor();  // "36314c"
 std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,

@@ -57,7 +57,14 @@ void ImageAndTitleChooserViewController::filterComponentToPhrase(const DentFilte
             if (const auto* value = token.getString("displayValue")) joined += value->str();
         result.push_back({joined, 4});
     } else if (operation == "inDentIds") {
-        result.push_back({"selected items", 5});
+        // One record is named by its own description ("Photo: Harbour at dusk"); several are "selected
+        // items".
+        auto ids = node->dentIds();
+        auto own = node->filterDescription();
+        if (ids && ids->size() == 1)
+            result.push_back({own && !own->empty() ? *own : "selected item", 5});
+        else
+            result.push_back({"selected items", 5});
     }
 }
 
@@ -143,8 +150,9 @@ void ImageAndTitleChooserViewController::viewDidLoad() {
     noImageMatchLabel->setAlpha(0);
     boxView->addSubview(noImageMatchLabel);
     y += kStripHeight + 10;
-    boxView->addSubview(wheel::label({16, y, kChooserWidth - 32, 18}, "Tap a picture to make it the cover",
-                                     13, false, gfx::Color::fromWhite(1, 0.55)));
+    coverHintLabel = wheel::label({16, y, kChooserWidth - 32, 18}, "Tap a picture to make it the cover", 13,
+                                  false, gfx::Color::fromWhite(1, 0.55));
+    boxView->addSubview(coverHintLabel);
     y += 18 + 18;
 
     std::weak_ptr<ImageAndTitleChooserViewController> weak = me;
@@ -232,7 +240,11 @@ void ImageAndTitleChooserViewController::candidatesCollected(std::vector<Candida
             s->imageActivityIndicator->stopAnimating();
             auto label = s->noImageMatchLabel;
             label->setHidden(false);
-            views::View::animate(0.5, [label] { label->setAlpha(1); });
+            auto hint = s->coverHintLabel;  // with no picture there is nothing to tap
+            views::View::animate(0.5, [label, hint] {
+                label->setAlpha(1);
+                hint->setAlpha(0);
+            });
         });
         return;
     }

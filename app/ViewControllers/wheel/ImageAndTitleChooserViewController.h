@@ -98,6 +98,7 @@ public:
     std::shared_ptr<views::View> boxView;
     std::shared_ptr<views::Label> commandTitleLabel;
     std::shared_ptr<views::Label> noImageMatchLabel;
+    std::shared_ptr<views::Label> coverHintLabel;
     std::shared_ptr<views::TextField> nameField;
     std::shared_ptr<views::ScrollView> imageScrollView;
     std::shared_ptr<views::View> leftGradientView, rightGradientView;

@@ -1,5 +1,8 @@
 #include "ViewControllers/wheel/TopicsSavedViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -9,7 +12,8 @@ namespace murvel {
 namespace {
 
 constexpr double kSavedBoxWidth = 300;
-constexpr double kSavedBoxHeight = 196;
+constexpr double kMessageTop = 60;
+constexpr double kMessageLines = 5;
 
 }  // namespace
 
@@ -21,19 +25,23 @@ void TopicsSavedViewController::viewDidLoad() {
     ModalMessageBoxViewController::viewDidLoad();
     auto root = view();
     dimBackground(0.55);
+    // The message takes the lines the topic's name needs (a very long name ends in an ellipsis on the last
+    // one), and the box grows with it, so that no line is cut.
+    messageLabel = wheel::label({20, kMessageTop, kSavedBoxWidth - 40, 0}, messageFor(topicName), 15, false,
+                                gfx::Color::fromWhite(1, 0.8));
+    messageLabel->setNumberOfLines(kMessageLines);
+    const double messageHeight =
+        std::max(20.0, std::ceil(messageLabel->sizeThatFits({kSavedBoxWidth - 40, 0}).height));
+    messageLabel->setFrame({20, kMessageTop, kSavedBoxWidth - 40, messageHeight});
+    const double boxHeight = kMessageTop + messageHeight + 20 + 48 + 20;
     auto box = wheel::box({(root->bounds().width() - kSavedBoxWidth) / 2,
-                           (root->bounds().height() - kSavedBoxHeight) / 2, kSavedBoxWidth, kSavedBoxHeight},
+                           (root->bounds().height() - boxHeight) / 2, kSavedBoxWidth, boxHeight},
                           10);
     placeMessageBox(box);
     titleLabel = wheel::label({20, 26, kSavedBoxWidth - 40, 28}, "Topic saved", 22, true);
     box->addSubview(titleLabel);
-    messageLabel = wheel::label({20, 60, kSavedBoxWidth - 40, 56}, messageFor(topicName), 15, false,
-                                gfx::Color::fromWhite(1, 0.8));
-    messageLabel->setNumberOfLines(3);
-    messageLabel->adjustsFontSizeToFitWidth = true;
-    messageLabel->minimumScaleFactor = 0.7;
     box->addSubview(messageLabel);
-    doneButton = wheel::button({20, kSavedBoxHeight - 20 - 48, kSavedBoxWidth - 40, 48}, "Done", true);
+    doneButton = wheel::button({20, boxHeight - 20 - 48, kSavedBoxWidth - 40, 48}, "Done", true);
     std::weak_ptr<TopicsSavedViewController> weak =
         std::static_pointer_cast<TopicsSavedViewController>(shared_from_this());
     doneButton->addTarget(

@@ -8,13 +8,17 @@
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
+#include "ViewControllers/apps/AppsViewController.h"
 #include "ViewControllers/pinmarks/PinmarksSetup.h"
 #include "ViewControllers/settings/SettingsSetup.h"
 #include "app/SideMenuNavigation.h"
 #include "base/NotificationCenter.h"
+#include "base/Settings.h"
 #include "base/UserDefaults.h"
 #include "services/PinCodeInformationManager.h"
 #include "shell/DemoController.h"
+#include "shell/FloatingNotificationView.h"
+#include "shell/NotificationManager.h"
 #include "shell/RightRevealButton.h"
 #include "shell/WheelsMenuViewController.h"
 #include "views/AppNotification.h"
@@ -232,6 +236,64 @@ TEST_F(AccountNavigationTest, TheRootContainerReportsVisitsAndShowsTheDemoLabel)
     demo.leaveDemoMode();  // tells the indicator at once
     EXPECT_EQ(label->alpha(), 0);
     runUntilIdle();
+}
+
+// Demo mode: a build without a demo account says so at a tap and sends nothing; leaving demo mode shows the
+// person's own PIN lock again as soon as their own account has signed in.
+TEST_F(AccountNavigationTest, DemoModeSaysWhenItIsMissingAndLeavingItShowsTheOwnLockAgain) {
+    registerPinAtBackend(123456);
+    base::Settings::setForTesting({{"demoAccountId", ""}});
+    auto& demo = DemoController::getSingletonInstance();
+    auto screen = openAccount();
+    ASSERT_TRUE(screen);
+    fake->clearJournal();
+    tap(*screen->demoButton);
+    auto alert = AlertController::currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), AccountV2ViewController::DemoUnavailableMessage);
+    tap(*buttonTitled(*alert->alertView(), "OK"));
+    advance(1);
+    EXPECT_FALSE(AlertController::currentAlert());
+    EXPECT_FALSE(demo.isDemoMode());
+    EXPECT_TRUE(pathsSent().empty());
+
+    // Opened in demo mode, the screen knows nothing of the person's own lock; leaving shows it.
+    base::Settings::setForTesting({{"demoAccountId", "0b8f4a52-6a0e-4f55-9d55-3c1d1e0a7c11"}});
+    demo.setDemoMode(true);
+    screen->viewWillAppear(false);
+    screen->setupPinCodeExtraView(false);
+    tap(*screen->exitDemoButton);
+    alert = AlertController::currentAlert();
+    ASSERT_TRUE(alert);
+    tap(*buttonTitled(*alert->alertView(), "YES"));
+    runUntilIdle();
+    advance(2);
+    runUntilIdle();
+    advance(1);
+    EXPECT_FALSE(demo.isDemoMode());
+    EXPECT_TRUE(screen->pinCodeSwitch->isOn());
+    base::Settings::reload();
+}
+
+// A banner saying that a source of this device stopped syncing sends the person to Apps: its tap goes there.
+TEST_F(AccountNavigationTest, TheNotSyncingBannerOpensApps) {
+    installSettingsScreens();
+    fake->setFallback(support::FakeTransport::answer(200, "[]"));
+    auto& notifications = NotificationManager::getSingletonInstance();
+    notifications.showPrivateBannerWithData(
+        base::Dictionary{{"message_type", "providerfailed"},
+                         {"parameters", base::Dictionary{{"displayName", "Mail"}}}},
+        1);
+    advance(1);
+    auto banner = notifications.privateNotificationView();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->titleLabel->text(), "Mail is not syncing!");
+    tap(*banner);
+    runUntilIdle();
+    advance(1);
+    EXPECT_FALSE(notifications.privateNotificationView());
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppsViewController>(app.outer->rearViewController()));
+    EXPECT_EQ(app.outer->frontViewPosition(), KpFrontRightFar);
 }
 
 // An installation whose onboarding stopped before the account step keeps no account.

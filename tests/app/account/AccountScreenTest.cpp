@@ -133,27 +133,56 @@ TEST_F(AccountScreenTest, LogOutSendsOneDetachAndAlwaysEndsVisibly) {
     EXPECT_FALSE(credentials && credentials->getString("accountid"));
 }
 
-TEST_F(AccountScreenTest, TheResetDialogSendsTheAddressAsStored) {
-    CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), "anna",
-                                                      std::string("Anna@Example.com"), nullptr, nullptr);
-    open();
-    fake->respond("GET", "/Vello/resetpassword/", 200, "true");
-    screen->resetPasswordButtonPressed();
-    advance(1);
-    auto stack = std::dynamic_pointer_cast<views::NavigationController>(screen->presentedViewController());
-    ASSERT_TRUE(stack);
-    auto dialog = std::dynamic_pointer_cast<RequestNewPasswordViewController>(stack->topViewController());
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->transitionTypeForAction(true), 2);
-    dialog->initiateResetPassword();
-    EXPECT_FALSE(dialog->swipeToCloseEnabled());
-    runUntilIdle();
-    advance(1);
-    EXPECT_EQ(pathsSent().back(), "resetpassword/sess-1/Anna@Example.com");
-    EXPECT_EQ(hintIn(*dialog), "A link has been sent to your email address");
-    closeHintIn(*dialog);
-    advance(1);
-    EXPECT_FALSE(screen->presentedViewController());
+TEST_F(AccountScreenTest, TheResetDialogSendsTheAccountsAddressAsStored) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> email;
+        std::optional<std::string> sent;  // nothing: no address, the dialog says so and sends nothing
+    };
+    const Case cases[] = {
+        {"anna", std::string("Anna@Example.com"), "Anna@Example.com"},
+        // Logged in by address: the name is the address.
+        {"sample@murvel.local", std::nullopt, "sample@murvel.local"},
+        {"anna", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new keychain item: one keeps its address once written.
+        CredentialsHelper::Item item;
+        if (CredentialsHelper::retrieveCredentialsForItem(&item) == device::Keychain::Success)
+            CredentialsHelper::deleteCredentialsForItem(item, nullptr, nullptr);
+        storeUserid(Identity);
+        CredentialsHelper::updateOrAddCredentialsWithUuid(base::Data("ACC-1"), c.name, c.email, nullptr,
+                                                          nullptr);
+        screen = std::dynamic_pointer_cast<AccountV2ViewController>(
+            views::Storyboard(AccountV2ViewController::StoryboardName).instantiateInitial());
+        open();
+        fake->clearJournal();
+        fake->respond("GET", "/Vello/resetpassword/", 200, "true");
+        screen->resetPasswordButtonPressed();
+        advance(1);
+        auto stack =
+            std::dynamic_pointer_cast<views::NavigationController>(screen->presentedViewController());
+        ASSERT_TRUE(stack);
+        auto dialog = std::dynamic_pointer_cast<RequestNewPasswordViewController>(stack->topViewController());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->transitionTypeForAction(true), 2);
+        dialog->initiateResetPassword();
+        runUntilIdle();
+        advance(1);
+        if (!c.sent) {
+            EXPECT_TRUE(pathsSent().empty());
+            stack->dismiss(false);
+        } else {
+            EXPECT_EQ(pathsSent().back(), "resetpassword/sess-1/" + *c.sent);
+            EXPECT_EQ(hintIn(*dialog), "A link has been sent to your email address");
+            closeHintIn(*dialog);
+        }
+        advance(1);
+        EXPECT_FALSE(screen->presentedViewController());
+        root->dismiss(false);
+        advance(1);
+    }
 }
 
 TEST_F(AccountScreenTest, DeletionTakesThreeStepsAndLogsOutAfterTheConfirmation) {
@@ -168,18 +197,44 @@ TEST_F(AccountScreenTest, DeletionTakesThreeStepsAndLogsOutAfterTheConfirmation)
     ASSERT_TRUE(step2);
     EXPECT_EQ(step2->emailLabel->text(), "anna@example.com");
 
+    fake->clearJournal();
     step2->passwordField->setText("12345");  // five: refused without a message
     step2->performSegue(DeleteAccountStep2ViewController::SubmitSegue, nullptr);
     advance(1);
     EXPECT_EQ(stack->topViewController(), step2);
+    EXPECT_TRUE(pathsSent().empty());
     step2->passwordField->setText(" 12345");  // six, the leading space included
+
+    // The password is checked before the last step: a refusal is told at step 2, which stays.
+    struct Refusal {
+        const char* answer;
+        const char* told;
+    };
+    for (const Refusal& r : {Refusal{"authentication failed", WrongPasswordMessage},
+                             Refusal{"too many attempts", TooManyAttemptsMessage}}) {
+        SCOPED_TRACE(r.answer);
+        fake->clearJournal();
+        fake->on("GET", "/Vello/attachaccount/", support::FakeTransport::answer(403, r.answer));
+        step2->performSegue(DeleteAccountStep2ViewController::SubmitSegue, nullptr);
+        runUntilIdle();
+        advance(1);
+        auto paths = pathsSent();
+        ASSERT_EQ(paths.size(), 1u);
+        EXPECT_EQ(paths[0].rfind("attachaccount/sess-1/ACC-1/IDEyMzQ1/", 0), 0u) << paths[0];
+        EXPECT_EQ(hintIn(*step2), r.told);
+        closeHintIn(*step2);
+        advance(1);
+        EXPECT_EQ(stack->topViewController(), step2);
+    }
+    fake->on("GET", "/Vello/attachaccount/", support::FakeTransport::answer(200, R"(["ACC-1"])"));
     step2->performSegue(DeleteAccountStep2ViewController::SubmitSegue, nullptr);
+    runUntilIdle();
     advance(1);
     auto step3 = std::dynamic_pointer_cast<DeleteAccountStep3ViewController>(stack->topViewController());
     ASSERT_TRUE(step3);
     EXPECT_EQ(step3->password, " 12345");
 
-    // Refused: the message, then back to step 2.
+    // Refused at the last step all the same (the password changed meanwhile): told, then back to step 2.
     fake->on("GET", "/Vello/deleteaccount/", support::FakeTransport::answer(403, "authentication failed"));
     step3->initiateDeleteAccount();
     EXPECT_FALSE(step3->swipeToCloseEnabled());
@@ -187,7 +242,7 @@ TEST_F(AccountScreenTest, DeletionTakesThreeStepsAndLogsOutAfterTheConfirmation)
     runUntilIdle();
     advance(1);
     EXPECT_EQ(pathsSent().back(), "deleteaccount/sess-1/IDEyMzQ1");
-    EXPECT_EQ(hintIn(*step3), "Failed to delete your account");
+    EXPECT_EQ(hintIn(*step3), WrongPasswordMessage);
     closeHintIn(*step3);
     advance(1);
     EXPECT_EQ(stack->topViewController(), step2);

@@ -289,6 +289,7 @@ TEST_F(AppsViewTest, AMailAccountIsRemovedFromItsRow) {
     auto question = alerts.current();
     ASSERT_TRUE(question) << "no question before the account goes";
     EXPECT_EQ(question->message, "Are you sure you want to disconnect this account for this provider?");
+    EXPECT_EQ(question->title, "anna@mail.example");  // the account it is about
     accounts = R"([{"id":1,"providerType":12,"displayName":"anna@dropbox","failed":false}])";
     ASSERT_TRUE(alerts.chooseAction("Disconnect"));
     runUntilIdle();

@@ -487,9 +487,19 @@ TEST_F(WheelsMenuTest, TopBarStateFollowsTheScrollOffset) {
 
     // Too short content, or a view that is not the active one, changes nothing.
     double before = menu.scrollOffset();
+    auto notes = [&] {
+        auto entries = log.entries();
+        return std::count_if(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.text ==
+                   "[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)";
+        });
+    };
+    const auto notesBefore = notes();
     menu.primaryViewDidScroll(50, 100, 100, topics);
     EXPECT_EQ(lastLogged(),
               "[WheelsMenuViewController]:primaryViewDidScroll:ignored (too small content height)");
+    menu.primaryViewDidScroll(-20, 80, 100, topics);  // the same run of scrolls: noted once
+    EXPECT_EQ(notes(), notesBefore + 1);
     menu.primaryViewDidScroll(50, 500, 500, view("feed"));
     EXPECT_EQ(menu.scrollOffset(), before);
 

@@ -6,6 +6,7 @@
 #include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/pinmarks/PinmarksCreateResidenceViewController.h"
 #include "ViewControllers/pinmarks/PinmarksCreateVehicleViewController.h"
+#include "ViewControllers/pinmarks/PinmarksCreateViewController.h"
 #include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
 #include "ViewControllers/pinmarks/PinmarksListViewController.h"
 #include "app/model/FakeArchive.h"
@@ -308,6 +309,22 @@ TEST_F(PinmarkScreensTest, CountriesAreSortedByTheirNamesInTheLocale) {
     editor->loadCountries();
     ASSERT_TRUE(first && editor->countries());
     EXPECT_EQ(first->front(), editor->countries()->front());  // made once
+}
+
+// The phrases open as soon as a name is typed, before Return; the next field follows only at Return.
+TEST_F(PinmarkScreensTest, TypingANameOpensThePhrasesAtOnce) {
+    auto editor = std::make_shared<PinmarksCreateViewController>();
+    show(editor);
+    ASSERT_TRUE(editor->nameField()->isFirstResponder());
+    EXPECT_FALSE(editor->addPhraseButton()->isUserInteractionEnabled());
+    EXPECT_TRUE(views::TestDriver::typeText("Gym"));
+    EXPECT_EQ(editor->nameView()->text(), "Gym");
+    EXPECT_TRUE(editor->addPhraseButton()->isUserInteractionEnabled());
+    EXPECT_EQ(editor->addPhraseButton()->alpha(), 1);
+    EXPECT_TRUE(editor->nameField()->isFirstResponder());  // still typing
+    editor->nameField()->setText("");
+    editor->nameField()->sendActionsForControlEvents(views::ControlEvent::EditingChanged);
+    EXPECT_FALSE(editor->addPhraseButton()->isUserInteractionEnabled());
 }
 
 TEST_F(PinmarkScreensTest, TheNameTappedWhileTheCountryPickerIsUpKeepsTheFocus) {

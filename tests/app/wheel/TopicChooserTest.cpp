@@ -141,6 +141,9 @@ TEST_F(TopicChooserTest, TitlePhrasesFromTheFilterTree) {
         {andOf({period, anna}), text + ", Anna"},
         {tokensFilter({"Anna", "Bo"}), "AnnaBo"},
         {andOf({selected, anna}), "Anna, selected items"},
+        // One record is named by its own description, not as a selection.
+        {andOf({DentFilter::withDentIds(base::Array{7}, "Photo: Harbour"), anna}), "Anna, Photo: Harbour"},
+        {DentFilter::withDentIds(base::Array{7}, ""), "selected item"},
         {DentFilter::withCategories({"media", "music"}), ""},
         {andOf({DentFilter::withCategories({"media"}), period}), text},
         {nullptr, ""},
@@ -209,6 +212,7 @@ TEST_F(TopicChooserTest, APresetCoverIsScrolledToAndSamePicturesShareASlot) {
     auto empty = present(std::string("d5"));
     EXPECT_TRUE(empty->filteredImages().empty());
     EXPECT_FALSE(empty->noImageMatchLabel->isHidden());
+    EXPECT_EQ(empty->coverHintLabel->alpha(), 0);  // nothing to tap
     EXPECT_EQ(empty->chosenImageDigest, "d5");
     empty->swipeToCloseDone();
     settle(1);
