@@ -380,5 +380,27 @@ TEST_F(FeedReturnNavigationTest, BackFromADrillDownFindsTheFeedWhereItWasLeft) {
     EXPECT_FALSE(list.visibleCells().empty());
 }
 
+// A drag lifted half-way through the bars' movement, in the feed and on the timeline: the top bar and the
+// sub-menu come to rest whole, away or in place, never cut in half.
+TEST_F(FeedReturnNavigationTest, TheTopBarsComeToRestWholeAfterADragOnTheFeedOrTheTimeline) {
+    auto root = container();
+    for (const char* view : {"feed", "timeline"}) {
+        SCOPED_TRACE(view);
+        auto item = buttonIdentified(*root->view(), view);
+        ASSERT_TRUE(item && reachable(*item));
+        tap(*item, 4);
+        ASSERT_EQ(root->topBarsState(), 1);
+        auto middle = inWindow(*root->activeViewController()->view());
+        // Far enough to move the bars part of their way (the first 100 points only gather), slowly, so that
+        // nothing glides on once the finger lifts.
+        views::TestDriver(window()).drag({middle.x, middle.y + 80}, {middle.x, middle.y - 80}, 1.6, 40);
+        settle(2);
+        EXPECT_TRUE(root->topBarsState() == 0 || root->topBarsState() == 1) << root->topBarsState();
+        views::TestDriver(window()).drag({middle.x, middle.y - 20}, {middle.x, middle.y + 20}, 1.0, 20);
+        settle(2);
+        EXPECT_TRUE(root->topBarsState() == 0 || root->topBarsState() == 1) << root->topBarsState();
+    }
+}
+
 }  // namespace
 }  // namespace murvel::test
