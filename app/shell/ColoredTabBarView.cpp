@@ -200,6 +200,7 @@ void ColoredTabBarView::layoutSubviews() {
     });
     if (n == 0) return;
     unitWidth_ = (W - 2 * margins_) / static_cast<double>(n);
+    labelFontSize_ = fittingLabelSize();
     double u = unitWidth_;
     quietly([&] {
         for (auto* mask : {selectionLayerLeft_.get(), selectionLayerRight_.get(),
@@ -219,7 +220,7 @@ void ColoredTabBarView::layoutSubviews() {
 
 void ColoredTabBarView::layoutButton(long i) {
     if (i < 0 || 3 * static_cast<size_t>(i) + 2 >= iconLayer_->sublayers().size()) return;
-    double W = bounds().width(), H = bounds().height(), u = unitWidth_, m = margins_;
+    double H = bounds().height(), u = unitWidth_, m = margins_;
     bool selected = i == selectedItem_;
     bool inset = bottomSafeInset_ > 0;
     double iconY = selected ? H * (inset ? 0.17 : 0.22) : H * (inset ? 0.13 : 0.20);
@@ -230,13 +231,23 @@ void ColoredTabBarView::layoutButton(long i) {
     sub[base]->setFrame({m + i * u + 6, iconY, u - 12, iconH});
     sub[base + 1]->setFrame({m + i * u + 6, iconY, u - 12, iconH});
     sub[base + 2]->setFrame({m + i * u + 4, labelY, u - 8, H * 0.35});
-    if (auto* text = dynamic_cast<views::TextLayer*>(sub[base + 2].get())) {
-        // The size follows the bar's width, and shrinks where a label would not fit its item whole.
-        double size = W / 375 * 12;
+    if (auto* text = dynamic_cast<views::TextLayer*>(sub[base + 2].get()))
+        text->setFont(Theme::font(Theme::Regular, labelFontSize_));
+}
+
+double ColoredTabBarView::fittingLabelSize() const {
+    // The size follows the bar's width. Where a label would not fit its item whole, every label of the bar
+    // shrinks alike, so that the row reads as one.
+    const double u = unitWidth_;
+    double size = bounds().width() / 375 * 12;
+    const auto& sub = iconLayer_->sublayers();
+    for (size_t i = 2; i < sub.size(); i += 3) {
+        const auto* text = dynamic_cast<const views::TextLayer*>(sub[i].get());
+        if (!text) continue;
         double wide = gfx::TextLayout::measure(text->string(), Theme::font(Theme::Regular, size)).width;
         if (wide > u - 8 && wide > 0) size = std::floor(size * (u - 8) / wide * 4) / 4;
-        text->setFont(Theme::font(Theme::Regular, size));
     }
+    return size;
 }
 
 double ColoredTabBarView::maskLeftX(long t) const {

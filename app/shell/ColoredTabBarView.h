@@ -90,6 +90,7 @@ private:
     void setupLayerColors();
     void clearContent();
     void layoutButton(long index);
+    double fittingLabelSize() const;
     void refreshSelection(bool animated);
     void slideAnimateTo(long target, views::Layer& left, views::Layer& right);
     double maskLeftX(long target) const;
@@ -100,6 +101,7 @@ private:
         selectionLayerTopRight_;
     double margins_ = 0;
     double unitWidth_ = 0;
+    double labelFontSize_ = 12;  // the labels' one size, set with the unit width
     std::function<void(long)> onTap_, onSameTap_;
     long selectedItem_ = 0;
     std::vector<std::function<void()>> actions_;

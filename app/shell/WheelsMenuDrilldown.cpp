@@ -274,7 +274,11 @@ void WheelsMenuViewController::setupDrilldownMenu(const std::string& id) {
             {"older", shellIcon("tab_feed_icon"), nullptr, "Older", Theme::brand(), show("older")},
         };
     }
-    mainMenuView_->configureMenu(drilldownMenuConfiguration_, std::ceil(view()->bounds().width() / 4));
+    // Each item is a sixth of the width, centred, as wide as the main menu's: the fourth item ("Older") takes
+    // from the margins, not from the items, so that every label fits whole.
+    const double W = view()->bounds().width();
+    const double items = static_cast<double>(drilldownMenuConfiguration_.size());
+    mainMenuView_->configureMenu(drilldownMenuConfiguration_, std::ceil((W - items * W / 6) / 2));
     mainMenuView_->layoutIfNeeded();
     mainMenuView_->selectMenuItemWithId(id, true);
 }

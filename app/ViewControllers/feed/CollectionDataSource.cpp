@@ -58,6 +58,12 @@ void CollectionDataSource::clearContent() {
     ordinaryCount_ = 0;
 }
 
+bool CollectionDataSource::showsFilter(const DentFilterPtr& filter) const {
+    if (!loaded_) return false;
+    auto key = [](const DentFilterPtr& f) { return f ? f->urlRepresentation() : std::nullopt; };
+    return key(filter) == key(filter_);
+}
+
 void CollectionDataSource::refreshWithFilter(const DentFilterPtr& filter) {
     if (!loaded_ || filter != filter_) return loadDataWithFilter(filter);
     ++refreshGeneration_;

@@ -233,7 +233,7 @@ void FeedV2ViewController::viewDidLoad() {
         Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
             base::DispatchQueue::main()->async([weak] {
                 if (!Session::current().sessionId()) removePreviewFiles();
-                if (auto s = weak.lock()) s->updateWithFilter(s->myFilter, false);
+                if (auto s = weak.lock()) s->loadFilter(s->myFilter);
             });
         }));
     // Saved settings change what the backend answers: the records load again under them.
@@ -241,7 +241,7 @@ void FeedV2ViewController::viewDidLoad() {
         PreferencesManager::ChangedNotification, nullptr, [weak](const base::Notification& notification) {
             if (!PreferencesManager::savedContentPreferences(notification)) return;
             base::DispatchQueue::main()->async([weak] {
-                if (auto s = weak.lock()) s->updateWithFilter(s->myFilter, false);
+                if (auto s = weak.lock()) s->loadFilter(s->myFilter);
             });
         }));
 }
@@ -353,6 +353,16 @@ void FeedV2ViewController::subMenuItemSelected(long index) {
 
 void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
     loadViewIfNeeded();
+    // The list it shows already, handed back when a drill-down above the feed is popped: the cards stay as
+    // the person left them, at the same place, instead of loading again from the first.
+    if (dataSource_->showsFilter(filter)) {
+        myFilter = filter;
+        return;
+    }
+    loadFilter(filter);
+}
+
+void FeedV2ViewController::loadFilter(DentFilterPtr filter) {
     auto key = [](const DentFilterPtr& f) { return f ? f->urlRepresentation() : std::nullopt; };
     // Another filter is another list: it shows from its first card, not at the place the last list was left.
     // The first list shows from the top by itself, whatever insets the bars give it later.

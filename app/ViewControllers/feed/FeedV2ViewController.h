@@ -173,6 +173,8 @@ public:
     static gfx::AttributedString countTitle(const std::string& count);
 
 private:
+    // Shows a filter from its first card: a new count, a new load of the cards and both strips again.
+    void loadFilter(DentFilterPtr filter);
     void finishMultiSelect();  // reports the end of multi-select to the container
     void scrollingEnded();     // tells the container that the scrolling has come to rest
     std::shared_ptr<FeedV2ViewController> self() {

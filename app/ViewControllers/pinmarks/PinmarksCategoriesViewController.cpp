@@ -1,5 +1,6 @@
 #include "ViewControllers/pinmarks/PinmarksCategoriesViewController.h"
 
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "ui/UnderConstructionView.h"
@@ -75,10 +76,10 @@ void PinmarksCategoriesViewController::viewDidLoad() {
 
 void PinmarksCategoriesViewController::viewDidLayoutSubviews() {
     auto b = view()->bounds();
-    double top = std::max(20.0, view()->safeAreaInsets().top);
-    bar_->setFrame({0, 0, b.width(), top + 44});
-    bar_->viewWithTag(1)->setFrame({90, top, b.width() - 180, 44});
-    cancelButton_->setFrame({b.width() - 86, top, 80, 44});
+    double top = ScreenFrame::barTop(*view());
+    bar_->setFrame({0, 0, b.width(), top + ScreenFrame::BarHeight});
+    bar_->viewWithTag(1)->setFrame({90, top, b.width() - 180, ScreenFrame::BarHeight});
+    cancelButton_->setFrame({b.width() - 86, top, 80, ScreenFrame::BarHeight});
     double y = bar_->frame().maxY() + 20;
     infoView_->setFrame({16, y, b.width() - 32, 64});
     infoView_->viewWithTag(1)->setFrame({14, 8, b.width() - 60, 48});

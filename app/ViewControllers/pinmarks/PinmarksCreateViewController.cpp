@@ -5,6 +5,7 @@
 #include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "ViewControllers/tags/TagEntry.h"
 #include "base/Bundle.h"
 #include "base/Crypto.h"
@@ -29,7 +30,6 @@ namespace murvel {
 namespace {
 
 constexpr double kFormSide = 20;
-constexpr double kFormBar = 44;
 constexpr double kPickerHeight = 216;
 constexpr double kPickerBar = 44;
 
@@ -245,10 +245,10 @@ void PinmarksCreateViewController::showThumbnail(std::shared_ptr<gfx::Image> ima
 
 void PinmarksCreateViewController::viewDidLayoutSubviews() {
     auto b = view()->bounds();
-    double top = std::max(20.0, view()->safeAreaInsets().top);
-    bar_->setFrame({0, 0, b.width(), top + kFormBar});
-    barTitle_->setFrame({90, top, b.width() - 180, kFormBar});
-    cancelButton_->setFrame({b.width() - 86, top, 80, kFormBar});
+    double top = ScreenFrame::barTop(*view());
+    bar_->setFrame({0, 0, b.width(), top + ScreenFrame::BarHeight});
+    barTitle_->setFrame({90, top, b.width() - 180, ScreenFrame::BarHeight});
+    cancelButton_->setFrame({b.width() - 86, top, 80, ScreenFrame::BarHeight});
     double barBottom = bar_->frame().maxY();
     // The form ends above the keyboard, or above the country picker while the picker is up, so that the
     // whole form (the save button too) can be scrolled to.

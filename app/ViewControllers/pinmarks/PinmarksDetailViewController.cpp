@@ -8,6 +8,7 @@
 #include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/pinmarks/PinmarksCreateViewController.h"
 #include "ViewControllers/pinmarks/ProviderTypeCollectionViewCell.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "ViewControllers/tags/TagEntry.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
@@ -31,7 +32,6 @@ namespace murvel {
 
 namespace {
 
-constexpr double kDetailBar = 44;
 constexpr double kDetailSide = 20;
 
 std::string detailLocalized(std::string_view key) {
@@ -286,10 +286,10 @@ std::shared_ptr<views::CollectionViewCell> PinmarksDetailViewController::cellFor
 
 void PinmarksDetailViewController::viewDidLayoutSubviews() {
     auto b = view()->bounds();
-    double top = std::max(20.0, view()->safeAreaInsets().top);
-    bar_->setFrame({0, 0, b.width(), top + kDetailBar});
-    barTitle_->setFrame({90, top, b.width() - 180, kDetailBar});
-    closeButton_->setFrame({b.width() - 86, top, 80, kDetailBar});
+    double top = ScreenFrame::barTop(*view());
+    bar_->setFrame({0, 0, b.width(), top + ScreenFrame::BarHeight});
+    barTitle_->setFrame({90, top, b.width() - 180, ScreenFrame::BarHeight});
+    closeButton_->setFrame({b.width() - 86, top, 80, ScreenFrame::BarHeight});
     scrollView_->setFrame({0, bar_->frame().maxY(), b.width(), b.height() - bar_->frame().maxY()});
     double inner = b.width() - 2 * kDetailSide;
     double y = 24;

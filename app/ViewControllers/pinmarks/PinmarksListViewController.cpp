@@ -4,6 +4,7 @@
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/pinmarks/PinmarkCell.h"
 #include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
+#include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
 #include "model/HTMLColor.h"
@@ -18,7 +19,6 @@ namespace murvel {
 
 namespace {
 
-constexpr double kListBar = 44;
 
 std::shared_ptr<views::Label> listLabel(const std::string& text, const gfx::Font& font, gfx::Color colour,
                                         int lines = 1) {
@@ -63,7 +63,7 @@ void PinmarksListViewController::loadView() {
     barTitle_->setTextAlignment(gfx::TextAlignment::center);
     bar_->addSubview(barTitle_);
     // The side menu's screens all close the same way: the cross at the right of the bar.
-    closeButton_ = RightRevealButton::create({0, 0, 50, kListBar});
+    closeButton_ = RightRevealButton::create({0, 0, 50, ScreenFrame::BarHeight});
     bar_->addSubview(closeButton_);
 
     pinmarksView_ = views::TableView::create();
@@ -127,10 +127,10 @@ void PinmarksListViewController::viewWillAppear(bool animated) {
 
 void PinmarksListViewController::viewDidLayoutSubviews() {
     auto b = view()->bounds();
-    double top = std::max(20.0, view()->safeAreaInsets().top);
-    bar_->setFrame({0, 0, b.width(), top + kListBar});
-    barTitle_->setFrame({90, top, b.width() - 180, kListBar});
-    closeButton_->setFrame({b.width() - 50, top, 50, kListBar});
+    double top = ScreenFrame::barTop(*view());
+    bar_->setFrame({0, 0, b.width(), top + ScreenFrame::BarHeight});
+    barTitle_->setFrame({90, top, b.width() - 180, ScreenFrame::BarHeight});
+    closeButton_->setFrame({b.width() - 50, top, 50, ScreenFrame::BarHeight});
     double y = bar_->frame().maxY();
     double bottom = std::max(0.0, view()->safeAreaInsets().bottom);
     pinmarksView_->setFrame({0, y, b.width(), b.height() - y});

@@ -1,5 +1,7 @@
 #include "ViewControllers/shared/ScreenFrame.h"
 
+#include <algorithm>
+
 #include "model/HTMLColor.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/NoticesController.h"
@@ -32,6 +34,12 @@ public:
 
 }  // namespace
 
+static_assert(ScreenFrame::BarHeight == JaxoNavigationBar::Height);
+
+double ScreenFrame::barTop(const views::View& root) {
+    return std::max(StatusPlate, root.safeAreaInsets().top);
+}
+
 ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     ScreenFrame frame;
     auto root = std::make_shared<ScreenFrameRoot>(views::Screen::main().bounds());
@@ -43,14 +51,14 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     plate->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     frame.root->addSubview(plate);
     auto bar = std::make_shared<JaxoNavigationBar>();
-    bar->setFrame({0, StatusPlate, width, JaxoNavigationBar::Height});
+    bar->setFrame({0, StatusPlate, width, BarHeight});
     bar->setTitle(title);
     frame.root->addSubview(bar);
     bar->applyLook();
-    frame.menuButton = RightRevealButton::create({width - 50, 0, 50, JaxoNavigationBar::Height});
+    frame.menuButton = RightRevealButton::create({width - 50, 0, 50, BarHeight});
     bar->addSubview(frame.menuButton);
 
-    const double top = StatusPlate + JaxoNavigationBar::Height;
+    const double top = StatusPlate + BarHeight;
     frame.content = views::View::create({0, top, width, frame.root->bounds().height() - top});
     frame.content->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
                                        views::Autoresizing::FlexibleHeight);

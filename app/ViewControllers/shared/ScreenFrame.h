@@ -20,7 +20,12 @@ class RightRevealButton;
 
 struct ScreenFrame {
     static constexpr double StatusPlate = 47;
+    static constexpr double BarHeight = 50;  // the title bar under the plate
     static constexpr double NoticeHeight = 44;
+
+    // Where the title bar of a screen laid out by itself begins: under the status plate, or lower where
+    // the window's safe area reaches further down.
+    static double barTop(const views::View& root);
 
     std::shared_ptr<views::View> root;
     std::shared_ptr<views::View> content;  // below the title bar, flexible

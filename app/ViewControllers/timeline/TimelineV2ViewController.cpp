@@ -521,6 +521,10 @@ void TimelineV2ViewController::didScroll(TimelineView&, double step) {
     }
 }
 
+void TimelineV2ViewController::didEndScrolling(TimelineView&) {
+    reportScrollingEnded();
+}
+
 // ---- actions ----
 
 void TimelineV2ViewController::navigateDown() {

@@ -82,6 +82,7 @@ public:
     void screenIsChanging(TimelineView&, bool) override {}
     void changedZoomFactor(TimelineView& view, double factor) override;
     void didScroll(TimelineView& view, double step) override;
+    void didEndScrolling(TimelineView& view) override;
 
     // Actions.
     void navigateDown();

@@ -720,11 +720,15 @@ void TimelineView::scrollViewDidScroll(views::ScrollView& scrollView) {
 }
 
 void TimelineView::scrollViewDidEndDecelerating(views::ScrollView& scrollView) {
-    if (&scrollView == scroller_.get()) loadDataForCurrentPosition();
+    if (&scrollView != scroller_.get()) return;
+    loadDataForCurrentPosition();
+    if (auto delegate = dataDelegate.lock()) delegate->didEndScrolling(*this);
 }
 
 void TimelineView::scrollViewDidEndDragging(views::ScrollView& scrollView, bool willDecelerate) {
-    if (&scrollView == scroller_.get() && !willDecelerate) loadDataForCurrentPosition();
+    if (&scrollView != scroller_.get() || willDecelerate) return;
+    loadDataForCurrentPosition();
+    if (auto delegate = dataDelegate.lock()) delegate->didEndScrolling(*this);
 }
 
 bool TimelineView::scrollViewShouldScrollToTop(views::ScrollView&) {

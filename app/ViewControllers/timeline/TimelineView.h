@@ -53,6 +53,8 @@ public:
     virtual void screenIsChanging(TimelineView& view, bool changing) = 0;
     virtual void changedZoomFactor(TimelineView& view, double factor) = 0;
     virtual void didScroll(TimelineView& view, double step) = 0;
+    // The scrolling has come to rest (the finger lifted with no fling, or the fling ended).
+    virtual void didEndScrolling(TimelineView& /*view*/) {}
 };
 
 class TimelineView : public views::View,

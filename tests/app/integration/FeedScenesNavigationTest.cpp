@@ -4,6 +4,7 @@
 // list behind a tag's feed with its own editors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +165,7 @@ protected:
 class FeedViewersNavigationTest : public FeedScenesNavigationTest {};
 class FeedEditorsNavigationTest : public FeedScenesNavigationTest {};
 class OlderListNavigationTest : public FeedScenesNavigationTest {};
+class FeedReturnNavigationTest : public FeedScenesNavigationTest {};
 
 TEST_F(FeedViewersNavigationTest, ATapOnACardOpensItsRecordInTheViewerOfItsKind) {
     struct Case {
@@ -341,6 +343,63 @@ TEST_F(OlderListNavigationTest, ATagsFeedLeadsToTheOlderListAndItsEditors) {
     settle(1);
     ASSERT_TRUE(frontAs<EditMultiTagsViewController>());
     expectScene("SimpleView/MultiEditTag");
+}
+
+// A drill-down from a card of the feed (a tag of a card in the tags layout) and Back: the feed the person left
+// shows again at the card where it was left, not from its first card.
+TEST_F(FeedReturnNavigationTest, BackFromADrillDownFindsTheFeedWhereItWasLeft) {
+    showTagView();
+    auto left = feed();
+    auto& list = *left->collectionView();
+    for (int drags = 0; drags < 3; ++drags) readOn(list);
+    auto cell = cardWhere([](const FeedItemData& card) { return !card.dent->searchTokens().empty(); });
+    ASSERT_TRUE(cell);
+    const double offset = list.contentOffset().y;
+    ASSERT_GT(offset, 500);
+    auto firstShown = [&] {
+        auto paths = list.indexPathsForVisibleItems();
+        std::sort(paths.begin(), paths.end());
+        return paths.empty() ? nullptr : left->dataSource()->dataItemForIndexPath(paths.front());
+    };
+    const auto cardBefore = firstShown();
+    ASSERT_TRUE(cardBefore);
+
+    auto tag = firstTag(*cell->tagsPlateView(), false);
+    ASSERT_TRUE(tag && reachable(*tag));
+    tap(*tag);
+    settle(2);
+    ASSERT_NE(feed(), left);
+    auto root = container();
+    ASSERT_TRUE(reachable(*root->backButton()));
+    tap(*root->backButton());
+    settle(3);
+
+    ASSERT_EQ(feed(), left);
+    EXPECT_EQ(list.contentOffset().y, offset);
+    EXPECT_EQ(firstShown(), cardBefore);
+    EXPECT_FALSE(list.visibleCells().empty());
+}
+
+// A drag lifted half-way through the bars' movement, in the feed and on the timeline: the top bar and the
+// sub-menu come to rest whole, away or in place, never cut in half.
+TEST_F(FeedReturnNavigationTest, TheTopBarsComeToRestWholeAfterADragOnTheFeedOrTheTimeline) {
+    auto root = container();
+    for (const char* view : {"feed", "timeline"}) {
+        SCOPED_TRACE(view);
+        auto item = buttonIdentified(*root->view(), view);
+        ASSERT_TRUE(item && reachable(*item));
+        tap(*item, 4);
+        ASSERT_EQ(root->topBarsState(), 1);
+        auto middle = inWindow(*root->activeViewController()->view());
+        // Far enough to move the bars part of their way (the first 100 points only gather), slowly, so that
+        // nothing glides on once the finger lifts.
+        views::TestDriver(window()).drag({middle.x, middle.y + 80}, {middle.x, middle.y - 80}, 1.6, 40);
+        settle(2);
+        EXPECT_TRUE(root->topBarsState() == 0 || root->topBarsState() == 1) << root->topBarsState();
+        views::TestDriver(window()).drag({middle.x, middle.y - 20}, {middle.x, middle.y + 20}, 1.0, 20);
+        settle(2);
+        EXPECT_TRUE(root->topBarsState() == 0 || root->topBarsState() == 1) << root->topBarsState();
+    }
 }
 
 }  // namespace
