@@ -50,9 +50,11 @@ void installTagEditorMapPanel() {
     };
 }
 
-// Areas are named by what lies inside them: the backend's clusters of an area's records on a fine grid (16 ×
-// 16 cells at most), each a mean place of records and their count.
-void installAreaContent() {
+}  // namespace
+
+// What lies inside an area: the backend's clusters of its records on a fine grid (16 × 16 cells at most),
+// each a mean place of records and their count.
+void installAreaNamingByContent() {
     using Lookup = ReverseGeolocationLookup;
     Lookup::setContentSource([](Coordinate southWest, Coordinate northEast, Lookup::InsideCompletion done) {
         base::DispatchQueue::main()->async([southWest, northEast, done = std::move(done)] {
@@ -88,13 +90,13 @@ void installAreaContent() {
                             inside.push_back(
                                 {{latitude.doubleValue(), longitude.doubleValue()}, count.doubleValue()});
                     }
-                    done(std::move(inside));
+                    // Naming many places runs through the whole gazetteer for each: not on the main queue.
+                    base::DispatchQueue::global()->async(
+                        [done, inside = std::move(inside)]() mutable { done(std::move(inside)); });
                 });
         });
     });
 }
-
-}  // namespace
 
 void installPlaces() {
     views::Storyboard::registerScene("PlacesView", "PlacesViewController",
@@ -104,7 +106,6 @@ void installPlaces() {
                                      LocationEditViewController::kSceneIdentifier,
                                      [] { return LocationEditViewController::create(); });
     installTagEditorMapPanel();
-    installAreaContent();
     // Raster tiles over the drawn map, when the settings name a tile server.
     views::MapView::setDefaultTileSource(device::MapTiles::fromSettings());
 }
