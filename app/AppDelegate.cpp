@@ -7,6 +7,7 @@
 #include "Vello/ErrorReporter.h"
 #include "Vello/VelloLogger.h"
 #include "Vello/VelloPoster.h"
+#include "ViewControllers/places/PlacesSetup.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Settings.h"
@@ -60,6 +61,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
     }
     device::RemoteNotifications::shared().setDelegate(weak_from_this());
     step("notifications");
+
+    // Map areas are named by the places of their records, which the backend tells.
+    installAreaNamingByContent();
 
     // 2. Bar-button titles of every bar: HelveticaNeue 14 in white.
     views::BarButtonItem::appearance().set({gfx::Font("HelveticaNeue", 14), gfx::Color::white()},

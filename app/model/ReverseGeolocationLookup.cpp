@@ -1,5 +1,6 @@
 #include "model/ReverseGeolocationLookup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -66,7 +67,145 @@ const std::vector<views::MapData::City>& gazetteer() {
     return views::MapData::shared().cities();
 }
 
+std::mutex& contentSourceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+ReverseGeolocationLookup::ContentSource& contentSource() {
+    static ReverseGeolocationLookup::ContentSource source;
+    return source;
+}
+
+// Kilometres between two points near each other, on the plane around them: good enough to compare the
+// distances from one point, and much cheaper than the haversine over a whole gazetteer.
+double nearDistance(Coordinate a, Coordinate b) {
+    constexpr double kmPerDegree = 111.195, toRadians = M_PI / 180;
+    double dLongitude = std::remainder(b.longitude - a.longitude, 360.0);
+    double x = dLongitude * std::cos((a.latitude + b.latitude) / 2 * toRadians), y = b.latitude - a.latitude;
+    return kmPerDegree * std::sqrt(x * x + y * y);
+}
+
+// The city nearest a point and its distance in kilometres (none in an empty gazetteer).
+std::pair<const views::MapData::City*, double> nearestCity(
+    Coordinate point, const std::vector<views::MapData::City>& gazetteer) {
+    const views::MapData::City* nearest = nullptr;
+    double best = 0;
+    for (const auto& city : gazetteer) {
+        double d = nearDistance(point, {city.coordinate.latitude, city.coordinate.longitude});
+        if (!nearest || d < best) {
+            nearest = &city;
+            best = d;
+        }
+    }
+    return {nearest, best};
+}
+
+bool holds(const ReverseGeolocationLookup::Bounds& box, Coordinate point) {
+    return std::abs(point.latitude - box.centerLat) <= box.deltaLat / 2 &&
+           std::abs(point.longitude - box.centerLong) <= box.deltaLong / 2;
+}
+
+std::string countryName(const std::string& code, const std::string& language) {
+    return base::Locale(language == "sv" ? "sv_SE" : "en_US").displayNameForCountryCode(code).value_or(code);
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names, const std::string& language) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? (language == "sv" ? " och " : " and ") : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 }  // namespace
+
+void ReverseGeolocationLookup::setContentSource(ContentSource source) {
+    std::lock_guard lock(contentSourceMutex());
+    contentSource() = std::move(source);
+}
+
+const views::MapData::City* ReverseGeolocationLookup::placeOf(
+    Coordinate point, const std::vector<views::MapData::City>& gazetteer) {
+    const auto [nearest, best] = nearestCity(point, gazetteer);
+    if (!nearest) return nullptr;
+    const views::MapData::City* named = nearest;
+    for (const auto& city : gazetteer)
+        if (city.population > named->population &&
+            nearDistance(point, {city.coordinate.latitude, city.coordinate.longitude}) <= best + 10)
+            named = &city;
+    return named;
+}
+
+std::optional<base::Dictionary> ReverseGeolocationLookup::contentResult(
+    Coordinate pt1, Coordinate pt2, const std::vector<Inside>& inside,
+    const std::vector<views::MapData::City>& gazetteer, const std::string& language) {
+    struct Named {
+        Coordinate at;
+        double count;
+        const views::MapData::City* place;
+    };
+    std::vector<Named> named;
+    std::map<const views::MapData::City*, double> byPlace;
+    std::map<std::string, double> byCountry;
+    double total = 0;
+    for (const auto& point : inside) {
+        if (!(point.count > 0) || !std::isfinite(point.at.latitude) || !std::isfinite(point.at.longitude))
+            continue;
+        const auto* place = placeOf(point.at, gazetteer);
+        if (!place) continue;
+        named.push_back({point.at, point.count, place});
+        byPlace[place] += point.count;
+        byCountry[place->country] += point.count;
+        total += point.count;
+    }
+    if (named.empty()) return std::nullopt;
+    auto most = [](const auto& weights) {
+        return std::max_element(weights.begin(), weights.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; });
+    };
+    if (byCountry.size() == 1) {
+        const auto [place, count] = *most(byPlace);
+        const auto country = countryName(place->country, language);
+        base::Dictionary address{{"country", country}};
+        if (count < 0.9 * total && distanceFromPt1(pt1, pt2) > 1000)
+            return base::Dictionary{{"display_name", country}, {"address", address}};
+        address.set("city", place->name);
+        return base::Dictionary{{"display_name", place->name + ", " + country}, {"address", address}};
+    }
+    const bool swedish = language == "sv";
+    auto regionResult = [](const std::string& name) {
+        return base::Dictionary{{"display_name", name}, {"address", base::Dictionary{{"region", name}}}};
+    };
+    // Several countries: the smallest built-in region that holds every place.
+    const SpecialRegion* smallest = nullptr;
+    for (const auto& region : specialRegions()) {
+        const auto& box = region.innerBounds;
+        if (!std::all_of(named.begin(), named.end(), [&](const Named& n) { return holds(box, n.at); }))
+            continue;
+        if (!smallest ||
+            box.deltaLat * box.deltaLong < smallest->innerBounds.deltaLat * smallest->innerBounds.deltaLong)
+            smallest = &region;
+    }
+    if (smallest) return regionResult(swedish ? smallest->sv : smallest->en);
+    // Else each place by the first built-in region that holds it (the large ones come first), or its
+    // country, those with the most records first.
+    std::map<std::string, double> byGroup;
+    for (const auto& n : named) {
+        auto region = std::find_if(specialRegions().begin(), specialRegions().end(),
+                                   [&](const SpecialRegion& r) { return holds(r.innerBounds, n.at); });
+        byGroup[region != specialRegions().end() ? (swedish ? region->sv : region->en)
+                                                 : countryName(n.place->country, language)] += n.count;
+    }
+    std::vector<std::pair<std::string, double>> groups(byGroup.begin(), byGroup.end());
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> names;
+    for (const auto& group : groups) names.push_back(group.first);
+    return regionResult(listed(names, language));
+}
 
 void ReverseGeolocationLookup::setGazetteerForTesting(
     std::optional<std::vector<views::MapData::City>> cities) {
@@ -119,6 +258,37 @@ void ReverseGeolocationLookup::detailedLookupWithCompletionHandler(DetailComplet
         completion(cached);
         return;
     }
+    ReverseGeolocationLookup::ContentSource source;
+    {
+        std::lock_guard lock(contentSourceMutex());
+        source = contentSource();
+    }
+    if (!source) {
+        lookupWithoutContent(std::move(completion));
+        return;
+    }
+    const Coordinate southWest{std::min(pt1_.latitude, pt2_.latitude),
+                               std::min(pt1_.longitude, pt2_.longitude)};
+    const Coordinate northEast{std::max(pt1_.latitude, pt2_.latitude),
+                               std::max(pt1_.longitude, pt2_.longitude)};
+    source(
+        southWest, northEast,
+        [self = shared_from_this(), completion = std::move(completion)](std::vector<Inside> inside) mutable {
+            auto named = contentResult(self->pt1_, self->pt2_, inside, gazetteer(), language());
+            if (!named) {
+                self->lookupWithoutContent(std::move(completion));
+                return;
+            }
+            {
+                std::lock_guard lock(cacheMutex());
+                cache()[buildCacheKey(self->pt1_, self->pt2_)] = *named;
+            }
+            self->setSearchResult(named);
+            completion(named);
+        });
+}
+
+void ReverseGeolocationLookup::lookupWithoutContent(DetailCompletion completion) {
     // A covered built-in region is named without a request (and not cached: it is cheap to work out again).
     if (auto special = specialRegionResult(pt1_, pt2_, language())) {
         setSearchResult(special);
@@ -276,15 +446,7 @@ std::optional<base::Dictionary> ReverseGeolocationLookup::gazetteerResult(
     Coordinate pt1, Coordinate pt2, const std::vector<views::MapData::City>& gazetteer,
     const std::string& language) {
     const Coordinate centre{(pt1.latitude + pt2.latitude) / 2, (pt1.longitude + pt2.longitude) / 2};
-    const views::MapData::City* nearest = nullptr;
-    double best = 0;
-    for (const auto& city : gazetteer) {
-        double d = distanceFromPt1(centre, {city.coordinate.latitude, city.coordinate.longitude});
-        if (!nearest || d < best) {
-            nearest = &city;
-            best = d;
-        }
-    }
+    const views::MapData::City* nearest = nearestCity(centre, gazetteer).first;
     if (!nearest) return std::nullopt;
     auto country =
         base::Locale(language == "sv" ? "sv_SE" : "en_US").displayNameForCountryCode(nearest->country);

@@ -6,9 +6,16 @@
 // The endpoint ("geocodingURL", an https URL ending in "/reverse") and its key ("geocodingKey") are settings
 // of the build. Without an endpoint, or when the server gives no answer, the bundled gazetteer names the
 // rectangle (the nearest populated place to its centre and its country); only without the gazetteer too
-// does a lookup fail (answer nothing). Answers from the cache come at once
-// on the caller's thread; answers from the server come on the request's callback queue. A lookup keeps
-// itself alive while its request runs, and every completion is called exactly once.
+// does a lookup fail (answer nothing).
+//
+// Where the application tells what lies inside a rectangle (its records' places, setContentSource), that
+// decides first: the rectangle is named by the populated places nearest its records, not by what happens to
+// lie at its centre or which large regions its edges take in (contentResult). Only a rectangle with nothing
+// known inside is named as above.
+//
+// Answers from the cache come at once on the caller's thread; others come on the thread of the request that
+// brought them. A lookup keeps itself alive while its request runs, and every completion is called exactly
+// once.
 #pragma once
 
 #include <functional>
@@ -84,6 +91,31 @@ public:
     static std::optional<base::Dictionary> gazetteerResult(Coordinate pt1, Coordinate pt2,
                                                            const std::vector<views::MapData::City>& gazetteer,
                                                            const std::string& language);
+    // What lies inside a rectangle: a place of its records and how many records are there.
+    struct Inside {
+        Coordinate at;
+        double count = 0;
+    };
+    using InsideCompletion = std::function<void(std::vector<Inside>)>;
+    // Tells what lies inside the rectangle from `southWest` to `northEast`, once, on any thread (empty when
+    // nothing is known).
+    using ContentSource = std::function<void(Coordinate southWest, Coordinate northEast, InsideCompletion)>;
+    // Installed at start; none (the default): rectangles are named without regard to their content.
+    static void setContentSource(ContentSource source);
+    // The rectangle named by what lies inside it, in the server's answer form. Each place inside goes to the
+    // populated place a person would name it by (placeOf). All in one country: the place holding most records
+    // and its country ("City, Country"), or the country alone when the rectangle is over 1000 km across and
+    // no one place holds nine in ten of the records. Several countries: the smallest built-in region that
+    // holds them all, else the regions and countries that hold them, those with the most records first
+    // ("EMEA, America and Japan"). Nothing when nothing inside is near a known place.
+    static std::optional<base::Dictionary> contentResult(Coordinate pt1, Coordinate pt2,
+                                                         const std::vector<Inside>& inside,
+                                                         const std::vector<views::MapData::City>& gazetteer,
+                                                         const std::string& language);
+    // The place a point is named by: of the places within 10 km of the nearest one, the most populous (a
+    // city's centre rather than the district a photo was taken in). None with an empty gazetteer.
+    static const views::MapData::City* placeOf(Coordinate point,
+                                               const std::vector<views::MapData::City>& gazetteer);
     // The cities lookups name places from (default: the bundled gazetteer); nothing restores the default.
     static void setGazetteerForTesting(std::optional<std::vector<views::MapData::City>> cities);
     static void clearCacheForTesting();
@@ -92,6 +124,8 @@ public:
 
 private:
     void setSearchResult(std::optional<base::Dictionary> result);
+    // Names the rectangle without regard to its content: a built-in region, the server, the gazetteer.
+    void lookupWithoutContent(DetailCompletion completion);
 
     const Coordinate pt1_, pt2_;
     mutable std::mutex mutex_;

@@ -23,6 +23,7 @@
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
 #include "views/Transaction.h"
+#include "views/Window.h"
 
 namespace views {
 
@@ -516,6 +517,26 @@ MapRegion MapView::region() const {
     return {mercator::unproject(centre_), {top.latitude - bottom.latitude, width / worldWidth_ * 360}};
 }
 
+std::optional<MapView::Camera> MapView::camera() const {
+    if (!placed_ || bounds().width() <= 0 || bounds().height() <= 0) return std::nullopt;
+    return Camera{centre_, worldWidth_};
+}
+
+void MapView::setCamera(const Camera& camera) {
+    if (!(camera.worldWidth > 0) || !std::isfinite(camera.centreUnit.x) ||
+        !std::isfinite(camera.centreUnit.y))
+        return;
+    if (bounds().width() <= 0 || bounds().height() <= 0) {
+        pendingRegion_.reset();
+        pendingCamera_ = camera;
+        return;
+    }
+    willMove(false);
+    setCamera(camera.centreUnit, camera.worldWidth);
+    placed_ = true;
+    regionChanged(false);
+}
+
 MapCoordinate MapView::centerCoordinate() const {
     return mercator::unproject(centre_);
 }
@@ -533,6 +554,7 @@ std::pair<gfx::Point, double> MapView::cameraForRegion(const MapRegion& r) const
 void MapView::setRegion(const MapRegion& r, bool animated) {
     if (!r.center.isValid() || !(r.span.latitudeDelta >= 0) || !(r.span.longitudeDelta >= 0)) return;
     if (bounds().width() <= 0 || bounds().height() <= 0) {
+        pendingCamera_.reset();
         pendingRegion_ = r;
         return;
     }
@@ -640,6 +662,12 @@ void MapView::layoutSubviews() {
         auto r = *pendingRegion_;
         pendingRegion_.reset();
         setRegion(r, false);
+        return;
+    }
+    if (pendingCamera_) {
+        auto camera = *pendingCamera_;
+        pendingCamera_.reset();
+        setCamera(camera);
         return;
     }
     if (!placed_) {
@@ -945,9 +973,19 @@ void MapView::updateMapLayers() {
     long lastY = std::min(long(count) - 1, long(std::floor((origin.y + height / worldWidth_) * count)));
     // Tile edges on whole device pixels of the world, less the whole pixels the plane is moved by: each tile
     // keeps its size while the map moves, and neighbours meet without a seam.
+    // The plane lies where the map does in the window, which may be between two device pixels (a point
+    // that is not a whole number of pixels, at a scale of 1.25 or 1.5, or a frame off the grid): the tiles
+    // are moved by that part of a pixel, so that their edges lie on whole pixels of the window. An edge
+    // between two pixels leaves each of the two tiles covering the pixel in part, and the background shows
+    // through as a light seam.
+    gfx::Point offGrid;
+    if (const View* top = window()) {
+        gfx::Point at = convertPointTo({0, 0}, top);
+        offGrid = {at.x * device - std::round(at.x * device), at.y * device - std::round(at.y * device)};
+    }
     gfx::Point planeOrigin{centre_.x - width / 2 / layoutWidth_, centre_.y - height / 2 / layoutWidth_};
-    double originX = std::round(planeOrigin.x * layoutWidth_ * device);
-    double originY = std::round(planeOrigin.y * layoutWidth_ * device);
+    double originX = std::round(planeOrigin.x * layoutWidth_ * device) + offGrid.x;
+    double originY = std::round(planeOrigin.y * layoutWidth_ * device) + offGrid.y;
     auto edge = [&](long index, int level) {
         return std::round(double(index) * (layoutWidth_ / std::ldexp(1.0, level)) * device);
     };

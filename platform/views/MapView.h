@@ -176,6 +176,17 @@ public:
     // A region set before the view has a size is kept and shown at the first layout.
     void setRegion(const MapRegion& region, bool animated);
     MapCoordinate centerCoordinate() const;
+    // Where the map stands exactly: its centre on the unit plane and the world's width in points. A camera
+    // taken and shown again brings back the same map (a region would not: its spans in degrees are fitted to
+    // the view again, and on Mercator the latitudes around the centre are not even).
+    struct Camera {
+        gfx::Point centreUnit{0.5, 0.5};
+        double worldWidth = 0;
+    };
+    // None before the map is placed.
+    std::optional<Camera> camera() const;
+    // Shows `camera` at once, as setRegion does (kept for the first layout when the view has no size yet).
+    void setCamera(const Camera& camera);
     // Moves the map to `centre` at the zoom it has.
     void setCenterCoordinate(MapCoordinate centre, bool animated);
     // The width of the whole world in points (the zoom).
@@ -294,6 +305,7 @@ private:
     gfx::Point centre_{0.5, 0.5};  // unit plane
     double worldWidth_ = 512;
     std::optional<MapRegion> pendingRegion_;
+    std::optional<Camera> pendingCamera_;
     bool placed_ = false;
     bool moving_ = false;
 

@@ -718,3 +718,49 @@ TEST_F(MapViewTest, AZoomMovesInItsFirstFrameWithoutDrawingNamesOrMarkersAgain) 
 
 }  // namespace
 }  // namespace views
+
+namespace views {
+namespace {
+
+// A map whose top left lies between two device pixels (a frame off the grid, or a scale such as 1.25) still
+// shows its tiles edge to edge at rest: over open sea every pixel is the water's, with no lighter line where
+// two tiles meet.
+TEST_F(MapViewTest, TilesMeetWithoutSeamsWhereverTheMapStands) {
+    map->setShowsLabels(false);
+    const gfx::Color water = mapColor(MapData::palette.water);
+    struct Case {
+        double scale;
+        gfx::Point origin;
+    } cases[] = {{2, {0.25, 20.25}}, {1.25, {0, 21}}, {3, {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        Screen::main().setScale(c.scale);
+        map->setFrame({c.origin, {380, 800}});
+        map->layoutIfNeeded();
+        map->setRegion({{25, -45}, {16, 16}}, false);  // the middle of the Atlantic
+        runUntilIdle();
+        ASSERT_GT(map->shownTileCount(), 1u);
+        Compositor compositor;
+        gfx::BitmapContext target({390, 844}, c.scale, true);
+        compositor.renderFrame(*window->layer(), target);
+        auto image = target.makeImage();
+        int seams = 0;
+        const int left = int(std::ceil(c.origin.x * c.scale)) + 1,
+                  top = int(std::ceil(c.origin.y * c.scale)) + 1;
+        const int right = int((c.origin.x + 380) * c.scale) - 2,
+                  bottom = int((c.origin.y + 800) * c.scale) - 2;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                gfx::Color p = image->pixelAt(x, y);
+                if (std::abs(p.red - water.red) + std::abs(p.green - water.green) +
+                            std::abs(p.blue - water.blue) >
+                        0.02 ||
+                    p.alpha < 0.99)
+                    ++seams;
+            }
+        EXPECT_EQ(seams, 0);
+    }
+}
+
+}  // namespace
+}  // namespace views

@@ -7,5 +7,8 @@
 namespace murvel {
 
 void installPlaces();
+// Lets map areas be named by what lies inside them: the backend's clusters of the area's records (on a fine
+// grid). Installed by the running application at launch, when there is a backend to ask.
+void installAreaNamingByContent();
 
 }  // namespace murvel

@@ -82,20 +82,19 @@ void PlacesViewController::updateWithFilter(DentFilterPtr filter, bool zoomToCon
     if (zoomToContent) {
         // A map not placed yet has no area to come back to (its region is a point at 0° 0°): the way back
         // keeps what the drill-down shows instead of zooming into the sea.
-        const auto region = placesView_->region();
-        if (region.span.latitudeDelta > 0 && region.span.longitudeDelta > 0)
-            areasLeft_.leave(myFilter, region);
+        if (auto camera = placesView_->camera()) areasLeft_.leave(myFilter, *camera);
     }
     myFilter = std::move(filter);
     if (zoomToContent) {
         fetchArea();
         return;
     }
-    if (auto area = areasLeft_.takeBack(myFilter)) {
-        // Back under a filter a drill-down left: its area at its zoom, not the drill-down's.
+    if (auto camera = areasLeft_.takeBack(myFilter)) {
+        // Back under a filter a drill-down left: the map exactly as it stood there (centre and zoom), not
+        // the drill-down's area.
         areaObservation_ = {};
         areaRetriever_.reset();
-        placesView_->setRegion(*area, false);
+        placesView_->setCamera(*camera);
     }
     fetchClusters();
 }

@@ -106,8 +106,8 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    // The area shown under each filter a drill-down left.
-    DrilldownPlaces<views::MapRegion> areasLeft_;
+    // Where the map stood under each filter a drill-down left.
+    DrilldownPlaces<views::MapView::Camera> areasLeft_;
     std::shared_ptr<PlacesViewController> self() {
         return std::static_pointer_cast<PlacesViewController>(shared_from_this());
     }

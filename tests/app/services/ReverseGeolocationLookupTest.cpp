@@ -23,6 +23,7 @@ protected:
         ReverseGeolocationLookup::clearCacheForTesting();
     }
     void TearDown() override {
+        ReverseGeolocationLookup::setContentSource(nullptr);
         ReverseGeolocationLookup::clearCacheForTesting();
         ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
         ReverseGeolocationLookup::setLanguageSourceForTesting(nullptr);
@@ -229,6 +230,78 @@ TEST_F(ReverseGeolocationLookupTest, BuiltInRegionsAreNamedWithoutARequestInEngl
             EXPECT_EQ(heard, "Gamla stan, Stockholm");
         }
     }
+}
+
+}  // namespace
+}  // namespace murvel
+
+namespace murvel {
+namespace {
+
+// Where the application tells what lies inside a rectangle (a cluster's cell, the visible map), the records
+// name it: the populated place nearest them, not the one nearest the rectangle's centre, and the regions and
+// countries that hold them rather than those its edges take in. With the bundled gazetteer.
+TEST_F(ReverseGeolocationLookupTest, AreasAreNamedByTheirRecordsNearestPlaces) {
+    ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
+    base::Settings::setForTesting(base::Dictionary{{"geocodingURL", ""}});
+    using Inside = std::vector<ReverseGeolocationLookup::Inside>;
+    const Inside gothenburg{{{57.71, 11.98}, 40}, {{57.69, 11.96}, 3}}, are{{{63.40, 13.07}, 12}},
+        newYork{{{40.72, -74.01}, 25}}, stockholm{{{59.33, 18.07}, 50}, {{59.31, 18.08}, 5}},
+        barcelona{{{41.39, 2.17}, 30}}, tokyo{{{35.68, 139.65}, 20}};
+    auto plus = [](Inside a, const Inside& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        Coordinate southWest, northEast;
+        Inside inside;
+        std::string language;
+        std::string name;
+    } cases[] = {
+        // A cell whose middle lies by Växjö, its records in Gothenburg.
+        {{54, 11.25}, {59.75, 18.4}, gothenburg, "en_GB", "Göteborg, Sweden"},
+        {{62, 11}, {65, 16}, are, "en_GB", "Östersund, Sweden"},
+        {{38, -80}, {44, -70}, newYork, "en_US", "New York City, United States"},
+        // The district a photo was taken in gives way to its city.
+        {{59, 17.5}, {60, 18.5}, stockholm, "sv_SE", "Stockholm, Sverige"},
+        // Over 1000 km across, places in one country: the country.
+        {{50, 0}, {70, 30}, plus(gothenburg, are), "en_GB", "Sweden"},
+        // Several countries: the smallest region that holds them, else those that hold them.
+        {{35, -10}, {70, 30}, plus(gothenburg, barcelona), "sv_SE", "Europa"},
+        {{-85, -180},
+         {85, 180},
+         plus(plus(stockholm, barcelona), plus(newYork, tokyo)),
+         "en_GB",
+         "EMEA, America and Japan"},
+    };
+    Inside shown;
+    std::vector<std::pair<Coordinate, Coordinate>> asked;
+    ReverseGeolocationLookup::setContentSource(
+        [&](Coordinate southWest, Coordinate northEast, ReverseGeolocationLookup::InsideCompletion done) {
+            asked.emplace_back(southWest, northEast);
+            done(shown);
+        });
+    for (const auto& c : cases) {
+        language = c.language;
+        shown = c.inside;
+        std::optional<std::string> heard;
+        // Corners in either order name the same rectangle.
+        ReverseGeolocationLookup::withRegion(c.northEast, c.southWest)
+            ->lookupRegionWithComponentCount(-1, [&](auto name) { heard = name; });
+        runUntilIdle();
+        EXPECT_EQ(heard, c.name);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().first, c.southWest) << c.name;
+        EXPECT_EQ(asked.back().second, c.northEast) << c.name;
+    }
+    // Nothing known inside: named as without the records (here by the city nearest the middle).
+    shown = {};
+    language = "en_GB";
+    std::optional<std::string> heard;
+    ReverseGeolocationLookup::withRegion({59.8, 17.6}, {59.9, 17.7})
+        ->lookupWithCompletionHandler([&](auto name) { heard = name; });
+    runUntilIdle();
+    EXPECT_EQ(heard, "Uppsala, Sweden");
 }
 
 }  // namespace
