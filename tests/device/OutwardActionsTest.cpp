@@ -92,7 +92,9 @@ TEST(OutwardActionsTest, EachAddressIsHandedToTheOpenerOrThePersonIsToldWhyNot) 
         DesktopOpenerScope desktop(c.opener);
         EXPECT_EQ(URLOpener::openURL(c.address), c.handedOn);
         bool opens = c.handedOn && c.opener;
-        if (opens) EXPECT_TRUE(loop.runUntil([&] { return std::filesystem::exists(desktop.record()); }, 30));
+        if (opens) {
+            EXPECT_TRUE(loop.runUntil([&] { return std::filesystem::exists(desktop.record()); }, 30));
+        }
         if (*c.told) {
             ASSERT_TRUE(loop.runUntil([&] { return alerts.current().has_value(); }, 30));
             EXPECT_EQ(alerts.current()->message, c.told);
