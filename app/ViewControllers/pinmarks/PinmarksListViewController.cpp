@@ -19,7 +19,6 @@ namespace murvel {
 
 namespace {
 
-
 std::shared_ptr<views::Label> listLabel(const std::string& text, const gfx::Font& font, gfx::Color colour,
                                         int lines = 1) {
     auto l = std::make_shared<views::Label>();

@@ -345,8 +345,8 @@ TEST_F(OlderListNavigationTest, ATagsFeedLeadsToTheOlderListAndItsEditors) {
     expectScene("SimpleView/MultiEditTag");
 }
 
-// A drill-down from a card of the feed (a tag of a card in the tags layout) and Back: the feed the person left
-// shows again at the card where it was left, not from its first card.
+// A drill-down from a card of the feed (a tag of a card in the tags layout) and Back: the feed the person
+// left shows again at the card where it was left, not from its first card.
 TEST_F(FeedReturnNavigationTest, BackFromADrillDownFindsTheFeedWhereItWasLeft) {
     showTagView();
     auto left = feed();

@@ -314,7 +314,9 @@ TEST_F(AlertControllerTest, TheDeviceLayersAlertsShowInTheWindow) {
                     "Share one item: Trip",
                     {{"Copy", device::AlertAction::Default, [&] { chosen.push_back("Copy"); }},
                      {"Cancel", device::AlertAction::Cancel, nullptr}}});
-    device.present({"Cannot open", "No program on this desktop handles \"tel:\" links.", {{"OK", device::AlertAction::Default, nullptr}}});
+    device.present({"Cannot open",
+                    "No program on this desktop handles \"tel:\" links.",
+                    {{"OK", device::AlertAction::Default, nullptr}}});
     runUntilIdle();
     auto shown = AlertController::currentAlert();
     ASSERT_TRUE(shown);
