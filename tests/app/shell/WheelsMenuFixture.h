@@ -159,6 +159,7 @@ protected:
         hooks.offscreenRendererHost = [](const std::shared_ptr<views::View>&) {};
         hooks.refreshPinProtection = [] {};
         hooks.pinLockDue = [] { return false; };
+        hooks.pinProtectionOn = [] { return false; };
         hooks.notePinActivation = [] {};
         hooks.resetPinTimer = [] {};
         hooks.loadDemoAccounts = [] {};
