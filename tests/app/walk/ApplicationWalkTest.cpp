@@ -209,6 +209,12 @@ const std::vector<AllowedTouch> unchangedAllowed = {
      "the people popup starts in the order \"Most common\", its sub-menu's first item: choosing it again "
      "loads the same list in the same order",
      [](const walk::Findings::Unchanged& touch) { return stepBeforeIs(touch, "\"Contacts\""); }},
+    {"TagPopupViewController", "Button \"Latest\"",
+     "the tags popup starts in the order \"Latest\": choosing it again, before another order was chosen, "
+     "loads the same list in the same order",
+     [](const walk::Findings::Unchanged& touch) {
+         return !pathHas(touch, "Button \"Most common\"") && !pathHas(touch, "Button \"All\"");
+     }},
     {"FeedV2ViewController", "Button \"sub-menu item 1\"",
      "the feed's first view mode is the one shown: choosing it again selects the layout already shown",
      [](const walk::Findings::Unchanged& touch) { return !pathHas(touch, "\"sub-menu item "); }},
