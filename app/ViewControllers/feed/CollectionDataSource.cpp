@@ -58,10 +58,13 @@ void CollectionDataSource::clearContent() {
     ordinaryCount_ = 0;
 }
 
-bool CollectionDataSource::showsFilter(const DentFilterPtr& filter) const {
-    if (!loaded_) return false;
+bool CollectionDataSource::sameSelection(const DentFilterPtr& a, const DentFilterPtr& b) {
     auto key = [](const DentFilterPtr& f) { return f ? f->urlRepresentation() : std::nullopt; };
-    return key(filter) == key(filter_);
+    return key(a) == key(b);
+}
+
+bool CollectionDataSource::showsFilter(const DentFilterPtr& filter) const {
+    return loaded_ && sameSelection(filter, filter_);
 }
 
 void CollectionDataSource::refreshWithFilter(const DentFilterPtr& filter) {

@@ -58,8 +58,11 @@ public:
     bool isRefreshing() const { return refreshing_; }
     void showLoading(bool show);
     const DentFilterPtr& filter() const { return filter_; }
-    // Whether the cards shown are a finished load of this filter (compared by what it selects).
+    // Whether the cards shown are a finished load of this filter.
     bool showsFilter(const DentFilterPtr& filter) const;
+    // Whether two filters select the same records (compared by their path form; no filter is the whole
+    // archive).
+    static bool sameSelection(const DentFilterPtr& a, const DentFilterPtr& b);
 
     // The filter the record pages are asked with: the filter (with a period up to `now` when it has none of
     // its own) and not a play inside a folded session after its first second.

@@ -363,10 +363,9 @@ void FeedV2ViewController::updateWithFilter(DentFilterPtr filter, bool) {
 }
 
 void FeedV2ViewController::loadFilter(DentFilterPtr filter) {
-    auto key = [](const DentFilterPtr& f) { return f ? f->urlRepresentation() : std::nullopt; };
     // Another filter is another list: it shows from its first card, not at the place the last list was left.
     // The first list shows from the top by itself, whatever insets the bars give it later.
-    const bool otherList = myFilter && key(filter) != key(myFilter);
+    const bool otherList = myFilter && !CollectionDataSource::sameSelection(filter, myFilter);
     myFilter = filter;
     if (otherList && collectionView_) {
         double inset = contentInsetExtra_;
