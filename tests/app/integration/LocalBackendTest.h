@@ -5,6 +5,8 @@
 //   - the service on a loopback port, started after prepare() (accounts, rows, forced failures), its CA
 //     trusted and its address the backend's;
 //   - the error reports collected (reports());
+//   - the commands the backend began counted (commandsBegun()), in the fixture so that a request still
+//     running when a test ends early counts into something alive;
 //   - when the test names a device, that device signed in (the handshake, then "signin").
 // TearDown undoes it in reverse; a test that tears down its own objects first calls it after them.
 //
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +76,10 @@ protected:
         else
             std::filesystem::create_directories(dataDir);
         service = std::make_unique<backend::Service>(dataDir.string());
+        service->commands().setBeforeCommand([this](const std::string& command) {
+            std::lock_guard guard(commandsLock_);
+            ++commands_[command];
+        });
         prepare(*service);
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
@@ -121,6 +128,12 @@ protected:
         std::lock_guard guard(reportsLock_);
         return reports_;
     }
+    // How many times the backend began `command` since SetUp (any thread may count).
+    int commandsBegun(const std::string& command) const {
+        std::lock_guard guard(commandsLock_);
+        auto found = commands_.find(command);
+        return found == commands_.end() ? 0 : found->second;
+    }
     bool hasReports() const {
         std::lock_guard guard(reportsLock_);
         return !reports_.empty();
@@ -136,6 +149,8 @@ private:
     Archive archive_;
     std::string device_;
     mutable std::mutex reportsLock_;
+    mutable std::mutex commandsLock_;
+    std::map<std::string, int> commands_;
     std::vector<std::string> reports_;
     std::vector<base::ObserverToken> sessionTokens_;
 };

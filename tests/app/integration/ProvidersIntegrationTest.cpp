@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
-#include <mutex>
 
 #include "LocalBackendTest.h"
 #include "LoginController.h"
@@ -175,16 +173,7 @@ TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource)
 // nobody signs in again for it, and an account attached afterwards stays.
 TEST_F(ProvidersIntegrationTest, ARemovalIsSentOnceHoweverTheSessionChanges) {
     failOnReports = true;
-    std::mutex mutex;
-    std::map<std::string, int> calls;
-    service->commands().setBeforeCommand([&](const std::string& command) {
-        std::lock_guard lock(mutex);
-        ++calls[command];
-    });
-    auto count = [&](const std::string& command) {
-        std::lock_guard lock(mutex);
-        return calls[command];
-    };
+    auto count = [&](const std::string& command) { return commandsBegun(command); };
     ASSERT_NO_FATAL_FAILURE(signIn());
     manager = ProvidersManager::make();
     ASSERT_TRUE(reloaded([&] { manager->fetchProviders(); }));
