@@ -1,5 +1,6 @@
 #include "Service.h"
 
+#include "base/BuiltResources.h"
 #include "base/Text.h"
 
 #include <httplib.h>
@@ -50,7 +51,7 @@ static void serveVideo(const std::string& name, Exchange& ex) {
                            return std::isalnum(c) || c == '-' || c == '_' || c == '.';
                        });
     std::ifstream file;
-    if (plain) file.open(std::filesystem::path(MURVEL_RESOURCES_DIR) / "video" / name, std::ios::binary);
+    if (plain) file.open(base::builtResourcesDirectory() / "video" / name, std::ios::binary);
     if (!file) return ex.reply(404, "Not found");
     std::ostringstream bytes;
     bytes << file.rdbuf();

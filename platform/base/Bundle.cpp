@@ -4,14 +4,11 @@
 #include <memory>
 #include <mutex>
 
+#include "base/BuiltResources.h"
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/Settings.h"
-
-#ifndef MURVEL_RESOURCES_DIR
-#define MURVEL_RESOURCES_DIR "resources"
-#endif
 
 namespace base {
 
@@ -34,7 +31,7 @@ std::optional<Bundle::Path>& resourcesOverride() {
 
 Bundle::Path defaultResources() {
     if (const char* r = std::getenv("MURVEL_RESOURCES"); r && *r) return r;
-    return MURVEL_RESOURCES_DIR;
+    return builtResourcesDirectory();
 }
 
 Dictionary readTable(const Bundle::Path& file) {

@@ -2,13 +2,10 @@
 
 #include <cstdlib>
 
+#include "base/BuiltResources.h"
 #include "base/Files.h"
 #include "base/Json.h"
 #include "base/Log.h"
-
-#ifndef MURVEL_RESOURCES_DIR
-#define MURVEL_RESOURCES_DIR "resources"
-#endif
 
 namespace base {
 
@@ -25,7 +22,7 @@ std::filesystem::path Settings::defaultFile() {
     if (const char* path = std::getenv("MURVEL_SETTINGS"); path && *path) return path;
     if (const char* resources = std::getenv("MURVEL_RESOURCES"); resources && *resources)
         return std::filesystem::path(resources) / "settings.json";
-    return std::filesystem::path(MURVEL_RESOURCES_DIR) / "settings.json";
+    return base::builtResourcesDirectory() / "settings.json";
 }
 
 bool Settings::load(const std::filesystem::path& path) {

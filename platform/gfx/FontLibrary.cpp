@@ -1,5 +1,6 @@
 #include "gfx/FontLibrary.h"
 
+#include "base/BuiltResources.h"
 #include "base/Sanitizers.h"
 #include "gfx/Font.h"
 
@@ -29,7 +30,7 @@ FontLibrary& FontLibrary::shared() {
 
 FontLibrary::FontLibrary() {
     FcConfig* config = FcConfigCreate();
-    std::filesystem::path file = std::filesystem::path(MURVEL_RESOURCES_DIR) / "fonts" / "fonts.conf";
+    std::filesystem::path file = base::builtResourcesDirectory() / "fonts" / "fonts.conf";
     loadedConfiguration_ =
         FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue);
     if (!loadedConfiguration_) {

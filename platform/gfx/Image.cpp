@@ -1,5 +1,6 @@
 #include "gfx/Image.h"
 
+#include "base/BuiltResources.h"
 #include "gfx/ImageCodec.h"
 #include "gfx/ScaledImageCache.h"
 #include "gfx/SvgDocument.h"
@@ -24,7 +25,7 @@ std::mutex& namedMutex() {
 }
 
 std::filesystem::path& resourceDirectory() {
-    static std::filesystem::path dir = std::filesystem::path(MURVEL_RESOURCES_DIR) / "images";
+    static std::filesystem::path dir = base::builtResourcesDirectory() / "images";
     return dir;
 }
 

@@ -1,3 +1,4 @@
+#include "base/BuiltResources.h"
 #include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
@@ -246,7 +247,7 @@ TEST(ImageTest, ImageNamedPrefersTheLargestScale) {
     EXPECT_FALSE(Image::imageNamed("broken"));
     EXPECT_FALSE(Image::imageNamed("../etc/passwd"));
 
-    Image::setResourceDirectory(std::filesystem::path(MURVEL_RESOURCES_DIR) / "images");
+    Image::setResourceDirectory(base::builtResourcesDirectory() / "images");
     std::filesystem::remove_all(dir);
 }
 

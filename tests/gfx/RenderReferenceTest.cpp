@@ -1,5 +1,6 @@
 // Draws a small scene headless and compares it with the committed reference picture.
 // MURVEL_UPDATE_REFERENCES=1 writes the reference anew (look at it before committing it).
+#include "base/BuiltResources.h"
 #include "gfx/Context.h"
 #include "gfx/ImageComparison.h"
 #include "gfx/ImageEffects.h"
@@ -68,7 +69,7 @@ TEST(RenderReferenceTest, SceneMatchesTheReference) {
     auto scene = renderScene();
     ASSERT_TRUE(scene);
     std::filesystem::path reference =
-        std::filesystem::path(MURVEL_RESOURCES_DIR).parent_path() / "tests/gfx/reference/scene.png";
+        base::builtResourcesDirectory().parent_path() / "tests/gfx/reference/scene.png";
     std::filesystem::path output = std::filesystem::temp_directory_path() / "murvel-gfx-scene.png";
     ASSERT_TRUE(scene->writePng(output));
     const char* update = std::getenv("MURVEL_UPDATE_REFERENCES");

@@ -1,4 +1,5 @@
 // Vector images: SVG documents rendered at the size and scale asked for, and named images preferring them.
+#include "base/BuiltResources.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/ImageComparison.h"
@@ -46,7 +47,7 @@ struct TempFolder {
         std::filesystem::temp_directory_path() / ("gfx-svg-" + std::to_string(::getpid()));
     TempFolder() { std::filesystem::create_directories(path); }
     ~TempFolder() {
-        Image::setResourceDirectory(std::filesystem::path(MURVEL_RESOURCES_DIR) / "images");
+        Image::setResourceDirectory(base::builtResourcesDirectory() / "images");
         Image::setNamedImageScale(3);
         std::filesystem::remove_all(path);
     }

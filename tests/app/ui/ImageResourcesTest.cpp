@@ -1,5 +1,6 @@
 // Every picture the application asks for by name is a real resource: the names in the code and the names of
 // the screens still to come all have an SVG under resources/images, and every SVG of the resources renders.
+#include "base/BuiltResources.h"
 #include "gfx/Image.h"
 #include "support/SourceTree.h"
 
@@ -189,7 +190,7 @@ TEST(ImageResources, EveryNamedImageIsAnSvgOfTheResources) {
     auto names = namesInCode();
     EXPECT_GE(names.size(), 10u);  // the scan found the code
     names.insert(std::begin(kScreenImages), std::end(kScreenImages));
-    auto folder = std::filesystem::path(MURVEL_RESOURCES_DIR) / "images";
+    auto folder = base::builtResourcesDirectory() / "images";
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(std::filesystem::is_regular_file(folder / (name + ".svg")));
@@ -201,7 +202,7 @@ TEST(ImageResources, EveryNamedImageIsAnSvgOfTheResources) {
 
 TEST(ImageResources, EverySvgOfTheResourcesRenders) {
     int count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(MURVEL_RESOURCES_DIR)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base::builtResourcesDirectory())) {
         if (entry.path().extension() != ".svg") continue;
         SCOPED_TRACE(entry.path().string());
         std::ifstream in(entry.path(), std::ios::binary);

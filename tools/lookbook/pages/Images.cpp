@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LookBook.h"
+#include "base/BuiltResources.h"
 #include "gfx/Image.h"
 #include "gfx/TextLayout.h"
 #include "model/HTMLColor.h"
@@ -30,7 +31,7 @@ bool isSkippedFrame(const std::string& name) {
 // Resource pictures: "name" for images/, "Folder/.../name" for the others; sorted.
 std::vector<std::string> resourcePictures() {
     std::vector<std::string> names;
-    auto root = std::filesystem::path(MURVEL_RESOURCES_DIR);
+    auto root = base::builtResourcesDirectory();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (entry.path().extension() != ".svg") continue;
         auto relative = entry.path().lexically_relative(root).replace_extension().generic_string();
@@ -46,7 +47,7 @@ std::vector<std::string> resourcePictures() {
 std::shared_ptr<gfx::Image> picture(const std::string& name) {
     auto slash = name.rfind('/');
     if (slash == std::string::npos) return gfx::Image::imageNamed(name);
-    return gfx::Image::fromResourceFolder(std::filesystem::path(MURVEL_RESOURCES_DIR) / name.substr(0, slash),
+    return gfx::Image::fromResourceFolder(base::builtResourcesDirectory() / name.substr(0, slash),
                                           name.substr(slash + 1));
 }
 

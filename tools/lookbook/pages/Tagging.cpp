@@ -15,6 +15,7 @@
 #include "ViewControllers/pinmarks/PinmarksListViewController.h"
 #include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
+#include "base/BuiltResources.h"
 #include "base/Crypto.h"
 #include "device/ImagePickerController.h"
 #include "device/PhotoLibrary.h"
@@ -196,20 +197,20 @@ lookbook::Page imagePicker("image-picker", "The image picker over the sample pho
                            [](lookbook::Stage& stage) {
                                auto picker = std::make_shared<device::ImagePickerController>(
                                    std::make_shared<device::FolderPhotoLibrary>(
-                                       std::filesystem::path(MURVEL_RESOURCES_DIR) / "samples" / "photos"));
+                                       base::builtResourcesDirectory() / "samples" / "photos"));
                                picker->allowsEditing = true;
                                present(stage, picker);
                            });
 
-lookbook::Page imagePickerCrop(
-    "image-picker-crop", "The image picker's square crop of a chosen photo", [](lookbook::Stage& stage) {
-        auto picker =
-            std::make_shared<device::ImagePickerController>(std::make_shared<device::FolderPhotoLibrary>(
-                std::filesystem::path(MURVEL_RESOURCES_DIR) / "samples" / "photos"));
-        picker->allowsEditing = true;
-        present(stage, picker);
-        picker->selectAssetAtIndex(0);
-        stage.advance(0.5);
-    });
+lookbook::Page imagePickerCrop("image-picker-crop", "The image picker's square crop of a chosen photo",
+                               [](lookbook::Stage& stage) {
+                                   auto picker = std::make_shared<device::ImagePickerController>(
+                                       std::make_shared<device::FolderPhotoLibrary>(
+                                           base::builtResourcesDirectory() / "samples" / "photos"));
+                                   picker->allowsEditing = true;
+                                   present(stage, picker);
+                                   picker->selectAssetAtIndex(0);
+                                   stage.advance(0.5);
+                               });
 
 }  // namespace page_Tagging
