@@ -3,6 +3,7 @@
 // kept-alive clients mixing pages and tag writes, with throughput, median and 99th-percentile latency.
 #include "SampleArchive.h"
 #include "Service.h"
+#include "base/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -27,9 +28,7 @@ size_t collect(char* data, size_t size, size_t n, void* user) {
 
 struct Backend {
     Backend() {
-        char pattern[] = "/tmp/murvel-backend-bench-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        dir = pattern;
+        dir = scratch.path().string();
         service = std::make_unique<backend::Service>(dir);
         backend::SampleArchive::fill(service->commands());
         service->start(0);
@@ -56,7 +55,6 @@ struct Backend {
         curl_easy_cleanup(curl);
         service->stop();
         service.reset();
-        std::filesystem::remove_all(dir);
     }
     std::string get(const std::string& path) {
         std::string body;
@@ -69,6 +67,7 @@ struct Backend {
         return body;
     }
 
+    base::TemporaryFolder scratch{"murvel-backend-bench"};
     std::string dir, origin, session;
     std::unique_ptr<backend::Service> service;
     CURL* curl = nullptr;

@@ -17,6 +17,7 @@
 #include "base/AppPaths.h"
 #include "base/Json.h"
 #include "base/RunLoop.h"
+#include "base/TemporaryFolder.h"
 #include "base/UserDefaults.h"
 #include "net/HttpSession.h"
 
@@ -53,6 +54,7 @@ std::vector<device::Contact> contacts() {
 
 // The local backend and a signed-in application, once for the process.
 struct World {
+    base::TemporaryFolder scratch{"murvel-collect-bench"};
     std::filesystem::path root;
     std::unique_ptr<backend::Service> service;
     std::shared_ptr<ContactsProvider> provider;
@@ -62,9 +64,7 @@ struct World {
     net::URL dentURL;
 
     World() {
-        char pattern[] = "/tmp/murvel-collect-bench-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        root = pattern;
+        root = scratch.path();
         base::AppPaths::setRoot(root / "app");
         base::UserDefaults::install(base::UserDefaults::inMemory());
         base::RunLoop::main().attachToCurrentThread();
@@ -103,7 +103,6 @@ struct World {
     ~World() {
         provider.reset();
         service->stop();
-        std::filesystem::remove_all(root);
     }
 };
 

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #if MURVEL_USES_MIMALLOC
@@ -43,6 +44,7 @@
 #include "base/KeptMemory.h"
 #include "base/Log.h"
 #include "base/RunLoop.h"
+#include "base/TemporaryFolder.h"
 #include "base/UserDefaults.h"
 #include "gfx/BitmapMemory.h"
 #include "gfx/Context.h"
@@ -434,9 +436,10 @@ int main(int argc, char** argv) {
             return usage();
     }
 
-    char pattern[] = "/tmp/murvel-session-memory-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    std::filesystem::path folder = pattern;
+    // Removed before the program's quick exit at the end, which runs no destructors.
+    std::optional<base::TemporaryFolder> scratch;
+    scratch.emplace("murvel-session-memory");
+    const std::filesystem::path folder = scratch->path();
     int report[2], hold[2];
     if (::pipe(report) != 0 || ::pipe(hold) != 0) return 1;
     std::fflush(nullptr);
@@ -528,7 +531,6 @@ int main(int argc, char** argv) {
     ::close(hold[1]);
     int childStatus = 0;
     ::waitpid(child, &childStatus, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    scratch.reset();
     std::_Exit(status);
 }

@@ -3,6 +3,7 @@
 // exits. The difference is the cost of launching the application.
 #include "SampleArchive.h"
 #include "Service.h"
+#include "base/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,9 +24,7 @@ namespace {
 
 struct Backend {
     Backend() {
-        char pattern[] = "/tmp/murvel-startup-bench-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-        dir = pattern;
+        dir = scratch.path().string();
         service = std::make_unique<backend::Service>(dir + "/backend");
         backend::SampleArchive::fill(service->commands());
         service->start(0);
@@ -34,8 +33,8 @@ struct Backend {
     ~Backend() {
         service->stop();
         service.reset();
-        std::filesystem::remove_all(dir);
     }
+    base::TemporaryFolder scratch{"murvel-startup-bench"};
     std::string dir, url;
     std::unique_ptr<backend::Service> service;
 };

@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "WindowSession.h"
+#include "base/TemporaryFolder.h"
 
 using namespace std::chrono_literals;
 
@@ -228,12 +229,8 @@ int main(int argc, char** argv) {
             placesOnly = !std::strcmp(argv[i + 1], "places");
         }
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "murvel-window-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("window_bench: temporary folder");
-        return 1;
-    }
-    std::filesystem::path folder = pattern;
+    base::TemporaryFolder scratch("murvel-window-bench");
+    const std::filesystem::path& folder = scratch.path();
     int status = 0;
     {
         xtest::WindowSession::Options options;
@@ -251,7 +248,6 @@ int main(int argc, char** argv) {
         auto session = xtest::WindowSession::start(options, problem);
         if (!session) {
             std::fprintf(stderr, "window_bench: no X server: %s\n", problem.c_str());
-            std::filesystem::remove_all(folder);
             return 1;
         }
         std::printf("window_bench: %d x %d points at scale %d, %d rounds; load average at start %s\n", Width,
@@ -565,9 +561,9 @@ int main(int argc, char** argv) {
         }();
     }
     // WINDOW_BENCH_KEEP=1 keeps the session's folder (its frame log) to look at.
-    if (std::getenv("WINDOW_BENCH_KEEP"))
+    if (std::getenv("WINDOW_BENCH_KEEP")) {
+        scratch.keep();
         std::printf("kept %s\n", folder.c_str());
-    else
-        std::filesystem::remove_all(folder);
+    }
     return status;
 }

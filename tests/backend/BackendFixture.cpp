@@ -2,15 +2,11 @@
 
 #include "support/SampleArchiveCopy.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 namespace backendtest {
 
 void BackendFixture::SetUp() {
-    char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    folder_ = std::make_unique<base::TemporaryFolder>("murvel-backend-test");
+    dir = folder_->path().string();
     if (sampleArchive) support::copySampleArchive(dir);
     service = std::make_unique<backend::Service>(dir, limits);
     service->start(0);
@@ -29,7 +25,7 @@ void BackendFixture::TearDown() {
     client.reset();  // closes the kept-alive connection first
     if (service) service->stop();
     service.reset();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
+    folder_.reset();
 }
 
 std::string BackendFixture::path(const std::string& command, const std::vector<std::string>& args) const {

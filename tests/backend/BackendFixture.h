@@ -5,6 +5,7 @@
 #include "BackendClient.h"
 #include "Json.h"
 #include "Service.h"
+#include "base/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,9 @@ protected:
     std::unique_ptr<BackendClient> client;
     std::string device = "0F8C7A6B-1111-4222-8333-944455556666";
     std::string session;
+
+private:
+    std::unique_ptr<base::TemporaryFolder> folder_;  // holds `dir`
 };
 
 }  // namespace backendtest

@@ -2,6 +2,7 @@
 // reads, and sets a new password once and only before it expires. Runs the command table on a set clock.
 #include "Commands.h"
 #include "Json.h"
+#include "base/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ namespace {
 class PasswordResetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/murvel-reset-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        archive = std::make_unique<backend::Archive>(dir);
+        archive = std::make_unique<backend::Archive>(scratch.path().string());
         commands = std::make_unique<backend::Commands>(*archive, [this] { return now; });
         ASSERT_EQ(send({"handshake", "validate", kDevice}).answer, "OK");
         auto signin = backend::Json::parse(send({"signin", kDevice, "Murvel", "1.0", "1"}).answer);
@@ -31,7 +29,6 @@ protected:
     void TearDown() override {
         commands.reset();
         archive.reset();
-        std::filesystem::remove_all(dir);
     }
     static std::string b64(const std::string& text) { return backend::ContentCipher::base64(text); }
     backend::Exchange send(std::vector<std::string> components, std::string body = {}) {
@@ -73,7 +70,8 @@ protected:
     static constexpr const char* kDevice = "0F8C7A6B-1111-4222-8333-944455556666";
     static constexpr const char* kName = "rita@example.com";
     std::int64_t now = 1'700'000'000;
-    std::string dir, session;
+    base::TemporaryFolder scratch{"murvel-reset-test"};
+    std::string session;
     std::unique_ptr<backend::Archive> archive;
     std::unique_ptr<backend::Commands> commands;
 };

@@ -2,6 +2,7 @@
 #include "BackendFixture.h"
 #include "JpegWriter.h"
 #include "SampleArchive.h"
+#include "base/TemporaryFolder.h"
 
 #include <turbojpeg.h>
 
@@ -225,10 +226,9 @@ TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTimeAndEndsAtItsReferenceDay) {
     EXPECT_GT(latest, static_cast<double>(seededDay - 7 * 86400));
 
     for (std::int64_t day : {seededDay, seededDay + 40 * 86400}) {
-        char pattern[] = "/tmp/murvel-backend-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base::TemporaryFolder scratch("murvel-backend-test");
         {
-            backend::Service second(pattern);
+            backend::Service second(scratch.path().string());
             backend::SampleArchive::fill(second.commands(), 1, day + 3600);  // any time of the day
             auto b = second.archive().select(backend::Filter());
             ASSERT_EQ(a.size(), b.size());
@@ -241,7 +241,6 @@ TEST_F(SampleArchiveTest, IsTheSameArchiveEveryTimeAndEndsAtItsReferenceDay) {
                 ASSERT_EQ(a[i]->tokens.size(), b[i]->tokens.size());
             }
         }
-        std::filesystem::remove_all(pattern);
     }
 }
 

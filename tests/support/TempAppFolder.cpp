@@ -1,19 +1,14 @@
 #include "support/TempAppFolder.h"
 
 #include <cstdlib>
-#include <string>
 
 #include "base/AppPaths.h"
-#include "base/Files.h"
 #include "base/Settings.h"
 
 namespace support {
 
 TempAppFolderScope::TempAppFolderScope() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "murvel-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary app folder");
-    root_ = pattern;
-    base::AppPaths::setRoot(root_);
+    base::AppPaths::setRoot(root());
     // The keychain keeps its items in the temporary folder too, never in the desktop's Secret Service.
     if (const char* keychain = std::getenv("MURVEL_KEYCHAIN")) keychainChoice_ = keychain;
     ::setenv("MURVEL_KEYCHAIN", "files", 1);
@@ -29,7 +24,6 @@ TempAppFolderScope::~TempAppFolderScope() {
     else
         ::unsetenv("MURVEL_KEYCHAIN");
     base::Settings::reload();
-    base::Files::removeTree(root_);
 }
 
 }  // namespace support

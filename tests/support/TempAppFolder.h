@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "base/TemporaryFolder.h"
 #include "base/UserDefaults.h"
 
 namespace support {
@@ -27,11 +28,11 @@ public:
     TempAppFolderScope(const TempAppFolderScope&) = delete;
     TempAppFolderScope& operator=(const TempAppFolderScope&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return folder_.path(); }
     base::UserDefaults& defaults() { return *defaults_; }
 
 private:
-    std::filesystem::path root_;
+    base::TemporaryFolder folder_{"murvel-test"};
     std::shared_ptr<base::UserDefaults> defaults_;
     std::optional<std::string> keychainChoice_;  // MURVEL_KEYCHAIN as it was
 };

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "base/TemporaryFolder.h"
+
 #ifndef MURVEL_OPENSSL
 #define MURVEL_OPENSSL "openssl"
 #endif
@@ -62,22 +64,14 @@ void runOpenSSL(std::vector<std::string> args) {
 }
 
 struct Made {
+    base::TemporaryFolder folder{"murvel-tls"};
     TestCertificates certificates;
     Made();
-    ~Made() {
-        std::error_code ignored;
-        std::filesystem::remove_all(certificates.directory, ignored);
-    }
 };
 
 Made::Made() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "murvel-tls-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("TestCertificates: mkdtemp");
-        std::abort();
-    }
     auto& c = certificates;
-    c.directory = pattern;
+    c.directory = folder.path().string();
     auto file = [&](const char* name) { return c.directory + "/" + name; };
     std::string cnf = file("openssl.cnf");
     std::ofstream(cnf) << config;

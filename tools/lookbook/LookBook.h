@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TemporaryFolder.h"
 #include "model/Dent.h"
 #include "views/ViewController.h"
 #include "views/Window.h"
@@ -66,10 +67,10 @@ public:
     ~AppFolder();
     AppFolder(const AppFolder&) = delete;
     AppFolder& operator=(const AppFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
 private:
-    std::filesystem::path path_;
+    base::TemporaryFolder folder_;
     std::optional<std::filesystem::path> previous_;
 };
 

@@ -102,21 +102,15 @@ const std::vector<Entry>& pages() {
     return registry();
 }
 
-AppFolder::AppFolder(const std::string& purpose) : previous_(base::AppPaths::root()) {
-    auto pattern =
-        (std::filesystem::temp_directory_path() / ("murvel-lookbook-" + purpose + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("murvel-lookbook: a temporary folder");
-        std::exit(1);  // drawing on without one would use the person's own folders
-    }
-    path_ = pattern;
-    base::AppPaths::setRoot(path_);
+// Without a folder of its own the look-book would draw on in the person's own folders: the folder's
+// constructor throws, and the program ends.
+AppFolder::AppFolder(const std::string& purpose)
+    : folder_("murvel-lookbook-" + purpose), previous_(base::AppPaths::root()) {
+    base::AppPaths::setRoot(folder_.path());
 }
 
 AppFolder::~AppFolder() {
     base::AppPaths::setRoot(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 void Stage::advance(double seconds) const {

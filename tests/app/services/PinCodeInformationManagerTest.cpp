@@ -356,9 +356,7 @@ TEST_F(PinCodeInformationManagerTest, AWallClockSetBackDoesNotShortenTheTimeAway
 
 TEST_F(PinCodeInformationManagerTest, LockStateThatCannotBeReadAtLaunchLocks) {
     const std::string sound = R"({"PinCodeProtectionEnabled":true,"PinCodeTimestampKey":1700000000.0})";
-    char pattern[] = "/tmp/murvel-pin-defaults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path file = std::filesystem::path(pattern) / "defaults.json";
+    const std::filesystem::path file = folder.root() / "defaults.json";
     for (std::size_t length : {std::size_t{0}, std::size_t{1}, sound.size() / 2, sound.size() - 1}) {
         SCOPED_TRACE(length);
         std::ofstream(file, std::ios::trunc) << sound.substr(0, length);
@@ -376,7 +374,6 @@ TEST_F(PinCodeInformationManagerTest, LockStateThatCannotBeReadAtLaunchLocks) {
     EXPECT_FALSE(defaults().boolForKey(Pin::ProtectionEnabledKey));
     EXPECT_FALSE(defaults().boolForKey(Pin::ForcedKey));
     base::UserDefaults::install(base::UserDefaults::inMemory());
-    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace
