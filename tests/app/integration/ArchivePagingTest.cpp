@@ -3,70 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <set>
 
 #include "ChangeOf.h"
 #include "LocalBackendTest.h"
-#include "LoginController.h"
-#include "Service.h"
-#include "Vello/BackendURL.h"
-#include "Vello/ErrorReporter.h"
-#include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
 #include "model/DentFilter.h"
 #include "model/PreferencesManager.h"
 #include "model/QueryVelloRetriever.h"
-#include "support/SampleArchiveCopy.h"
 
 namespace murvel {
 namespace {
 
-// One service and one sign-in for the whole suite (its tests only read the archive), so it keeps its own
-// set-up rather than LocalBackendTest's per-test one.
-class ArchivePagingTest : public ::testing::Test {
+// One service and one sign-in for the whole suite: its tests page the archive and change no records.
+class ArchivePagingTest : public LocalBackendTest {
 protected:
-    static void SetUpTestSuite() {
-        char pattern[] = "/tmp/murvel-paging-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        support::copySampleArchive(dir_);
-        service_ = std::make_unique<backend::Service>(dir_);
-        service_->start(0);
-    }
-    static void TearDownTestSuite() {
-        service_->stop();
-        service_.reset();
-        session_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
-    void SetUp() override {
-        net::HttpSession::setExtraCAFile(service_->caFile());
-        BackendURL::load(service_->baseUrl());
-        LoginController::controller().reset();
-        ErrorReporter::setObserver([this](const ErrorReporter::Report& r) {
-            std::lock_guard guard(reportsLock_);
-            reports_.push_back(r.message);
-        });
-        if (session_) {
-            LoginController::controller().setSessionId(session_);
-            return;
-        }
-        ASSERT_NO_FATAL_FAILURE(signInDevice("0F8C7A6B-1111-4222-8333-944455556666"));
-        session_ = LoginController::controller().sessionId();
-    }
-
-    void TearDown() override {
-        ErrorReporter::setObserver(nullptr);
-        LoginController::controller().reset();
-        BackendURL::load("");
-        net::HttpSession::setExtraCAFile("");
-        EXPECT_TRUE(reports_.empty()) << reports_.front();
+    ArchivePagingTest()
+        : LocalBackendTest(Archive::SampleForTheSuite, "0F8C7A6B-1111-4222-8333-944455556666") {
+        failOnReports = true;
     }
 
     std::int64_t count(const DentFilterPtr& filter) {
@@ -93,12 +50,6 @@ protected:
         for (const auto& r : records) ids.insert(r->dentId().intValue());
         EXPECT_EQ(ids.size(), records.size());  // no record twice
     }
-
-    static inline std::string dir_;
-    static inline std::unique_ptr<backend::Service> service_;
-    static inline std::optional<std::string> session_;  // the device signs in once per suite
-    std::mutex reportsLock_;
-    std::vector<std::string> reports_;
 };
 
 TEST_F(ArchivePagingTest, WholeArchive) {

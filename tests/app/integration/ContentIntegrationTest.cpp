@@ -84,18 +84,18 @@ TEST_F(ContentIntegrationTest, PhotoByLinkAndMailBodyByDigest) {
     ASSERT_TRUE(url);
     auto bytes = fetch(url, *photo->digest());
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(bytes->toString(), service->archive().plainContent(*photo->digest()));
+    EXPECT_EQ(bytes->toString(), service().archive().plainContent(*photo->digest()));
     EXPECT_TRUE(gfx::Image::decode(*bytes));
 
     auto mail = firstRecord(DentFilter::withCategories({"message"}), "message/rfc822");
     ASSERT_TRUE(mail);
     auto body = fetch(std::nullopt, *mail->digest());
     ASSERT_TRUE(body);
-    EXPECT_EQ(body->toString(), service->archive().plainContent(*mail->digest()));
+    EXPECT_EQ(body->toString(), service().archive().plainContent(*mail->digest()));
     EXPECT_NE(body->toString().find("\r\n\r\n"), std::string::npos);  // headers, then the body
 
     // Both now come from the cache, with the backend gone.
-    service->stop();
+    service().stop();
     EXPECT_EQ(fetch(std::nullopt, *mail->digest()), body);
     EXPECT_EQ(fetch(url, *photo->digest()), bytes);
 }

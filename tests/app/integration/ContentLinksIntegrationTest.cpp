@@ -35,7 +35,7 @@ TEST_F(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
     const std::int64_t dentId = 4242;
     const std::string contentId = "img-1@murvel.local";
     const std::string picture = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(3000, 'p') + "\xFF\xD9";
-    auto& archive = service->commands().archive();
+    auto& archive = service().commands().archive();
     archive.addSubContent(dentId, contentId, archive.storeContent(picture, "image/jpeg"), "image/jpeg");
 
     ASSERT_TRUE(launchAndSignIn().has_value());

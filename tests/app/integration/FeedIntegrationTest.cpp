@@ -215,8 +215,7 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
     EXPECT_NE(source->dataItems()->front(), shown.front()) << "the new page did not replace the cards";
     const auto reloaded = *source->dataItems();
 
-    const int port = service->port();
-    service->stop();
+    service().stop();
     std::atomic<int> failures = 0;
     auto counting = base::NotificationCenter::defaultCenter().addObserver(
         VelloRetriever::BackendUnresponsiveNotification, nullptr,
@@ -228,8 +227,7 @@ TEST_F(FeedIntegrationTest, PullKeepsTheCardsWhileReloadingAndWhenTheBackendIsGo
     EXPECT_EQ(*source->dataItems(), reloaded) << "the cards went with the backend";
     EXPECT_TRUE(feed->loadingView()->isHidden()) << "the loading animation took the cards' place";
 
-    service = std::make_unique<backend::Service>(dataDir.string());
-    service->start(port);
+    standIn().restart();
     ASSERT_TRUE(loop.runUntil([&] { return !source->isRefreshing(); }, 90)) << "the refresh never ended";
     ASSERT_TRUE(source->dataItems());
     EXPECT_EQ(source->dataItems()->size(), reloaded.size());

@@ -65,7 +65,7 @@ protected:
         support::Spawn settings;
         settings.program = "/bin/bash";
         settings.arguments = {(support::sourceTree() / "tools/run-settings").string(), samples.string(),
-                              service->baseUrl()};
+                              service().baseUrl()};
         settings.errors = settingsErrors.string();
         int settingsStatus = -1;
         ::waitpid(settings.start(), &settingsStatus, 0);
@@ -77,7 +77,7 @@ protected:
         const auto output = folder.root() / "stdout.txt", errors = folder.root() / "stderr.txt";
         support::Spawn spawn;
         spawn.program = MURVEL_APP_BINARY;
-        spawn.arguments = {"--headless", "--backend", service->baseUrl(), "--ca-file", service->caFile()};
+        spawn.arguments = {"--headless", "--backend", service().baseUrl(), "--ca-file", service().caFile()};
         spawn.set = {{"HOME", home.string()}, {"MURVEL_SETTINGS", (samples / "settings.json").string()}};
         spawn.set.insert(spawn.set.end(), environment.begin(), environment.end());
         spawn.unset = {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
@@ -194,16 +194,16 @@ TEST_F(HeadlessRunTest, PrintsEveryLineOfTheSummaryAndEndsWithZero) {
 
 TEST_F(HeadlessRunTest, ABackendGoneAfterTheSignInEndsTheRunWithItsReason) {
     // The first call after the sign-in is answered; then the backend stops listening.
-    const std::string backendURL = service->baseUrl();
+    const std::string backendURL = service().baseUrl();
     std::atomic<bool> signedIn{false}, going{false};
     std::thread stopper;
     std::mutex stopperLock;
-    service->commands().setBeforeCommand([&](const std::string& command) {
+    service().commands().setBeforeCommand([&](const std::string& command) {
         if (command == "signin") {
             signedIn = true;
         } else if (signedIn && !going.exchange(true)) {
             std::lock_guard lock(stopperLock);
-            stopper = std::thread([&] { service->stop(); });
+            stopper = std::thread([&] { service().stop(); });
         }
     });
     auto run = this->run({{"MURVEL_HEADLESS_STEP_LIMIT", "3"}}, 120);

@@ -1,13 +1,13 @@
 // The fixture of the integration tests: the application's classes against the stand-in backend, in-process
 // over TLS. Each test gets
-//   - a private application folder (support::TempAppFolderScope) with the backend's data folder in it, a copy
-//     of the seeded sample archive or, for a test that fills its own, an empty one;
-//   - the service on a loopback port, started after prepare() (accounts, rows, forced failures), its CA
-//     trusted and its address the backend's;
+//   - a private application folder (support::TempAppFolderScope);
+//   - the backend (support::StandInBackend) on a data folder with a copy of the seeded sample archive or, for
+//     a test that fills its own, an empty one; started after prepare() (accounts, rows, forced failures), its
+//     CA trusted and its address the backend's; the commands it began counted (commandsBegun());
 //   - the error reports collected (reports());
-//   - the commands the backend began counted (commandsBegun()), in the fixture so that a request still
-//     running when a test ends early counts into something alive;
 //   - when the test names a device, that device signed in (the handshake, then "signin").
+// A suite whose tests only read the sample archive shares one copy, one service and one sign-in
+// (Archive::SampleForTheSuite): the service starts with the suite's first test and stops after its last.
 // TearDown undoes it in reverse; a test that tears down its own objects first calls it after them.
 //
 //   class FeedIntegrationTest : public LocalBackendTest {
@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,15 +28,16 @@
 
 #include "ChangeOf.h"
 #include "LoginController.h"
-#include "Service.h"
 #include "Vello/BackendURL.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "base/NotificationCenter.h"
 #include "base/RunLoop.h"
+#include "base/TemporaryFolder.h"
 #include "net/HttpSession.h"
 #include "support/SampleArchiveCopy.h"
+#include "support/StandInBackend.h"
 #include "support/TempAppFolder.h"
 
 namespace murvel {
@@ -59,31 +59,39 @@ inline void signInDevice(const std::string& device) {
 
 class LocalBackendTest : public ::testing::Test {
 protected:
-    enum class Archive { Sample, Empty };
+    enum class Archive { Sample, Empty, SampleForTheSuite };
 
-    // `device`: signed in with signInDevice() when not empty.
+    // `device`: signed in with signInDevice() when not empty (once per suite with SampleForTheSuite).
     explicit LocalBackendTest(Archive archive, std::string device = {})
         : archive_(archive), device_(std::move(device)) {}
 
-    // Runs on the service before it starts.
+    // Runs on the service before it starts (once per suite with SampleForTheSuite).
     virtual void prepare(backend::Service&) {}
 
     void SetUp() override {
         base::RunLoop::main().attachToCurrentThread();
-        dataDir = folder.root() / "backend";
-        if (archive_ == Archive::Sample)
-            support::copySampleArchive(dataDir);
-        else
-            std::filesystem::create_directories(dataDir);
-        service = std::make_unique<backend::Service>(dataDir.string());
-        service->commands().setBeforeCommand([this](const std::string& command) {
-            std::lock_guard guard(commandsLock_);
-            ++commands_[command];
-        });
-        prepare(*service);
-        service->start(0);
-        net::HttpSession::setExtraCAFile(service->caFile());
-        BackendURL::load(service->baseUrl());
+        if (archive_ == Archive::SampleForTheSuite) {
+            if (!suite_) {
+                suite_ = std::make_unique<Suite>();
+                dataDir = suite_->folder.path() / "backend";
+                support::copySampleArchive(dataDir);
+                suite_->backend.emplace(dataDir);
+                prepare(suite_->backend->service());
+                suite_->backend->service().start(0);
+            }
+            dataDir = suite_->backend->dataDir();
+        } else {
+            dataDir = folder.root() / "backend";
+            if (archive_ == Archive::Sample)
+                support::copySampleArchive(dataDir);
+            else
+                std::filesystem::create_directories(dataDir);
+            own_.emplace(dataDir);
+            prepare(own_->service());
+            own_->service().start(0);
+        }
+        net::HttpSession::setExtraCAFile(service().caFile());
+        BackendURL::load(service().baseUrl());
         LoginController::controller().reset();
         ErrorReporter::setObserver([this](const ErrorReporter::Report& r) {
             std::lock_guard guard(reportsLock_);
@@ -92,9 +100,13 @@ protected:
         for (const char* name : {"UpdatedSession", "UpdatedCredentials"})
             sessionTokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const base::Notification&) { ++sessionNotes; }));
-        if (!device_.empty()) {
-            ASSERT_NO_FATAL_FAILURE(signInDevice(device_));
+        if (device_.empty()) return;
+        if (suite_ && suite_->session) {
+            LoginController::controller().setSessionId(suite_->session);
+            return;
         }
+        ASSERT_NO_FATAL_FAILURE(signInDevice(device_));
+        if (suite_) suite_->session = LoginController::controller().sessionId();
     }
 
     void TearDown() override {
@@ -103,12 +115,20 @@ protected:
         LoginController::controller().reset();
         BackendURL::load("");
         net::HttpSession::setExtraCAFile("");
-        if (service) service->stop();
+        if (own_) own_->service().stop();
         if (failOnReports) {
             auto made = reports();
             EXPECT_TRUE(made.empty()) << made.front();
         }
     }
+
+    // After the suite's last test: the service shared by a suite (SampleForTheSuite) stops and its folder
+    // goes.
+    static void TearDownTestSuite() { suite_.reset(); }
+
+    // The backend of this test (or of its suite).
+    support::StandInBackend& standIn() { return suite_ && !own_ ? *suite_->backend : *own_; }
+    backend::Service& service() { return standIn().service(); }
 
     // Launches the login controller as a starting application does and waits (30 s at most) for the session
     // of its sign-in, or for an error report.
@@ -128,12 +148,8 @@ protected:
         std::lock_guard guard(reportsLock_);
         return reports_;
     }
-    // How many times the backend began `command` since SetUp (any thread may count).
-    int commandsBegun(const std::string& command) const {
-        std::lock_guard guard(commandsLock_);
-        auto found = commands_.find(command);
-        return found == commands_.end() ? 0 : found->second;
-    }
+    // How many times the backend began `command` since it started (any thread may count).
+    int commandsBegun(const std::string& command) { return standIn().commandsBegun(command); }
     bool hasReports() const {
         std::lock_guard guard(reportsLock_);
         return !reports_.empty();
@@ -141,18 +157,24 @@ protected:
 
     support::TempAppFolderScope folder;
     std::filesystem::path dataDir;
-    std::unique_ptr<backend::Service> service;
     std::atomic<int> sessionNotes{0};  // "UpdatedSession" and "UpdatedCredentials" seen
     bool failOnReports = false;        // an error report fails the test at its end
 
 private:
+    // What a suite of SampleForTheSuite shares.
+    struct Suite {
+        base::TemporaryFolder folder{"murvel-integration-suite"};
+        std::optional<support::StandInBackend> backend;
+        std::optional<std::string> session;
+    };
+    static inline std::unique_ptr<Suite> suite_;
+
     Archive archive_;
     std::string device_;
     mutable std::mutex reportsLock_;
-    mutable std::mutex commandsLock_;
-    std::map<std::string, int> commands_;
     std::vector<std::string> reports_;
     std::vector<base::ObserverToken> sessionTokens_;
+    std::optional<support::StandInBackend> own_;  // last: stopped and gone before the rest
 };
 
 }  // namespace murvel

@@ -43,7 +43,7 @@ protected:
                bannerTitle() == title;
     }
     int unreadOnBackend() {
-        auto st = service->archive().db().prepare("SELECT COUNT(*) FROM messages WHERE read_at IS NULL");
+        auto st = service().archive().db().prepare("SELECT COUNT(*) FROM messages WHERE read_at IS NULL");
         return st.step() ? static_cast<int>(st.integer(0)) : -1;
     }
 

@@ -239,7 +239,7 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
         base::Dictionary{{"bundleIdentifier", "x.y"},
                          {"spotifyClientId", "0123456789abcdef0123456789abcdef"},
                          {"microsoftClientId", "6f9619ff-8b86-d011-b42d-00c04fc964ff"}});
-    service->commands().setApplicationScheme("x.y");
+    service().commands().setApplicationScheme("x.y");
     FacebookController::setApplicationId("4711");
     FacebookController::setScope("user_posts");
     InstagramController::setApplicationId("ig-client");
@@ -282,7 +282,7 @@ TEST_F(ProvidersIntegrationTest, WebSignInsAttachThroughTheBackendAndReportItsAn
     EXPECT_EQ(std::count(names.begin(), names.end(), onedrive->uuid().value_or("?")), 1);
 
     // The service refuses the code when the backend exchanges it: the failed notice, nothing listed.
-    service->commands().setCodeExchange([](int, const std::string& code) {
+    service().commands().setCodeExchange([](int, const std::string& code) {
         if (code == "refused") return backend::Commands::ExchangeOutcome::Refused;
         if (code == "busy") return backend::Commands::ExchangeOutcome::Unavailable;
         return backend::Commands::ExchangeOutcome::Attached;

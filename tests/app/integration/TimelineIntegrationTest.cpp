@@ -115,7 +115,7 @@ TEST_F(TimelineIntegrationTest, SampleArchiveAtThreeLevelsAndAPinchBetweenThem) 
 
     // A pinch about the middle of the screen, centred first on the archive's busiest day, down to hours.
     std::map<double, int> days;
-    for (const auto& record : service->commands().archive().select(backend::Filter()))
+    for (const auto& record : service().commands().archive().select(backend::Filter()))
         ++days[base::Calendar().startOfDay(base::Date(record->date)).timeIntervalSince1970()];
     auto busiest =
         std::max_element(days.begin(), days.end(), [](auto& a, auto& b) { return a.second < b.second; });

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Service.h"
 #include "support/Spawn.h"
+#include "support/StandInBackend.h"
 #if defined(MURVEL_COPY_SAMPLE_ARCHIVE)
 #include "support/SampleArchiveCopy.h"
 #else
@@ -31,20 +31,16 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
     auto dataDir = options.folder / "backend";
 #if defined(MURVEL_COPY_SAMPLE_ARCHIVE)
     support::copySampleArchive(dataDir);
-    session->service_ = std::make_unique<backend::Service>(dataDir.string());
+    session->backend_ = std::make_unique<support::StandInBackend>(dataDir);
 #else
     std::filesystem::create_directories(dataDir);
-    session->service_ = std::make_unique<backend::Service>(dataDir.string());
-    backend::SampleArchive::fill(session->service_->commands());
+    session->backend_ = std::make_unique<support::StandInBackend>(dataDir);
+    backend::SampleArchive::fill(session->backend_->service().commands());
 #endif
+    auto& service = session->backend_->service();
     // A device that has been set up before is signed in to the sample account at once.
-    session->service_->commands().setAttachSampleAccount(!options.firstStart);
-    WindowSession* self = session.get();
-    session->service_->commands().setBeforeCommand([self](const std::string& name) {
-        std::lock_guard lock(self->commandsMutex_);
-        ++self->commands_[name];
-    });
-    session->service_->start(0);
+    service.commands().setAttachSampleAccount(!options.firstStart);
+    service.start(0);
     session->home_ = options.folder / "home";
     std::filesystem::create_directories(session->home_ / "tmp");
     std::filesystem::create_directories(session->home_ / "run");
@@ -68,8 +64,8 @@ std::unique_ptr<WindowSession> WindowSession::start(const Options& options, std:
             << "{\"OnboardStage\": \"onboardingDone\""
             << (options.preferences.empty() ? "" : ", " + options.preferences) << "}";
     }
-    session->application_ = session->launch(
-        {"--window", "--backend", session->service_->baseUrl(), "--ca-file", session->service_->caFile()});
+    session->application_ =
+        session->launch({"--window", "--backend", service.baseUrl(), "--ca-file", service.caFile()});
     return session;
 }
 
@@ -78,7 +74,7 @@ WindowSession::~WindowSession() {
         ::kill(application_, SIGTERM);
         ::waitpid(application_, nullptr, 0);
     }
-    if (service_) service_->stop();
+    if (backend_) backend_->service().stop();
 }
 
 bool WindowSession::waitForWindow(std::chrono::seconds limit) {
@@ -169,15 +165,11 @@ bool WindowSession::applicationRuns() {
 }
 
 int WindowSession::commandCount(const std::string& command) {
-    std::lock_guard lock(commandsMutex_);
-    return commands_[command];
+    return backend_->commandsBegun(command);
 }
 
 std::string WindowSession::commandsAsked() {
-    std::lock_guard lock(commandsMutex_);
-    std::string text;
-    for (const auto& [name, count] : commands_) text += name + " " + std::to_string(count) + "\n";
-    return text;
+    return backend_->commandsBegunListed();
 }
 
 bool WindowSession::waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {

@@ -12,17 +12,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "FrameLog.h"
 #include "XDisplay.h"
 
-namespace backend {
-class Service;
+namespace support {
+class StandInBackend;
 }
 
 namespace xtest {
@@ -118,14 +116,12 @@ private:
     Options options_;
     std::unique_ptr<XDisplay> display_;
     std::unique_ptr<FrameLog> frameLog_;
-    std::unique_ptr<backend::Service> service_;
+    std::unique_ptr<support::StandInBackend> backend_;
     std::filesystem::path home_;
     pid_t application_ = -1;
     size_t sentUps_ = 0;
     size_t sentWheels_ = 0;
     size_t sentKeys_ = 0;
-    std::mutex commandsMutex_;
-    std::map<std::string, int> commands_;
 };
 
 }  // namespace xtest
