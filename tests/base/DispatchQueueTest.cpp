@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -141,9 +143,10 @@ struct Gate {
         }
         changed.notify_all();
     }
-    void waitFor(int n) {
+    // False when fewer than `n` arrived within `seconds` (a queue that never ran its work).
+    bool waitFor(int n, int seconds = 60) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return count >= n; });
+        return changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return count >= n; });
     }
 };
 
@@ -188,13 +191,26 @@ TEST(ThreadedQueueTest, SyncAcrossQueuesAndOnItsOwnQueueDoesNotDeadlock) {
 }
 
 TEST(ThreadedQueueTest, ManyQueuesAndTheGlobalQueueAllFinish) {
-    Gate gate;
+    // The work holds what it touches: after a failed wait, work that runs late finds it alive.
+    auto gate = std::make_shared<Gate>();
+    auto misplaced = std::make_shared<std::atomic<int>>(0);
     std::vector<std::shared_ptr<DispatchQueue>> queues;
     for (int i = 0; i < 100; ++i) queues.push_back(DispatchQueue::serial("q" + std::to_string(i)));
-    for (auto& q : queues) q->async([&] { gate.arrive(); });
-    for (int i = 0; i < 50; ++i) DispatchQueue::global()->async([&] { gate.arrive(); });
-    gate.waitFor(150);
-    SUCCEED();
+    for (auto& q : queues) {
+        q->async([gate, misplaced, queue = std::weak_ptr<DispatchQueue>(q)] {
+            auto own = queue.lock();
+            if (!own || !own->isCurrent() || DispatchQueue::isMainThread()) ++*misplaced;
+            gate->arrive();
+        });
+    }
+    for (int i = 0; i < 50; ++i) {
+        DispatchQueue::global()->async([gate, misplaced] {
+            if (DispatchQueue::isMainThread()) ++*misplaced;
+            gate->arrive();
+        });
+    }
+    ASSERT_TRUE(gate->waitFor(150)) << gate->count << " of 150 ran";
+    EXPECT_EQ(*misplaced, 0) << "work ran on the main thread or outside its own queue";
 }
 
 TEST(ThreadedQueueTest, MainQueueWorkFromOtherThreadsRunsOnTheMainThread) {

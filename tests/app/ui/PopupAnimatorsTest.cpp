@@ -1,6 +1,8 @@
 // The pop, message-box pop and cross-fade animators and the modal bases that choose them.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "UiFixture.h"
 #include "ui/FadeAnimator.h"
 #include "ui/ModalFadeViewController.h"
@@ -27,29 +29,40 @@ protected:
         presented = false;
         root->present(controller, true, [this] { presented = true; });
     }
+    template <class Animator>
+    void expectEndsOnItsDuration();
     bool presented = false;
 };
 
+// Each animator's presentation and dismissal end when the duration it reports has passed, not before and
+// not long after: what waits on a transition may rely on the figure.
 template <class Animator>
-void expectPair(double duration) {
-    auto presenting = Animator::getSingletonInstance();
-    auto dismissing = Animator::dismissingInstance();
-    EXPECT_EQ(Animator::getSingletonInstance(), presenting);
-    EXPECT_NE(presenting, dismissing);
-    EXPECT_TRUE(presenting->isPresentingInstance());
-    EXPECT_FALSE(dismissing->isPresentingInstance());
-    views::ViewController a, b;
-    for (auto& instance : {presenting, dismissing}) {
-        EXPECT_EQ(instance->animationControllerForPresented(a, b, b), presenting);
-        EXPECT_EQ(instance->animationControllerForDismissed(a), dismissing);
-        EXPECT_EQ(instance->transitionDuration(nullptr), duration);
-    }
+void PopupAnimatorsTest::expectEndsOnItsDuration() {
+    SCOPED_TRACE(typeid(Animator).name());
+    auto controller = std::make_shared<views::ViewController>();
+    controller->setModalPresentationStyle(views::ModalPresentationStyle::Custom);
+    controller->setTransitioningDelegate(Animator::getSingletonInstance());
+    // `done` turns true when `seconds` have passed, not before.
+    auto expectDoneAfter = [this](double seconds, const bool& done) {
+        advance(seconds - 0.01);
+        EXPECT_FALSE(done);
+        advance(0.02);
+        EXPECT_TRUE(done);
+    };
+    present(controller);
+    expectDoneAfter(Animator::getSingletonInstance()->transitionDuration(nullptr), presented);
+    EXPECT_EQ(root->presentedViewController(), controller);
+
+    bool dismissed = false;
+    controller->dismiss(true, [&] { dismissed = true; });
+    expectDoneAfter(Animator::dismissingInstance()->transitionDuration(nullptr), dismissed);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
-TEST_F(PopupAnimatorsTest, InstancesAndDurations) {
-    expectPair<PopupAnimator>(0.35);
-    expectPair<PopupMessageBoxAnimator>(0.35);
-    expectPair<FadeAnimator>(0.25);
+TEST_F(PopupAnimatorsTest, PresentationsAndDismissalsEndOnTheirDuration) {
+    expectEndsOnItsDuration<PopupAnimator>();
+    expectEndsOnItsDuration<PopupMessageBoxAnimator>();
+    expectEndsOnItsDuration<FadeAnimator>();
 }
 
 TEST_F(PopupAnimatorsTest, PopupFromItsScenePopsAPictureThenShowsTheLiveView) {
