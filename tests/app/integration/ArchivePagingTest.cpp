@@ -36,6 +36,7 @@ protected:
         dir_ = pattern;
         support::copySampleArchive(dir_);
         service_ = std::make_unique<backend::Service>(dir_);
+        service_->commands().setAttachSampleAccount(true);  // the sample archive is the sample account's
         service_->start(0);
     }
     static void TearDownTestSuite() {

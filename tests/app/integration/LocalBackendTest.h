@@ -80,6 +80,8 @@ protected:
             std::lock_guard guard(commandsLock_);
             ++commands_[command];
         });
+        // The sample archive is the sample account's: a device signs in with it attached.
+        if (archive_ == Archive::Sample) service->commands().setAttachSampleAccount(true);
         prepare(*service);
         service->start(0);
         net::HttpSession::setExtraCAFile(service->caFile());
