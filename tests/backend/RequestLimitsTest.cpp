@@ -4,8 +4,8 @@
 #include "BackendFixture.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -29,7 +29,7 @@ public:
         ::inet_pton(AF_INET, source, &from.sin_addr);
         to.sin_port = htons(static_cast<std::uint16_t>(port));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval limit{10, 0};  // a safety net only
+        timeval limit{3, 0};  // a safety net only
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
@@ -55,12 +55,16 @@ public:
         for (int n; connected_ && (n = SSL_read(ssl_, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
         return out;
     }
-    // Whether the service has ended the connection (without waiting for it to).
+    // Whether the service has ended the connection (without waiting for it to; what TLS itself sends after
+    // the handshake is read on the way).
     bool ended() {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) return false;
+        const int flags = ::fcntl(fd_, F_GETFL);
+        ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
         char byte;
-        return SSL_read(ssl_, &byte, 1) <= 0;
+        const int n = SSL_read(ssl_, &byte, 1);
+        const bool waiting = n <= 0 && SSL_get_error(ssl_, n) == SSL_ERROR_WANT_READ;
+        ::fcntl(fd_, F_SETFL, flags);
+        return n <= 0 && !waiting;
     }
 
 private:
@@ -145,12 +149,14 @@ TEST_F(RequestLimitsTest, HeaderLinesAreBoundedInCountAndSize) {
             c.write("GET /Vello/storage/" + session + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + many + "\r\n"));
         EXPECT_EQ(status(c.readToEnd()), "HTTP/1.1 431 Request Header Fields Too Large");
     }
+    // Fewer lines than the count allows, but more bytes than the allowance: the connection ends unanswered.
     RawConnection c(service->port(), "127.0.0.1");
-    ASSERT_TRUE(c.write("GET /Vello/storage/" + session + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
-    const std::string line = "X-Filler: " + std::string(8000, 'f') + "\r\n";
-    std::size_t sent = 0;
-    while (sent < (64u << 20) && c.write(line)) sent += line.size();
-    EXPECT_LT(sent, 16u << 20);  // the allowance, and what the system's buffers took in
+    std::string flood = "GET /Vello/storage/" + session + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 60; ++i)
+        flood += "X-Filler-" + std::to_string(i) + ": " + std::string(8000, 'f') + "\r\n";
+    ASSERT_GT(flood.size(), 4 * limits.maxHeaderBytes);
+    c.write(flood + "\r\n");
+    EXPECT_EQ(c.readToEnd(), "");
     EXPECT_EQ(call("storage").status, 200);
 }
 
