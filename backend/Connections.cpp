@@ -218,9 +218,7 @@ void Connections::receivedRecord(Slot& slot, std::size_t length) {
     slot.received += length;
     if (slot.received > limits_.maxHeaderBytes + kHeaderSlack) {
         // Headers without end: the connection goes (the library has no limit on their count).
-        ::shutdown(slot.fd, SHUT_RDWR);
-        slot.awaitingHeaders = false;
-        slot.timed = false;
+        endOnWorker(slot);
     }
 }
 
@@ -229,7 +227,7 @@ void Connections::onInfo(const SSL* ssl, int where, int) {
     if (!(where & SSL_CB_HANDSHAKE_START) || !current.owner) return;
     auto* slot = static_cast<Slot*>(current.slot);
     SSL_set_ex_data(const_cast<SSL*>(ssl), slotIndex(), slot);
-    current.owner->connected(*slot, SSL_get_fd(ssl));
+    current.owner->connected(*slot, const_cast<SSL*>(ssl));
 }
 
 void Connections::onFree(void*, void* slot, CRYPTO_EX_DATA*, int, long, void*) {
@@ -238,7 +236,17 @@ void Connections::onFree(void*, void* slot, CRYPTO_EX_DATA*, int, long, void*) {
     if (slot && current.owner && current.slot == slot) current.owner->released(*static_cast<Slot*>(slot));
 }
 
-void Connections::connected(Slot& slot, int fd) {
+void Connections::endOnWorker(Slot& slot) {
+    ::shutdown(slot.fd, SHUT_RDWR);
+    // The system still hands out what it had received before the shutdown; the TLS object, marked as
+    // closed by the peer, reads nothing more.
+    if (slot.ssl) SSL_set_shutdown(slot.ssl, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+    slot.awaitingHeaders = false;
+    slot.timed = false;
+}
+
+void Connections::connected(Slot& slot, SSL* ssl) {
+    const int fd = SSL_get_fd(ssl);
     std::lock_guard lock(mutex_);
     if (slot.fd >= 0 || fd < 0) return;  // a later handshake message of the same connection
     if (slot.refuse || closing_) {
@@ -272,6 +280,7 @@ void Connections::connected(Slot& slot, int fd) {
         oldest->peer.clear();  // no longer counted
     }
     slot.fd = fd;
+    slot.ssl = ssl;
     slot.inode = inodeOf(fd);
     slot.peer = std::move(peer);
     readyLocked(slot);
@@ -319,9 +328,8 @@ void Connections::answered() {
         auto& slot = *static_cast<Slot*>(current.slot);
         if (slot.closeAfter && slot.fd >= 0) {
             // What is left of the request was never read: nothing after it could be told apart.
-            ::shutdown(slot.fd, SHUT_RDWR);
+            endOnWorker(slot);
             slot.closeAfter = false;
-            slot.timed = false;
             return;
         }
         ++slot.answers;

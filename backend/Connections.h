@@ -73,6 +73,7 @@ public:
 private:
     struct Slot {
         int fd = -1;  // the connection's socket while it is open
+        SSL* ssl = nullptr;
         ino_t inode = 0;
         bool refuse = false;
         bool timed = false;
@@ -85,7 +86,10 @@ private:
     };
     class Workers;
 
-    void connected(Slot& slot, int fd);
+    void connected(Slot& slot, SSL* ssl);
+    // Ends the connection from its own worker: nothing more is read from it, not even what the system has
+    // already taken in (a refused body, a flood of header lines).
+    static void endOnWorker(Slot& slot);
     void released(Slot& slot);  // its TLS object is freed: the socket is about to be closed
     void finished(Slot& slot);
     void run();
