@@ -141,7 +141,9 @@ TEST_F(OwnershipTest, RecordsReachOnlyTheirInstallationAndItsAccount) {
     for (const auto& c : cases) {
         Reply r = as(c.session, c.command, c.args);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
-        if (!c.body.empty()) EXPECT_EQ(r.body, c.body) << c.what;
+        if (!c.body.empty()) {
+            EXPECT_EQ(r.body, c.body) << c.what;
+        }
     }
     // A many-record edit reaches only its own.
     EXPECT_EQ(as(other, "addtagtodents", {all, "-1", "tag", "y"}).status, 200);

@@ -117,7 +117,9 @@ TEST_F(RequestLimitsTest, BodiesPastTheLimitAreRefusedHoweverTheyCome) {
         while (sent < 64 * limit && c.write(chunk)) sent += 0x10000;
         EXPECT_LT(sent, 16 * limit);  // the service stopped reading soon after the limit (and buffers)
         const std::string answer = c.readToEnd();
-        if (!answer.empty()) EXPECT_EQ(status(answer), "HTTP/1.1 413 Payload Too Large");
+        if (!answer.empty()) {
+            EXPECT_EQ(status(answer), "HTTP/1.1 413 Payload Too Large");
+        }
     }
     {  // a small gzip body that inflates past the limit
         const std::string packed = gzip(std::string(4 * limit, '{'));
