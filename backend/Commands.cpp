@@ -198,7 +198,7 @@ void Commands::handle(Exchange& ex) {
         return ex.reply(400, "Unsupported protocol version");
     }
 
-    Call call{ex, {}, {}};
+    Call call{ex, {}, {}, {}};
     std::size_t first = 1;
     if (!open) {
         std::string user = ex.components.size() > 1 ? sessionUser(ex.components[1]) : std::string();
