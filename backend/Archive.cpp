@@ -100,24 +100,31 @@ CREATE TABLE IF NOT EXISTS password_resets(
     // When the account last proved it holds its PIN or its password: an existing PIN changes only shortly
     // after.
     addColumn("accounts", "pin_verified", "INTEGER NOT NULL DEFAULT 0");
+    // An installation of a shared account (the sample or the demo account) keeps a PIN of its own.
+    addColumn("devices", "pin_hash", "BLOB");
+    addColumn("devices", "pin_failures", "INTEGER NOT NULL DEFAULT 0");
+    addColumn("devices", "pin_verified", "INTEGER NOT NULL DEFAULT 0");
     // When the record reached the archive (seconds since 1970); 0 in archives made before it was kept.
     addColumn("records", "uploaded", "INTEGER NOT NULL DEFAULT 0");
+    // The account or installation a record belongs to; '' in archives made before it was kept.
+    addColumn("records", "owner", "TEXT NOT NULL DEFAULT ''");
 }
 
 RecordPtr Archive::makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText,
-                              std::int64_t uploaded) const {
+                              std::int64_t uploaded, const std::string& owner) const {
     auto r = Record::fromJson(dentId, json, bodyText);
     if (!r) return nullptr;
+    r->owner = owner;
     // A record whose arrival was not kept counts as arrived when it happened.
     r->uploaded = uploaded > 0 ? static_cast<double>(uploaded) : r->date;
     return std::make_shared<const Record>(std::move(*r));
 }
 
 void Archive::load() {
-    auto st = db_.prepare("SELECT dent_id, json, body_text, uploaded FROM records ORDER BY dent_id");
+    auto st = db_.prepare("SELECT dent_id, json, body_text, uploaded, owner FROM records ORDER BY dent_id");
     std::unique_lock lock(mutex_);
     while (st.step()) {
-        if (auto r = makeRecord(st.integer(0), st.text(1), st.text(2), st.integer(3)))
+        if (auto r = makeRecord(st.integer(0), st.text(1), st.text(2), st.integer(3), st.text(4)))
             records_[r->dentId] = r;
     }
 }
@@ -149,8 +156,9 @@ std::int64_t Archive::addRecord(NewRecord nr) {
     std::int64_t dentId = 0;
     if (!nr.externalId.empty()) {
         auto st = db_.prepare(
-            "SELECT dent_id FROM records WHERE provider = ?1 AND content_type = ?2 AND external_id = ?3");
-        st.bind(1, nr.provider).bind(2, nr.contentType).bind(3, nr.externalId);
+            "SELECT dent_id FROM records WHERE provider = ?1 AND content_type = ?2 AND external_id = ?3 "
+            "AND owner = ?4");
+        st.bind(1, nr.provider).bind(2, nr.contentType).bind(3, nr.externalId).bind(4, nr.owner);
         if (st.step()) dentId = st.integer(0);
     }
     if (dentId == 0) {
@@ -164,30 +172,51 @@ std::int64_t Archive::addRecord(NewRecord nr) {
     if (beforeRecordWrite_) beforeRecordWrite_(dentId);
     auto st = db_.prepare(
         "INSERT OR REPLACE INTO records(dent_id, json, body_text, provider, content_type, external_id, "
-        "originator, "
-        "uploaded) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        "originator, uploaded, owner) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     st.bind(1, dentId).bind(2, json).bind(3, nr.bodyText).bind(4, nr.provider).bind(5, nr.contentType);
-    st.bind(6, nr.externalId).bind(7, nr.originator).bind(8, nr.uploaded).run();
-    changed(dentId, makeRecord(dentId, json, nr.bodyText, nr.uploaded));
+    st.bind(6, nr.externalId).bind(7, nr.originator).bind(8, nr.uploaded).bind(9, nr.owner).run();
+    changed(dentId, makeRecord(dentId, json, nr.bodyText, nr.uploaded, nr.owner));
     return dentId;
 }
 
 bool Archive::updateRecord(std::int64_t dentId, const std::function<void(JsonDocument&)>& change) {
     std::lock_guard writer(db_.writeLock());
-    auto st = db_.prepare("SELECT json, body_text, uploaded FROM records WHERE dent_id = ?1");
+    auto st = db_.prepare("SELECT json, body_text, uploaded, owner FROM records WHERE dent_id = ?1");
     st.bind(1, dentId);
     if (!st.step()) return false;
     auto doc = Json::parse(st.text(0));
     std::string body = st.text(1);
     const std::int64_t uploaded = st.integer(2);
+    const std::string owner = st.text(3);
     st.reset();  // the read ends before the write
     if (!doc || !doc->IsObject()) return false;
     change(*doc);
     std::string json = Json::write(*doc);
     if (beforeRecordWrite_) beforeRecordWrite_(dentId);
     db_.prepare("UPDATE records SET json = ?1 WHERE dent_id = ?2").bind(1, json).bind(2, dentId).run();
-    changed(dentId, makeRecord(dentId, json, body, uploaded));
+    changed(dentId, makeRecord(dentId, json, body, uploaded, owner));
     return true;
+}
+
+void Archive::giveRecords(const std::string& from, const std::string& to) {
+    if (from == to) return;
+    std::lock_guard writer(db_.writeLock());
+    if (db_.prepare("UPDATE records SET owner = ?2 WHERE owner = ?1").bind(1, from).bind(2, to).run() == 0)
+        return;
+    std::vector<std::pair<std::int64_t, RecordPtr>> given;
+    {
+        std::shared_lock lock(mutex_);
+        for (const auto& [id, r] : records_) {
+            if (r->owner != from) continue;
+            auto copy = std::make_shared<Record>(*r);
+            copy->owner = to;
+            given.emplace_back(id, std::move(copy));
+        }
+    }
+    if (inBatch_)
+        pending_.insert(pending_.end(), given.begin(), given.end());
+    else
+        publish(std::move(given));
 }
 
 RecordPtr Archive::record(std::int64_t dentId) const {
@@ -214,19 +243,25 @@ std::vector<RecordPtr> Archive::select(const Filter& filter) const {
     return out;
 }
 
+std::vector<RecordPtr> Archive::select(const Filter& filter, const Reach& reach) const {
+    auto out = select(filter);
+    std::erase_if(out, [&reach](const RecordPtr& r) { return !reach.covers(*r); });
+    return out;
+}
+
 std::size_t Archive::recordCount() const {
     std::shared_lock lock(mutex_);
     return records_.size();
 }
 
-std::set<std::string> Archive::externalIds(const std::string& provider, const std::string& contentType,
-                                           bool anyImageType) {
+std::set<std::string> Archive::externalIds(const std::string& owner, const std::string& provider,
+                                           const std::string& contentType, bool anyImageType) {
     std::set<std::string> out;
-    auto st = db_.prepare(
-        anyImageType
-            ? "SELECT external_id FROM records WHERE provider = ?1 AND substr(content_type, 1, 6) = 'image/'"
-            : "SELECT external_id FROM records WHERE provider = ?1 AND content_type = ?2");
-    st.bind(1, provider);
+    auto st = db_.prepare(anyImageType ? "SELECT external_id FROM records WHERE provider = ?1 AND owner = ?3 "
+                                         "AND substr(content_type, 1, 6) = 'image/'"
+                                       : "SELECT external_id FROM records WHERE provider = ?1 AND owner = ?3 "
+                                         "AND content_type = ?2");
+    st.bind(1, provider).bind(3, owner);
     if (!anyImageType) st.bind(2, contentType);
     while (st.step()) out.insert(st.text(0));
     return out;

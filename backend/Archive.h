@@ -35,20 +35,25 @@ public:
         std::string originator;
         bool imageDigestFromContent = false;  // the content is the record's picture
         std::int64_t uploaded = 0;            // when it reached the archive; 0: when it happened
+        std::string owner;                    // the account or installation it belongs to
     };
 
-    // Adds a record; an upload with the same provider and external id replaces the earlier one (same
-    // record number). Answers the record number.
+    // Adds a record; an upload of the same owner with the same provider and external id replaces the
+    // earlier one (same record number). Answers the record number.
     std::int64_t addRecord(NewRecord record);
     // Changes a record's dictionary; false when there is no such record.
     bool updateRecord(std::int64_t dentId, const std::function<void(JsonDocument&)>& change);
     RecordPtr record(std::int64_t dentId) const;
     std::vector<RecordPtr> select(const Filter& filter) const;  // in record-number order
+    // Only the records the reach covers.
+    std::vector<RecordPtr> select(const Filter& filter, const Reach& reach) const;
+    // The records of one owner become another's (an installation's, when it is attached to an account).
+    void giveRecords(const std::string& from, const std::string& to);
     std::size_t recordCount() const;
-    // External ids already held for a provider and content type (with `anyImageType`, for every "image/"
-    // type).
-    std::set<std::string> externalIds(const std::string& provider, const std::string& contentType,
-                                      bool anyImageType = false);
+    // External ids an owner already holds for a provider and content type (with `anyImageType`, for every
+    // "image/" type).
+    std::set<std::string> externalIds(const std::string& owner, const std::string& provider,
+                                      const std::string& contentType, bool anyImageType = false);
 
     // Content objects: stored encrypted under their digest.
     std::string storeContent(const std::string& plain, const std::string& contentType);
@@ -95,7 +100,7 @@ private:
     void createSchema();
     void load();
     RecordPtr makeRecord(std::int64_t dentId, const std::string& json, const std::string& bodyText,
-                         std::int64_t uploaded) const;
+                         std::int64_t uploaded, const std::string& owner) const;
     void changed(std::int64_t dentId, RecordPtr record);  // now, or at the end of the batch
     void publish(std::vector<std::pair<std::int64_t, RecordPtr>> records);
 

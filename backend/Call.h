@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Exchange.h"
+#include "Record.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@ struct Call {
     Exchange& exchange;
     std::vector<std::string> args;
     std::string user;  // account id or device user id of the session; empty for session-less commands
+    Reach reach;       // the records the session's user reaches (none for session-less commands)
 
     const std::string& arg(std::size_t i) const {
         static const std::string empty;

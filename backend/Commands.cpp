@@ -33,6 +33,9 @@ Commands::Commands(Archive& archive, std::function<std::int64_t()> now)
       edits_(archive, now_) {
     ServiceDefaults::ensure(archive_);
     registerCommands();
+    // Archives seeded before records had owners: the records are the sample person's.
+    if (std::string sample = accountNamed(SampleAccountName); !sample.empty())
+        archive_.giveRecords("", sample);
 }
 
 void Commands::registerCommands() {
@@ -161,9 +164,20 @@ void Commands::setForcedFailure(const std::string& command, int status) {
 }
 
 std::string Commands::sessionUser(const std::string& sessionId) {
-    auto st = archive_.db().prepare("SELECT user_id FROM sessions WHERE session_id = ?1");
-    st.bind(1, sessionId);
-    return st.step() ? st.text(0) : std::string();
+    std::string user;
+    std::int64_t created = 0;
+    {
+        auto st = archive_.db().prepare("SELECT user_id, created FROM sessions WHERE session_id = ?1");
+        st.bind(1, sessionId);
+        if (!st.step()) return {};
+        user = st.text(0);
+        created = st.integer(1);
+    }  // the read ends before the write
+    const std::int64_t now = now_();
+    if (now - created <= ServiceDefaults::SessionLifetime && now >= created) return user;
+    // Expired (or made at a time the clock has since gone back before): the client signs in again.
+    archive_.db().prepare("DELETE FROM sessions WHERE session_id = ?1").bind(1, sessionId).run();
+    return {};
 }
 
 void Commands::handle(Exchange& ex) {
@@ -184,12 +198,13 @@ void Commands::handle(Exchange& ex) {
         return ex.reply(400, "Unsupported protocol version");
     }
 
-    Call call{ex, {}, {}};
+    Call call{ex, {}, {}, {}};
     std::size_t first = 1;
     if (!open) {
         std::string user = ex.components.size() > 1 ? sessionUser(ex.components[1]) : std::string();
         if (user.empty()) return ex.reply(404, "Invalid Session");
         call.user = user;
+        call.reach = reachOf(principal(user));
         first = 2;
     }
     call.args.assign(ex.components.begin() + static_cast<long>(first), ex.components.end());
@@ -266,6 +281,33 @@ bool Commands::speaksForDevice(const Principal& who, const std::string& device) 
     return st.step();
 }
 
+std::string Commands::accountNamed(const char* name) {
+    auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE name = ?1");
+    st.bind(1, std::string(name));
+    return st.step() ? st.text(0) : std::string();
+}
+
+Reach Commands::reachOf(const Principal& who) {
+    Reach reach{who.identity, who.account.value_or("")};
+    // Demo mode shows the sample archive: the demo account reaches the sample account's records.
+    if (!reach.account.empty() && reach.account == accountNamed(DemoAccountName))
+        reach.account = accountNamed(SampleAccountName);
+    return reach;
+}
+
+bool Commands::isSharedAccount(const std::string& account) {
+    auto st = archive_.db().prepare("SELECT 1 FROM accounts WHERE account_id = ?1 AND name IN (?2, ?3)");
+    st.bind(1, account).bind(2, std::string(SampleAccountName)).bind(3, std::string(DemoAccountName));
+    return st.step();
+}
+
+std::optional<Commands::PinHolder> Commands::pinHolder(const Principal& who) {
+    if (!who.account) return std::nullopt;
+    const bool shared = isSharedAccount(*who.account);
+    if (shared && who.identity != *who.account) return PinHolder{"devices", "device_id", who.identity, false};
+    return PinHolder{"accounts", "account_id", *who.account, shared};
+}
+
 bool Commands::ownsProvider(const Principal& who, std::int64_t providerId) {
     std::optional<std::string> owner, device;
     {
@@ -318,13 +360,13 @@ void Commands::signin(Call& c) {
             // The sample account is attached to the installation (until it logs out): its name marks the
             // answer as attached.
             std::string sample = sampleAccountId();
-            archive_.db()
-                .prepare(
-                    "UPDATE devices SET account_id = ?1 WHERE device_id = ?2 AND account_id IS NULL "
-                    "AND detached = 0")
-                .bind(1, sample)
-                .bind(2, id)
-                .run();
+            if (archive_.db()
+                    .prepare("UPDATE devices SET account_id = ?1 WHERE device_id = ?2 AND account_id IS NULL "
+                             "AND detached = 0")
+                    .bind(1, sample)
+                    .bind(2, id)
+                    .run() > 0)
+                archive_.giveRecords(id, sample);
             auto attached = archive_.db().prepare(
                 "SELECT a.name, a.mixpanel_id FROM devices d JOIN accounts a ON a.account_id = d.account_id "
                 "WHERE d.device_id = ?1 AND a.account_id = ?2");
@@ -337,6 +379,11 @@ void Commands::signin(Call& c) {
         }
     }
     std::string session = ContentCipher::hex(ContentCipher::randomBytes(16));
+    // Sessions past their lifetime go as new ones come.
+    archive_.db()
+        .prepare("DELETE FROM sessions WHERE created < ?1")
+        .bind(1, now_() - ServiceDefaults::SessionLifetime)
+        .run();
     archive_.db()
         .prepare("INSERT INTO sessions(session_id, user_id, created) VALUES(?1, ?2, ?3)")
         .bind(1, session)
@@ -419,35 +466,36 @@ void Commands::credentials(Call& c) {
     auto& db = archive_.db();
     switch (static_cast<CredentialType>(kind)) {
         case CredentialType::PinRegistration: {  // PIN digest, or null to remove it
-            if (!account) return c.fail(403, "No account");
-            // A PIN in place changes or goes only shortly after the account proved it knows it (a right
-            // answer to a challenge) or its password (a log-in): knowing the account's id is not enough, and
-            // a lock-out is not lifted this way.
+            auto holder = pinHolder(who);
+            if (!holder) return c.fail(403, "No account");
+            // A PIN in place changes or goes only shortly after the holder proved it knows it (a right
+            // answer to a challenge) or the password (a log-in): knowing the account's id is not enough, and
+            // a lock-out is not lifted this way. A shared account's id is known to many: on it even a first
+            // PIN needs that proof.
             bool pinInPlace = false, proved = false;
             {
-                auto st = db.prepare(
-                    "SELECT pin_hash IS NOT NULL, pin_verified FROM accounts WHERE account_id = ?1");
-                st.bind(1, *account);
+                auto st = db.prepare(std::string("SELECT pin_hash IS NOT NULL, pin_verified FROM ") +
+                                     holder->table + " WHERE " + holder->key + " = ?1");
+                st.bind(1, holder->id);
                 if (st.step()) {
                     pinInPlace = st.integer(0) != 0;
-                    proved = now_() - st.integer(1) <= PinChangeWindow;
+                    const std::int64_t verified = st.integer(1), now = now_();
+                    // A proof dated after now (the clock went back) proves nothing.
+                    proved = verified > 0 && verified <= now && now - verified <= PinChangeWindow;
                 }
             }
-            if (pinInPlace && !proved) return c.fail(403, "PIN not verified");
+            if ((pinInPlace || holder->sharedAccount) && !proved) return c.fail(403, "PIN not verified");
+            const std::string update = std::string("UPDATE ") + holder->table +
+                                       " SET pin_hash = ?1, pin_failures = 0 WHERE " + holder->key + " = ?2";
             const JsonValue* secret = Json::member(*body, "secret");
             if (!secret || secret->IsNull()) {
-                db.prepare("UPDATE accounts SET pin_hash = NULL, pin_failures = 0 WHERE account_id = ?1")
-                    .bind(1, *account)
-                    .run();
+                db.prepare(update).bind(1, std::optional<std::string>()).bind(2, holder->id).run();
                 return c.ok("ok");  // the client takes exactly "ok" as attached
             }
             auto text = secret->IsString() ? base::percentDecodeBytes(secret->GetString()) : std::nullopt;
             auto digest = text ? ContentCipher::fromBase64(*text) : std::nullopt;
             if (!digest || digest->size() != 32) return c.fail(400, "Bad secret");
-            db.prepare("UPDATE accounts SET pin_hash = ?1, pin_failures = 0 WHERE account_id = ?2")
-                .bindBlob(1, *digest)
-                .bind(2, *account)
-                .run();
+            db.prepare(update).bindBlob(1, *digest).bind(2, holder->id).run();
             return c.ok("ok");  // the client takes exactly "ok" as attached
         }
         case CredentialType::RemoveCredentials: {
@@ -600,21 +648,24 @@ void Commands::upgradeAccount(Call& c) {
     // account name / password / e-mail / analytics allowed
     std::string name = lowerCase(c.arg(0));
     auto password = ContentCipher::fromBase64(c.arg(1));
-    if (!isEmailAddress(name) || lowerCase(c.arg(2)) != name || !password) return c.fail(400, "Bad account");
+    if (!isEmailAddress(name))
+        return c.fail(400, "Bad account: the name is not an e-mail address (or holds control characters)");
+    if (lowerCase(c.arg(2)) != name || !password) return c.fail(400, "Bad account");
     if (!acceptablePassword(*password)) return c.fail(403, "bad secret");
     // The client tells "account exists" apart, so the answer stays; names taken count against the address
     // as wrong passwords do, which bounds how fast names can be tried this way.
-    if (!attempts_.allowed("", c.exchange.peer, now_())) return c.fail(403, "too many attempts");
+    if (!attempts_.reserve("", c.exchange.peer, now_())) return c.fail(403, "too many attempts");
     auto id = createAccount(name, *password);
-    if (!id) {
-        attempts_.failed("", c.exchange.peer, now_());
-        return c.fail(403, "account exists");
-    }
+    if (!id) return c.fail(403, "account exists");
+    attempts_.succeeded("", c.exchange.peer, now_());
     attachDevice(c.user, *id);
     c.json(accountAnswer(*id));
 }
 
 bool Commands::isEmailAddress(const std::string& text) {
+    // No control characters: the name is written into files and headers line by line.
+    if (std::any_of(text.begin(), text.end(), [](unsigned char ch) { return ch < 0x20 || ch == 0x7f; }))
+        return false;
     auto at = text.find('@');
     if (at == std::string::npos || at == 0 || text.find('@', at + 1) != std::string::npos) return false;
     std::string domain = text.substr(at + 1);
@@ -632,11 +683,15 @@ bool Commands::acceptablePassword(const std::string& password) {
 }
 
 void Commands::attachDevice(const std::string& user, const std::string& accountId) {
-    archive_.db()
-        .prepare("UPDATE devices SET account_id = ?1, detached = 0 WHERE device_id = ?2")
-        .bind(1, accountId)
-        .bind(2, user)
-        .run();
+    // What the installation uploaded before it had an account goes with it (a session of an account id
+    // names no installation: nothing changes hands).
+    if (archive_.db()
+            .prepare("UPDATE devices SET account_id = ?1, detached = 0, pin_hash = NULL, pin_failures = 0, "
+                     "pin_verified = 0 WHERE device_id = ?2")
+            .bind(1, accountId)
+            .bind(2, user)
+            .run() > 0)
+        archive_.giveRecords(user, accountId);
 }
 
 void Commands::attachAccount(Call& c) {
@@ -656,15 +711,13 @@ void Commands::attachAccount(Call& c) {
         }
     }  // the read ends before the write
     const std::string key = id.empty() ? lowerCase(identity) : id;
-    if (!attempts_.allowed(key, c.exchange.peer, now_())) return c.fail(403, "too many attempts");
+    // Checked and counted before the slow hash, in one step: attempts at once cannot pass the limit.
+    if (!attempts_.reserve(key, c.exchange.peer, now_())) return c.fail(403, "too many attempts");
     // An unknown name costs the same hash as a known one, so that the time of the answer does not tell them
     // apart.
     const bool matches = passwordMatches(*password, salt, hash);
-    if (id.empty() || !matches) {
-        attempts_.failed(key, c.exchange.peer, now_());
-        return c.fail(403, "authentication failed");
-    }
-    attempts_.succeeded(key);
+    if (id.empty() || !matches) return c.fail(403, "authentication failed");
+    attempts_.succeeded(key, c.exchange.peer, now_());
     attachDevice(c.user, id);
     // A log-in with the password lifts a PIN lock-out and counts as proof for changing the PIN.
     archive_.db()
@@ -702,6 +755,9 @@ void Commands::resetPassword(Call& c) {
         st.bind(1, email);
         if (st.step()) account = st.text(0);
     }  // the read ends before the write
+    // Requests are limited per account and per address; one past the limit keeps the pending token and
+    // sends nothing, and its answer is the same.
+    if (!attempts_.resetRequest(account, c.exchange.peer, now_())) return c.ok("true");
     if (!account.empty()) {
         const std::string token = ContentCipher::hex(ContentCipher::randomBytes(32));
         const std::int64_t expires = now_() + PasswordResetLifetime;
@@ -760,9 +816,9 @@ void Commands::completePasswordReset(Call& c) {
     if (token.empty()) return c.fail(400, "Bad reset");
     if (!acceptablePassword(password)) return c.fail(403, "bad secret");
     auto& db = archive_.db();
+    std::string account;
     bool done = false;
-    db.transaction([&] {
-        std::string account;
+    archive_.batch([&] {
         std::int64_t expires = 0;
         {
             auto st = db.prepare("SELECT account_id, expires FROM password_resets WHERE token_hash = ?1");
@@ -773,16 +829,35 @@ void Commands::completePasswordReset(Call& c) {
         }
         db.prepare("DELETE FROM password_resets WHERE account_id = ?1").bind(1, account).run();  // used once
         if (now_() > expires) return;
+        // Whoever had the account before the reset is cut off: its sessions end, its installations leave it,
+        // and it takes a new id, so that the old one (which signs in and posts credentials without a
+        // password) reaches nothing. Every installation logs in with the new password again.
+        const std::string renamed = base::Crypto::uuidV4();
+        const char* devicesOf = "(SELECT device_id FROM devices WHERE account_id = ?1)";
+        db.prepare(std::string("DELETE FROM sessions WHERE user_id = ?1 OR user_id IN ") + devicesOf)
+            .bind(1, account)
+            .run();
+        db.prepare("UPDATE devices SET account_id = NULL, detached = 1 WHERE account_id = ?1")
+            .bind(1, account)
+            .run();
         const std::string salt = ContentCipher::randomBytes(16);
-        db.prepare("UPDATE accounts SET salt = ?2, password_hash = ?3 WHERE account_id = ?1")
+        db.prepare(
+              "UPDATE accounts SET account_id = ?4, salt = ?2, password_hash = ?3, pin_verified = 0 "
+              "WHERE account_id = ?1")
             .bind(1, account)
             .bindBlob(2, salt)
             .bindBlob(3, hashPassword(password, salt))
+            .bind(4, renamed)
             .run();
-        attempts_.succeeded(account);
+        db.prepare("UPDATE providers SET owner = ?2 WHERE owner = ?1")
+            .bind(1, account)
+            .bind(2, renamed)
+            .run();
+        archive_.giveRecords(account, renamed);
         done = true;
     });
     if (!done) return c.fail(403, "Invalid or expired token");
+    attempts_.passwordReset(account);
     c.ok("ok");
 }
 
@@ -799,12 +874,9 @@ void Commands::deleteAccount(Call& c) {
         salt = st.text(0);
         hash = st.text(1);
     }  // the read ends before the writes
-    if (!attempts_.allowed(*account, c.exchange.peer, now_())) return c.fail(403, "too many attempts");
-    if (!passwordMatches(*password, salt, hash)) {
-        attempts_.failed(*account, c.exchange.peer, now_());
-        return c.fail(403, "authentication failed");
-    }
-    attempts_.succeeded(*account);
+    if (!attempts_.reserve(*account, c.exchange.peer, now_())) return c.fail(403, "too many attempts");
+    if (!passwordMatches(*password, salt, hash)) return c.fail(403, "authentication failed");
+    attempts_.succeeded(*account, c.exchange.peer, now_());
     // Everything that speaks for the account goes with it: the sessions of the account and of its
     // installations, the providers they connected, their push tokens.
     auto& db = archive_.db();
@@ -834,13 +906,13 @@ void Commands::authenticate(Call& c) {
     // challenge answers once and only within ChallengeLifetime; after PinFailureLimit wrong answers in a row
     // every answer is wrong until the PIN is registered again or the account logs in with its password.
     if (c.arg(1) != "-3") return c.fail(400, "Unknown credential type");
-    auto account = accountOf(c.user);
+    auto holder = pinHolder(principal(c.user));
     std::string pin;
     std::int64_t failures = 0;
-    if (account) {
-        auto st = archive_.db().prepare(
-            "SELECT pin_hash, pin_failures FROM accounts WHERE account_id = ?1 AND pin_hash IS NOT NULL");
-        st.bind(1, *account);
+    if (holder) {
+        auto st = archive_.db().prepare(std::string("SELECT pin_hash, pin_failures FROM ") + holder->table +
+                                        " WHERE " + holder->key + " = ?1 AND pin_hash IS NOT NULL");
+        st.bind(1, holder->id);
         if (st.step()) {
             pin = st.text(0);
             failures = st.integer(1);
@@ -874,18 +946,20 @@ void Commands::authenticate(Call& c) {
         for (std::size_t i = 0; i < 32; ++i) expected[i] = static_cast<char>(challenge[i] ^ pin[i]);
         correct = CRYPTO_memcmp(expected.data(), answer->data(), 32) == 0;
     }
+    const std::string where = std::string(" WHERE ") + holder->key + " = ?1";
     if (correct) {
         archive_.db()
-            .prepare("UPDATE accounts SET pin_failures = 0, pin_verified = ?2 WHERE account_id = ?1")
-            .bind(1, *account)
+            .prepare(std::string("UPDATE ") + holder->table + " SET pin_failures = 0, pin_verified = ?2" +
+                     where)
+            .bind(1, holder->id)
             .bind(2, now_())
             .run();
     } else {
         // A wrong answer also ends a proof given before it.
         archive_.db()
-            .prepare(
-                "UPDATE accounts SET pin_failures = pin_failures + 1, pin_verified = 0 WHERE account_id = ?1")
-            .bind(1, *account)
+            .prepare(std::string("UPDATE ") + holder->table +
+                     " SET pin_failures = pin_failures + 1, pin_verified = 0" + where)
+            .bind(1, holder->id)
             .run();
     }
     c.ok(correct ? "true" : "false");
@@ -903,7 +977,8 @@ void Commands::temporaryUrlForSubdent(Call& c) {
     // record number / "contentId" / content id
     auto id = parseInteger(c.arg(0));
     if (!id || c.arg(1) != "contentId" || c.arg(2).empty()) return c.fail(400, "Bad content link");
-    auto sub = archive_.subContent(*id, c.arg(2));
+    RecordPtr record = archive_.record(*id);
+    auto sub = record && c.reach.covers(*record) ? archive_.subContent(*id, c.arg(2)) : std::nullopt;
     if (!sub) return c.fail(404, "No such part");
     auto url = links_.url(c.exchange.origin, sub->digest);
     if (!url) return c.fail(404, "No such part");
@@ -1054,14 +1129,11 @@ void Commands::setAttachSampleAccount(bool attach) {
 
 std::string Commands::sampleAccountId() {
     std::lock_guard lock(mutex_);
-    auto st = archive_.db().prepare("SELECT account_id FROM accounts WHERE name = ?1");
-    st.bind(1, std::string(SampleAccountName));
-    if (st.step()) return st.text(0);
-    st.reset();
+    if (std::string id = accountNamed(SampleAccountName); !id.empty()) return id;
     // Nobody signs in to it with a password: a random one is set and forgotten.
     if (auto id = createAccount(SampleAccountName, ContentCipher::hex(ContentCipher::randomBytes(16))))
         return *id;
-    return st.step() ? st.text(0) : std::string();
+    return accountNamed(SampleAccountName);
 }
 
 void Commands::reportEvent(Call& c) {

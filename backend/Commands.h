@@ -89,6 +89,8 @@ public:
     // sample account ("sample@murvel.local", made on first use), so its sign-in answers login state 2.
     void setAttachSampleAccount(bool attach);
     static constexpr const char* SampleAccountName = "sample@murvel.local";
+    // The account demo mode signs in to (made by the sample archive).
+    static constexpr const char* DemoAccountName = "demo@murvel.local";
 
 private:
     using Handler = std::function<void(Call&)>;
@@ -130,6 +132,20 @@ private:
     Principal principal(const std::string& user);
     bool speaksForDevice(const Principal& who, const std::string& device);
     bool ownsProvider(const Principal& who, std::int64_t providerId);
+    // Where an identity's PIN is kept: the account's row, or, for an installation of a shared account (the
+    // sample and the demo account, which many installations use without its password), the installation's
+    // own. Table and key column are fixed names.
+    struct PinHolder {
+        const char* table;
+        const char* key;
+        std::string id;
+        bool sharedAccount;  // the holder is a shared account itself
+    };
+    std::optional<PinHolder> pinHolder(const Principal& who);
+    bool isSharedAccount(const std::string& account);
+    std::string accountNamed(const char* name);  // empty when there is none
+    // The records a request of this principal reaches.
+    Reach reachOf(const Principal& who);
 
     Archive& archive_;
     std::function<std::int64_t()> now_;

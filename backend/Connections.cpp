@@ -1,5 +1,6 @@
 #include "Connections.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,27 @@ ino_t inodeOf(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
+
+std::string peerOf(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return {};
+    if (address.ss_family == AF_INET) {
+        const auto& in = reinterpret_cast<const sockaddr_in&>(address).sin_addr;
+        return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto& in = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+        return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+    }
+    return {};
+}
+
+// A TLS record's header: type, version, length.
+constexpr std::size_t kRecordHeader = 5;
+// What may come in besides the headers while they are due: the client's handshake and the one record that
+// ends the headers and may begin the body.
+constexpr std::size_t kHeaderSlack = 24 * 1024;
 }  // namespace
 
 class Connections::Workers : public httplib::TaskQueue {
@@ -178,6 +200,26 @@ int Connections::slotIndex() {
 void Connections::watch(SSL_CTX* context) {
     slotIndex();
     SSL_CTX_set_info_callback(context, &Connections::onInfo);
+    SSL_CTX_set_msg_callback(context, &Connections::onMessage);
+}
+
+void Connections::onMessage(int writing, int, int contentType, const void* buf, size_t len, SSL*, void*) {
+    // Every record received comes by here with its header first; its length counts against the headers'
+    // allowance while they are due.
+    if (writing || contentType != SSL3_RT_HEADER || len < kRecordHeader || !current.owner) return;
+    const auto* header = static_cast<const unsigned char*>(buf);
+    const std::size_t length = (static_cast<std::size_t>(header[3]) << 8) | header[4];
+    current.owner->receivedRecord(*static_cast<Slot*>(current.slot), kRecordHeader + length);
+}
+
+void Connections::receivedRecord(Slot& slot, std::size_t length) {
+    std::lock_guard lock(mutex_);
+    if (slot.fd < 0 || !slot.awaitingHeaders) return;
+    slot.received += length;
+    if (slot.received > limits_.maxHeaderBytes + kHeaderSlack) {
+        // Headers without end: the connection goes (the library has no limit on their count).
+        endOnWorker(slot);
+    }
 }
 
 void Connections::onInfo(const SSL* ssl, int where, int) {
@@ -185,7 +227,7 @@ void Connections::onInfo(const SSL* ssl, int where, int) {
     if (!(where & SSL_CB_HANDSHAKE_START) || !current.owner) return;
     auto* slot = static_cast<Slot*>(current.slot);
     SSL_set_ex_data(const_cast<SSL*>(ssl), slotIndex(), slot);
-    current.owner->connected(*slot, SSL_get_fd(ssl));
+    current.owner->connected(*slot, const_cast<SSL*>(ssl));
 }
 
 void Connections::onFree(void*, void* slot, CRYPTO_EX_DATA*, int, long, void*) {
@@ -194,39 +236,105 @@ void Connections::onFree(void*, void* slot, CRYPTO_EX_DATA*, int, long, void*) {
     if (slot && current.owner && current.slot == slot) current.owner->released(*static_cast<Slot*>(slot));
 }
 
-void Connections::connected(Slot& slot, int fd) {
+void Connections::endOnWorker(Slot& slot) {
+    ::shutdown(slot.fd, SHUT_RDWR);
+    // The system still hands out what it had received before the shutdown; the TLS object, marked as
+    // closed by the peer, reads nothing more.
+    if (slot.ssl) SSL_set_shutdown(slot.ssl, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+    slot.awaitingHeaders = false;
+    slot.timed = false;
+}
+
+void Connections::connected(Slot& slot, SSL* ssl) {
+    const int fd = SSL_get_fd(ssl);
     std::lock_guard lock(mutex_);
     if (slot.fd >= 0 || fd < 0) return;  // a later handshake message of the same connection
     if (slot.refuse || closing_) {
         ::shutdown(fd, SHUT_RDWR);
         return;
     }
+    // One client holds at most its share of the connections: past it, its connection that has waited
+    // longest for a request gives way (the new one is served, as a returning client expects), one that has
+    // never been answered before one kept alive after answers; when all of its connections are being
+    // answered, the new one is refused.
+    std::string peer = peerOf(fd);
+    Slot* oldest = nullptr;
+    int held = 0;
+    auto before = [](const Slot* a, const Slot* b) {
+        if ((a->answers == 0) != (b->answers == 0)) return a->answers == 0;
+        return a->ready < b->ready;
+    };
+    for (Slot* s : slots_) {
+        if (s == &slot || s->fd < 0 || s->peer != peer) continue;
+        ++held;
+        if (s->timed && (!oldest || before(s, oldest))) oldest = s;
+    }
+    if (held >= std::max(1, limits_.maxConnectionsPerClient)) {
+        if (!oldest) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+        if (inodeOf(oldest->fd) == oldest->inode) ::shutdown(oldest->fd, SHUT_RDWR);
+        oldest->timed = false;
+        oldest->awaitingHeaders = false;
+        oldest->peer.clear();  // no longer counted
+    }
     slot.fd = fd;
+    slot.ssl = ssl;
     slot.inode = inodeOf(fd);
+    slot.peer = std::move(peer);
+    readyLocked(slot);
+}
+
+void Connections::readyLocked(Slot& slot) {
     slot.ready = Clock::now();
     slot.deadline = slot.ready + limits_.headerTimeout;
     slot.timed = true;
+    slot.awaitingHeaders = true;
+    slot.received = 0;
 }
 
 void Connections::released(Slot& slot) {
     // The socket is closed next: from here on its number may be given to another connection.
     std::lock_guard lock(mutex_);
-    slot.fd = -1;
-    slot.timed = false;
+    const bool refuse = slot.refuse;
+    slot = Slot{};
+    slot.refuse = refuse;
 }
 
 void Connections::finished(Slot& slot) {
     std::lock_guard lock(mutex_);
-    slot.fd = -1;
-    slot.timed = false;
-    slot.refuse = false;
+    slot = Slot{};
 }
 
 void Connections::headersRead() {
     if (current.owner != this) return;
     std::lock_guard lock(mutex_);
     auto& slot = *static_cast<Slot*>(current.slot);
-    slot.deadline = slot.ready + limits_.requestTimeout;
+    slot.awaitingHeaders = false;
+    slot.deadline = std::min(slot.ready + limits_.requestTimeout, Clock::now() + limits_.bodyTimeout);
+}
+
+void Connections::closeAfterAnswer() {
+    if (current.owner != this) return;
+    std::lock_guard lock(mutex_);
+    static_cast<Slot*>(current.slot)->closeAfter = true;
+}
+
+void Connections::answered() {
+    if (current.owner != this) return;
+    {
+        std::lock_guard lock(mutex_);
+        auto& slot = *static_cast<Slot*>(current.slot);
+        if (slot.closeAfter && slot.fd >= 0) {
+            // What is left of the request was never read: nothing after it could be told apart.
+            endOnWorker(slot);
+            slot.closeAfter = false;
+            return;
+        }
+        ++slot.answers;
+    }
+    readyForNext();
 }
 
 void Connections::handling() {
@@ -244,9 +352,7 @@ void Connections::readyForNext() {
         ::shutdown(slot.fd, SHUT_RDWR);  // the answer is written; no next request is waited for
         return;
     }
-    slot.ready = Clock::now();
-    slot.deadline = slot.ready + limits_.headerTimeout;
-    slot.timed = true;
+    readyLocked(slot);
 }
 
 int Connections::served() const {

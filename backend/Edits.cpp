@@ -162,6 +162,7 @@ void Edits::upload(Call& c) {
     nr.externalId = externalId;
     nr.originator = std::string(Json::text(main, "originator"));
     nr.uploaded = now_();
+    nr.owner = c.reach.account.empty() ? c.reach.identity : c.reach.account;
     archive_.addRecord(std::move(nr));
     c.ok();
 }
@@ -174,7 +175,8 @@ void Edits::dentsAvailable(Call& c) {
     auto contentType = base::percentDecodeBytes(Json::text(*doc, "contentType"));
     if (!contentType) return c.fail(400, "Bad availability question: content type");
     // Pictures are asked for as "image/jpeg" whatever their own type: every image of the provider counts.
-    auto known = archive_.externalIds(std::string(Json::text(*doc, "provider")), *contentType,
+    auto known = archive_.externalIds(c.reach.account.empty() ? c.reach.identity : c.reach.account,
+                                      std::string(Json::text(*doc, "provider")), *contentType,
                                       contentType->rfind("image/", 0) == 0);
     JsonDocument answer;
     answer.SetObject();
@@ -267,7 +269,7 @@ void Edits::addTag(Call& c) {
     const std::string& value = c.arg(2);
     if (!id || type.empty() || value.empty()) return c.fail(400, "Bad tag");
     if (type == "location" && !validLocation(value)) return c.fail(400, "Bad location");
-    if (!changeTag(*id, type, value, true)) return c.fail(404, "No such record");
+    if (!reaches(c, *id) || !changeTag(*id, type, value, true)) return c.fail(404, "No such record");
     c.ok();
 }
 
@@ -275,7 +277,7 @@ void Edits::removeTag(Call& c) {
     auto id = parseInteger(c.arg(0));
     const std::string& type = c.arg(1);
     if (!id || type.empty() || (type != "location" && c.arg(2).empty())) return c.fail(400, "Bad tag");
-    if (!changeTag(*id, type, c.arg(2), false)) return c.fail(404, "No such record");
+    if (!reaches(c, *id) || !changeTag(*id, type, c.arg(2), false)) return c.fail(404, "No such record");
     c.ok();
 }
 
@@ -295,7 +297,7 @@ void Edits::addTagToMany(Call& c) {
     if (type == "location" && !validLocation(value)) return c.fail(400, "Bad location");
     int n = 0;
     archive_.batch([&] {
-        for (const auto& r : archive_.select(*filter)) {
+        for (const auto& r : archive_.select(*filter, c.reach)) {
             if (excluded.count(r->dentId)) continue;
             changeTag(r->dentId, type, value, true);
             ++n;
@@ -355,7 +357,13 @@ void Edits::pinmarkInfo(Call& c) {
     c.json(pinmarkJson(st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4)));
 }
 
-void Edits::applyPinmark(const std::string& name, const JsonValue& arguments) {
+bool Edits::reaches(const Call& c, std::int64_t dentId) const {
+    RecordPtr r = archive_.record(dentId);
+    return r && c.reach.covers(*r);
+}
+
+void Edits::applyPinmark(const std::string& name, const JsonValue& arguments,
+                         const std::vector<RecordPtr>& records) {
     const JsonValue* phrases = Json::member(arguments, "phrases");
     std::vector<std::string> words;
     if (phrases && phrases->IsArray()) {
@@ -367,7 +375,7 @@ void Edits::applyPinmark(const std::string& name, const JsonValue& arguments) {
         if (auto t = Json::text(arguments, k); !t.empty()) words.push_back(lowerCase(std::string(t)));
     }
     if (words.empty()) return;
-    for (const auto& r : archive_.select(Filter())) {
+    for (const auto& r : records) {
         bool hit = std::any_of(words.begin(), words.end(), [&](const std::string& w) {
             return r->searchText.find(w) != std::string::npos;
         });
@@ -386,7 +394,7 @@ void Edits::createPinmark(Call& c) {
             archive_.db().prepare("INSERT INTO pinmarks(name, stream_type, arguments) VALUES(?1, ?2, ?3)");
         st.bind(1, name).bind(2, type).bind(3, Json::write(*args)).run();
         id = archive_.db().lastInsertId();
-        applyPinmark(name, *args);
+        applyPinmark(name, *args, archive_.select(Filter(), c.reach));
     });
     c.ok(std::to_string(id));
 }
@@ -448,7 +456,7 @@ void Edits::updatePinmark(Call& c) {
                 .bind(3, image)
                 .run();
         }
-        if (auto args = Json::parse(arguments)) applyPinmark(name, *args);
+        if (auto args = Json::parse(arguments)) applyPinmark(name, *args, archive_.select(Filter(), c.reach));
     });
     c.ok();
 }
@@ -466,7 +474,7 @@ void Edits::deletePinmark(Call& c) {
         deleted = archive_.db().prepare("DELETE FROM pinmarks WHERE id = ?1").bind(1, *id).run() > 0;
         archive_.db().prepare("DELETE FROM pinmark_images WHERE id = ?1").bind(1, *id).run();
         if (deleted && c.arg(1) == "true") {
-            for (const auto& r : archive_.select(Filter())) {
+            for (const auto& r : archive_.select(Filter(), c.reach)) {
                 if (r->hasToken("tag", name)) changeTag(r->dentId, "tag", name, false);
             }
         }
@@ -540,14 +548,14 @@ void Edits::mergeContacts(Call& c) {
                 return;
             }
         }
-        mergeContactsInto(ids, keep, picture);
+        mergeContactsInto(ids, keep, picture, archive_.select(Filter(), c.reach));
     });
     if (!found) return c.fail(404, "No such contact");
     c.ok("ok");
 }
 
 void Edits::mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep,
-                              const std::string& picture) {
+                              const std::string& picture, const std::vector<RecordPtr>& records) {
     auto pic = archive_.db().prepare("SELECT image_digest FROM persons WHERE id = ?1");
     pic.bind(1, picture);
     pic.step();
@@ -568,7 +576,7 @@ void Edits::mergeContactsInto(const std::vector<std::string>& ids, const std::st
             .bind(1, keep)
             .bind(2, id)
             .run();
-        for (const auto& r : archive_.select(Filter())) {
+        for (const auto& r : records) {
             if (!r->hasToken("person", id)) continue;
             changeTag(r->dentId, "person", id, false);
             changeTag(r->dentId, "person", keep, true, keepName);

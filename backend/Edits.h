@@ -27,13 +27,17 @@ public:
     void updateTopic(Call& c);
     void removeTopic(Call& c);
     void mergeContacts(Call& c);
+    // Merges the contacts in the given records.
     void mergeContactsInto(const std::vector<std::string>& ids, const std::string& keep,
-                           const std::string& picture);
+                           const std::string& picture, const std::vector<RecordPtr>& records);
 
-    // Tags every record that mentions one of the phrases with the pinmark's name.
-    void applyPinmark(const std::string& name, const JsonValue& arguments);
+    // Tags every one of the records that mentions one of the phrases with the pinmark's name.
+    void applyPinmark(const std::string& name, const JsonValue& arguments,
+                      const std::vector<RecordPtr>& records);
 
 private:
+    // Whether the record is one the call's user reaches (only those are changed or shown to it).
+    bool reaches(const Call& c, std::int64_t dentId) const;
     bool changeTag(std::int64_t dentId, const std::string& type, const std::string& value, bool add,
                    const std::string& displayValue = {});
     std::string pinmarkJson(std::int64_t id, const std::string& name, const std::string& type,

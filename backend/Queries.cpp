@@ -318,7 +318,7 @@ void Queries::query(Call& c) {
     if (!offset || !chunk || *offset < 0 || *chunk < 0 || *chunk > 10000) {
         return c.fail(400, "Bad query: expected offset and chunk size");
     }
-    auto records = archive_.select(filter);
+    auto records = archive_.select(filter, c.reach);
     if (photosOnly) {
         std::erase_if(records, [](const RecordPtr& r) { return r->category != "image"; });
     }
@@ -332,7 +332,7 @@ void Queries::rawRecord(Call& c) {
     auto id = parseInteger(c.arg(2));
     if (!id || c.arg(3) != "raw") return c.fail(400, "Bad raw record query");
     RecordPtr r = archive_.record(*id);
-    if (!r) return c.json("[]");
+    if (!r || !c.reach.covers(*r)) return c.json("[]");
     auto doc = Json::parse(r->json);
     if (!doc) return c.fail(500, "Broken record");
     if (!r->digest.empty()) {
@@ -354,14 +354,14 @@ void Queries::rawRecord(Call& c) {
 void Queries::queryCount(Call& c) {
     auto f = filterArg(c, c.arg(0));
     if (!f) return;
-    c.ok(std::to_string(archive_.select(*f).size()));
+    c.ok(std::to_string(archive_.select(*f, c.reach).size()));
 }
 
 void Queries::queryNow(Call& c) {
     auto f = filterArg(c, c.arg(0));
     if (!f) return;
     double now = static_cast<double>(now_());
-    auto records = archive_.select(*f);
+    auto records = archive_.select(*f, c.reach);
     c.ok(std::to_string(
         std::count_if(records.begin(), records.end(), [&](const RecordPtr& r) { return r->date > now; })));
 }
@@ -369,7 +369,7 @@ void Queries::queryNow(Call& c) {
 void Queries::queryTime(Call& c) {
     auto f = filterArg(c, c.arg(0));
     if (!f) return;
-    auto records = archive_.select(*f);
+    auto records = archive_.select(*f, c.reach);
     std::vector<double> dates;
     for (const auto& r : records) dates.push_back(r->date);
     std::sort(dates.begin(), dates.end());
@@ -386,7 +386,7 @@ void Queries::queryArea(Call& c) {
     if (!f) return;
     double north = -90, south = 90, east = -180, west = 180;
     bool any = false;
-    for (const auto& r : archive_.select(*f)) {
+    for (const auto& r : archive_.select(*f, c.reach)) {
         if (!r->hasLocation) continue;
         any = true;
         north = std::max(north, r->latitude);
@@ -403,7 +403,7 @@ void Queries::queryProviders(Call& c) {
     auto f = filterArg(c, c.arg(0));
     if (!f) return;
     std::map<std::string, std::int64_t> counts;
-    for (const auto& r : archive_.select(*f)) {
+    for (const auto& r : archive_.select(*f, c.reach)) {
         if (!r->providerUuid.empty()) ++counts[r->providerUuid];
     }
     rapidjson::StringBuffer b;
@@ -429,7 +429,7 @@ void Queries::queryGroups(Call& c) {
     if (c.arg(0) != "listenings") return c.json("[]");
     auto f = filterArg(c, c.arg(1).empty() ? Filter().jsonText() : c.arg(1));
     if (!f) return;
-    auto records = archive_.select(*f);
+    auto records = archive_.select(*f, c.reach);
     std::erase_if(records, [](const RecordPtr& r) { return r->category != "music"; });
     std::sort(records.begin(), records.end(),
               [](const RecordPtr& a, const RecordPtr& b) { return a->date < b->date; });
@@ -524,7 +524,7 @@ void Queries::queryTimeClusters(Call& c) {
     }
     if (U_FAILURE(status)) return c.fail(400, "Bad calendar arithmetic");
 
-    auto records = archive_.select(*filter);
+    auto records = archive_.select(*filter, c.reach);
     // slot -> category -> records
     std::map<std::size_t, std::map<std::string, std::vector<RecordPtr>>> groups;
     for (const auto& r : records) {
@@ -592,7 +592,7 @@ void Queries::queryGeoClusters(Call& c) {
         std::string digest;
     };
     std::map<std::tuple<int, int, std::string>, Cluster> cells;
-    for (const auto& r : archive_.select(*filter)) {
+    for (const auto& r : archive_.select(*filter, c.reach)) {
         if (!r->hasLocation || r->filterCategory.empty()) continue;
         double lon = r->longitude < *minLon ? r->longitude + 360 : r->longitude;
         double dy = r->latitude - *minLat, dx = lon - *minLon;
@@ -636,9 +636,10 @@ void Queries::queryGeoClusters(Call& c) {
     c.json(done(b));
 }
 
-std::vector<Queries::Person> Queries::personsFor(const Filter& filter, const std::string& order) {
+std::vector<Queries::Person> Queries::personsFor(const Filter& filter, const std::string& order,
+                                                 const Reach& reach) {
     std::map<std::string, std::pair<std::int64_t, double>> seen;  // person id -> count, latest date
-    for (const auto& r : archive_.select(filter)) {
+    for (const auto& r : archive_.select(filter, reach)) {
         for (const auto& t : r->tokens) {
             if (t.name != "person") continue;
             auto& s = seen[t.value];
@@ -677,9 +678,10 @@ std::vector<Queries::Person> Queries::personsFor(const Filter& filter, const std
     return out;
 }
 
-std::vector<Queries::TagEntry> Queries::tagsFor(const Filter& filter, const std::string& order) {
+std::vector<Queries::TagEntry> Queries::tagsFor(const Filter& filter, const std::string& order,
+                                                const Reach& reach) {
     std::map<std::pair<std::string, std::string>, TagEntry> seen;
-    for (const auto& r : archive_.select(filter)) {
+    for (const auto& r : archive_.select(filter, reach)) {
         std::set<std::pair<std::string, std::string>> counted;  // a record counts once for each of its tags
         for (const auto& t : r->tokens) {
             if (t.name != "tag" && t.name != "tagfenro") continue;
@@ -770,7 +772,7 @@ std::string indexJson(const std::vector<T>& entries, Name name) {
 void Queries::people(Call& c, std::size_t first) {
     auto a = listArgs(c, first);
     if (!a) return;
-    auto persons = personsFor(a->filter, a->order);
+    auto persons = personsFor(a->filter, a->order, c.reach);
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
@@ -800,7 +802,7 @@ void Queries::people(Call& c, std::size_t first) {
 void Queries::personIndex(Call& c) {
     auto f = filterArg(c, c.arg(0).empty() ? Filter().jsonText() : c.arg(0));
     if (!f) return;
-    c.json(indexJson(personsFor(*f, "alphabetic"), [](const Person& p) { return p.displayName; }));
+    c.json(indexJson(personsFor(*f, "alphabetic", c.reach), [](const Person& p) { return p.displayName; }));
 }
 
 namespace {
@@ -828,7 +830,7 @@ std::string tagPartition(const std::string& order, const std::string& name, std:
 void Queries::tags(Call& c, std::size_t first) {
     auto a = listArgs(c, first);
     if (!a) return;
-    auto entries = tagsFor(a->filter, a->order);
+    auto entries = tagsFor(a->filter, a->order, c.reach);
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
@@ -859,7 +861,7 @@ void Queries::tags(Call& c, std::size_t first) {
 void Queries::tagIndex(Call& c) {
     auto f = filterArg(c, c.arg(0).empty() ? Filter().jsonText() : c.arg(0));
     if (!f) return;
-    c.json(indexJson(tagsFor(*f, "alphabetic"), [](const TagEntry& t) { return t.displayValue; }));
+    c.json(indexJson(tagsFor(*f, "alphabetic", c.reach), [](const TagEntry& t) { return t.displayValue; }));
 }
 
 namespace {
@@ -874,7 +876,7 @@ void tokenJson(Writer& w, const Token& t) {
 }  // namespace
 
 void Queries::commonTags(Call& c) {
-    auto entries = tagsFor(Filter(), "count");
+    auto entries = tagsFor(Filter(), "count", c.reach);
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
@@ -889,7 +891,7 @@ void Queries::prefixedTags(Call& c) {
     std::string prefix = lowerCase(c.arg(0));
     if (prefix.empty()) return c.fail(400, "Missing prefix");
     std::map<std::pair<std::string, std::string>, Token> found;
-    for (const auto& r : archive_.select(Filter())) {
+    for (const auto& r : archive_.select(Filter(), c.reach)) {
         for (const auto& t : r->tokens) {
             if (t.name == "locationOrigin") continue;
             if (lowerCase(t.displayValue).rfind(prefix, 0) == 0 || lowerCase(t.value).rfind(prefix, 0) == 0) {
@@ -925,7 +927,7 @@ void Queries::topics(Call& c) {
     while (st.step()) {
         auto filter = Filter::parse(st.text(3));
         if (!filter) continue;
-        auto records = archive_.select(*filter);
+        auto records = archive_.select(*filter, c.reach);
         std::sort(records.begin(), records.end(),
                   [](const RecordPtr& x, const RecordPtr& y) { return x->date > y->date; });
         std::vector<std::string> covers;
@@ -969,12 +971,12 @@ void Queries::topics(Call& c) {
     c.json(done(b));
 }
 
-std::map<std::string, std::array<std::int64_t, 3>> Queries::sourceCounts() {
+std::map<std::string, std::array<std::int64_t, 3>> Queries::sourceCounts(const Reach& reach) {
     // Per source kind: records delivered in total, in the last week, in the last day (by when they reached
     // the archive: a photo taken years ago and uploaded today counts for today).
     double now = static_cast<double>(now_());
     std::map<std::string, std::array<std::int64_t, 3>> counts;
-    for (const auto& r : archive_.select(Filter())) {
+    for (const auto& r : archive_.select(Filter(), reach)) {
         auto& n = counts[r->providerUuid];
         ++n[0];
         if (r->uploaded > now - 7 * 86400) ++n[1];
@@ -985,7 +987,7 @@ std::map<std::string, std::array<std::int64_t, 3>> Queries::sourceCounts() {
 
 void Queries::statistics(Call& c) {
     // One row per source kind that holds records.
-    auto counts = sourceCounts();
+    auto counts = sourceCounts(c.reach);
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();
@@ -1011,7 +1013,7 @@ void Queries::statistics(Call& c) {
 }
 
 void Queries::providers(Call& c) {
-    auto counts = sourceCounts();
+    auto counts = sourceCounts(c.reach);
     rapidjson::StringBuffer b;
     Writer w(b);
     w.StartArray();

@@ -49,8 +49,8 @@ private:
     void people(Call& c, std::size_t first);
     void tags(Call& c, std::size_t first);
     void rawRecord(Call& c);
-    std::vector<Person> personsFor(const Filter& filter, const std::string& order);
-    std::vector<TagEntry> tagsFor(const Filter& filter, const std::string& order);
+    std::vector<Person> personsFor(const Filter& filter, const std::string& order, const Reach& reach);
+    std::vector<TagEntry> tagsFor(const Filter& filter, const std::string& order, const Reach& reach);
     std::string imageUrl(const std::string& origin, const std::string& digest);
     // The provider type's shown name and icon digest; empty texts for a type the archive does not know.
     struct ProviderTypeLook {
@@ -59,7 +59,7 @@ private:
     ProviderTypeLook providerTypeLook(const std::string& uuid);
     std::string recordJsonWithLinks(const Record& record, const std::string& typeIconDigest,
                                     const std::string& origin);
-    std::map<std::string, std::array<std::int64_t, 3>> sourceCounts();
+    std::map<std::string, std::array<std::int64_t, 3>> sourceCounts(const Reach& reach);
 
     Archive& archive_;
     ContentLinks& links_;

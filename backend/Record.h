@@ -33,6 +33,7 @@ struct Record {
     std::vector<Token> tokens;
     std::string searchText;  // lower-case text that word searches look in
     std::string json;        // the dictionary as the client receives it
+    std::string owner;       // the account or installation it belongs to; empty: nobody's
 
     // Builds the evaluated fields from the dictionary text; nothing when it is not a record object.
     // bodyText is searchable text of the content that the dictionary does not carry.
@@ -43,6 +44,18 @@ struct Record {
 };
 
 using RecordPtr = std::shared_ptr<const Record>;
+
+// Whose records a session reaches: those of its installation (or account) itself and those of the account
+// the installation is attached to. A record of nobody is reached by no session.
+struct Reach {
+    std::string identity;
+    std::string account;  // empty when the installation has none
+
+    bool covers(const Record& record) const {
+        return !record.owner.empty() &&
+               (record.owner == identity || (!account.empty() && record.owner == account));
+    }
+};
 
 // The filter category of a record: "message" for mail, SMS and calls, "media" for pictures, "document" for
 // documents and notes, else its own category. A stay (a GPX record) is a place and in none of them: the

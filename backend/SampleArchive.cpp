@@ -1024,7 +1024,8 @@ private:
 
     void tagByPinmarks() {
         for (const auto& p : kPins)
-            if (auto args = Json::parse(p.args)) commands_.edits().applyPinmark(p.name, *args);
+            if (auto args = Json::parse(p.args))
+                commands_.edits().applyPinmark(p.name, *args, archive_.select(Filter()));
     }
 
     void extras() {
@@ -1198,8 +1199,9 @@ private:
         // The sample person's account; its password is made here and kept beside the archive.
         std::string password = ContentCipher::hex(ContentCipher::randomBytes(9));
         std::string id = commands_.createAccount("sample@murvel.local", password).value_or("");
-        // The sample person connected the sample's providers.
+        // The sample person connected the sample's providers, and the records are theirs.
         archive_.db().prepare("UPDATE providers SET owner = ?1 WHERE owner IS NULL").bind(1, id).run();
+        archive_.giveRecords("", id);
         std::string path = archive_.dataDir() + "/sample-account.txt";
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd >= 0) {
@@ -1227,7 +1229,7 @@ std::int64_t SampleArchive::referenceDay(std::int64_t at) {
 }
 
 std::string SampleArchive::demoAccountId(Commands& commands) {
-    constexpr const char* name = "demo@murvel.local";
+    const char* name = Commands::DemoAccountName;
     {
         auto st = commands.archive().db().prepare("SELECT account_id FROM accounts WHERE name = ?1");
         st.bind(1, std::string(name));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -94,25 +95,52 @@ void Service::start(int port) {
     if (!https.is_valid()) throw std::runtime_error("TLS set-up failed");
     connections.watch(https.ssl_context());
     https.new_task_queue = [&connections] { return connections.newWorkers(); };
-    https.set_payload_max_length(kMaxBody);
+    https.set_payload_max_length(limits_.maxBody);
     https.set_tcp_nodelay(true);
     https.set_keep_alive_max_count(static_cast<std::size_t>(limits_.maxRequestsPerConnection));
     https.set_keep_alive_timeout(
         std::chrono::duration_cast<std::chrono::seconds>(limits_.keepAliveTimeout).count());
     https.set_read_timeout(limits_.readTimeout);
     https.set_write_timeout(limits_.readTimeout);
-    https.set_pre_routing_handler([&connections](const httplib::Request& req, httplib::Response&) {
-        connections.headersRead();
-        acceptWithoutBrotli(req);
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    // Everything about a request is bounded while it arrives: its headers (their bytes by the connection
+    // watch, their count here), a declared body before any of it is read, and a body of any encoding
+    // (chunked, gzip) as it is read and inflated. A request refused before its body was read ends its
+    // connection, since what follows it cannot be told apart from a next request.
+    const std::size_t maxBody = limits_.maxBody;
+    https.set_pre_routing_handler(
+        [&connections, maxBody](const httplib::Request& req, httplib::Response& res) {
+            connections.headersRead();
+            auto refuse = [&](int status, const char* text) {
+                res.status = status;
+                res.set_content(text, "text/plain");
+                res.set_header("Connection", "close");
+                connections.closeAfterAnswer();
+                return httplib::Server::HandlerResponse::Handled;
+            };
+            if (req.method != "GET" && req.method != "POST") return refuse(405, "Method not allowed");
+            if (req.headers.size() > kMaxHeaders) return refuse(431, "Too many header lines");
+            if (req.method == "GET" &&
+                (req.has_header("Transfer-Encoding") ||
+                 std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) != 0))
+                return refuse(400, "Bad request: a body on a GET");
+            if (req.method == "POST") {
+                const std::string declared = req.get_header_value("Content-Length");
+                if (!declared.empty() &&
+                    (declared.size() > 12 || std::strtoull(declared.c_str(), nullptr, 10) > maxBody))
+                    return refuse(413, "Request too large");
+                if (req.is_multipart_form_data()) return refuse(415, "Multipart bodies are not taken");
+            }
+            acceptWithoutBrotli(req);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     https.set_logger(
-        [&connections](const httplib::Request&, const httplib::Response&) { connections.readyForNext(); });
-    auto handler = [this, &connections](const httplib::Request& req, httplib::Response& res) {
+        [&connections](const httplib::Request&, const httplib::Response&) { connections.answered(); });
+    auto answer = [this, &connections](const httplib::Request& req, std::string body,
+                                       httplib::Response& res) {
         connections.handling();
         Exchange ex;
         ex.method = req.method;
-        ex.body = req.body;
+        ex.body = std::move(body);
         ex.header = [&req](const std::string& name) { return req.get_header_value(name); };
         ex.origin = "https://127.0.0.1:" + std::to_string(port_);
         ex.peer = req.remote_addr;
@@ -121,7 +149,7 @@ void Service::start(int port) {
         std::vector<std::string> parts;
         if (!splitPath(req.target, parts)) {
             ex.reply(400, "Malformed path: a bad escape or text that is not UTF-8");
-        } else if (!base::isValidUTF8(req.body)) {
+        } else if (!base::isValidUTF8(ex.body)) {
             ex.reply(400, "Malformed body: text that is not UTF-8");
         } else if (!parts.empty() && parts[0] == "Vello") {
             ex.components.assign(parts.begin() + 1, parts.end());
@@ -134,14 +162,39 @@ void Service::start(int port) {
             ex.reply(404, "Not found");
         }
         res.status = ex.status;
-        res.set_content(ex.answer, ex.contentType);
+        res.body = std::move(ex.answer);
+        res.set_header("Content-Type", ex.contentType);
         if (!ex.location.empty()) res.set_header("Location", ex.location);
         connections.readyForNext();
     };
     // One handler for every path; the command table does its own routing. "[\\s\\S]" also matches the line
     // breaks that a decoded path may hold, which "." would not.
-    https.Get(R"([\s\S]*)", handler);
-    https.Post(R"([\s\S]*)", handler);
+    https.Get(R"([\s\S]*)",
+              [answer](const httplib::Request& req, httplib::Response& res) { answer(req, {}, res); });
+    https.Post(
+        R"([\s\S]*)", [answer, &connections, maxBody](const httplib::Request& req, httplib::Response& res,
+                                                      const httplib::ContentReader& content) {
+            // The body is counted as it comes, after any inflating: past the limit the reading stops.
+            std::string body;
+            bool tooLarge = false;
+            const bool read = content([&](const char* data, std::size_t size) {
+                if (size > maxBody - body.size()) {
+                    tooLarge = true;
+                    return false;
+                }
+                body.append(data, size);
+                return true;
+            });
+            if (!read) {
+                res.status = tooLarge ? 413 : 400;
+                res.set_content(tooLarge ? "Request too large" : "Bad request: the body could not be read",
+                                "text/plain");
+                res.set_header("Connection", "close");
+                connections.closeAfterAnswer();
+                return;
+            }
+            answer(req, std::move(body), res);
+        });
     https.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("Internal error", "text/plain");

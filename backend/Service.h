@@ -16,7 +16,7 @@ namespace backend {
 
 class Service {
 public:
-    static constexpr std::size_t kMaxBody = 32u << 20;
+    static constexpr std::size_t kMaxHeaders = 100;  // header lines of one request
 
     explicit Service(const std::string& dataDir, ServiceLimits limits = {});
     ~Service();

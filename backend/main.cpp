@@ -25,8 +25,9 @@ int usage(const char* message) {
            "  --seed         fill an empty archive with the sample archive, and attach its sample account\n"
            "                 to every installation that signs in without one (login state 2, so that the\n"
            "                 on-device providers upload); without --seed such installations stay without\n"
-           "                 an account (login state 3); also makes the demo account that demo mode\n"
-           "                 signs in to and writes its id to DIR/demo-account-id\n"
+           "                 an account (login state 3) and reach only the records they upload; also\n"
+           "                 makes the demo account that demo mode signs in to and writes its id to\n"
+           "                 DIR/demo-account-id\n"
            "  --ca-out FILE  also write the CA certificate to FILE\n"
            "  --fail C=S     make every call of command C fail with status S (503 or 429; tests)\n";
     return message ? 2 : 0;

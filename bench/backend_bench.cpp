@@ -31,6 +31,7 @@ struct Backend {
         dir = scratch.path().string();
         service = std::make_unique<backend::Service>(dir);
         backend::SampleArchive::fill(service->commands());
+        service->commands().setAttachSampleAccount(true);  // the sample archive is the sample account's
         service->start(0);
         curl = curl_easy_init();
         origin = "https://127.0.0.1:" + std::to_string(service->port()) + "/Vello/";

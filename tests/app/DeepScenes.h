@@ -36,6 +36,11 @@ inline constexpr DeepScene DeepScenes[] = {
      "Ways/ScenesByTheirControls.AreReachedFromTheStart/PeopleViewMergeContactViewController"},
     {"TagsView/TagViewController", "feed > the tags strip's button",
      "Ways/ScenesByTheirControls.AreReachedFromTheStart/TagsViewTagViewController"},
+    // Only where the records reached carry tags: a first start's own photos carry none, so only the start
+    // signed in to the sample account shows the strip (FirstStartNavigationTest checks that a first start
+    // does not).
+    {"TagsView/TagPopupViewController", "feed > the tags strip's button",
+     "Ways/ScenesByTheirControls.AreReachedFromTheStart/TagsViewTagViewController"},
     {"TopicsView/ImageAndTitleChooserViewController",
      "topics > the multi-select button > a topic > the bar's edit button",
      "Ways/ScenesByTheirControls.AreReachedFromTheStart/TopicsViewImageAndTitleChooserViewController"},

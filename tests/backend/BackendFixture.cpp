@@ -12,6 +12,8 @@ void BackendFixture::SetUp() {
     service->start(0);
     client = std::make_unique<BackendClient>("https://127.0.0.1:" + std::to_string(service->port()),
                                              service->caFile());
+    // The sample archive is its account's: the device signs in with it attached.
+    if (sampleArchive) service->commands().setAttachSampleAccount(true);
     ASSERT_EQ(client->get("/Vello/handshake/validate/" + device).body, "OK");
     ASSERT_EQ(client->get("/Vello/handshake/acknowledge/" + device).body, "OK");
     Reply signin = client->get("/Vello/signin/" + device + "/Murvel/1.0/1");
@@ -42,6 +44,7 @@ std::int64_t BackendFixture::addRecord(const std::string& dictionary, std::optio
     nr.dictionary.Swap(*parsed);
     nr.content = std::move(content);
     nr.contentType = contentType;
+    nr.owner = device;
     return service->archive().addRecord(std::move(nr));
 }
 

@@ -26,7 +26,7 @@ protected:
     Reply call(const std::string& command, const std::vector<std::string>& args = {}) {
         return client->get(path(command, args));
     }
-    // Adds a record straight to the archive; answers its number.
+    // Adds a record of the fixture's device straight to the archive; answers its number.
     std::int64_t addRecord(const std::string& dictionary, std::optional<std::string> content = std::nullopt,
                            const std::string& contentType = "application/octet-stream");
     static backend::JsonDocument json(const std::string& text);

@@ -1,10 +1,13 @@
-// What a request may reach: the session-less "credentials" post acts only for the identity it names and on
-// what that identity owns, "removeprovider" only on the session's own providers, and an existing PIN changes
-// only right after the account proved it knows it; wrong passwords are limited, creations of one name at once
-// hear "account exists", and a deleted account leaves nothing that speaks for it.
+// What a request may reach: records only of the session's installation and its account, the session-less
+// "credentials" post only for the identity it names and on what that identity owns, "removeprovider" only
+// the session's own providers; an existing PIN changes only right after the account proved it knows it, and a
+// shared account's installations keep PINs of their own; wrong passwords are limited (also when they come
+// at once), creations of one name at once hear "account exists", and a deleted account leaves nothing that
+// speaks for it.
 #include "BackendFixture.h"
 #include "ServiceDefaults.h"
 
+#include <atomic>
 #include <barrier>
 #include <thread>
 
@@ -37,6 +40,23 @@ protected:
     std::string otherSession() {
         client->get("/Vello/handshake/validate/" + kOther);
         return json(client->get("/Vello/signin/" + kOther + "/Murvel/1.0/1").body)[1].GetString();
+    }
+    // A record of `owner` added straight to the archive.
+    std::int64_t recordOf(const std::string& owner, const std::string& title) {
+        backend::Archive::NewRecord nr;
+        auto dictionary = backend::Json::parse(R"({"category":"note","date":1600000000,"title":")" + title +
+                                               R"(","contentType":"text/plain"})");
+        nr.dictionary.Swap(*dictionary);
+        nr.owner = owner;
+        return service->archive().addRecord(std::move(nr));
+    }
+    std::string sessionOf(const std::string& identity) {
+        return json(client->get("/Vello/signin/" + identity + "/Murvel/1.0/1").body)[1].GetString();
+    }
+    Reply as(const std::string& session, const std::string& command, const std::vector<std::string>& args) {
+        std::string p = "/Vello/" + command + "/" + session;
+        for (const auto& a : args) p += "/" + BackendClient::escape(a);
+        return client->get(p);
     }
     std::int64_t count(const std::string& sql) {
         auto st = service->archive().db().prepare(sql);
@@ -82,6 +102,68 @@ TEST_F(OwnershipTest, CredentialsReachOnlyWhatTheirIdentityOwns) {
     EXPECT_EQ(count("SELECT count(*) FROM providers WHERE id = " + annas), 0);
 }
 
+TEST_F(OwnershipTest, RecordsReachOnlyTheirInstallationAndItsAccount) {
+    const std::string all = R"({"operation":"and","conjuncts":[]})";
+    const std::int64_t mineId = recordOf(device, "mine");
+    const std::string mine = std::to_string(mineId);
+    service->archive().addSubContent(mineId, "1", service->archive().storeContent("part", "text/plain"),
+                                     "text/plain");
+    const std::string strangers = std::to_string(recordOf("4C0FFEE0-0000-4000-8000-000000000001", "theirs"));
+    const std::string other = otherSession();
+    struct Case {
+        const char* what;
+        std::string session, command;
+        std::vector<std::string> args;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"count of its own", session, "querycount", {all}, 200, "1"},
+        {"count of another installation", other, "querycount", {all}, 200, "0"},
+        {"another's record, raw", other, "query", {"when", "get", mine, "raw", "0", "1", "time"}, 200, "[]"},
+        {"a tag on another's record", other, "addtagtodent", {mine, "tag", "x"}, 404, "No such record"},
+        {"a tag off another's record", other, "removetagfromdent", {mine, "tag", "x"}, 404, "No such record"},
+        {"a part of another's record",
+         other,
+         "gettemporaryurlforsubdent",
+         {mine, "contentId", "1"},
+         404,
+         "No such part"},
+        {"a record of nobody it knows",
+         session,
+         "addtagtodent",
+         {strangers, "tag", "x"},
+         404,
+         "No such record"},
+        {"a tag on its own", session, "addtagtodent", {mine, "tag", "x"}, 200, "OK"},
+        {"a part of its own", session, "gettemporaryurlforsubdent", {mine, "contentId", "1"}, 200, ""},
+    };
+    for (const auto& c : cases) {
+        Reply r = as(c.session, c.command, c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        if (!c.body.empty()) {
+            EXPECT_EQ(r.body, c.body) << c.what;
+        }
+    }
+    // A many-record edit reaches only its own.
+    EXPECT_EQ(as(other, "addtagtodents", {all, "-1", "tag", "y"}).status, 200);
+    EXPECT_FALSE(service->archive().record(std::stoll(mine))->hasToken("tag", "y"));
+
+    // An upload is its uploader's; once the installation has an account its records go with it, and a
+    // session of the account reaches them.
+    const std::string photo = R"({"contentType":"text/plain","provider":"p","id":"n1","content":"aGk="})";
+    ASSERT_EQ(client->post("/Vello/dent/" + other, photo, {"X-Wirp-Version: 3"}).status, 200);
+    EXPECT_EQ(as(other, "querycount", {all}).body, "1");
+    EXPECT_EQ(call("querycount", {all}).body, "1");
+    const std::string account =
+        json(as(other, "upgradeaccount", {"own@example.com", b64("secret1"), "own@example.com", "true"})
+                 .body)["deviceUuid"]
+            .GetString();
+    EXPECT_EQ(as(other, "querycount", {all}).body, "1");
+    EXPECT_EQ(as(sessionOf(account), "querycount", {all}).body, "1");
+    EXPECT_EQ(call("querycount", {all}).body, "1");
+}
+
 TEST_F(OwnershipTest, AnExistingPinChangesOnlyRightAfterAProof) {
     const std::string account = create("pat@example.com", "secret1");
     const std::string remove = R"("credential_type":-3,"secret":null)";
@@ -107,9 +189,46 @@ TEST_F(OwnershipTest, AnExistingPinChangesOnlyRightAfterAProof) {
     EXPECT_EQ(call("authenticate", {"challenge", "-3"}).status, 404);
 }
 
+TEST_F(OwnershipTest, ASharedAccountsInstallationsKeepPinsOfTheirOwn) {
+    // Both installations sign in with the sample account attached.
+    service->commands().setAttachSampleAccount(true);
+    session = sessionOf(device);
+    const std::string other = otherSession();
+    std::string sample;
+    {
+        auto st = service->archive().db().prepare("SELECT account_id FROM accounts WHERE name = ?1");
+        st.bind(1, std::string(backend::Commands::SampleAccountName));
+        ASSERT_TRUE(st.step());
+        sample = st.text(0);
+    }
+    const std::string set = R"("credential_type":-3,"secret":")" + pinSecret("123456") + "\"";
+    // The account's id is known to all who share it: a PIN on it needs a password log-in first.
+    EXPECT_EQ(credentials(sample, set).status, 403);
+    ASSERT_EQ(credentials(device, set).body, "ok");
+    EXPECT_TRUE(answerChallenge("123456"));
+    EXPECT_EQ(as(other, "authenticate", {"challenge", "-3"}).status, 404);  // the other has none
+    EXPECT_EQ(credentials(kOther, R"("credential_type":-3,"secret":")" + pinSecret("654321") + "\"").body,
+              "ok");
+    EXPECT_TRUE(answerChallenge("123456"));  // the first keeps its own
+
+    // A proof dated after now (the clock went back since) opens no window for a change.
+    service->archive().db().exec("UPDATE devices SET pin_verified = strftime('%s', 'now') + 3600");
+    EXPECT_EQ(credentials(device, R"("credential_type":-3,"secret":null)").status, 403);
+}
+
+TEST_F(OwnershipTest, AccountNamesWithControlCharactersAreRefused) {
+    for (const char* name : {"a\nb@example.com", "ab@example.com\r", "a\x7f@example.com"}) {
+        Reply r = call("upgradeaccount", {name, b64("secret1"), name, "true"});
+        EXPECT_EQ(r.status, 400) << r.body;
+        EXPECT_TRUE(r.body.starts_with("Bad account: the name")) << r.body;
+        EXPECT_EQ(call("resetpassword", {name}).body, "false");
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM accounts"), 0);
+}
+
 TEST_F(OwnershipTest, WrongPasswordsAreLimitedPerAccount) {
     create("lee@example.com", "secret1");
-    for (int i = 0; i < backend::PasswordAttempts::AccountLimit; ++i) {
+    for (int i = 0; i < backend::PasswordAttempts::PairLimit; ++i) {
         EXPECT_EQ(call("attachaccount", {"lee@example.com", b64("wrong-1"), device}).body,
                   "authentication failed");
     }
@@ -118,6 +237,26 @@ TEST_F(OwnershipTest, WrongPasswordsAreLimitedPerAccount) {
     EXPECT_EQ(limited.status, 403);
     EXPECT_EQ(limited.body, "too many attempts");
     EXPECT_EQ(call("deleteaccount", {b64("secret1")}).body, "too many attempts");
+}
+
+TEST_F(OwnershipTest, WrongPasswordsAtOnceAreCheckedNoMoreThanTheLimit) {
+    create("race@example.com", "secret1");
+    constexpr int kThreads = 24;
+    std::barrier together(kThreads);
+    std::atomic<int> checked{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            BackendClient own("https://127.0.0.1:" + std::to_string(service->port()), service->caFile());
+            together.arrive_and_wait();
+            Reply r = own.get(path("attachaccount", {"race@example.com", b64("wrong-1"), device}));
+            if (r.body == "authentication failed") ++checked;
+            if (r.body == "too many attempts") ++refused;
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(checked.load(), backend::PasswordAttempts::PairLimit);
+    EXPECT_EQ(refused.load(), kThreads - backend::PasswordAttempts::PairLimit);
 }
 
 TEST_F(OwnershipTest, EightCreationsOfOneNameAtOnceGiveOneAccount) {

@@ -31,14 +31,23 @@ protected:
 };
 
 TEST_F(ContentLinksIntegrationTest, AMailPictureIsServedFromTheLocalBackend) {
-    // A picture part of one mail, stored (encrypted) by the backend as the sample archive stores its parts.
-    const std::int64_t dentId = 4242;
+    ASSERT_TRUE(launchAndSignIn().has_value());
+
+    // A picture part of one mail of the signed-in installation, stored (encrypted) by the backend as the
+    // sample archive stores its parts.
+    auto& archive = service().commands().archive();
+    backend::Archive::NewRecord mail;
+    {
+        auto st = archive.db().prepare("SELECT user_id FROM sessions");
+        ASSERT_TRUE(st.step());
+        mail.owner = st.text(0);
+    }
+    auto dictionary = backend::Json::parse(R"({"category":"mail","date":1600000000,"title":"Pictures"})");
+    mail.dictionary.Swap(*dictionary);
+    const std::int64_t dentId = archive.addRecord(std::move(mail));
     const std::string contentId = "img-1@murvel.local";
     const std::string picture = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(3000, 'p') + "\xFF\xD9";
-    auto& archive = service().commands().archive();
     archive.addSubContent(dentId, contentId, archive.storeContent(picture, "image/jpeg"), "image/jpeg");
-
-    ASSERT_TRUE(launchAndSignIn().has_value());
 
     CIDURLProtocol::registerProtocol();
     auto client = std::make_shared<Collect>();

@@ -1,10 +1,17 @@
 // The first start on a device, by the onboarding's own controls: an account made, Photos switched on and
-// the pages that follow, up to the page that opens the archive.
+// the pages that follow, up to the page that opens the archive, which holds the new account's own photos and
+// nothing of the other accounts the backend keeps.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Exchange.h"
 #include "RunningApplication.h"
+#include "ViewControllers/feed/FeedItemData.h"
+#include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/tags/TagResultView.h"
+#include "model/Dent.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "views/Switch.h"
 
@@ -60,6 +67,38 @@ TEST_F(FirstStartNavigationTest, TheOnboardingMakesAnAccountAndOpensTheArchive) 
     putHintsAway();
     picture("first start the archive");
     EXPECT_TRUE(findSoon<AnimatedBurgerButton>()) << "the archive with its side menu's button";
+
+    // The new account reaches the photos it uploaded and nothing of the sample archive the backend also
+    // holds: every session the application was given counts six records.
+    std::vector<std::string> sessions;
+    {
+        auto st = backendCommands().archive().db().prepare("SELECT session_id FROM sessions");
+        while (st.step()) sessions.push_back(st.text(0));
+    }
+    ASSERT_FALSE(sessions.empty());
+    for (const auto& session : sessions) {
+        backend::Exchange count;
+        count.components = {"querycount", session, R"({"operation":"and","conjuncts":[]})"};
+        count.header = [](const std::string& name) {
+            return name == "X-Tarvik-Version" ? std::string("13") : std::string();
+        };
+        backendCommands().handle(count);
+        EXPECT_EQ(count.answer, "6") << "the records the session " << session << " reaches";
+    }
+    // So the feed shows no card of another kind, and no tags strip: the application tagged none of the
+    // photos, and the tags popup, which that strip opens, is not to be reached from a first start. (The
+    // photos were taken after the test's clock: the feed, which ends at the present, shows none of them.)
+    auto feed = findSoon<views::Button>(
+        [](const views::Button& button) { return button.accessibilityIdentifier() == "feed"; });
+    ASSERT_TRUE(feed) << "the bottom bar's feed";
+    tap(*feed, 4);
+    auto other = find<FeedRegularCell>([](const FeedRegularCell& cell) {
+        const auto& card = cell.dataForCell();
+        return card && card->dent && card->dent->category() != "image";
+    });
+    EXPECT_FALSE(other) << "a card of another kind: " << other->dataForCell()->dent->category();
+    EXPECT_FALSE(find<TagResultView>()) << "the tags strip";
+    picture("first start the feed");
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ protected:
                 dataDir = suite_->folder.path() / "backend";
                 support::copySampleArchive(dataDir);
                 suite_->backend.emplace(dataDir);
+                // The sample archive is the sample account's: a device signs in with it attached.
+                suite_->backend->service().commands().setAttachSampleAccount(true);
                 prepare(suite_->backend->service());
                 suite_->backend->service().start(0);
             }
@@ -87,6 +89,7 @@ protected:
             else
                 std::filesystem::create_directories(dataDir);
             own_.emplace(dataDir);
+            if (archive_ == Archive::Sample) own_->service().commands().setAttachSampleAccount(true);
             prepare(own_->service());
             own_->service().start(0);
         }

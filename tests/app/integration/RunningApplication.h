@@ -351,6 +351,8 @@ public:
 protected:
     // Set by a test class's constructor: the application starts for the first time on the device.
     bool firstStart_ = false;
+    // The backend the application asks (its archive, to look at what the application did).
+    backend::Commands& backendCommands() { return transport_->commands(); }
 
 private:
     void press(const views::View& target, double settleSeconds) {

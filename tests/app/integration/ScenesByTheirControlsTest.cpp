@@ -256,7 +256,11 @@ INSTANTIATE_TEST_SUITE_P(
             {"PeopleView/PeopleViewController"}},
         Way{"PeopleView/MergeContactViewController",
             {bottomBar("feed"), theContactsCard, button("Select"), twoPersons, button("Merge")}},
-        Way{"TagsView/TagViewController", {bottomBar("feed"), theTagsStrip}},
+        // The tags popup over its list of tags.
+        Way{"TagsView/TagViewController",
+            {bottomBar("feed"), theTagsStrip},
+            nullptr,
+            {"TagsView/TagPopupViewController"}},
         Way{"TopicsView/ImageAndTitleChooserViewController",
             {bottomBar("topics"), selectTopic, topicsBar(1)}},
         Way{"TopicsView/TopicsSaveMessageBox", {bottomBar("topics"), selectTopic, topicsBar(2)}},

@@ -165,6 +165,13 @@ const std::vector<AllowedTouch> unchangedAllowed = {
      "the map acts on a tap or a long press on a disc; its ground takes neither"},
     {"TopicsViewController", "View",
      "the topics canvas acts on a topic; its ground takes only a triple tap (the physics panel)"},
+    {"FeedV2ViewController", "long press on TagImageButton",
+     "a tag of a card's tag plate acts on a tap (the feed of that tag); its long press does nothing (a tag "
+     "of "
+     "the tags strip above the cards opens the action wheel)",
+     [](const walk::Findings::Unchanged& touch) {
+         return touch.identity.find(" in TagsPlateView") != std::string::npos;
+     }},
     {"FeedV2ViewController", "long press on ContactCardButton \"Contacts\"",
      "the contact strip's long press acts only on a person's card; the \"Contacts\" card opens the people "
      "list by a tap"},
