@@ -7,7 +7,7 @@
 #include "Vello/Session.h"
 #include "ViewControllers/account/ConfirmDeletedAccountViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"

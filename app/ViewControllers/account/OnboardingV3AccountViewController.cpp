@@ -8,7 +8,7 @@
 #include "Vello/Session.h"
 #include "ViewControllers/account/TermsViewController.h"
 #include "ViewControllers/account/TogglingPasswordTextField.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "ViewControllers/shared/OnboardingDelegate.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"

@@ -150,7 +150,7 @@ public:
     std::function<void(std::vector<DentPtr> dents)> shareDents;
     std::function<void(const std::string& message)> showNotice;
 
-    // Parts, for the tests and the window.
+    // Its pieces, for the tests and the window.
     const std::shared_ptr<FeedCollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<CollectionDataSource>& dataSource() const { return dataSource_; }
     const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return animatedLoadingView_; }

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Providers/ProvidersManager.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"

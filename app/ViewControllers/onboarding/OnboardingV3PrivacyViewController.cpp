@@ -1,6 +1,6 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"

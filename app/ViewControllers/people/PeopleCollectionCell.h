@@ -60,7 +60,7 @@ public:
     const std::shared_ptr<views::Button>& selectButton() const { return selectButton_; }
 
 private:
-    void buildParts();
+    void buildPieces();
     std::shared_ptr<views::ImageView> image_;
     std::shared_ptr<views::Label> name_;
     std::shared_ptr<LetterDiscView> initials_;

@@ -15,10 +15,10 @@ PeopleCollectionHeader::PeopleCollectionHeader(const gfx::Rect& frame)
     // drawing its letter, its rule or its bar across their faces and names.
     setBackgroundColor(gfx::Color::white());
     setOpaque(true);
-    buildParts();
+    buildPieces();
 }
 
-void PeopleCollectionHeader::buildParts() {
+void PeopleCollectionHeader::buildPieces() {
     const auto light = HTMLColor::constant("d9e9c9");
     const auto green = HTMLColor::constant("7cb93c");
     auto group = [this] {

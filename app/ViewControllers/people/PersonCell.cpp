@@ -33,7 +33,7 @@ PersonCell::PersonCell() : views::TableViewCell(views::TableViewCellStyle::Defau
     selectionStyle = views::TableViewCellSelectionStyle::None;
 }
 
-void PersonCell::buildParts() {
+void PersonCell::buildPieces() {
     if (personImageView_) return;
     auto content = contentView();
     initialsView_ = std::make_shared<LetterDiscView>();
@@ -78,7 +78,7 @@ std::string PersonCell::infoText(const PeopleCellData& person) {
 
 void PersonCell::setPerson(const std::shared_ptr<PeopleCellData>& person, bool selectedForName,
                            bool selectedForPicture) {
-    buildParts();
+    buildPieces();
     person_ = person;
     if (!person) return;
     auto owner = delegate.lock();
@@ -114,7 +114,7 @@ void PersonCell::selectName() {
 
 void PersonCell::layoutSubviews() {
     views::TableViewCell::layoutSubviews();
-    buildParts();
+    buildPieces();
     const auto b = contentView()->bounds();
     const gfx::Rect picture{14, (b.height() - kPictureSide) / 2, kPictureSide, kPictureSide};
     personImageView_->setFrame(picture);

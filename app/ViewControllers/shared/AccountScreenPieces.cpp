@@ -1,4 +1,4 @@
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 
 #include <algorithm>
 #include <cmath>
