@@ -441,21 +441,21 @@ void OnboardingV3LandingViewController::removeLearnMore() {
     isPlayingVideo = false;
     failureObservation_ = {};
     auto root = view();
-    std::vector<std::shared_ptr<views::View>> parts;
+    std::vector<std::shared_ptr<views::View>> pieces;
     for (int tag : {BlurTag, VideoTag, CloseTag, PanelTag})
-        if (auto part = root->viewWithTag(tag)) parts.push_back(part);
-    for (auto& part : parts) part->setTag(0);  // a new overlay may start while this one fades
-    // The completion holds the parts weakly: an animation is kept by the layer it runs on, so a strong hold
+        if (auto piece = root->viewWithTag(tag)) pieces.push_back(piece);
+    for (auto& piece : pieces) piece->setTag(0);  // a new overlay may start while this one fades
+    // The completion holds the pieces weakly: an animation is kept by the layer it runs on, so a strong hold
     // would keep a page that goes away before the fade ends (and its pictures) alive for good.
-    std::vector<std::weak_ptr<views::View>> fading(parts.begin(), parts.end());
+    std::vector<std::weak_ptr<views::View>> fading(pieces.begin(), pieces.end());
     views::View::animate(
         0.5,
-        [parts] {
-            for (const auto& part : parts) part->setAlpha(0);
+        [pieces] {
+            for (const auto& piece : pieces) piece->setAlpha(0);
         },
         [fading](bool) {
-            for (const auto& weakPart : fading)
-                if (auto part = weakPart.lock()) part->removeFromSuperview();
+            for (const auto& weakPiece : fading)
+                if (auto piece = weakPiece.lock()) piece->removeFromSuperview();
         });
 }
 
