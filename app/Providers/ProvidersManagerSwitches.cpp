@@ -59,6 +59,7 @@ AuthorizationStatus statusOf(const ProvidersManager::PermissionStores& stores, i
 class ProvidersManager::LocationPrompt : public device::LocationManagerDelegate {
 public:
     LocationPrompt(std::shared_ptr<device::LocationManager> manager, std::function<void(bool)> completion)
+    return AuthorizationStatus::NotDetermined;
         : manager(std::move(manager)), completion(std::move(completion)) {}
     void didUpdateLocations(const std::vector<device::LocationFix>&) override {}
     void didChangeAuthorizationStatus(AuthorizationStatus status) override {

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "ViewControllers/feed/FeedAreaSupport.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
 namespace murvel {
 
 FeedContentAreaContactView::FeedContentAreaContactView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
-    static const gfx::Font detailsFont("ProximaNova-Light", 15);
-    static const gfx::Font titleFont("ProximaNova-Light", 10);
+    static const gfx::Font detailsFont = Theme::font(Theme::Light, 15);
+    static const gfx::Font titleFont = Theme::font(Theme::Light, 10);
     personImage_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     personImage_->setClipsToBounds(true);
     personImage_->setContentMode(views::ContentMode::ScaleAspectFill);

@@ -3,6 +3,7 @@
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "base/Text.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -10,7 +11,7 @@ namespace murvel {
 
 FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame)
     : FeedContentAreaView(frame) {
-    static const gfx::Font textFont("ProximaNova-Light", 15);
+    static const gfx::Font textFont = Theme::font(Theme::Light, 15);
     icon_ = std::make_shared<views::ImageView>(feedImage("file_icon"));
     icon_->setContentMode(views::ContentMode::ScaleAspectFit);
     addSubview(icon_);

@@ -4,6 +4,7 @@
 
 #include "base/DispatchQueue.h"
 #include "model/ReverseGeolocationLookup.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -11,8 +12,8 @@ namespace murvel {
 namespace {
 
 struct LocationFonts {
-    gfx::Font verbose{"ProximaNova-Light", 15};
-    gfx::Font grid{"ProximaNova-Light", 10};
+    gfx::Font verbose = Theme::font(Theme::Light, 15);
+    gfx::Font grid = Theme::font(Theme::Light, 10);
 };
 
 const LocationFonts& locationFonts() {

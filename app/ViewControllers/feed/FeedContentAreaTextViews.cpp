@@ -6,6 +6,7 @@
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "base/Calendar.h"
 #include "base/Date.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -13,9 +14,9 @@ namespace murvel {
 namespace {
 
 struct FamilyFonts {
-    gfx::Font text{"ProximaNova-Light", 15};
-    gfx::Font time{"ProximaNova-Light", 16};
-    gfx::Font title{"ProximaNova-Light", 10};
+    gfx::Font text = Theme::font(Theme::Light, 15);
+    gfx::Font time = Theme::font(Theme::Light, 16);
+    gfx::Font title = Theme::font(Theme::Light, 10);
 };
 
 const FamilyFonts& familyFonts() {

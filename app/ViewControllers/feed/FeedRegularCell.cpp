@@ -27,11 +27,11 @@ namespace murvel {
 namespace {
 
 const gfx::Font& titleFont() {
-    static const gfx::Font font("ProximaNova-Semibold", 16);
+    static const gfx::Font font = Theme::font(Theme::Semibold, 16);
     return font;
 }
 const gfx::Font& smallFont() {
-    static const gfx::Font font("ProximaNova-Regular", 12);
+    static const gfx::Font font = Theme::font(Theme::Regular, 12);
     return font;
 }
 const base::Calendar& cellCalendar() {
@@ -81,7 +81,7 @@ void FeedRegularCell::build() {
     categoryContainer_ = views::View::create();
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(titleFont());
-    titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
+    titleLabel_->setTextColor(Theme::brand());
     providerIcon_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     providerIcon_->setContentMode(views::ContentMode::ScaleAspectFit);
     taggedIcon_ = std::make_shared<views::ImageView>(feedImage("feed_tagged_icon"));
@@ -176,9 +176,9 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
     if (!flow) return true;
     int type = feedFlowTypeOfLayout(flow);
     flow->sectionHeadersPinToVisibleBounds = false;
-    if (type < 0) return true;
+    if (!type) return true;
     flow->sectionInset = {};
-    switch (type) {
+    switch (*type) {
         case FeedFlow::Clean:
         case FeedFlow::Compressed:
             flow->itemSize = {size.width, 70};
@@ -253,6 +253,7 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
         default:
             setBackgroundColor(gfx::Color::fromWhite(1));
     }
+            break;
     tagPlateFilled_ = false;
     if (flowType_ == 3) fillTagPlate();
 
@@ -512,7 +513,7 @@ void FeedRegularCell::didTransitionFromLayout(views::CollectionViewLayout* oldLa
 FeedHeaderCollectionReusableView::FeedHeaderCollectionReusableView() {
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(Theme::font(Theme::Semibold, 15));
-    titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
+    titleLabel_->setTextColor(Theme::brand());
     selectMarkView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     selectMarkView_->setAlpha(0);
     addSubview(titleLabel_);

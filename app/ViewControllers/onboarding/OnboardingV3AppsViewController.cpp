@@ -6,7 +6,6 @@
 #include "Providers/ProvidersManager.h"
 #include "ViewControllers/shared/AccountScreenPieces.h"
 #include "gfx/Font.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/Theme.h"
@@ -29,7 +28,7 @@ std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::strin
     auto label = std::make_shared<views::Label>();
     label->setFrame(frame);
     label->setNumberOfLines(0);
-    label->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
+    label->setFont(Theme::font(bold ? Theme::Bold : Theme::Regular, size));
     label->setTextColor(color);
     label->setText(text);
     account::growToFitText(*label);
@@ -40,11 +39,10 @@ std::shared_ptr<views::Button> appsButton(const gfx::Rect& frame, const std::str
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(
-        gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
+    button->titleLabel()->setFont(Theme::font(filled ? Theme::Semibold : Theme::Regular, filled ? 18 : 16));
     button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     if (filled) {
-        button->setBackgroundColor(HTMLColor::constant("D33868"));
+        button->setBackgroundColor(Theme::color(ColorRole::onboardingPrimary));
         button->layer()->setCornerRadius(frame.height() / 2);
     }
     return button;
@@ -147,7 +145,7 @@ void OnboardingV3AppsViewController::loadView() {
     root->addSubview(continueButton);
     if (appsSet == "location") {
         startButton = appsButton({W - 172 - 158, H - 76, 150, 52}, "Start", true);
-        startButton->setBackgroundColor(HTMLColor::constant("58BAB4"));
+        startButton->setBackgroundColor(Theme::color(ColorRole::onboardingSecondary));
         startButton->addTarget([this](views::Control&) { startButtonPressed(); },
                                views::ControlEvent::TouchUpInside);
         root->addSubview(startButton);

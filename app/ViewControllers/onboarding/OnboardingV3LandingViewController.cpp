@@ -7,7 +7,6 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "gfx/Font.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/MurvelWaitView.h"
@@ -35,7 +34,7 @@ std::shared_ptr<RoundedButton> landingButton(const std::string& title, bool fill
     button->setTitle(title, views::ControlState::Normal);
     button->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
     button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
-    button->setBackgroundColor(filled ? HTMLColor::constant("D33868") : gfx::Color::white());
+    button->setBackgroundColor(filled ? Theme::color(ColorRole::onboardingPrimary) : gfx::Color::white());
     button->awakeFromNib();  // its rounded corners
     return button;
 }
@@ -54,7 +53,7 @@ void OnboardingV3LandingViewController::loadView() {
     const double W = root->bounds().width(), H = root->bounds().height();
 
     upperPlateView = views::View::create({0, 0, W, H * 0.5});
-    upperPlateView->setBackgroundColor(HTMLColor::constant("D33868"));
+    upperPlateView->setBackgroundColor(Theme::color(ColorRole::onboardingPrimary));
     upperPlateView->setClipsToBounds(true);
     root->addSubview(upperPlateView);
     lowerPlateView = views::View::create({0, H * 0.5, W, H * 0.5});

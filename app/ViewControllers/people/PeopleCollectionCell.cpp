@@ -3,9 +3,9 @@
 #include <random>
 
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
 #include "ui/LetterDiscView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -14,11 +14,11 @@ namespace murvel {
 namespace {
 
 const gfx::Color& green() {
-    static const gfx::Color c = HTMLColor::constant("7cb93c");
+    static const gfx::Color c = Theme::color(ColorRole::people);
     return c;
 }
 const gfx::Color& lightGreen() {
-    static const gfx::Color c = HTMLColor::constant("d9e9c9");
+    static const gfx::Color c = Theme::color(ColorRole::peopleLight);
     return c;
 }
 const gfx::Color& highlight() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/Label.h"
 
@@ -19,8 +18,8 @@ PeopleCollectionHeader::PeopleCollectionHeader(const gfx::Rect& frame)
 }
 
 void PeopleCollectionHeader::buildPieces() {
-    const auto light = HTMLColor::constant("d9e9c9");
-    const auto green = HTMLColor::constant("7cb93c");
+    const auto light = Theme::color(ColorRole::peopleLight);
+    const auto green = Theme::color(ColorRole::people);
     auto group = [this] {
         auto v = views::View::create();
         addSubview(v);

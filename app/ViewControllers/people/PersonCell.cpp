@@ -3,7 +3,6 @@
 #include "ViewControllers/people/PersonImageView.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
 #include "ui/LetterDiscView.h"
 #include "ui/Theme.h"
@@ -91,7 +90,7 @@ void PersonCell::setPerson(const std::shared_ptr<PeopleCellData>& person, bool s
         initialsView_->setAlpha(0);
     } else {
         initialsView_->setText(person->abbreviatedName().value_or(""));
-        initialsView_->setDiscColor(HTMLColor::constant("7cb93c"));
+        initialsView_->setDiscColor(Theme::color(ColorRole::people));
         initialsView_->setAlpha(dimPicture ? 0.5 : 1);
         personImageView_->setImage(nullptr);
         personImageView_->setAlpha(0);

@@ -1,7 +1,6 @@
 #include "ViewControllers/pinmarks/PinmarksCategoriesViewController.h"
 
 #include "ViewControllers/shared/ScreenFrame.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "ui/UnderConstructionView.h"
 #include "views/Button.h"
@@ -29,7 +28,7 @@ void PinmarksCategoriesViewController::loadView() {
     cancelButton_->addTarget([this](views::Control&) { cancel(); }, views::ControlEvent::TouchUpInside);
     bar_->addSubview(cancelButton_);
     infoView_ = views::View::create();
-    infoView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
+    infoView_->setBackgroundColor(Theme::color(ColorRole::infoBackground));
     auto info = std::make_shared<views::Label>();
     info->setText("What would you like to pin? Choose the kind of pinmark.");
     info->setFont(Theme::body());
@@ -45,7 +44,7 @@ void PinmarksCategoriesViewController::loadView() {
                             Choice{"A residence", "pinmark_recidence_ill", ResidenceSegue},
                             Choice{"Something else", "pinmark_other_ill", OtherSegue}}) {
         auto b = views::Button::create();
-        b->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
+        b->setBackgroundColor(Theme::color(ColorRole::fieldBackground));
         b->layer()->setCornerRadius(8);
         auto picture = std::make_shared<views::ImageView>(gfx::Image::imageNamed(c.image));
         picture->setContentMode(views::ContentMode::ScaleAspectFit);

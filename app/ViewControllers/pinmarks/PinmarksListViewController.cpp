@@ -7,7 +7,6 @@
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "shell/RightRevealButton.h"
 #include "ui/Theme.h"
 #include "ui/UnderConstructionView.h"
@@ -34,7 +33,7 @@ std::shared_ptr<views::Button> addButton(const std::string& title) {
     b->setTitle(title, views::ControlState::Normal);
     b->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     b->titleLabel()->setFont(Theme::font(Theme::Bold, 16));
-    b->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
+    b->setBackgroundColor(Theme::color(ColorRole::callToAction));
     b->layer()->setCornerRadius(22);
     return b;
 }
@@ -50,7 +49,7 @@ std::shared_ptr<PinmarksListViewController> PinmarksListViewController::self() {
 }
 
 gfx::Color PinmarksListViewController::rowColor(int row) {
-    return row % 2 == 1 ? *HTMLColor::colorWithHTMLColor("F0F0F0") : gfx::Color::white();
+    return row % 2 == 1 ? Theme::color(ColorRole::shadedRow) : gfx::Color::white();
 }
 
 void PinmarksListViewController::loadView() {
@@ -75,7 +74,7 @@ void PinmarksListViewController::loadView() {
     pinmarksHeader_ = views::View::create({0, 0, 390, 120});
     pinmarksHeader_->setBackgroundColor(gfx::Color::white());
     infoBox_ = views::View::create();
-    infoBox_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
+    infoBox_->setBackgroundColor(Theme::color(ColorRole::infoBackground));
     auto info = listLabel(
         "Pinmarks tag your items by themselves: name a vehicle, your home or another place, and every "
         "item that mentions it carries the pinmark.",

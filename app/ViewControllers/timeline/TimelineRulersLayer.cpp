@@ -11,6 +11,7 @@
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/TextLayout.h"
+#include "ui/Theme.h"
 #include "views/Transaction.h"
 
 namespace murvel {
@@ -56,12 +57,12 @@ private:
 namespace {
 
 TimelineRulerTextCache& labelTexts() {
-    static TimelineRulerTextCache cache("ProximaNova-Regular", 12, gfx::Color::white());
+    static TimelineRulerTextCache cache(Theme::fontName(Theme::Regular), 12, gfx::Color::white());
     return cache;
 }
 
 TimelineRulerTextCache& headerTexts() {
-    static TimelineRulerTextCache cache("ProximaNova-Regular", 16, gfx::Color::black());
+    static TimelineRulerTextCache cache(Theme::fontName(Theme::Regular), 16, gfx::Color::black());
     return cache;
 }
 
