@@ -31,7 +31,7 @@ FeedContentAreaContactView::FeedContentAreaContactView(const gfx::Rect& frame) :
     addSubview(titleLabel_);
 }
 
-double FeedContentAreaContactView::heightForData(const FeedItemData::Ptr& card, int, double) {
+double FeedContentAreaContactView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double) {
     const DentPtr dent = card ? card->dent : nullptr;
     if (!dent) return 40;
     if (dent->personImage()) return 100;
@@ -59,7 +59,7 @@ void FeedContentAreaContactView::configureContentArea(const FeedItemData::Ptr& c
     titleLabel_->setText(dent->title().value_or(""));
 }
 
-void FeedContentAreaContactView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaContactView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {

@@ -20,7 +20,7 @@ FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame)
     addSubview(simpleText_);
 }
 
-double FeedContentAreaDocumentView::heightForData(const FeedItemData::Ptr& card, int, double) {
+double FeedContentAreaDocumentView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double) {
     return card && card->dent && card->dent->contentData() ? 70 : 20;
 }
 
@@ -56,7 +56,7 @@ void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& 
     icon_->setAlpha(1);
 }
 
-void FeedContentAreaDocumentView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaDocumentView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {

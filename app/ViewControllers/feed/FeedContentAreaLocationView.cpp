@@ -66,7 +66,7 @@ void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& 
                 auto self = std::static_pointer_cast<FeedContentAreaLocationView>(weak.lock());
                 if (!self || self->card() != shown) return;
                 self->verboseLocationString_ = verboseText(where, name);
-                if (self->flowType_ == 0 || self->flowType_ == 3)
+                if (self->flowType_ == FeedFlow::Clean || self->flowType_ == FeedFlow::Detailed)
                     self->locationLabel_->setText(self->verboseLocationString_);
             };
             if (base::DispatchQueue::main()->isCurrent())
@@ -76,7 +76,7 @@ void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& 
         });
 }
 
-void FeedContentAreaLocationView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaLocationView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     gfx::Rect b = bounds();
     switch (flowType) {

@@ -75,16 +75,16 @@ double FeedTextFamilyAreaView::familyHeight(const FeedItemData::Ptr& card, doubl
     return measurer->measuredHeight(cellWidth, limit, fixed);
 }
 
-double FeedContentAreaEventView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaEventView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(familyFonts().text);
     return familyHeight(card, cellWidth, measurer, 100, 200, 220);
 }
 
-double FeedContentAreaCallView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaCallView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     return familyHeight(card, cellWidth, nullptr, 50, 0, 50);
 }
 
-double FeedContentAreaSMSView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaSMSView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(familyFonts().text);
     return familyHeight(card, cellWidth, measurer, 50, 150, 170);
 }
@@ -102,7 +102,7 @@ void FeedTextFamilyAreaView::configureContentArea(const FeedItemData::Ptr& card,
     titleLabel_->setText(kind_ == Kind::Event ? title.value_or("") : titleAfterColon(title));
 }
 
-void FeedTextFamilyAreaView::layoutSubviewsForFlowType(int flowType) {
+void FeedTextFamilyAreaView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {
