@@ -99,11 +99,12 @@ void AppsConfigurationActiveCellView::switchChanged() {
 }
 
 void AppsConfigurationActiveCellView::checkIfNoteShouldBeVisible() {
+    using Kind = ProvidersManager::ActiveKind;
     const bool show = providerId == "locations" &&
-                      (ProvidersManager::isActiveProviderWithTypeEnabled(0) ||
-                       ProvidersManager::isActiveProviderWithTypeEnabled(2) ||
-                       ProvidersManager::isActiveProviderWithTypeEnabled(1)) &&
-                      ProvidersManager::isActiveProviderWithTypeUndetermined(3);
+                      (ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Photos) ||
+                       ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Calendars) ||
+                       ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Contacts)) &&
+                      ProvidersManager::isActiveProviderWithTypeUndetermined(Kind::Locations);
     heightConstraint->setConstant(show ? NoteRowHeight : RowHeight);
     if (show) {
         noteLabel->setText(LocationsNote);
