@@ -20,6 +20,9 @@ namespace murvel {
 
 namespace {
 
+// The strip's pictures by tag, the first at this one and each next one above it.
+constexpr int kStripFirstImageTag = 100;
+
 constexpr double StripHeightShare = 0.42;
 constexpr double ButtonsMargin = 12;  // between the list's last row and the buttons over it
 
@@ -173,7 +176,7 @@ void OnboardingV3AppsViewController::viewDidLoad() {
         image->setContentMode(views::ContentMode::ScaleAspectFill);
         image->setClipsToBounds(true);
         image->setAlpha(1);
-        image->setTag(100 + static_cast<int>(i));
+        image->setTag(kStripFirstImageTag + static_cast<int>(i));
         imageScrollView->addSubview(image);
     }
     pageControl->setNumberOfPages(static_cast<int>(setData.mainImages.size()));
@@ -192,7 +195,7 @@ void OnboardingV3AppsViewController::viewDidLayoutSubviews() {
     OnboardingPageBaseViewController::viewDidLayoutSubviews();
     const auto strip = imageScrollView->bounds();
     double x = 0;
-    for (int tag = 100; tag < 200; ++tag) {
+    for (int tag = kStripFirstImageTag; tag < kStripFirstImageTag + 100; ++tag) {
         auto image = imageScrollView->viewWithTag(tag);
         if (!image) break;
         image->setFrame({x, 0, strip.width(), strip.height()});

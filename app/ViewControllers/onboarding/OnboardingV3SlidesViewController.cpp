@@ -323,13 +323,13 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     const SlideLook& look = slideLooks[page - 2];
     auto slide = views::View::create({0, 0, W, H});
     auto colour = views::View::create(slide->bounds());
-    colour->setTag(201);
+    colour->setTag(SlideColourTag);
     colour->setBackgroundColor(Theme::color(look.color));
     slide->addSubview(colour);
     // The screen picture: a phone-shaped card with the view's icon and name.
     const double pictureTop = H * 0.16;
     auto picture = views::View::create({W * 0.2, pictureTop, W * 0.6, H * 0.6});
-    picture->setTag(101);
+    picture->setTag(SlidePictureTag);
     picture->setBackgroundColor(gfx::Color::fromWhite(1, 0.95));
     picture->layer()->setCornerRadius(24);
     const double discTop = H * look.iconCentre - pictureTop - 36;
@@ -541,8 +541,8 @@ void Slides::scrollViewDidScroll(views::ScrollView& scroll) {
             gfx::Transform3D t;
             t.m34 = 0.002;
             t = t.rotated(angle * std::numbers::pi / 180, 0, axis, 0);
-            if (auto picture = page.viewWithTag(101)) picture->layer()->setTransform(t);
-            if (auto tip = page.viewWithTag(301))
+            if (auto picture = page.viewWithTag(SlidePictureTag)) picture->layer()->setTransform(t);
+            if (auto tip = page.viewWithTag(SlideTooltipTag))
                 tip->setTransform(gfx::AffineTransform::makeTranslation(0, -lift));
         };
         if (y >= 0 && y < SlidePageCount) turn(*sortedPages[static_cast<size_t>(y)], p * 45, 1, 20 * p);
@@ -590,10 +590,10 @@ void Slides::showTooltip(int page) {
     auto slide = sortedPages[static_cast<size_t>(page)];
     const Tooltip& tip = tooltipForPage(page);
     auto hint = HintBoxView::hintBoxView(tip.text, {});
-    hint->setTag(301);
+    hint->setTag(SlideTooltipTag);
     hint->setTextAlignment(gfx::TextAlignment::center);
     hint->backgroundBlurRadius(0, 1.0, std::nullopt);
-    if (auto colour = slide->viewWithTag(201))
+    if (auto colour = slide->viewWithTag(SlideColourTag))
         if (auto c = colour->backgroundColor()) hint->setBoxColor(*c);
     const double s = slide->bounds().width() / 375;
     hint->centerAt(tip.center * slide->bounds().height(), tip.top, tip.bottom);
