@@ -8,7 +8,7 @@ namespace backend {
 
 namespace {
 
-std::tm utcParts(std::int64_t at) {
+std::tm utcFields(std::int64_t at) {
     std::time_t t = static_cast<std::time_t>(at);
     std::tm parts{};
     gmtime_r(&t, &parts);
@@ -53,7 +53,7 @@ std::optional<std::string_view> property(const JsonValue& properties, std::strin
 }  // namespace
 
 std::string EventCard::when(std::int64_t start, std::int64_t end) {
-    std::tm from = utcParts(start), to = utcParts(end);
+    std::tm from = utcFields(start), to = utcFields(end);
     auto day = [](const std::tm& parts) {
         std::string d = formatted(parts, "%d");
         if (!d.empty() && d[0] == '0') d.erase(0, 1);

@@ -189,7 +189,7 @@ void Scroll(benchmark::State& state) {
     source->delegate = delegate;
     feed->dataSource = source;
     feed->delegate = delegate;
-    feed->selectLayoutType(static_cast<int>(state.range(0)), false);
+    feed->selectLayoutType(static_cast<murvel::FeedFlow>(state.range(0)), false);
     feed->reloadData();
     feed->layoutIfNeeded();
     gfx::BitmapContext bitmap({390, 844}, 3, true);

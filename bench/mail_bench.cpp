@@ -111,8 +111,8 @@ void MailHit(benchmark::State& state) {
     for (auto _ : state) {
         auto area = makeArea();
         area->configureContentArea(card, nullptr);
-        area->layoutSubviewsForFlowType(0);
-        benchmark::DoNotOptimize(FeedContentAreaMailView::heightForData(card, 0, kFeedWidth));
+        area->layoutSubviewsForFlowType(FeedFlow::Clean);
+        benchmark::DoNotOptimize(FeedContentAreaMailView::heightForData(card, FeedFlow::Clean, kFeedWidth));
         if (area->mainImage()->image() != card->image) state.SkipWithError("picture not shown");
     }
 }

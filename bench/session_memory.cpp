@@ -172,12 +172,12 @@ public:
         double start = 0, peak = 0, end = 0, endCollected = 0;
         Caches atPeak;
         std::string peakAt;  // the step that reached the peak
-        // The highest resident size in each part of the pass, with the pixels of the bitmaps alive and the
+        // The highest resident size in each phase of the pass, with the pixels of the bitmaps alive and the
         // allocator's committed memory at that moment.
-        struct Part {
+        struct Phase {
             double resident = 0, bitmaps = 0, heap = 0;
         };
-        std::map<std::string, Part> highest;
+        std::map<std::string, Phase> highest;
     };
 
     Figures pass() {

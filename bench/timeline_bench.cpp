@@ -1,5 +1,5 @@
 // The timeline's hot paths: one step of the force model with 2,000 discs in range (at most 100 neighbour
-// checks each), a frame of the rulers during a cross-fade at 390 x 844 at scale 3 (drawn whole, and in parts
+// checks each), a frame of the rulers during a cross-fade at 390 x 844 at scale 3 (drawn whole, and in pieces
 // as the view shows them, with a step of the load marks' march), the pictures of the 200
 // new discs of one answer, and a whole frame of the timeline view during a pinch-zoom with 2,000 discs in
 // its load window (zoom step, physics, rulers, disc layers, composited render), as the median of 50 frames.
@@ -84,11 +84,11 @@ void TimelineRulersCrossFadeFrame(benchmark::State& state) {
 }
 BENCHMARK(TimelineRulersCrossFadeFrame)->Unit(benchmark::kMillisecond);
 
-// The rulers as the timeline view shows them (in parts, composited into a kept frame at scale 3): a frame of
+// The rulers as the timeline view shows them (in pieces, composited into a kept frame at scale 3): a frame of
 // a zoom through the cross-fade of days over months (the factor breathing between r = 1.2 and 1, about the
 // middle of the screen), and (argument 1) a step of the load marks' march at rest. `stores` counts the
 // bitmaps a frame made again on median, `Mpx` the pixels repainted.
-void TimelineRulersPartsFrame(benchmark::State& state) {
+void TimelineRulersPiecesFrame(benchmark::State& state) {
     bench::ManualTime time;
     time.clock->advance(1'700'000'000);
     const bool march = state.range(0) == 1;
@@ -98,7 +98,7 @@ void TimelineRulersPartsFrame(benchmark::State& state) {
     auto rulers = TimelineRulersLayer::create();
     rulers->setFrame({0, 0, 390, 844});
     rulers->setContentInset({89, 0, 0, 0});
-    rulers->setDrawsInParts(true);
+    rulers->setDrawsInPieces(true);
     root->addSublayer(rulers);
     double position = TimelineRulersLayer::positionFromDate(base::Date(1'700'000'000));
     auto status = std::make_shared<TimelineLoadStatus>();
@@ -125,7 +125,7 @@ void TimelineRulersPartsFrame(benchmark::State& state) {
     state.counters["stores"] = median(stores);
     state.counters["Mpx"] = median(pixels);
 }
-BENCHMARK(TimelineRulersPartsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimelineRulersPiecesFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void TimelineDiscPictures200(benchmark::State& state) {
     views::Screen::main().setScale(3);

@@ -44,13 +44,15 @@ unsigned PermissionDetector::allProblemsDetected() {
 
 unsigned PermissionDetector::allProblemsDetected(const Authorizations& a) {
     if (ProvidersManager::numberOfActiveProvidersEnabled() == 0) return 0;
-    // Type indexes of the on-device table: 0 photos, 1 contacts, 2 calendars, 3 locations.
-    unsigned problems = ProvidersManager::isActiveProviderWithTypeEnabled(3)
+    using Kind = ProvidersManager::ActiveKind;
+    unsigned problems = ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Locations)
                             ? bitsFor(a.location, 1, 16, true)
                             : bitsFor(a.location, 256, 512, true);
-    if (ProvidersManager::isActiveProviderWithTypeEnabled(2)) problems |= bitsFor(a.calendars, 8, 128);
-    if (ProvidersManager::isActiveProviderWithTypeEnabled(0)) problems |= bitsFor(a.photos, 4, 64);
-    if (ProvidersManager::isActiveProviderWithTypeEnabled(1)) problems |= bitsFor(a.contacts, 2, 32);
+    if (ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Calendars))
+        problems |= bitsFor(a.calendars, 8, 128);
+    if (ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Photos)) problems |= bitsFor(a.photos, 4, 64);
+    if (ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Contacts))
+        problems |= bitsFor(a.contacts, 2, 32);
     return problems;
 }
 

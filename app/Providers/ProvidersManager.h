@@ -143,7 +143,12 @@ public:
     const ActiveProvider* activeProviderForId(const std::string& id) const;
     std::vector<std::string> allActiveProviders() const;
     bool isActiveProviderEnabled(const std::string& id) const;
+    // The on-device kinds, valued as their type index: their row in the active provider table.
+    enum class ActiveKind : int { Photos = 0, Contacts = 1, Calendars = 2, Locations = 3 };
     static bool isActiveProviderWithTypeEnabled(int typeIndex);
+    static bool isActiveProviderWithTypeEnabled(ActiveKind kind) {
+        return isActiveProviderWithTypeEnabled(static_cast<int>(kind));
+    }
     static int numberOfActiveProvidersEnabled();
     void changeActiveProvider(const ActiveProvider& row, bool newState, bool logging,
                               bool notifyBackend = true);
@@ -157,10 +162,13 @@ public:
     // telling whether it was allowed. An unknown row does nothing and never completes.
     void changeActiveProvider(const std::string& id, bool newState, bool logging,
                               std::function<void(bool)> allowed);
-    // The permission flow of one kind (type index 0 photos, 1 contacts, 2 calendars, 3 locations): an already
-    // decided permission completes YES at once; otherwise the person is asked, then the system.
+    // The permission flow of one kind (its type index, see ActiveKind): an already decided permission
+    // completes YES at once; otherwise the person is asked, then the system. Another index completes NO.
     void confirmPermission(int typeIndex, std::function<void(bool allowed)> completion);
     static bool isActiveProviderWithTypeUndetermined(int typeIndex);
+    static bool isActiveProviderWithTypeUndetermined(ActiveKind kind) {
+        return isActiveProviderWithTypeUndetermined(static_cast<int>(kind));
+    }
 
     // --- Attaching and removing connected accounts ---
     void setDelegate(std::weak_ptr<ProvidersManagerDelegate> delegate) { delegate_ = std::move(delegate); }

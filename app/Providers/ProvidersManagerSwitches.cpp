@@ -1,4 +1,6 @@
 // The on-device switches as the screens change them, and the permission prompts that come first.
+#include <optional>
+
 #include "Providers/ProvidersManager.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -14,6 +16,7 @@ void showProvidersOkAlert(const std::string& title, const std::string& message);
 namespace {
 
 using device::AuthorizationStatus;
+using Kind = ProvidersManager::ActiveKind;
 
 constexpr const char* SwitchAnalyticsSource = "apps";
 constexpr double PhotosMobiledataAllowance = 250.0 * 1048576;  // bytes
@@ -36,20 +39,27 @@ const char* const NoSourceMessages[] = {
     "name a "
     "\"locationTrack\" in the settings."};
 
-AuthorizationStatus statusOf(const ProvidersManager::PermissionStores& stores, int typeIndex) {
-    switch (typeIndex) {
-        case 0:
+// The kind of a type index; nothing for another index.
+std::optional<Kind> kindOf(int typeIndex) {
+    if (typeIndex < 0 || typeIndex > 3) return std::nullopt;
+    return static_cast<Kind>(typeIndex);
+}
+
+AuthorizationStatus statusOf(const ProvidersManager::PermissionStores& stores, Kind kind) {
+    switch (kind) {
+        case Kind::Photos:
             return stores.photos ? stores.photos->authorizationStatus() : AuthorizationStatus::NotDetermined;
-        case 1:
+        case Kind::Contacts:
             return stores.contacts ? stores.contacts->authorizationStatus()
                                    : AuthorizationStatus::NotDetermined;
-        case 2:
+        case Kind::Calendars:
             return stores.calendars ? stores.calendars->authorizationStatus()
                                     : AuthorizationStatus::NotDetermined;
-        default:
+        case Kind::Locations:
             return stores.location ? stores.location->authorizationStatus()
                                    : AuthorizationStatus::NotDetermined;
     }
+    return AuthorizationStatus::NotDetermined;
 }
 
 }  // namespace
@@ -76,11 +86,12 @@ public:
 };
 
 bool ProvidersManager::isActiveProviderWithTypeUndetermined(int typeIndex) {
-    if (typeIndex < 0 || typeIndex > 3) {
+    const auto kind = kindOf(typeIndex);
+    if (!kind) {
         base::Log::error("ERROR: Unknown active provider type");
         return false;
     }
-    return statusOf(permissionStores(), typeIndex) == AuthorizationStatus::NotDetermined;
+    return statusOf(permissionStores(), *kind) == AuthorizationStatus::NotDetermined;
 }
 
 void ProvidersManager::changeActiveProvider(const std::string& id, bool newState, bool logging,
@@ -106,22 +117,24 @@ void ProvidersManager::changeActiveProvider(const std::string& id, bool newState
 }
 
 void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool allowed)> completion) {
-    if (typeIndex < 0 || typeIndex > 3) return completion(false);
+    const auto found = kindOf(typeIndex);
+    if (!found) return completion(false);
+    const Kind kind = *found;
     const std::string name = activeProviderTable()[static_cast<std::size_t>(typeIndex)].mixpanelProvider;
     MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, "initiated");
     auto stores = permissionStores();
-    if (statusOf(stores, typeIndex) != AuthorizationStatus::NotDetermined) return completion(true);
-    if (typeIndex == 0 || typeIndex == 3)
+    if (statusOf(stores, kind) != AuthorizationStatus::NotDetermined) return completion(true);
+    if (kind == Kind::Photos || kind == Kind::Locations)
         MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, "alertbox");
 
     // The system's answer, on the main queue, tracked and handed on.
-    auto finish = [name, typeIndex, completion](bool granted) {
+    auto finish = [name, kind, typeIndex, completion](bool granted) {
         MurvelMixpanel::trackProvider(name, SwitchAnalyticsSource, granted ? "completed" : "failed");
         // The person said yes and the store had nothing to give: say why the switch goes back to off.
-        if (!granted && statusOf(permissionStores(), typeIndex) == AuthorizationStatus::NotDetermined)
+        if (!granted && statusOf(permissionStores(), kind) == AuthorizationStatus::NotDetermined)
             showProvidersOkAlert("Nothing to read", NoSourceMessages[typeIndex]);
         completion(granted);
-        if (granted && typeIndex == 0)
+        if (granted && kind == Kind::Photos)
             base::UserDefaults::standard().setObject(
                 "PhotosProviderMobiledataAllowance",
                 base::Value(static_cast<std::int64_t>(PhotosMobiledataAllowance)));
@@ -130,30 +143,30 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
         base::DispatchQueue::main()->async([finish, granted] { finish(granted); });
     };
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
-    if (typeIndex == 3) {
+    if (kind == Kind::Locations) {
         // Stored before the question, so the prompt's manager can answer whatever the person does next.
         auto prompt = std::make_shared<LocationPrompt>(stores.location, finish);
         prompt->self = prompt;
         locationPrompt_ = prompt;
     }
     auto ask = currentAttachScreens().askPermission;
-    auto onAnswer = [weak, typeIndex, stores, onMain, completion](bool yes) {
+    auto onAnswer = [weak, kind, stores, onMain, completion](bool yes) {
         auto self = weak.lock();
         if (!yes || !self) return completion(false);
-        switch (typeIndex) {
-            case 0:
+        switch (kind) {
+            case Kind::Photos:
                 self->photoLibrary_ = stores.photos;
                 if (stores.photos) return stores.photos->requestAccess(onMain);
                 break;
-            case 1:
+            case Kind::Contacts:
                 self->contactStore_ = stores.contacts;
                 if (stores.contacts) return stores.contacts->requestAccess(onMain);
                 break;
-            case 2:
+            case Kind::Calendars:
                 self->eventStore_ = stores.calendars;
                 if (stores.calendars) return stores.calendars->requestAccess(onMain);
                 break;
-            default:
+            case Kind::Locations:
                 if (auto prompt = self->locationPrompt_; prompt && prompt->manager) {
                     prompt->manager->setDelegate(prompt);
                     prompt->manager->requestAlwaysAuthorization();

@@ -1,6 +1,6 @@
 // Named start-up checkpoints and the blocks that wait for sets of them.
 //
-// Parts of the application mark checkpoints as reached ("loginDone", "preferencesLoaded", ...); others
+// Pieces of the application mark checkpoints as reached ("loginDone", "preferencesLoaded", ...); others
 // register a block to run once every checkpoint of a set is reached, whatever the order. A block whose set is
 // already complete runs at once, inside the registering call. Main thread only: there is no lock.
 #pragma once

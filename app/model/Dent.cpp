@@ -23,6 +23,7 @@
 #include "model/DentContentProvider.h"
 #include "model/DentFilter.h"
 #include "model/HTMLColor.h"
+#include "model/KindColors.h"
 #include "model/MimeEncodedWord.h"
 #include "model/ProviderType.h"
 
@@ -588,9 +589,10 @@ std::shared_ptr<gfx::Image> Dent::titleIcon() const {
 
 gfx::Color Dent::defaultColor() const {
     static const std::map<std::string, std::string, std::less<>> colors = {
-        {"message", "D53668"},  {"sms", "D53668"},     {"mail", "D53668"},  {"call", "D53668"},
-        {"document", "54BBB6"}, {"note", "54BBB6"},    {"media", "993B9B"}, {"image", "993B9B"},
-        {"event", "EA5B1D"},    {"contact", "7CB93C"},
+        {"message", KindColors::message}, {"sms", KindColors::message},       {"mail", KindColors::message},
+        {"call", KindColors::message},    {"document", KindColors::document}, {"note", KindColors::document},
+        {"media", KindColors::media},     {"image", KindColors::media},       {"event", KindColors::event},
+        {"contact", KindColors::contact},
     };
     auto entry = colors.find(category());
     if (entry == colors.end()) return gfx::Color::lightGray();

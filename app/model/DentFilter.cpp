@@ -20,6 +20,7 @@
 #include "base/Log.h"
 #include "model/DeetSearchToken.h"
 #include "model/HTMLColor.h"
+#include "model/KindColors.h"
 #include "model/ReverseGeolocationLookup.h"
 #include "model/TextSearchToken.h"
 
@@ -786,22 +787,23 @@ std::string DentFilter::filterCategoryTitle(std::string_view category) {
 std::string DentFilter::filterHTMLColor() const {
     if (isOperation("inCategories")) {
         static const std::map<std::string, std::string, std::less<>> table = {
-            {"message", "C91F55"}, {"document", "47B0A8"}, {"media", "86238A"},
-            {"event", "E44518"},   {"contact", "6BAF2E"},
+            {"message", KindColors::filterMessage}, {"document", KindColors::filterDocument},
+            {"media", KindColors::filterMedia},     {"event", KindColors::filterEvent},
+            {"contact", KindColors::filterContact},
         };
         auto entry = table.find(categoriesKey());
-        return entry == table.end() ? "36314C" : entry->second;
+        return entry == table.end() ? KindColors::filterOther : entry->second;
     }
-    if (isOperation("inArea") || isOperation("or")) return "F4BA38";
-    if (isOperation("inPeriod")) return "36314C";
+    if (isOperation("inArea") || isOperation("or")) return KindColors::filterPlace;
+    if (isOperation("inPeriod")) return KindColors::filterOther;
     if (isOperation("inSearchTokens")) {
         auto types = deetTypes();
-        if (types && types->size() == 1 && types->front() == "person") return "7CB93C";
-        return "1E5578";
+        if (types && types->size() == 1 && types->front() == "person") return KindColors::filterPerson;
+        return KindColors::filterTokens;
     }
-    if (isOperation("inTextTokens")) return "1E5578";
-    if (isOperation("inProviderTypes")) return "962c97";
-    return "36314C";
+    if (isOperation("inTextTokens")) return KindColors::filterTokens;
+    if (isOperation("inProviderTypes")) return KindColors::filterSources;
+    return KindColors::filterOther;
 }
 
 gfx::Color DentFilter::filterColor() const {

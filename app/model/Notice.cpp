@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "model/HTMLColor.h"
+#include "model/KindColors.h"
 
 namespace murvel {
 
@@ -13,7 +14,7 @@ Notice::Notice(Private, gfx::AttributedString message, CloseBlock closeBlock)
     : message_(std::move(message)),
       closeBlock_(std::move(closeBlock)),
       timestamp_(base::Clock::current().now()),
-      color_(HTMLColor::colorWithHTMLColor("474258").value_or(gfx::Color())) {}
+      color_(HTMLColor::colorWithHTMLColor(KindColors::notice).value_or(gfx::Color())) {}
 
 int Notice::compare(const Notice& other) const {
     if (priority_ != other.priority_) return priority_ < other.priority_ ? -1 : 1;

@@ -36,7 +36,8 @@ public:
     // The notices about attaching a provider and those of the multi-tag editor.
     static constexpr std::int64_t RaisedPriority = 900;
 
-    // Closable, priority 800, made now, on the colour "474258", category 0, no icon, no click block.
+    // Closable, priority 800, made now, on the notice colour (KindColors::notice), category 0, no icon, no
+    // click block.
     static NoticePtr noticeWithMessage(gfx::AttributedString message, CloseBlock closeBlock = nullptr);
     Notice(Private, gfx::AttributedString message, CloseBlock closeBlock);
 

@@ -2,6 +2,7 @@
 
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
+#include "model/KindColors.h"
 
 namespace murvel {
 
@@ -47,7 +48,7 @@ std::string PeopleCellData::personInfo() const {
 }
 
 gfx::Color PeopleCellData::defaultColor() const {
-    return HTMLColor::colorWithHTMLColor("7cb93c").value_or(gfx::Color::black());
+    return HTMLColor::colorWithHTMLColor(KindColors::person).value_or(gfx::Color::black());
 }
 
 std::shared_ptr<gfx::Image> PeopleCellData::titleIcon() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "base/Clock.h"
 #include "base/Log.h"
@@ -10,48 +11,57 @@
 #include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
 namespace {
 
-base::Dictionary centred(const char* text, const char* color, double top, double bottom,
-                         const char* animation) {
-    return base::Dictionary{{"description", text}, {"color", color},          {"center", 0.5},
-                            {"topPointer", top},   {"bottomPointer", bottom}, {"animationImage", animation}};
+// A hint carries its colour as "#" and the hex text.
+std::string hintColor(ColorRole role) {
+    return std::string("#") + Theme::hex(role);
 }
 
-base::Dictionary pointing(const char* key, const char* target, const char* text, const char* color,
+base::Dictionary centred(const char* text, ColorRole color, double top, double bottom,
+                         const char* animation) {
+    return base::Dictionary{{"description", text},     {"color", hintColor(color)},
+                            {"center", 0.5},           {"topPointer", top},
+                            {"bottomPointer", bottom}, {"animationImage", animation}};
+}
+
+base::Dictionary pointing(const char* key, const char* target, const char* text, ColorRole color,
                           const char* animation = nullptr) {
-    base::Dictionary hint{{"description", text}, {"color", color}, {key, target}};
+    base::Dictionary hint{{"description", text}, {"color", hintColor(color)}, {key, target}};
     if (animation) hint.set("animationImage", animation);
     return hint;
 }
 
 base::Dictionary hintTable() {
     return base::Dictionary{
-        {"LongPressHint",
-         centred("**Long press** any content and see what happens!", "#D53668", 0, 1, "longpress")},
-        {"PinchZoomHint", centred("**Pinch and zoom** in the timeline to change your perspective.", "#147461",
-                                  0.5, 0.5, "pinch_zoom")},
+        {"LongPressHint", centred("**Long press** any content and see what happens!", ColorRole::hintGesture,
+                                  0, 1, "longpress")},
+        {"PinchZoomHint", centred("**Pinch and zoom** in the timeline to change your perspective.",
+                                  ColorRole::hintTimeline, 0.5, 0.5, "pinch_zoom")},
         {"RangeButtonHint", pointing("elementPosition", "rangeButton",
                                      "**Press the range button** to explore the content you can see on the "
                                      "screen. (Try to long press "
                                      "as well.)",
-                                     "#F2B845", "shortpress_longpress")},
-        {"FilterbarHint",
-         pointing("elementPosition", "filters",
-                  "The **filter bar** shows you what content you have selected to view.", "#D53668")},
+                                     ColorRole::hintRange, "shortpress_longpress")},
+        {"FilterbarHint", pointing("elementPosition", "filters",
+                                   "The **filter bar** shows you what content you have selected to view.",
+                                   ColorRole::hintGesture)},
         {"CategoryButtonHint",
          pointing("elementPosition", "categoryButton",
-                  "**Press** this button to select what categories of content you want to see.", "#D53668")},
+                  "**Press** this button to select what categories of content you want to see.",
+                  ColorRole::hintGesture)},
         {"WhoIsThisHint",
          pointing("scrollviewPosition", "whoIsThisCell",
-                  "We found some photos of people! Click here to let Murvel know who they are.", "#347490")},
+                  "We found some photos of people! Click here to let Murvel know who they are.",
+                  ColorRole::hintPeople)},
         {"longpressstatushint",
          pointing("elementPosition", "filters",
-                  "**Long press** the filter bar to share, create a Topic & more\u2026", "#D53668",
-                  "longpress")},
+                  "**Long press** the filter bar to share, create a Topic & more\u2026",
+                  ColorRole::hintGesture, "longpress")},
     };
 }
 

@@ -21,13 +21,14 @@ constexpr double kReferenceHeight = 522;
 constexpr double kButtonSide = 60;
 constexpr double kMenuButtonSide = 48;
 
-const CategoryFilterMenuView::Entry kMusic{"9a3160", "Music", "music", "music_category"};
+const CategoryFilterMenuView::Entry kMusic{Theme::hex(ColorRole::categoryMusic), "Music", "music",
+                                           "music_category"};
 const CategoryFilterMenuView::Entry kOthers[] = {
-    {"993b9b", "Images", "media", "typefilter_images_icon_button"},
-    {"54bbb6", "Documents", "document", "typefilter_documents_icon_button"},
-    {"d53668", "Commu..", "message", "commu_typefilter"},
-    {"ea5b1d", "Events", "event", "typefilter_events_icon_button"},
-    {"7cb93c", "Contacts", "contact", "typefilter_contacts_icon_button"},
+    {Theme::hex(ColorRole::categoryMedia), "Images", "media", "typefilter_images_icon_button"},
+    {Theme::hex(ColorRole::categoryDocument), "Documents", "document", "typefilter_documents_icon_button"},
+    {Theme::hex(ColorRole::categoryMessage), "Commu..", "message", "commu_typefilter"},
+    {Theme::hex(ColorRole::categoryEvent), "Events", "event", "typefilter_events_icon_button"},
+    {Theme::hex(ColorRole::categoryContact), "Contacts", "contact", "typefilter_contacts_icon_button"},
 };
 
 gfx::AffineTransform dotSmall() {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "gfx/TextLayout.h"
-#include "model/HTMLColor.h"
 #include "shell/MenuButtons.h"
 #include "ui/Theme.h"
 #include "views/Animation.h"
@@ -152,7 +151,7 @@ void ColoredTabBarView::configureMenu(const std::vector<TabBarItem>& items, doub
 
             auto badge = views::Layer::create();
             badge->setContentsScale(scale);
-            badge->setBackgroundColor(*HTMLColor::colorWithHTMLColor("F65334"));
+            badge->setBackgroundColor(Theme::color(ColorRole::badge));
             badge->setCornerRadius(3.5);
             badge->setOpacity(0);
             badgeLayer_->addSublayer(badge);

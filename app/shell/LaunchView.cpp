@@ -6,7 +6,6 @@
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/CheckPointSupervisor.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "ui/WiggleAnimation.h"
 #include "views/AppNotification.h"
@@ -51,7 +50,7 @@ public:
         path.curveTo(at(near, 1), at(0, far), at(0, 0.5));
         path.curveTo(at(0, near), at(near, 0), at(0.5, 0));
         path.close();
-        context.setFillColor(HTMLColor::constant("D53668"));
+        context.setFillColor(Theme::color(ColorRole::launchMark));
         context.fillPath(path);
     }
 };
@@ -60,7 +59,7 @@ public:
 
 std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     auto view = std::make_shared<LaunchView>(views::Screen::main().bounds());
-    view->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    view->setBackgroundColor(Theme::color(ColorRole::screenBackground));
 
     view->topBarView_ = views::View::create();
     view->bottomBarView_ = views::View::create();
@@ -90,7 +89,7 @@ std::shared_ptr<LaunchView> LaunchView::interfaceFile() {
     view->addSubview(name);
 
     view->waitLabel_ = std::make_shared<views::Label>();
-    view->waitLabel_->setBackgroundColor(HTMLColor::constant("E4E0EC"));
+    view->waitLabel_->setBackgroundColor(Theme::color(ColorRole::launchWaitBackground));
     view->waitLabel_->setFont(Theme::font(Theme::Regular, 16));
     view->waitLabel_->setTextAlignment(gfx::TextAlignment::center);
     view->waitLabel_->setTextColor(gfx::Color::clear());

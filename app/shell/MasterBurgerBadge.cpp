@@ -3,7 +3,6 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 
 namespace murvel {
@@ -34,7 +33,7 @@ void MasterBurgerBadge::awakeFromNib() {
     countLabel->setFrame(bounds());
     countLabel->setAlpha(0);
     countLabel->setTextColor(gfx::Color::white());
-    countLabel->setBackgroundColor(*HTMLColor::colorWithHTMLColor("FC5339"));
+    countLabel->setBackgroundColor(Theme::color(ColorRole::menuBadge));
     countLabel->setFont(Theme::caption());
     countLabel->setLineBreakMode(gfx::LineBreakMode::clip);
     countLabel->setTextAlignment(gfx::TextAlignment::center);

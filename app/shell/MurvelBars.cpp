@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/StoryboardSegue.h"
 
 namespace murvel {
@@ -21,8 +21,8 @@ std::string lowerCased(std::string text) {
 MurvelTabBarItem::MurvelTabBarItem(std::string title, std::shared_ptr<gfx::Image> image,
                                    std::shared_ptr<gfx::Image> selectedImage)
     : views::TabBarItem(std::move(title), std::move(image), std::move(selectedImage)) {
-    const gfx::Font font("ProximaNova-Regular", 14);
-    setTitleTextAttributes({font, HTMLColor::constant("E4E4E4")}, views::ControlState::Normal);
+    const gfx::Font font = Theme::font(Theme::Regular, 14);
+    setTitleTextAttributes({font, Theme::color(ColorRole::barItemTitle)}, views::ControlState::Normal);
     setTitleTextAttributes({font, gfx::Color::white()}, views::ControlState::Selected);
 }
 

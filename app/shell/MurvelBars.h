@@ -16,7 +16,7 @@
 
 namespace murvel {
 
-// "ProximaNova-Regular" 14, "E4E4E4" normally and white when selected.
+// Regular 14, in the bar item title colour normally and white when selected.
 class MurvelTabBarItem : public views::TabBarItem {
 public:
     MurvelTabBarItem(std::string title, std::shared_ptr<gfx::Image> image,

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/NoticesView.h"
 #include "shell/ShellIcons.h"
@@ -265,11 +264,13 @@ void WheelsMenuViewController::setupDrilldownMenu(const std::string& id) {
                 if (auto me = weak.lock()) me->showPrimaryViewWithId(viewId);
             };
         };
-        auto c = [](const char* html) { return *HTMLColor::colorWithHTMLColor(html); };
         drilldownMenuConfiguration_ = {
-            {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", c("d53668"), show("feed")},
-            {"places", shellIcon("tab_places_icon"), nullptr, "Places", c("f3b946"), show("places")},
-            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline", c("147562"), show("timeline")},
+            {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", Theme::color(ColorRole::tabFeed),
+             show("feed")},
+            {"places", shellIcon("tab_places_icon"), nullptr, "Places", Theme::color(ColorRole::tabPlaces),
+             show("places")},
+            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline",
+             Theme::color(ColorRole::tabTimeline), show("timeline")},
             // The older-record list has no other way in: it pages the same records back from the present.
             {"older", shellIcon("tab_feed_icon"), nullptr, "Older", Theme::brand(), show("older")},
         };

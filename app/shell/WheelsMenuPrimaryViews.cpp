@@ -17,7 +17,6 @@
 #include "gfx/ImageBudget.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/DeepLinkManager.h"
 #include "shell/AnimatedBurgerButton.h"
@@ -27,6 +26,7 @@
 #include "shell/MenuViewController.h"
 #include "shell/ShellIcons.h"
 #include "shell/SubMenuView.h"
+#include "ui/Theme.h"
 #include "ui/TokensView.h"
 #include "views/AppNotification.h"
 #include "views/Application.h"
@@ -40,14 +40,6 @@
 #include "views/Window.h"
 
 namespace murvel {
-
-namespace {
-
-gfx::Color menuColor(const char* html) {
-    return *HTMLColor::colorWithHTMLColor(html);
-}
-
-}  // namespace
 
 // Primary views.
 
@@ -310,14 +302,16 @@ void WheelsMenuViewController::setupMainMenu() {
         };
         mainMenuConfiguration_ = {
             {"topics", shellIcon("tab_topic_icon"), shellIcon("tab_topic_icon_full"), "Topics",
-             menuColor("4a435d"),
+             Theme::color(ColorRole::tabTopics),
              [weak] {
                  if (auto me = weak.lock()) me->showTopicsView();
              }},
-            {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", menuColor("d53668"), show("feed")},
-            {"places", shellIcon("tab_places_icon"), nullptr, "Places", menuColor("f3b946"), show("places")},
-            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline", menuColor("147562"),
-             show("timeline")},
+            {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", Theme::color(ColorRole::tabFeed),
+             show("feed")},
+            {"places", shellIcon("tab_places_icon"), nullptr, "Places", Theme::color(ColorRole::tabPlaces),
+             show("places")},
+            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline",
+             Theme::color(ColorRole::tabTimeline), show("timeline")},
         };
     }
     mainMenuView_->configureMenu(mainMenuConfiguration_, std::ceil(view()->bounds().width() / 6));

@@ -2,7 +2,6 @@
 // bar, the sub-menu, the bottom menu and the multi-select bars put them.
 #include "shell/WheelsMenuViewController.h"
 
-#include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/CategoryFilterMenuView.h"
 #include "shell/MasterBurgerBadge.h"
@@ -21,10 +20,6 @@
 namespace murvel {
 
 namespace {
-
-gfx::Color sceneColor(const char* html) {
-    return *HTMLColor::colorWithHTMLColor(html);
-}
 
 class GradientView : public views::View {
 public:
@@ -51,7 +46,7 @@ std::shared_ptr<views::Button> iconButton(const char* icon, std::function<void()
 void WheelsMenuViewController::buildScene() {
     gfx::Rect bounds = views::Screen::main().bounds();
     auto root = std::make_shared<SceneView>(bounds);
-    root->setBackgroundColor(sceneColor("f4f3f7"));
+    root->setBackgroundColor(Theme::color(ColorRole::menuBackground));
     root->setClipsToBounds(false);
     std::weak_ptr<WheelsMenuViewController> weak =
         std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
@@ -189,7 +184,7 @@ void WheelsMenuViewController::buildScene() {
     demoIndicatorLabel_ = std::make_shared<views::Label>();
     demoIndicatorLabel_->setText("DEMO");
     demoIndicatorLabel_->setFont(Theme::font(Theme::Semibold, 11));
-    demoIndicatorLabel_->setTextColor(sceneColor("F65334"));
+    demoIndicatorLabel_->setTextColor(Theme::color(ColorRole::warning));
     demoIndicatorLabel_->setAlpha(0);
     root->addSubview(demoIndicatorLabel_);
 

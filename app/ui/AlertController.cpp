@@ -10,6 +10,7 @@
 #include "base/MainQueue.h"
 #include "device/AlertPresenter.h"
 #include "gfx/TextLayout.h"
+#include "ui/Theme.h"
 #include "views/Application.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -134,7 +135,7 @@ std::shared_ptr<views::View> AlertController::createAlertBackgroundViewWithFrame
     auto box = views::View::create({area.x(), frame.center().y - boxH / 2 - H / 8, boxW, boxH});
     // Opaque: at the 0.95 alpha it was once given, the rows of the screen behind showed through the box as
     // dark lines between the lines of the message.
-    box->setBackgroundColor(gfx::Color::fromRGB255(54, 49, 76));
+    box->setBackgroundColor(Theme::brand());
     box->layer()->setOpacity(0);
     box->layer()->setTransform(gfx::Transform3D::makeScale(1.3, 1.3, 1));
     box->layer()->setCornerRadius(8);

@@ -19,6 +19,7 @@
 
 #include "gfx/Geometry.h"
 #include "ui/AlertAction.h"
+#include "ui/Theme.h"
 #include "views/TextField.h"
 
 namespace views {
@@ -33,7 +34,7 @@ class AlertController : public views::TextFieldDelegate,
 public:
     using TextFieldHandler = std::function<void(const std::shared_ptr<views::TextField>& textField)>;
 
-    static constexpr const char* FontName = "ProximaNova-Regular";
+    static constexpr const char* FontName = Theme::fontName(Theme::Regular);
     static constexpr double FontSize = 16;
     static constexpr double AnimationDuration = 0.2;
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "gfx/TextLayout.h"
-#include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -52,8 +52,7 @@ void AlphaScrubView::awakeFromNib() {
     labelsView_ = views::View::create();
     labelsView_->setUserInteractionEnabled(false);
     insertSubviewAbove(labelsView_, backgroundContainerView_.get());
-    setPrimaryColor(HTMLColor::colorWithHTMLColor("7cb93c").value_or(gfx::Color::black()),
-                    HTMLColor::colorWithHTMLColor("d9e9c9").value_or(gfx::Color::black()));
+    setPrimaryColor(Theme::color(ColorRole::people), Theme::color(ColorRole::peopleLight));
     currentPosition_ = 0;
     setBackgroundColor(gfx::Color::clear());
     std::weak_ptr<AlphaScrubView> weak = std::static_pointer_cast<AlphaScrubView>(shared_from_this());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/Theme.h"
 #include "views/GestureRecognizer.h"
 #include "views/View.h"
 
@@ -20,7 +21,7 @@ class AlphaScrubView : public views::View {
 public:
     using ScrubberMovedBlock = std::function<void(std::int32_t letterIndex)>;
     static constexpr int FirstLabelTag = 1001;
-    static constexpr const char* LetterFontName = "ProximaNova-Bold";
+    static constexpr const char* LetterFontName = Theme::fontName(Theme::Bold);
     static constexpr double LetterFontSize = 13;
     static constexpr double LabelHeight = 15;
 

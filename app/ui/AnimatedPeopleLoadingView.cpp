@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/DispatchQueue.h"
-#include "model/HTMLColor.h"
 #include "ui/LetterDiscView.h"
+#include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
 #include "views/CollectionView.h"
 #include "views/CollectionViewFlowLayout.h"
@@ -14,8 +14,8 @@
 namespace murvel {
 
 AnimatedPeopleLoadingView::AnimatedPeopleLoadingView(const gfx::Rect& frame)
-    : views::View(frame), elementColor_(HTMLColor::constant("d0d0d0")) {
-    setBackgroundColor(HTMLColor::constant("f8f8f8"));
+    : views::View(frame), elementColor_(Theme::color(ColorRole::loadingShape)) {
+    setBackgroundColor(Theme::color(ColorRole::loadingBackground));
     setUserInteractionEnabled(false);
     setClipsToBounds(true);
 }

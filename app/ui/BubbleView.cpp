@@ -4,15 +4,15 @@
 
 namespace murvel {
 
-void BubbleView::takePartsFromSubviews() {
-    const auto& parts = subviews();
-    if (parts.size() > 0) imageView = std::dynamic_pointer_cast<views::ImageView>(parts[0]);
-    if (parts.size() > 1) titleView = std::dynamic_pointer_cast<views::Label>(parts[1]);
-    if (parts.size() > 2) button = std::dynamic_pointer_cast<views::Control>(parts[2]);
+void BubbleView::takeElementsFromSubviews() {
+    const auto& elements = subviews();
+    if (elements.size() > 0) imageView = std::dynamic_pointer_cast<views::ImageView>(elements[0]);
+    if (elements.size() > 1) titleView = std::dynamic_pointer_cast<views::Label>(elements[1]);
+    if (elements.size() > 2) button = std::dynamic_pointer_cast<views::Control>(elements[2]);
 }
 
 void BubbleView::awakeFromNib() {
-    takePartsFromSubviews();
+    takeElementsFromSubviews();
     setClipsToBounds(true);
     layer()->setBorderColor(gfx::Color::black());
     layer()->setBorderWidth(0.5);

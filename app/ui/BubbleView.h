@@ -1,8 +1,8 @@
 // A person bubble: the person's picture and name in a pill (or circle) with a thin black border, and a button
 // that the owner wires to its own action.
 //
-// Its parts are the subviews it was built with: the first is the image view, the second the title label and a
-// third, when present, the button. The bubble holds them weakly (they belong to its subview list).
+// Its elements are the subviews it was built with: the first is the image view, the second the title label
+// and a third, when present, the button. The bubble holds them weakly (they belong to its subview list).
 #pragma once
 
 #include <memory>
@@ -23,9 +23,9 @@ public:
     std::weak_ptr<views::Control> button;
     std::weak_ptr<views::ImageView> imageView;
 
-    // Takes the parts from the subviews (see above); parts of another kind stay unset.
-    void takePartsFromSubviews();
-    // Takes the parts, clips to the bounds and draws the border.
+    // Takes the elements from the subviews (see above); elements of another kind stay unset.
+    void takeElementsFromSubviews();
+    // Takes the elements, clips to the bounds and draws the border.
     void awakeFromNib();
     // Corner radius: half the smaller side, minus 0.5.
     void layoutSubviews() override;

@@ -5,7 +5,6 @@
 #include "Providers/ProvidersManager.h"
 #include "base/DispatchQueue.h"
 #include "model/DeetSearchToken.h"
-#include "model/HTMLColor.h"
 #include "model/TextSearchToken.h"
 #include "ui/Theme.h"
 #include "views/Screen.h"
@@ -22,7 +21,7 @@ std::function<ProvidersManager&()>& providersRegistry() {
 }
 
 gfx::Color darkLineColor() {
-    return HTMLColor::constant("36314C");
+    return Theme::color(ColorRole::brand);
 }
 
 }  // namespace

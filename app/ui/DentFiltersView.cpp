@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/Text.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
@@ -94,7 +93,7 @@ std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame,
     token->setTitleColor(colorScheme == 1 ? gfx::Color::white() : Theme::brand(),
                          views::ControlState::Normal);
     token->setBackgroundColor(colorScheme == 1 ? gfx::Color::fromWhite(1, 0.15)
-                                               : HTMLColor::constant("EDECF2"));
+                                               : Theme::color(ColorRole::filterTokenBackground));
     token->setContentEdgeInsets({3, 6, 3, 6});
     token->titleEdgeInsets = {0, 4, 0, 0};
     bar->searchTokenButtonTemplate_ = token;

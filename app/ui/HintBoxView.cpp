@@ -77,7 +77,7 @@ void HintBoxView::allowUserInteractionOnAnimation(bool allow) {
 
 gfx::AttributedString HintBoxView::formatText(const std::string& text) const {
     KMMarkdownParser parser;
-    parser.setFontName("ProximaNova-Regular");
+    parser.setFontName(Theme::fontName(Theme::Regular));
     parser.setFontSize(18 * fontScale_);
     return parser.attributedStringFromString(text);
 }

@@ -104,7 +104,7 @@ public:
     void closeButtonPressed();
     void touchesEnded(const views::TouchSet& touches, const views::Event& event) override;
 
-    // The message as markdown in "ProximaNova-Regular" at 18 x fontScale.
+    // The message as markdown in the regular face at 18 x fontScale.
     gfx::AttributedString formatText(const std::string& text) const;
     // A pointer of 39 x 14 points on the top (`bottom` false, pointing up) or bottom edge of a box of
     // `frameSize`, its centre at 35 + position x (width - 70).

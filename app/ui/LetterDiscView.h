@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gfx/AttributedString.h"
+#include "ui/Theme.h"
 #include "views/View.h"
 
 namespace murvel {
@@ -19,7 +20,7 @@ class LetterDiscView : public views::View {
 public:
     using View::View;
 
-    static constexpr const char* FontName = "ProximaNova-Regular";
+    static constexpr const char* FontName = Theme::fontName(Theme::Regular);
 
     const std::optional<std::string>& getText() const { return text_; }
     void setText(std::optional<std::string> text);

@@ -5,7 +5,6 @@
 #include "Providers/PermissionDetector.h"
 #include "base/Bundle.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "ui/HintBoxView.h"
 #include "ui/PermissionDetectorBadge.h"
 #include "ui/Theme.h"
@@ -29,7 +28,7 @@ PermissionDetectorView::PermissionDetectorView(const gfx::Rect& frame) : views::
 
 void PermissionDetectorView::awakeFromNib() {
     setClipsToBounds(true);
-    setBackgroundColor(*HTMLColor::colorWithHTMLColor("FDE8E3"));
+    setBackgroundColor(Theme::color(ColorRole::permissionBackground));
 
     iconView = std::make_shared<views::ImageView>(gfx::Image::imageNamed("account_note_small"));
     iconView->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -38,7 +37,7 @@ void PermissionDetectorView::awakeFromNib() {
     messageLabel = std::make_shared<views::Label>();
     messageLabel->setText(base::Bundle::main().localizedString(
         "Some apps cannot collect: a permission is missing. Tap to see how to fix it."));
-    messageLabel->setTextColor(*HTMLColor::colorWithHTMLColor("36314C"));
+    messageLabel->setTextColor(Theme::color(ColorRole::brand));
     messageLabel->setFont(Theme::detail());
     messageLabel->setNumberOfLines(2);
     addSubview(messageLabel);

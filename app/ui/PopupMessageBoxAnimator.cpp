@@ -9,25 +9,25 @@ namespace murvel {
 
 namespace {
 
-struct Parts {
+struct Pieces {
     std::shared_ptr<views::View> box;
     std::shared_ptr<views::View> faded;
     std::shared_ptr<views::VisualEffectView> blur;
 };
 
-Parts partsOf(views::ViewController* controller, const std::shared_ptr<views::View>& view) {
-    Parts parts{view, view, nullptr};
+Pieces piecesOf(views::ViewController* controller, const std::shared_ptr<views::View>& view) {
+    Pieces pieces{view, view, nullptr};
     auto* adopter = dynamic_cast<PopupMessageBoxAnimatorProtocol*>(controller);
-    if (!adopter) return parts;
-    if (auto box = adopter->messageBoxView()) parts.box = box;
+    if (!adopter) return pieces;
+    if (auto box = adopter->messageBoxView()) pieces.box = box;
     auto fade = adopter->messageBoxFadeView();
     if (auto blur = std::dynamic_pointer_cast<views::VisualEffectView>(fade)) {
-        parts.blur = blur;
-        parts.faded = parts.box;
+        pieces.blur = blur;
+        pieces.faded = pieces.box;
     } else if (fade) {
-        parts.faded = fade;
+        pieces.faded = fade;
     }
-    return parts;
+    return pieces;
 }
 
 void setScale(const std::shared_ptr<views::View>& view, double scale) {
@@ -49,21 +49,21 @@ void PopupMessageBoxAnimator::animateTransition(views::TransitionContext& contex
     if (isPresentingInstance()) {
         auto to = context.viewControllerForKey(views::TransitionKey::To);
         auto toView = context.viewForKey(views::TransitionKey::To);
-        Parts parts = partsOf(to.get(), toView);
+        Pieces pieces = piecesOf(to.get(), toView);
         if (toView) context.containerView()->addSubview(toView);
-        setAlpha(parts.faded, 0);
-        setScale(parts.box, 0.9);
-        if (parts.blur) parts.blur->setEffect(std::nullopt);
+        setAlpha(pieces.faded, 0);
+        setScale(pieces.box, 0.9);
+        if (pieces.blur) pieces.blur->setEffect(std::nullopt);
         views::View::animate(
             0.2,
-            [parts] {
-                setAlpha(parts.faded, 1);
-                setScale(parts.box, 1.05);
-                if (parts.blur) parts.blur->setEffect(views::BlurEffect{views::BlurEffectStyle::Light});
+            [pieces] {
+                setAlpha(pieces.faded, 1);
+                setScale(pieces.box, 1.05);
+                if (pieces.blur) pieces.blur->setEffect(views::BlurEffect{views::BlurEffectStyle::Light});
             },
-            [ctx, to, parts](bool) {
+            [ctx, to, pieces](bool) {
                 views::View::animate(
-                    0.15, [parts] { setScale(parts.box, 1); },
+                    0.15, [pieces] { setScale(pieces.box, 1); },
                     [ctx, to](bool) {
                         ctx->completeTransition(true);
                         keepPresentation(to.get());
@@ -73,12 +73,12 @@ void PopupMessageBoxAnimator::animateTransition(views::TransitionContext& contex
     }
     auto from = context.viewControllerForKey(views::TransitionKey::From);
     auto fromView = context.viewForKey(views::TransitionKey::From);
-    Parts parts = partsOf(from.get(), fromView);
+    Pieces pieces = piecesOf(from.get(), fromView);
     views::View::animate(
         0.35,
-        [parts] {
-            setAlpha(parts.faded, 0);
-            if (parts.blur) parts.blur->setEffect(std::nullopt);
+        [pieces] {
+            setAlpha(pieces.faded, 0);
+            if (pieces.blur) pieces.blur->setEffect(std::nullopt);
         },
         [ctx, fromView](bool) {
             ctx->completeTransition(true);

@@ -1,5 +1,5 @@
 // Presents a message box: its background fades in (or its blur comes in) while the box pops (0.9 -> 1.05 ->
-// 1); dismisses it by fading the background out. 0.35 s each way. The parts come from
+// 1); dismisses it by fading the background out. 0.35 s each way. The pieces come from
 // PopupMessageBoxAnimatorProtocol when the controller adopts it.
 #pragma once
 

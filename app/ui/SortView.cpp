@@ -1,6 +1,5 @@
 #include "ui/SortView.h"
 
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/GestureRecognizer.h"
 
@@ -17,7 +16,7 @@ SortView::SortView(const gfx::Rect& frame) : views::View(frame) {}
 
 std::shared_ptr<SortView> SortView::create(const gfx::Rect& frame) {
     auto view = std::make_shared<SortView>(frame);
-    view->setBackgroundColor(HTMLColor::constant("36314C", 0.92));
+    view->setBackgroundColor(Theme::color(ColorRole::brand, 0.92));
     view->layer()->setCornerRadius(8);
     std::weak_ptr<SortView> weak = view;
     for (std::size_t i = 0; i < view->buttons_.size(); ++i) {

@@ -4,7 +4,7 @@
 
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
-#include "model/HTMLColor.h"
+#include "ui/Theme.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Screen.h"
 #include "views/TapGestureRecognizer.h"
@@ -83,7 +83,7 @@ std::shared_ptr<gfx::Image> TagImageButton::imageFromData() const {
 
 std::shared_ptr<gfx::Image> TagImageButton::whoIsThisImage(bool inColor) const {
     if (inColor) {
-        return imageWithLabel(WhoIsThisTitle, whoIsThisColorIcon(), false, HTMLColor::constant("347591"),
+        return imageWithLabel(WhoIsThisTitle, whoIsThisColorIcon(), false, Theme::color(ColorRole::tag),
                               gfx::Color::white());
     }
     return imageWithLabel(WhoIsThisTitle, whoIsThisPlainIcon(), false, gfx::Color::white(),
@@ -92,7 +92,7 @@ std::shared_ptr<gfx::Image> TagImageButton::whoIsThisImage(bool inColor) const {
 
 gfx::AttributedString TagImageButton::makeAttributedString(const std::string& text, bool predefined,
                                                            const gfx::Color& color) {
-    gfx::Font font(predefined ? "ProximaNova-Semibold" : "ProximaNova-Regular", 16);
+    gfx::Font font = Theme::font(predefined ? Theme::Semibold : Theme::Regular, 16);
     return gfx::AttributedString(text, gfx::TextAttributes{.font = font, .foregroundColor = color});
 }
 

@@ -60,7 +60,7 @@ public:
                                                       const std::shared_ptr<gfx::Image>& icon,
                                                       bool isPredefinedTag, const gfx::Color& background,
                                                       const gfx::Color& textColor);
-    // "ProximaNova-Semibold" 16 for a predefined tag, "ProximaNova-Regular" 16 otherwise.
+    // Semibold 16 for a predefined tag, regular 16 otherwise.
     static gfx::AttributedString makeAttributedString(const std::string& text, bool predefined,
                                                       const gfx::Color& color);
     // The size the text takes laid out without limits.

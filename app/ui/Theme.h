@@ -1,6 +1,9 @@
 // The application's look in one place: its colours by role, its typeface (Proxima Nova) by weight and its
-// text styles by role. Screens take their colours and fonts from here rather than spelling hex texts and font
-// names where they use them.
+// text styles by role. Screens name the role (`Theme::color(ColorRole::screenBackground)`, `Theme::body()`)
+// rather than spelling hex texts and font names where they use them; a test of the sources
+// (tools/check-colors) fails on a hex colour written anywhere else in app/. The colours of the archive's
+// kinds as the model hands them out (a record's category, a filter, a notice) live one layer down, in
+// model/KindColors.h.
 #pragma once
 
 #include "gfx/Color.h"
@@ -8,18 +11,140 @@
 
 namespace murvel {
 
+// Every colour of the interface by what it is for. Theme.cpp holds the table of their values (HTML hex
+// texts); where two roles share a value today they stay two roles, so that one can change without the other.
+enum class ColorRole {
+    // The dark base colour ("36314c"): bars and menus in their regular mode, the side menu, buttons and text
+    // on white; also Theme::brand().
+    brand,
+    // The bars while a drill-down is open and while records are being selected.
+    drilldownBar,
+    multiSelectBar,
+    // The title of a tab bar item that is not selected.
+    barItemTitle,
+    // The bottom menu's items, and the slides' colours of the screens they introduce.
+    tabTopics,
+    tabFeed,
+    tabPlaces,
+    tabTimeline,
+    slidePlaces,
+    slideTimeline,
+    // The topics screen behind its discs, and the disc of a topic of a kind it does not know.
+    topicsBackground,
+    topicUnknown,
+
+    // Grounds: a screen's (light lilac), the root menu scene's, the launch screen's wait label, a form's
+    // field
+    // or small button, an information box, a filter token, a secondary button, the plate behind a statistics
+    // icon, a shaded list row, and the ground and shapes of a list still loading.
+    screenBackground,
+    menuBackground,
+    launchWaitBackground,
+    fieldBackground,
+    infoBackground,
+    filterTokenBackground,
+    secondaryButton,
+    iconPlate,
+    shadedRow,
+    loadingBackground,
+    loadingShape,
+    // A record's card in the older list, plain and in its alternate state.
+    cardBackground,
+    cardBackgroundAlternate,
+    // Thin lines: between settings rows and panels, and between the rows of the providers' lists.
+    separator,
+    listSeparator,
+    // The line under the music area's title.
+    musicDivider,
+    // A disc or picture not loaded yet (a tag's, a person's avatar).
+    placeholderDisc,
+    // The check of a record picked in the feed.
+    selectionCheck,
+
+    // The onboarding and account pages' main colour (buttons, plates) and their second one.
+    onboardingPrimary,
+    onboardingSecondary,
+    // A switch that is on, and the strip that shows a screen's notices.
+    switchOn,
+    noticeStrip,
+    // The buttons that act on a pinmark or tag (create, add, done, delete), and the launch screen's mark.
+    callToAction,
+    launchMark,
+    // Text that warns (uploads suspended, demo mode, a provider's note), its strip's ground, the ground of
+    // the
+    // missing-permission view; a count badge or changed-value dot, the side menu button's badge, and the
+    // topics slider's track.
+    warning,
+    warningBackground,
+    permissionBackground,
+    badge,
+    menuBadge,
+    sliderTrack,
+    // Text that is tapped (settings buttons, providers' names), and the colour of tags.
+    link,
+    tag,
+    // The colour of people, and its light tint (the scrubber's bar, section headers).
+    people,
+    peopleLight,
+    // A contact's card button.
+    contactCard,
+
+    // The categories as the menus, the topics and the feed show them.
+    categoryMessage,
+    categoryDocument,
+    categoryMedia,
+    categoryEvent,
+    categoryContact,
+    categoryMusic,
+    categoryPlace,
+    // The categories' discs on the wheel and the timeline (a deeper shade), and the timeline's disc of an
+    // unknown category.
+    discMessage,
+    discDocument,
+    discMedia,
+    discEvent,
+    discContact,
+    discUnknown,
+
+    // The hints' colours: a gesture on content or the filter bar, the timeline's pinch, the range button, the
+    // people who are not named yet.
+    hintGesture,
+    hintTimeline,
+    hintRange,
+    hintPeople,
+};
+
 class Theme {
 public:
-    // The base colour ("36314c"): bars and menus in their regular mode, the side menu, buttons and text on
-    // white.
-    static gfx::Color brand();
-    // The bars while a drill-down is open ("1b1824") and while records are being selected ("403a54").
-    static gfx::Color drilldown();
-    static gfx::Color multiSelect();
+    // The colour of `role`, at `alpha`.
+    static gfx::Color color(ColorRole role, double alpha = 1.0);
+    // Its HTML hex text, for the tables and texts that carry colours as text ("36314c").
+    static const char* hex(ColorRole role);
+
+    // The base colour; the bars while a drill-down is open and while records are being selected.
+    static gfx::Color brand() { return color(ColorRole::brand); }
+    static gfx::Color drilldown() { return color(ColorRole::drilldownBar); }
+    static gfx::Color multiSelect() { return color(ColorRole::multiSelectBar); }
 
     enum Weight { Light, Regular, Italic, Semibold, Bold };
-    // The application's typeface in `weight` at `size` points.
+    // The application's typeface in `weight` at `size` points, and the face's name for the text styles that
+    // take a name.
     static gfx::Font font(Weight weight, double size);
+    static constexpr const char* fontName(Weight weight) {
+        switch (weight) {
+            case Light:
+                return "ProximaNova-Light";
+            case Regular:
+                return "ProximaNova-Regular";
+            case Italic:
+                return "ProximaNova-Italic";
+            case Semibold:
+                return "ProximaNova-Semibold";
+            case Bold:
+                return "ProximaNova-Bold";
+        }
+        return "ProximaNova-Regular";
+    }
 
     // Text styles by role, as the screens use them. A text whose size or weight is its own keeps font().
     // The title in a screen's own top bar.
@@ -46,6 +171,9 @@ public:
     static gfx::Font caption() { return font(Regular, 12); }
     // What an empty list says instead of its items.
     static gfx::Font emptyMessage() { return font(Regular, 18); }
+    // The type before a telephone number, address or mail address in a contact's text: the semibold face
+    // under its other spelling, "ProximaNova-SemiBold".
+    static gfx::Font contactFieldType() { return gfx::Font("ProximaNova-SemiBold", 14); }
 };
 
 }  // namespace murvel

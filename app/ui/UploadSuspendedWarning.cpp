@@ -5,7 +5,6 @@
 #include "base/DispatchQueue.h"
 #include "base/UserDefaults.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/ConnectivityManager.h"
 #include "ui/Theme.h"
@@ -74,19 +73,19 @@ std::vector<base::ObserverToken> UploadSuspendedWarning::followChanges(std::func
 std::shared_ptr<UploadWarningStrip> UploadWarningStrip::create(std::string message) {
     auto strip = std::make_shared<UploadWarningStrip>();
     strip->setClipsToBounds(true);
-    strip->setBackgroundColor(HTMLColor::constant("FFF1EC"));
+    strip->setBackgroundColor(Theme::color(ColorRole::warningBackground));
     strip->badge = std::make_shared<views::ImageView>(gfx::Image::imageNamed("account_note_small"));
     strip->badge->setContentMode(views::ContentMode::ScaleAspectFit);
     strip->addSubview(strip->badge);
     strip->messageLabel = std::make_shared<views::Label>();
     strip->messageLabel->setFont(Theme::detail());
-    strip->messageLabel->setTextColor(HTMLColor::constant("F65334"));
+    strip->messageLabel->setTextColor(Theme::color(ColorRole::warning));
     strip->messageLabel->setNumberOfLines(3);
     strip->messageLabel->setText(std::move(message));
     strip->addSubview(strip->messageLabel);
     strip->closeMark = std::make_shared<views::Label>();
     strip->closeMark->setFont(Theme::font(Theme::Semibold, 16));
-    strip->closeMark->setTextColor(HTMLColor::constant("F65334"));
+    strip->closeMark->setTextColor(Theme::color(ColorRole::warning));
     strip->closeMark->setTextAlignment(gfx::TextAlignment::center);
     strip->closeMark->setText("\u2715");
     strip->addSubview(strip->closeMark);

@@ -11,7 +11,7 @@ double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
-using Decomposed = TransformParts;
+using Decomposed = TransformComponents;
 
 // Column form [a c; b d] = R(angle) * [sx shear; 0 sy].
 Decomposed decompose(const gfx::AffineTransform& m) {
@@ -138,10 +138,10 @@ AnimatableValue weightedSum(const AnimatableValue* values, const double* weights
         values[0]);
 }
 
-TransformParts TransformParts::of(const gfx::AffineTransform& t) {
+TransformComponents TransformComponents::of(const gfx::AffineTransform& t) {
     return decompose(t);
 }
-gfx::AffineTransform TransformParts::recompose() const {
+gfx::AffineTransform TransformComponents::recompose() const {
     return views::recompose(*this);
 }
 

@@ -31,9 +31,9 @@ bool isNone(const AnimatableValue& v);
 namespace views {
 
 // A 2D transform split into translation, rotation (radians), scale and shear; recompose() gives it back.
-struct TransformParts {
+struct TransformComponents {
     double tx = 0, ty = 0, angle = 0, sx = 1, sy = 1, shear = 0;
-    static TransformParts of(const gfx::AffineTransform& t);
+    static TransformComponents of(const gfx::AffineTransform& t);
     gfx::AffineTransform recompose() const;
 };
 

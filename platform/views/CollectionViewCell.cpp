@@ -9,18 +9,18 @@ CollectionViewCell::CollectionViewCell(const gfx::Rect& frame) : CollectionReusa
 
 CollectionViewCell::~CollectionViewCell() = default;
 
-void CollectionViewCell::attachParts() {
+void CollectionViewCell::attachPieces() {
     if (weak_from_this().expired() || contentView_->superview().get() == this) return;
     contentView_->setFrame(bounds());
     addSubview(contentView_);
 }
 
 void CollectionViewCell::willMoveToSuperview(View*) {
-    attachParts();
+    attachPieces();
 }
 
 const std::shared_ptr<View>& CollectionViewCell::contentView() {
-    attachParts();
+    attachPieces();
     return contentView_;
 }
 
@@ -68,7 +68,7 @@ void CollectionViewCell::prepareForReuse() {
 }
 
 void CollectionViewCell::layoutSubviews() {
-    attachParts();
+    attachPieces();
     contentView_->setFrame(bounds());
     if (backgroundView_) backgroundView_->setFrame(bounds());
     if (selectedBackgroundView_) selectedBackgroundView_->setFrame(bounds());

@@ -30,7 +30,7 @@ public:
 
 private:
     // Puts the content view in the cell (not possible before the cell is owned).
-    void attachParts();
+    void attachPieces();
     void updateSelectionLook();
 
     std::shared_ptr<View> contentView_;

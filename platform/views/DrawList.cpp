@@ -11,7 +11,7 @@ using namespace render;
 namespace {
 
 // Composites a direct operation's boxes within `area` onto `target`, as cairo would.
-void compositeDirect(const Op& op, const Shown::Part& part, const std::vector<Box>& visible, const Box& area,
+void compositeDirect(const Op& op, const Shown::Piece& part, const std::vector<Box>& visible, const Box& area,
                      pixman_image_t* target) {
     cairo_surface_t* from = op.image->surface();
     int w = cairo_image_surface_get_width(from), h = cairo_image_surface_get_height(from);
@@ -44,7 +44,7 @@ void rasterize(const List& list, cairo_t* cr, const Box& area, pixman_image_t* d
     bool clipped = false;
     for (size_t index = 0; index < list.ops.size(); ++index) {
         const Op& op = list.ops[index];
-        const Shown::Part part = shown ? shown->ops[index] : Shown::Part{op.box};
+        const Shown::Piece part = shown ? shown->ops[index] : Shown::Piece{op.box};
         if (part.box.intersect(area).empty()) continue;
         if (direct && op.direct) {
             compositeDirect(op, part, visible, area, direct);

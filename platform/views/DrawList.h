@@ -144,13 +144,13 @@ struct List {
 // What one band of a frame draws of each operation of a list, the pixels covered by opaque ones drawn later
 // left out (hideCovered).
 struct Shown {
-    struct Part {
+    struct Piece {
         Box box;  // empty: nothing
         // A bitmap placed by whole pixels, or a fill of whole pixels, partly covered: only these boxes of
         // `visible` (device pixels) are drawn. None given: all of it.
         int visibleFrom = -1, visibleCount = 0;
     };
-    std::vector<Part> ops;  // by operation
+    std::vector<Piece> ops;  // by operation
     std::vector<Box> visible;
     int64_t pixelsPlaced = 0;
 };

@@ -35,11 +35,11 @@ Accessor number(std::function<double(const LayerState&)> get, std::function<void
 }
 
 // Components of the transform: reading decomposes the 2D part, writing replaces that component.
-Accessor transformPart(std::function<double(const TransformParts&)> get,
-                       std::function<void(TransformParts&, double)> set) {
-    return number([get](const LayerState& s) { return get(TransformParts::of(s.transform.toAffine())); },
+Accessor transformComponent(std::function<double(const TransformComponents&)> get,
+                            std::function<void(TransformComponents&, double)> set) {
+    return number([get](const LayerState& s) { return get(TransformComponents::of(s.transform.toAffine())); },
                   [set](LayerState& s, double v) {
-                      TransformParts parts = TransformParts::of(s.transform.toAffine());
+                      TransformComponents parts = TransformComponents::of(s.transform.toAffine());
                       set(parts, v);
                       gfx::Transform3D t = gfx::Transform3D::makeAffine(parts.recompose());
                       t.m33 = s.transform.m33;
@@ -78,20 +78,20 @@ const std::unordered_map<std::string_view, Accessor>& accessors() {
         {"zPosition", field(&LayerState::zPosition)},
         {"transform", field(&LayerState::transform)},
         {"sublayerTransform", field(&LayerState::sublayerTransform)},
-        {"transform.scale", transformPart([](const TransformParts& p) { return (p.sx + p.sy) / 2; },
-                                          [](TransformParts& p, double v) { p.sx = p.sy = v; })},
-        {"transform.scale.x", transformPart([](const TransformParts& p) { return p.sx; },
-                                            [](TransformParts& p, double v) { p.sx = v; })},
-        {"transform.scale.y", transformPart([](const TransformParts& p) { return p.sy; },
-                                            [](TransformParts& p, double v) { p.sy = v; })},
-        {"transform.rotation", transformPart([](const TransformParts& p) { return p.angle; },
-                                             [](TransformParts& p, double v) { p.angle = v; })},
-        {"transform.rotation.z", transformPart([](const TransformParts& p) { return p.angle; },
-                                               [](TransformParts& p, double v) { p.angle = v; })},
-        {"transform.translation.x", transformPart([](const TransformParts& p) { return p.tx; },
-                                                  [](TransformParts& p, double v) { p.tx = v; })},
-        {"transform.translation.y", transformPart([](const TransformParts& p) { return p.ty; },
-                                                  [](TransformParts& p, double v) { p.ty = v; })},
+        {"transform.scale", transformComponent([](const TransformComponents& p) { return (p.sx + p.sy) / 2; },
+                                               [](TransformComponents& p, double v) { p.sx = p.sy = v; })},
+        {"transform.scale.x", transformComponent([](const TransformComponents& p) { return p.sx; },
+                                                 [](TransformComponents& p, double v) { p.sx = v; })},
+        {"transform.scale.y", transformComponent([](const TransformComponents& p) { return p.sy; },
+                                                 [](TransformComponents& p, double v) { p.sy = v; })},
+        {"transform.rotation", transformComponent([](const TransformComponents& p) { return p.angle; },
+                                                  [](TransformComponents& p, double v) { p.angle = v; })},
+        {"transform.rotation.z", transformComponent([](const TransformComponents& p) { return p.angle; },
+                                                    [](TransformComponents& p, double v) { p.angle = v; })},
+        {"transform.translation.x", transformComponent([](const TransformComponents& p) { return p.tx; },
+                                                       [](TransformComponents& p, double v) { p.tx = v; })},
+        {"transform.translation.y", transformComponent([](const TransformComponents& p) { return p.ty; },
+                                                       [](TransformComponents& p, double v) { p.ty = v; })},
         {"opacity", field(&LayerState::opacity)},
         {"backgroundColor", field(&LayerState::backgroundColor)},
         {"cornerRadius", field(&LayerState::cornerRadius)},

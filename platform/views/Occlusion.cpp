@@ -243,10 +243,10 @@ bool hideCovered(const List& list, const Covering& covering, const Box& full, co
         bool filled = op.kind == Op::Fill && axisAligned(op.m);
         Box fill = filled ? innerBox(op.m, op.rect) : Box{};
         filled = filled && fill == deviceBox(op.m, op.rect);  // whole pixels
-        bool inParts = rows || filled;
+        bool inPieces = rows || filled;
 
         size_t firstBox = visible.size();
-        size_t previousRuns = 0;  // boxes of the last cell row drawn in parts
+        size_t previousRuns = 0;  // boxes of the last cell row drawn in pieces
         Box drawn;
         bool cut = false;
         for (int r = b.y0 / K; r * K < b.y1; ++r) {
@@ -260,7 +260,7 @@ bool hideCovered(const List& list, const Covering& covering, const Box& full, co
                 if (x0 >= x1) continue;  // blank
             }
             int c0 = x0 / K, c1 = (x1 + K - 1) / K;
-            if (!inParts) {
+            if (!inPieces) {
                 int first = 0, last = 0;
                 if (!covered.open(r, c0, c1, first, last)) {
                     cut = true;
@@ -300,14 +300,14 @@ bool hideCovered(const List& list, const Covering& covering, const Box& full, co
             }
             visible.resize(rowFrom);
         }
-        Shown::Part& part = shown.ops[i];
-        if (inParts && cut && !drawn.empty()) {
+        Shown::Piece& part = shown.ops[i];
+        if (inPieces && cut && !drawn.empty()) {
             part.visibleFrom = static_cast<int>(firstBox);
             part.visibleCount = static_cast<int>(visible.size() - firstBox);
             for (size_t v = firstBox; v < visible.size(); ++v) shown.pixelsPlaced += visible[v].area();
         } else {
             visible.resize(firstBox);
-            if (inParts) shown.pixelsPlaced += drawn.area();
+            if (inPieces) shown.pixelsPlaced += drawn.area();
         }
         part.box = drawn;
 

@@ -14,7 +14,7 @@ void ShapeLayer::setPath(std::optional<gfx::Path> path) {
 namespace {
 
 // Strokes the part of the current cairo path between the two fractions of its length.
-void strokePart(cairo_t* cr, double start, double end) {
+void strokeStretch(cairo_t* cr, double start, double end) {
     cairo_path_t* flat = cairo_copy_path_flat(cr);
     cairo_new_path(cr);
     // Segment lengths.
@@ -111,7 +111,7 @@ void ShapeLayer::drawInContext(gfx::Context& context) {
                 cairo_set_line_width(cr, s.lineWidth);
                 cairo_new_path(cr);
                 p.appendTo(cr);
-                strokePart(cr, from, to);
+                strokeStretch(cr, from, to);
                 cairo_restore(cr);
             });
         }

@@ -28,7 +28,7 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 
 TableViewCell::~TableViewCell() = default;
 
-void TableViewCell::attachParts() {
+void TableViewCell::attachPieces() {
     if (weak_from_this().expired()) return;
     if (contentView_->superview().get() != this) {
         // Above the background views, below the accessory.
@@ -40,11 +40,11 @@ void TableViewCell::attachParts() {
 }
 
 void TableViewCell::willMoveToSuperview(View*) {
-    attachParts();
+    attachPieces();
 }
 
 const std::shared_ptr<View>& TableViewCell::contentView() {
-    attachParts();
+    attachPieces();
     return contentView_;
 }
 
@@ -237,7 +237,7 @@ void TableViewCell::prepareForReuse() {
 }
 
 void TableViewCell::layoutSubviews() {
-    attachParts();
+    attachPieces();
     gfx::Rect b = bounds();
     std::shared_ptr<View> accessory = accessoryView_ ? accessoryView_ : builtInAccessory_;
     double contentWidth = b.width();

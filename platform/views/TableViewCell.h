@@ -75,7 +75,7 @@ public:
 
 private:
     // Puts the content view and the built-in parts in the cell (not possible before it is owned).
-    void attachParts();
+    void attachPieces();
     void updateSelectionLook();
     void makeAccessory();
     void layoutSeparator();

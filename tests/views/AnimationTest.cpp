@@ -173,7 +173,7 @@ TEST_F(AnimationTest, TransformAnimationTurnsThroughTheRotation) {
     View::animate(1, 0, AnimationOption::CurveLinear, [&] { v->setTransform(target); });
     advance(0.5);
     auto mid = v->layer()->presentation().transform.toAffine();
-    auto parts = TransformParts::of(mid);
+    auto parts = TransformComponents::of(mid);
     EXPECT_NEAR(parts.angle, std::numbers::pi / 3, 1e-9);
     EXPECT_NEAR(parts.sx, 0.65, 1e-9);
     EXPECT_NEAR(parts.ty, 150, 1e-9);
@@ -221,11 +221,11 @@ TEST_F(AnimationTest, LayerAnimationsTimingRepeatAutoreverseAndFill) {
     advance(0.4);
     EXPECT_TRUE(recorder->events.empty());
     advance(0.6);  // 0.5 s into the first forward pass
-    EXPECT_NEAR(TransformParts::of(layer->presentation().transform.toAffine()).angle, std::numbers::pi / 2,
-                1e-9);
+    EXPECT_NEAR(TransformComponents::of(layer->presentation().transform.toAffine()).angle,
+                std::numbers::pi / 2, 1e-9);
     advance(1.0);  // half-way back
-    EXPECT_NEAR(TransformParts::of(layer->presentation().transform.toAffine()).angle, std::numbers::pi / 2,
-                1e-9);
+    EXPECT_NEAR(TransformComponents::of(layer->presentation().transform.toAffine()).angle,
+                std::numbers::pi / 2, 1e-9);
     advance(2.5);
     EXPECT_EQ(recorder->events,
               (std::vector<std::string>{"start transform.rotation.z", "stop transform.rotation.z finished"}));

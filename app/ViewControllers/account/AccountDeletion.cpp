@@ -5,7 +5,7 @@
 
 #include "Vello/DataRetriever.h"
 #include "Vello/Session.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"

@@ -7,14 +7,13 @@
 #include "Vello/Session.h"
 #include "ViewControllers/account/ConfirmDeletedAccountViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
 #include "services/PinCodeInformationManager.h"
@@ -64,7 +63,7 @@ std::shared_ptr<AccountV2ViewController> AccountV2ViewController::self() {
 
 void AccountV2ViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
-    root->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    root->setBackgroundColor(Theme::color(ColorRole::screenBackground));
     const double width = root->bounds().width();
     std::weak_ptr<AccountV2ViewController> weak = self();
     auto act = [weak](void (AccountV2ViewController::*method)()) {
@@ -96,7 +95,7 @@ void AccountV2ViewController::loadView() {
     userSection->addSubview(shieldImageView);
     avatarImageView = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     avatarImageView->setFrame({(width - 84) / 2, 22, 84, 84});
-    avatarImageView->setBackgroundColor(HTMLColor::constant("D7E2E2"));
+    avatarImageView->setBackgroundColor(Theme::color(ColorRole::placeholderDisc));
     userSection->addSubview(avatarImageView);
     nameView =
         account::label({AccountSide, 116, width - 2 * AccountSide, 26}, "", 20, true, gfx::Color::white());
@@ -115,7 +114,7 @@ void AccountV2ViewController::loadView() {
                                "Ask for a six-digit PIN after 5 minutes away");
     pinCodeSwitch = views::Switch::create();
     pinCodeSwitch->setFrame({width - AccountSide - 51, (account::RowHeight - 31) / 2, 51, 31});
-    pinCodeSwitch->onTintColor = HTMLColor::constant("58BAB4");
+    pinCodeSwitch->onTintColor = Theme::color(ColorRole::switchOn);
     pinCodeSwitch->addTarget(act(&AccountV2ViewController::pinCodeButtonPressed),
                              views::ControlEvent::ValueChanged);
     pinRow->addSubview(pinCodeSwitch);

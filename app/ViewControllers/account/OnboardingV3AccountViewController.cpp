@@ -8,7 +8,7 @@
 #include "Vello/Session.h"
 #include "ViewControllers/account/TermsViewController.h"
 #include "ViewControllers/account/TogglingPasswordTextField.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "ViewControllers/shared/OnboardingDelegate.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
@@ -18,7 +18,6 @@
 #include "device/AdvertisingIdentifierManager.h"
 #include "gfx/Font.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "services/AccountController.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/WindowController.h"
@@ -240,8 +239,8 @@ void OnboardingV3AccountViewController::viewDidLoad() {
     preventPageMove = true;
     createAccountAfterDetach = false;
     acceptTermsImage->setAlpha(0);
-    coloredPlate->setFirstColor(HTMLColor::constant("D33868"));
-    coloredPlate->setSecondColor(HTMLColor::constant("58BAB4"));
+    coloredPlate->setFirstColor(Theme::color(ColorRole::onboardingPrimary));
+    coloredPlate->setSecondColor(Theme::color(ColorRole::onboardingSecondary));
     coloredPlate->setPercentage(0);
     onboardingMode = None;
     for (auto* section : {createAccountView.get(), loginView.get(), forgotPasswordView.get()})

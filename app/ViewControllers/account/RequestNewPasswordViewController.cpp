@@ -1,7 +1,7 @@
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
 
 #include "Vello/DataRetriever.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
 #include "ui/HintBoxView.h"

@@ -1,7 +1,6 @@
 #include "ViewControllers/account/TermsViewController.h"
 
 #include "gfx/Font.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "ui/XmlLabel.h"
 #include "views/Button.h"
@@ -59,7 +58,8 @@ void TermsViewController::loadView() {
         b->setTitle(title, views::ControlState::Normal);
         b->titleLabel()->setFont(Theme::largeButton());
         b->setTitleColor(accept ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
-        b->setBackgroundColor(accept ? HTMLColor::constant("D33868") : HTMLColor::constant("EEEDF2"));
+        b->setBackgroundColor(accept ? Theme::color(ColorRole::onboardingPrimary)
+                                     : Theme::color(ColorRole::secondaryButton));
         b->layer()->setCornerRadius(26);
         b->addTarget(
             [weak, accept](views::Control&) {

@@ -3,7 +3,6 @@
 #include "Providers/ProvidersManager.h"
 #include "ViewControllers/apps/MobileNetworkUploadView.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "ui/PermissionDetectorBadge.h"
 #include "ui/Theme.h"
 #include "views/ImageView.h"
@@ -41,7 +40,7 @@ void AppsConfigurationActiveCellView::build() {
     permissionBadge = PermissionDetectorBadge::create({0, 0, 22, 22});
     addSubview(permissionBadge);
     onOffSwitch = views::Switch::create({0, 0, 51, 31});
-    onOffSwitch->onTintColor = HTMLColor::constant("58BAB4");
+    onOffSwitch->onTintColor = Theme::color(ColorRole::switchOn);
     std::weak_ptr<AppsConfigurationActiveCellView> weak =
         std::static_pointer_cast<AppsConfigurationActiveCellView>(shared_from_this());
     onOffSwitch->addTarget(
@@ -56,7 +55,7 @@ void AppsConfigurationActiveCellView::build() {
     noteLabel->setHidden(true);
     addSubview(noteLabel);
     delimiterLineView = views::View::create();
-    delimiterLineView->setBackgroundColor(HTMLColor::constant("DCD8E2"));
+    delimiterLineView->setBackgroundColor(Theme::color(ColorRole::listSeparator));
     addSubview(delimiterLineView);
     heightConstraint = views::LayoutConstraint::create(shared_from_this(), views::LayoutAttribute::Height,
                                                        nullptr, views::LayoutAttribute::Height, 1, RowHeight);
@@ -71,7 +70,7 @@ void AppsConfigurationActiveCellView::setupCell(ProvidersManager& registry, cons
         titleLabel->setText(row->title);
         permissionBadge->setWatchProblems(static_cast<unsigned>(row->monitor));
     }
-    setBackgroundColor(HTMLColor::constant("f0f0f0"));
+    setBackgroundColor(Theme::color(ColorRole::shadedRow));
     onOffSwitch->setOn(registry.isActiveProviderEnabled(id), false);
     delimiterLineView->setHidden(false);
     checkIfNoteShouldBeVisible();
@@ -100,15 +99,16 @@ void AppsConfigurationActiveCellView::switchChanged() {
 }
 
 void AppsConfigurationActiveCellView::checkIfNoteShouldBeVisible() {
+    using Kind = ProvidersManager::ActiveKind;
     const bool show = providerId == "locations" &&
-                      (ProvidersManager::isActiveProviderWithTypeEnabled(0) ||
-                       ProvidersManager::isActiveProviderWithTypeEnabled(2) ||
-                       ProvidersManager::isActiveProviderWithTypeEnabled(1)) &&
-                      ProvidersManager::isActiveProviderWithTypeUndetermined(3);
+                      (ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Photos) ||
+                       ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Calendars) ||
+                       ProvidersManager::isActiveProviderWithTypeEnabled(Kind::Contacts)) &&
+                      ProvidersManager::isActiveProviderWithTypeUndetermined(Kind::Locations);
     heightConstraint->setConstant(show ? NoteRowHeight : RowHeight);
     if (show) {
         noteLabel->setText(LocationsNote);
-        noteLabel->setTextColor(HTMLColor::constant("F65334"));
+        noteLabel->setTextColor(Theme::color(ColorRole::warning));
     }
     noteLabel->setHidden(!show);
     if (auto list = superview()) list->setNeedsLayout();

@@ -7,7 +7,6 @@
 #include "Providers/ProvidersManager.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "ui/ObjectStorageImageView.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
@@ -38,7 +37,7 @@ std::shared_ptr<AppsConfigurationPassiveCellButtonView> AppsConfigurationPassive
     line->titleLabel->setTextColor(Theme::brand().withAlpha(0.8));
     line->addSubview(line->titleLabel);
     line->delimiterView = views::View::create();
-    line->delimiterView->setBackgroundColor(HTMLColor::constant("DCD8E2"));
+    line->delimiterView->setBackgroundColor(Theme::color(ColorRole::listSeparator));
     line->addSubview(line->delimiterView);
     line->button = views::Button::create();
     line->addSubview(line->button);
@@ -117,7 +116,7 @@ void AppsConfigurationPassiveCellView::build() {
     unavailableLabel_->setHidden(true);
     addSubview(unavailableLabel_);
     bottomLine_ = views::View::create();
-    bottomLine_->setBackgroundColor(HTMLColor::constant("DCD8E2"));
+    bottomLine_->setBackgroundColor(Theme::color(ColorRole::listSeparator));
     addSubview(bottomLine_);
 }
 
@@ -145,7 +144,7 @@ void AppsConfigurationPassiveCellView::setupCell(ProvidersManager& registry, con
             iconView->setImageUrl(std::nullopt, std::nullopt);
             iconView->setImage(providerType->image());
         }
-        setBackgroundColor(HTMLColor::constant("f0f0f0"));
+        setBackgroundColor(Theme::color(ColorRole::shadedRow));
         for (const auto& account : registry.userProviders()) {
             if (account->providerType().intValue() != type.intValue()) continue;
             createAccountLine(account->displayName().value_or(""), account->identity().intValue(),

@@ -6,7 +6,6 @@
 #include "base/Bundle.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
@@ -115,7 +114,7 @@ void ConnectSubViewController::loadView() {
     connectButton->setTitle(base::Bundle::main().localizedString("Connect"), views::ControlState::Normal);
     connectButton->titleLabel()->setFont(Theme::largeButton());
     connectButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    connectButton->setBackgroundColor(HTMLColor::constant("D33868"));
+    connectButton->setBackgroundColor(Theme::color(ColorRole::onboardingPrimary));
     connectButton->layer()->setCornerRadius(26);
     connectButton->addTarget([this](views::Control&) { connectButtonPressed(); },
                              views::ControlEvent::TouchUpInside);

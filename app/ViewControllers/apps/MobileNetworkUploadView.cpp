@@ -4,7 +4,6 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/Theme.h"
@@ -32,7 +31,7 @@ std::shared_ptr<MobileNetworkUploadView> MobileNetworkUploadView::create(const g
     view->title_->setText("Upload over mobile data");
     view->addSubview(view->title_);
     view->booleanSwitch = views::Switch::create({0, 0, 51, 31});
-    view->booleanSwitch->onTintColor = HTMLColor::constant("58BAB4");
+    view->booleanSwitch->onTintColor = Theme::color(ColorRole::switchOn);
     std::weak_ptr<MobileNetworkUploadView> weak = view;
     view->booleanSwitch->addTarget(
         [weak](views::Control&) {

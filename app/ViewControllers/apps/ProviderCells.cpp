@@ -5,7 +5,6 @@
 #include "base/UserDefaults.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "ui/PermissionDetectorBadge.h"
 #include "ui/Theme.h"
 #include "views/ImageView.h"
@@ -37,20 +36,20 @@ ProviderTypeCell::ProviderTypeCell(bool withConnectedView)
     : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
     iconView = providerCellImage();
     contentView()->addSubview(iconView);
-    nameView = providerCellLabel("ProximaNova-Semibold", 17);
+    nameView = providerCellLabel(Theme::fontName(Theme::Semibold), 17);
     contentView()->addSubview(nameView);
-    descriptionView = providerCellLabel("ProximaNova-Regular", 13, 0.6);
+    descriptionView = providerCellLabel(Theme::fontName(Theme::Regular), 13, 0.6);
     contentView()->addSubview(descriptionView);
-    countView = providerCellLabel("ProximaNova-Regular", 13, 0.6);
+    countView = providerCellLabel(Theme::fontName(Theme::Regular), 13, 0.6);
     contentView()->addSubview(countView);
     if (withConnectedView) {
         connectedView = providerCellImage();
         contentView()->addSubview(connectedView);
     }
-    editView = providerCellLabel("ProximaNova-Regular", 15, 0.5);
+    editView = providerCellLabel(Theme::fontName(Theme::Regular), 15, 0.5);
     editView->setText("Edit");
     contentView()->addSubview(editView);
-    accountsView = providerCellLabel("ProximaNova-Regular", 14, 0.7);
+    accountsView = providerCellLabel(Theme::fontName(Theme::Regular), 14, 0.7);
     accountsView->setNumberOfLines(0);
     contentView()->addSubview(accountsView);
 }
@@ -106,7 +105,7 @@ void ProviderTypeCell::setProviderType(const ProviderTypePtr& type,
     if (connectedView) {
         connectedView->setImage(names ? gfx::Image::imageNamed("CheckIcon") : nullptr);
         // Highlighted while the type has accounts.
-        editView->setTextColor(names ? HTMLColor::constant("347591") : Theme::brand().withAlpha(0.5));
+        editView->setTextColor(names ? Theme::color(ColorRole::link) : Theme::brand().withAlpha(0.5));
     } else {
         const bool marked = names || (type && type->isSelected());
         setAccessoryType(marked ? views::TableViewCellAccessoryType::Checkmark
@@ -140,13 +139,13 @@ ActiveProviderTypeCell::ActiveProviderTypeCell()
     contentView()->addSubview(iconImageView);
     warningIconView = PermissionDetectorBadge::create({0, 0, 22, 22});
     contentView()->addSubview(warningIconView);
-    titleLabel = providerCellLabel("ProximaNova-Semibold", 17);
+    titleLabel = providerCellLabel(Theme::fontName(Theme::Semibold), 17);
     contentView()->addSubview(titleLabel);
     activeSwitch = views::Switch::create({0, 0, 51, 31});
-    activeSwitch->onTintColor = HTMLColor::constant("58BAB4");
+    activeSwitch->onTintColor = Theme::color(ColorRole::switchOn);
     contentView()->addSubview(activeSwitch);
     delimiter = views::View::create();
-    delimiter->setBackgroundColor(HTMLColor::constant("DCD8E2"));
+    delimiter->setBackgroundColor(Theme::color(ColorRole::listSeparator));
     contentView()->addSubview(delimiter);
 }
 
@@ -181,7 +180,7 @@ void ActiveProviderTypeCell::layoutSubviews() {
 
 ProviderAccountCell::ProviderAccountCell()
     : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
-    accountView = providerCellLabel("ProximaNova-Regular", 16);
+    accountView = providerCellLabel(Theme::fontName(Theme::Regular), 16);
     contentView()->addSubview(accountView);
 }
 

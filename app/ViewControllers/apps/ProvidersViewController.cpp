@@ -6,7 +6,6 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "services/ServiceSignInController.h"
 #include "shell/JaxoNavigationBar.h"
@@ -162,7 +161,7 @@ void ConnectProvidersViewController::loadView() {
         auto cell = std::make_shared<views::TableViewCell>(views::TableViewCellStyle::Default, AddIdentifier);
         cell->textLabel()->setText("Add an account");
         cell->textLabel()->setFont(Theme::font(Theme::Semibold, 17));
-        cell->textLabel()->setTextColor(HTMLColor::constant("347591"));
+        cell->textLabel()->setTextColor(Theme::color(ColorRole::link));
         cell->imageView()->setImage(gfx::Image::imageNamed("add_new_appaccount"));
         return cell;
     });

@@ -2,6 +2,7 @@
 
 #include "ViewControllers/feed/FeedImages.h"
 #include "gfx/Image.h"
+#include "ui/Theme.h"
 #include "views/AppNotification.h"
 #include "views/BasicAnimation.h"
 #include "views/ImageView.h"
@@ -9,7 +10,7 @@
 namespace murvel {
 
 AnimatedFeedLoadingView::AnimatedFeedLoadingView(const gfx::Rect& frame) : views::View(frame) {
-    setBackgroundColor(gfx::Color::fromRGB255(0xf8, 0xf8, 0xf8));
+    setBackgroundColor(Theme::color(ColorRole::loadingBackground));
     setUserInteractionEnabled(false);
     setClipsToBounds(false);
 }

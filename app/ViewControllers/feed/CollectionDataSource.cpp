@@ -365,11 +365,11 @@ void CollectionDataSource::rebuildSections() {
         if (sectionStarts_.empty() || lastSectionSpan_.ymd != previousDay)
             sectionStarts_.push_back(sectionedCount_);
         if (std::string_view(card->extendedCategory) == "synthetic") {
-            card->backgroundType = 2;
+            card->backgroundType = FeedCardBackground::Synthetic;
         } else if (card->isPartOfOpenSession) {
-            card->backgroundType = 3;
+            card->backgroundType = FeedCardBackground::InOpenSession;
         } else {
-            card->backgroundType = ordinaryCount_++ % 2;
+            card->backgroundType = static_cast<FeedCardBackground>(ordinaryCount_++ % 2);
         }
     }
 }

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "ViewControllers/feed/FeedAreaSupport.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
 namespace murvel {
 
 FeedContentAreaContactView::FeedContentAreaContactView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
-    static const gfx::Font detailsFont("ProximaNova-Light", 15);
-    static const gfx::Font titleFont("ProximaNova-Light", 10);
+    static const gfx::Font detailsFont = Theme::font(Theme::Light, 15);
+    static const gfx::Font titleFont = Theme::font(Theme::Light, 10);
     personImage_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     personImage_->setClipsToBounds(true);
     personImage_->setContentMode(views::ContentMode::ScaleAspectFill);
@@ -30,7 +31,7 @@ FeedContentAreaContactView::FeedContentAreaContactView(const gfx::Rect& frame) :
     addSubview(titleLabel_);
 }
 
-double FeedContentAreaContactView::heightForData(const FeedItemData::Ptr& card, int, double) {
+double FeedContentAreaContactView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double) {
     const DentPtr dent = card ? card->dent : nullptr;
     if (!dent) return 40;
     if (dent->personImage()) return 100;
@@ -58,7 +59,7 @@ void FeedContentAreaContactView::configureContentArea(const FeedItemData::Ptr& c
     titleLabel_->setText(dent->title().value_or(""));
 }
 
-void FeedContentAreaContactView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaContactView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {

@@ -20,12 +20,12 @@ public:
     const char* className() const override { return "FeedContentAreaContactView"; }
 
     // 100 with a picture; otherwise 40 plus the text's byte length rounded down to 20s, at most 60 more.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
     // The lines of a contact's text after the first, joined again.
     static std::string detailsOfText(const std::string& text);
 
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     const std::shared_ptr<views::ImageView>& personImage() const { return personImage_; }
     const std::shared_ptr<views::Label>& content() const { return content_; }

@@ -3,6 +3,7 @@
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "base/Text.h"
+#include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
 
@@ -10,7 +11,7 @@ namespace murvel {
 
 FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame)
     : FeedContentAreaView(frame) {
-    static const gfx::Font textFont("ProximaNova-Light", 15);
+    static const gfx::Font textFont = Theme::font(Theme::Light, 15);
     icon_ = std::make_shared<views::ImageView>(feedImage("file_icon"));
     icon_->setContentMode(views::ContentMode::ScaleAspectFit);
     addSubview(icon_);
@@ -19,7 +20,7 @@ FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame)
     addSubview(simpleText_);
 }
 
-double FeedContentAreaDocumentView::heightForData(const FeedItemData::Ptr& card, int, double) {
+double FeedContentAreaDocumentView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double) {
     return card && card->dent && card->dent->contentData() ? 70 : 20;
 }
 
@@ -55,7 +56,7 @@ void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& 
     icon_->setAlpha(1);
 }
 
-void FeedContentAreaDocumentView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaDocumentView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {

@@ -19,12 +19,12 @@ public:
     const char* className() const override { return "FeedContentAreaDocumentView"; }
 
     // 70 once the record holds its content, 20 before.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
 
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
     // Fills the icon and text from the card's downloaded content.
     void configureContentArea(const FeedItemData::Ptr& card);
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     const std::shared_ptr<views::ImageView>& icon() const { return icon_; }
     const std::shared_ptr<views::Label>& simpleText() const { return simpleText_; }

@@ -28,7 +28,7 @@ std::string FeedContentAreaImageView::keyForWidth(double width) {
     return std::string(text, end);
 }
 
-double FeedContentAreaImageView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaImageView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     double room = cellWidth - 40;
     if (card) {
         if (auto thumb = card->pictureSize("thumb")) return feedPictureHeight(*thumb, cellWidth);
@@ -95,7 +95,7 @@ void FeedContentAreaImageView::configureContentArea(const FeedItemData::Ptr& car
         });
 }
 
-void FeedContentAreaImageView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaImageView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     if (auto card = data_.lock()) configureContentArea(card, [] {});
     double side = 30;

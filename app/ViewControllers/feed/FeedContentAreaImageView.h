@@ -21,13 +21,13 @@ public:
 
     // The kept thumbnail's height, scaled down to cellWidth - 40 when wider; without one, cellWidth - 40 over
     // the record's aspect ratio (above 0.0001), else 100.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
     // The key of a resized copy: the width in points as decimal text ("335", "167.5").
     static std::string keyForWidth(double width);
 
     std::optional<std::string> queryRegularTitle() const override { return std::string(); }
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     const std::shared_ptr<views::ImageView>& mainImage() const { return mainImage_; }
     const std::shared_ptr<views::ImageView>& loadingImage() const { return loadingImage_; }

@@ -4,6 +4,7 @@
 
 #include "base/DispatchQueue.h"
 #include "model/ReverseGeolocationLookup.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -11,8 +12,8 @@ namespace murvel {
 namespace {
 
 struct LocationFonts {
-    gfx::Font verbose{"ProximaNova-Light", 15};
-    gfx::Font grid{"ProximaNova-Light", 10};
+    gfx::Font verbose = Theme::font(Theme::Light, 15);
+    gfx::Font grid = Theme::font(Theme::Light, 10);
 };
 
 const LocationFonts& locationFonts() {
@@ -65,7 +66,7 @@ void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& 
                 auto self = std::static_pointer_cast<FeedContentAreaLocationView>(weak.lock());
                 if (!self || self->card() != shown) return;
                 self->verboseLocationString_ = verboseText(where, name);
-                if (self->flowType_ == 0 || self->flowType_ == 3)
+                if (self->flowType_ == FeedFlow::Clean || self->flowType_ == FeedFlow::Detailed)
                     self->locationLabel_->setText(self->verboseLocationString_);
             };
             if (base::DispatchQueue::main()->isCurrent())
@@ -75,7 +76,7 @@ void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& 
         });
 }
 
-void FeedContentAreaLocationView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaLocationView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     gfx::Rect b = bounds();
     switch (flowType) {

@@ -20,14 +20,14 @@ public:
     explicit FeedContentAreaLocationView(const gfx::Rect& frame = {});
     const char* className() const override { return "FeedContentAreaLocationView"; }
 
-    static double heightForData(const FeedItemData::Ptr&, int, double) { return 50; }
+    static double heightForData(const FeedItemData::Ptr&, FeedFlow, double) { return 50; }
     static std::string verboseText(const Coordinate& coordinate,
                                    const std::optional<std::string>& placeName = std::nullopt);
     static std::string gridText(const Coordinate& coordinate);
 
     bool queryIncludeTime() const override { return true; }
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     const std::shared_ptr<views::Label>& locationLabel() const { return locationLabel_; }
 

@@ -107,7 +107,7 @@ void FeedContentAreaMailView::setSharedRenderer(std::shared_ptr<WebViewRenderer>
     mailRenderer() = std::move(renderer);
 }
 
-double FeedContentAreaMailView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaMailView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     auto size = card ? card->pictureSize() : std::nullopt;
     return size ? feedPictureHeight(*size, cellWidth) : kHeightWithoutPicture;
 }
@@ -258,7 +258,7 @@ void FeedContentAreaMailView::stopIndicator() {
     activityIndicator_->stopAnimating();
 }
 
-void FeedContentAreaMailView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaMailView::layoutSubviewsForFlowType(FeedFlow flowType) {
     FeedContentAreaView::layoutSubviewsForFlowType(flowType);
     bool small = flowType == FeedFlow::Grid || flowType == FeedFlow::Compressed;
     mainImage_->setContentMode(flowType == FeedFlow::Grid ? views::ContentMode::ScaleAspectFill

@@ -37,12 +37,12 @@ public:
 
     // 200 until the card has its picture; then the picture's height, scaled down when the picture is wider
     // than cellWidth - 40. The view mode does not matter.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
 
     const char* className() const override { return "FeedContentAreaMailView"; }
     void setMaximumRenderWidth(double width) override { fullSizeWidth_ = width; }
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
     std::optional<std::string> queryCompressedTitle() const override { return syntheticTitle_; }
 
     // Finds the prepared body of the record on disk, or asks the backend for it.

@@ -105,7 +105,7 @@ void FeedContentAreaMusicSessionView::playPauseButtonPressed() {
     });
 }
 
-void FeedContentAreaMusicSessionView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaMusicSessionView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width();
     bool expanded = card_ && card_->isPartOfOpenSession;

@@ -16,7 +16,7 @@ public:
 
     WheelActionItemPtr actionItem() const override { return card_ ? card_->sessionItem : nullptr; }
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     // Shows the kept collage, or the placeholder while the session's collage is made.
     void loadImageCollage();

@@ -95,7 +95,7 @@ void FeedContentAreaMusicView::spotifyMusicPlayerStoppedPlaying(const std::strin
     if (trackUri_ && *trackUri_ == trackUri) setPauseShown(false);
 }
 
-void FeedContentAreaMusicView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaMusicView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width();
     switch (flowType) {

@@ -16,7 +16,7 @@ public:
 
     bool queryShowCategoryImages() const override { return !(card_ && card_->isPartOfOpenSession); }
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     void playPauseButtonPressed() override;
     void updatePlayButton() override;

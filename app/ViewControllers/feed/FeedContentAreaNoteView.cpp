@@ -21,7 +21,7 @@ std::optional<gfx::AttributedString> FeedContentAreaNoteView::attributedStringFr
     return parser.parseData(data.toString());
 }
 
-double FeedContentAreaNoteView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaNoteView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     const DentPtr dent = card ? card->dent : nullptr;
     if (!dent || !dent->contentData()) return 50;
     static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(Theme::font(Theme::Light, 15));
@@ -52,7 +52,7 @@ void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card
     });
 }
 
-void FeedContentAreaNoteView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaNoteView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     if (flowType == FeedFlow::Clean || flowType == FeedFlow::Detailed) {

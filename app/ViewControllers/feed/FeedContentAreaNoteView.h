@@ -20,10 +20,10 @@ public:
     // The styled text of a note: its markup read with the regular, bold and italic faces at 15 points.
     static std::optional<gfx::AttributedString> attributedStringFromHTMLData(const base::Data& data);
     // 50 without downloaded content; else the measured styled text + 20 under 200, otherwise 230.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
 
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     const std::shared_ptr<FeedCellTextView>& content() const { return content_; }
 

@@ -21,7 +21,8 @@ std::shared_ptr<WebViewRenderer>& FeedContentAreaSyntheticView::renderer() {
     return shared;
 }
 
-double FeedContentAreaSyntheticView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaSyntheticView::heightForData(const FeedItemData::Ptr& card, FeedFlow,
+                                                   double cellWidth) {
     auto size = card ? card->pictureSize() : std::nullopt;
     return size ? feedPictureHeight(*size, cellWidth) : 100;
 }
@@ -69,7 +70,7 @@ void FeedContentAreaSyntheticView::queueRendering(const base::Data& content, con
         });
 }
 
-void FeedContentAreaSyntheticView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaSyntheticView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     if (flowType == FeedFlow::Grid) {
         mainImage_->setContentMode(views::ContentMode::ScaleAspectFill);

@@ -23,13 +23,13 @@ public:
     const char* className() const override { return "FeedContentAreaSyntheticView"; }
 
     // 100 until the card keeps its picture; then the picture's height, scaled down to cellWidth - 40.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
     // The renderer of every service-made card, made on first need (tests may put their own in its place).
     static std::shared_ptr<WebViewRenderer>& renderer();
 
     std::optional<std::string> queryCompressedTitle() const override { return syntheticTitle_; }
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     const std::shared_ptr<views::ImageView>& mainImage() const { return mainImage_; }
 

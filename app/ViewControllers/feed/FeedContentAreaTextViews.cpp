@@ -6,6 +6,7 @@
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "base/Calendar.h"
 #include "base/Date.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -13,9 +14,9 @@ namespace murvel {
 namespace {
 
 struct FamilyFonts {
-    gfx::Font text{"ProximaNova-Light", 15};
-    gfx::Font time{"ProximaNova-Light", 16};
-    gfx::Font title{"ProximaNova-Light", 10};
+    gfx::Font text = Theme::font(Theme::Light, 15);
+    gfx::Font time = Theme::font(Theme::Light, 16);
+    gfx::Font title = Theme::font(Theme::Light, 10);
 };
 
 const FamilyFonts& familyFonts() {
@@ -74,16 +75,16 @@ double FeedTextFamilyAreaView::familyHeight(const FeedItemData::Ptr& card, doubl
     return measurer->measuredHeight(cellWidth, limit, fixed);
 }
 
-double FeedContentAreaEventView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaEventView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(familyFonts().text);
     return familyHeight(card, cellWidth, measurer, 100, 200, 220);
 }
 
-double FeedContentAreaCallView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaCallView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     return familyHeight(card, cellWidth, nullptr, 50, 0, 50);
 }
 
-double FeedContentAreaSMSView::heightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedContentAreaSMSView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     static FeedCellTextView* measurer = &FeedCellTextView::makeMeasuringView(familyFonts().text);
     return familyHeight(card, cellWidth, measurer, 50, 150, 170);
 }
@@ -101,7 +102,7 @@ void FeedTextFamilyAreaView::configureContentArea(const FeedItemData::Ptr& card,
     titleLabel_->setText(kind_ == Kind::Event ? title.value_or("") : titleAfterColon(title));
 }
 
-void FeedTextFamilyAreaView::layoutSubviewsForFlowType(int flowType) {
+void FeedTextFamilyAreaView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     double w = bounds().width(), h = bounds().height();
     switch (flowType) {

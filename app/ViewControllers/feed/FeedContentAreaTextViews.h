@@ -18,7 +18,7 @@ namespace murvel {
 class FeedTextFamilyAreaView : public FeedContentAreaView {
 public:
     void configureContentArea(const FeedItemData::Ptr& card, SizeChange onSizeChange) override;
-    void layoutSubviewsForFlowType(int flowType) override;
+    void layoutSubviewsForFlowType(FeedFlow flowType) override;
 
     const std::shared_ptr<FeedCellTextView>& content() const { return content_; }
     const std::shared_ptr<views::Label>& timeLabel() const { return timeLabel_; }
@@ -49,7 +49,7 @@ public:
     const char* className() const override { return "FeedContentAreaEventView"; }
     bool queryIncludeTime() const override { return true; }
     // 100 without text data; 0 for empty text; the measured text + 20 under 200, else 220.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
 };
 
 class FeedContentAreaCallView : public FeedTextFamilyAreaView {
@@ -59,7 +59,7 @@ public:
     const char* className() const override { return "FeedContentAreaCallView"; }
     bool queryIncludeTime() const override { return false; }
     // 50, or 0 for empty text.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
 };
 
 class FeedContentAreaSMSView : public FeedTextFamilyAreaView {
@@ -69,7 +69,7 @@ public:
     const char* className() const override { return "FeedContentAreaSMSView"; }
     bool queryIncludeTime() const override { return false; }
     // 50 without text data; 0 for empty text; the measured text + 20 under 150, else 170.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
 };
 
 }  // namespace murvel

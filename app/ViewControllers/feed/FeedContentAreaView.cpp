@@ -114,7 +114,8 @@ std::shared_ptr<FeedContentAreaView> FeedContentAreaView::feedContentAreaViewFor
     return view;
 }
 
-double FeedContentAreaView::heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth) {
+double FeedContentAreaView::heightForData(const FeedItemData::Ptr& card, FeedFlow flowType,
+                                          double cellWidth) {
     const Kind* k = card ? lookUp(card->extendedCategory) : nullptr;
     return k ? k->height(card, flowType, cellWidth) : 100;
 }
@@ -169,7 +170,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
     addSubview(summaryLabel_);
 }
 
-void FeedContentAreaView::layoutSubviewsForFlowType(int flowType) {
+void FeedContentAreaView::layoutSubviewsForFlowType(FeedFlow flowType) {
     flowType_ = flowType;
     auto b = bounds();
     if (pictureView_) pictureView_->setFrame(b);

@@ -24,7 +24,7 @@ class FeedContentAreaView : public views::View {
 public:
     using SizeChange = std::function<void()>;
     using Factory = std::function<std::shared_ptr<FeedContentAreaView>(const gfx::Rect& frame)>;
-    using Height = std::function<double(const FeedItemData::Ptr& card, int flowType, double cellWidth)>;
+    using Height = std::function<double(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth)>;
     struct Kind {
         std::string className;
         Factory make;
@@ -43,7 +43,7 @@ public:
     static std::shared_ptr<FeedContentAreaView> feedContentAreaViewForData(const FeedItemData::Ptr& card,
                                                                            const gfx::Rect& frame);
     // The mapped class's content height; 100 for a key not in the map.
-    static double heightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double heightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
 
     virtual const char* className() const { return "FeedContentAreaView"; }
     virtual void setMaximumRenderWidth(double) {}
@@ -56,7 +56,7 @@ public:
     virtual bool queryShowCategoryImages() const { return true; }
     virtual bool queryIncludeTime() const { return false; }
     virtual bool queryContentAreaShouldIncludeHeader() const { return false; }
-    virtual void layoutSubviewsForFlowType(int flowType);
+    virtual void layoutSubviewsForFlowType(FeedFlow flowType);
     virtual WheelActionItemPtr actionItem() const { return nullptr; }
 
     const FeedItemData::Ptr& card() const { return card_; }
@@ -69,7 +69,7 @@ protected:
     SizeChange onSizeChange_;
     std::shared_ptr<views::Label> summaryLabel_;
     std::shared_ptr<views::ImageView> pictureView_;
-    int flowType_ = 0;
+    FeedFlow flowType_ = FeedFlow::Clean;
 };
 
 }  // namespace murvel

@@ -6,12 +6,13 @@
 
 #include "gfx/Context.h"
 #include "gfx/Image.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
 namespace {
 
-const gfx::Color ink = gfx::Color::fromRGB255(0x36, 0x31, 0x4c);
+const gfx::Color ink = Theme::brand();
 const gfx::Color sketch = gfx::Color::fromWhite(0.88);
 const gfx::Color sketchDark = gfx::Color::fromWhite(0.8);
 
@@ -51,7 +52,7 @@ std::shared_ptr<gfx::Image> drawn(std::string_view name) {
     if (name == "check_icon" || name == "select_checkbox") {
         gfx::BitmapContext c({24, 24}, 3, false);
         bool checked = name == "check_icon";
-        c.setFillColor(checked ? gfx::Color::fromRGB255(0xf0, 0x78, 0x50) : gfx::Color::fromWhite(1, 0.8));
+        c.setFillColor(checked ? Theme::color(ColorRole::selectionCheck) : gfx::Color::fromWhite(1, 0.8));
         c.fillEllipse({1, 1, 22, 22});
         c.setFillColor(checked ? gfx::Color::white() : ink);
         if (checked) {

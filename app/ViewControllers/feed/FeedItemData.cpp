@@ -390,7 +390,7 @@ int FeedItemData::contentYmd() const {
     return ymd_;
 }
 
-double FeedItemData::dynamicHeightForFlowType(int flowType, double cellWidth) {
+double FeedItemData::dynamicHeightForFlowType(FeedFlow flowType, double cellWidth) {
     auto self = shared_from_this();
     double content = FeedContentAreaView::heightForData(self, flowType, cellWidth);
     switch (flowType) {

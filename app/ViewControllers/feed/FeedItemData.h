@@ -27,11 +27,13 @@ class Image;
 
 namespace murvel {
 
-// How the feed lays its cards out, as the feed's sub-menu numbers its entries: full cards ("simple"), a grid
-// of squares, compressed rows ("list"), or detailed cards.
-struct FeedFlow {
-    enum Type : int { Clean = 0, Grid = 1, Compressed = 2, Detailed = 3 };
-};
+// How the feed lays its cards out, valued as the feed's sub-menu numbers its entries: full cards ("simple"),
+// a grid of squares, compressed rows ("list"), or detailed cards.
+enum class FeedFlow : int { Clean = 0, Grid = 1, Compressed = 2, Detailed = 3 };
+
+// The ground a card is painted on: ordinary cards alternate between two, a record the service made and a card
+// inside an expanded music session have their own.
+enum class FeedCardBackground : std::int64_t { Even = 0, Odd = 1, Synthetic = 2, InOpenSession = 3 };
 
 class JSONVelloRetriever;
 
@@ -103,7 +105,7 @@ public:
 
     bool isPartOfOpenSession = false;
     std::string extendedCategory;
-    std::int64_t backgroundType = 0;
+    FeedCardBackground backgroundType = FeedCardBackground::Even;
     // The card's pictures: `image` (a mail's or a page's rendered body, a cover) and sizes of a photo by key.
     // All cards share one budget of picture memory: the cards whose pictures were kept longest ago let them
     // go (a card makes them again when it is shown) and keep only their sizes, which the card's height
@@ -125,7 +127,7 @@ public:
     static const std::string& cellReuseId();
     std::string dataId() const;
     int contentYmd() const;  // year * 10000 + month * 100 + day in the current calendar
-    double dynamicHeightForFlowType(int flowType, double cellWidth);
+    double dynamicHeightForFlowType(FeedFlow flowType, double cellWidth);
     // Fetches the record again; `completion` runs on the main queue with the card and the new record
     // (the old record when the answer held none).
     void reloadDent(Loaded completion);

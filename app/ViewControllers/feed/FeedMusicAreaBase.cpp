@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ViewControllers/feed/FeedImages.h"
-#include "model/HTMLColor.h"
 #include "services/SpotifyMusicPlayer.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
@@ -26,8 +25,8 @@ std::string uriOf(const base::Notification& note) {
 
 FeedMusicAreaBase::FeedMusicAreaBase(const gfx::Rect& frame, double titleMinimumScale)
     : FeedContentAreaView(frame) {
-    static const gfx::Font titleFont("ProximaNova-Bold", 20);
-    static const gfx::Font artistFont("ProximaNova-Regular", 14);
+    static const gfx::Font titleFont = Theme::font(Theme::Bold, 20);
+    static const gfx::Font artistFont = Theme::font(Theme::Regular, 14);
     playImage_ = feedImage("spotify_play_button");
     pauseImage_ = feedImage("spotify_pause_button");
 
@@ -37,10 +36,10 @@ FeedMusicAreaBase::FeedMusicAreaBase(const gfx::Rect& frame, double titleMinimum
     albumArtImageView_->setClipsToBounds(true);
     addSubview(albumArtImageView_);
     sideBarView_ = views::View::create();
-    sideBarView_->setBackgroundColor(HTMLColor::constant("9a3160"));
+    sideBarView_->setBackgroundColor(Theme::color(ColorRole::categoryMusic));
     addSubview(sideBarView_);
     dividerLineView_ = views::View::create();
-    dividerLineView_->setBackgroundColor(HTMLColor::constant("8c8c8c"));
+    dividerLineView_->setBackgroundColor(Theme::color(ColorRole::musicDivider));
     addSubview(dividerLineView_);
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(titleFont);

@@ -23,7 +23,7 @@ class FeedMusicAreaBase : public FeedContentAreaView {
 public:
     ~FeedMusicAreaBase() override;
 
-    static double heightForData(const FeedItemData::Ptr&, int, double) { return 40; }
+    static double heightForData(const FeedItemData::Ptr&, FeedFlow, double) { return 40; }
 
     std::optional<std::string> queryTitle() const override { return std::string(); }
     bool queryIncludeTime() const override { return true; }

@@ -27,11 +27,11 @@ namespace murvel {
 namespace {
 
 const gfx::Font& titleFont() {
-    static const gfx::Font font("ProximaNova-Semibold", 16);
+    static const gfx::Font font = Theme::font(Theme::Semibold, 16);
     return font;
 }
 const gfx::Font& smallFont() {
-    static const gfx::Font font("ProximaNova-Regular", 12);
+    static const gfx::Font font = Theme::font(Theme::Regular, 12);
     return font;
 }
 const base::Calendar& cellCalendar() {
@@ -48,20 +48,20 @@ std::vector<std::shared_ptr<SearchToken>> tokensOf(const FeedItemData::Ptr& card
 
 }  // namespace
 
-int feedFlowTypeOfLayout(const views::CollectionViewLayout* layout) {
-    if (dynamic_cast<const FeedViewFlowLayoutClean*>(layout)) return 0;
-    if (dynamic_cast<const FeedViewFlowLayoutGrid*>(layout)) return 1;
-    if (dynamic_cast<const FeedViewFlowLayoutCompressed*>(layout)) return 2;
-    if (dynamic_cast<const FeedViewFlowLayoutDetailed*>(layout)) return 3;
-    return -1;
+std::optional<FeedFlow> feedFlowTypeOfLayout(const views::CollectionViewLayout* layout) {
+    if (dynamic_cast<const FeedViewFlowLayoutClean*>(layout)) return FeedFlow::Clean;
+    if (dynamic_cast<const FeedViewFlowLayoutGrid*>(layout)) return FeedFlow::Grid;
+    if (dynamic_cast<const FeedViewFlowLayoutCompressed*>(layout)) return FeedFlow::Compressed;
+    if (dynamic_cast<const FeedViewFlowLayoutDetailed*>(layout)) return FeedFlow::Detailed;
+    return std::nullopt;
 }
 
-int feedFlowTypeOfAttributes(const views::CollectionViewLayoutAttributes& attributes) {
-    if (dynamic_cast<const FeedViewLayoutAttributesClean*>(&attributes)) return 0;
-    if (dynamic_cast<const FeedViewLayoutAttributesGrid*>(&attributes)) return 1;
-    if (dynamic_cast<const FeedViewLayoutAttributesCompressed*>(&attributes)) return 2;
-    if (dynamic_cast<const FeedViewLayoutAttributesDetailed*>(&attributes)) return 3;
-    return -1;
+std::optional<FeedFlow> feedFlowTypeOfAttributes(const views::CollectionViewLayoutAttributes& attributes) {
+    if (dynamic_cast<const FeedViewLayoutAttributesClean*>(&attributes)) return FeedFlow::Clean;
+    if (dynamic_cast<const FeedViewLayoutAttributesGrid*>(&attributes)) return FeedFlow::Grid;
+    if (dynamic_cast<const FeedViewLayoutAttributesCompressed*>(&attributes)) return FeedFlow::Compressed;
+    if (dynamic_cast<const FeedViewLayoutAttributesDetailed*>(&attributes)) return FeedFlow::Detailed;
+    return std::nullopt;
 }
 
 // --- Cell ---
@@ -81,7 +81,7 @@ void FeedRegularCell::build() {
     categoryContainer_ = views::View::create();
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(titleFont());
-    titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
+    titleLabel_->setTextColor(Theme::brand());
     providerIcon_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     providerIcon_->setContentMode(views::ContentMode::ScaleAspectFit);
     taggedIcon_ = std::make_shared<views::ImageView>(feedImage("feed_tagged_icon"));
@@ -142,7 +142,7 @@ void FeedRegularCell::build() {
     multiSelectView_->setAlpha(0);
 }
 
-std::shared_ptr<views::CollectionViewFlowLayout> FeedRegularCell::flowLayoutForType(int flowType) {
+std::shared_ptr<views::CollectionViewFlowLayout> FeedRegularCell::flowLayoutForType(FeedFlow flowType) {
     switch (flowType) {
         case FeedFlow::Clean:
             return std::make_shared<FeedViewFlowLayoutClean>();
@@ -157,7 +157,7 @@ std::shared_ptr<views::CollectionViewFlowLayout> FeedRegularCell::flowLayoutForT
     }
 }
 
-double FeedRegularCell::footerHeightForData(const FeedItemData::Ptr& card, int, double cellWidth) {
+double FeedRegularCell::footerHeightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
     if (!card) return 10;
     if (card->cachedTagWidth != cellWidth) {
         double height = TagsPlateView::CalculateSizeForTokens(tokensOf(card), cellWidth - 16, 50).height;
@@ -174,11 +174,11 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
     }
     auto* flow = dynamic_cast<views::CollectionViewFlowLayout*>(&layout);
     if (!flow) return true;
-    int type = feedFlowTypeOfLayout(flow);
+    auto type = feedFlowTypeOfLayout(flow);
     flow->sectionHeadersPinToVisibleBounds = false;
-    if (type < 0) return true;
+    if (!type) return true;
     flow->sectionInset = {};
-    switch (type) {
+    switch (*type) {
         case FeedFlow::Clean:
         case FeedFlow::Compressed:
             flow->itemSize = {size.width, 70};
@@ -194,7 +194,8 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
             break;
         }
         case FeedFlow::Detailed:
-            flow->itemSize = {size.width, HeaderHeight + footerHeightForData(nullptr, 3, size.width)};
+            flow->itemSize = {size.width,
+                              HeaderHeight + footerHeightForData(nullptr, FeedFlow::Detailed, size.width)};
             flow->minimumLineSpacing = 0;
             break;
     }
@@ -241,20 +242,21 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
     locationButton_->cell = self();
     locationButton_->setHidden(true);
     switch (card->backgroundType) {
-        case 0:
+        case FeedCardBackground::Even:
             setBackgroundColor(gfx::Color::fromWhite(0.95));
             break;
-        case 1:
+        case FeedCardBackground::Odd:
             setBackgroundColor(gfx::Color::fromWhite(0.9));
             break;
-        case 3:
+        case FeedCardBackground::InOpenSession:
             setBackgroundColor(gfx::Color::fromWhite(0.925));
             break;
-        default:
+        case FeedCardBackground::Synthetic:
             setBackgroundColor(gfx::Color::fromWhite(1));
+            break;
     }
     tagPlateFilled_ = false;
-    if (flowType_ == 3) fillTagPlate();
+    if (flowType_ == FeedFlow::Detailed) fillTagPlate();
 
     makeContentArea(card, delegate);
 
@@ -356,14 +358,15 @@ void FeedRegularCell::prepareForReuse() {
 void FeedRegularCell::layoutSubviews() {
     views::CollectionViewCell::layoutSubviews();
     const double w = bounds().width(), h = bounds().height();
-    // 1. The category icons' container.
-    double u = 0.65, t = -3;
-    if (flowType_ == 0 || flowType_ == 2 || flowType_ == 3) {
+    // 1. The category icons' container. Each icon starts a fraction of an icon's width after the one before.
+    double iconAdvance = 0.65, iconsLeft = -3;
+    if (flowType_ == FeedFlow::Clean || flowType_ == FeedFlow::Compressed ||
+        flowType_ == FeedFlow::Detailed) {
         categoryContainer_->setFrame({0, 12, 0, 31});
-    } else if (flowType_ == 1) {
+    } else if (flowType_ == FeedFlow::Grid) {
         categoryContainer_->setFrame({0, 0, 0, 24});
-        u = 0.4;
-        t = 0;
+        iconAdvance = 0.4;
+        iconsLeft = 0;
     }
     // 2. The icons overlap, the record's own in front.
     gfx::Rect container = categoryContainer_->frame();
@@ -375,39 +378,41 @@ void FeedRegularCell::layoutSubviews() {
         if (auto image = icon->image(); image && image->size().height > 0) {
             iconWidth = iconHeight * image->size().width / image->size().height;
         }
-        double x = static_cast<double>(n) * u * iconWidth + t;
+        double x = static_cast<double>(n) * iconAdvance * iconWidth + iconsLeft;
         icon->setFrame({x, icon->frame().origin.y, iconWidth, iconHeight});
         right = x + iconWidth;
     }
     container.size.width = categoryIcons_.empty() ? 0 : right;
     categoryContainer_->setFrame(container);
     // 3. The title of the mode.
-    titleLabel_->setText(flowType_ == 1   ? gridTitle_
-                         : flowType_ == 2 ? compressedTitle_
-                         : flowType_ == 3 ? detailedTitle_
-                                          : regularTitle_);
+    titleLabel_->setText(flowType_ == FeedFlow::Grid         ? gridTitle_
+                         : flowType_ == FeedFlow::Compressed ? compressedTitle_
+                         : flowType_ == FeedFlow::Detailed   ? detailedTitle_
+                                                             : regularTitle_);
     titleLabel_->sizeToFit();
     // The header's parts keep a margin from the cell's edge.
     headerView_->setFrame({0, 0, w, HeaderHeight});
     headerContent_->setFrame({HeaderMargin, 0, std::max(0.0, w - HeaderMargin), HeaderHeight});
     const double headerWidth = headerContent_->frame().width();
-    double X = container.origin.x + container.size.width + 8;
-    double Y = container.origin.y;
-    double R = flowType_ == 2 ? 65 : 10;
-    titleLabel_->setFrame({X, Y - 1, std::max(0.0, headerWidth - X - R), titleLabel_->frame().size.height});
+    double textLeft = container.origin.x + container.size.width + 8;
+    double headerTop = container.origin.y;
+    double titleRightMargin = flowType_ == FeedFlow::Compressed ? 65 : 10;
+    titleLabel_->setFrame({textLeft, headerTop - 1, std::max(0.0, headerWidth - textLeft - titleRightMargin),
+                           titleLabel_->frame().size.height});
     // 4.-6. The source line.
-    double N =
-        titleLabel_->text().empty() ? Y + container.size.height / 2 - 7.5 : Y + container.size.height - 11;
-    providerIcon_->setFrame({X - 1, N - 2, 20, 20});
-    X += 24;
+    double sourceLineTop = titleLabel_->text().empty() ? headerTop + container.size.height / 2 - 7.5
+                                                       : headerTop + container.size.height - 11;
+    providerIcon_->setFrame({textLeft - 1, sourceLineTop - 2, 20, 20});
+    textLeft += 24;
     if (taggedIcon_->alpha() > 0.1) {
-        taggedIcon_->setFrame({X, N, 15, 17});
-        X += 21;
+        taggedIcon_->setFrame({textLeft, sourceLineTop, 15, 17});
+        textLeft += 21;
     }
     auto nameSize = providerName_->sizeThatFits({1000, 40});
-    providerName_->setFrame({X, N + 3, nameSize.width, nameSize.height});
+    providerName_->setFrame({textLeft, sourceLineTop + 3, nameSize.width, nameSize.height});
     auto timeSize = timestampLabel_->sizeThatFits({1000, 40});
-    timestampLabel_->setFrame({X + nameSize.width + 8, N + 3, timeSize.width, timeSize.height});
+    timestampLabel_->setFrame(
+        {textLeft + nameSize.width + 8, sourceLineTop + 3, timeSize.width, timeSize.height});
     // 7. Multi-select.
     multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::fromWhite(1, 0.6)
                                                            : gfx::Color::clear());
@@ -418,47 +423,49 @@ void FeedRegularCell::layoutSubviews() {
     multiSelectCover_->setFrame({0, 0, w, h});
     multiSelectMark_->setFrame({0, 0, 24, 24});
     // 9. By flow type.
-    double D = contentArea_ && contentArea_->queryContentAreaShouldIncludeHeader() ? 0 : HeaderHeight;
-    double E = 10;
+    double contentTop =
+        contentArea_ && contentArea_->queryContentAreaShouldIncludeHeader() ? 0 : HeaderHeight;
+    double markInset = 10;
     auto setOpaqueLabels = [&](bool opaque) {
         for (auto* v : {titleLabel_.get(), providerName_.get(), timestampLabel_.get()})
             v->setAlpha(opaque ? 1 : 0);
     };
     bool laidOut = true;
     switch (flowType_) {
-        case 0:
-            mainView_->setFrame({0, D, w, std::max(0.0, h - D - 15)});
+        case FeedFlow::Clean:
+            mainView_->setFrame({0, contentTop, w, std::max(0.0, h - contentTop - 15)});
             footerView_->setAlpha(0);
             setOpaqueLabels(true);
-            E = 10;
+            markInset = 10;
             break;
-        case 1:
+        case FeedFlow::Grid:
             mainView_->setFrame({0, 0, w, h});
             providerIcon_->setFrame({4, 50, 10, 10});
             footerView_->setAlpha(0);
             setOpaqueLabels(false);
-            E = -5;
+            markInset = -5;
             break;
-        case 2: {
-            double g = h - 8;
-            mainView_->setFrame({w - g - 8, 4, g, g});
+        case FeedFlow::Compressed: {
+            double side = h - 8;
+            mainView_->setFrame({w - side - 8, 4, side, side});
             footerView_->setAlpha(0);
             setOpaqueLabels(true);
-            E = 11;
+            markInset = 11;
             break;
         }
-        case 3: {
-            double F = footerHeightForData(data_, 3, w);
-            double p = flowProgress_;
-            mainView_->setFrame({0, D, w, std::max(0.0, h - D - F * p)});
-            footerView_->setFrame({0, h - F * p, w, F * p});
-            tagAreaView_->setFrame({8, 8, std::max(0.0, w - 16), std::max(0.0, F - 16)});
+        case FeedFlow::Detailed: {
+            double footerHeight = footerHeightForData(data_, FeedFlow::Detailed, w);
+            double footerShown = flowProgress_;
+            mainView_->setFrame(
+                {0, contentTop, w, std::max(0.0, h - contentTop - footerHeight * footerShown)});
+            footerView_->setFrame({0, h - footerHeight * footerShown, w, footerHeight * footerShown});
+            tagAreaView_->setFrame({8, 8, std::max(0.0, w - 16), std::max(0.0, footerHeight - 16)});
             fillTagPlate();
             // The tag button sits in the corner the tag plate leaves free.
-            tagButton_->setFrame({w - 44, std::max(0.0, F * p - 34), 36, 30});
+            tagButton_->setFrame({w - 44, std::max(0.0, footerHeight * footerShown - 34), 36, 30});
             footerView_->setAlpha(1);
             setOpaqueLabels(true);
-            E = 10;
+            markInset = 10;
             break;
         }
         default:
@@ -466,8 +473,8 @@ void FeedRegularCell::layoutSubviews() {
     }
     // 10. The mark in the upper right corner.
     if (laidOut) {
-        double m = multiSelectMark_->frame().size.width;
-        multiSelectMark_->setCenter({w - (m + E), m + E});
+        double markSide = multiSelectMark_->frame().size.width;
+        multiSelectMark_->setCenter({w - (markSide + markInset), markSide + markInset});
     }
     // 11. The content area fills the main view.
     if (contentArea_) {
@@ -477,11 +484,10 @@ void FeedRegularCell::layoutSubviews() {
 }
 
 void FeedRegularCell::applyLayoutAttributes(const views::CollectionViewLayoutAttributes& attributes) {
-    int type = feedFlowTypeOfAttributes(attributes);
-    if (type < 0) {
-        base::Log::info("apply custom layout: -");
+    if (auto type = feedFlowTypeOfAttributes(attributes)) {
+        flowType_ = *type;
     } else {
-        flowType_ = type;
+        base::Log::info("apply custom layout: -");
     }
     flowProgress_ = transitionLayout_ ? transitionLayout_->transitionProgress() : 1;
     setNeedsLayout();
@@ -512,7 +518,7 @@ void FeedRegularCell::didTransitionFromLayout(views::CollectionViewLayout* oldLa
 FeedHeaderCollectionReusableView::FeedHeaderCollectionReusableView() {
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setFont(Theme::font(Theme::Semibold, 15));
-    titleLabel_->setTextColor(gfx::Color::fromRGB255(0x36, 0x31, 0x4c));
+    titleLabel_->setTextColor(Theme::brand());
     selectMarkView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     selectMarkView_->setAlpha(0);
     addSubview(titleLabel_);
@@ -561,9 +567,10 @@ FeedLoadIndicatorCell::FeedLoadIndicatorCell() {
 // --- Collection view ---
 
 FeedCollectionView::FeedCollectionView(const gfx::Rect& frame)
-    : views::CollectionView(frame, FeedRegularCell::flowLayoutForType(0)) {
+    : views::CollectionView(frame, FeedRegularCell::flowLayoutForType(FeedFlow::Clean)) {
     layouts_[0] = std::static_pointer_cast<views::CollectionViewFlowLayout>(collectionViewLayout());
-    for (int type = 1; type < 4; ++type) layouts_[type] = FeedRegularCell::flowLayoutForType(type);
+    for (int type = 1; type < 4; ++type)
+        layouts_[type] = FeedRegularCell::flowLayoutForType(static_cast<FeedFlow>(type));
 }
 
 std::shared_ptr<FeedCollectionView> FeedCollectionView::create(const gfx::Rect& frame) {
@@ -579,12 +586,14 @@ void FeedCollectionView::registerFeedClasses() {
                                                                         CollectionDataSource::HeaderReuseId);
 }
 
-std::shared_ptr<views::CollectionViewFlowLayout> FeedCollectionView::layoutForFlowType(int flowType) const {
-    if (flowType < 0 || flowType > 3) return nullptr;
-    return layouts_[flowType];
+std::shared_ptr<views::CollectionViewFlowLayout> FeedCollectionView::layoutForFlowType(
+    FeedFlow flowType) const {
+    auto index = static_cast<int>(flowType);
+    if (index < 0 || index > 3) return nullptr;
+    return layouts_[index];
 }
 
-void FeedCollectionView::selectLayoutType(int flowType, bool animated) {
+void FeedCollectionView::selectLayoutType(FeedFlow flowType, bool animated) {
     auto layout = layoutForFlowType(flowType);
     if (!layout || layout == collectionViewLayout()) return;
     // The layouts share one place in the feed rather than one offset: the first card showing below the top
@@ -617,15 +626,15 @@ gfx::Size FeedCollectionView::sizeForItemAtIndexPath(views::CollectionViewLayout
     auto* flow = dynamic_cast<views::CollectionViewFlowLayout*>(&layout);
     gfx::Size size = flow ? flow->itemSize : gfx::Size{bounds().width(), 70};
     auto card = dataSource ? dataSource->dataItemForIndexPath(indexPath) : nullptr;
-    int type = feedFlowTypeOfLayout(&layout);
+    auto type = feedFlowTypeOfLayout(&layout);
     if (card && (type == FeedFlow::Clean || type == FeedFlow::Detailed))
-        size.height = card->dynamicHeightForFlowType(type, size.width);
+        size.height = card->dynamicHeightForFlowType(*type, size.width);
     return size;
 }
 
 void FeedCollectionView::updateCollectionViewLayout() {
-    layouts_[0]->invalidateLayout();
-    layouts_[3]->invalidateLayout();
+    layouts_[static_cast<int>(FeedFlow::Clean)]->invalidateLayout();
+    layouts_[static_cast<int>(FeedFlow::Detailed)]->invalidateLayout();
     performBatchUpdates(nullptr, nullptr);
 }
 

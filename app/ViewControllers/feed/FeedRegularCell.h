@@ -34,7 +34,7 @@ class SearchToken;
 class TagsPlateView;
 
 // The layout attributes of each view mode (they add nothing; their class names the mode).
-template <int FlowType>
+template <FeedFlow FlowType>
 class FeedViewLayoutAttributes : public views::CollectionViewLayoutAttributes {
 public:
     std::shared_ptr<views::CollectionViewLayoutAttributes> copy() const override {
@@ -47,10 +47,10 @@ using FeedViewLayoutAttributesCompressed = FeedViewLayoutAttributes<FeedFlow::Co
 using FeedViewLayoutAttributesDetailed = FeedViewLayoutAttributes<FeedFlow::Detailed>;
 
 // A plain flow layout that names its own attributes class.
-template <int FlowType>
+template <FeedFlow FlowType>
 class FeedViewFlowLayout : public views::CollectionViewFlowLayout {
 public:
-    static constexpr int flowType = FlowType;
+    static constexpr FeedFlow flowType = FlowType;
 
 protected:
     std::shared_ptr<views::CollectionViewLayoutAttributes> makeLayoutAttributes() const override {
@@ -62,9 +62,9 @@ using FeedViewFlowLayoutGrid = FeedViewFlowLayout<FeedFlow::Grid>;
 using FeedViewFlowLayoutCompressed = FeedViewFlowLayout<FeedFlow::Compressed>;
 using FeedViewFlowLayoutDetailed = FeedViewFlowLayout<FeedFlow::Detailed>;
 
-// The flow type a layout or attributes object stands for; -1 for another class.
-int feedFlowTypeOfLayout(const views::CollectionViewLayout* layout);
-int feedFlowTypeOfAttributes(const views::CollectionViewLayoutAttributes& attributes);
+// The flow type a layout or attributes object stands for; nothing for another class.
+std::optional<FeedFlow> feedFlowTypeOfLayout(const views::CollectionViewLayout* layout);
+std::optional<FeedFlow> feedFlowTypeOfAttributes(const views::CollectionViewLayoutAttributes& attributes);
 
 // A button that knows the cell it belongs to, until the cell is reused.
 class DentButton : public views::Button {
@@ -80,10 +80,10 @@ public:
     FeedRegularCell();
     ~FeedRegularCell() override;
 
-    static std::shared_ptr<views::CollectionViewFlowLayout> flowLayoutForType(int flowType);
-    static double headerHeightForData(const FeedItemData::Ptr&, int, double) { return HeaderHeight; }
+    static std::shared_ptr<views::CollectionViewFlowLayout> flowLayoutForType(FeedFlow flowType);
+    static double headerHeightForData(const FeedItemData::Ptr&, FeedFlow, double) { return HeaderHeight; }
     // 10 without a card; otherwise 16 + the tag plate's height (at least 10), measured once per width.
-    static double footerHeightForData(const FeedItemData::Ptr& card, int flowType, double cellWidth);
+    static double footerHeightForData(const FeedItemData::Ptr& card, FeedFlow flowType, double cellWidth);
     // Sizes one flow layout for a collection view of `size`; false (and a console line) for an empty size.
     static bool updateLayout(views::CollectionViewLayout& layout, gfx::Size size);
 
@@ -94,7 +94,7 @@ public:
     void releasePicture() override { letGoOfContentArea(); }
     void restorePicture() override;
     const FeedItemData::Ptr& dataForCell() const { return data_; }
-    int currentFlowType() const { return flowType_; }
+    FeedFlow currentFlowType() const { return flowType_; }
     WheelActionItemPtr actionItemForCell() const;
     void multiSelectButtonPressed();
     bool isMultiSelected() const { return isMultiSelected_; }
@@ -133,7 +133,7 @@ public:
         return categoryIcons_;
     }
     double flowProgress() const { return flowProgress_; }
-    void setFlowType(int flowType) { flowType_ = flowType; }
+    void setFlowType(FeedFlow flowType) { flowType_ = flowType; }
     void setFlowProgress(double progress) { flowProgress_ = progress; }
 
 private:
@@ -149,7 +149,7 @@ private:
     }
 
     bool isMultiSelected_ = false;
-    int flowType_ = 0;
+    FeedFlow flowType_ = FeedFlow::Clean;
     std::shared_ptr<views::View> headerView_;
     std::shared_ptr<views::View> headerContent_;
     std::shared_ptr<views::View> categoryContainer_;
@@ -205,8 +205,8 @@ public:
     explicit FeedCollectionView(const gfx::Rect& frame);
     static std::shared_ptr<FeedCollectionView> create(const gfx::Rect& frame);
 
-    std::shared_ptr<views::CollectionViewFlowLayout> layoutForFlowType(int flowType) const;
-    void selectLayoutType(int flowType, bool animated);
+    std::shared_ptr<views::CollectionViewFlowLayout> layoutForFlowType(FeedFlow flowType) const;
+    void selectLayoutType(FeedFlow flowType, bool animated);
     // The item size for the layout in use; the data source gives the cards.
     gfx::Size sizeForItemAtIndexPath(views::CollectionViewLayout& layout, views::IndexPath indexPath,
                                      const CollectionDataSource* dataSource);

@@ -58,12 +58,12 @@ namespace murvel {
 
 namespace {
 
-int& processMode() {
-    static int mode = 0;
+FeedFlow& processMode() {
+    static FeedFlow mode = FeedFlow::Clean;
     return mode;
 }
 
-const char* modeName(int mode) {
+const char* modeName(FeedFlow mode) {
     switch (mode) {
         case FeedFlow::Clean:
             return "simple";
@@ -121,10 +121,10 @@ std::shared_ptr<FeedV2ViewController> FeedV2ViewController::create() {
     return std::make_shared<FeedV2ViewController>();
 }
 
-int FeedV2ViewController::processFlowType() {
+FeedFlow FeedV2ViewController::processFlowType() {
     return processMode();
 }
-void FeedV2ViewController::setProcessFlowType(int flowType) {
+void FeedV2ViewController::setProcessFlowType(FeedFlow flowType) {
     processMode() = flowType;
 }
 
@@ -345,9 +345,10 @@ void FeedV2ViewController::goModalButtonPressedForPeopleResultView(ContactResult
 }
 
 void FeedV2ViewController::subMenuItemSelected(long index) {
-    currentFlowType_ = static_cast<int>(index);
-    processMode() = static_cast<int>(index);
-    if (collectionView_) collectionView_->selectLayoutType(static_cast<int>(index), true);
+    // The sub-menu's entries are numbered as the flow types are.
+    currentFlowType_ = static_cast<FeedFlow>(index);
+    processMode() = currentFlowType_;
+    if (collectionView_) collectionView_->selectLayoutType(currentFlowType_, true);
     trackView();
 }
 

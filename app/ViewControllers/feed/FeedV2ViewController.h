@@ -61,14 +61,14 @@ public:
     static std::shared_ptr<FeedV2ViewController> create();
 
     // The process-wide view mode, the start mode of every feed loaded later.
-    static int processFlowType();
-    static void setProcessFlowType(int flowType);
+    static FeedFlow processFlowType();
+    static void setProcessFlowType(FeedFlow flowType);
 
     // The primary-view contract.
     std::optional<gfx::AttributedString> queryAttributedNavigationBarTitle() override { return topTitle_; }
     const gfx::AttributedString& attributedTitle() const { return topTitle_; }
     std::optional<std::vector<SubMenuItem>> querySubMenuItems() override;
-    long querySelectedSubMenuItem() override { return currentFlowType_; }
+    long querySelectedSubMenuItem() override { return static_cast<long>(currentFlowType_); }
     bool queryCategoryFilterButtonVisible() override { return true; }
     bool queryTagSearchButtonVisible() override { return true; }
     bool queryMultiSelectButtonVisible() override { return true; }
@@ -150,13 +150,13 @@ public:
     std::function<void(std::vector<DentPtr> dents)> shareDents;
     std::function<void(const std::string& message)> showNotice;
 
-    // Parts, for the tests and the window.
+    // Its pieces, for the tests and the window.
     const std::shared_ptr<FeedCollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<CollectionDataSource>& dataSource() const { return dataSource_; }
     const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return animatedLoadingView_; }
     const std::shared_ptr<TagResultView>& tagResultView() const { return tagResultView_; }
     const std::shared_ptr<ContactResultView>& contactResultView() const { return contactResultView_; }
-    int currentFlowType() const { return currentFlowType_; }
+    FeedFlow currentFlowType() const { return currentFlowType_; }
     double contentInsetExtra() const { return contentInsetExtra_; }
     void setStripsEmpty(bool tagsEmpty, bool contactsEmpty);
 
@@ -186,7 +186,7 @@ private:
 
     bool tagResultEmpty_ = false;
     bool contactResultEmpty_ = false;
-    int currentFlowType_ = 0;
+    FeedFlow currentFlowType_ = FeedFlow::Clean;
     std::shared_ptr<FeedCollectionView> collectionView_;
     std::shared_ptr<CollectionDataSource> dataSource_;
     std::shared_ptr<TagResultView> tagResultView_;

@@ -152,9 +152,9 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
         return v;
     };
     typeView_ = image(views::ContentMode::ScaleAspectFit);
-    titleView_ = label("ProximaNova-Bold", 16, gfx::Color(0.13, 0.12, 0.2, 1));
+    titleView_ = label(Theme::fontName(Theme::Bold), 16, gfx::Color(0.13, 0.12, 0.2, 1));
     titleView_->setLineBreakMode(gfx::LineBreakMode::truncateTail);
-    kindView_ = label("ProximaNova-Semibold", 11, kSecondary);
+    kindView_ = label(Theme::fontName(Theme::Semibold), 11, kSecondary);
     personView_ = image(views::ContentMode::ScaleAspectFill);
     personView_->setClipsToBounds(true);
     personView_->layer()->setCornerRadius(kIconSide / 2);
@@ -168,15 +168,15 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
         addSubview(*button);
     }
     providerTypeIconView_ = image(views::ContentMode::ScaleAspectFit);
-    providerTypeNameView_ = label("ProximaNova-Semibold", 10, kSecondary);
+    providerTypeNameView_ = label(Theme::fontName(Theme::Semibold), 10, kSecondary);
     providerTypeNameView_->setTextAlignment(gfx::TextAlignment::right);
-    textView_ = label("ProximaNova-Regular", 14, gfx::Color(0.2, 0.2, 0.25, 1));
+    textView_ = label(Theme::fontName(Theme::Regular), 14, gfx::Color(0.2, 0.2, 0.25, 1));
     textView_->setNumberOfLines(kSummaryLines);
     imageView_ = image(views::ContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);
     imageView_->layer()->setCornerRadius(6);
     imageView_->setUserInteractionEnabled(true);
-    imageBeingPreparedView_ = label("ProximaNova-Semibold", 14, gfx::Color::white());
+    imageBeingPreparedView_ = label(Theme::fontName(Theme::Semibold), 14, gfx::Color::white());
     imageBeingPreparedView_->setTextAlignment(gfx::TextAlignment::center);
     rawImageView_ = image(views::ContentMode::ScaleAspectFit);
     rawImageView_->setUserInteractionEnabled(true);
@@ -188,7 +188,7 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
     // The mail's inline pictures ("cid:" links) come from the record's own parts.
     htmlView_->setSubresourceLoader(&CIDURLProtocol::loadForWebView);
     addSubview(htmlView_);
-    plainTextView_ = label("ProximaNova-Regular", 14, gfx::Color(0.13, 0.12, 0.2, 1));
+    plainTextView_ = label(Theme::fontName(Theme::Regular), 14, gfx::Color(0.13, 0.12, 0.2, 1));
     plainTextView_->setNumberOfLines(0);
     plainTextView_->setClipsToBounds(true);
     zoomButton_ = views::Button::create();
@@ -416,9 +416,9 @@ void DentView::setDent(DentPtr dent) {
 
 void DentView::setAlternateState(long state) {
     if (state == 0) {
-        backgroundColor_ = "F5F5F5";
+        backgroundColor_ = Theme::hex(ColorRole::cardBackground);
     } else if (state == 1) {
-        backgroundColor_ = "E8E8E8";
+        backgroundColor_ = Theme::hex(ColorRole::cardBackgroundAlternate);
     } else {
         return;
     }
@@ -810,7 +810,7 @@ gfx::AttributedString DentView::formatJCard(const base::Value& jCard) {
     gfx::TextAttributes regular, bold, semibold;
     regular.font = Theme::font(Theme::Regular, 14);
     bold.font = Theme::font(Theme::Bold, 14);
-    semibold.font = gfx::Font("ProximaNova-SemiBold", 14);
+    semibold.font = Theme::contactFieldType();
     const base::Array* top = jCard.getArray();
     if (!top) return out;
     for (const auto& group : *top) {

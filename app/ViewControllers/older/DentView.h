@@ -16,6 +16,7 @@
 #include "base/Value.h"
 #include "gfx/AttributedString.h"
 #include "model/Dent.h"
+#include "ui/Theme.h"
 #include "views/View.h"
 #include "views/WebView.h"
 
@@ -162,7 +163,7 @@ private:
     std::shared_ptr<JSONVelloRetriever> htmlRetriever_;
     base::Subscription htmlObservation_;
     std::string htmlData_, htmlContentType_;
-    std::string backgroundColor_ = "F5F5F5";
+    std::string backgroundColor_ = Theme::hex(ColorRole::cardBackground);
     bool textIsMail_ = false;
     bool summaryHidden_ = false;
     std::optional<double> ratio_;

@@ -18,7 +18,9 @@ namespace murvel {
 
 namespace {
 constexpr double kSlidesControlsHeight = 64;
-}
+// The controls the layout finds again by tag.
+constexpr int kSlidesCloseTag = 1, kSlidesShareTag = 2;
+}  // namespace
 
 PhotoSlidesController::PhotoSlidesController() {
     view_ = views::View::create({0, 0, 390, 844});
@@ -56,7 +58,7 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
             if (auto self = weak.lock()) self->hide();
         },
         views::ControlEvent::TouchUpInside);
-    close->setTag(1);
+    close->setTag(kSlidesCloseTag);
     controller->controlsView_->addSubview(close);
     auto share = views::Button::create();
     share->setTitle("Share", views::ControlState::Normal);
@@ -68,7 +70,7 @@ std::shared_ptr<PhotoSlidesController> PhotoSlidesController::create() {
             if (self && self->onShare) self->onShare();
         },
         views::ControlEvent::TouchUpInside);
-    share->setTag(2);
+    share->setTag(kSlidesShareTag);
     controller->controlsView_->addSubview(share);
     controller->view_->addGestureRecognizer(
         std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
@@ -82,8 +84,9 @@ void PhotoSlidesController::layoutControls() {
     gfx::Size size = view_->bounds().size;
     double top = view_->safeAreaInsets().top;
     controlsView_->setFrame({0, 0, size.width, top + kSlidesControlsHeight - 20});
-    if (auto close = controlsView_->viewWithTag(1)) close->setFrame({size.width - 50, top, 44, 44});
-    if (auto share = controlsView_->viewWithTag(2)) share->setFrame({8, top, 70, 44});
+    if (auto close = controlsView_->viewWithTag(kSlidesCloseTag))
+        close->setFrame({size.width - 50, top, 44, 44});
+    if (auto share = controlsView_->viewWithTag(kSlidesShareTag)) share->setFrame({8, top, 70, 44});
 }
 
 gfx::Rect PhotoSlidesController::openingFrame(gfx::Size image, gfx::Size grid) {

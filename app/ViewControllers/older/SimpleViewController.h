@@ -149,7 +149,7 @@ public:
     static std::vector<int> changedRows(const std::vector<DentPtr>& old, const std::vector<DentPtr>& fresh);
     void emptyContent();
 
-    // Parts, for the tests and the window.
+    // Its pieces, for the tests and the window.
     const DentFilterPtr& filter() const { return filter_; }
     std::int64_t queryOffset() const { return queryOffset_; }
     const std::vector<DentPtr>& listedDents() const { return listedDents_; }

@@ -4,9 +4,8 @@
 #include <map>
 
 #include "Providers/ProvidersManager.h"
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "gfx/Font.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/Theme.h"
@@ -21,6 +20,9 @@ namespace murvel {
 
 namespace {
 
+// The strip's pictures by tag, the first at this one and each next one above it.
+constexpr int kStripFirstImageTag = 100;
+
 constexpr double StripHeightShare = 0.42;
 constexpr double ButtonsMargin = 12;  // between the list's last row and the buttons over it
 
@@ -29,7 +31,7 @@ std::shared_ptr<views::Label> appsLabel(const gfx::Rect& frame, const std::strin
     auto label = std::make_shared<views::Label>();
     label->setFrame(frame);
     label->setNumberOfLines(0);
-    label->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
+    label->setFont(Theme::font(bold ? Theme::Bold : Theme::Regular, size));
     label->setTextColor(color);
     label->setText(text);
     account::growToFitText(*label);
@@ -40,11 +42,10 @@ std::shared_ptr<views::Button> appsButton(const gfx::Rect& frame, const std::str
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(
-        gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
+    button->titleLabel()->setFont(Theme::font(filled ? Theme::Semibold : Theme::Regular, filled ? 18 : 16));
     button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     if (filled) {
-        button->setBackgroundColor(HTMLColor::constant("D33868"));
+        button->setBackgroundColor(Theme::color(ColorRole::onboardingPrimary));
         button->layer()->setCornerRadius(frame.height() / 2);
     }
     return button;
@@ -147,7 +148,7 @@ void OnboardingV3AppsViewController::loadView() {
     root->addSubview(continueButton);
     if (appsSet == "location") {
         startButton = appsButton({W - 172 - 158, H - 76, 150, 52}, "Start", true);
-        startButton->setBackgroundColor(HTMLColor::constant("58BAB4"));
+        startButton->setBackgroundColor(Theme::color(ColorRole::onboardingSecondary));
         startButton->addTarget([this](views::Control&) { startButtonPressed(); },
                                views::ControlEvent::TouchUpInside);
         root->addSubview(startButton);
@@ -175,7 +176,7 @@ void OnboardingV3AppsViewController::viewDidLoad() {
         image->setContentMode(views::ContentMode::ScaleAspectFill);
         image->setClipsToBounds(true);
         image->setAlpha(1);
-        image->setTag(100 + static_cast<int>(i));
+        image->setTag(kStripFirstImageTag + static_cast<int>(i));
         imageScrollView->addSubview(image);
     }
     pageControl->setNumberOfPages(static_cast<int>(setData.mainImages.size()));
@@ -194,7 +195,7 @@ void OnboardingV3AppsViewController::viewDidLayoutSubviews() {
     OnboardingPageBaseViewController::viewDidLayoutSubviews();
     const auto strip = imageScrollView->bounds();
     double x = 0;
-    for (int tag = 100; tag < 200; ++tag) {
+    for (int tag = kStripFirstImageTag; tag < kStripFirstImageTag + 100; ++tag) {
         auto image = imageScrollView->viewWithTag(tag);
         if (!image) break;
         image->setFrame({x, 0, strip.width(), strip.height()});

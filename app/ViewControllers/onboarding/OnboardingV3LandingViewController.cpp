@@ -7,7 +7,6 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "gfx/Font.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/MurvelWaitView.h"
@@ -35,7 +34,7 @@ std::shared_ptr<RoundedButton> landingButton(const std::string& title, bool fill
     button->setTitle(title, views::ControlState::Normal);
     button->titleLabel()->setFont(Theme::font(Theme::Semibold, 17));
     button->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
-    button->setBackgroundColor(filled ? HTMLColor::constant("D33868") : gfx::Color::white());
+    button->setBackgroundColor(filled ? Theme::color(ColorRole::onboardingPrimary) : gfx::Color::white());
     button->awakeFromNib();  // its rounded corners
     return button;
 }
@@ -54,7 +53,7 @@ void OnboardingV3LandingViewController::loadView() {
     const double W = root->bounds().width(), H = root->bounds().height();
 
     upperPlateView = views::View::create({0, 0, W, H * 0.5});
-    upperPlateView->setBackgroundColor(HTMLColor::constant("D33868"));
+    upperPlateView->setBackgroundColor(Theme::color(ColorRole::onboardingPrimary));
     upperPlateView->setClipsToBounds(true);
     root->addSubview(upperPlateView);
     lowerPlateView = views::View::create({0, H * 0.5, W, H * 0.5});
@@ -441,21 +440,21 @@ void OnboardingV3LandingViewController::removeLearnMore() {
     isPlayingVideo = false;
     failureObservation_ = {};
     auto root = view();
-    std::vector<std::shared_ptr<views::View>> parts;
+    std::vector<std::shared_ptr<views::View>> pieces;
     for (int tag : {BlurTag, VideoTag, CloseTag, PanelTag})
-        if (auto part = root->viewWithTag(tag)) parts.push_back(part);
-    for (auto& part : parts) part->setTag(0);  // a new overlay may start while this one fades
-    // The completion holds the parts weakly: an animation is kept by the layer it runs on, so a strong hold
+        if (auto piece = root->viewWithTag(tag)) pieces.push_back(piece);
+    for (auto& piece : pieces) piece->setTag(0);  // a new overlay may start while this one fades
+    // The completion holds the pieces weakly: an animation is kept by the layer it runs on, so a strong hold
     // would keep a page that goes away before the fade ends (and its pictures) alive for good.
-    std::vector<std::weak_ptr<views::View>> fading(parts.begin(), parts.end());
+    std::vector<std::weak_ptr<views::View>> fading(pieces.begin(), pieces.end());
     views::View::animate(
         0.5,
-        [parts] {
-            for (const auto& part : parts) part->setAlpha(0);
+        [pieces] {
+            for (const auto& piece : pieces) piece->setAlpha(0);
         },
         [fading](bool) {
-            for (const auto& weakPart : fading)
-                if (auto part = weakPart.lock()) part->removeFromSuperview();
+            for (const auto& weakPiece : fading)
+                if (auto piece = weakPiece.lock()) piece->removeFromSuperview();
         });
 }
 

@@ -1,8 +1,7 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 #include "gfx/Font.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
 #include "ui/Theme.h"
@@ -22,7 +21,7 @@ std::shared_ptr<views::Label> privacyLabel(const gfx::Rect& frame, const std::st
     auto label = std::make_shared<views::Label>();
     label->setFrame(frame);
     label->setNumberOfLines(0);
-    label->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
+    label->setFont(Theme::font(bold ? Theme::Bold : Theme::Regular, size));
     label->setTextColor(color);
     label->setText(text);
     account::growToFitText(*label);
@@ -33,8 +32,7 @@ std::shared_ptr<views::Button> privacyButton(const gfx::Rect& frame, const std::
     auto button = views::Button::create(views::ButtonType::Custom);
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);
-    button->titleLabel()->setFont(
-        gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", filled ? 18 : 16));
+    button->titleLabel()->setFont(Theme::font(filled ? Theme::Semibold : Theme::Regular, filled ? 18 : 16));
     button->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
     button->setTitleColor(gfx::Color::fromWhite(1, 0.6), views::ControlState::Highlighted);
     if (filled) {
@@ -55,7 +53,7 @@ OnboardingV3PrivacyViewController::OnboardingV3PrivacyViewController() {
 
 void OnboardingV3PrivacyViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
-    root->setBackgroundColor(HTMLColor::constant("58BAB4"));
+    root->setBackgroundColor(Theme::color(ColorRole::onboardingSecondary));
     const double W = root->bounds().width(), H = root->bounds().height();
     backButton = privacyButton({12, 52, 90, 36}, "\u2039 Back", false);
     backButton->addAction("backButtonPressed:", this, views::ControlEvent::TouchUpInside);

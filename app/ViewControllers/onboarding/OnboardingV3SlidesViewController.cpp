@@ -11,7 +11,6 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Font.h"
 #include "model/DentFilter.h"
-#include "model/HTMLColor.h"
 #include "model/QueryVelloRetriever.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/NotificationManager.h"
@@ -47,7 +46,7 @@ std::shared_ptr<views::Label> slideLabel(const gfx::Rect& frame, const std::stri
     label->setFrame(frame);
     label->setNumberOfLines(0);
     label->setTextAlignment(gfx::TextAlignment::center);
-    label->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
+    label->setFont(Theme::font(bold ? Theme::Bold : Theme::Regular, size));
     label->setTextColor(color);
     label->setText(text);
     return label;
@@ -70,9 +69,9 @@ std::shared_ptr<views::Button> slideButton(const gfx::Rect& frame, const std::st
     return button;
 }
 
-std::shared_ptr<views::View> slideScreen(const std::string& background) {
+std::shared_ptr<views::View> slideScreen(ColorRole background) {
     auto root = views::View::create(views::Screen::main().bounds());
-    root->setBackgroundColor(HTMLColor::constant(background));
+    root->setBackgroundColor(Theme::color(background));
     return root;
 }
 
@@ -81,7 +80,7 @@ std::shared_ptr<views::View> slideScreen(const std::string& background) {
 // whose tooltip points up at its left end and down at its right end, shows a row of topic discs on either
 // side of it with the discs at those ends in full colour, so that both pointers point at a topic.
 struct SlideLook {
-    const char* color;
+    ColorRole color;
     const char* icon;
     const char* title;
     double iconCentre;
@@ -90,10 +89,10 @@ struct SlideLook {
     double topicRows[2];  // the centres of the rows of topic discs; none when 0
 };
 const SlideLook slideLooks[4] = {
-    {"D33868", "tab_topic_icon", "Topics", 0.225, 0.7, 2, {0.36, 0.645}},
-    {"58BAB4", "tab_feed_icon", "Feed", 0.297, 0.5675, 3, {}},
-    {"F5A623", "tab_places_icon", "Places", 0.455, 0.19, 3, {}},
-    {"6C5CE7", "tab_timeline_icon", "Timeline", 0.483, 0.19, 3, {}},
+    {ColorRole::onboardingPrimary, "tab_topic_icon", "Topics", 0.225, 0.7, 2, {0.36, 0.645}},
+    {ColorRole::onboardingSecondary, "tab_feed_icon", "Feed", 0.297, 0.5675, 3, {}},
+    {ColorRole::slidePlaces, "tab_places_icon", "Places", 0.455, 0.19, 3, {}},
+    {ColorRole::slideTimeline, "tab_timeline_icon", "Timeline", 0.483, 0.19, 3, {}},
 };
 
 }  // namespace
@@ -101,7 +100,7 @@ const SlideLook slideLooks[4] = {
 // --- The embedded screens ---
 
 void OnboardingLoadingDataViewController::loadView() {
-    auto root = slideScreen("36314c");
+    auto root = slideScreen(ColorRole::brand);
     const double W = root->bounds().width(), H = root->bounds().height();
     auto icon = std::make_shared<views::ImageView>(gfx::Image::imageNamed("onboarding_white_timer"));
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -126,7 +125,7 @@ void OnboardingLoadingDataViewController::loadView() {
 }
 
 void OnboardingAskNotificationViewController::loadView() {
-    auto root = slideScreen("36314c");
+    auto root = slideScreen(ColorRole::brand);
     const double W = root->bounds().width(), H = root->bounds().height();
     auto icon = std::make_shared<views::ImageView>(gfx::Image::imageNamed("onboarding_white_bell"));
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -183,7 +182,7 @@ void OnboardingAskNotificationViewController::yesButtonPressed() {
 OnboardingSlidesDoneViewController::~OnboardingSlidesDoneViewController() = default;
 
 void OnboardingSlidesDoneViewController::loadView() {
-    auto root = slideScreen("36314c");
+    auto root = slideScreen(ColorRole::brand);
     const double W = root->bounds().width(), H = root->bounds().height();
     statusIcon = std::make_shared<views::ImageView>();
     statusIcon->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -324,18 +323,18 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     const SlideLook& look = slideLooks[page - 2];
     auto slide = views::View::create({0, 0, W, H});
     auto colour = views::View::create(slide->bounds());
-    colour->setTag(201);
-    colour->setBackgroundColor(HTMLColor::constant(look.color));
+    colour->setTag(SlideColourTag);
+    colour->setBackgroundColor(Theme::color(look.color));
     slide->addSubview(colour);
     // The screen picture: a phone-shaped card with the view's icon and name.
     const double pictureTop = H * 0.16;
     auto picture = views::View::create({W * 0.2, pictureTop, W * 0.6, H * 0.6});
-    picture->setTag(101);
+    picture->setTag(SlidePictureTag);
     picture->setBackgroundColor(gfx::Color::fromWhite(1, 0.95));
     picture->layer()->setCornerRadius(24);
     const double discTop = H * look.iconCentre - pictureTop - 36;
     auto disc = views::View::create({picture->bounds().width() / 2 - 36, discTop, 72, 72});
-    disc->setBackgroundColor(HTMLColor::constant(look.color));
+    disc->setBackgroundColor(Theme::color(look.color));
     disc->layer()->setCornerRadius(36);
     auto icon = std::make_shared<views::ImageView>(shellIcon(look.icon));
     icon->setContentMode(views::ContentMode::ScaleAspectFit);
@@ -343,7 +342,7 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     disc->addSubview(icon);
     picture->addSubview(disc);
     auto name = slideLabel({0, discTop + 86, picture->bounds().width(), 30}, look.title, 22, true,
-                           HTMLColor::constant(look.color));
+                           Theme::color(look.color));
     picture->addSubview(name);
     // Topic discs 30 points across, 10 points in from the card's sides (under the pointers' ends) and in
     // its middle; the first row is strongest at its left, the second at its right.
@@ -354,7 +353,7 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
             const double x = 10 + column * (width - 50) / 2;
             auto topic = views::View::create({x, H * look.topicRows[row] - pictureTop - 15, 30, 30});
             const int strength = row == 0 ? 2 - column : column;
-            topic->setBackgroundColor(HTMLColor::constant(look.color).withAlpha(0.3 + 0.35 * strength));
+            topic->setBackgroundColor(Theme::color(look.color).withAlpha(0.3 + 0.35 * strength));
             topic->layer()->setCornerRadius(15);
             picture->addSubview(topic);
         }
@@ -362,7 +361,7 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     for (int bar = 0; bar < look.lines; ++bar) {
         auto line = views::View::create(
             {24, H * look.linesTop - pictureTop + bar * 22, picture->bounds().width() - 48 - bar * 30, 10});
-        line->setBackgroundColor(HTMLColor::constant(look.color).withAlpha(0.25));
+        line->setBackgroundColor(Theme::color(look.color).withAlpha(0.25));
         line->layer()->setCornerRadius(5);
         picture->addSubview(line);
     }
@@ -542,8 +541,8 @@ void Slides::scrollViewDidScroll(views::ScrollView& scroll) {
             gfx::Transform3D t;
             t.m34 = 0.002;
             t = t.rotated(angle * std::numbers::pi / 180, 0, axis, 0);
-            if (auto picture = page.viewWithTag(101)) picture->layer()->setTransform(t);
-            if (auto tip = page.viewWithTag(301))
+            if (auto picture = page.viewWithTag(SlidePictureTag)) picture->layer()->setTransform(t);
+            if (auto tip = page.viewWithTag(SlideTooltipTag))
                 tip->setTransform(gfx::AffineTransform::makeTranslation(0, -lift));
         };
         if (y >= 0 && y < SlidePageCount) turn(*sortedPages[static_cast<size_t>(y)], p * 45, 1, 20 * p);
@@ -591,10 +590,10 @@ void Slides::showTooltip(int page) {
     auto slide = sortedPages[static_cast<size_t>(page)];
     const Tooltip& tip = tooltipForPage(page);
     auto hint = HintBoxView::hintBoxView(tip.text, {});
-    hint->setTag(301);
+    hint->setTag(SlideTooltipTag);
     hint->setTextAlignment(gfx::TextAlignment::center);
     hint->backgroundBlurRadius(0, 1.0, std::nullopt);
-    if (auto colour = slide->viewWithTag(201))
+    if (auto colour = slide->viewWithTag(SlideColourTag))
         if (auto c = colour->backgroundColor()) hint->setBoxColor(*c);
     const double s = slide->bounds().width() / 375;
     hint->centerAt(tip.center * slide->bounds().height(), tip.top, tip.bottom);

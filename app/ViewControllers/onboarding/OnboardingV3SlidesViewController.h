@@ -80,6 +80,8 @@ public:
     static constexpr const char* BrowseSceneName = "IntroScreens";
     static constexpr int SlidePageCount = 7;
     static constexpr int FirstPageTag = 2000;
+    // The views of a slide by tag: its colour plate, the screen picture and the tooltip.
+    static constexpr int SlideColourTag = 201, SlidePictureTag = 101, SlideTooltipTag = 301;
     static constexpr double ProgressDuration = 120;
 
     struct Tooltip {

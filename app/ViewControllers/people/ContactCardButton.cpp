@@ -6,7 +6,6 @@
 #include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "net/URL.h"
 #include "ui/Theme.h"
 #include "views/ImageView.h"
@@ -34,7 +33,7 @@ void ContactCardButton::setupContactCard() {
     photo->setTag(PhotoTag);
     photo->setContentMode(views::ContentMode::ScaleAspectFill);
     photo->setBackgroundColor(image_ ? std::nullopt
-                                     : std::optional<gfx::Color>(HTMLColor::constant("6bae2e")));
+                                     : std::optional<gfx::Color>(Theme::color(ColorRole::contactCard)));
     addSubview(photo);
     auto title = std::make_shared<views::Label>();
     title->setTag(TitleTag);

@@ -3,12 +3,12 @@
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
 #include "model/PeopleVelloRetriever.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -50,7 +50,7 @@ void ContactResultView::addGoModalButton() {
     button->setFrame({nextPosition_, 5, CardWidth, bounds().height() - 10});
     setGoModalButton(button);
     nextPosition_ += CardWidth;
-    addGoModalDelimiter(HTMLColor::constant("7cb93c"), 40);
+    addGoModalDelimiter(Theme::color(ColorRole::people), 40);
 }
 
 void ContactResultView::addEntries(const base::Array& page) {

@@ -6,7 +6,6 @@
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
 #include "ui/HintBoxView.h"
@@ -30,7 +29,7 @@ std::string idOf(const std::shared_ptr<PeopleCellData>& person) {
 std::shared_ptr<views::Button> dialogButton(const std::string& title, bool filled) {
     auto button = views::Button::create();
     button->setTitle(title, views::ControlState::Normal);
-    const auto green = HTMLColor::constant("7cb93c");
+    const auto green = Theme::color(ColorRole::people);
     button->setTitleColor(filled ? gfx::Color::white() : green, views::ControlState::Normal);
     button->setBackgroundColor(filled ? green : gfx::Color::white());
     button->titleLabel()->setFont(Theme::button());

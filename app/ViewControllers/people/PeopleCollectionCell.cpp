@@ -3,9 +3,9 @@
 #include <random>
 
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
 #include "ui/LetterDiscView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -14,11 +14,11 @@ namespace murvel {
 namespace {
 
 const gfx::Color& green() {
-    static const gfx::Color c = HTMLColor::constant("7cb93c");
+    static const gfx::Color c = Theme::color(ColorRole::people);
     return c;
 }
 const gfx::Color& lightGreen() {
-    static const gfx::Color c = HTMLColor::constant("d9e9c9");
+    static const gfx::Color c = Theme::color(ColorRole::peopleLight);
     return c;
 }
 const gfx::Color& highlight() {
@@ -46,7 +46,7 @@ void PeopleCollectionCell::setRandomSource(std::int64_t (*source)()) {
 
 PeopleCollectionCell::PeopleCollectionCell(const gfx::Rect& frame) : views::CollectionViewCell(frame) {}
 
-void PeopleCollectionCell::buildParts() {
+void PeopleCollectionCell::buildPieces() {
     if (image_) return;
     auto content = contentView();
     image_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
@@ -74,7 +74,7 @@ void PeopleCollectionCell::buildParts() {
 
 void PeopleCollectionCell::layoutSubviews() {
     views::CollectionViewCell::layoutSubviews();
-    buildParts();
+    buildPieces();
     const auto b = bounds();
     const double side = std::max(0.0, std::min(b.width() - 14, b.height() - 34));
     const gfx::Rect disc{(b.width() - side) / 2, 4, side, side};
@@ -99,7 +99,7 @@ void PeopleCollectionCell::restorePicture() {
 }
 
 void PeopleCollectionCell::resetContent() {
-    buildParts();
+    buildPieces();
     person_.reset();
     name_->setText("");
     initials_->setText(std::string());
@@ -108,7 +108,7 @@ void PeopleCollectionCell::resetContent() {
 }
 
 void PeopleCollectionCell::setPerson(const std::shared_ptr<PeopleCellData>& person) {
-    buildParts();
+    buildPieces();
     person_ = person;
     if (!person) return;
     if (person->isPlaceholder()) {
@@ -174,13 +174,13 @@ void PeopleCollectionCell::pictureArrived(const std::shared_ptr<gfx::Image>& pic
 }
 
 void PeopleCollectionCell::setSelecting(bool selecting) {
-    buildParts();
+    buildPieces();
     selecting_ = selecting;
     selectButton_->setHidden(!selecting);
 }
 
 void PeopleCollectionCell::setSelectedForActions(bool selected) {
-    buildParts();
+    buildPieces();
     selectedForActions_ = selected;
     selectButton_->setSelected(selected);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ViewControllers/shared/CellPictures.h"
+#include "ui/Theme.h"
 #include "views/CollectionViewCell.h"
 
 namespace gfx {
@@ -26,7 +27,7 @@ class PeopleCellData;
 class PeopleCollectionCell : public views::CollectionViewCell, public PictureCell {
 public:
     static constexpr const char* ReuseIdentifier = "PeopleCell";
-    static constexpr const char* NameFontName = "ProximaNova-Regular";
+    static constexpr const char* NameFontName = Theme::fontName(Theme::Regular);
 
     explicit PeopleCollectionCell(const gfx::Rect& frame = {});
 
@@ -60,7 +61,7 @@ public:
     const std::shared_ptr<views::Button>& selectButton() const { return selectButton_; }
 
 private:
-    void buildParts();
+    void buildPieces();
     std::shared_ptr<views::ImageView> image_;
     std::shared_ptr<views::Label> name_;
     std::shared_ptr<LetterDiscView> initials_;

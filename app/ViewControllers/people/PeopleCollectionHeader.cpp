@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/Label.h"
 
@@ -15,12 +14,12 @@ PeopleCollectionHeader::PeopleCollectionHeader(const gfx::Rect& frame)
     // drawing its letter, its rule or its bar across their faces and names.
     setBackgroundColor(gfx::Color::white());
     setOpaque(true);
-    buildParts();
+    buildPieces();
 }
 
-void PeopleCollectionHeader::buildParts() {
-    const auto light = HTMLColor::constant("d9e9c9");
-    const auto green = HTMLColor::constant("7cb93c");
+void PeopleCollectionHeader::buildPieces() {
+    const auto light = Theme::color(ColorRole::peopleLight);
+    const auto green = Theme::color(ColorRole::people);
     auto group = [this] {
         auto v = views::View::create();
         addSubview(v);

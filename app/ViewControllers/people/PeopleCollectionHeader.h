@@ -40,7 +40,7 @@ public:
     const std::shared_ptr<views::View>& progressBackgroundView() const { return progressBackgroundView_; }
 
 private:
-    void buildParts();
+    void buildPieces();
     void show(const std::shared_ptr<views::View>& group);
 
     std::shared_ptr<views::View> latestView_, latestLineView_, alphaView_, alphaLineView_, commonView_;

@@ -2,7 +2,6 @@
 
 #include "ViewControllers/people/PeopleViewController.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "shell/SubMenuView.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/Theme.h"
@@ -91,7 +90,7 @@ void PeoplePopupViewController::viewDidLoad() {
     prompt->setFont(Theme::font(Theme::Regular, 16));
     prompt->setTextColor(gfx::Color::white());
     selectionTopBarView_->addSubview(prompt);
-    auto done = textButton("Done", HTMLColor::constant("7cb93c"));
+    auto done = textButton("Done", Theme::color(ColorRole::people));
     done->setFrame({bounds.width() - 80, 8, 72, 40});
     done->addTarget(action(&PeoplePopupViewController::multiSelectEndButtonPressed),
                     views::ControlEvent::TouchUpInside);
@@ -110,7 +109,7 @@ void PeoplePopupViewController::viewDidLoad() {
     bottomPlateView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
                                           views::Autoresizing::FlexibleTopMargin);
     mergeButton_ = textButton("Merge", gfx::Color::white());
-    mergeButton_->setBackgroundColor(HTMLColor::constant("7cb93c"));
+    mergeButton_->setBackgroundColor(Theme::color(ColorRole::people));
     mergeButton_->layer()->setCornerRadius(4);
     mergeButton_->setFrame({bounds.width() / 2 - 80, 10, 160, 40});
     mergeButton_->addTarget(action(&PeoplePopupViewController::mergeButtonPressed),

@@ -15,7 +15,6 @@
 #include "base/Log.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/WheelActionItem.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
@@ -33,7 +32,7 @@ namespace murvel {
 namespace {
 
 const gfx::Color& peopleGreen() {
-    static const gfx::Color c = HTMLColor::constant("7cb93c");
+    static const gfx::Color c = Theme::color(ColorRole::people);
     return c;
 }
 
@@ -128,7 +127,7 @@ void PeopleViewController::loadView() {
     alphaScrubView_->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin |
                                          views::Autoresizing::FlexibleHeight);
     alphaScrubView_->awakeFromNib();
-    alphaScrubView_->setPrimaryColor(peopleGreen(), HTMLColor::constant("d9e9c9"));
+    alphaScrubView_->setPrimaryColor(peopleGreen(), Theme::color(ColorRole::peopleLight));
     root->addSubview(alphaScrubView_);
 
     scrubberLetterLabel_ =

@@ -3,7 +3,6 @@
 #include "ViewControllers/people/PersonImageView.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "model/PeopleCellData.h"
 #include "ui/LetterDiscView.h"
 #include "ui/Theme.h"
@@ -33,7 +32,7 @@ PersonCell::PersonCell() : views::TableViewCell(views::TableViewCellStyle::Defau
     selectionStyle = views::TableViewCellSelectionStyle::None;
 }
 
-void PersonCell::buildParts() {
+void PersonCell::buildPieces() {
     if (personImageView_) return;
     auto content = contentView();
     initialsView_ = std::make_shared<LetterDiscView>();
@@ -78,7 +77,7 @@ std::string PersonCell::infoText(const PeopleCellData& person) {
 
 void PersonCell::setPerson(const std::shared_ptr<PeopleCellData>& person, bool selectedForName,
                            bool selectedForPicture) {
-    buildParts();
+    buildPieces();
     person_ = person;
     if (!person) return;
     auto owner = delegate.lock();
@@ -91,7 +90,7 @@ void PersonCell::setPerson(const std::shared_ptr<PeopleCellData>& person, bool s
         initialsView_->setAlpha(0);
     } else {
         initialsView_->setText(person->abbreviatedName().value_or(""));
-        initialsView_->setDiscColor(HTMLColor::constant("7cb93c"));
+        initialsView_->setDiscColor(Theme::color(ColorRole::people));
         initialsView_->setAlpha(dimPicture ? 0.5 : 1);
         personImageView_->setImage(nullptr);
         personImageView_->setAlpha(0);
@@ -114,7 +113,7 @@ void PersonCell::selectName() {
 
 void PersonCell::layoutSubviews() {
     views::TableViewCell::layoutSubviews();
-    buildParts();
+    buildPieces();
     const auto b = contentView()->bounds();
     const gfx::Rect picture{14, (b.height() - kPictureSide) / 2, kPictureSide, kPictureSide};
     personImageView_->setFrame(picture);

@@ -54,7 +54,7 @@ public:
     const std::shared_ptr<views::Button>& nameButton() const { return nameButton_; }
 
 private:
-    void buildParts();
+    void buildPieces();
     std::shared_ptr<PeopleCellData> person_;
     std::shared_ptr<PersonImageView> personImageView_;
     std::shared_ptr<LetterDiscView> initialsView_;

@@ -13,7 +13,6 @@
 #include "base/Log.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/KeyboardChange.h"
@@ -65,7 +64,7 @@ std::shared_ptr<views::TextField> PinmarksCreateViewController::makeField(const 
     field->setPlaceholder(placeholder);
     field->setFont(Theme::field());
     field->setBorderStyle(views::TextBorderStyle::RoundedRect);
-    field->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
+    field->setBackgroundColor(Theme::color(ColorRole::fieldBackground));
     field->layer()->setCornerRadius(6);
     field->returnKeyType = views::ReturnKeyType::Next;
     field->delegate = std::static_pointer_cast<views::TextFieldDelegate>(self());
@@ -108,7 +107,7 @@ void PinmarksCreateViewController::loadView() {
     root->addSubview(bar_);
 
     thumbnailView_ = views::Button::create();
-    thumbnailView_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
+    thumbnailView_->setBackgroundColor(Theme::color(ColorRole::infoBackground));
     thumbnailView_->layer()->setCornerRadius(48);
     thumbnailView_->setClipsToBounds(true);
     thumbnailView_->addTarget([this](views::Control&) { updatePhoto(); }, views::ControlEvent::TouchUpInside);
@@ -131,14 +130,14 @@ void PinmarksCreateViewController::loadView() {
     phrasesView_->setColorScheme(2);  // phrases are plain texts: no type icon
     addPhraseButton_ = views::Button::create();
     addPhraseButton_->setTitle("+  Add phrase", views::ControlState::Normal);
-    addPhraseButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);
+    addPhraseButton_->setTitleColor(Theme::color(ColorRole::callToAction), views::ControlState::Normal);
     addPhraseButton_->titleLabel()->setFont(Theme::font(Theme::Bold, 15));
     addPhraseButton_->setContentEdgeInsets({0, 8, 0, 8});
     addPhraseButton_->addTarget([this](views::Control&) { addPhrase(); }, views::ControlEvent::TouchUpInside);
     doneButton_ = views::Button::create();
     doneButton_->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     doneButton_->titleLabel()->setFont(Theme::barBoldButton());
-    doneButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
+    doneButton_->setBackgroundColor(Theme::color(ColorRole::callToAction));
     doneButton_->layer()->setCornerRadius(22);
     doneButton_->addTarget([this](views::Control&) { pinmark_ ? save() : create(); },
                            views::ControlEvent::TouchUpInside);
@@ -149,12 +148,12 @@ void PinmarksCreateViewController::loadView() {
     }
 
     pickerBox_ = views::View::create();
-    pickerBox_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
+    pickerBox_->setBackgroundColor(Theme::color(ColorRole::fieldBackground));
     countryPickerView_ = views::PickerView::create();
     pickerBox_->addSubview(countryPickerView_);
     pickerDoneButton_ = views::Button::create();
     pickerDoneButton_->setTitle("Done", views::ControlState::Normal);
-    pickerDoneButton_->setTitleColor(*HTMLColor::colorWithHTMLColor("d53668"), views::ControlState::Normal);
+    pickerDoneButton_->setTitleColor(Theme::color(ColorRole::callToAction), views::ControlState::Normal);
     pickerDoneButton_->titleLabel()->setFont(Theme::barBoldButton());
     pickerDoneButton_->addTarget([this](views::Control&) { hideCountryPicker(); },
                                  views::ControlEvent::TouchUpInside);

@@ -16,7 +16,6 @@
 #include "base/Locale.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
 #include "ui/Theme.h"
@@ -38,12 +37,12 @@ std::string detailLocalized(std::string_view key) {
     return base::Bundle::main().localizedString(key);
 }
 
-std::shared_ptr<views::Button> actionButton(const std::string& title, const char* colour) {
+std::shared_ptr<views::Button> actionButton(const std::string& title, ColorRole colour) {
     auto b = views::Button::create();
     b->setTitle(title, views::ControlState::Normal);
     b->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     b->titleLabel()->setFont(Theme::font(Theme::Bold, 16));
-    b->setBackgroundColor(*HTMLColor::colorWithHTMLColor(colour));
+    b->setBackgroundColor(Theme::color(colour));
     b->layer()->setCornerRadius(22);
     return b;
 }
@@ -120,7 +119,7 @@ void PinmarksDetailViewController::loadView() {
     thumbnailView_->setClipsToBounds(true);
     auto label = [](double size, bool bold, gfx::Color colour, int lines = 1) {
         auto l = std::make_shared<views::Label>();
-        l->setFont(gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size));
+        l->setFont(Theme::font(bold ? Theme::Bold : Theme::Regular, size));
         l->setTextColor(colour);
         l->setTextAlignment(gfx::TextAlignment::center);
         l->setNumberOfLines(lines);
@@ -148,11 +147,11 @@ void PinmarksDetailViewController::loadView() {
     providerTypesView_->registerClass<ProviderTypeCollectionViewCell>(
         ProviderTypeCollectionViewCell::ReuseIdentifier);
     providerTypesView_->setScrollEnabled(false);
-    editButton_ = actionButton("Edit", "36314c");
+    editButton_ = actionButton("Edit", ColorRole::brand);
     editButton_->setEnabled(false);
     editButton_->addTarget([this](views::Control& sender) { edit(&sender); },
                            views::ControlEvent::TouchUpInside);
-    deleteButton_ = actionButton("Delete", "d53668");
+    deleteButton_ = actionButton("Delete", ColorRole::callToAction);
     deleteButton_->addTarget([this](views::Control&) { deleteAction(); }, views::ControlEvent::TouchUpInside);
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
              thumbnailView_, nameView_, infoView_, dentsView_, phrasesTitle_, phrasesView_, sourcesTitle_,

@@ -7,7 +7,6 @@
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "shell/RightRevealButton.h"
 #include "ui/Theme.h"
 #include "ui/UnderConstructionView.h"
@@ -18,6 +17,10 @@
 namespace murvel {
 
 namespace {
+
+// The views the layout finds again by tag: the information text, the add button, and the first-time view's
+// picture and invitation.
+constexpr int kListTextTag = 1, kListAddButtonTag = 1, kListPictureTag = 1, kListInviteTag = 2;
 
 std::shared_ptr<views::Label> listLabel(const std::string& text, const gfx::Font& font, gfx::Color colour,
                                         int lines = 1) {
@@ -34,7 +37,7 @@ std::shared_ptr<views::Button> addButton(const std::string& title) {
     b->setTitle(title, views::ControlState::Normal);
     b->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     b->titleLabel()->setFont(Theme::font(Theme::Bold, 16));
-    b->setBackgroundColor(*HTMLColor::colorWithHTMLColor("d53668"));
+    b->setBackgroundColor(Theme::color(ColorRole::callToAction));
     b->layer()->setCornerRadius(22);
     return b;
 }
@@ -50,7 +53,7 @@ std::shared_ptr<PinmarksListViewController> PinmarksListViewController::self() {
 }
 
 gfx::Color PinmarksListViewController::rowColor(int row) {
-    return row % 2 == 1 ? *HTMLColor::colorWithHTMLColor("F0F0F0") : gfx::Color::white();
+    return row % 2 == 1 ? Theme::color(ColorRole::shadedRow) : gfx::Color::white();
 }
 
 void PinmarksListViewController::loadView() {
@@ -75,19 +78,19 @@ void PinmarksListViewController::loadView() {
     pinmarksHeader_ = views::View::create({0, 0, 390, 120});
     pinmarksHeader_->setBackgroundColor(gfx::Color::white());
     infoBox_ = views::View::create();
-    infoBox_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
+    infoBox_->setBackgroundColor(Theme::color(ColorRole::infoBackground));
     auto info = listLabel(
         "Pinmarks tag your items by themselves: name a vehicle, your home or another place, and every "
         "item that mentions it carries the pinmark.",
         Theme::font(Theme::Regular, 14), Theme::brand(), 4);
-    info->setTag(1);
+    info->setTag(kListTextTag);
     infoBox_->addSubview(info);
     pinmarksHeader_->addSubview(infoBox_);
 
     addPinmarkView_ = views::View::create();
     addPinmarkView_->setAlpha(0);
     auto add = addButton("+  Add a pinmark");
-    add->setTag(1);
+    add->setTag(kListAddButtonTag);
     add->addTarget([this](views::Control& sender) { performSegue(AddSegue, &sender); },
                    views::ControlEvent::TouchUpInside);
     addPinmarkView_->addSubview(add);
@@ -96,11 +99,11 @@ void PinmarksListViewController::loadView() {
     firstTimeAddPinmarkView_->setAlpha(0);
     auto picture = std::make_shared<views::ImageView>(gfx::Image::imageNamed("pinmark_other_ill_2"));
     picture->setContentMode(views::ContentMode::ScaleAspectFit);
-    picture->setTag(1);
+    picture->setTag(kListPictureTag);
     auto invite = listLabel("You have no pinmarks yet. Add your first one: your car, your home, your gym.",
                             Theme::font(Theme::Regular, 16), gfx::Color::fromWhite(0.4), 3);
     invite->setTextAlignment(gfx::TextAlignment::center);
-    invite->setTag(2);
+    invite->setTag(kListInviteTag);
     firstTimeAddPinmarkView_->addSubview(picture);
     firstTimeAddPinmarkView_->addSubview(invite);
     firstTimeAddPinmarkView_->setUserInteractionEnabled(false);
@@ -136,12 +139,13 @@ void PinmarksListViewController::viewDidLayoutSubviews() {
     pinmarksView_->setContentInset({0, 0, 90 + bottom, 0});
     pinmarksHeader_->setFrame({0, 0, b.width(), 120});
     infoBox_->setFrame({16, 16, b.width() - 32, 88});
-    infoBox_->viewWithTag(1)->setFrame({14, 10, b.width() - 60, 68});
+    infoBox_->viewWithTag(kListTextTag)->setFrame({14, 10, b.width() - 60, 68});
     addPinmarkView_->setFrame({0, b.height() - 80 - bottom, b.width(), 80});
-    addPinmarkView_->viewWithTag(1)->setFrame({(b.width() - 240) / 2, 18, 240, 44});
+    addPinmarkView_->viewWithTag(kListAddButtonTag)->setFrame({(b.width() - 240) / 2, 18, 240, 44});
     firstTimeAddPinmarkView_->setFrame({30, y + 150, b.width() - 60, 300});
-    firstTimeAddPinmarkView_->viewWithTag(1)->setFrame({(b.width() - 60 - 160) / 2, 0, 160, 160});
-    firstTimeAddPinmarkView_->viewWithTag(2)->setFrame({0, 176, b.width() - 60, 70});
+    firstTimeAddPinmarkView_->viewWithTag(kListPictureTag)
+        ->setFrame({(b.width() - 60 - 160) / 2, 0, 160, 160});
+    firstTimeAddPinmarkView_->viewWithTag(kListInviteTag)->setFrame({0, 176, b.width() - 60, 70});
 }
 
 void PinmarksListViewController::fetch() {

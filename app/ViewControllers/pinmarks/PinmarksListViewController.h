@@ -50,7 +50,7 @@ public:
     const std::shared_ptr<views::View>& infoBox() const { return infoBox_; }
     const std::shared_ptr<JSONVelloRetriever>& pinmarksRetriever() const { return pinmarksRetriever_; }
 
-    // Odd rows "F0F0F0", even rows white.
+    // Odd rows shaded, even rows white.
     static gfx::Color rowColor(int row);
 
     // Table.

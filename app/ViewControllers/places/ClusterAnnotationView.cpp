@@ -13,6 +13,7 @@
 #include "gfx/Image.h"
 #include "ui/CoreTextStyle.h"
 #include "ui/ImageAspectFill.h"
+#include "ui/Theme.h"
 #include "views/AnimationEngine.h"
 #include "views/DisplayLink.h"
 #include "views/ImageView.h"
@@ -23,7 +24,7 @@ namespace murvel {
 namespace {
 
 CoreTextStyle& clusterLabelStyle() {
-    static CoreTextStyle style("ProximaNova-Regular", 12, gfx::TextAlignment::center);
+    static CoreTextStyle style(Theme::fontName(Theme::Regular), 12, gfx::TextAlignment::center);
     return style;
 }
 

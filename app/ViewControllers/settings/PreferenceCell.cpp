@@ -6,7 +6,6 @@
 #include "base/DispatchQueue.h"
 #include "base/ZoneAndLocaleNames.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/Theme.h"
 #include "ui/UploadSuspendedWarning.h"
@@ -22,13 +21,9 @@ namespace {
 
 constexpr double CellSide = 20;
 
-gfx::Color baseColor() {
-    return Theme::brand();
-}
-
 std::shared_ptr<views::Label> cellLabel(double size, bool bold, gfx::Color color) {
     auto label = std::make_shared<views::Label>();
-    label->setFont(gfx::Font(bold ? "ProximaNova-Semibold" : "ProximaNova-Regular", size));
+    label->setFont(Theme::font(bold ? Theme::Semibold : Theme::Regular, size));
     label->setTextColor(color);
     return label;
 }
@@ -67,22 +62,22 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
     selectionStyle = views::TableViewCellSelectionStyle::None;
     setBackgroundColor(gfx::Color::white());
     setSeparatorHidden(true);
-    titleView = cellLabel(17, false, baseColor());
+    titleView = cellLabel(17, false, Theme::brand());
     contentView()->addSubview(titleView);
     changedView = views::View::create({0, 0, 8, 8});
-    changedView->setBackgroundColor(HTMLColor::constant("F65334"));
+    changedView->setBackgroundColor(Theme::color(ColorRole::badge));
     changedView->layer()->setCornerRadius(4);
     changedView->setHidden(true);
     contentView()->addSubview(changedView);
     delimiterView = views::View::create();
-    delimiterView->setBackgroundColor(HTMLColor::constant("E4E1EA"));
+    delimiterView->setBackgroundColor(Theme::color(ColorRole::separator));
     contentView()->addSubview(delimiterView);
 
     switch (kind) {
         case Kind::Text:
             textField = views::TextField::create();
             textField->setFont(Theme::field());
-            textField->setTextColor(baseColor().withAlpha(0.7));
+            textField->setTextColor(Theme::brand().withAlpha(0.7));
             textField->setTextAlignment(gfx::TextAlignment::right);
             textField->addTarget([this](views::Control&) { valueChanged(); },
                                  views::ControlEvent::EditingChanged);
@@ -90,7 +85,7 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
             break;
         case Kind::Boolean:
             booleanSwitch = views::Switch::create({0, 0, 51, 31});
-            booleanSwitch->onTintColor = HTMLColor::constant("58BAB4");
+            booleanSwitch->onTintColor = Theme::color(ColorRole::switchOn);
             booleanSwitch->addTarget([this](views::Control&) { switchChanged(); },
                                      views::ControlEvent::ValueChanged);
             contentView()->addSubview(booleanSwitch);
@@ -98,7 +93,7 @@ PreferenceCell::PreferenceCell(Kind kind, const std::string& identifier)
         case Kind::Chooser:
         case Kind::Locale: {
             auto button = views::Button::createAs<PreferenceButton>();
-            button->setTitleColor(HTMLColor::constant("347591"), views::ControlState::Normal);
+            button->setTitleColor(Theme::color(ColorRole::link), views::ControlState::Normal);
             button->titleLabel()->setFont(Theme::font(Theme::Regular, 17));
             const std::string type = identifier;
             button->addTarget(
@@ -274,9 +269,9 @@ void MobileNetworkUploadCell::layoutSubviews() {
 PreferencesGroupCell::PreferencesGroupCell()
     : views::TableViewCell(views::TableViewCellStyle::Default, Identifier) {
     selectionStyle = views::TableViewCellSelectionStyle::None;
-    setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    setBackgroundColor(Theme::color(ColorRole::screenBackground));
     setSeparatorHidden(true);
-    groupNameView = cellLabel(13, true, baseColor().withAlpha(0.6));
+    groupNameView = cellLabel(13, true, Theme::brand().withAlpha(0.6));
     contentView()->addSubview(groupNameView);
 }
 

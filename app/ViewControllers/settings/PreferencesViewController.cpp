@@ -9,7 +9,6 @@
 #include "base/Locale.h"
 #include "base/TimeZone.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/Notice.h"
 #include "services/MurvelMixpanel.h"
 #include "services/NoticesManager.h"
@@ -93,7 +92,7 @@ void PreferencesViewController::loadView() {
 
     auto saveBar = views::View::create({0, height - SaveBarHeight, width, SaveBarHeight});
     saveBar->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleTopMargin);
-    saveBar->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    saveBar->setBackgroundColor(Theme::color(ColorRole::screenBackground));
     saveButton = views::Button::create();
     saveButton->setFrame({20, 14, width - 40, 48});
     saveButton->setBackgroundColor(Theme::brand());
@@ -113,10 +112,10 @@ void PreferencesViewController::loadView() {
     // sheet over the list and not as more of it.
     auto panelBar = views::View::create({0, 0, width, 44});
     panelBar->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
-    panelBar->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    panelBar->setBackgroundColor(Theme::color(ColorRole::screenBackground));
     panel->addSubview(panelBar);
     auto panelLine = views::View::create({0, 0, width, 1});
-    panelLine->setBackgroundColor(HTMLColor::constant("E4E1EA"));
+    panelLine->setBackgroundColor(Theme::color(ColorRole::separator));
     panel->addSubview(panelLine);
     // Above the wheel of a long list (the time zones): typing narrows it.
     auto search = views::TextField::create({12, 7, width - 112, 30});
@@ -133,7 +132,7 @@ void PreferencesViewController::loadView() {
     auto done = views::Button::create();
     done->setFrame({width - 90, 0, 80, 44});
     done->setTitle("Done", views::ControlState::Normal);
-    done->setTitleColor(HTMLColor::constant("347591"), views::ControlState::Normal);
+    done->setTitleColor(Theme::color(ColorRole::link), views::ControlState::Normal);
     done->titleLabel()->setFont(Theme::barDoneButton());
     done->addTarget([this](views::Control&) { pickerController->hideChooser(); },
                     views::ControlEvent::TouchUpInside);

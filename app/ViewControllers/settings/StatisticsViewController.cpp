@@ -7,7 +7,6 @@
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "ui/ObjectStorageImageView.h"
@@ -24,7 +23,7 @@ constexpr double FigureWidth = 62;
 
 std::shared_ptr<views::Label> statisticsLabel(double size, bool bold, gfx::TextAlignment alignment) {
     auto label = std::make_shared<views::Label>();
-    label->setFont(gfx::Font(bold ? "ProximaNova-Semibold" : "ProximaNova-Regular", size));
+    label->setFont(Theme::font(bold ? Theme::Semibold : Theme::Regular, size));
     label->setTextColor(Theme::brand());
     label->setTextAlignment(alignment);
     return label;
@@ -41,7 +40,7 @@ StatisticsCell::StatisticsCell() : views::TableViewCell(views::TableViewCellStyl
     iconView->setContentMode(views::ContentMode::ScaleAspectFill);
     iconView->setClipsToBounds(true);
     iconView->layer()->setCornerRadius(8);
-    iconView->setBackgroundColor(HTMLColor::constant("EDEBF2"));
+    iconView->setBackgroundColor(Theme::color(ColorRole::iconPlate));
     contentView()->addSubview(iconView);
     nameView = statisticsLabel(17, true, gfx::TextAlignment::left);
     contentView()->addSubview(nameView);
@@ -103,7 +102,7 @@ void StatisticsViewController::loadView() {
                                              views::Autoresizing::FlexibleHeight);
     statisticsTableView->setBackgroundColor(gfx::Color::clear());
     statisticsTableView->rowHeight = StatisticsCell::Height;
-    statisticsTableView->separatorColor = HTMLColor::constant("E4E1EA");
+    statisticsTableView->separatorColor = Theme::color(ColorRole::separator);
     statisticsTableView->registerClass<StatisticsCell>(StatisticsCell::Identifier);
     root->addSubview(statisticsTableView);
     activityIndicator = MurvelActivityIndicator::create({(root->bounds().width() - 40) / 2, 80, 40, 40});
@@ -165,7 +164,7 @@ std::shared_ptr<views::TableViewCell> StatisticsViewController::cellForRowAtInde
 
 std::shared_ptr<views::View> StatisticsViewController::viewForHeaderInSection(views::TableView& table, int) {
     auto header = views::View::create({0, 0, table.bounds().width(), 32});
-    header->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    header->setBackgroundColor(Theme::color(ColorRole::screenBackground));
     auto title = statisticsLabel(12, true, gfx::TextAlignment::left);
     title->setText("SOURCE");
     title->setFrame({StatisticsSide, 0, 200, 32});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/HTMLColor.h"
 #include "shell/JaxoNavigationBar.h"
 #include "shell/NoticesController.h"
 #include "shell/RightRevealButton.h"
@@ -44,7 +43,7 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     ScreenFrame frame;
     auto root = std::make_shared<ScreenFrameRoot>(views::Screen::main().bounds());
     frame.root = root;
-    frame.root->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    frame.root->setBackgroundColor(Theme::color(ColorRole::screenBackground));
     const double width = frame.root->bounds().width();
     auto plate = views::View::create({0, 0, width, StatusPlate});
     plate->setBackgroundColor(Theme::brand());
@@ -71,7 +70,7 @@ ScreenFrame ScreenFrame::make(const std::string& title, bool noticeStrip) {
     strip->setClipsToBounds(true);
     strip->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     auto stripPlate = views::View::create({0, 0, width, NoticeHeight});
-    stripPlate->setBackgroundColor(HTMLColor::constant("58BAB4"));
+    stripPlate->setBackgroundColor(Theme::color(ColorRole::noticeStrip));
     stripPlate->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     strip->addSubview(stripPlate);
     auto message = std::make_shared<views::Label>();

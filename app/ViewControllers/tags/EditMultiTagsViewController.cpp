@@ -10,7 +10,6 @@
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
 #include "ui/Theme.h"
@@ -73,7 +72,7 @@ void EditMultiTagsViewController::loadView() {
     commonTitle_ = sectionLabel("YOUR COMMON TAGS");
     placeTitle_ = sectionLabel("PLACE");
     placeButton_ = views::Button::create();
-    placeButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
+    placeButton_->setBackgroundColor(Theme::color(ColorRole::fieldBackground));
     placeButton_->layer()->setCornerRadius(6);
     placeButton_->setTitle("Place all on the map   ›", views::ControlState::Normal);
     placeButton_->setTitleColor(Theme::brand(), views::ControlState::Normal);

@@ -10,7 +10,6 @@
 #include "base/Format.h"
 #include "base/Log.h"
 #include "model/BackendCommands.h"
-#include "model/HTMLColor.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
@@ -63,7 +62,7 @@ void EditSearchTokensViewController::loadView() {
     tokensView_ = TokensView::create();
     styleTokensView(*tokensView_, true);
     placeButton_ = views::Button::create();
-    placeButton_->setBackgroundColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
+    placeButton_->setBackgroundColor(Theme::color(ColorRole::fieldBackground));
     placeButton_->layer()->setCornerRadius(6);
     placeButton_->setTitleColor(Theme::brand(), views::ControlState::Normal);
     placeButton_->titleLabel()->setFont(Theme::font(Theme::Regular, 15));

@@ -9,9 +9,9 @@
 #include "gfx/Image.h"
 #include "gfx/TextLayout.h"
 #include "model/DeetSearchToken.h"
-#include "model/HTMLColor.h"
 #include "model/TagCellData.h"
 #include "ui/LetterDiscView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -23,11 +23,11 @@ namespace murvel {
 namespace {
 
 struct TagCellStyle {
-    gfx::Color text = *HTMLColor::colorWithHTMLColor("347591");
-    gfx::Color placeholderDisc = *HTMLColor::colorWithHTMLColor("d7e2e2");
+    gfx::Color text = Theme::color(ColorRole::tag);
+    gfx::Color placeholderDisc = Theme::color(ColorRole::placeholderDisc);
     gfx::Color highlight = gfx::Color::fromWhite(0.9);
-    gfx::Font predefined{"ProximaNova-Bold", 16};
-    gfx::Font regular{"ProximaNova-Regular", 16};
+    gfx::Font predefined = Theme::font(Theme::Bold, 16);
+    gfx::Font regular = Theme::font(Theme::Regular, 16);
 };
 
 const TagCellStyle& tagCellStyleInit() {

@@ -53,7 +53,7 @@ public:
     void setHighlighted(bool highlighted) override;
     void layoutSubviews() override;
 
-    // Parts, for the tests and the look-book.
+    // Its pieces, for the tests and the look-book.
     const std::shared_ptr<views::ImageView>& image() const { return image_; }
     const std::shared_ptr<views::Label>& name() const { return name_; }
     const std::shared_ptr<LetterDiscView>& initials() const { return initials_; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/Label.h"
 #include "views/Layer.h"
@@ -13,11 +12,11 @@ namespace murvel {
 namespace {
 
 const gfx::Color& headerPrimary() {
-    static const gfx::Color color = *HTMLColor::colorWithHTMLColor("347591");
+    static const gfx::Color color = Theme::color(ColorRole::tag);
     return color;
 }
 const gfx::Color& headerSecondary() {
-    static const gfx::Color color = *HTMLColor::colorWithHTMLColor("d7e2e2");
+    static const gfx::Color color = Theme::color(ColorRole::placeholderDisc);
     return color;
 }
 

@@ -3,7 +3,6 @@
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
 #include "gfx/Context.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "ui/TokensView.h"
 #include "views/Button.h"
@@ -21,7 +20,7 @@ void TagEntry::buildTagEntry(const std::shared_ptr<TagEntry>& self,
     tokenField_->delegate = std::static_pointer_cast<AutocompleteViewDelegate>(self);
     tokenField_->setSummaryFormat("%d tags");
     tokenField_->textField()->layer()->setShadowColor(gfx::Color::clear());
-    tokenField_->setFieldColor(*HTMLColor::colorWithHTMLColor("f4f3f8"));
+    tokenField_->setFieldColor(Theme::color(ColorRole::fieldBackground));
     tokenField_->textField()->setPlaceholder("Type a tag");
     commonTokensView_ = TokensView::create();
     styleTokensView(*commonTokensView_, false);
@@ -39,7 +38,7 @@ void TagEntry::buildTagEntry(const std::shared_ptr<TagEntry>& self,
 
 void TagEntry::styleTokensView(TokensView& view, bool deletable) {
     auto look = views::Button::create();
-    look->setBackgroundColor(*HTMLColor::colorWithHTMLColor("eeedf3"));
+    look->setBackgroundColor(Theme::color(ColorRole::infoBackground));
     look->setTitleColor(Theme::brand(), views::ControlState::Normal);
     look->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
     look->contentEdgeInsets = {6, 10, 6, 10};
@@ -57,7 +56,7 @@ void TagEntry::styleTokensView(TokensView& view, bool deletable) {
         // A round badge: each token's delete button copies the template's background picture (not its
         // corner radius).
         gfx::BitmapContext disc(gfx::Size{18, 18}, views::Screen::main().scale());
-        disc.setFillColor(*HTMLColor::colorWithHTMLColor("d53668"));
+        disc.setFillColor(Theme::color(ColorRole::callToAction));
         disc.fillEllipse({0, 0, 18, 18});
         remove->setBackgroundImage(disc.makeImage(), views::ControlState::Normal);
         view.templateDeleteButton = remove;

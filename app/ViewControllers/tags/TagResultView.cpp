@@ -3,13 +3,13 @@
 #include "base/StartUpHook.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/TagCellData.h"
 #include "model/TagsVelloRetriever.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Screen.h"
 
@@ -107,7 +107,7 @@ void TagResultView::addGoModalButton() {
     button->setFrame({nextPosition_, 12, size.width, size.height});
     setGoModalButton(button);
     nextPosition_ += size.width + 5;
-    addGoModalDelimiter(*HTMLColor::colorWithHTMLColor("347591"), 22);
+    addGoModalDelimiter(Theme::color(ColorRole::tag), 22);
 }
 
 std::shared_ptr<views::Button> TagResultView::goModalButton() const {

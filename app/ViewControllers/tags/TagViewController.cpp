@@ -15,7 +15,6 @@
 #include "base/StartUpHook.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
@@ -42,11 +41,11 @@ base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& wheelPresen
 [[maybe_unused]] const bool tagViewHooksListed = (wheelPresenter(), true);
 
 const gfx::Color& primaryColor() {
-    static const gfx::Color color = *HTMLColor::colorWithHTMLColor("347591");
+    static const gfx::Color color = Theme::color(ColorRole::tag);
     return color;
 }
 const gfx::Color& secondaryColor() {
-    static const gfx::Color color = *HTMLColor::colorWithHTMLColor("d7e2e2");
+    static const gfx::Color color = Theme::color(ColorRole::placeholderDisc);
     return color;
 }
 

@@ -9,10 +9,10 @@
 #include "base/Log.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "model/WheelActionItemBase.h"
 #include "ui/CoreTextStyle.h"
 #include "ui/ImageAspectFill.h"
+#include "ui/Theme.h"
 #include "views/Layer.h"
 #include "views/Screen.h"
 
@@ -24,21 +24,24 @@ std::optional<double> gDiscImageScale;
 
 const std::map<std::string, TimelineDiscItem::CategoryData>& discTable() {
     static const std::map<std::string, TimelineDiscItem::CategoryData> table = [] {
-        auto row = [](const char* small, const char* large, const char* title, const char* color, int type) {
-            return TimelineDiscItem::CategoryData{small, large, title, HTMLColor::constant(color), type};
+        auto row = [](const char* small, const char* large, const char* title, ColorRole color, int type) {
+            return TimelineDiscItem::CategoryData{small, large, title, Theme::color(color), type};
         };
         return std::map<std::string, TimelineDiscItem::CategoryData>{
-            {"document",
-             row("timeline_document_small", "timeline_document_large", "topic_docs_icon", "48afa7", 0)},
-            {"media", row("timeline_media_small", "timeline_media_large", "topic_photos_icon", "862389", 1)},
-            {"contact",
-             row("timeline_people_small", "timeline_people_large", "topic_contact_icon", "6bae2e", 2)},
-            {"message",
-             row("timeline_message_small", "timeline_message_large", "topic_commu_icon", "c91d55", 3)},
-            {"event", row("timeline_event_small", "timeline_event_large", "topic_event_icon", "e24517", 4)},
-            {"music", row("timeline_music_small", "timeline_music_large", "topics_music_icon", "9a3160", 5)},
-            {"unknown",
-             row("timeline_document_small", "timeline_document_large", "topic_docs_icon", "ff0000", 0)},
+            {"document", row("timeline_document_small", "timeline_document_large", "topic_docs_icon",
+                             ColorRole::discDocument, 0)},
+            {"media", row("timeline_media_small", "timeline_media_large", "topic_photos_icon",
+                          ColorRole::discMedia, 1)},
+            {"contact", row("timeline_people_small", "timeline_people_large", "topic_contact_icon",
+                            ColorRole::discContact, 2)},
+            {"message", row("timeline_message_small", "timeline_message_large", "topic_commu_icon",
+                            ColorRole::discMessage, 3)},
+            {"event", row("timeline_event_small", "timeline_event_large", "topic_event_icon",
+                          ColorRole::discEvent, 4)},
+            {"music", row("timeline_music_small", "timeline_music_large", "topics_music_icon",
+                          ColorRole::categoryMusic, 5)},
+            {"unknown", row("timeline_document_small", "timeline_document_large", "topic_docs_icon",
+                            ColorRole::discUnknown, 0)},
         };
     }();
     return table;
@@ -53,7 +56,7 @@ gfx::Size wholePoints(gfx::Size size) {
 }
 
 CoreTextStyle& labelStyle() {
-    static CoreTextStyle style("ProximaNova-Regular", 12, gfx::TextAlignment::center);
+    static CoreTextStyle style(Theme::fontName(Theme::Regular), 12, gfx::TextAlignment::center);
     return style;
 }
 

@@ -11,6 +11,7 @@
 #include "gfx/Context.h"
 #include "gfx/Font.h"
 #include "gfx/TextLayout.h"
+#include "ui/Theme.h"
 #include "views/Transaction.h"
 
 namespace murvel {
@@ -56,12 +57,12 @@ private:
 namespace {
 
 TimelineRulerTextCache& labelTexts() {
-    static TimelineRulerTextCache cache("ProximaNova-Regular", 12, gfx::Color::white());
+    static TimelineRulerTextCache cache(Theme::fontName(Theme::Regular), 12, gfx::Color::white());
     return cache;
 }
 
 TimelineRulerTextCache& headerTexts() {
-    static TimelineRulerTextCache cache("ProximaNova-Regular", 16, gfx::Color::black());
+    static TimelineRulerTextCache cache(Theme::fontName(Theme::Regular), 16, gfx::Color::black());
     return cache;
 }
 
@@ -209,10 +210,10 @@ private:
     std::vector<Wanted> wanted_;
 };
 
-// The sublayers of the rulers drawn in parts, in drawing order: per section type drawn this frame (the fading
-// one first) its header strips, their texts, its bands, its tick marks and lines, and its labels; last the
-// load marks' dashes.
-struct TimelineRulersLayer::Parts {
+// The sublayers of the rulers drawn in pieces, in drawing order: per section type drawn this frame (the
+// fading one first) its header strips, their texts, its bands, its tick marks and lines, and its labels; last
+// the load marks' dashes.
+struct TimelineRulersLayer::Pieces {
     struct Kind {
         TimelineRulerFills headerStrips;
         TimelineRulerTexts headerTitles{headerTexts()};
@@ -246,13 +247,13 @@ struct TimelineRulersLayer::Parts {
     }
 };
 
-// Where the drawing goes: into a context (the layer drawn whole), or onto the parts' layers. Each piece says
-// what it is, so that the parts keep the drawing's order.
+// Where the drawing goes: into a context (the layer drawn whole), or onto the pieces' layers. Each drawn
+// thing says what it is, so that the pieces keep the drawing's order.
 class TimelineRulersLayer::Canvas {
 public:
     enum Piece { HeaderStrip, HeaderTitle, Band, CellFill, Label, Mark };
     explicit Canvas(gfx::Context& context) : context_(&context) {}
-    Canvas(Parts::Kind& kind, TimelineRulerFills& marks) : kind_(&kind), marks_(&marks) {}
+    Canvas(Pieces::Kind& kind, TimelineRulerFills& marks) : kind_(&kind), marks_(&marks) {}
 
     void fill(Piece piece, const gfx::Rect& rect, const gfx::Color& color) {
         if (context_) {
@@ -281,7 +282,7 @@ public:
 
 private:
     gfx::Context* context_ = nullptr;
-    Parts::Kind* kind_ = nullptr;
+    Pieces::Kind* kind_ = nullptr;
     TimelineRulerFills* marks_ = nullptr;
 };
 
@@ -464,36 +465,36 @@ void TimelineRulersLayer::setHeaderObstacle(const gfx::Rect& rect) {
     redraw();
 }
 
-void TimelineRulersLayer::setDrawsInParts(bool parts) {
-    if (parts == drawsInParts()) return;
-    if (!parts) {
-        for (const auto& group : parts_->groups()) group->removeFromSuperlayer();
-        parts_.reset();
+void TimelineRulersLayer::setDrawsInPieces(bool pieces) {
+    if (pieces == drawsInPieces()) return;
+    if (!pieces) {
+        for (const auto& group : pieces_->groups()) group->removeFromSuperlayer();
+        pieces_.reset();
         setNeedsDisplay();
         return;
     }
-    parts_ = std::make_unique<Parts>();
-    for (const auto& group : parts_->groups()) addSublayer(group);
+    pieces_ = std::make_unique<Pieces>();
+    for (const auto& group : pieces_->groups()) addSublayer(group);
     setNeedsDisplay();
     redraw();
 }
 
 void TimelineRulersLayer::redraw() {
-    if (parts_)
-        layOutParts();
+    if (pieces_)
+        layOutPieces();
     else
         setNeedsDisplay();
 }
 
-void TimelineRulersLayer::layOutParts() {
-    // The parts follow the model at once: no implicit animations.
+void TimelineRulersLayer::layOutPieces() {
+    // The pieces follow the model at once: no implicit animations.
     views::Transaction::begin();
     views::Transaction::setDisableActions(true);
     width_ = bounds().size.width;
     height_ = bounds().size.height;
     const bool drawable = scale_ > 0 && width_ > 0 && height_ > 0;
     const gfx::Rect whole{0, 0, width_, height_};
-    for (const auto& group : parts_->groups())
+    for (const auto& group : pieces_->groups())
         if (group->frame() != whole) group->setFrame(whole);
     Fade fade = fadeForScale(scale_);
     struct Drawn {
@@ -503,20 +504,20 @@ void TimelineRulersLayer::layOutParts() {
     const Drawn drawn[2] = {{fade.previousType, fade.previousAlpha, 1},
                             {fade.sectionType, fade.alpha, fade.alpha}};
     for (int k = 0; k < 2; ++k) {
-        Parts::Kind& kind = parts_->kinds[k];
+        Pieces::Kind& kind = pieces_->kinds[k];
         kind.begin();
         if (drawable) {
-            Canvas canvas(kind, parts_->marks);
+            Canvas canvas(kind, pieces_->marks);
             drawHeadersAndRulers(canvas, drawn[k].type, drawn[k].alpha, drawn[k].rulerBackgroundAlpha);
         }
         kind.end();
     }
-    parts_->marks.begin();
+    pieces_->marks.begin();
     if (drawable) {
-        Canvas canvas(parts_->kinds[1], parts_->marks);
+        Canvas canvas(pieces_->kinds[1], pieces_->marks);
         drawLoadStatus(canvas);
     }
-    parts_->marks.end();
+    pieces_->marks.end();
     views::Transaction::commit();
 }
 

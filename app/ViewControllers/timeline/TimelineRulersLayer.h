@@ -72,14 +72,14 @@ public:
     ~TimelineRulersLayer() override;
     static std::shared_ptr<TimelineRulersLayer> create() { return std::make_shared<TimelineRulersLayer>(); }
 
-    // Drawn in parts (the timeline view's way): the layer then draws nothing itself but keeps sublayers that
+    // Drawn in pieces (the timeline view's way): the layer then draws nothing itself but keeps sublayers that
     // together show the same. The fills (header strips, bands, tick marks, the month rule's lines and the
     // load marks' dashes) are plain coloured layers, and each header text and cell label a small layer drawn
     // once for its text and then only moved and faded: a frame of a zoom, a scroll or a cross-fade, or a step
     // of the marching marks, draws no bitmap again but those of texts it had not shown.
-    void setDrawsInParts(bool parts);
-    bool drawsInParts() const { return parts_ != nullptr; }
-    // Shows the current scale, offset, load statuses and insets: a redraw of the whole layer, or its parts
+    void setDrawsInPieces(bool pieces);
+    bool drawsInPieces() const { return pieces_ != nullptr; }
+    // Shows the current scale, offset, load statuses and insets: a redraw of the whole layer, or its pieces
     // brought up to date.
     void redraw();
 
@@ -100,7 +100,7 @@ public:
     double positionForY(double y) const { return (y + contentOffsetAdjustment_) / scale_; }
 
     void drawInContext(gfx::Context& context) override;
-    bool drawsContent() const override { return !parts_; }
+    bool drawsContent() const override { return !pieces_; }
 
     // What the drawing is made of, for the tests: texts with their rectangles and alphas, in drawing order.
     struct DrawnText {
@@ -131,7 +131,7 @@ public:
     static std::vector<gfx::Rect> dashesAlong(double x, double from, double to, double phase);
 
 private:
-    struct Parts;
+    struct Pieces;
     class Canvas;
     // A section on screen: from its upper boundary `top` down to `bottom`, starting at `start`.
     struct Section {
@@ -139,7 +139,7 @@ private:
         base::Date start;
     };
     std::vector<Section> sectionsOnScreen(int sectionType) const;
-    void layOutParts();
+    void layOutPieces();
     void drawHeadersAndRulers(Canvas& canvas, int sectionType, double alpha, double rulerBackgroundAlpha);
     void drawSection(Canvas& canvas, double top, double bottom, base::Date start, int sectionType,
                      double alpha, double rulerBackgroundAlpha);
@@ -162,7 +162,7 @@ private:
     gfx::Rect headerObstacle_ = gfx::Rect::null();
     double width_ = 0, height_ = 0;  // bounds while drawing
     Recording* recording_ = nullptr;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<Pieces> pieces_;
 };
 
 }  // namespace murvel

@@ -124,7 +124,7 @@ void TimelineView::setup() {
     headerAndRulerLayer_->updateScale(0.01, 0);
     headerAndRulerLayer_->updateLoadStatuses(loadStatuses_);
     headerAndRulerLayer_->setFrame(bounds());
-    headerAndRulerLayer_->setDrawsInParts(true);
+    headerAndRulerLayer_->setDrawsInPieces(true);
     layer()->addSublayer(headerAndRulerLayer_);
 
     // The scroller draws nothing: it turns drags and flings into offsets, over the whole view.

@@ -28,6 +28,7 @@
 #include "net/URL.h"
 #include "ui/CoreTextStyle.h"
 #include "ui/ImageAspectFill.h"
+#include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
@@ -97,12 +98,12 @@ std::shared_ptr<StringVelloRetriever>& interactionReport() {
 }
 
 CoreTextStyle& largeTopicStyle() {
-    static CoreTextStyle style("ProximaNova-Semibold", 19, gfx::TextAlignment::center);
+    static CoreTextStyle style(Theme::fontName(Theme::Semibold), 19, gfx::TextAlignment::center);
     return style;
 }
 
 CoreTextStyle& smallTopicStyle() {
-    static CoreTextStyle style("ProximaNova-Semibold", 15, gfx::TextAlignment::center);
+    static CoreTextStyle style(Theme::fontName(Theme::Semibold), 15, gfx::TextAlignment::center);
     return style;
 }
 
@@ -194,31 +195,31 @@ std::string TopicsDiscItem::valueClassName(const base::Value& value) {
 TopicsDiscItem::TypeData TopicsDiscItem::topicDataFromTypeString(const std::string& type) {
     // "providertype" is written twice in the table; the later row holds, as a dictionary literal keeps it.
     static const std::map<std::string, TypeData> table = {
-        {"autotag", {"topic_autotag_icon", "347591"}},
-        {"commonContact", {"topic_contact_icon", "7cb93c"}},
-        {"contact", {"topic_contact_icon", "7cb93c"}},
-        {"document", {"topic_docs_icon2", "54bbb6"}},
-        {"event", {"topic_event_icon", "ea5b1d"}},
-        {"holiday", {"topic_event_icon", "ea5b1d"}},
-        {"location", {"topic_places_icon", "f4ba38"}},
-        {"media", {"topic_photos_icon", "993b9b"}},
-        {"message", {"topic_commu_icon", "d53668"}},
-        {"music", {"topics_music_icon", "9a3160"}},
-        {"tag", {"topic_tags_icon", "347591"}},
-        {"tbt", {"topic_tbt_icon", "ea5b1d"}},
-        {"unknown", {"", "4A455D"}},
-        {"user", {"", "d53668"}},
-        {"pinmark", {"topic_pinmark_icon", "36314c"}},
-        {"artist", {"", "993b9b"}},
-        {"genre", {"", "993b9b"}},
-        {"intenseday", {"", "993b9b"}},
-        {"intenseweek", {"", "993b9b"}},
-        {"intenseweekend", {"", "993b9b"}},
-        {"intenseperiods", {"", "993b9b"}},
-        {"oldphotos", {"", "993b9b"}},
-        {"playlist", {"", "993b9b"}},
-        {"providertype", {"", "993b9b"}},
-        {"taggroup", {"", "993b9b"}},
+        {"autotag", {"topic_autotag_icon", Theme::hex(ColorRole::tag)}},
+        {"commonContact", {"topic_contact_icon", Theme::hex(ColorRole::categoryContact)}},
+        {"contact", {"topic_contact_icon", Theme::hex(ColorRole::categoryContact)}},
+        {"document", {"topic_docs_icon2", Theme::hex(ColorRole::categoryDocument)}},
+        {"event", {"topic_event_icon", Theme::hex(ColorRole::categoryEvent)}},
+        {"holiday", {"topic_event_icon", Theme::hex(ColorRole::categoryEvent)}},
+        {"location", {"topic_places_icon", Theme::hex(ColorRole::categoryPlace)}},
+        {"media", {"topic_photos_icon", Theme::hex(ColorRole::categoryMedia)}},
+        {"message", {"topic_commu_icon", Theme::hex(ColorRole::categoryMessage)}},
+        {"music", {"topics_music_icon", Theme::hex(ColorRole::categoryMusic)}},
+        {"tag", {"topic_tags_icon", Theme::hex(ColorRole::tag)}},
+        {"tbt", {"topic_tbt_icon", Theme::hex(ColorRole::categoryEvent)}},
+        {"unknown", {"", Theme::hex(ColorRole::topicUnknown)}},
+        {"user", {"", Theme::hex(ColorRole::categoryMessage)}},
+        {"pinmark", {"topic_pinmark_icon", Theme::hex(ColorRole::brand)}},
+        {"artist", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"genre", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"intenseday", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"intenseweek", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"intenseweekend", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"intenseperiods", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"oldphotos", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"playlist", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"providertype", {"", Theme::hex(ColorRole::categoryMedia)}},
+        {"taggroup", {"", Theme::hex(ColorRole::categoryMedia)}},
     };
     auto it = table.find(type);
     if (it != table.end()) return it->second;
@@ -907,7 +908,7 @@ void TopicsDiscItem::renderTopicBubbleView() {
     disc->addSubview(infoDisc);
     badgeImageView.reset();
     if (notch) {
-        badgeImageView = discImageView(createColoredDisc(HTMLColor::constant("F65334"), {16, 16}), 14);
+        badgeImageView = discImageView(createColoredDisc(Theme::color(ColorRole::badge), {16, 16}), 14);
         badgeImageView->setFrame({13, 13, 14, 14});
         disc->addSubview(badgeImageView);
     }

@@ -14,7 +14,6 @@
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
@@ -153,7 +152,7 @@ std::string TopicsViewController::failureMessage(bool deleting, std::int64_t fai
 
 void TopicsViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
-    root->setBackgroundColor(HTMLColor::constant("2b2639"));
+    root->setBackgroundColor(Theme::color(ColorRole::topicsBackground));
     topicsScrollView_ = TopicsScrollView::create(root->bounds());
     topicsScrollView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
                                            views::Autoresizing::FlexibleHeight);
@@ -209,7 +208,7 @@ void TopicsViewController::loadView() {
     slider_ = views::Slider::create({16, 32, panelWidth - 32, 30});
     slider_->setMinimumValue(1);
     slider_->setMaximumValue(NoLimitSliderValue);
-    slider_->minimumTrackTintColor = HTMLColor::constant("F65334");
+    slider_->minimumTrackTintColor = Theme::color(ColorRole::sliderTrack);
     slider_->addTarget(
         [weak](views::Control& sender) {
             if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock()))

@@ -13,6 +13,7 @@
 #include "services/SpotifyHelper.h"
 #include "services/SpotifyMusicPlayer.h"
 #include "services/SpotifyPlayHistoryObjectExtractor.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -43,7 +44,7 @@ std::string MusicDentViewController::dateText(double timestamp) {
 
 void MusicDentViewController::loadView() {
     auto root = views::View::create(gfx::Rect{0, 0, 390, 844});
-    root->setBackgroundColor(wheel::baseColor());
+    root->setBackgroundColor(Theme::brand());
     double width = root->bounds().width();
     auto label = [&](double size, bool bold, gfx::Color color) {
         auto view = wheel::label({}, "", size, bold, color);

@@ -70,7 +70,7 @@ public:
     double widthConstraint() const { return widthConstraint_; }
     double heightConstraint() const { return heightConstraint_; }
 
-    // Parts, for the tests and the look-book.
+    // Its pieces, for the tests and the look-book.
     const std::shared_ptr<views::ScrollView>& outerScrollView() const { return outer_; }
     const std::shared_ptr<views::ScrollView>& innerScrollView() const { return inner_; }
     std::shared_ptr<views::ImageView> imageView(int page) const;  // 1, 2 or 3

@@ -9,7 +9,6 @@
 #include "base/DispatchQueue.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "model/PeopleVelloRetriever.h"
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
@@ -30,11 +29,6 @@ namespace murvel {
 namespace {
 
 constexpr double kRingPi = 3.14159265358979323846;
-constexpr const char* kWheelBase = "36314c";
-
-gfx::Color wheelColor(const std::string& hex, double alpha = 1) {
-    return HTMLColor::colorWithHTMLColor(hex).value_or(gfx::Color::black()).withAlpha(alpha);
-}
 
 std::shared_ptr<views::Window> firstWindow() {
     auto windows = views::Application::shared().windows();
@@ -53,9 +47,12 @@ bool sameItem(const std::weak_ptr<WheelActionView2Controller>& weak, const Wheel
 std::vector<WheelActionView2Controller::CategoryRow> WheelActionView2Controller::categoryTable(
     bool withMusic) {
     std::vector<CategoryRow> rows{
-        {"document", "48afa7", "wheel_docs_null_image"}, {"media", "862389", "wheel_image_null_image"},
-        {"event", "e24517", "wheel_event_null_image"},   {"music", "9a3160", "music_category"},
-        {"message", "c91d55", "wheel_commu_null_image"}, {"contact", "6bae2e", "wheel_contact_null_image"}};
+        {"document", Theme::hex(ColorRole::discDocument), "wheel_docs_null_image"},
+        {"media", Theme::hex(ColorRole::discMedia), "wheel_image_null_image"},
+        {"event", Theme::hex(ColorRole::discEvent), "wheel_event_null_image"},
+        {"music", Theme::hex(ColorRole::categoryMusic), "music_category"},
+        {"message", Theme::hex(ColorRole::discMessage), "wheel_commu_null_image"},
+        {"contact", Theme::hex(ColorRole::discContact), "wheel_contact_null_image"}};
     if (!withMusic) rows.erase(rows.begin() + 3);
     return rows;
 }
@@ -121,7 +118,7 @@ std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::self() {
 std::shared_ptr<gfx::Image> WheelActionView2Controller::createBackgroundImage(views::View& window) {
     auto snapshot = UIImageEffects::takeSnapshotOfView(window);
     if (!snapshot) return nullptr;
-    return UIImageEffects::imageByApplyingBlurToImage(snapshot, 15, wheelColor(kWheelBase, 0.95), 0.6,
+    return UIImageEffects::imageByApplyingBlurToImage(snapshot, 15, Theme::color(ColorRole::brand, 0.95), 0.6,
                                                       nullptr);
 }
 
@@ -132,7 +129,7 @@ void WheelActionView2Controller::viewDidLoad() {
     auto window = firstWindow();
     gfx::Rect bounds = root->bounds();
     double width = window ? window->bounds().width() : bounds.width();
-    root->setBackgroundColor(wheelColor(kWheelBase));
+    root->setBackgroundColor(Theme::brand());
 
     blurredView = std::make_shared<views::ImageView>(window ? createBackgroundImage(*window) : nullptr);
     blurredView->setFrame(bounds);
@@ -150,7 +147,7 @@ void WheelActionView2Controller::viewDidLoad() {
     scaleFactor_ = scaleFactorForWidth(width);
 
     safeAreaDropView = views::View::create({0, bounds.height() - 1, bounds.width(), 1});
-    safeAreaDropView->setBackgroundColor(wheelColor(kWheelBase));
+    safeAreaDropView->setBackgroundColor(Theme::brand());
     topGradientView = views::View::create({0, 0, bounds.width(), bounds.height() / 2});
     bottomGradientView = views::View::create({0, bounds.height() / 2, bounds.width(), bounds.height() / 2});
     for (auto* v : {&topGradientView, &bottomGradientView}) {
@@ -224,27 +221,28 @@ void WheelActionView2Controller::viewDidLoad() {
 
 void WheelActionView2Controller::setupMainMenu() {
     std::weak_ptr<WheelActionView2Controller> weak = self();
-    auto item = [](const char* id, const char* label, const char* image, const char* color,
+    auto item = [](const char* id, const char* label, const char* image, ColorRole color,
                    std::function<void()> action) {
         TabBarItem entry;
         entry.id = id;
         entry.label = label;
         entry.image = gfx::Image::imageNamed(image);
-        entry.color = wheelColor(color);
+        entry.color = Theme::color(color);
         entry.action = std::move(action);
         return entry;
     };
-    drillDownMenuConfiguration_ = {item("feed", "Feed", "tab_feed_icon", "d53668",
-                                        [weak] {
-                                            if (auto s = weak.lock()) s->showFeedView(false);
-                                        }),
-                                   item("places", "Places", "tab_places_icon", "f3b946",
-                                        [weak] {
-                                            if (auto s = weak.lock()) s->showPlacesView();
-                                        }),
-                                   item("timeline", "Timeline", "tab_timeline_icon", "147562", [weak] {
-                                       if (auto s = weak.lock()) s->showTimelineView();
-                                   })};
+    drillDownMenuConfiguration_ = {
+        item("feed", "Feed", "tab_feed_icon", ColorRole::tabFeed,
+             [weak] {
+                 if (auto s = weak.lock()) s->showFeedView(false);
+             }),
+        item("places", "Places", "tab_places_icon", ColorRole::tabPlaces,
+             [weak] {
+                 if (auto s = weak.lock()) s->showPlacesView();
+             }),
+        item("timeline", "Timeline", "tab_timeline_icon", ColorRole::tabTimeline, [weak] {
+            if (auto s = weak.lock()) s->showTimelineView();
+        })};
     mainMenu->setDarkenAmount(0.1);
     mainMenu->configureMenu(drillDownMenuConfiguration_, std::ceil(view()->bounds().width() / 6 * 3 * 0.5));
     mainMenu->selectMenuItemWithId(ColoredTabBarView::NoSelection, false);
@@ -411,7 +409,7 @@ void WheelActionView2Controller::viewWillLayoutSubviews() {
     for (int tag : {LetterDiscTag, ItemImageTag})
         if (auto sub = middleButton->viewWithTag(tag)) sub->setFrame(middleButton->bounds());
     middleTitle->setFrame(middleButton->bounds().insetBy(14, 14));
-    middleTitle->setFont(wheel::font(18 * scaleFactor_));
+    middleTitle->setFont(Theme::font(Theme::Regular, 18 * scaleFactor_));
     if (middleButton->discView)
         middleButton->discView->setFrame(middleButton->bounds().insetBy(side * 0.25, side * 0.25));
 

@@ -21,17 +21,9 @@
 
 namespace murvel::wheel {
 
-gfx::Color baseColor() {
-    return Theme::brand();
-}
-
-gfx::Font font(double size, bool bold) {
-    return gfx::Font(bold ? "ProximaNova-Bold" : "ProximaNova-Regular", size);
-}
-
 std::shared_ptr<views::View> box(const gfx::Rect& frame, double cornerRadius) {
     auto view = views::View::create(frame);
-    view->setBackgroundColor(baseColor());
+    view->setBackgroundColor(Theme::brand());
     view->layer()->setCornerRadius(cornerRadius);
     view->setClipsToBounds(true);
     return view;
@@ -41,7 +33,7 @@ std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& t
                                     gfx::Color color) {
     auto view = std::make_shared<views::Label>();
     view->setFrame(frame);
-    view->setFont(font(size, bold));
+    view->setFont(Theme::font(bold ? Theme::Bold : Theme::Regular, size));
     view->setTextColor(color);
     view->setTextAlignment(gfx::TextAlignment::center);
     view->setText(text);
@@ -52,8 +44,8 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
     auto view = views::Button::create(views::ButtonType::Custom);
     view->setFrame(frame);
     view->setTitle(title, views::ControlState::Normal);
-    view->titleLabel()->setFont(font(17, filled));
-    view->setTitleColor(filled ? baseColor() : gfx::Color::white(), views::ControlState::Normal);
+    view->titleLabel()->setFont(Theme::font(filled ? Theme::Bold : Theme::Regular, 17));
+    view->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
     view->setTitleColor(gfx::Color::fromWhite(0.6), views::ControlState::Disabled);
     view->setBackgroundColor(filled ? gfx::Color::white() : gfx::Color::white().withAlpha(0.12));
     view->layer()->setCornerRadius(5);
@@ -116,7 +108,7 @@ std::shared_ptr<gfx::Image> drawnIcon(const std::string& name) {
         return draw(36, [](gfx::Context& c, double s) {
             c.setFillColor(gfx::Color::white());
             c.fillEllipse(gfx::Rect(0, 0, s, s));
-            c.setStrokeColor(baseColor());
+            c.setStrokeColor(Theme::brand());
             c.setLineWidth(3.5);
             c.setLineCap(gfx::LineCap::round);
             c.setLineJoin(gfx::LineJoin::round);
@@ -192,7 +184,7 @@ std::shared_ptr<gfx::Image> icon(const std::string& name) {
 std::shared_ptr<views::GradientLayer> addFade(views::View& view, FadeEdge edge, double opaqueTo,
                                               double clearAt) {
     auto fade = views::GradientLayer::create();
-    auto opaque = baseColor(), clear = baseColor().withAlpha(0);
+    auto opaque = Theme::brand(), clear = Theme::brand().withAlpha(0);
     bool fromStart = edge == FadeEdge::top || edge == FadeEdge::left;
     fade->setColors(fromStart ? std::vector{opaque, opaque, clear} : std::vector{clear, opaque, opaque});
     fade->setLocations(fromStart ? std::vector{0.0, opaqueTo, clearAt}
@@ -222,7 +214,7 @@ std::shared_ptr<views::TextField> nameField(const gfx::Rect& frame, const std::s
     field->rightMargin = 12;
     field->setText(text);
     field->setPlaceholder(placeholder);
-    field->setFont(font(17));
+    field->setFont(Theme::font(Theme::Regular, 17));
     field->setTextColor(gfx::Color::white());
     field->setBackgroundColor(gfx::Color::white().withAlpha(0.1));
     field->layer()->setCornerRadius(6);

@@ -29,9 +29,6 @@ class View;
 
 namespace murvel::wheel {
 
-gfx::Color baseColor();  // "36314c"
-gfx::Font font(double size, bool bold = false);
-
 std::shared_ptr<views::View> box(const gfx::Rect& frame, double cornerRadius);
 std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size,
                                     bool bold = false, gfx::Color color = gfx::Color::white());

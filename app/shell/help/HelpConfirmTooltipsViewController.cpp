@@ -1,7 +1,6 @@
 #include "shell/help/HelpConfirmTooltipsViewController.h"
 
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "shell/ApplicationHints.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
@@ -20,7 +19,7 @@ constexpr double ConfirmBoxHeight = 330;
 constexpr double ConfirmFadeHeight = 40;
 
 gfx::Color confirmBase(double alpha = 1) {
-    return HTMLColor::colorWithHTMLColor("36314c", alpha).value_or(gfx::Color::black());
+    return Theme::color(ColorRole::brand, alpha);
 }
 
 std::shared_ptr<views::GradientLayer> fillWithGradient(views::View& view, gfx::Point start, gfx::Point end) {
@@ -36,7 +35,7 @@ std::shared_ptr<views::GradientLayer> fillWithGradient(views::View& view, gfx::P
 }
 
 std::shared_ptr<views::Button> confirmButton(const gfx::Rect& frame, const std::string& title, bool filled) {
-    auto pink = HTMLColor::colorWithHTMLColor("D33868").value_or(gfx::Color::white());
+    auto pink = Theme::color(ColorRole::onboardingPrimary);
     auto button = views::Button::create();
     button->setFrame(frame);
     button->setTitle(title, views::ControlState::Normal);

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "gfx/Image.h"
-#include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -69,7 +68,7 @@ void HelpViewButton::setRightSymbolType(int type) {
 void HelpViewButton::applyAppearance() {
     const bool pink = colorScheme_ >= 2;
     const bool filled = colorScheme_ % 2 == 1;
-    const gfx::Color tone = HTMLColor::constant(pink ? "D33868" : "36314c");
+    const gfx::Color tone = Theme::color(pink ? ColorRole::onboardingPrimary : ColorRole::brand);
     const gfx::Color title = filled ? gfx::Color::white() : tone;
     layer()->setBorderColor(tone);
     setBackgroundColor(filled ? tone : gfx::Color::white());

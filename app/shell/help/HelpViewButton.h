@@ -10,7 +10,7 @@ namespace murvel {
 
 class HelpViewButton : public views::Button {
 public:
-    // Outline or filled, in the base colour "36314c" (0, 1) or the onboarding colour "D33868" (2, 3).
+    // Outline or filled, in the base colour (0, 1) or the onboarding pages' colour (2, 3).
     int colorScheme() const { return colorScheme_; }
     void setColorScheme(int scheme);
     // 0 none; left: 1 arrow to the right, 2 arrow down; right: 1 arrow to the right, 2 play, 3 open outside.

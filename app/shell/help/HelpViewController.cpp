@@ -12,7 +12,6 @@
 #include "device/MailComposer.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
-#include "model/HTMLColor.h"
 #include "services/MurvelMixpanel.h"
 #include "services/MurvelVersionLoader.h"
 #include "shell/ContainerSegues.h"
@@ -118,7 +117,7 @@ std::shared_ptr<HelpViewController> HelpViewController::self() {
 
 void HelpViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
-    root->setBackgroundColor(HTMLColor::constant("F6F4F9"));
+    root->setBackgroundColor(Theme::color(ColorRole::screenBackground));
     const double width = root->bounds().width();
 
     auto plate = views::View::create({0, 0, width, HelpStatusPlate});

@@ -451,9 +451,10 @@ TEST_F(OnboardingTest, SlidesRunTheProgressAndShowEachTooltipOnce) {
     auto checkTooltip = [&](int n) {
         SCOPED_TRACE(n);
         auto& slide = *slides->sortedPages[static_cast<size_t>(n)];
-        auto hint = std::dynamic_pointer_cast<HintBoxView>(slide.viewWithTag(301));
+        auto hint = std::dynamic_pointer_cast<HintBoxView>(
+            slide.viewWithTag(OnboardingV3SlidesViewController::SlideTooltipTag));
         ASSERT_TRUE(hint);
-        auto& picture = *slide.viewWithTag(101);
+        auto& picture = *slide.viewWithTag(OnboardingV3SlidesViewController::SlidePictureTag);
         const views::View* icon = nullptr;
         std::function<void(const views::View&)> find = [&](const views::View& v) {
             for (const auto& sub : v.subviews()) {
@@ -486,7 +487,7 @@ TEST_F(OnboardingTest, SlidesRunTheProgressAndShowEachTooltipOnce) {
     EXPECT_FALSE(slides->tooltipShown(2)) << "not while moving";
     advance(1);
     EXPECT_TRUE(slides->tooltipShown(2));
-    EXPECT_TRUE(slides->sortedPages[2]->viewWithTag(301));
+    EXPECT_TRUE(slides->sortedPages[2]->viewWithTag(OnboardingV3SlidesViewController::SlideTooltipTag));
     EXPECT_EQ(stored("OnboardStage-slides"), "2");
     checkTooltip(2);
     for (int dot : {1, 2, 3}) {

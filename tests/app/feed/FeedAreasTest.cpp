@@ -68,8 +68,8 @@ FeedItemData::Ptr areaCard(const std::string& kind, DentPtr dent) {
 }
 
 template <class Area>
-std::shared_ptr<Area> areaShown(const FeedItemData::Ptr& c, gfx::Rect frame, int flowType = 0,
-                                std::function<void()> onSize = {}) {
+std::shared_ptr<Area> areaShown(const FeedItemData::Ptr& c, gfx::Rect frame,
+                                FeedFlow flowType = FeedFlow::Clean, std::function<void()> onSize = {}) {
     auto area = std::dynamic_pointer_cast<Area>(FeedContentAreaView::feedContentAreaViewForData(c, frame));
     EXPECT_TRUE(area) << c->extendedCategory;
     if (!area) return nullptr;
@@ -138,16 +138,18 @@ TEST(FeedAreaHeights, PerKindAtTwoWidths) {
         {"outbound sms without text", areaCard("sms-outbound", areaRecord("sms")), 50, 50},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(FeedContentAreaView::heightForData(c.card, 0, 390), c.at390, 0.01) << c.what;
-        EXPECT_NEAR(FeedContentAreaView::heightForData(c.card, 3, 320), c.at320, 0.01) << c.what;
+        EXPECT_NEAR(FeedContentAreaView::heightForData(c.card, FeedFlow::Clean, 390), c.at390, 0.01)
+            << c.what;
+        EXPECT_NEAR(FeedContentAreaView::heightForData(c.card, FeedFlow::Detailed, 320), c.at320, 0.01)
+            << c.what;
     }
     // Measured texts: their height + 20 under the limit, so a two-line event is the same at both widths
     // and less than the fixed height.
     for (const char* kind : {"event", "sms"}) {
-        double h390 =
-            FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)), 0, 390);
-        double h320 =
-            FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)), 0, 320);
+        double h390 = FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)),
+                                                         FeedFlow::Clean, 390);
+        double h320 = FeedContentAreaView::heightForData(areaCard(kind, areaRecord(kind, areaShortText)),
+                                                         FeedFlow::Clean, 320);
         EXPECT_GT(h390, 50) << kind;
         EXPECT_LT(h390, 150) << kind;
         EXPECT_EQ(h390, h320) << kind;
@@ -155,8 +157,10 @@ TEST(FeedAreaHeights, PerKindAtTwoWidths) {
     // A text that wraps to more lines in a narrower cell is higher there.
     std::string paragraph =
         "The quarterly planning meeting moves to the big room on the third floor, bring the numbers.";
-    EXPECT_GT(FeedContentAreaView::heightForData(areaCard("event", areaRecord("event", paragraph)), 0, 320),
-              FeedContentAreaView::heightForData(areaCard("event", areaRecord("event", paragraph)), 0, 390));
+    EXPECT_GT(FeedContentAreaView::heightForData(areaCard("event", areaRecord("event", paragraph)),
+                                                 FeedFlow::Clean, 320),
+              FeedContentAreaView::heightForData(areaCard("event", areaRecord("event", paragraph)),
+                                                 FeedFlow::Clean, 390));
 }
 
 TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
@@ -166,7 +170,7 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
     EXPECT_EQ(FeedTextFamilyAreaView::titleAfterColon(std::nullopt), "");
 
     auto call = areaShown<FeedContentAreaCallView>(areaCard("call", areaRecord("call", "Outgoing, 3 min")),
-                                                   {0, 0, 93, 93}, 1);
+                                                   {0, 0, 93, 93}, FeedFlow::Grid);
     EXPECT_EQ(call->titleLabel()->text(), "Mobile");
     EXPECT_EQ(call->titleLabel()->frame(), (gfx::Rect{5, 50, 83, 38}));
     EXPECT_EQ(call->timeLabel()->frame(), (gfx::Rect{32, 7, 56, 20}));
@@ -176,13 +180,13 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
     EXPECT_EQ(call->timeLabel()->text().find(':') != std::string::npos, true);
 
     auto event = areaShown<FeedContentAreaEventView>(areaCard("event", areaRecord("event", areaShortText)),
-                                                     {0, 0, 320, 80}, 0);
+                                                     {0, 0, 320, 80}, FeedFlow::Clean);
     EXPECT_EQ(event->content()->text(), areaShortText);
     EXPECT_EQ(event->content()->frame(), (gfx::Rect{10, 10, 300, 70}));
     EXPECT_EQ(event->titleLabel()->text(), "Jane: Mobile");
     EXPECT_EQ(event->titleLabel()->alpha(), 0);
     EXPECT_TRUE(event->queryIncludeTime());
-    event->layoutSubviewsForFlowType(2);
+    event->layoutSubviewsForFlowType(FeedFlow::Compressed);
     EXPECT_EQ(event->content()->alpha() + event->timeLabel()->alpha() + event->titleLabel()->alpha(), 0);
 
     auto sms = areaShown<FeedContentAreaSMSView>(areaCard("sms", areaRecord("sms")), {0, 0, 390, 50});
@@ -200,7 +204,7 @@ TEST(FeedAreaText, FamilyFillsTextTimeAndTitle) {
     EXPECT_EQ(contact->personImage()->frame(), (gfx::Rect{280, 0, 100, 100}));
     EXPECT_EQ(contact->content()->frame(), (gfx::Rect{10, 10, 260, 90}));
     contact->setFrame({0, 0, 76, 76});
-    contact->layoutSubviewsForFlowType(1);
+    contact->layoutSubviewsForFlowType(FeedFlow::Grid);
     EXPECT_EQ(contact->personImage()->frame(), (gfx::Rect{0, 0, 76, 76}));
     EXPECT_EQ(contact->titleLabel()->alpha(), 1);
 }
@@ -213,7 +217,7 @@ TEST(FeedAreaText, NoteShowsItsMarkupAsStyledText) {
     auto dent = areaRecord("note");
     dent->setContentData(base::Data::fromString("<div>Buy <b>milk</b></div>"));
     int sizeChanges = 0;
-    auto note = areaShown<FeedContentAreaNoteView>(areaCard("note", dent), {0, 0, 390, 60}, 0,
+    auto note = areaShown<FeedContentAreaNoteView>(areaCard("note", dent), {0, 0, 390, 60}, FeedFlow::Clean,
                                                    [&] { ++sizeChanges; });
     EXPECT_EQ(note->content()->text(), "Buy milk\n");
     EXPECT_EQ(note->content()->frame(), (gfx::Rect{10, 10, 370, 50}));
@@ -236,40 +240,41 @@ TEST_F(FeedAreaRenderTest, ContentArrivingLaterFillsTheAreaAndAsksForTheNewHeigh
 
     int noteChanges = 0;
     auto noteCard = areaCard("note", areaRecord("note", std::nullopt, stored));
-    EXPECT_EQ(FeedContentAreaView::heightForData(noteCard, 0, 390), 50);
-    auto note = areaShown<FeedContentAreaNoteView>(noteCard, {0, 0, 390, 50}, 0, [&] { ++noteChanges; });
+    EXPECT_EQ(FeedContentAreaView::heightForData(noteCard, FeedFlow::Clean, 390), 50);
+    auto note = areaShown<FeedContentAreaNoteView>(noteCard, {0, 0, 390, 50}, FeedFlow::Clean,
+                                                   [&] { ++noteChanges; });
     for (int i = 0; i < 4 && !noteChanges; ++i) runUntilIdle();
     EXPECT_EQ(noteChanges, 1);
     EXPECT_EQ(note->content()->text(), areaLongText + "\n");
-    EXPECT_EQ(FeedContentAreaView::heightForData(noteCard, 0, 390), 230);
+    EXPECT_EQ(FeedContentAreaView::heightForData(noteCard, FeedFlow::Clean, 390), 230);
 
     // The cell moved on before the content came (its area was let go): the card's height still changed, and a
     // view made for it later shows the text without asking, so the change is told all the same.
     int lateChanges = 0;
     auto lateCard = areaCard("note", areaRecord("note", std::nullopt, stored));
-    areaShown<FeedContentAreaNoteView>(lateCard, {0, 0, 390, 50}, 0, [&] { ++lateChanges; });
+    areaShown<FeedContentAreaNoteView>(lateCard, {0, 0, 390, 50}, FeedFlow::Clean, [&] { ++lateChanges; });
     for (int i = 0; i < 4 && !lateChanges; ++i) runUntilIdle();
     EXPECT_EQ(lateChanges, 1);
 
     int documentChanges = 0;
     auto documentCard = areaCard("document", areaRecord("document", std::nullopt, stored));
-    EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, 0, 320), 20);
-    auto document =
-        areaShown<FeedContentAreaDocumentView>(documentCard, {0, 0, 320, 20}, 0, [&] { ++documentChanges; });
+    EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, FeedFlow::Clean, 320), 20);
+    auto document = areaShown<FeedContentAreaDocumentView>(documentCard, {0, 0, 320, 20}, FeedFlow::Clean,
+                                                           [&] { ++documentChanges; });
     for (int i = 0; i < 4 && !documentChanges; ++i) runUntilIdle();
     EXPECT_EQ(documentChanges, 1);
     EXPECT_EQ(document->simpleText()->alpha(), 0);  // not a text kind of document: the icon alone
-    EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, 0, 320), 70);
+    EXPECT_EQ(FeedContentAreaView::heightForData(documentCard, FeedFlow::Clean, 320), 70);
 }
 
 TEST(FeedAreaMedia, PhotoKeepsOneResizedCopyPerWidth) {
     auto c = areaCard("image", areaRecord("image"));
     c->images["thumb"] = areaPicture(600, 400);
-    auto area = areaShown<FeedContentAreaImageView>(c, {0, 0, 350, 233}, 0);
+    auto area = areaShown<FeedContentAreaImageView>(c, {0, 0, 350, 233}, FeedFlow::Clean);
     ASSERT_TRUE(area->mainImage()->image());
     EXPECT_EQ(area->mainImage()->contentMode(), views::ContentMode::ScaleAspectFit);
     area->setFrame({0, 0, 93, 93});
-    area->layoutSubviewsForFlowType(1);
+    area->layoutSubviewsForFlowType(FeedFlow::Grid);
     EXPECT_EQ(area->mainImage()->contentMode(), views::ContentMode::ScaleAspectFill);
     EXPECT_EQ(c->images.size(), 3u);
     EXPECT_TRUE(c->images.count("350") && c->images.count("93") && c->images.count("thumb"));
@@ -285,12 +290,12 @@ TEST_F(FeedAreaRenderTest, AReusedPhotoAreaShowsTheNextCardsPicture) {
                                             {{"imageType", "image/png"}, {"image", areaPngBase64(6, 4)}}));
     };
     auto first = card();
-    auto area = areaShown<FeedContentAreaImageView>(first, {0, 0, 350, 233}, 0);
+    auto area = areaShown<FeedContentAreaImageView>(first, {0, 0, 350, 233}, FeedFlow::Clean);
     runUntilIdle();
     ASSERT_TRUE(area->mainImage()->image());
     auto second = card();
     area->configureContentArea(second, [] {});
-    area->layoutSubviewsForFlowType(0);
+    area->layoutSubviewsForFlowType(FeedFlow::Clean);
     runUntilIdle();
     EXPECT_TRUE(second->images.count("thumb"));
     EXPECT_TRUE(area->mainImage()->image());
@@ -306,7 +311,8 @@ TEST(FeedAreaMedia, DocumentLocationAndTheirLayouts) {
     EXPECT_EQ(shownText->icon()->frame(), (gfx::Rect{170, 10, 50, 50}));
     auto pdf = areaRecord("document", std::nullopt, {{"dentContentType", "application/pdf"}});
     pdf->setContentData(base::Data::fromString("%PDF-1.4"));
-    auto shownPdf = areaShown<FeedContentAreaDocumentView>(areaCard("document", pdf), {0, 0, 320, 70}, 2);
+    auto shownPdf = areaShown<FeedContentAreaDocumentView>(areaCard("document", pdf), {0, 0, 320, 70},
+                                                           FeedFlow::Compressed);
     EXPECT_EQ(shownPdf->simpleText()->alpha(), 0);
     EXPECT_EQ(shownPdf->icon()->frame(), (gfx::Rect{265, 10, 50, 50}));
 
@@ -320,14 +326,14 @@ TEST(FeedAreaMedia, DocumentLocationAndTheirLayouts) {
     auto place = areaRecord("location", std::nullopt,
                             {{"location", base::Dictionary{{"latitude", 59.3301}, {"longitude", 18.0702}}}});
     auto c = areaCard("location", place);
-    auto area = areaShown<FeedContentAreaLocationView>(c, {0, 0, 390, 50}, 0);
+    auto area = areaShown<FeedContentAreaLocationView>(c, {0, 0, 390, 50}, FeedFlow::Clean);
     ReverseGeolocationLookup::setGazetteerForTesting(std::nullopt);
     ReverseGeolocationLookup::setLanguageSourceForTesting(nullptr);
     ReverseGeolocationLookup::clearCacheForTesting();
     EXPECT_EQ(area->locationLabel()->text(), "Stockholm, Sweden\n59.330100, 18.070200");
     EXPECT_EQ(area->locationLabel()->frame(), (gfx::Rect{15, 5, 360, 40}));
     area->setFrame({0, 0, 76, 76});
-    area->layoutSubviewsForFlowType(1);
+    area->layoutSubviewsForFlowType(FeedFlow::Grid);
     EXPECT_EQ(area->locationLabel()->frame(), (gfx::Rect{5, 35, 66, 66}));
     EXPECT_EQ(area->locationLabel()->font().pointSize(), 10);
     EXPECT_EQ(FeedContentAreaLocationView::verboseText({59.3293, 18.0686}),
@@ -344,16 +350,18 @@ TEST_F(FeedAreaRenderTest, ServiceMadePageBecomesThePicture) {
         "<html><body><h1>Your month</h1><script>document.write('x')</script></body></html>"));
     auto c = areaCard("synthetic", dent);
     int sizeChanges = 0;
-    auto area = areaShown<FeedContentAreaSyntheticView>(c, {0, 0, 350, 100}, 0, [&] { ++sizeChanges; });
+    auto area =
+        areaShown<FeedContentAreaSyntheticView>(c, {0, 0, 350, 100}, FeedFlow::Clean, [&] { ++sizeChanges; });
     EXPECT_EQ(area->queryCompressedTitle(), "Your month in review");
     for (int i = 0; i < 4 && !c->image; ++i) runUntilIdle();
     ASSERT_TRUE(c->image);
     EXPECT_EQ(area->mainImage()->image(), c->image);
     EXPECT_EQ(sizeChanges, 1);
-    EXPECT_NEAR(FeedContentAreaView::heightForData(c, 0, 390), c->image->size().height, 0.01);
+    EXPECT_NEAR(FeedContentAreaView::heightForData(c, FeedFlow::Clean, 390), c->image->size().height, 0.01);
 
     // Shown again, the kept picture comes at once and no new height is asked for.
-    auto again = areaShown<FeedContentAreaSyntheticView>(c, {0, 0, 350, 200}, 1, [&] { ++sizeChanges; });
+    auto again =
+        areaShown<FeedContentAreaSyntheticView>(c, {0, 0, 350, 200}, FeedFlow::Grid, [&] { ++sizeChanges; });
     EXPECT_EQ(again->mainImage()->image(), c->image);
     EXPECT_EQ(again->mainImage()->contentMode(), views::ContentMode::ScaleAspectFill);
     runUntilIdle();
@@ -500,12 +508,12 @@ TEST_F(FeedMusicAreaTest, LayoutsAtTwoWidths) {
         EXPECT_EQ(song->albumArtImageView()->frame(), (gfx::Rect{w - 100, 15, 85, 85}));
         EXPECT_TRUE(song->sideBarView()->isHidden());
         song->setFrame({0, 0, 93, 93});
-        song->layoutSubviewsForFlowType(1);
+        song->layoutSubviewsForFlowType(FeedFlow::Grid);
         EXPECT_EQ(song->sideBarView()->frame(), (gfx::Rect{0, 69, 93, 24}));
         EXPECT_EQ(song->playButton()->alpha(), 0);
         EXPECT_EQ(song->titleLabel()->alpha(), 0);
         song->setFrame({0, 0, 62, 62});
-        song->layoutSubviewsForFlowType(2);
+        song->layoutSubviewsForFlowType(FeedFlow::Compressed);
         EXPECT_EQ(song->titleLabel()->frame().x(), -255);
         EXPECT_EQ(song->titleLabel()->frame().maxX(), 62 - 60 - 20);
         EXPECT_EQ(song->albumArtImageView()->frame(), (gfx::Rect{2, 5, 50, 50}));
@@ -521,7 +529,7 @@ TEST_F(FeedMusicAreaTest, LayoutsAtTwoWidths) {
         cell->addSubview(main);
         auto listed = areaShown<FeedContentAreaMusicView>(play(5, "spotify:track:y"), {0, 0, 62, 62});
         main->addSubview(listed);
-        listed->layoutSubviewsForFlowType(2);
+        listed->layoutSubviewsForFlowType(FeedFlow::Compressed);
         gfx::Rect title = listed->convertRectTo(listed->titleLabel()->frame(), cell.get());
         EXPECT_LE(title.maxY(), cellHeight);
         EXPECT_GE(title.y(), 4 + 30.0);

@@ -237,7 +237,8 @@ TEST_F(FeedDataTest, DaySectionsAndBackgrounds) {
     EXPECT_EQ(s->sectionItems(0).size(), 2u);
     EXPECT_EQ(s->sectionItems(1).size(), 3u);
     std::vector<std::int64_t> backgrounds;
-    for (const auto& card : *s->dataItems()) backgrounds.push_back(card->backgroundType);
+    for (const auto& card : *s->dataItems())
+        backgrounds.push_back(static_cast<std::int64_t>(card->backgroundType));
     EXPECT_EQ(backgrounds, (std::vector<std::int64_t>{0, 1, 0, 2, 1}));  // alternation runs across days
 
     auto collection =
@@ -313,7 +314,8 @@ TEST_F(FeedDataTest, FoldedAndExpandedSessions) {
     open->pageArrived(plays(), 0);
     ASSERT_EQ(open->dataItems()->size(), 5u);
     std::vector<std::int64_t> backgrounds;
-    for (const auto& card : *open->dataItems()) backgrounds.push_back(card->backgroundType);
+    for (const auto& card : *open->dataItems())
+        backgrounds.push_back(static_cast<std::int64_t>(card->backgroundType));
     EXPECT_EQ(backgrounds, (std::vector<std::int64_t>{3, 3, 3, 3, 0}));
     EXPECT_EQ(open->dataItems()->at(1)->dataId(), "1");
 
@@ -402,8 +404,8 @@ TEST(FeedItemModel, SessionsAndCards) {
     auto card = FeedItemData::recordCard(record({42, 100, "unknownkind"}));
     EXPECT_EQ(card->dataId(), "42");
     EXPECT_EQ(card->cachedHtmlHeight, 200);
-    EXPECT_DOUBLE_EQ(card->dynamicHeightForFlowType(0, 390), 185);
-    EXPECT_DOUBLE_EQ(card->dynamicHeightForFlowType(1, 390), 70);
+    EXPECT_DOUBLE_EQ(card->dynamicHeightForFlowType(FeedFlow::Clean, 390), 185);
+    EXPECT_DOUBLE_EQ(card->dynamicHeightForFlowType(FeedFlow::Grid, 390), 70);
 }
 
 TEST(FeedItemModel, CollageAnswersOnceAfterEveryCover) {
@@ -442,7 +444,7 @@ TEST(FeedContentArea, ClassMapAndHeights) {
                  "FeedContentAreaMailView");
     EXPECT_STREQ(FeedContentAreaView::feedContentAreaViewForData(card("bogus"), {})->className(),
                  "FeedContentAreaView");
-    EXPECT_EQ(FeedContentAreaView::heightForData(card("bogus"), 0, 390), 100);
+    EXPECT_EQ(FeedContentAreaView::heightForData(card("bogus"), FeedFlow::Clean, 390), 100);
     int keys = 0;
     for (auto kind : {"image", "contact", "event", "synthetic", "document", "note", "location", "mail", "sms",
                       "call", "music", "musicSession"}) {

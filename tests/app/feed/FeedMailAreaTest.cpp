@@ -149,7 +149,7 @@ protected:
         auto area = std::make_shared<Area>(gfx::Rect{0, 0, 350, 200});
         area->setMaximumRenderWidth(350);
         area->configureContentArea(card, [this] { ++sizeChanges; });
-        area->layoutSubviewsForFlowType(0);
+        area->layoutSubviewsForFlowType(FeedFlow::Clean);
         return area;
     }
     static std::string rawAnswer(const std::string& type, const std::string& text) {
@@ -219,9 +219,10 @@ TEST_F(FeedMailAreaTest, FirstAppearanceFetchesKeepsAndRendersThenTheDiskAnswers
     EXPECT_EQ(third->mainImage()->alpha(), 1);
     EXPECT_FALSE(third->activityIndicator()->isAnimating());
     EXPECT_EQ(renderer->queuedJobs(), 0u);
-    EXPECT_EQ(Area::heightForData(again, 0, 390), 200);
-    EXPECT_DOUBLE_EQ(Area::heightForData(again, 1, 210), 200.0 * 170 / 340);  // wider than the cell: scaled
-    EXPECT_EQ(Area::heightForData(mailCard(5), 3, 390), Area::kHeightWithoutPicture);
+    EXPECT_EQ(Area::heightForData(again, FeedFlow::Clean, 390), 200);
+    EXPECT_DOUBLE_EQ(Area::heightForData(again, FeedFlow::Grid, 210),
+                     200.0 * 170 / 340);  // wider than the cell: scaled
+    EXPECT_EQ(Area::heightForData(mailCard(5), FeedFlow::Detailed, 390), Area::kHeightWithoutPicture);
 
     // Signing out removes what was kept.
     LoginController::controller().setLoggedOut();
@@ -244,7 +245,7 @@ TEST_F(FeedMailAreaTest, CardsOverThePictureBudgetLetTheOldestGoAndKeepTheirHeig
     EXPECT_EQ(cards.front()->image, nullptr);
     for (std::size_t i = 1; i < cards.size(); ++i) EXPECT_NE(cards[i]->image, nullptr) << i;
     for (const auto& card : {cards.front(), cards.back()}) {
-        EXPECT_DOUBLE_EQ(Area::heightForData(card, 0, 390), 350.0 * (kSide / 2) / kSide);
+        EXPECT_DOUBLE_EQ(Area::heightForData(card, FeedFlow::Clean, 390), 350.0 * (kSide / 2) / kSide);
         EXPECT_EQ(card->pictureSize(), (gfx::Size{kSide, kSide / 2}));
     }
 }

@@ -42,22 +42,25 @@ DentPtr dent(const std::string& category, base::Dictionary extra = {}) {
 class FeedViewTest : public support::ManualClockFixture {};
 
 TEST_F(FeedViewTest, ItemSizesPerModeAndWidth) {
+    using F = FeedFlow;
     struct Case {
         double width;
-        int flowType;
+        FeedFlow flowType;
         gfx::Size size;
     };
-    for (const auto& c : {Case{390, 0, {390, 70}}, Case{390, 1, {93, 93}}, Case{390, 2, {390, 70}},
-                          Case{390, 3, {390, 80}}, Case{320, 0, {320, 70}}, Case{320, 1, {76, 76}},
-                          Case{320, 2, {320, 70}}, Case{320, 3, {320, 80}}, Case{335, 1, {80, 80}}}) {
+    for (const auto& c :
+         {Case{390, F::Clean, {390, 70}}, Case{390, F::Grid, {93, 93}}, Case{390, F::Compressed, {390, 70}},
+          Case{390, F::Detailed, {390, 80}}, Case{320, F::Clean, {320, 70}}, Case{320, F::Grid, {76, 76}},
+          Case{320, F::Compressed, {320, 70}}, Case{320, F::Detailed, {320, 80}},
+          Case{335, F::Grid, {80, 80}}}) {
         auto layout = FeedRegularCell::flowLayoutForType(c.flowType);
         ASSERT_TRUE(FeedRegularCell::updateLayout(*layout, {c.width, 844}));
-        EXPECT_EQ(layout->itemSize, c.size) << c.width << " " << c.flowType;
+        EXPECT_EQ(layout->itemSize, c.size) << c.width << " " << static_cast<int>(c.flowType);
         EXPECT_EQ(layout->headerReferenceSize, (gfx::Size{200, 45}));
     }
-    auto layout = FeedRegularCell::flowLayoutForType(0);
+    auto layout = FeedRegularCell::flowLayoutForType(FeedFlow::Clean);
     EXPECT_FALSE(FeedRegularCell::updateLayout(*layout, {0, 844}));
-    EXPECT_EQ(FeedRegularCell::flowLayoutForType(4), nullptr);
+    EXPECT_EQ(FeedRegularCell::flowLayoutForType(static_cast<FeedFlow>(4)), nullptr);
 
     // Cards: the simple and detailed views ask the card; grid, list and the load indicator do not.
     auto source = std::make_shared<CollectionDataSource>();
@@ -65,25 +68,29 @@ TEST_F(FeedViewTest, ItemSizesPerModeAndWidth) {
     auto view = FeedCollectionView::create({0, 0, 390, 844});
     view->layoutSubviews();
     ASSERT_TRUE(view->didSetFrameSizes());
-    double footer = FeedRegularCell::footerHeightForData(source->dataItemForIndexPath({0, 0}), 3, 390);
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 0}, source.get()),
+    double footer =
+        FeedRegularCell::footerHeightForData(source->dataItemForIndexPath({0, 0}), FeedFlow::Detailed, 390);
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(FeedFlow::Clean), {0, 0}, source.get()),
               (gfx::Size{390, 185}));
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(3), {0, 0}, source.get()),
-              (gfx::Size{390, 170 + footer}));
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(2), {0, 0}, source.get()),
-              (gfx::Size{390, 70}));
-    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(0), {0, 1}, source.get()),
+    EXPECT_EQ(
+        view->sizeForItemAtIndexPath(*view->layoutForFlowType(FeedFlow::Detailed), {0, 0}, source.get()),
+        (gfx::Size{390, 170 + footer}));
+    EXPECT_EQ(
+        view->sizeForItemAtIndexPath(*view->layoutForFlowType(FeedFlow::Compressed), {0, 0}, source.get()),
+        (gfx::Size{390, 70}));
+    EXPECT_EQ(view->sizeForItemAtIndexPath(*view->layoutForFlowType(FeedFlow::Clean), {0, 1}, source.get()),
               (gfx::Size{390, 70}));
 }
 
 TEST_F(FeedViewTest, CellGeometry) {
     auto card = FeedItemData::recordCard(dent("note", {{"mentioned", true}}));
-    EXPECT_EQ(FeedRegularCell::footerHeightForData(card, 3, 390), 52);  // no tags: an empty plate of 36
+    EXPECT_EQ(FeedRegularCell::footerHeightForData(card, FeedFlow::Detailed, 390),
+              52);  // no tags: an empty plate of 36
     auto cell = std::make_shared<FeedRegularCell>();
     cell->setFrame({0, 0, 390, 120});
     cell->configureCell(card, nullptr);
 
-    cell->setFlowType(2);
+    cell->setFlowType(FeedFlow::Compressed);
     cell->layoutSubviews();
     EXPECT_EQ(cell->mainView()->frame(), (gfx::Rect{390 - 112 - 8, 4, 112, 112}));  // a square at the right
     auto title = cell->titleLabel()->frame();
@@ -93,15 +100,15 @@ TEST_F(FeedViewTest, CellGeometry) {
     double tagged = cell->providerName()->frame().origin.x;
     EXPECT_DOUBLE_EQ(cell->taggedIconImage()->frame().origin.x + 21, tagged);
 
-    cell->setFlowType(0);
+    cell->setFlowType(FeedFlow::Clean);
     cell->layoutSubviews();
     EXPECT_EQ(cell->mainView()->frame(), (gfx::Rect{0, 70, 390, 120 - 70 - 15}));
-    cell->setFlowType(1);
+    cell->setFlowType(FeedFlow::Grid);
     cell->layoutSubviews();
     EXPECT_EQ(cell->mainView()->frame(), (gfx::Rect{0, 0, 390, 120}));
     EXPECT_EQ(cell->titleLabel()->alpha(), 0);
     // The detailed footer grows with a transition's progress.
-    cell->setFlowType(3);
+    cell->setFlowType(FeedFlow::Detailed);
     cell->setFlowProgress(0.5);
     cell->layoutSubviews();
     EXPECT_EQ(cell->footerView()->frame(), (gfx::Rect{0, 120 - 26, 390, 26}));
@@ -168,16 +175,16 @@ TEST_F(FeedViewTest, ScreenTitleInsetsAndModes) {
     EXPECT_EQ(feed->collectionView()->contentInset().bottom, 10);
 
     // One "who is this" token switches this screen to the detailed mode only.
-    FeedV2ViewController::setProcessFlowType(2);
+    FeedV2ViewController::setProcessFlowType(FeedFlow::Compressed);
     auto token = std::make_shared<DeetSearchToken>(
         base::Dictionary{{"name", "tagfenro"}, {"value", "x"}, {"displayValue", "murvel:who-is-this?"}});
     feed->updateWithFilter(DentFilter::withSearchTokens({token}, false), false);
-    EXPECT_EQ(feed->currentFlowType(), 3);
-    EXPECT_EQ(FeedV2ViewController::processFlowType(), 2);
+    EXPECT_EQ(feed->currentFlowType(), FeedFlow::Detailed);
+    EXPECT_EQ(FeedV2ViewController::processFlowType(), FeedFlow::Compressed);
     auto later = FeedV2ViewController::create();
     later->loadViewIfNeeded();
-    EXPECT_EQ(later->currentFlowType(), 2);
-    FeedV2ViewController::setProcessFlowType(0);
+    EXPECT_EQ(later->currentFlowType(), FeedFlow::Compressed);
+    FeedV2ViewController::setProcessFlowType(FeedFlow::Clean);
 }
 
 // The container's side of the contract, as far as the feed reports to it.
@@ -384,7 +391,7 @@ TEST_F(FeedViewTest, TagPlateButtonsOpenTheTagsFeedOrTheTagEditor) {
         advance(1);
     }
     EXPECT_EQ(host->pushed.size(), 1u);
-    FeedV2ViewController::setProcessFlowType(0);
+    FeedV2ViewController::setProcessFlowType(FeedFlow::Clean);
 }
 
 }  // namespace

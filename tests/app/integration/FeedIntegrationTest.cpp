@@ -94,8 +94,8 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
         feed->view()->layoutIfNeeded();
         auto [cell, note] = visibleArea<FeedContentAreaNoteView>(*feed);
         return note && note->content()->attributedText() &&
-               note->frame().height() ==
-                   FeedContentAreaNoteView::heightForData(cell->dataForCell(), 0, cell->frame().width());
+               note->frame().height() == FeedContentAreaNoteView::heightForData(
+                                             cell->dataForCell(), FeedFlow::Clean, cell->frame().width());
     };
     scrollUntilVisible([&] { return visibleArea<FeedContentAreaNoteView>(*feed).second != nullptr; });
     EXPECT_TRUE(loop.runUntil(noteShown, 30));
@@ -103,10 +103,12 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
     ASSERT_TRUE(note && note->content()->attributedText());
     EXPECT_NE(note->content()->attributedText()->string().find("pancakes"), std::string::npos);
     const double width = noteCell->frame().width();
-    const double noteHeight = FeedContentAreaNoteView::heightForData(noteCell->dataForCell(), 0, width);
+    const double noteHeight =
+        FeedContentAreaNoteView::heightForData(noteCell->dataForCell(), FeedFlow::Clean, width);
     EXPECT_GT(noteHeight, 50);  // the height without content
     EXPECT_DOUBLE_EQ(note->frame().height(), noteHeight);
-    EXPECT_DOUBLE_EQ(noteCell->frame().height(), noteCell->dataForCell()->dynamicHeightForFlowType(0, width));
+    EXPECT_DOUBLE_EQ(noteCell->frame().height(),
+                     noteCell->dataForCell()->dynamicHeightForFlowType(FeedFlow::Clean, width));
 
     auto photoShown = [&] {
         feed->view()->layoutIfNeeded();
@@ -187,7 +189,7 @@ TEST_F(FeedIntegrationTest, SampleArchiveFeedRendersAndPages) {
         feed->view()->layoutIfNeeded();
         save(*feed->view(), "feed-mode" + std::to_string(mode) + ".png");
     }
-    FeedV2ViewController::setProcessFlowType(0);
+    FeedV2ViewController::setProcessFlowType(FeedFlow::Clean);
 }
 
 // A pull loads the feed again while its cards stay: they give way to the new ones once the first page has

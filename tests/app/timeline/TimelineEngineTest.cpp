@@ -527,9 +527,9 @@ TEST_F(RulersDrawing, AFrameDrawsTheSectionsOnScreenWithBandsLoadMarksAndHeaders
     EXPECT_TRUE(recording.loadMarks.empty());
 }
 
-// The rulers drawn in parts (headers in strips of their own, columns of bands and cells) look the same as the
-// layer drawn whole, while sections cross-fade and headers stick under the inset, and as they move on.
-TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
+// The rulers drawn in pieces (headers in strips of their own, columns of bands and cells) look the same as
+// the layer drawn whole, while sections cross-fade and headers stick under the inset, and as they move on.
+TEST_F(RulersDrawing, PiecesLookLikeTheWholeLayer) {
     support::ManualClockScope clock(local(2015, 3, 15, 12).timeIntervalSince1970());
     auto render = [](const std::shared_ptr<views::Layer>& rulers) {
         auto root = views::Layer::create();
@@ -542,9 +542,9 @@ TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
         return target.makeImage();
     };
     auto whole = TimelineRulersLayer::create();
-    auto parts = TimelineRulersLayer::create();
-    parts->setDrawsInParts(true);
-    for (const auto& rulers : {whole, parts}) {
+    auto pieces = TimelineRulersLayer::create();
+    pieces->setDrawsInPieces(true);
+    for (const auto& rulers : {whole, pieces}) {
         rulers->setFrame({0, 0, 390, 844});
         rulers->setContentInset({64, 0, 0, 0});
     }
@@ -555,11 +555,11 @@ TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
     };
     for (const Case& c : {Case{6.5e-5, 0}, Case{0.0015, 0}, Case{0.035, 0}, Case{6.5e-5, 5000},
                           Case{0.0015, 137.5}, Case{0.035, 61.25}}) {
-        for (const auto& rulers : {whole, parts}) {
+        for (const auto& rulers : {whole, pieces}) {
             rulers->updateScale(c.scale, position * c.scale - 422 + c.shift);
             rulers->redraw();
         }
-        auto a = render(whole), b = render(parts);
+        auto a = render(whole), b = render(pieces);
         ASSERT_TRUE(a && b);
         // Translucent strips composed one after another round a little differently from one bitmap.
         auto result = gfx::ImageComparison::compare(*b, *a, 3);
@@ -568,19 +568,19 @@ TEST_F(RulersDrawing, PartsLookLikeTheWholeLayer) {
     }
 
     // The load marks go on once, and crawl at each redraw.
-    parts->setRecording(&recording);
+    pieces->setRecording(&recording);
     auto status = std::make_shared<TimelineLoadStatus>();
     status->startPosition = position - 86400;
     status->endPosition = position + 86400;
-    parts->updateLoadStatuses({status});
-    parts->redraw();
-    render(parts);
+    pieces->updateLoadStatuses({status});
+    pieces->redraw();
+    render(pieces);
     ASSERT_EQ(recording.loadMarks.size(), 2u);
     EXPECT_EQ(recording.loadMarks[0].origin.x, 175.5);
     status->loaded = true;
     recording = {};
-    parts->redraw();
-    render(parts);
+    pieces->redraw();
+    render(pieces);
     EXPECT_TRUE(recording.loadMarks.empty());
     EXPECT_FALSE(recording.bands.empty());
 }
@@ -612,30 +612,30 @@ TEST(TimelineRulers, DashesAreWhatTheDashedStrokeCovers) {
     EXPECT_EQ(TimelineRulersLayer::dashesAlong(0, 0, 100, 10).size(), 2u);  // at 35 and 80
 }
 
-// Drawn in parts, a frame of a zoom through a cross-fade and a step of the marching marks move and fade the
+// Drawn in pieces, a frame of a zoom through a cross-fade and a step of the marching marks move and fade the
 // layers they have: no bitmap is drawn again, and a march step repaints only the rows of its dashes.
 TEST_F(RulersDrawing, CrossFadeAndMarchStepsDrawNoBitmapAgain) {
     support::ManualClockScope clock(local(2015, 3, 15, 12).timeIntervalSince1970());
     auto root = views::Layer::create();
     root->setFrame({0, 0, 390, 844});
     root->setBackgroundColor(gfx::Color::white());
-    auto parts = TimelineRulersLayer::create();
-    parts->setFrame({0, 0, 390, 844});
-    parts->setContentInset({64, 0, 0, 0});
-    parts->setDrawsInParts(true);
-    parts->setRecording(&recording);
-    root->addSublayer(parts);
+    auto pieces = TimelineRulersLayer::create();
+    pieces->setFrame({0, 0, 390, 844});
+    pieces->setContentInset({64, 0, 0, 0});
+    pieces->setDrawsInPieces(true);
+    pieces->setRecording(&recording);
+    root->addSublayer(pieces);
     const double position = TimelineRulersLayer::positionFromDate(local(2015, 3, 15, 12));
     auto status = std::make_shared<TimelineLoadStatus>();
     status->startPosition = position - 86400 * 3;
     status->endPosition = position + 86400 * 3;
-    parts->updateLoadStatuses({status});
+    pieces->updateLoadStatuses({status});
     views::Compositor compositor;
     gfx::BitmapContext target({390, 844}, 3, true);
     auto frameAt = [&](double scale) {
         recording = {};
-        parts->updateScale(scale, position * scale - 422);
-        parts->redraw();
+        pieces->updateScale(scale, position * scale - 422);
+        pieces->redraw();
         compositor.renderFrame(*root, target);
         return compositor.lastStats();
     };

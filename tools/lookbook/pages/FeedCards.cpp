@@ -55,7 +55,7 @@ struct Feed {
     std::shared_ptr<lookbook::RawRecords> backend;
 };
 
-Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
+Feed showFeed(lookbook::Stage& stage, double width, murvel::FeedFlow flowType) {
     auto raw = std::make_shared<lookbook::RawRecords>(stage);
     auto screen = stage.root->view();
     screen->setBackgroundColor(gfx::Color::fromWhite(0.95));
@@ -150,12 +150,12 @@ Feed showFeed(lookbook::Stage& stage, double width, int flowType) {
 }
 
 lookbook::Page cards("feed-cards", "The feed with one card of each kind, simple view",
-                     [](lookbook::Stage& stage) { showFeed(stage, 390, 0); });
+                     [](lookbook::Stage& stage) { showFeed(stage, 390, murvel::FeedFlow::Clean); });
 
 lookbook::Page cardsOn(
     "feed-cards-more", "The feed with one card of each kind, simple view, scrolled on",
     [](lookbook::Stage& stage) {
-        auto feed = showFeed(stage, 390, 0);
+        auto feed = showFeed(stage, 390, murvel::FeedFlow::Clean);
         auto view = feed.controller->collectionView();
         view->setContentOffset({0, std::max(0.0, view->contentSize().height - view->bounds().height())});
         stage.advance(1);
@@ -164,22 +164,22 @@ lookbook::Page cardsOn(
 lookbook::Page cardsNarrow("feed-cards-320",
                            "The feed with one card of each kind, simple view, 320 points wide",
                            [](lookbook::Stage& stage) {
-                               auto feed = showFeed(stage, 320, 0);
+                               auto feed = showFeed(stage, 320, murvel::FeedFlow::Clean);
                                auto view = feed.controller->collectionView();
                                view->setContentOffset({0, 700});
                                stage.advance(1);
                            });
 
 lookbook::Page cardsGrid("feed-cards-grid", "The feed with one card of each kind, grid view",
-                         [](lookbook::Stage& stage) { showFeed(stage, 390, 1); });
+                         [](lookbook::Stage& stage) { showFeed(stage, 390, murvel::FeedFlow::Grid); });
 
 lookbook::Page cardsList("feed-cards-list", "The feed with one card of each kind, list view",
-                         [](lookbook::Stage& stage) { showFeed(stage, 390, 2); });
+                         [](lookbook::Stage& stage) { showFeed(stage, 390, murvel::FeedFlow::Compressed); });
 
 lookbook::Page cardsDetailed("feed-cards-detailed",
                              "The feed with one card of each kind, detailed view: each card's tags below it",
                              [](lookbook::Stage& stage) {
-                                 auto feed = showFeed(stage, 390, 3);
+                                 auto feed = showFeed(stage, 390, murvel::FeedFlow::Detailed);
                                  // One card names a person not named yet.
                                  for (const auto& record : feed.records) {
                                      if (record->category() != "event") continue;

@@ -1,4 +1,4 @@
-#include "ViewControllers/shared/AccountScreenParts.h"
+#include "ViewControllers/shared/AccountScreenPieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,15 +41,11 @@ std::optional<std::string> accountEmail() {
     return std::nullopt;
 }
 
-gfx::Color baseColor() {
-    return Theme::brand();
-}
-
 std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,
                                     gfx::Color color) {
     auto view = std::make_shared<views::Label>();
     view->setFrame(frame);
-    view->setFont(gfx::Font(bold ? "ProximaNova-Semibold" : "ProximaNova-Regular", size));
+    view->setFont(Theme::font(bold ? Theme::Semibold : Theme::Regular, size));
     view->setTextColor(color);
     view->setText(text);
     return view;
@@ -65,14 +61,14 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
     auto view = views::Button::create(views::ButtonType::Custom);
     view->setFrame(frame);
     view->setTitle(title, views::ControlState::Normal);
-    view->titleLabel()->setFont(gfx::Font(filled ? "ProximaNova-Semibold" : "ProximaNova-Regular", 17));
-    view->setTitleColor(filled ? gfx::Color::white() : baseColor(), views::ControlState::Normal);
+    view->titleLabel()->setFont(Theme::font(filled ? Theme::Semibold : Theme::Regular, 17));
+    view->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
     view->setTitleColor(gfx::Color::fromWhite(0.6), views::ControlState::Disabled);
-    view->setBackgroundColor(filled ? baseColor() : gfx::Color::white());
+    view->setBackgroundColor(filled ? Theme::brand() : gfx::Color::white());
     view->layer()->setCornerRadius(6);
     if (!filled) {
         view->layer()->setBorderWidth(1);
-        view->layer()->setBorderColor(baseColor());
+        view->layer()->setBorderColor(Theme::brand());
     }
     return view;
 }
@@ -82,7 +78,7 @@ namespace {
 void fillRow(views::View& view, const std::string& title, const std::string& detail) {
     const double width = view.bounds().width();
     view.setBackgroundColor(gfx::Color::white());
-    auto titleLabel = label({20, 12, width - 100, 22}, title, 17, true, baseColor());
+    auto titleLabel = label({20, 12, width - 100, 22}, title, 17, true, Theme::brand());
     titleLabel->setUserInteractionEnabled(false);
     view.addSubview(titleLabel);
     auto detailLabel = label({20, 34, width - 100, 18}, detail, 13, false, gfx::Color::fromWhite(0.45));

@@ -31,7 +31,6 @@ std::optional<std::string> accountEmail();
 // Whether the text, without its leading and trailing blanks, has the form of an e-mail address.
 bool isEmailAddress(const std::string& text);
 
-gfx::Color baseColor();  // "36314c"
 std::shared_ptr<views::Label> label(const gfx::Rect& frame, const std::string& text, double size, bool bold,
                                     gfx::Color color);
 // Makes a label at least as tall as its text at its width: a label draws only inside its bounds, so a shorter

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# tools/check-colors on small trees: a hex colour in a screen fails (a text and three hex bytes alike, each
+# named with its place); the same in the theme, in a comment, or a word of the letters a-f alone passes.
+set -euo pipefail
+script=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+source_file() {  # source_file <tree> <path under app/> <text>
+    mkdir -p "$1/app/$(dirname "$2")"
+    printf '%s\n' "$3" > "$1/app/$2"
+}
+expect() {  # expect <pass|fail> <tree> [text the output must hold]
+    local want=$1 tree=$2 text=${3:-} output status=0
+    output=$(python3 "$script" "$tree" 2>&1) || status=$?
+    if [ "$want" = pass ] && [ "$status" -ne 0 ]; then echo "expected $tree to pass: $output"; exit 1; fi
+    if [ "$want" = fail ] && [ "$status" -eq 0 ]; then echo "expected $tree to fail: $output"; exit 1; fi
+    if [ -n "$text" ] && ! grep -qF -- "$text" <<<"$output"; then echo "expected \"$text\" in: $output"; exit 1; fi
+}
+
+source_file "$work/clean" ui/Theme.cpp 'case ColorRole::brand: return "36314c";'
+source_file "$work/clean" feed/Feed.cpp '// the base colour "36314c"
+auto c = Theme::brand(); /* not "F65334" */ auto unit = "decade";'
+expect pass "$work/clean"
+
+source_file "$work/text" feed/Feed.cpp 'auto c = HTMLColor::constant("#F65334");'
+expect fail "$work/text" "app/feed/Feed.cpp:1: #F65334"
+
+source_file "$work/bytes" feed/Cell.cpp '
+auto c = gfx::Color::fromRGB255(0x36, 0x31, 0x4c);'
+expect fail "$work/bytes" "app/feed/Cell.cpp:2: 0x36, 0x31, 0x4c"
