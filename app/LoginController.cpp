@@ -211,14 +211,13 @@ void LoginController::signIn(LoginReason reason, const base::Dictionary& credent
         replaced = std::move(signinObservation_);  // the replaced request finishes unobserved
         if (reason == LoginReason::EndpointSwitch) Session::current().setSessionId(std::nullopt);
         request = SigninVelloRetriever::withQuery(std::move(path));
-        std::weak_ptr<SigninVelloRetriever> weak = request;
         signinObservation_ = deliverOnAnswerQueue(
             request, this, [reason](LoginController& self, const std::shared_ptr<SigninVelloRetriever>& r) {
                 self.handleSigninAnswer(r, reason);
             });
-        request->setErrorHandler([this, weak](long status, const std::string& body) {
-            auto r = weak.lock();
-            return r ? handleSigninError(r, status, body) : false;
+        // A 404 is the sign-in's own answer (an unknown account, a device not yet known): never reported.
+        request->setErrorHandler([](const RequestFailure& failure) {
+            return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
         signinRetriever_ = request;
     }
@@ -257,6 +256,7 @@ void LoginController::retrySigninLater(double seconds, bool onlyWithoutSession) 
 
 void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request,
                                          LoginReason reason) {
+    if (auto failure = request->failure(); failure && handleSigninFailure(request, *failure)) return;
     bool usable = false;
     bool accountAttached = false;
     {
@@ -299,11 +299,13 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
                                            : Session::UpdatedCredentialsNotification);
 }
 
-bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status,
-                                        const std::string& body) {
+bool LoginController::handleSigninFailure(const std::shared_ptr<SigninVelloRetriever>& request,
+                                          const RequestFailure& failure) {
+    const long status = failure.status;
+    const std::string body = failure.text();
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ != request) return status == 404;
+        if (signinRetriever_ != request) return true;
     }
     Session::current().setLoginState(SignInFailed);
     if (DemoController::getSingletonInstance().isDemoMode())
@@ -324,10 +326,10 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
         return true;
     }
     if (status == 0) {
-        // No answer at all (a time-out or a refused peer): the request ends without publishing one, so the
-        // sign-in is dropped here and tried again later.
+        // No answer at all (a time-out or a refused peer): dropped here and tried again later.
         dropSignin(request);
         retrySigninLater(nextSigninRetryDelay(), true);
+        return true;
     }
     return false;
 }
@@ -348,14 +350,12 @@ void LoginController::startHandshake(const std::string& identity) {
         request = StringVelloRetriever::withQuery(
             {"handshake", "validate", stringByAddingPercentEscapesForNonASCIICharacters(identity)});
         request->setUserInfo(base::Dictionary{{"userid", identity}});
-        std::weak_ptr<StringVelloRetriever> weak = request;
         validateObservation_ = deliverOnAnswerQueue(
             request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
                 self.handleValidateAnswer(r, r->response());
             });
-        request->setErrorHandler([this, weak](long status, const base::Data&) {
-            if (auto r = weak.lock()) handleValidateAnswer(r, std::nullopt);
-            return status == 404;  // other failures are reported by the request
+        request->setErrorHandler([](const RequestFailure& failure) {
+            return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
         registerValidateRetriever_ = request;
     }
@@ -430,12 +430,10 @@ void LoginController::acknowledgeRegistrationForUserid(const std::string& userid
         request = StringVelloRetriever::withQuery(
             {"handshake", "acknowledge", stringByAddingPercentEscapesForNonASCIICharacters(userid)});
         request->setUserInfo(base::Dictionary{{"userid", userid}});
-        std::weak_ptr<StringVelloRetriever> weak = request;
         acknowledgeObservation_ =
             deliverOnAnswerQueue(request, this, &LoginController::handleAcknowledgeAnswer);
-        request->setErrorHandler([this, weak](long status, const base::Data&) {
-            if (auto r = weak.lock()) handleAcknowledgeAnswer(r);
-            return status == 404;
+        request->setErrorHandler([](const RequestFailure& failure) {
+            return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
         registerAcknowledgeRetriever_ = request;
     }
@@ -512,15 +510,23 @@ void LoginController::setOnboarded(bool onboarded) {
 void LoginController::reportEvent(const std::string& event) {
     auto request = StringVelloRetriever::withCommand(
         "reportevent", {stringByAddingPercentEscapesForNonASCIICharacters(event)});
-    std::weak_ptr<StringVelloRetriever> weak = request;
-    request->setSuccessHandler([this, weak](const std::string&) {
-        std::lock_guard guard(lock_);
-        if (reportEventRetriever_ == weak.lock()) reportEventRetriever_.reset();
-    });
+    base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        reportEventRetriever_ = request;
+        // Kept until it is answered; a failed one until the next event replaces it.
+        replaced = std::move(reportEvent_.observation);
+        reportEvent_.request = request;
+        reportEvent_.observation = deliverOnAnswerQueue(
+            request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                if (!r->response()) return;
+                base::Subscription done;
+                std::lock_guard guard(self.lock_);
+                if (self.reportEvent_.request != r) return;
+                self.reportEvent_.request.reset();
+                done = std::move(self.reportEvent_.observation);
+            });
     }
+    replaced.cancel();
     request->fetch();
 }
 
@@ -530,7 +536,7 @@ void LoginController::disableAllLocalProviders() {
 
 void LoginController::reset() {
     std::vector<base::ObserverToken> observers;
-    base::Subscription a, b, c;
+    base::Subscription a, b, c, d;
     {
         std::lock_guard guard(lock_);
         ++generation_;
@@ -544,7 +550,8 @@ void LoginController::reset() {
         signinRetriever_.reset();
         registerValidateRetriever_.reset();
         registerAcknowledgeRetriever_.reset();
-        reportEventRetriever_.reset();
+        d = std::move(reportEvent_.observation);
+        reportEvent_.request.reset();
         exitHandler_ = nullptr;
         if (regenerationAborted_) *regenerationAborted_ = true;
         regenerationAborted_.reset();

@@ -232,15 +232,12 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
         availableDentsRetriever_ = request;
     }
     observeAvailabilityAnswer(request);
+    // A 409 (another device runs the provider) ends the run like any failure, but is no fault to report.
+    request->setErrorHandler([](const RequestFailure& failure) {
+        return failure.status == 409 ? FailureReport::byOwner : FailureReport::byRequestLayer;
+    });
     std::weak_ptr<Provider> weak = weak_from_this();
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    request->setErrorHandler([weak, weakRequest](long status, const std::string&) {
-        auto self = weak.lock();
-        if (!self || status != 409) return false;
-        self->dropAvailabilityRequest(weakRequest.lock());
-        self->endRun();
-        return true;
-    });
     // A question that never gets an answer ends the run; the next one comes one interval later.
     queue->asyncAfter(QuestionTimeout, [weak, weakRequest] {
         auto self = weak.lock();
@@ -269,6 +266,8 @@ void Provider::observeAvailabilityAnswer(const std::shared_ptr<JSONVelloRetrieve
                 if (self->availableDentsRetriever_ != r) return;  // dropped meanwhile (time-out, 409)
             }
             auto answer = r->response();
+            // No answer in time: the question's own time-out ends the run and sets the pause.
+            if (auto failure = r->failure(); failure && failure->status == 0) return;
             self->log("dentsavailable",
                       base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
             const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;

@@ -83,10 +83,11 @@ void ContentRetriever::fetch() {
     }
     auto download = DataRetriever::make(url);
     std::weak_ptr<ContentRetriever> weak = weak_from_this();
-    std::weak_ptr<DataRetriever> weakDownload = download;
-    download->setErrorHandler([weak, weakDownload](long status) {
+    download->setErrorHandler([weak](const RequestFailure& failure) {
+        // An expired link is asked for anew while retries are left; any other failure is reported.
         auto self = weak.lock();
-        return self && self->downloadFailed(weakDownload.lock(), status);
+        return self && failure.status == 401 && self->mayAskForNewUrl() ? FailureReport::byOwner
+                                                                        : FailureReport::byRequestLayer;
     });
     auto observation = deliverOnAnswerQueue(download, weak, &ContentRetriever::downloadAnswered);
     base::Subscription previous;
@@ -148,40 +149,34 @@ void ContentRetriever::urlAnswered(const std::optional<std::string>& answer) {
     fetch();
 }
 
+bool ContentRetriever::mayAskForNewUrl() const {
+    std::lock_guard guard(lock_);
+    return retryUrlCount_ < MaxUrlRetries && !ended_;
+}
+
 void ContentRetriever::downloadAnswered(const std::shared_ptr<DataRetriever>& download) {
     if (!download) return;
     auto body = download->response();
-    if (!body) return;
-    base::Subscription observation;
-    {
-        std::lock_guard guard(lock_);
-        if (retriever_ != download) return;
-        retryUrlCount_ = 0;
-        retriever_.reset();
-        observation = std::move(retrieverObservation_);
-    }
-    finish(decryptedData(body->view(), digest_));
-}
-
-bool ContentRetriever::downloadFailed(const std::shared_ptr<DataRetriever>& download, long status) {
+    const auto failure = download->failure();
     base::Subscription observation;
     bool retry = false;
     {
         std::lock_guard guard(lock_);
-        if (!download || retriever_ != download) return false;
+        if (retriever_ != download) return;
         retriever_.reset();
         observation = std::move(retrieverObservation_);
-        if (status == 401 && retryUrlCount_ < MaxUrlRetries && !ended_) {
+        if (body) {
+            retryUrlCount_ = 0;
+        } else if (failure && failure->status == 401 && retryUrlCount_ < MaxUrlRetries && !ended_) {
             ++retryUrlCount_;
             retry = true;
         }
     }
     if (retry) {
         requestTemporaryUrl();
-        return true;
+        return;
     }
-    finish(std::nullopt);
-    return false;  // reported by the download, unless it was a lost connection
+    finish(body ? decryptedData(body->view(), digest_) : std::nullopt);
 }
 
 void ContentRetriever::finish(std::optional<base::Data> data) {

@@ -58,7 +58,8 @@ private:
     void requestTemporaryUrl();
     void urlAnswered(const std::optional<std::string>& answer);
     void downloadAnswered(const std::shared_ptr<DataRetriever>& download);
-    bool downloadFailed(const std::shared_ptr<DataRetriever>& download, long status);
+    // An expired download link may still be asked for anew.
+    bool mayAskForNewUrl() const;
     void finish(std::optional<base::Data> data);
     void armTimeout();
 

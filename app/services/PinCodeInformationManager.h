@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 
@@ -91,7 +92,7 @@ private:
     void finishResponse(const void* request, bool success, bool correct, bool countAnswer);
     void onMain(std::function<void(PinCodeInformationManager&)> task);
 
-    std::shared_ptr<VelloPoster> poster_;
+    RequestSlot<VelloPoster> poster_;
     RegisterCompletion posterCompletion_;
     std::shared_ptr<base::Timer> posterTimeout_;
     std::uint64_t posterGeneration_ = 0;

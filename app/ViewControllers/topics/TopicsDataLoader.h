@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/topics/TopicsDiscItem.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
@@ -62,10 +63,10 @@ private:
     LoadCompletion completion_;
     std::string category_;
 
-    std::shared_ptr<StringVelloRetriever> stringRetriever_;
+    RequestSlot<StringVelloRetriever> editRequest_;
     std::uint64_t editId_ = 0;
 
-    std::shared_ptr<StringVelloRetriever> processRetriever_;
+    RequestSlot<StringVelloRetriever> processRequest_;
     RunKind runKind_ = RunKind::Save;
     RunCompletion simpleCompletion_;
     std::vector<TopicsDiscItemPtr> topicsToProcess_;
