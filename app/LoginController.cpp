@@ -102,12 +102,12 @@ void LoginController::registerMixpanelId(std::optional<std::string> identity) {
 
 bool LoginController::isSignInPending() const {
     std::lock_guard guard(lock_);
-    return signinRetriever_ != nullptr;
+    return signinRetriever_.request != nullptr;
 }
 
 bool LoginController::isValidatePending() const {
     std::lock_guard guard(lock_);
-    return registerValidateRetriever_ != nullptr;
+    return registerValidateRetriever_.request != nullptr;
 }
 
 std::vector<LoginReason> LoginController::requestedLoginReasons() const {
@@ -207,11 +207,11 @@ void LoginController::signIn(LoginReason reason, const base::Dictionary& credent
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ && reason != LoginReason::EndpointSwitch) return;
-        replaced = std::move(signinObservation_);  // the replaced request finishes unobserved
+        if (signinRetriever_.request && reason != LoginReason::EndpointSwitch) return;
+        replaced = std::move(signinRetriever_.observation);  // the replaced request finishes unobserved
         if (reason == LoginReason::EndpointSwitch) Session::current().setSessionId(std::nullopt);
         request = SigninVelloRetriever::withQuery(std::move(path));
-        signinObservation_ = deliverOnAnswerQueue(
+        signinRetriever_.observation = deliverOnAnswerQueue(
             request, this, [reason](LoginController& self, const std::shared_ptr<SigninVelloRetriever>& r) {
                 self.handleSigninAnswer(r, reason);
             });
@@ -219,7 +219,7 @@ void LoginController::signIn(LoginReason reason, const base::Dictionary& credent
         request->setErrorHandler([](const RequestFailure& failure) {
             return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
-        signinRetriever_ = request;
+        signinRetriever_.request = request;
     }
     replaced.cancel();
     request->fetch();
@@ -229,9 +229,9 @@ bool LoginController::dropSignin(const std::shared_ptr<SigninVelloRetriever>& re
     base::Subscription dropped;
     {
         std::lock_guard guard(lock_);
-        if (!signinRetriever_ || (request && signinRetriever_ != request)) return false;
-        signinRetriever_.reset();
-        dropped = std::move(signinObservation_);
+        if (!signinRetriever_.request || (request && signinRetriever_.request != request)) return false;
+        signinRetriever_.request.reset();
+        dropped = std::move(signinRetriever_.observation);
     }
     dropped.cancel();
     return true;
@@ -261,7 +261,7 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
     bool accountAttached = false;
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ != request) return;  // replaced or dropped meanwhile
+        if (signinRetriever_.request != request) return;  // replaced or dropped meanwhile
         auto answer = request->response();
         const base::Array* elements = answer ? answer->getArray() : nullptr;
         std::optional<std::string> session = answer ? sessionIdFromAnswer(*answer) : std::nullopt;
@@ -305,7 +305,7 @@ bool LoginController::handleSigninFailure(const std::shared_ptr<SigninVelloRetri
     const std::string body = failure.text();
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ != request) return true;
+        if (signinRetriever_.request != request) return true;
     }
     Session::current().setLoginState(SignInFailed);
     if (DemoController::getSingletonInstance().isDemoMode())
@@ -346,18 +346,18 @@ void LoginController::startHandshake(const std::string& identity) {
     std::shared_ptr<StringVelloRetriever> request;
     {
         std::lock_guard guard(lock_);
-        if (registerValidateRetriever_) return;
+        if (registerValidateRetriever_.request) return;
         request = StringVelloRetriever::withQuery(
             {"handshake", "validate", stringByAddingPercentEscapesForNonASCIICharacters(identity)});
         request->setUserInfo(base::Dictionary{{"userid", identity}});
-        validateObservation_ = deliverOnAnswerQueue(
+        registerValidateRetriever_.observation = deliverOnAnswerQueue(
             request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
                 self.handleValidateAnswer(r, r->response());
             });
         request->setErrorHandler([](const RequestFailure& failure) {
             return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
-        registerValidateRetriever_ = request;
+        registerValidateRetriever_.request = request;
     }
     request->fetch();
 }
@@ -368,9 +368,9 @@ void LoginController::handleValidateAnswer(const std::shared_ptr<StringVelloRetr
     std::string userid;
     {
         std::lock_guard guard(lock_);
-        if (registerValidateRetriever_ != request) return;
-        registerValidateRetriever_.reset();
-        dropped = std::move(validateObservation_);
+        if (registerValidateRetriever_.request != request) return;
+        registerValidateRetriever_.request.reset();
+        dropped = std::move(registerValidateRetriever_.observation);
         const auto* id = request->userInfo() ? request->userInfo()->getString("userid") : nullptr;
         userid = id ? *id : std::string();
     }
@@ -426,16 +426,16 @@ void LoginController::acknowledgeRegistrationForUserid(const std::string& userid
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        replaced = std::move(acknowledgeObservation_);
+        replaced = std::move(registerAcknowledgeRetriever_.observation);
         request = StringVelloRetriever::withQuery(
             {"handshake", "acknowledge", stringByAddingPercentEscapesForNonASCIICharacters(userid)});
         request->setUserInfo(base::Dictionary{{"userid", userid}});
-        acknowledgeObservation_ =
+        registerAcknowledgeRetriever_.observation =
             deliverOnAnswerQueue(request, this, &LoginController::handleAcknowledgeAnswer);
         request->setErrorHandler([](const RequestFailure& failure) {
             return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
-        registerAcknowledgeRetriever_ = request;
+        registerAcknowledgeRetriever_.request = request;
     }
     replaced.cancel();
     request->fetch();
@@ -445,9 +445,9 @@ void LoginController::handleAcknowledgeAnswer(const std::shared_ptr<StringVelloR
     base::Subscription dropped;
     {
         std::lock_guard guard(lock_);
-        if (registerAcknowledgeRetriever_ != request) return;
-        registerAcknowledgeRetriever_.reset();
-        dropped = std::move(acknowledgeObservation_);
+        if (registerAcknowledgeRetriever_.request != request) return;
+        registerAcknowledgeRetriever_.request.reset();
+        dropped = std::move(registerAcknowledgeRetriever_.observation);
     }
     dropped.cancel();
     later(0, [this] { loginWithReason(LoginReason::Retry); });
@@ -544,12 +544,12 @@ void LoginController::reset() {
         signinFailures_ = 0;
         observers = std::move(observers_);
         observers_.clear();
-        a = std::move(signinObservation_);
-        b = std::move(validateObservation_);
-        c = std::move(acknowledgeObservation_);
-        signinRetriever_.reset();
-        registerValidateRetriever_.reset();
-        registerAcknowledgeRetriever_.reset();
+        a = std::move(signinRetriever_.observation);
+        b = std::move(registerValidateRetriever_.observation);
+        c = std::move(registerAcknowledgeRetriever_.observation);
+        signinRetriever_.request.reset();
+        registerValidateRetriever_.request.reset();
+        registerAcknowledgeRetriever_.request.reset();
         d = std::move(reportEvent_.observation);
         reportEvent_.request.reset();
         exitHandler_ = nullptr;

@@ -174,12 +174,9 @@ private:
     std::atomic<unsigned> generation_{0};
     std::atomic<int> signinFailures_{0};  // sign-ins in a row without a usable answer
 
-    std::shared_ptr<SigninVelloRetriever> signinRetriever_;
-    base::Subscription signinObservation_;
-    std::shared_ptr<StringVelloRetriever> registerValidateRetriever_;
-    base::Subscription validateObservation_;
-    std::shared_ptr<StringVelloRetriever> registerAcknowledgeRetriever_;
-    base::Subscription acknowledgeObservation_;
+    RequestSlot<SigninVelloRetriever> signinRetriever_;
+    RequestSlot<StringVelloRetriever> registerValidateRetriever_;
+    RequestSlot<StringVelloRetriever> registerAcknowledgeRetriever_;
     RequestSlot<StringVelloRetriever> reportEvent_;
     std::optional<std::string> existingCredentialsUserid_;
     std::vector<base::ObserverToken> observers_;

@@ -93,8 +93,8 @@ void ContentRetriever::fetch() {
     base::Subscription previous;
     {
         std::lock_guard guard(lock_);
-        retriever_ = download;
-        previous = std::exchange(retrieverObservation_, std::move(observation));
+        retriever_.request = download;
+        previous = std::exchange(retriever_.observation, std::move(observation));
     }
     download->fetch();
 }
@@ -114,7 +114,8 @@ void ContentRetriever::requestTemporaryUrl() {
         request, weak_from_this(), [](ContentRetriever& self, const StringVelloRetriever::Ptr& request) {
             {
                 std::lock_guard guard(self.lock_);
-                if (self.urlRetriever_ != request) return;  // an answer for a request given up meanwhile
+                if (self.urlRetriever_.request != request)
+                    return;  // an answer for a request given up meanwhile
             }
             self.urlAnswered(request->response());
         });
@@ -122,8 +123,8 @@ void ContentRetriever::requestTemporaryUrl() {
     {
         std::lock_guard guard(lock_);
         if (ended_) return;
-        urlRetriever_ = request;
-        previous = std::exchange(urlObservation_, std::move(observation));
+        urlRetriever_.request = request;
+        previous = std::exchange(urlRetriever_.observation, std::move(observation));
     }
     request->fetch();
 }
@@ -133,8 +134,8 @@ void ContentRetriever::urlAnswered(const std::optional<std::string>& answer) {
     base::Subscription observation;
     {
         std::lock_guard guard(lock_);
-        request = std::move(urlRetriever_);
-        observation = std::move(urlObservation_);
+        request = std::move(urlRetriever_.request);
+        observation = std::move(urlRetriever_.observation);
     }
     std::optional<net::URL> url;
     if (answer) url = net::URL::parse(base::trim(*answer));
@@ -162,9 +163,9 @@ void ContentRetriever::downloadAnswered(const std::shared_ptr<DataRetriever>& do
     bool retry = false;
     {
         std::lock_guard guard(lock_);
-        if (retriever_ != download) return;
-        retriever_.reset();
-        observation = std::move(retrieverObservation_);
+        if (retriever_.request != download) return;
+        retriever_.request.reset();
+        observation = std::move(retriever_.observation);
         if (body) {
             retryUrlCount_ = 0;
         } else if (failure && failure->status == 401 && retryUrlCount_ < MaxUrlRetries && !ended_) {
@@ -188,10 +189,10 @@ void ContentRetriever::finish(std::optional<base::Data> data) {
         if (ended_) return;
         ended_ = true;
         data_ = std::move(data);
-        download = std::move(retriever_);
-        request = std::move(urlRetriever_);
-        downloadObservation = std::move(retrieverObservation_);
-        requestObservation = std::move(urlObservation_);
+        download = std::move(retriever_.request);
+        request = std::move(urlRetriever_.request);
+        downloadObservation = std::move(retriever_.observation);
+        requestObservation = std::move(urlRetriever_.observation);
     }
     didChange("data");
 }

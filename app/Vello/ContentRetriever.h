@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/KeyValueObservable.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
@@ -66,10 +67,8 @@ private:
     mutable std::mutex lock_;
     net::URL url_;
     const std::string digest_;
-    std::shared_ptr<DataRetriever> retriever_;
-    base::Subscription retrieverObservation_;
-    std::shared_ptr<StringVelloRetriever> urlRetriever_;
-    base::Subscription urlObservation_;
+    RequestSlot<DataRetriever> retriever_;
+    RequestSlot<StringVelloRetriever> urlRetriever_;
     std::optional<base::Data> data_;
     bool ended_ = false;
     bool timeoutArmed_ = false;

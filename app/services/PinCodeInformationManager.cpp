@@ -186,19 +186,19 @@ void PinCodeInformationManager::finishRegistration(std::uint64_t generation, boo
 
 void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion completion) {
     auto request = BackendCommands::authenticateChallenge();
-    challengeObservation_.cancel();
+    challengeRetriever_.observation.cancel();
     if (challengeRetrieverCompletion_) {
         auto replaced = std::move(challengeRetrieverCompletion_);
         base::DispatchQueue::main()->async([replaced] { replaced(false, std::nullopt); });
     }
-    challengeRetriever_ = request;
+    challengeRetriever_.request = request;
     challengeRetrieverCompletion_ = std::move(completion);
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     const void* key = request.get();
     // Every failure is the lock's own to tell: a 404 says that no PIN is set (a success without a challenge).
     request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     // finishChallenge() hands over only the answer of the challenge still asked for.
-    challengeObservation_ = deliverOnMain(
+    challengeRetriever_.observation = deliverOnMain(
         request, weak, anyAnswer,
         [key](PinCodeInformationManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
             auto text = r->response();
@@ -221,23 +221,23 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
 
 void PinCodeInformationManager::finishChallenge(const void* request, bool success,
                                                 std::optional<base::Data> challenge) {
-    if (challengeRetriever_.get() != request || !challengeRetrieverCompletion_) return;
+    if (challengeRetriever_.request.get() != request || !challengeRetrieverCompletion_) return;
     auto completion = std::move(challengeRetrieverCompletion_);
     challengeRetrieverCompletion_ = nullptr;
-    challengeObservation_.cancel();
-    challengeRetriever_.reset();
+    challengeRetriever_.observation.cancel();
+    challengeRetriever_.request.reset();
     completion(success, challenge);
 }
 
 void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseCompletion completion) {
-    responseObservation_.cancel();
+    responseRetriever_.observation.cancel();
     if (responseRetrieverCompletion_) {
         auto replaced = std::move(responseRetrieverCompletion_);
         base::DispatchQueue::main()->async([replaced] { replaced(PinRequestFailed, PinAnswerNotCorrect); });
     }
     responseRetrieverCompletion_ = std::move(completion);
     auto request = answer.size() == 32 ? BackendCommands::authenticateResponse(answer.toString()) : nullptr;
-    responseRetriever_ = request;
+    responseRetriever_.request = request;
     if (!request) {
         std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
         base::DispatchQueue::main()->async([weak] {
@@ -250,7 +250,7 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     const void* key = request.get();
     // Every failure is the lock's own to tell; a 404 counts as done, the answer not correct and not counted.
     request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
-    responseObservation_ =
+    responseRetriever_.observation =
         deliverOnMain(request, weak, anyAnswer,
                       [key](PinCodeInformationManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
                           auto text = r->response();
@@ -267,11 +267,11 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
 
 void PinCodeInformationManager::finishResponse(const void* request, bool success, bool correct,
                                                bool countAnswer) {
-    if (responseRetriever_.get() != request || !responseRetrieverCompletion_) return;
+    if (responseRetriever_.request.get() != request || !responseRetrieverCompletion_) return;
     auto completion = std::move(responseRetrieverCompletion_);
     responseRetrieverCompletion_ = nullptr;
-    responseObservation_.cancel();
-    responseRetriever_.reset();
+    responseRetriever_.observation.cancel();
+    responseRetriever_.request.reset();
     completion(success, correct);
     if (!countAnswer) return;
     if (correct) {

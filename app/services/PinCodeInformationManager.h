@@ -96,11 +96,9 @@ private:
     RegisterCompletion posterCompletion_;
     std::shared_ptr<base::Timer> posterTimeout_;
     std::uint64_t posterGeneration_ = 0;
-    std::shared_ptr<StringVelloRetriever> challengeRetriever_;
-    base::Subscription challengeObservation_;
+    RequestSlot<StringVelloRetriever> challengeRetriever_;
     ChallengeCompletion challengeRetrieverCompletion_;
-    std::shared_ptr<StringVelloRetriever> responseRetriever_;
-    base::Subscription responseObservation_;
+    RequestSlot<StringVelloRetriever> responseRetriever_;
     ResponseCompletion responseRetrieverCompletion_;
     std::shared_ptr<PinCodeInformationManager> selfReference_;
 };

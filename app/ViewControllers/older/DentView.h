@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "gfx/AttributedString.h"
@@ -159,8 +160,7 @@ private:
 
     DentPtr dent_;
     base::Subscription tokensObservation_;
-    std::shared_ptr<JSONVelloRetriever> htmlRetriever_;
-    base::Subscription htmlObservation_;
+    RequestSlot<JSONVelloRetriever> htmlRetriever_;
     std::string htmlData_, htmlContentType_;
     std::string backgroundColor_ = "F5F5F5";
     bool textIsMail_ = false;

@@ -22,21 +22,21 @@ TopicsDataLoader::~TopicsDataLoader() = default;
 // ---- loading ----
 
 void TopicsDataLoader::loadDataForCategory(const std::string& category, LoadCompletion completion) {
-    dataObservation_ = {};
+    dataRetriever_.observation = {};
     completion_ = std::move(completion);
     category_ = category;
     auto request = TopicsVelloRetriever::withDataOffset(0, PageCount, category);
     std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
     std::weak_ptr<TopicsVelloRetriever> weakRequest = request;
-    dataObservation_ =
+    dataRetriever_.observation =
         deliverOnMain(request, weak, &TopicsDataLoader::dataRetriever_, &TopicsDataLoader::loadAnswered);
-    dataRetriever_ = request;
+    dataRetriever_.request = request;
     request->fetch();
     // A load that never answers ends as a failure.
     base::DispatchQueue::main()->asyncAfter(StepTimeout, [weak, weakRequest] {
         auto loader = weak.lock();
         auto pending = weakRequest.lock();
-        if (loader && pending && pending == loader->dataRetriever_) loader->loadAnswered(nullptr);
+        if (loader && pending && pending == loader->dataRetriever_.request) loader->loadAnswered(nullptr);
     });
 }
 
@@ -45,8 +45,8 @@ void TopicsDataLoader::loadAnswered(const std::shared_ptr<TopicsVelloRetriever>&
     if (request) response = request->response();
     auto block = std::move(completion_);
     completion_ = nullptr;
-    dataObservation_ = {};
-    dataRetriever_.reset();
+    dataRetriever_.observation = {};
+    dataRetriever_.request.reset();
     std::string category = std::move(category_);
     category_.clear();
     if (!block) return;

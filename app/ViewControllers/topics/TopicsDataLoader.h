@@ -48,7 +48,7 @@ public:
     static std::vector<std::string> updateArguments(const TopicsDiscItem& topic, const std::string& title,
                                                     const std::string& image, const std::string& category);
 
-    const std::shared_ptr<TopicsVelloRetriever>& dataRetriever() const { return dataRetriever_; }
+    const std::shared_ptr<TopicsVelloRetriever>& dataRetriever() const { return dataRetriever_.request; }
     std::int64_t failedToProcessTopicCount() const { return failedToProcessTopicCount_; }
 
 private:
@@ -58,8 +58,7 @@ private:
     void stepEnded(std::uint64_t step, bool success);
     void loadAnswered(const std::shared_ptr<TopicsVelloRetriever>& request);
 
-    std::shared_ptr<TopicsVelloRetriever> dataRetriever_;
-    base::Subscription dataObservation_;
+    RequestSlot<TopicsVelloRetriever> dataRetriever_;
     LoadCompletion completion_;
     std::string category_;
 
