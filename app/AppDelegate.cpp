@@ -4,6 +4,7 @@
 
 #include "LoginController.h"
 #include "Providers/ProviderManager.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/VelloLogger.h"
 #include "Vello/VelloPoster.h"
@@ -234,17 +235,14 @@ void AppDelegate::sendPushNotificationToken() {
                               {"deviceUUID", *deviceUser}};
         auto poster = VelloPoster::make({"credentials"},
                                         base::Data(base::Json::write(base::Value(body)).value_or("{}")));
-        posters_.push_back(poster);
         std::string masked = VelloLogger::maskedId(*pushNotificationTokenString);
-        std::weak_ptr<AppDelegate> weak = weak_from_this();
-        poster->postWithCompletion(
-            [masked, weak, raw = poster.get()](bool, const std::optional<base::Data>&) {
-                std::fprintf(stderr, "Push notification token: %s\n", masked.c_str());
-                base::DispatchQueue::main()->async([weak, raw] {
-                    if (auto self = weak.lock())
-                        std::erase_if(self->posters_, [raw](const auto& p) { return p.get() == raw; });
-                });
-            });
+        posters_.add(poster,
+                     deliverOnMain(poster, weak_from_this(), &AppDelegate::posters_,
+                                   [masked](AppDelegate& self, const std::shared_ptr<VelloPoster>& p) {
+                                       std::fprintf(stderr, "Push notification token: %s\n", masked.c_str());
+                                       self.posters_.drop(p);
+                                   }));
+        poster->post();
     }
     // After the first attempt "UpdatedSession" no longer sends; every "UpdatedCredentials" still does.
     updatedSessionObserver_ = {};

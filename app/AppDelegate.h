@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "device/RemoteNotifications.h"
@@ -89,7 +90,7 @@ private:
     std::vector<base::Subscription> connectivityObservations_;
     base::ObserverToken updatedSessionObserver_;
     base::ObserverToken updatedCredentialsObserver_;
-    std::vector<std::shared_ptr<VelloPoster>> posters_;
+    RequestSlots<VelloPoster> posters_;
 };
 
 }  // namespace murvel

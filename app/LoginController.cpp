@@ -102,12 +102,12 @@ void LoginController::registerMixpanelId(std::optional<std::string> identity) {
 
 bool LoginController::isSignInPending() const {
     std::lock_guard guard(lock_);
-    return signinRetriever_ != nullptr;
+    return signinRetriever_.request != nullptr;
 }
 
 bool LoginController::isValidatePending() const {
     std::lock_guard guard(lock_);
-    return registerValidateRetriever_ != nullptr;
+    return registerValidateRetriever_.request != nullptr;
 }
 
 std::vector<LoginReason> LoginController::requestedLoginReasons() const {
@@ -207,20 +207,19 @@ void LoginController::signIn(LoginReason reason, const base::Dictionary& credent
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ && reason != LoginReason::EndpointSwitch) return;
-        replaced = std::move(signinObservation_);  // the replaced request finishes unobserved
+        if (signinRetriever_.request && reason != LoginReason::EndpointSwitch) return;
+        replaced = std::move(signinRetriever_.observation);  // the replaced request finishes unobserved
         if (reason == LoginReason::EndpointSwitch) Session::current().setSessionId(std::nullopt);
         request = SigninVelloRetriever::withQuery(std::move(path));
-        std::weak_ptr<SigninVelloRetriever> weak = request;
-        signinObservation_ = deliverOnAnswerQueue(
+        signinRetriever_.observation = deliverOnAnswerQueue(
             request, this, [reason](LoginController& self, const std::shared_ptr<SigninVelloRetriever>& r) {
                 self.handleSigninAnswer(r, reason);
             });
-        request->setErrorHandler([this, weak](long status, const std::string& body) {
-            auto r = weak.lock();
-            return r ? handleSigninError(r, status, body) : false;
+        // A 404 is the sign-in's own answer (an unknown account, a device not yet known): never reported.
+        request->setErrorHandler([](const RequestFailure& failure) {
+            return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
-        signinRetriever_ = request;
+        signinRetriever_.request = request;
     }
     replaced.cancel();
     request->fetch();
@@ -230,9 +229,9 @@ bool LoginController::dropSignin(const std::shared_ptr<SigninVelloRetriever>& re
     base::Subscription dropped;
     {
         std::lock_guard guard(lock_);
-        if (!signinRetriever_ || (request && signinRetriever_ != request)) return false;
-        signinRetriever_.reset();
-        dropped = std::move(signinObservation_);
+        if (!signinRetriever_.request || (request && signinRetriever_.request != request)) return false;
+        signinRetriever_.request.reset();
+        dropped = std::move(signinRetriever_.observation);
     }
     dropped.cancel();
     return true;
@@ -257,11 +256,12 @@ void LoginController::retrySigninLater(double seconds, bool onlyWithoutSession) 
 
 void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request,
                                          LoginReason reason) {
+    if (auto failure = request->failure(); failure && handleSigninFailure(request, *failure)) return;
     bool usable = false;
     bool accountAttached = false;
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ != request) return;  // replaced or dropped meanwhile
+        if (signinRetriever_.request != request) return;  // replaced or dropped meanwhile
         auto answer = request->response();
         const base::Array* elements = answer ? answer->getArray() : nullptr;
         std::optional<std::string> session = answer ? sessionIdFromAnswer(*answer) : std::nullopt;
@@ -299,11 +299,13 @@ void LoginController::handleSigninAnswer(const std::shared_ptr<SigninVelloRetrie
                                            : Session::UpdatedCredentialsNotification);
 }
 
-bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status,
-                                        const std::string& body) {
+bool LoginController::handleSigninFailure(const std::shared_ptr<SigninVelloRetriever>& request,
+                                          const RequestFailure& failure) {
+    const long status = failure.status;
+    const std::string body = failure.text();
     {
         std::lock_guard guard(lock_);
-        if (signinRetriever_ != request) return status == 404;
+        if (signinRetriever_.request != request) return true;
     }
     Session::current().setLoginState(SignInFailed);
     if (DemoController::getSingletonInstance().isDemoMode())
@@ -324,10 +326,10 @@ bool LoginController::handleSigninError(const std::shared_ptr<SigninVelloRetriev
         return true;
     }
     if (status == 0) {
-        // No answer at all (a time-out or a refused peer): the request ends without publishing one, so the
-        // sign-in is dropped here and tried again later.
+        // No answer at all (a time-out or a refused peer): dropped here and tried again later.
         dropSignin(request);
         retrySigninLater(nextSigninRetryDelay(), true);
+        return true;
     }
     return false;
 }
@@ -344,20 +346,18 @@ void LoginController::startHandshake(const std::string& identity) {
     std::shared_ptr<StringVelloRetriever> request;
     {
         std::lock_guard guard(lock_);
-        if (registerValidateRetriever_) return;
+        if (registerValidateRetriever_.request) return;
         request = StringVelloRetriever::withQuery(
             {"handshake", "validate", stringByAddingPercentEscapesForNonASCIICharacters(identity)});
         request->setUserInfo(base::Dictionary{{"userid", identity}});
-        std::weak_ptr<StringVelloRetriever> weak = request;
-        validateObservation_ = deliverOnAnswerQueue(
+        registerValidateRetriever_.observation = deliverOnAnswerQueue(
             request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
                 self.handleValidateAnswer(r, r->response());
             });
-        request->setErrorHandler([this, weak](long status, const base::Data&) {
-            if (auto r = weak.lock()) handleValidateAnswer(r, std::nullopt);
-            return status == 404;  // other failures are reported by the request
+        request->setErrorHandler([](const RequestFailure& failure) {
+            return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
-        registerValidateRetriever_ = request;
+        registerValidateRetriever_.request = request;
     }
     request->fetch();
 }
@@ -368,9 +368,9 @@ void LoginController::handleValidateAnswer(const std::shared_ptr<StringVelloRetr
     std::string userid;
     {
         std::lock_guard guard(lock_);
-        if (registerValidateRetriever_ != request) return;
-        registerValidateRetriever_.reset();
-        dropped = std::move(validateObservation_);
+        if (registerValidateRetriever_.request != request) return;
+        registerValidateRetriever_.request.reset();
+        dropped = std::move(registerValidateRetriever_.observation);
         const auto* id = request->userInfo() ? request->userInfo()->getString("userid") : nullptr;
         userid = id ? *id : std::string();
     }
@@ -426,18 +426,16 @@ void LoginController::acknowledgeRegistrationForUserid(const std::string& userid
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        replaced = std::move(acknowledgeObservation_);
+        replaced = std::move(registerAcknowledgeRetriever_.observation);
         request = StringVelloRetriever::withQuery(
             {"handshake", "acknowledge", stringByAddingPercentEscapesForNonASCIICharacters(userid)});
         request->setUserInfo(base::Dictionary{{"userid", userid}});
-        std::weak_ptr<StringVelloRetriever> weak = request;
-        acknowledgeObservation_ =
+        registerAcknowledgeRetriever_.observation =
             deliverOnAnswerQueue(request, this, &LoginController::handleAcknowledgeAnswer);
-        request->setErrorHandler([this, weak](long status, const base::Data&) {
-            if (auto r = weak.lock()) handleAcknowledgeAnswer(r);
-            return status == 404;
+        request->setErrorHandler([](const RequestFailure& failure) {
+            return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
         });
-        registerAcknowledgeRetriever_ = request;
+        registerAcknowledgeRetriever_.request = request;
     }
     replaced.cancel();
     request->fetch();
@@ -447,9 +445,9 @@ void LoginController::handleAcknowledgeAnswer(const std::shared_ptr<StringVelloR
     base::Subscription dropped;
     {
         std::lock_guard guard(lock_);
-        if (registerAcknowledgeRetriever_ != request) return;
-        registerAcknowledgeRetriever_.reset();
-        dropped = std::move(acknowledgeObservation_);
+        if (registerAcknowledgeRetriever_.request != request) return;
+        registerAcknowledgeRetriever_.request.reset();
+        dropped = std::move(registerAcknowledgeRetriever_.observation);
     }
     dropped.cancel();
     later(0, [this] { loginWithReason(LoginReason::Retry); });
@@ -512,15 +510,23 @@ void LoginController::setOnboarded(bool onboarded) {
 void LoginController::reportEvent(const std::string& event) {
     auto request = StringVelloRetriever::withCommand(
         "reportevent", {stringByAddingPercentEscapesForNonASCIICharacters(event)});
-    std::weak_ptr<StringVelloRetriever> weak = request;
-    request->setSuccessHandler([this, weak](const std::string&) {
-        std::lock_guard guard(lock_);
-        if (reportEventRetriever_ == weak.lock()) reportEventRetriever_.reset();
-    });
+    base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        reportEventRetriever_ = request;
+        // Kept until it is answered; a failed one until the next event replaces it.
+        replaced = std::move(reportEvent_.observation);
+        reportEvent_.request = request;
+        reportEvent_.observation = deliverOnAnswerQueue(
+            request, this, [](LoginController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                if (!r->response()) return;
+                base::Subscription done;
+                std::lock_guard guard(self.lock_);
+                if (self.reportEvent_.request != r) return;
+                self.reportEvent_.request.reset();
+                done = std::move(self.reportEvent_.observation);
+            });
     }
+    replaced.cancel();
     request->fetch();
 }
 
@@ -530,7 +536,7 @@ void LoginController::disableAllLocalProviders() {
 
 void LoginController::reset() {
     std::vector<base::ObserverToken> observers;
-    base::Subscription a, b, c;
+    base::Subscription a, b, c, d;
     {
         std::lock_guard guard(lock_);
         ++generation_;
@@ -538,13 +544,14 @@ void LoginController::reset() {
         signinFailures_ = 0;
         observers = std::move(observers_);
         observers_.clear();
-        a = std::move(signinObservation_);
-        b = std::move(validateObservation_);
-        c = std::move(acknowledgeObservation_);
-        signinRetriever_.reset();
-        registerValidateRetriever_.reset();
-        registerAcknowledgeRetriever_.reset();
-        reportEventRetriever_.reset();
+        a = std::move(signinRetriever_.observation);
+        b = std::move(registerValidateRetriever_.observation);
+        c = std::move(registerAcknowledgeRetriever_.observation);
+        signinRetriever_.request.reset();
+        registerValidateRetriever_.request.reset();
+        registerAcknowledgeRetriever_.request.reset();
+        d = std::move(reportEvent_.observation);
+        reportEvent_.request.reset();
         exitHandler_ = nullptr;
         if (regenerationAborted_) *regenerationAborted_ = true;
         regenerationAborted_.reset();

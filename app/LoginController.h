@@ -22,6 +22,8 @@
 #include <vector>
 #include "views/AppNotification.h"
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/RequestFailure.h"
 #include "Vello/Session.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
@@ -140,8 +142,10 @@ private:
     void signIn(LoginReason reason, const base::Dictionary& credentials);
     void startHandshake(const std::string& identity);
     void handleSigninAnswer(const std::shared_ptr<SigninVelloRetriever>& request, LoginReason reason);
-    bool handleSigninError(const std::shared_ptr<SigninVelloRetriever>& request, long status,
-                           const std::string& body);
+    // A failed sign-in; true when it is settled here (a 404, no answer at all), false when the answer's
+    // common path (no session, a retry after the back-off) follows.
+    bool handleSigninFailure(const std::shared_ptr<SigninVelloRetriever>& request,
+                             const RequestFailure& failure);
     void handleValidateAnswer(const std::shared_ptr<StringVelloRetriever>& request,
                               std::optional<std::string> answer);
     void handleValidate(const std::optional<std::string>& answer, const std::string& userid);
@@ -170,13 +174,10 @@ private:
     std::atomic<unsigned> generation_{0};
     std::atomic<int> signinFailures_{0};  // sign-ins in a row without a usable answer
 
-    std::shared_ptr<SigninVelloRetriever> signinRetriever_;
-    base::Subscription signinObservation_;
-    std::shared_ptr<StringVelloRetriever> registerValidateRetriever_;
-    base::Subscription validateObservation_;
-    std::shared_ptr<StringVelloRetriever> registerAcknowledgeRetriever_;
-    base::Subscription acknowledgeObservation_;
-    std::shared_ptr<StringVelloRetriever> reportEventRetriever_;
+    RequestSlot<SigninVelloRetriever> signinRetriever_;
+    RequestSlot<StringVelloRetriever> registerValidateRetriever_;
+    RequestSlot<StringVelloRetriever> registerAcknowledgeRetriever_;
+    RequestSlot<StringVelloRetriever> reportEvent_;
     std::optional<std::string> existingCredentialsUserid_;
     std::vector<base::ObserverToken> observers_;
 

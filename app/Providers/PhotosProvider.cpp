@@ -232,6 +232,7 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
     auto observation = deliverOnAnswerQueue(
         request, weak, [drop](PhotosProvider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
             auto* self = &provider;
+            if (r->failure()) return drop();
             auto answer = r->response();
             self->log("determineNumberOfRemainingItems",
                       base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
@@ -251,10 +252,8 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
             }
             base::DispatchQueue::main()->async(drop);
         });
-    request->setErrorHandler([drop](long, const std::string&) {
-        drop();
-        return true;
-    });
+    // A failed count is answered (unknown) without an error alert.
+    request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     {
         std::lock_guard guard(lock_);
         remainingDentsRetriever_ = request;

@@ -81,7 +81,7 @@ Provider::Provider() : uploadSession_(net::HttpSession::make("Provider uploads")
 
 Provider::~Provider() {
     observers_.clear();
-    availabilityObservation_.cancel();
+    availableDentsRetriever_.observation.cancel();
 }
 
 void Provider::start() {
@@ -184,9 +184,9 @@ void Provider::dropAvailabilityRequest(const std::shared_ptr<JSONVelloRetriever>
     base::Subscription dropped;
     {
         std::lock_guard guard(lock_);
-        if (request && availableDentsRetriever_ != request) return;
-        availableDentsRetriever_.reset();
-        dropped = std::move(availabilityObservation_);
+        if (request && availableDentsRetriever_.request != request) return;
+        availableDentsRetriever_.request.reset();
+        dropped = std::move(availableDentsRetriever_.observation);
     }
     dropped.cancel();
 }
@@ -195,7 +195,7 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
     {
         base::Subscription previous;
         std::lock_guard guard(lock_);
-        previous = std::move(availabilityObservation_);
+        previous = std::move(availableDentsRetriever_.observation);
     }
     if (!Session::current().sessionId()) {
         log("determineUploadedDents", "No session id");
@@ -229,18 +229,15 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
     request->setPostBody(*body);
     {
         std::lock_guard guard(lock_);
-        availableDentsRetriever_ = request;
+        availableDentsRetriever_.request = request;
     }
     observeAvailabilityAnswer(request);
+    // A 409 (another device runs the provider) ends the run like any failure, but is no fault to report.
+    request->setErrorHandler([](const RequestFailure& failure) {
+        return failure.status == 409 ? FailureReport::byOwner : FailureReport::byRequestLayer;
+    });
     std::weak_ptr<Provider> weak = weak_from_this();
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
-    request->setErrorHandler([weak, weakRequest](long status, const std::string&) {
-        auto self = weak.lock();
-        if (!self || status != 409) return false;
-        self->dropAvailabilityRequest(weakRequest.lock());
-        self->endRun();
-        return true;
-    });
     // A question that never gets an answer ends the run; the next one comes one interval later.
     queue->asyncAfter(QuestionTimeout, [weak, weakRequest] {
         auto self = weak.lock();
@@ -248,7 +245,7 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
         if (!self || !pending) return;
         {
             std::lock_guard guard(self->lock_);
-            if (self->availableDentsRetriever_ != pending) return;
+            if (self->availableDentsRetriever_.request != pending) return;
         }
         self->log("determineUploadedDents", "No answer to the availability question");
         self->dropAvailabilityRequest(pending);
@@ -266,9 +263,11 @@ void Provider::observeAvailabilityAnswer(const std::shared_ptr<JSONVelloRetrieve
             auto* self = &provider;
             {
                 std::lock_guard guard(self->lock_);
-                if (self->availableDentsRetriever_ != r) return;  // dropped meanwhile (time-out, 409)
+                if (self->availableDentsRetriever_.request != r) return;  // dropped meanwhile (time-out, 409)
             }
             auto answer = r->response();
+            // No answer in time: the question's own time-out ends the run and sets the pause.
+            if (auto failure = r->failure(); failure && failure->status == 0) return;
             self->log("dentsavailable",
                       base::format("response: %@", answer ? base::Json::describe(*answer) : "(null)"));
             const base::Dictionary* object = answer ? answer->getDictionary() : nullptr;
@@ -295,7 +294,7 @@ void Provider::observeAvailabilityAnswer(const std::shared_ptr<JSONVelloRetrieve
             }
         });
     std::lock_guard guard(lock_);
-    availabilityObservation_ = std::move(subscription);
+    availableDentsRetriever_.observation = std::move(subscription);
 }
 
 void Provider::collectUpdatesForList(const base::Array& ids, int listType) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Date.h"
 #include "base/DispatchQueue.h"
 #include "base/NotificationCenter.h"
@@ -167,8 +168,7 @@ private:
     std::atomic<std::int64_t> candidateCount_{0};
     std::int64_t successCount_ = 0;
     std::int64_t errorCount_ = 0;
-    std::shared_ptr<JSONVelloRetriever> availableDentsRetriever_;
-    base::Subscription availabilityObservation_;
+    RequestSlot<JSONVelloRetriever> availableDentsRetriever_;
     std::shared_ptr<base::DispatchQueue> providerQueue_;
     struct PendingReport {
         std::shared_ptr<StringVelloRetriever> request;

@@ -359,7 +359,7 @@ void ProvidersManager::notifyBackendOfActiveProviderChange(const ActiveProvider&
             return;
         }
         activePoster_ = CredentialsPost::onDeviceProvider(*user, row.providerTypeUuid, device);
-        if (activePoster_) activePoster_->postWithCompletion([](bool, const std::optional<base::Data>&) {});
+        if (activePoster_) activePoster_->post();
     } else {
         removeRetriever_ = BackendCommands::removeProviderByType(row.providerTypeUuid, device);
         if (!removeRetriever_) return;

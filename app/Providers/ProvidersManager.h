@@ -199,8 +199,8 @@ public:
 
 private:
     // A removal whose source the backend no longer knows ("not found") has done what it was for: it ends
-    // there, with no report, and `gone` runs on the main queue (for a removal that waits for its answer).
-    static void endOnNotFound(StringVelloRetriever& removal, std::function<void()> gone = nullptr);
+    // there, with no report.
+    static void endOnNotFound(StringVelloRetriever& removal);
     void attachWebService(const std::string& name, bool facebook);
     void attachMultiService(const std::string& service, const ProviderType& type);
     void attachMultiService(const std::string& service, const ProviderType& type,

@@ -375,11 +375,11 @@ void ProvidersManager::removeCredentialsWithId(const base::Value& credentialsId)
                   {{localized("Cancel"), device::AlertAction::Default, nullptr}, std::move(disconnect)}});
 }
 
-void ProvidersManager::endOnNotFound(StringVelloRetriever& removal, std::function<void()> gone) {
-    removal.setErrorHandler([gone = std::move(gone)](long status, const base::Data& body) {
-        if (status != 404 || VelloRetriever::meansInvalidSession(status, body.view())) return false;
-        if (gone) base::DispatchQueue::main()->async(gone);
-        return true;
+void ProvidersManager::endOnNotFound(StringVelloRetriever& removal) {
+    // A 404 that reaches the handler is the command's own "not found" (a refused session is renewed and the
+    // removal sent again by the request layer).
+    removal.setErrorHandler([](const RequestFailure& failure) {
+        return failure.status == 404 ? FailureReport::byOwner : FailureReport::byRequestLayer;
     });
 }
 
@@ -387,11 +387,8 @@ void ProvidersManager::sendRemoval(const std::string& credentialsId) {
     removeObservation_.cancel();
     removeRetriever_ = BackendCommands::removeProvider(credentialsId);
     if (!removeRetriever_) return;
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
-    endOnNotFound(*removeRetriever_, [weak] {
-        if (auto self = weak.lock()) self->reloadProviders();
-    });
-    // Whatever the answer, the list is asked for again.
+    endOnNotFound(*removeRetriever_);
+    // Whatever the answer ("not found" included), the list is asked for again.
     removeObservation_ = deliverOnMain(
         removeRetriever_, weak_from_this(), anyAnswer,
         [](ProvidersManager& self, const std::shared_ptr<StringVelloRetriever>&) { self.reloadProviders(); });

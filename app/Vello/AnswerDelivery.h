@@ -1,7 +1,10 @@
 // Hands a request's answer to the object that asked for it, held weakly, on the queue it wants it on.
 //
 // A request publishes its answer as the observable "response" (a page of records: "items") on its session's
-// callback queue. Screens want it on the main queue, and only while they still care:
+// callback queue, and its failure the same way: nothing in "response", and failure() saying why
+// (Vello/RequestFailure.h). This is the one way every request family (text and JSON requests, pages of
+// records, posts, downloads) hands over its outcome. Screens want it on the main queue, and only while they
+// still care:
 //
 //     pageObservation_ = deliverOnMain(request, self(), &PeopleViewController::peopleDataRetriever_,
 //                                      &PeopleViewController::pageAnswered);
@@ -9,8 +12,9 @@
 // The handler runs on the main queue when, at that moment,
 //   - the owner (held weakly: the answer keeps nothing alive) still exists, and
 //   - the answer is still wanted, as the third argument says:
-//       * a member of the owner that holds its current request (`std::shared_ptr<...> Owner::*`, or a
-//         RequestSlot): the answer of a request that was replaced or dropped meanwhile is ignored;
+//       * a member of the owner that holds its current request (`std::shared_ptr<...> Owner::*`, a
+//         RequestSlot, or RequestSlots for several at once): the answer of a request that was replaced or
+//         dropped meanwhile is ignored;
 //       * a test of the owner's own (`bool(Owner&)`, such as a generation count, or `bool(Owner&, const
 //         std::shared_ptr<Request>&)` for a request held somewhere a member pointer cannot name);
 //       * `anyAnswer`: every answer, for an owner that checks for itself or keeps one request for good;
@@ -24,17 +28,23 @@
 // deliverOnAnswerQueue() is the same without the hop, for owners that do their own locking (model and service
 // objects): the handler runs on the session's callback queue, where the answer arrives.
 //
+// The owner is held weakly; a process-wide instance that is not owned by a shared pointer may give its
+// address
+// (`this`) instead.
+//
 // The handler may be a member function (`&Owner::answered`) or any callable taking the owner first. The
 // returned subscription ends the delivery: drop it (or give up the request) and no later answer is handed
 // over. An answer already on its way to the main queue is still checked there, so dropping the owner's
 // current request is enough.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/DispatchQueue.h"
 #include "base/Subscription.h"
@@ -75,15 +85,39 @@ struct RequestSlot {
     }
 };
 
+// Several requests an owner waits for at once (each its own answer), with the deliveries of their answers. A
+// member pointer to it says "still wanted" for any request it holds.
+template <class Request>
+struct RequestSlots {
+    std::vector<RequestSlot<Request>> slots;
+    bool holds(const std::shared_ptr<Request>& request) const {
+        return std::any_of(slots.begin(), slots.end(),
+                           [&](const auto& slot) { return slot.request == request; });
+    }
+    void add(std::shared_ptr<Request> request, base::Subscription observation) {
+        slots.push_back({std::move(request), std::move(observation)});
+    }
+    // Gives up `request` and the delivery of its answer.
+    void drop(const std::shared_ptr<Request>& request) {
+        std::erase_if(slots, [&](const auto& slot) { return slot.request == request; });
+    }
+    bool empty() const { return slots.empty(); }
+    void reset() { slots.clear(); }
+};
+
 namespace answer_delivery {
 
 template <class Request>
-const std::shared_ptr<Request>& held(const std::shared_ptr<Request>& request) {
-    return request;
+bool holds(const std::shared_ptr<Request>& held, const std::shared_ptr<Request>& request) {
+    return held == request;
 }
 template <class Request>
-const std::shared_ptr<Request>& held(const RequestSlot<Request>& slot) {
-    return slot.request;
+bool holds(const RequestSlot<Request>& slot, const std::shared_ptr<Request>& request) {
+    return slot.request == request;
+}
+template <class Request>
+bool holds(const RequestSlots<Request>& slots, const std::shared_ptr<Request>& request) {
+    return slots.holds(request);
 }
 
 // The key under which a request publishes its answer: "response", or its own `AnswerKey` (pages of records
@@ -100,8 +134,9 @@ constexpr const char* answerKey() {
 template <class OwnerPtr>
 using OwnerOf = typename decltype(std::weak_ptr(std::declval<OwnerPtr>()))::element_type;
 
-// The owner as the answer holds it: weakly, or, for an object that ends the delivery before it goes (it keeps
-// the subscription as a member), by its address.
+// The owner as the answer holds it: weakly, or by its address: on the answer queue for an object that ends
+// the delivery before it goes (it keeps the subscription as a member), on the main queue only for a
+// process-wide instance, which never goes.
 template <class OwnerPtr>
 struct Holder {
     std::weak_ptr<OwnerOf<OwnerPtr>> owner;
@@ -119,7 +154,7 @@ bool stillWanted(Owner& owner, const std::shared_ptr<Request>& request, const Wa
         return true;
     } else if constexpr (std::is_member_object_pointer_v<Wanted>) {
         // Nothing held means nothing is waited for, not "any request".
-        return request && held(owner.*wanted) == request;
+        return request && holds(owner.*wanted, request);
     } else if constexpr (std::is_invocable_v<const Wanted&, Owner&, const std::shared_ptr<Request>&>) {
         return std::invoke(wanted, owner, request);
     } else {
@@ -136,7 +171,7 @@ bool passes(const std::shared_ptr<std::atomic<bool>>& answeredOnce) {
 template <class Request, class OwnerPtr, class Wanted, class Handler>
 base::Subscription toMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr, Wanted wanted,
                           Handler handler) {
-    std::weak_ptr<OwnerOf<OwnerPtr>> owner = ownerPtr;
+    Holder<OwnerPtr> owner{ownerPtr};
     std::weak_ptr<Request> weakRequest = request;
     auto answeredOnce = std::make_shared<std::atomic<bool>>(false);
     return request->observe(answerKey<Request>(), [owner, weakRequest, wanted, handler, answeredOnce] {
@@ -153,7 +188,7 @@ base::Subscription toMain(const std::shared_ptr<Request>& request, const OwnerPt
 template <class Request, class OwnerPtr, class Wanted, class Parse, class Handler>
 base::Subscription parsedToMain(const std::shared_ptr<Request>& request, const OwnerPtr& ownerPtr,
                                 Wanted wanted, ParseOff<Parse> parser, Handler handler) {
-    std::weak_ptr<OwnerOf<OwnerPtr>> owner = ownerPtr;
+    Holder<OwnerPtr> owner{ownerPtr};
     std::weak_ptr<Request> weakRequest = request;
     auto answeredOnce = std::make_shared<std::atomic<bool>>(false);
     return request->observe(

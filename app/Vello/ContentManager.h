@@ -8,9 +8,10 @@
 // starts.
 //
 // Every completion is called exactly once, never on the main thread: a hit (and a refused digest) on the
-// global queue, a miss on the HTTP callback queue that delivered the download. A digest that is not 64 bytes
-// in URL-safe base64 is refused before any file is touched. A fetch that fails completes its waiters with
-// nothing and frees the digest, so a later request tries again.
+// global queue, a miss on the HTTP callback queue that delivered the download. Screens take the content with
+// deliverContentOnMain(): decoded where it arrives, the decoded value handed over on the main queue. A digest
+// that is not 64 bytes in URL-safe base64 is refused before any file is touched. A fetch that fails completes
+// its waiters with nothing and frees the digest, so a later request tries again.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/ContentRetriever.h"
+#include "base/DispatchQueue.h"
 #include "base/Subscription.h"
 #include "base/Synchronized.h"
 #include "base/Value.h"
@@ -51,6 +54,31 @@ public:
     void requestContentWithDigest(const std::string& digest, Completion completion);
     void requestContentWithEitherURL(const std::optional<net::URL>& url, const std::string& digest,
                                      Completion completion);
+
+    // The content turned into a value where it arrives (`decode(const std::optional<base::Data>&)`, or on
+    // `decodeQueue` when one is given, for decoding too long to hold up other downloads), and the value
+    // handed to `handler(Owner&, Value)` on the main queue while the owner (held weakly) exists. Nothing is
+    // decoded for an owner that has gone.
+    template <class OwnerPtr, class Decode, class Handler>
+    void deliverContentOnMain(const std::optional<net::URL>& url, const std::string& digest,
+                              const OwnerPtr& owner, Decode decode, Handler handler,
+                              std::shared_ptr<base::DispatchQueue> decodeQueue = nullptr) {
+        std::weak_ptr<answer_delivery::OwnerOf<OwnerPtr>> weak = owner;
+        requestContentWithEitherURL(
+            url, digest, [weak, decode, handler, decodeQueue](const std::optional<base::Data>& data) {
+                auto decodeAndHandOver = [weak, decode, handler, data] {
+                    if (weak.expired()) return;
+                    auto value = std::invoke(decode, data);
+                    base::DispatchQueue::main()->async([weak, handler, value = std::move(value)]() mutable {
+                        if (auto self = weak.lock()) std::invoke(handler, *self, std::move(value));
+                    });
+                };
+                if (decodeQueue)
+                    decodeQueue->async(std::move(decodeAndHandOver));
+                else
+                    decodeAndHandOver();
+            });
+    }
 
     // The cache folder (not made by this call).
     static std::filesystem::path cacheURL();

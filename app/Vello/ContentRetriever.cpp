@@ -83,17 +83,18 @@ void ContentRetriever::fetch() {
     }
     auto download = DataRetriever::make(url);
     std::weak_ptr<ContentRetriever> weak = weak_from_this();
-    std::weak_ptr<DataRetriever> weakDownload = download;
-    download->setErrorHandler([weak, weakDownload](long status) {
+    download->setErrorHandler([weak](const RequestFailure& failure) {
+        // An expired link is asked for anew while retries are left; any other failure is reported.
         auto self = weak.lock();
-        return self && self->downloadFailed(weakDownload.lock(), status);
+        return self && failure.status == 401 && self->mayAskForNewUrl() ? FailureReport::byOwner
+                                                                        : FailureReport::byRequestLayer;
     });
     auto observation = deliverOnAnswerQueue(download, weak, &ContentRetriever::downloadAnswered);
     base::Subscription previous;
     {
         std::lock_guard guard(lock_);
-        retriever_ = download;
-        previous = std::exchange(retrieverObservation_, std::move(observation));
+        retriever_.request = download;
+        previous = std::exchange(retriever_.observation, std::move(observation));
     }
     download->fetch();
 }
@@ -113,7 +114,8 @@ void ContentRetriever::requestTemporaryUrl() {
         request, weak_from_this(), [](ContentRetriever& self, const StringVelloRetriever::Ptr& request) {
             {
                 std::lock_guard guard(self.lock_);
-                if (self.urlRetriever_ != request) return;  // an answer for a request given up meanwhile
+                if (self.urlRetriever_.request != request)
+                    return;  // an answer for a request given up meanwhile
             }
             self.urlAnswered(request->response());
         });
@@ -121,8 +123,8 @@ void ContentRetriever::requestTemporaryUrl() {
     {
         std::lock_guard guard(lock_);
         if (ended_) return;
-        urlRetriever_ = request;
-        previous = std::exchange(urlObservation_, std::move(observation));
+        urlRetriever_.request = request;
+        previous = std::exchange(urlRetriever_.observation, std::move(observation));
     }
     request->fetch();
 }
@@ -132,8 +134,8 @@ void ContentRetriever::urlAnswered(const std::optional<std::string>& answer) {
     base::Subscription observation;
     {
         std::lock_guard guard(lock_);
-        request = std::move(urlRetriever_);
-        observation = std::move(urlObservation_);
+        request = std::move(urlRetriever_.request);
+        observation = std::move(urlRetriever_.observation);
     }
     std::optional<net::URL> url;
     if (answer) url = net::URL::parse(base::trim(*answer));
@@ -148,40 +150,34 @@ void ContentRetriever::urlAnswered(const std::optional<std::string>& answer) {
     fetch();
 }
 
+bool ContentRetriever::mayAskForNewUrl() const {
+    std::lock_guard guard(lock_);
+    return retryUrlCount_ < MaxUrlRetries && !ended_;
+}
+
 void ContentRetriever::downloadAnswered(const std::shared_ptr<DataRetriever>& download) {
     if (!download) return;
     auto body = download->response();
-    if (!body) return;
-    base::Subscription observation;
-    {
-        std::lock_guard guard(lock_);
-        if (retriever_ != download) return;
-        retryUrlCount_ = 0;
-        retriever_.reset();
-        observation = std::move(retrieverObservation_);
-    }
-    finish(decryptedData(body->view(), digest_));
-}
-
-bool ContentRetriever::downloadFailed(const std::shared_ptr<DataRetriever>& download, long status) {
+    const auto failure = download->failure();
     base::Subscription observation;
     bool retry = false;
     {
         std::lock_guard guard(lock_);
-        if (!download || retriever_ != download) return false;
-        retriever_.reset();
-        observation = std::move(retrieverObservation_);
-        if (status == 401 && retryUrlCount_ < MaxUrlRetries && !ended_) {
+        if (retriever_.request != download) return;
+        retriever_.request.reset();
+        observation = std::move(retriever_.observation);
+        if (body) {
+            retryUrlCount_ = 0;
+        } else if (failure && failure->status == 401 && retryUrlCount_ < MaxUrlRetries && !ended_) {
             ++retryUrlCount_;
             retry = true;
         }
     }
     if (retry) {
         requestTemporaryUrl();
-        return true;
+        return;
     }
-    finish(std::nullopt);
-    return false;  // reported by the download, unless it was a lost connection
+    finish(body ? decryptedData(body->view(), digest_) : std::nullopt);
 }
 
 void ContentRetriever::finish(std::optional<base::Data> data) {
@@ -193,10 +189,10 @@ void ContentRetriever::finish(std::optional<base::Data> data) {
         if (ended_) return;
         ended_ = true;
         data_ = std::move(data);
-        download = std::move(retriever_);
-        request = std::move(urlRetriever_);
-        downloadObservation = std::move(retrieverObservation_);
-        requestObservation = std::move(urlObservation_);
+        download = std::move(retriever_.request);
+        request = std::move(urlRetriever_.request);
+        downloadObservation = std::move(retriever_.observation);
+        requestObservation = std::move(urlRetriever_.observation);
     }
     didChange("data");
 }

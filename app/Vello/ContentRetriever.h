@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/KeyValueObservable.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
@@ -58,17 +59,16 @@ private:
     void requestTemporaryUrl();
     void urlAnswered(const std::optional<std::string>& answer);
     void downloadAnswered(const std::shared_ptr<DataRetriever>& download);
-    bool downloadFailed(const std::shared_ptr<DataRetriever>& download, long status);
+    // An expired download link may still be asked for anew.
+    bool mayAskForNewUrl() const;
     void finish(std::optional<base::Data> data);
     void armTimeout();
 
     mutable std::mutex lock_;
     net::URL url_;
     const std::string digest_;
-    std::shared_ptr<DataRetriever> retriever_;
-    base::Subscription retrieverObservation_;
-    std::shared_ptr<StringVelloRetriever> urlRetriever_;
-    base::Subscription urlObservation_;
+    RequestSlot<DataRetriever> retriever_;
+    RequestSlot<StringVelloRetriever> urlRetriever_;
     std::optional<base::Data> data_;
     bool ended_ = false;
     bool timeoutArmed_ = false;

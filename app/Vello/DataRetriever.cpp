@@ -33,6 +33,11 @@ std::optional<base::Data> DataRetriever::response() const {
     return response_;
 }
 
+std::optional<RequestFailure> DataRetriever::failure() const {
+    std::lock_guard guard(lock_);
+    return failure_;
+}
+
 void DataRetriever::fetch() {
     net::Request request;
     request.url = url_;
@@ -50,11 +55,15 @@ void DataRetriever::fetch() {
             self->didChange("response");
             return;
         }
-        if (result.error && isInternetConnectivityError(&*result.error)) {
-            if (self->errorHandler_) self->errorHandler_(0);
-            return;
+        RequestFailure failure{result.response ? result.response->status : 0, body};
+        // A connectivity failure is only logged; any other is the error handler's or reported.
+        if (!result.error || !isInternetConnectivityError(&*result.error))
+            self->handleError(result.error, result.response, self->url_, body);
+        {
+            std::lock_guard guard(self->lock_);
+            self->failure_ = std::move(failure);
         }
-        self->handleError(result.error, result.response, self->url_, body);
+        self->didChange("response");
     });
 }
 
@@ -65,7 +74,9 @@ bool DataRetriever::handleError(const std::optional<base::Error>& error,
     if (!data.empty())
         attachments = base::Array{base::Dictionary{
             {"data", data}, {"mimeType", "application/octet-stream"}, {"filename", "response.data"}}};
-    if (errorHandler_ && errorHandler_(response ? response->status : 0)) return true;
+    if (errorHandler_ &&
+        errorHandler_(RequestFailure{response ? response->status : 0, data}) == FailureReport::byOwner)
+        return true;
     const std::string masked = VelloLogger::maskedURLString(url);
     std::string message;
     if (error && !response)

@@ -105,14 +105,13 @@ void JSONVelloRetriever::retrieveData(const base::Data& data, const std::optiona
 bool JSONVelloRetriever::handleError(const std::optional<base::Error>& error,
                                      const std::optional<net::Response>& response, const net::URL& url,
                                      const base::Data& data, base::SourceLocation where) {
-    if (errorHandler_ && errorHandler_(response ? response->status : 0, data.toString())) return true;
-    if (VelloRetriever::handleError(error, response, url, data, where)) return true;
-    setResponse(std::nullopt);
-    return false;
+    const Settled settled = settleFailure(errorHandler_, error, response, url, data, where);
+    if (settled != Settled::waits) setResponse(std::nullopt);
+    return settled != Settled::reported;
 }
 
 void JSONVelloRetriever::failWithoutAnswer() {
-    if (errorHandler_ && errorHandler_(0, std::string())) return;
+    settleFailureWithoutAnswer(errorHandler_);
     setResponse(std::nullopt);
 }
 

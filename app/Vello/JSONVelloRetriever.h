@@ -1,6 +1,6 @@
-// A request whose answer is a JSON value, published as the observable "response" (nothing after a reported
-// failure or when the body does not parse). Made from a command, positional parameters (already escaped), or
-// both; a request without a command carries no session id.
+// A request whose answer is a JSON value, published as the observable "response" (nothing after a failure,
+// with failure() saying why, Vello/RequestFailure.h, or when the body does not parse). Made from a command,
+// positional parameters (already escaped), or both; a request without a command carries no session id.
 #pragma once
 
 #include <functional>
@@ -15,8 +15,8 @@ namespace murvel {
 class JSONVelloRetriever : public VelloRetriever {
 public:
     using Ptr = std::shared_ptr<JSONVelloRetriever>;
-    // HTTP status (0 without a response) and the body as text; true when the caller handled the failure.
-    using ErrorHandler = std::function<bool(long status, const std::string& body)>;
+    // Says who tells the person of a failure (Vello/RequestFailure.h).
+    using ErrorHandler = FailureHandler;
 
     JSONVelloRetriever(Token t, std::optional<std::string> command,
                        std::optional<std::vector<std::string>> query);
@@ -43,7 +43,7 @@ protected:
     void requestDisabled() override;
     // A parameter could not be formed (already reported): fetch() fails at once instead of sending.
     void markArgumentsInvalid() { argumentsInvalid_ = true; }
-    // Publishes a failure that was not answered by the backend: the error handler, else a nil response.
+    // Publishes a failure that was not answered by the backend (status 0), after telling the error handler.
     void failWithoutAnswer() override;
 
 private:

@@ -82,7 +82,6 @@ void StringVelloRetriever::fetch() {
     if (commandName_ && isSimulatedInDemoMode(*commandName_) && isDemoMode()) {
         if (auto* observer = simulatedCommandObserver.load()) observer(*commandName_);
         setResponse("ok");
-        if (successHandler_) successHandler_("ok");
         return;
     }
     VelloRetriever::fetch();
@@ -90,23 +89,20 @@ void StringVelloRetriever::fetch() {
 
 void StringVelloRetriever::retrieveData(const base::Data& data, const std::optional<std::string>&) {
     if (!base::isValidUTF8(data.view())) {
-        // Not text: a failure for the caller, not an answer.
+        // Not text: a failure for the owner, not an answer (and nothing to report).
+        recordFailure(RequestFailure{200, data});
         setResponse(std::nullopt);
-        if (errorHandler_) errorHandler_(200, data);
         return;
     }
-    std::string text = data.toString();
-    setResponse(text);
-    if (successHandler_) successHandler_(text);
+    setResponse(data.toString());
 }
 
 bool StringVelloRetriever::handleError(const std::optional<base::Error>& error,
                                        const std::optional<net::Response>& response, const net::URL& url,
                                        const base::Data& data, base::SourceLocation where) {
-    if (errorHandler_ && errorHandler_(response ? response->status : 0, data)) return true;
-    if (VelloRetriever::handleError(error, response, url, data, where)) return true;
-    setResponse(std::nullopt);
-    return false;
+    const Settled settled = settleFailure(errorHandler_, error, response, url, data, where);
+    if (settled != Settled::waits) setResponse(std::nullopt);
+    return settled != Settled::reported;
 }
 
 void StringVelloRetriever::requestDisabled() {
@@ -114,7 +110,7 @@ void StringVelloRetriever::requestDisabled() {
 }
 
 void StringVelloRetriever::failWithoutAnswer() {
-    if (errorHandler_ && errorHandler_(0, base::Data())) return;
+    settleFailureWithoutAnswer(errorHandler_);
     setResponse(std::nullopt);
 }
 

@@ -1,4 +1,5 @@
-// A request whose answer is text, published as the observable "response" and handed to the success handler.
+// A request whose answer is text, published as the observable "response" (nothing after a failure, and
+// failure() says why: Vello/RequestFailure.h).
 // In demo mode the write commands (tags, merges, preferences, pinmarks, accounts, providers, topics, messages
 // read) are answered "ok" locally.
 #pragma once
@@ -15,9 +16,8 @@ namespace murvel {
 class StringVelloRetriever : public VelloRetriever {
 public:
     using Ptr = std::shared_ptr<StringVelloRetriever>;
-    using SuccessHandler = std::function<void(const std::string& text)>;
-    // HTTP status (0 without a response) and the body; true when the caller handled the failure.
-    using ErrorHandler = std::function<bool(long status, const base::Data& body)>;
+    // Says who tells the person of a failure (Vello/RequestFailure.h).
+    using ErrorHandler = FailureHandler;
 
     StringVelloRetriever(Token t, std::optional<std::string> commandName, std::vector<std::string> query);
     static Ptr withQuery(std::vector<std::string> query);
@@ -26,7 +26,6 @@ public:
     std::optional<std::string> response() const;
     const std::optional<base::Dictionary>& userInfo() const { return userInfo_; }
     void setUserInfo(std::optional<base::Dictionary> userInfo) { userInfo_ = std::move(userInfo); }
-    void setSuccessHandler(SuccessHandler handler) { successHandler_ = std::move(handler); }
     void setErrorHandler(ErrorHandler handler) { errorHandler_ = std::move(handler); }
     const std::optional<std::string>& commandName() const { return commandName_; }
     const std::optional<std::string>& path() const { return path_; }
@@ -56,14 +55,13 @@ public:
 protected:
     void setResponse(std::optional<std::string> response);
     void requestDisabled() override;
-    // A failure the backend did not answer: the error handler, else a nil response.
+    // Publishes a failure the backend did not answer (status 0), after telling the error handler.
     void failWithoutAnswer() override;
 
 private:
     mutable std::mutex responseLock_;
     std::optional<std::string> response_;
     std::optional<base::Dictionary> userInfo_;
-    SuccessHandler successHandler_;
     ErrorHandler errorHandler_;
     std::optional<std::string> commandName_;
     std::optional<std::string> path_;

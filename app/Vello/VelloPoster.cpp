@@ -36,18 +36,42 @@ std::string VelloPoster::headerListFromResponse(const net::Response& response) {
     return VelloRetriever::headerListFromResponse(response);
 }
 
+std::optional<base::Data> VelloPoster::response() const {
+    std::lock_guard guard(lock_);
+    return response_;
+}
+
+std::optional<RequestFailure> VelloPoster::failure() const {
+    std::lock_guard guard(lock_);
+    return failure_;
+}
+
+void VelloPoster::finish(const Completion& completion, std::optional<base::Data> answer,
+                         RequestFailure failure) {
+    {
+        std::lock_guard guard(lock_);
+        response_ = answer;
+        if (answer)
+            failure_.reset();
+        else
+            failure_ = std::move(failure);
+    }
+    didChange("response");
+    if (completion) completion(answer.has_value(), answer);
+}
+
 void VelloPoster::postWithCompletion(Completion completion) {
     if (StringVelloRetriever::isDemoMode()) {
         // Demo mode writes nothing: no credential (a push token either) reaches the demo account or the own
         // one.
-        urlSession_->callbackQueue()->async([completion = std::move(completion)] {
-            if (completion) completion(false, std::nullopt);
+        urlSession_->callbackQueue()->async([self = shared_from_this(), completion = std::move(completion)] {
+            self->finish(completion, std::nullopt, {});
         });
         return;
     }
     auto url = postURL();
     if (!url) {
-        if (completion) completion(false, std::nullopt);
+        finish(completion, std::nullopt, {});
         return;
     }
     net::Request request;
@@ -65,12 +89,12 @@ void VelloPoster::postWithCompletion(Completion completion) {
             VelloLogger::logResponse(result.response, body, request, request.body, sent, result.error);
             if (!result.error && result.response && result.response->status == 200) {
                 self->sessionFailureCount_ = 0;
-                if (completion) completion(true, body);
+                self->finish(completion, body, {});
                 return;
             }
             if (!(result.error && isInternetConnectivityError(&*result.error)))
                 self->handleError(result.error, result.response, body, request.url);
-            if (completion) completion(false, std::nullopt);
+            self->finish(completion, std::nullopt, {result.response ? result.response->status : 0, body});
         });
 }
 

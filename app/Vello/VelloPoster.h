@@ -1,29 +1,34 @@
 // Posts one JSON document to a fixed backend address (the base URL and the given path components, no session
-// id) and reports the outcome to a completion: the "credentials" command travels this way. The body is never
-// logged or attached to a report: it carries passwords, codes and tokens.
+// id) and publishes the outcome like every other request: the observable "response" (the answer bytes on a
+// 200, nothing on a failure, with failure() saying why: Vello/RequestFailure.h); the "credentials" command
+// travels this way. The body is never logged or attached to a report: it carries passwords, codes and tokens.
 //
-// The completion runs exactly once, on the session's callback queue: with true and the answer bytes on a
-// 200, with false and nothing on any failure (a connectivity failure too, which is neither reported nor
-// counted against the endpoint). A 404 posts "InvalidSession" up to six times in a row; later 404s are
-// reported. In demo mode nothing is sent and the completion hears of a failure.
+// The outcome is published exactly once, on the session's callback queue, and handed to the completion of
+// postWithCompletion() right after: true and the answer bytes on a 200, false and nothing on any failure (a
+// connectivity failure too, which is neither reported nor counted against the endpoint). A 404 posts
+// "InvalidSession" up to six times in a row; later 404s are reported. In demo mode nothing is sent and the
+// post fails.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 #include "base/SourceLocation.h"
 
+#include "Vello/RequestFailure.h"
 #include "base/Error.h"
+#include "base/KeyValueObservable.h"
 #include "base/Value.h"
 #include "net/HttpSession.h"
 
 namespace murvel {
 
-class VelloPoster : public std::enable_shared_from_this<VelloPoster> {
+class VelloPoster : public base::KeyValueObservable, public std::enable_shared_from_this<VelloPoster> {
 public:
     using Completion = std::function<void(bool success, const std::optional<base::Data>& answer)>;
 
@@ -34,6 +39,10 @@ public:
     }
 
     void postWithCompletion(Completion completion);
+    // Sends the post; its owner takes the outcome from "response" (deliverOnMain()).
+    void post() { postWithCompletion(nullptr); }
+    std::optional<base::Data> response() const;
+    std::optional<RequestFailure> failure() const;
     std::optional<net::URL> backendURL() const;
     // The URL the post goes to; nothing without an endpoint.
     std::optional<net::URL> postURL() const;
@@ -52,6 +61,12 @@ private:
     std::vector<std::string> queryComponents_;
     base::Data content_;
     std::atomic<std::int64_t> sessionFailureCount_{0};
+    mutable std::mutex lock_;
+    std::optional<base::Data> response_;
+    std::optional<RequestFailure> failure_;
+
+    // Publishes the outcome, then hands it to the completion.
+    void finish(const Completion& completion, std::optional<base::Data> answer, RequestFailure failure);
 };
 
 }  // namespace murvel

@@ -74,6 +74,41 @@ bool VelloRetriever::meansInvalidSession(long status, std::string_view body) {
            (body.empty() || (base::isValidUTF8(body) && base::toLower(body) == "invalid session"));
 }
 
+std::optional<RequestFailure> VelloRetriever::failure() const {
+    std::lock_guard guard(failureLock_);
+    return failure_;
+}
+
+void VelloRetriever::recordFailure(std::optional<RequestFailure> failure) {
+    std::lock_guard guard(failureLock_);
+    failure_ = std::move(failure);
+}
+
+VelloRetriever::Settled VelloRetriever::settleFailure(const FailureHandler& handler,
+                                                      const std::optional<base::Error>& error,
+                                                      const std::optional<net::Response>& response,
+                                                      const net::URL& url, const base::Data& data,
+                                                      base::SourceLocation where) {
+    RequestFailure failure{response ? response->status : 0, data};
+    const bool refusedSession = !error && response && meansInvalidSession(failure.status, data.view());
+    // A request that carries the session waits for the new one: its owner never hears of the refusal.
+    const bool askOwner = !(refusedSession && carriesSession_);
+    if (askOwner && handler && handler(failure) == FailureReport::byOwner) {
+        recordFailure(std::move(failure));
+        return Settled::told;
+    }
+    const bool reported = !VelloRetriever::handleError(error, response, url, data, where);
+    if (refusedSession && !reported) return Settled::waits;
+    recordFailure(std::move(failure));
+    return reported ? Settled::reported : Settled::told;
+}
+
+void VelloRetriever::settleFailureWithoutAnswer(const FailureHandler& handler) {
+    RequestFailure failure;
+    if (handler) handler(failure);
+    recordFailure(std::move(failure));
+}
+
 void VelloRetriever::postInvalidSession() {
     base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification,
                                                    senderOf(shared_from_this()));
@@ -103,6 +138,7 @@ std::string VelloRetriever::joinedPath(const std::vector<std::string>& component
 std::optional<std::string> VelloRetriever::sessionPath(const std::string& command,
                                                        const std::vector<std::string>& rest) {
     auto sessionId = Session::current().sessionId();
+    carriesSession_ = true;
     if (!sessionId || sessionId->empty()) {
         awaitingSession_ = true;
         postInvalidSession();
@@ -144,6 +180,7 @@ void VelloRetriever::fetch() {
     didReceiveData_ = false;
     answered_ = false;
     awaitingSession_ = false;
+    recordFailure(std::nullopt);
     std::weak_ptr<VelloRetriever> weak = weak_from_this();
     double sent = base::Clock::current().now();
     urlSession_->dataTask(request, [weak, request, sent](net::Result result) {

@@ -17,11 +17,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 #include "base/SourceLocation.h"
 
+#include "Vello/RequestFailure.h"
 #include "base/Error.h"
 #include "base/KeyValueObservable.h"
 #include "base/NotificationCenter.h"
@@ -78,6 +80,12 @@ public:
     // "invalid session" (in any case). A 404 with another body is the command's own answer, such as "No such
     // provider".
     static bool meansInvalidSession(long status, std::string_view body);
+    // Why the last sending got no answer (see Vello/RequestFailure.h); nothing after an answer, and while the
+    // request is under way.
+    std::optional<RequestFailure> failure() const;
+    // The request carries the session id (a command made with sessionPath()): a 404 that means an invalid
+    // session is settled here, by a new sign-in and a second sending, and never reaches the error handler.
+    bool carriesSession() const { return carriesSession_.load(); }
     bool isDisabled() const { return disabled_.load(); }
     void setDisabled(bool disabled) { disabled_.store(disabled); }
     std::int64_t sessionFailureCount() const { return sessionFailureCount_.load(); }
@@ -100,6 +108,21 @@ protected:
     virtual void requestDisabled() {}
     // A request that could not be sent (no backend address): tell the caller it failed, as after an error.
     virtual void failWithoutAnswer() {}
+    // A failure of this request, settled for its owner: a session the backend refused is renewed and the
+    // request sent again (its owner never hears of the refusal); any other failure goes to `handler`, which
+    // says who tells the person, and is recorded as failure().
+    enum class Settled {
+        told,      // nothing reported (the owner tells, or a counted time-out): the owner hears of it
+        reported,  // reported as unexpected: the owner hears of it
+        waits,     // the request waits for a new session and is sent again: the owner hears nothing yet
+    };
+    Settled settleFailure(const FailureHandler& handler, const std::optional<base::Error>& error,
+                          const std::optional<net::Response>& response, const net::URL& url,
+                          const base::Data& data, base::SourceLocation where);
+    // A failure without an answer (no backend address, a disabled request): recorded with status 0, and
+    // `handler` told of it (nothing is reported either way).
+    void settleFailureWithoutAnswer(const FailureHandler& handler);
+    void recordFailure(std::optional<RequestFailure> failure);
     // Posts "InvalidSession" with this object as sender.
     void postInvalidSession();
     // command, session id and parameters joined as path components: runs of "/" collapse, a trailing "/"
@@ -119,6 +142,9 @@ private:
     std::atomic<bool> answered_{false};
     std::atomic<bool> awaitingSession_{false};
     std::atomic<bool> disabled_{false};
+    std::atomic<bool> carriesSession_{false};
+    mutable std::mutex failureLock_;
+    std::optional<RequestFailure> failure_;
     std::shared_ptr<net::HttpSession> urlSession_;
     std::atomic<std::int64_t> sessionFailureCount_{0};
     std::atomic<std::int64_t> timeoutCount_{0};

@@ -97,23 +97,19 @@ void IndexCellData::requestImageWithCompletion(ImageCompletion completion, Image
         if (completion) completion(image, self);
         return;
     }
-    std::weak_ptr<WheelActionItem> weak = self;
-    ContentManager::manager().requestContentWithURL(
-        *imageURL(), *imageDigest(),
-        [weak, completion = std::move(completion)](const std::optional<base::Data>& data) {
-            auto item = std::static_pointer_cast<IndexCellData>(weak.lock());
-            if (!item) return;
+    // The picture is kept and handed over on the main queue, where the cells read it.
+    ContentManager::manager().deliverContentOnMain(
+        imageURL(), *imageDigest(), self,
+        [](const std::optional<base::Data>& data) -> std::shared_ptr<gfx::Image> {
             // Shown in a disc of at most kPictureSide points: decoded no larger than it fills that.
             int side = int(std::ceil(kPictureSide * views::Screen::main().scale()));
-            std::shared_ptr<gfx::Image> image =
-                data ? gfx::Image::fillingFromData(std::span<const std::uint8_t>(data->bytes(), data->size()),
-                                                   side)
-                     : nullptr;
-            // The picture is kept and handed over on the main queue, where the cells read it.
-            base::DispatchQueue::main()->async([item, image, completion] {
-                item->setCachedImage(image);
-                if (completion) completion(image, item);
-            });
+            return data ? gfx::Image::fillingFromData(
+                              std::span<const std::uint8_t>(data->bytes(), data->size()), side)
+                        : nullptr;
+        },
+        [completion = std::move(completion)](WheelActionItem& item, std::shared_ptr<gfx::Image> image) {
+            static_cast<IndexCellData&>(item).setCachedImage(image);
+            if (completion) completion(image, item.shared_from_this());
         });
 }
 

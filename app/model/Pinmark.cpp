@@ -136,19 +136,13 @@ void Pinmark::requestCount(Kind kind, CountCompletion completion) {
         return;
     }
     std::weak_ptr<Pinmark> weak = self;
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
     c.observation = deliverOnAnswerQueue(
         request, weak, [kind](Pinmark& pinmark, const std::shared_ptr<StringVelloRetriever>& r) {
             pinmark.completeCount(kind, r, integerAnswer(r->response()));
         });
     if (kind == Kind::Providers) {
-        // A failed source count is answered here (unknown), without an error alert.
-        request->setErrorHandler([weak, weakRequest](long, const base::Data&) {
-            auto pinmark = weak.lock();
-            auto r = weakRequest.lock();
-            if (pinmark && r) pinmark->completeCount(Kind::Providers, r, std::nullopt);
-            return true;
-        });
+        // A failed source count is answered (unknown) without an error alert.
+        request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     }
     c.retriever = request;
     guard.unlock();

@@ -111,17 +111,6 @@ void PreferencesManager::fetch() {
     auto request = BackendCommands::preferences();
     std::weak_ptr<PreferencesManager> weak = weak_from_this();
     const JSONVelloRetriever* identity = request.get();
-    request->setErrorHandler([weak, identity](long status, const std::string& body) {
-        // Any failure, an expired session included: try again later (the request object still does its own
-        // handling: reports, endpoint counts, "InvalidSession"). An expired session is no failure to tell.
-        std::string reason = DataRetriever::isInvalidSession(status, body)
-                                 ? std::string()
-                                 : (status ? "status " + std::to_string(status) : "no answer");
-        base::DispatchQueue::main()->async([weak, identity, reason = std::move(reason)] {
-            if (auto self = weak.lock()) self->fetchFailed(identity, reason);
-        });
-        return false;
-    });
     retrieverObservation_ = deliverOnAnswerQueue(request, weak, &PreferencesManager::applyResponse);
     retriever_ = request;
     const unsigned generation = ++generation_;
@@ -162,18 +151,18 @@ void PreferencesManager::fetchFailed(const JSONVelloRetriever* request, std::str
 void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     auto response = request->response();
     if (!response) {
-        // A failed request goes through the error handler. An answer that came but does not read as JSON
-        // reaches only this observer: reported, and fetched again after the back-off (not only at the fetch's
-        // time-out), from the main queue as the error handler does.
+        // A failure (reported by the request layer; an expired session never ends here: the request is sent
+        // again on the new one), or an answer that does not read as JSON: fetched again after the back-off,
+        // not only at the fetch's time-out.
+        std::string reason = "no answer";
         if (request->didReceiveData()) {
             ErrorReporter::reportErrorInFunction(__func__, __FILE__, __LINE__, nullptr, std::nullopt,
                                                  "Malformed preferences answer: not JSON");
-            std::weak_ptr<PreferencesManager> weak = weak_from_this();
-            const JSONVelloRetriever* identity = request.get();
-            base::DispatchQueue::main()->async([weak, identity] {
-                if (auto self = weak.lock()) self->fetchFailed(identity, "an answer that is not JSON");
-            });
+            reason = "an answer that is not JSON";
+        } else if (auto failure = request->failure(); failure && failure->status) {
+            reason = "status " + std::to_string(failure->status);
         }
+        fetchFailed(request.get(), std::move(reason));
         return;
     }
     if (!response->getArray()) {
@@ -273,28 +262,15 @@ void PreferencesManager::updatePreferences(const std::map<std::string, std::stri
         if (auto block = std::exchange(*once, nullptr)) block(success);
     };
     std::weak_ptr<PreferencesManager> weak = weak_from_this();
-    const StringVelloRetriever* identity = request.get();
-    auto finish = [weak, identity] {
-        base::DispatchQueue::main()->async([weak, identity] {
-            if (auto self = weak.lock()) self->finishUpdate(identity);
-        });
-    };
-    request->setSuccessHandler([complete](const std::string&) { complete(true); });
-    request->setErrorHandler([complete, finish](long status, const base::Data& body) {
-        if (!DataRetriever::isInvalidSession(status, body.view())) {
-            complete(false);
-            finish();
-        }
-        return false;
-    });
     {
         std::lock_guard guard(lock_);
         // Whether the update is still the current one is decided under the lock, in finishUpdate().
-        updaterObservation_ =
-            deliverOnMain(request, weak, anyAnswer,
-                          [](PreferencesManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
-                              self.finishUpdate(r.get());
-                          });
+        updaterObservation_ = deliverOnMain(
+            request, weak, anyAnswer,
+            [complete](PreferencesManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                complete(r->response().has_value());
+                self.finishUpdate(r.get());
+            });
         updater_ = request;
     }
     request->fetch();

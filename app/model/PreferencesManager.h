@@ -90,8 +90,8 @@ public:
 
     void fetch();
     // name -> new value text. Posts the visible items whose value changes (possibly none), then reads the
-    // list back. The completion runs once: YES on success, NO on failure, not at all for an invalid session
-    // (the request is sent again on the new session and completes then).
+    // list back. The completion runs once, on the main queue: YES on success, NO on failure, not for an
+    // invalid session (the request is sent again on the new session and completes then).
     void updatePreferences(const std::map<std::string, std::string>& changes,
                            std::function<void(bool success)> completion = nullptr);
 

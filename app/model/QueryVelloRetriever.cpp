@@ -148,7 +148,8 @@ void QueryVelloRetriever::retrieveData(const base::Data& data,
 bool QueryVelloRetriever::handleError(const std::optional<base::Error>& error,
                                       const std::optional<net::Response>& response, const net::URL& url,
                                       const base::Data& data, base::SourceLocation where) {
-    if (VelloRetriever::handleError(error, response, url, data, where)) return true;
+    // Only a reported failure ends the pages read so far; after a time-out they stay as they are.
+    if (settleFailure(nullptr, error, response, url, data, where) != Settled::reported) return true;
     setItems(nullptr);
     return false;
 }

@@ -59,7 +59,10 @@ public:
 
 protected:
     // Not sent (no backend address): no items, as after a failed answer.
-    void failWithoutAnswer() override { setItems(nullptr); }
+    void failWithoutAnswer() override {
+        settleFailureWithoutAnswer(nullptr);
+        setItems(nullptr);
+    }
 
 private:
     void setItems(Items items);

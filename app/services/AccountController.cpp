@@ -120,7 +120,6 @@ void AccountController::start(Command command, std::shared_ptr<StringVelloRetrie
         return;
     }
     std::weak_ptr<AccountController> weak = weak_from_this();
-    std::weak_ptr<StringVelloRetriever> weakRequest = request;
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
@@ -135,10 +134,9 @@ void AccountController::start(Command command, std::shared_ptr<StringVelloRetrie
     }
     replaced.cancel();
     if (command == Command::Create || command == Command::Attach) {
-        request->setErrorHandler([weak, weakRequest, command](long status, const base::Data& body) {
-            auto self = weak.lock();
-            auto r = weakRequest.lock();
-            return self && r ? self->failed(command, r, status, body.toString()) : false;
+        request->setErrorHandler([command](const RequestFailure& failure) {
+            return refusalIsAnswer(command == Command::Create, failure) ? FailureReport::byOwner
+                                                                        : FailureReport::byRequestLayer;
         });
     }
     request->fetch();
@@ -157,13 +155,10 @@ bool AccountController::finish(Command command, const std::shared_ptr<StringVell
     return true;
 }
 
-bool AccountController::failed(Command command, const std::shared_ptr<StringVelloRetriever>& request,
-                               long status, const std::string& body) {
-    // The request ends here, so the answer it clears afterwards tells the delegate nothing more.
-    if (!finish(command, request)) return true;
-    tell(command, false);
-    if (status != 403) return false;
-    if (command == Command::Create) return body == "account exists" || body == "bad secret";
+bool AccountController::refusalIsAnswer(bool creating, const RequestFailure& failure) {
+    if (failure.status != 403) return false;
+    const std::string body = failure.text();
+    if (creating) return body == "account exists" || body == "bad secret";
     return body == "authentication failed";
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/RequestFailure.h"
 #include "base/Subscription.h"
 
 namespace murvel {
@@ -47,6 +48,9 @@ public:
 
     // This vendor's identifier of the installation (not the device identity, which may be regenerated).
     static std::string deviceToken();
+    // A 403 that answers an account creation (`creating`) or log-in: the account exists, the secret is bad,
+    // the password is wrong. Told to the person, not reported.
+    static bool refusalIsAnswer(bool creating, const RequestFailure& failure);
 
     void createAccountWithName(const std::string& name, const std::string& password);
     void attachAccountWithName(const std::string& name, const std::string& password);
@@ -72,8 +76,6 @@ private:
     // Ends `request` if it is still the pending one of `command`; false when it was replaced or ended.
     bool finish(Command command, const std::shared_ptr<StringVelloRetriever>& request);
     void answered(Command command, const std::shared_ptr<StringVelloRetriever>& request);
-    bool failed(Command command, const std::shared_ptr<StringVelloRetriever>& request, long status,
-                const std::string& body);
     void accountAnswer(Command command, const std::optional<std::string>& answer);
     void tell(Command command, bool success);
     void onMain(std::function<void(AccountController&)> task);

@@ -85,7 +85,7 @@ std::function<void()> CIDURLProtocol::loadForWebView(const std::string& url,
 }
 
 CIDURLProtocol::~CIDURLProtocol() {
-    observation_.cancel();
+    temporaryURLRetriever_.observation.cancel();
 }
 
 std::string CIDURLProtocol::recordScheme() {
@@ -145,20 +145,20 @@ void CIDURLProtocol::startLoading() {
     std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
     {
         std::lock_guard guard(lock_);
-        observation_ = deliverOnAnswerQueue(
+        temporaryURLRetriever_.observation = deliverOnAnswerQueue(
             retriever, weak, [](CIDURLProtocol& self, const std::shared_ptr<JSONVelloRetriever>&) {
                 std::shared_ptr<JSONVelloRetriever> request;
                 base::Subscription observation;
                 {
                     std::lock_guard guard(self.lock_);
-                    request = std::exchange(self.temporaryURLRetriever_, nullptr);
-                    observation = std::move(self.observation_);
+                    request = std::exchange(self.temporaryURLRetriever_.request, nullptr);
+                    observation = std::move(self.temporaryURLRetriever_.observation);
                 }
                 if (!request) return;  // stopped meanwhile
                 observation.cancel();
                 self.answered(request->response());
             });
-        temporaryURLRetriever_ = retriever;
+        temporaryURLRetriever_.request = retriever;
     }
     retriever->fetch();
 }
@@ -167,8 +167,8 @@ void CIDURLProtocol::stopLoading() {
     base::Subscription observation;
     {
         std::lock_guard guard(lock_);
-        temporaryURLRetriever_.reset();
-        observation = std::move(observation_);
+        temporaryURLRetriever_.request.reset();
+        observation = std::move(temporaryURLRetriever_.observation);
         finished_ = true;
     }
     observation.cancel();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/URLProtocol.h"
@@ -58,8 +59,7 @@ private:
     bool claimFinish();
 
     std::mutex lock_;
-    std::shared_ptr<JSONVelloRetriever> temporaryURLRetriever_;
-    base::Subscription observation_;
+    RequestSlot<JSONVelloRetriever> temporaryURLRetriever_;
     bool finished_ = false;
 };
 

@@ -19,18 +19,18 @@ void MurvelVersionLoader::loadVersions(Completion completion) {
         clientVersionText(bundle.infoString("MurvelVersion"), bundle.infoString("CFBundleVersion"));
     auto request = BackendCommands::version();
     // Any answer while a request is out ends the wait.
-    observation_ = deliverOnMain(
+    versionRetriever_.observation = deliverOnMain(
         request, weak_from_this(),
-        [](const MurvelVersionLoader& self) { return self.versionRetriever_ != nullptr; },
+        [](const MurvelVersionLoader& self) { return self.versionRetriever_.request != nullptr; },
         parseOff(&StringVelloRetriever::response),
         [](MurvelVersionLoader& self, const std::optional<std::string>& answer) {
             self.backendVersion_ = answer.value_or("(null)");
-            self.observation_.cancel();
-            self.versionRetriever_.reset();
+            self.versionRetriever_.observation.cancel();
+            self.versionRetriever_.request.reset();
             auto done = std::exchange(self.completion_, nullptr);
             if (done) done(self.clientName_, self.clientVersion_, self.backendVersion_);
         });
-    versionRetriever_ = request;
+    versionRetriever_.request = request;
     request->fetch();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 
 namespace murvel {
@@ -28,8 +29,7 @@ public:
     static std::string clientVersionText(const std::string& version, const std::string& build);
 
 private:
-    std::shared_ptr<StringVelloRetriever> versionRetriever_;
-    base::Subscription observation_;
+    RequestSlot<StringVelloRetriever> versionRetriever_;
     std::string clientName_;
     std::string clientVersion_;
     std::string backendVersion_;

@@ -151,18 +151,19 @@ void PinCodeInformationManager::registerHashedPinCode(const std::optional<std::s
         });
         return;
     }
-    poster_ = poster;
     posterCompletion_ = std::move(completion);
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     posterTimeout_ = base::Timer::scheduledTimer(RegistrationTimeout, false, [weak, generation] {
         if (auto self = weak.lock())
             self->finishRegistration(generation, PinRequestFailed, PinProtectionNotEnabled);
     });
-    poster->postWithCompletion([weak, generation, enabled](bool success, const std::optional<base::Data>&) {
-        base::DispatchQueue::main()->async([weak, generation, success, enabled] {
-            if (auto self = weak.lock()) self->finishRegistration(generation, success, enabled);
+    poster_.request = poster;
+    poster_.observation = deliverOnMain(
+        poster, weak, &PinCodeInformationManager::poster_,
+        [generation, enabled](PinCodeInformationManager& self, const std::shared_ptr<VelloPoster>& p) {
+            self.finishRegistration(generation, p->response().has_value(), enabled);
         });
-    });
+    poster->post();
 }
 
 void PinCodeInformationManager::finishRegistration(std::uint64_t generation, bool success, bool enabled) {
@@ -185,32 +186,25 @@ void PinCodeInformationManager::finishRegistration(std::uint64_t generation, boo
 
 void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion completion) {
     auto request = BackendCommands::authenticateChallenge();
-    challengeObservation_.cancel();
+    challengeRetriever_.observation.cancel();
     if (challengeRetrieverCompletion_) {
         auto replaced = std::move(challengeRetrieverCompletion_);
         base::DispatchQueue::main()->async([replaced] { replaced(false, std::nullopt); });
     }
-    challengeRetriever_ = request;
+    challengeRetriever_.request = request;
     challengeRetrieverCompletion_ = std::move(completion);
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     const void* key = request.get();
-    request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString()))
-            return false;  // signed in again and resent
-        base::DispatchQueue::main()->async([weak, key, status] {
-            if (auto self = weak.lock()) self->finishChallenge(key, status == 404, std::nullopt);
-        });
-        return true;
-    });
+    // Every failure is the lock's own to tell: a 404 says that no PIN is set (a success without a challenge).
+    request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     // finishChallenge() hands over only the answer of the challenge still asked for.
-    challengeObservation_ = deliverOnMain(
-        request, weak, anyAnswer, parseOff(&StringVelloRetriever::response),
-        [key](PinCodeInformationManager& self, const std::optional<std::string>& text) {
+    challengeRetriever_.observation = deliverOnMain(
+        request, weak, anyAnswer,
+        [key](PinCodeInformationManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
+            auto text = r->response();
             if (!text) {
-                base::Log::info(
-                    "[PinCodeInformationManager]:sendChallengeWithCompletion: response is wrong class: %s",
-                    "(null)");
-                self.finishChallenge(key, false, std::nullopt);
+                auto failure = r->failure();
+                self.finishChallenge(key, failure && failure->status == 404, std::nullopt);
                 return;
             }
             auto challenge = decodeChallenge(*text);
@@ -227,23 +221,23 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
 
 void PinCodeInformationManager::finishChallenge(const void* request, bool success,
                                                 std::optional<base::Data> challenge) {
-    if (challengeRetriever_.get() != request || !challengeRetrieverCompletion_) return;
+    if (challengeRetriever_.request.get() != request || !challengeRetrieverCompletion_) return;
     auto completion = std::move(challengeRetrieverCompletion_);
     challengeRetrieverCompletion_ = nullptr;
-    challengeObservation_.cancel();
-    challengeRetriever_.reset();
+    challengeRetriever_.observation.cancel();
+    challengeRetriever_.request.reset();
     completion(success, challenge);
 }
 
 void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseCompletion completion) {
-    responseObservation_.cancel();
+    responseRetriever_.observation.cancel();
     if (responseRetrieverCompletion_) {
         auto replaced = std::move(responseRetrieverCompletion_);
         base::DispatchQueue::main()->async([replaced] { replaced(PinRequestFailed, PinAnswerNotCorrect); });
     }
     responseRetrieverCompletion_ = std::move(completion);
     auto request = answer.size() == 32 ? BackendCommands::authenticateResponse(answer.toString()) : nullptr;
-    responseRetriever_ = request;
+    responseRetriever_.request = request;
     if (!request) {
         std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
         base::DispatchQueue::main()->async([weak] {
@@ -254,36 +248,30 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     }
     std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
     const void* key = request.get();
-    request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString())) return false;
-        base::DispatchQueue::main()->async([weak, key, status] {
-            if (auto self = weak.lock())
-                self->finishResponse(key, status == 404, PinAnswerNotCorrect, DoNotCountTheAnswer);
-        });
-        return true;
-    });
-    responseObservation_ = deliverOnMain(
-        request, weak, anyAnswer, parseOff(&StringVelloRetriever::response),
-        [key](PinCodeInformationManager& self, const std::optional<std::string>& text) {
-            if (!text) {
-                base::Log::info(
-                    "[PinCodeInformationManager]:sendResponse:withCompletion: response is wrong class: %s",
-                    "(null)");
-                self.finishResponse(key, PinRequestFailed, PinAnswerNotCorrect, DoNotCountTheAnswer);
-                return;
-            }
-            self.finishResponse(key, PinRequestSucceeded, *text == "true", CountTheAnswer);
-        });
+    // Every failure is the lock's own to tell; a 404 counts as done, the answer not correct and not counted.
+    request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
+    responseRetriever_.observation =
+        deliverOnMain(request, weak, anyAnswer,
+                      [key](PinCodeInformationManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                          auto text = r->response();
+                          if (!text) {
+                              auto failure = r->failure();
+                              self.finishResponse(key, failure && failure->status == 404, PinAnswerNotCorrect,
+                                                  DoNotCountTheAnswer);
+                              return;
+                          }
+                          self.finishResponse(key, PinRequestSucceeded, *text == "true", CountTheAnswer);
+                      });
     request->fetch();
 }
 
 void PinCodeInformationManager::finishResponse(const void* request, bool success, bool correct,
                                                bool countAnswer) {
-    if (responseRetriever_.get() != request || !responseRetrieverCompletion_) return;
+    if (responseRetriever_.request.get() != request || !responseRetrieverCompletion_) return;
     auto completion = std::move(responseRetrieverCompletion_);
     responseRetrieverCompletion_ = nullptr;
-    responseObservation_.cancel();
-    responseRetriever_.reset();
+    responseRetriever_.observation.cancel();
+    responseRetriever_.request.reset();
     completion(success, correct);
     if (!countAnswer) return;
     if (correct) {

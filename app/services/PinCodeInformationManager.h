@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 
@@ -91,15 +92,13 @@ private:
     void finishResponse(const void* request, bool success, bool correct, bool countAnswer);
     void onMain(std::function<void(PinCodeInformationManager&)> task);
 
-    std::shared_ptr<VelloPoster> poster_;
+    RequestSlot<VelloPoster> poster_;
     RegisterCompletion posterCompletion_;
     std::shared_ptr<base::Timer> posterTimeout_;
     std::uint64_t posterGeneration_ = 0;
-    std::shared_ptr<StringVelloRetriever> challengeRetriever_;
-    base::Subscription challengeObservation_;
+    RequestSlot<StringVelloRetriever> challengeRetriever_;
     ChallengeCompletion challengeRetrieverCompletion_;
-    std::shared_ptr<StringVelloRetriever> responseRetriever_;
-    base::Subscription responseObservation_;
+    RequestSlot<StringVelloRetriever> responseRetriever_;
     ResponseCompletion responseRetrieverCompletion_;
     std::shared_ptr<PinCodeInformationManager> selfReference_;
 };

@@ -90,8 +90,8 @@ void ServiceSignInController::reset() {
     {
         std::lock_guard guard(lock_);
         ++generation_;
-        observation = std::move(clientAndScopeObservation_);
-        clientAndScopeRetriever_.reset();
+        observation = std::move(clientAndScopeRetriever_.observation);
+        clientAndScopeRetriever_.request.reset();
         googleSigninCompletion_ = nullptr;
         kept[0] = std::move(microsoftController_);
         kept[1] = std::move(spotifyController_);
@@ -112,15 +112,15 @@ void ServiceSignInController::reload() {
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);
-        replaced = std::move(clientAndScopeObservation_);
+        replaced = std::move(clientAndScopeRetriever_.observation);
         // Read where it arrives; the clients are configured on the main thread, where sign-ins start (later()
         // drops it when the sign-ins were reset meanwhile).
-        clientAndScopeObservation_ = deliverOnAnswerQueue(
+        clientAndScopeRetriever_.observation = deliverOnAnswerQueue(
             request, this, [](ServiceSignInController& self, const JSONVelloRetriever::Ptr& r) {
                 auto answer = r->response();
                 self.later([&self, answer] { self.setupSignInFromClientAndScope(answer); });
             });
-        clientAndScopeRetriever_ = request;
+        clientAndScopeRetriever_.request = request;
     }
     replaced.cancel();
     request->fetch();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/URL.h"
@@ -87,8 +88,7 @@ private:
 
     std::mutex lock_;
     unsigned generation_ = 0;
-    std::shared_ptr<JSONVelloRetriever> clientAndScopeRetriever_;
-    base::Subscription clientAndScopeObservation_;
+    RequestSlot<JSONVelloRetriever> clientAndScopeRetriever_;
     CredentialsCompletion googleSigninCompletion_;
     std::shared_ptr<OAuthSignInController> microsoftController_;
     std::shared_ptr<OAuthSignInController> spotifyController_;

@@ -4,7 +4,7 @@
 
 #include "base/Log.h"
 
-#include "Vello/DataRetriever.h"
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "base/Bundle.h"
 #include "base/Clock.h"
@@ -241,30 +241,26 @@ void SpotifyMusicPlayer::loadAccessTokenIfNeeded(TokenCompletion completion) {
 
 void SpotifyMusicPlayer::loadAccessToken(TokenCompletion completion) {
     accessTokenCompletionHandlers_.push_back(std::move(completion));
-    if (retriever_) return;  // a fetch is running: this caller shares it
+    if (tokenRequest_.request) return;  // a fetch is running: this caller shares it
     accessToken_.reset();
     accessTokenTimestamp_ = uptime();
     auto generation = ++tokenGeneration_;
     auto retriever = StringVelloRetriever::withCommand("accesstoken", {std::to_string(SpotifyProviderType)});
-    retriever_ = retriever;
-    retriever->setSuccessHandler([this, generation](const std::string& text) {
-        base::DispatchQueue::main()->async([this, generation, text] {
-            finishTokenFetch(generation, text.empty() ? std::nullopt : std::optional<std::string>(text));
-        });
-    });
-    retriever->setErrorHandler([this, generation](long status, const base::Data& body) {
-        // An invalid session is left to the request's own renewal, which sends it again.
-        if (DataRetriever::isInvalidSession(status, body.toString())) return false;
-        base::DispatchQueue::main()->async(
-            [this, generation] { finishTokenFetch(generation, std::nullopt); });
-        return true;
-    });
+    tokenRequest_.request = retriever;
+    tokenRequest_.observation =
+        deliverOnMain(retriever, this, anyAnswer,
+                      [generation](SpotifyMusicPlayer& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                          auto text = r->response();
+                          self.finishTokenFetch(generation, text && !text->empty() ? text : std::nullopt);
+                      });
+    // A failure leaves the player without a token: asked for again by the next caller.
+    retriever->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     retriever->fetch();
 }
 
 void SpotifyMusicPlayer::finishTokenFetch(std::uint64_t generation, std::optional<std::string> token) {
     if (generation != tokenGeneration_) return;
-    retriever_.reset();
+    tokenRequest_.reset();
     accessToken_ = token;
     auto waiting = std::move(accessTokenCompletionHandlers_);
     accessTokenCompletionHandlers_.clear();
@@ -288,7 +284,7 @@ void SpotifyMusicPlayer::resetAuthorization() {
 void SpotifyMusicPlayer::reset() {
     resetAuthorization();
     ++tokenGeneration_;
-    retriever_.reset();
+    tokenRequest_.reset();
     accessTokenCompletionHandlers_.clear();
     trackUri_.reset();
     lastNotifiedUri_.reset();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/NotificationCenter.h"
 #include "device/MusicRemote.h"
 #include "net/URL.h"
@@ -85,7 +86,7 @@ private:
     std::shared_ptr<device::MusicRemote> appRemote_;
     std::optional<std::string> accessToken_;
     double accessTokenTimestamp_ = 0;
-    std::shared_ptr<StringVelloRetriever> retriever_;
+    RequestSlot<StringVelloRetriever> tokenRequest_;
     std::uint64_t tokenGeneration_ = 0;
     std::vector<TokenCompletion> accessTokenCompletionHandlers_;
     std::optional<std::string> trackUri_;

@@ -223,27 +223,14 @@ void NotificationManager::markNotificationRead(const std::string& messageId,
         if (completion) completion(false);
         return;
     }
-    std::weak_ptr<NotificationManager> weak = weak_from_this();
-    const StringVelloRetriever* identity = request.get();
-    auto finish = [weak, identity, completion = std::move(completion)](bool marked) {
-        base::DispatchQueue::main()->async([weak, identity, completion, marked] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto& pending = self->markRetrievers_;
-            auto it =
-                std::find_if(pending.begin(), pending.end(), [&](auto& r) { return r.get() == identity; });
-            if (it == pending.end()) return;  // answered already
-            pending.erase(it);
-            if (completion) completion(marked);
-        });
-    };
-    request->setSuccessHandler([finish](const std::string&) { finish(true); });
-    // A failure still takes the request objects' own handling (reports, "InvalidSession").
-    request->setErrorHandler([finish](long, const base::Data&) {
-        finish(false);
-        return false;
-    });
-    markRetrievers_.push_back(request);
+    // The failure (reported by the request layer) is answered NO; only a mark-read still pending is answered.
+    markRequests_.add(request, deliverOnMain(request, weak_from_this(), &NotificationManager::markRequests_,
+                                             [completion = std::move(completion)](
+                                                 NotificationManager& self,
+                                                 const std::shared_ptr<StringVelloRetriever>& r) {
+                                                 self.markRequests_.drop(r);
+                                                 if (completion) completion(r->response().has_value());
+                                             }));
     request->fetch();
 }
 

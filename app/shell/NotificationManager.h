@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
@@ -117,7 +118,7 @@ private:
     std::uint64_t fetchGeneration_ = 0;  // of the pending fetch
     std::function<void(const base::Array&)> completion_;
     base::Subscription fetchObservation_;
-    std::vector<std::shared_ptr<StringVelloRetriever>> markRetrievers_;
+    RequestSlots<StringVelloRetriever> markRequests_;
     std::weak_ptr<views::View> destinationView_;
     std::shared_ptr<FloatingNotificationView> privateNotificationView_;
     std::vector<base::ObserverToken> observers_;

@@ -18,15 +18,13 @@ void ObjectStorageImageView::setImageUrl(const std::optional<std::string>& url,
         setImage(nullptr);
         return;
     }
-    std::weak_ptr<ObjectStorageImageView> weak =
-        std::static_pointer_cast<ObjectStorageImageView>(shared_from_this());
     ContentManager& store = store_ ? *store_ : ContentManager::manager();
-    store.requestContentWithURL(*parsed, *digest,
-                                [weak, wanted = *digest](const std::optional<base::Data>& data) {
-                                    base::DispatchQueue::main()->async([weak, wanted, data] {
-                                        if (auto self = weak.lock()) self->contentArrived(wanted, data);
-                                    });
-                                });
+    store.deliverContentOnMain(
+        parsed, *digest, std::static_pointer_cast<ObjectStorageImageView>(shared_from_this()),
+        [](const std::optional<base::Data>& data) { return data; },
+        [wanted = *digest](ObjectStorageImageView& self, std::optional<base::Data> data) {
+            self.contentArrived(wanted, data);
+        });
 }
 
 void ObjectStorageImageView::contentArrived(const std::string& digest,

@@ -11,7 +11,7 @@ namespace murvel {
 ResultStripView::ResultStripView(const gfx::Rect& frame, Look look) : views::ScrollView(frame), look_(look) {}
 
 ResultStripView::~ResultStripView() {
-    observation_ = {};
+    pageRequest_.observation = {};
 }
 
 void ResultStripView::initialize() {
@@ -51,18 +51,19 @@ void ResultStripView::fetchFromOffset(std::int64_t offset, std::int64_t count) {
     fetchInProgress_ = true;
     // A page on its way shows the wait (stopped after a page that failed, or at the end of the last list).
     if (activityIndicator_->isHidden()) activityIndicator_->setHidden(false);
-    observation_ = {};
+    pageRequest_.observation = {};
     auto request = makePageRequest(offset, count);
-    observation_ = deliverOnMain(request, std::static_pointer_cast<ResultStripView>(shared_from_this()),
-                                 &ResultStripView::pageRequest_, &ResultStripView::pageAnswered);
-    pageRequest_ = request;
+    pageRequest_.observation =
+        deliverOnMain(request, std::static_pointer_cast<ResultStripView>(shared_from_this()),
+                      &ResultStripView::pageRequest_, &ResultStripView::pageAnswered);
+    pageRequest_.request = request;
     request->fetch();
 }
 
 void ResultStripView::pageAnswered(const std::shared_ptr<FilterListVelloRetriever>& request) {
     auto answer = request->response();
-    observation_ = {};
-    pageRequest_.reset();
+    pageRequest_.observation = {};
+    pageRequest_.request.reset();
     // A failed or malformed page ends this request: the next scroll to the end asks again. Until then nothing
     // is on its way, so the wait stops: left turning, its endless animation would keep the window drawing.
     fetchInProgress_ = false;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "gfx/Color.h"
@@ -85,8 +86,7 @@ private:
 
     Look look_;
     DentFilterPtr myFilter_;
-    std::shared_ptr<FilterListVelloRetriever> pageRequest_;
-    base::Subscription observation_;
+    RequestSlot<FilterListVelloRetriever> pageRequest_;
     std::int64_t dataOffset_ = 0;
     bool fetchInProgress_ = false;
     bool noMoreData_ = false;

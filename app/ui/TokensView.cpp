@@ -133,18 +133,13 @@ std::shared_ptr<TokenButton> TokensView::makeTokenButton(const SearchTokenPtr& t
 
 void TokensView::requestTokenImage(const SearchTokenPtr& token,
                                    const std::shared_ptr<TokenButton>& button) const {
-    std::weak_ptr<TokenButton> weak = button;
-    ContentManager::manager().requestContentWithDigest(
-        *token->imageDigest(), [weak](const std::optional<base::Data>& data) {
-            if (!data) return;
-            base::DispatchQueue::global()->async([weak, data = *data] {
-                auto image = tokenImageFromData(data);
-                if (!image) return;
-                base::DispatchQueue::main()->async([weak, image] {
-                    if (auto button = weak.lock()) button->setImage(image, views::ControlState::Normal);
-                });
-            });
-        });
+    ContentManager::manager().deliverContentOnMain(
+        std::nullopt, *token->imageDigest(), button,
+        [](const std::optional<base::Data>& data) { return data ? tokenImageFromData(*data) : nullptr; },
+        [](TokenButton& tokenButton, std::shared_ptr<gfx::Image> image) {
+            if (image) tokenButton.setImage(image, views::ControlState::Normal);
+        },
+        base::DispatchQueue::global());
 }
 
 std::shared_ptr<TokenButton> TokensView::makeDeleteButton(const SearchTokenPtr& token,

@@ -151,7 +151,7 @@ bool DeleteAccountStep2ViewController::shouldPerformSegue(const std::string& ide
 void DeleteAccountStep2ViewController::checkPassword() {
     // The password is checked with the log-in check of the account this installation is attached to (it
     // changes nothing there), so that a wrong one is told here and not after the last confirmation.
-    if (checkRetriever_) return;
+    if (checkRequest_.request) return;
     auto credentials = Session::current().credentials();
     const base::String* accountId = credentials ? credentials->getString("accountid") : nullptr;
     auto request = accountId ? BackendCommands::attachAccount(*accountId, passwordField->text(),
@@ -169,33 +169,26 @@ void DeleteAccountStep2ViewController::checkPassword() {
     checkHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
     checkHintBoxView_->allowTouchAnywhereToCancel(false);
     checkHintBoxView_->showInView(view(), nullptr);
-    checkRetriever_ = request;
-    std::weak_ptr<DeleteAccountStep2ViewController> weak =
-        std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
-    const void* key = request.get();
-    std::string password = passwordField->text();
-    request->setSuccessHandler([weak, key, password](const std::string&) {
-        base::DispatchQueue::main()->async([weak, key, password] {
-            if (auto me = weak.lock()) me->passwordChecked(key, password, std::nullopt);
-        });
+    // A refusal (403) is told here; other failures are reported by the request layer, and told too.
+    request->setErrorHandler([](const RequestFailure& failure) {
+        return failure.status == 403 ? FailureReport::byOwner : FailureReport::byRequestLayer;
     });
-    request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString()))
-            return false;  // signed in again and resent
-        std::string answer = status == 403 ? body.toString() : std::string();
-        base::DispatchQueue::main()->async([weak, key, answer] {
-            if (auto me = weak.lock()) me->passwordChecked(key, std::nullopt, answer);
+    checkRequest_.request = request;
+    checkRequest_.observation = deliverOnMain(
+        request, std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this()),
+        &DeleteAccountStep2ViewController::checkRequest_,
+        [password = passwordField->text()](DeleteAccountStep2ViewController& self,
+                                           const std::shared_ptr<StringVelloRetriever>& r) {
+            if (r->response()) return self.passwordChecked(password, std::nullopt);
+            auto failure = r->failure();
+            self.passwordChecked(std::nullopt, failure && failure->status == 403 ? failure->text() : "");
         });
-        return status == 403;  // a refusal is told here; other failures are reported by the request layer
-    });
     request->fetch();
 }
 
-void DeleteAccountStep2ViewController::passwordChecked(const void* request,
-                                                       std::optional<std::string> password,
+void DeleteAccountStep2ViewController::passwordChecked(std::optional<std::string> password,
                                                        std::optional<std::string> refusal) {
-    if (!checkRetriever_ || checkRetriever_.get() != request) return;
-    checkRetriever_.reset();
+    checkRequest_.reset();
     auto hint = std::move(checkHintBoxView_);
     std::weak_ptr<DeleteAccountStep2ViewController> weak =
         std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
@@ -233,13 +226,13 @@ void DeleteAccountStep3ViewController::viewDidLoad() {
     auto box = buildBox(230, "Delete the account now?",
                         "The account and everything in it will be deleted for good.");
     addBoxButton(box, 0, 2, "Back", false, [this] {
-        if (auto nav = navigationController(); nav && !deleteRetriever_) nav->popViewController(true);
+        if (auto nav = navigationController(); nav && !deleteRequest_.request) nav->popViewController(true);
     });
     deleteButton = addBoxButton(box, 1, 2, "Delete", true, [this] { initiateDeleteAccount(); });
 }
 
 void DeleteAccountStep3ViewController::initiateDeleteAccount() {
-    if (deleteRetriever_) return;
+    if (deleteRequest_.request) return;
     enableSwipeToClose(false);
     registerHintBoxView_ = HintBoxView::hintBoxView("Your account is being deleted", {});
     registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
@@ -250,41 +243,31 @@ void DeleteAccountStep3ViewController::initiateDeleteAccount() {
         std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
     if (!request) {
         base::DispatchQueue::main()->async([weak] {
-            if (auto me = weak.lock()) me->answered(nullptr, false, std::nullopt);
+            if (auto me = weak.lock()) me->answered(false, std::nullopt);
         });
         return;
     }
-    deleteRetriever_ = request;
-    const void* key = request.get();
-    request->setSuccessHandler([weak, key](const std::string&) {
-        base::DispatchQueue::main()->async([weak, key] {
-            if (auto me = weak.lock()) me->answered(key, true, std::nullopt);
-        });
+    // A refusal (403) is told here; other failures are reported by the request layer, and the step must not
+    // keep waiting.
+    request->setErrorHandler([](const RequestFailure& failure) {
+        return failure.status == 403 ? FailureReport::byOwner : FailureReport::byRequestLayer;
     });
-    request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (status == 403) {
-            std::string text = body.toString();
-            base::DispatchQueue::main()->async([weak, key, status, text] {
-                base::Log::info("Delete account failed: %ld - %s", status, text.c_str());
-                if (auto me = weak.lock()) me->answered(key, false, text);
-            });
-            return true;
-        }
-        if (DataRetriever::isInvalidSession(status, body.toString()))
-            return false;  // signed in again and resent
-        // Reported by the request layer; the step must not keep waiting.
-        base::DispatchQueue::main()->async([weak, key] {
-            if (auto me = weak.lock()) me->answered(key, false, std::nullopt);
+    deleteRequest_.request = request;
+    deleteRequest_.observation = deliverOnMain(
+        request, weak, &DeleteAccountStep3ViewController::deleteRequest_,
+        [](DeleteAccountStep3ViewController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+            if (r->response()) return self.answered(true, std::nullopt);
+            auto failure = r->failure();
+            if (!failure || failure->status != 403) return self.answered(false, std::nullopt);
+            std::string text = failure->text();
+            base::Log::info("Delete account failed: %ld - %s", failure->status, text.c_str());
+            self.answered(false, text);
         });
-        return false;
-    });
     request->fetch();
 }
 
-void DeleteAccountStep3ViewController::answered(const void* request, bool deleted,
-                                                std::optional<std::string> refusal) {
-    if (request && deleteRetriever_.get() != request) return;
-    deleteRetriever_.reset();
+void DeleteAccountStep3ViewController::answered(bool deleted, std::optional<std::string> refusal) {
+    deleteRequest_.reset();
     if (deleted) {
         deleteSuceeded();
         return;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "ui/ModalMessageBoxViewController.h"
 #include "ui/PushMessageBoxViewController.h"
 #include "views/TextField.h"
@@ -74,15 +75,14 @@ public:
 
     std::shared_ptr<views::Label> emailLabel;
     std::shared_ptr<views::TextField> passwordField;
-    const std::shared_ptr<StringVelloRetriever>& checkRetriever() const { return checkRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& checkRetriever() const { return checkRequest_.request; }
 
 private:
     void checkPassword();
-    void passwordChecked(const void* request, std::optional<std::string> password,
-                         std::optional<std::string> refusal);
+    void passwordChecked(std::optional<std::string> password, std::optional<std::string> refusal);
     std::optional<std::string> checkedPassword_;  // the text that passed the check, until step 3 takes it
     std::shared_ptr<HintBoxView> checkHintBoxView_;
-    std::shared_ptr<StringVelloRetriever> checkRetriever_;
+    RequestSlot<StringVelloRetriever> checkRequest_;
 };
 
 class DeleteAccountStep3ViewController : public AccountMessageBoxStep {
@@ -97,13 +97,13 @@ public:
 
     std::string password;
     const std::shared_ptr<HintBoxView>& registerHintBoxView() const { return registerHintBoxView_; }
-    const std::shared_ptr<StringVelloRetriever>& deleteRetriever() const { return deleteRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& deleteRetriever() const { return deleteRequest_.request; }
     std::shared_ptr<views::Button> deleteButton;
 
 private:
-    void answered(const void* request, bool deleted, std::optional<std::string> refusal);
+    void answered(bool deleted, std::optional<std::string> refusal);
     std::shared_ptr<HintBoxView> registerHintBoxView_;
-    std::shared_ptr<StringVelloRetriever> deleteRetriever_;
+    RequestSlot<StringVelloRetriever> deleteRequest_;
 };
 
 class ConfirmDeletedAccountViewController : public ModalMessageBoxViewController {

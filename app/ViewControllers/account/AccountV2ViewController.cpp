@@ -529,34 +529,23 @@ void AccountV2ViewController::unwindToAccountViewDeletedAccount() {
 }
 
 void AccountV2ViewController::detachAccount() {
-    if (detachRetriever_) return;
+    if (detachRequest_.request) return;
     auto request = BackendCommands::detachAccount();
     if (!request) return;
     activityIndicatorView->setAlpha(1);
     if (auto indicator = std::dynamic_pointer_cast<MurvelActivityIndicator>(activityIndicatorView))
         indicator->startAnimating();
-    detachRetriever_ = request;
-    std::weak_ptr<AccountV2ViewController> weak = self();
-    const void* key = request.get();
-    request->setSuccessHandler([weak, key](const std::string& text) {
-        base::DispatchQueue::main()->async([weak, key, text] {
-            if (auto me = weak.lock()) me->detachAnswered(key, text);
-        });
-    });
-    request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString()))
-            return false;  // signed in again and resent
-        base::DispatchQueue::main()->async([weak, key] {
-            if (auto me = weak.lock()) me->detachAnswered(key, std::nullopt);
-        });
-        return true;
-    });
+    // A failure is told here (an alert): nothing is reported.
+    request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
+    detachRequest_.request = request;
+    detachRequest_.observation = deliverOnMain(request, self(), &AccountV2ViewController::detachRequest_,
+                                               &AccountV2ViewController::detachAnswered);
     request->fetch();
 }
 
-void AccountV2ViewController::detachAnswered(const void* request, std::optional<std::string> answer) {
-    if (!detachRetriever_ || detachRetriever_.get() != request) return;
-    detachRetriever_.reset();
+void AccountV2ViewController::detachAnswered(const std::shared_ptr<StringVelloRetriever>& request) {
+    const auto answer = request->response();
+    detachRequest_.reset();
     if (answer == "ok") {
         Session::current().setLoggedOut();
         detachedAccount();

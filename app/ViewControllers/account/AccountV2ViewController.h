@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 #include "base/Subscription.h"
 #include "ui/PortraitBaseViewController.h"
@@ -96,7 +97,7 @@ public:
 
     bool pinCodeLockOn() const { return pinCodeLockOn_; }
     int openedPinCodeExtraViewConstraintPriority() const { return extraViewPriority_; }
-    const std::shared_ptr<StringVelloRetriever>& detachRetriever() const { return detachRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& detachRetriever() const { return detachRequest_.request; }
 
     // The scene's parts.
     std::shared_ptr<views::Label> nameView, emailView;
@@ -110,14 +111,14 @@ public:
 private:
     std::shared_ptr<AccountV2ViewController> self();
     void askForCurrentPin(std::function<void()> verified);
-    void detachAnswered(const void* request, std::optional<std::string> answer);
+    void detachAnswered(const std::shared_ptr<StringVelloRetriever>& request);
     void layoutSections();
     void tellDemo(const std::string& message);
 
     bool pinCodeLockOn_ = false;
     int extraViewPriority_ = 250;
     std::shared_ptr<views::View> contentView_, pinSectionView_, actionsView_;
-    std::shared_ptr<StringVelloRetriever> detachRetriever_;
+    RequestSlot<StringVelloRetriever> detachRequest_;
     std::shared_ptr<PinCodeInformationManager> pinCodeManager_;
     base::ObserverToken credentialsObserver_;
 };

@@ -513,47 +513,50 @@ void OnboardingV3AccountViewController::removeWaitBox(std::function<void()> then
 
 // --- Requests ---
 
-std::shared_ptr<StringVelloRetriever> OnboardingV3AccountViewController::send(
-    std::shared_ptr<StringVelloRetriever> request, int which, bool refusalsHandled) {
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
-    auto deliver = [weak, which](const void* key, std::optional<std::string> answer,
-                                 std::optional<std::string> refusal) {
-        base::DispatchQueue::main()->async([weak, which, key, answer, refusal] {
-            auto me = weak.lock();
-            if (!me) return;
-            switch (which) {
-                case CreateRequest:
-                    me->createAnswered(key, answer, refusal);
-                    break;
-                case AttachRequest:
-                    me->attachAnswered(key, answer, refusal);
-                    break;
-                case DetachRequest:
-                    me->detachAnswered(key, answer);
-                    break;
-                case ResetRequest:
-                    me->resetAccountDone(key, answer == "true");
-                    break;
-            }
-        });
+void OnboardingV3AccountViewController::send(std::shared_ptr<StringVelloRetriever> request, Slot slot,
+                                             int which, bool refusalsHandled) {
+    auto deliver = [which](OnboardingV3AccountViewController& me, const void* key,
+                           std::optional<std::string> answer, std::optional<std::string> refusal) {
+        switch (which) {
+            case CreateRequest:
+                me.createAnswered(key, answer, refusal);
+                break;
+            case AttachRequest:
+                me.attachAnswered(key, answer, refusal);
+                break;
+            case DetachRequest:
+                me.detachAnswered(key, answer);
+                break;
+            case ResetRequest:
+                me.resetAccountDone(key, answer == "true");
+                break;
+        }
     };
     if (!request) {
-        deliver(nullptr, std::nullopt, std::nullopt);
-        return nullptr;
+        std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+        base::DispatchQueue::main()->async([weak, deliver] {
+            if (auto me = weak.lock()) deliver(*me, nullptr, std::nullopt, std::nullopt);
+        });
+        return;
     }
-    const void* key = request.get();
-    request->setSuccessHandler([deliver, key](const std::string& text) { deliver(key, text, std::nullopt); });
-    request->setErrorHandler([deliver, key, which, refusalsHandled](long status, const base::Data& body) {
-        std::string text = body.toString();
-        if (DataRetriever::isInvalidSession(status, text)) return false;  // signed in again and resent
-        bool handled = refusalsHandled && status == 403 &&
-                       (which == CreateRequest ? (text == "account exists" || text == "bad secret")
-                                               : text == "authentication failed");
-        deliver(key, std::nullopt, handled ? std::optional<std::string>(text) : std::nullopt);
-        return handled;
+    // A refusal that answers the command is told here; other failures are reported by the request layer.
+    auto isRefusal = [which, refusalsHandled](const RequestFailure& failure) {
+        return refusalsHandled && AccountController::refusalIsAnswer(which == CreateRequest, failure);
+    };
+    request->setErrorHandler([isRefusal](const RequestFailure& failure) {
+        return isRefusal(failure) ? FailureReport::byOwner : FailureReport::byRequestLayer;
     });
+    (this->*slot).request = request;
+    (this->*slot).observation =
+        deliverOnMain(request, self(), slot,
+                      [deliver, isRefusal](OnboardingV3AccountViewController& me,
+                                           const std::shared_ptr<StringVelloRetriever>& r) {
+                          auto failure = r->failure();
+                          deliver(me, r.get(), r->response(),
+                                  failure && isRefusal(*failure) ? std::optional<std::string>(failure->text())
+                                                                 : std::nullopt);
+                      });
     request->fetch();
-    return request;
 }
 
 void OnboardingV3AccountViewController::createAccountButtonPressed() {
@@ -580,14 +583,14 @@ void OnboardingV3AccountViewController::doCreateAccount() {
     showWaitBox("Please wait!\nYour account is being prepared.", 5);
     savedEmail = lowered(trimmed(email->text()));
     bool analyticsAllowed = !base::UserDefaults::standard().boolForKey(MurvelMixpanel::DisableKey);
-    createRetriever_ = send(BackendCommands::upgradeAccount(savedEmail, password->text(), analyticsAllowed),
-                            CreateRequest, true);
+    send(BackendCommands::upgradeAccount(savedEmail, password->text(), analyticsAllowed),
+         &OnboardingV3AccountViewController::createRequest_, CreateRequest, true);
 }
 
 void OnboardingV3AccountViewController::createAnswered(const void* request, std::optional<std::string> answer,
                                                        std::optional<std::string> refusal) {
-    if (request && createRetriever_.get() != request) return;
-    createRetriever_.reset();
+    if (request && createRequest_.request.get() != request) return;
+    createRequest_.reset();
     auto host = delegate.lock();
     std::weak_ptr<OnboardingV3AccountViewController> weak = self();
     if (!answer) {
@@ -643,15 +646,14 @@ void OnboardingV3AccountViewController::doAttachAccount() {
     std::string identity = trimmed(emailLogin->text());
     savedEmail = identity;
     if (isValidEmailAddress(identity)) identity = lowered(identity);
-    attachRetriever_ = send(
-        BackendCommands::attachAccount(identity, passwordLogin->text(), AccountController::deviceToken()),
-        AttachRequest, true);
+    send(BackendCommands::attachAccount(identity, passwordLogin->text(), AccountController::deviceToken()),
+         &OnboardingV3AccountViewController::attachRequest_, AttachRequest, true);
 }
 
 void OnboardingV3AccountViewController::attachAnswered(const void* request, std::optional<std::string> answer,
                                                        std::optional<std::string> refusal) {
-    if (request && attachRetriever_.get() != request) return;
-    attachRetriever_.reset();
+    if (request && attachRequest_.request.get() != request) return;
+    attachRequest_.reset();
     auto host = delegate.lock();
     if (host) host->prohibitInput(false);
     std::weak_ptr<OnboardingV3AccountViewController> weak = self();
@@ -687,18 +689,19 @@ void OnboardingV3AccountViewController::attachAnswered(const void* request, std:
 }
 
 void OnboardingV3AccountViewController::detachAccount() {
-    if (detachRetriever_) return;
+    if (detachRequest_.request) return;
     if (createAccountAfterDetach) {
         if (auto host = delegate.lock()) host->prohibitInput(true);
         showWaitBox("Please wait!\nYour account is being prepared.", 5);
     }
-    detachRetriever_ = send(BackendCommands::detachAccount(), DetachRequest, false);
+    send(BackendCommands::detachAccount(), &OnboardingV3AccountViewController::detachRequest_, DetachRequest,
+         false);
 }
 
 void OnboardingV3AccountViewController::detachAnswered(const void* request,
                                                        std::optional<std::string> answer) {
-    if (request && detachRetriever_.get() != request) return;
-    detachRetriever_.reset();
+    if (request && detachRequest_.request.get() != request) return;
+    detachRequest_.reset();
     const bool create = createAccountAfterDetach;
     createAccountAfterDetach = false;
     if (answer != "ok") {
@@ -745,12 +748,13 @@ void OnboardingV3AccountViewController::forgotPasswordButtonPressed() {
 void OnboardingV3AccountViewController::forgotPassword(const std::string& address) {
     showWaitBox("Your password is being reset", 0);
     savedEmail = address;
-    resetRetriever_ = send(BackendCommands::resetPassword(address), ResetRequest, false);
+    send(BackendCommands::resetPassword(address), &OnboardingV3AccountViewController::resetRequest_,
+         ResetRequest, false);
 }
 
 void OnboardingV3AccountViewController::resetAccountDone(const void* request, bool success) {
-    if (request && resetRetriever_.get() != request) return;
-    resetRetriever_.reset();
+    if (request && resetRequest_.request.get() != request) return;
+    resetRequest_.reset();
     std::weak_ptr<OnboardingV3AccountViewController> weak = self();
     removeWaitBox([weak, success] {
         auto me = weak.lock();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/NotificationCenter.h"
 #include "ui/PortraitBaseViewController.h"
 #include "views/TextField.h"
@@ -95,7 +96,8 @@ public:
     std::shared_ptr<views::Button> termsButton, createButton, loginButton, forgotButton;
     const std::shared_ptr<HintBoxView>& registerHintBoxView() const { return registerHintBoxView_; }
     bool isRequestPending() const {
-        return createRetriever_ || attachRetriever_ || detachRetriever_ || resetRetriever_;
+        return createRequest_.request || attachRequest_.request || detachRequest_.request ||
+               resetRequest_.request;
     }
 
 private:
@@ -115,15 +117,15 @@ private:
                         std::optional<std::string> refusal);
     void detachAnswered(const void* request, std::optional<std::string> answer);
     void resetAccountDone(const void* request, bool success);
-    std::shared_ptr<StringVelloRetriever> send(std::shared_ptr<StringVelloRetriever> request, int which,
-                                               bool refusalsHandled);
+    using Slot = RequestSlot<StringVelloRetriever> OnboardingV3AccountViewController::*;
+    // Sends `request`, kept in `slot`; its answer goes to the handler of `which` on the main queue.
+    void send(std::shared_ptr<StringVelloRetriever> request, Slot slot, int which, bool refusalsHandled);
     void keyboardWillShow(const base::Notification& notification);
     void keyboardWillHide();
     void layoutSections();
 
     std::shared_ptr<HintBoxView> registerHintBoxView_;
-    std::shared_ptr<StringVelloRetriever> createRetriever_, attachRetriever_, detachRetriever_,
-        resetRetriever_;
+    RequestSlot<StringVelloRetriever> createRequest_, attachRequest_, detachRequest_, resetRequest_;
     std::vector<base::ObserverToken> observers_;
 };
 

@@ -44,29 +44,17 @@ void RequestNewPasswordViewController::initiateResetPassword() {
     registerHintBoxView_ = HintBoxView::hintBoxView("Your password is being reset", {});
     registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
     registerHintBoxView_->showInView(view(), nullptr);
-    resetRetriever_ = request;  // a request held before is no longer followed
-    std::weak_ptr<RequestNewPasswordViewController> weak =
-        std::static_pointer_cast<RequestNewPasswordViewController>(shared_from_this());
-    const void* key = request.get();
-    request->setSuccessHandler([weak, key](const std::string& text) {
-        base::DispatchQueue::main()->async([weak, key, ok = text == "true"] {
-            if (auto me = weak.lock()) me->answered(key, ok);
-        });
-    });
-    request->setErrorHandler([weak, key](long status, const base::Data& body) {
-        if (DataRetriever::isInvalidSession(status, body.toString()))
-            return false;  // signed in again and resent
-        base::DispatchQueue::main()->async([weak, key] {
-            if (auto me = weak.lock()) me->answered(key, false);
-        });
-        return false;  // the request layer reports it
-    });
+    // A request held before is no longer followed. A failure is reported by the request layer, and told.
+    resetRequest_.request = request;
+    resetRequest_.observation = deliverOnMain(
+        request, std::static_pointer_cast<RequestNewPasswordViewController>(shared_from_this()),
+        &RequestNewPasswordViewController::resetRequest_, &RequestNewPasswordViewController::answered);
     request->fetch();
 }
 
-void RequestNewPasswordViewController::answered(const void* request, bool success) {
-    if (!resetRetriever_ || resetRetriever_.get() != request) return;
-    resetRetriever_.reset();
+void RequestNewPasswordViewController::answered(const std::shared_ptr<StringVelloRetriever>& request) {
+    const bool success = request->response() == "true";
+    resetRequest_.reset();
     auto hint = std::move(registerHintBoxView_);
     std::weak_ptr<RequestNewPasswordViewController> weak =
         std::static_pointer_cast<RequestNewPasswordViewController>(shared_from_this());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/account/AccountDeletion.h"
 
 namespace murvel {
@@ -22,14 +23,14 @@ public:
     void initiateResetPassword();
 
     const std::shared_ptr<HintBoxView>& registerHintBoxView() const { return registerHintBoxView_; }
-    const std::shared_ptr<StringVelloRetriever>& resetRetriever() const { return resetRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& resetRetriever() const { return resetRequest_.request; }
 
 private:
-    void answered(const void* request, bool success);
+    void answered(const std::shared_ptr<StringVelloRetriever>& request);
     void close();
 
     std::shared_ptr<HintBoxView> registerHintBoxView_;
-    std::shared_ptr<StringVelloRetriever> resetRetriever_;
+    RequestSlot<StringVelloRetriever> resetRequest_;
 };
 
 }  // namespace murvel

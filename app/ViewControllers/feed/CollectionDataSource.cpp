@@ -79,7 +79,7 @@ void CollectionDataSource::refreshPageArrived(const std::shared_ptr<QueryVelloRe
                                               std::vector<DentPtr> records, bool failed) {
     refreshing_ = false;
     refreshObservation_.cancel();
-    refreshRequest_.reset();
+    refreshRequest_.request.reset();
     // Nothing came: what is shown stays, and the next page still comes from the load that showed it.
     if (failed) return;
     clearContent();
@@ -148,7 +148,7 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
                                          const std::shared_ptr<QueryVelloRetriever>& r) {
             self.refreshPageArrived(r, sessions, std::move(page.records), page.failed);
         });
-    refreshRequest_ = request;
+    refreshRequest_.request = request;
     request->fetch();
 }
 
@@ -171,7 +171,7 @@ DentFilterPtr CollectionDataSource::narrowedFilter(const DentFilterPtr& filter,
 }
 
 void CollectionDataSource::loadRecordsFrom(std::int64_t offset) {
-    pageObservation_.cancel();
+    refreshRequest_.observation.cancel();
     auto finalFilter = narrowedFilter(filter_, sessionData_, base::Clock::current().now());
     auto request = BackendCommands::queryDents(finalFilter, PageSize, std::nullopt, offset);
     if (!request) {
@@ -191,7 +191,7 @@ void CollectionDataSource::observePages(const std::shared_ptr<QueryVelloRetrieve
         std::vector<DentPtr> records;
         std::uint64_t at;
     };
-    pageObservation_ = deliverOnMain(
+    refreshRequest_.observation = deliverOnMain(
         request, shared_from_this(),
         [generation](const CollectionDataSource& self) { return self.loadGeneration_ == generation; },
         parseOff([](const QueryVelloRetriever& r) {

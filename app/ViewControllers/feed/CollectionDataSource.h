@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/feed/DigestSet.h"
 #include "ViewControllers/feed/FeedDelegates.h"
 #include "ViewControllers/feed/FeedItemData.h"
@@ -171,8 +172,7 @@ private:
     std::weak_ptr<MurvelActivityIndicator> waitIndicator_;
     std::shared_ptr<QueryVelloRetriever> retriever_;
     std::shared_ptr<JSONVelloRetriever> sessionRetriever_;
-    std::shared_ptr<QueryVelloRetriever> refreshRequest_;
-    base::Subscription pageObservation_;
+    RequestSlot<QueryVelloRetriever> refreshRequest_;
     base::Subscription refreshObservation_;
     base::Subscription sessionObservation_;
     DentFilterPtr filter_;

@@ -167,21 +167,21 @@ void FeedContentAreaMailView::loadDent(const DentPtr& dent) {
                 return;
             }
             // Nothing kept: ask the backend for the prepared body.
-            self->dentObservation_.cancel();
-            self->dentRetriever_ = BackendCommands::queryRawDent(key);
-            if (!self->dentRetriever_) {
+            self->dentRetriever_.observation.cancel();
+            self->dentRetriever_.request = BackendCommands::queryRawDent(key);
+            if (!self->dentRetriever_.request) {
                 self->showText();
                 return;
             }
             // Parsed and prepared on the request's queue; kept and shown on the main queue.
-            self->dentObservation_ =
-                deliverOnMain(self->dentRetriever_, self, &FeedContentAreaMailView::dentRetriever_,
+            self->dentRetriever_.observation =
+                deliverOnMain(self->dentRetriever_.request, self, &FeedContentAreaMailView::dentRetriever_,
                               parseOff([](const JSONVelloRetriever& r) {
                                   auto answer = r.response();
                                   return answer ? preparedBodyOfAnswer(*answer) : std::nullopt;
                               }),
                               &FeedContentAreaMailView::bodyArrived);
-            self->dentRetriever_->fetch();
+            self->dentRetriever_.request->fetch();
         });
 }
 
@@ -199,8 +199,8 @@ std::optional<base::Data> FeedContentAreaMailView::preparedBodyOfAnswer(const ba
 }
 
 void FeedContentAreaMailView::bodyArrived(const std::optional<base::Data>& body) {
-    dentObservation_.cancel();
-    dentRetriever_ = nullptr;
+    dentRetriever_.observation.cancel();
+    dentRetriever_.request = nullptr;
     if (!body) {
         // The request failed or held no record: the card shows its text.
         showText();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
@@ -67,7 +68,7 @@ public:
 
     const std::shared_ptr<views::ImageView>& mainImage() const { return mainImage_; }
     const std::shared_ptr<MurvelActivityIndicator>& activityIndicator() const { return activityIndicator_; }
-    const std::shared_ptr<JSONVelloRetriever>& dentRetriever() const { return dentRetriever_; }
+    const std::shared_ptr<JSONVelloRetriever>& dentRetriever() const { return dentRetriever_.request; }
     const std::string& cacheKey() const { return cacheKey_; }
     double fullSizeWidth() const { return fullSizeWidth_; }
     // The record's text shows in place of the picture.
@@ -82,8 +83,7 @@ private:
     std::shared_ptr<views::ImageView> mainImage_;
     std::shared_ptr<MurvelActivityIndicator> activityIndicator_;
     std::optional<std::string> syntheticTitle_;
-    std::shared_ptr<JSONVelloRetriever> dentRetriever_;
-    base::Subscription dentObservation_;
+    RequestSlot<JSONVelloRetriever> dentRetriever_;
     std::string cacheKey_;
     double fullSizeWidth_ = 0;
 };

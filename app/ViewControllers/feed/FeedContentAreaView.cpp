@@ -148,13 +148,17 @@ void FeedContentAreaView::showSummary(bool withPicture) {
             // The thumbnail by its link, else the picture by its digest from the content store.
             card_->dent->requestThumbnailImageWithCompletion(
                 [show](std::shared_ptr<gfx::Image> image, DentPtr) { show(std::move(image)); },
-                [show](DentPtr dent) {
+                [weak, show](DentPtr dent) {
                     auto digest = dent ? dent->imageDigest() : std::nullopt;
-                    if (!digest) return;
-                    ContentManager::manager().requestContentWithDigest(
-                        *digest, [show](const std::optional<base::Data>& data) {
-                            auto image = data ? gfx::Image::decode(*data) : nullptr;
-                            if (image) base::DispatchQueue::main()->async([show, image] { show(image); });
+                    auto me = weak.lock();
+                    if (!digest || !me) return;
+                    ContentManager::manager().deliverContentOnMain(
+                        std::nullopt, *digest, me,
+                        [](const std::optional<base::Data>& data) {
+                            return data ? gfx::Image::decode(*data) : nullptr;
+                        },
+                        [show](FeedContentAreaView&, std::shared_ptr<gfx::Image> image) {
+                            if (image) show(image);
                         });
                 });
         }

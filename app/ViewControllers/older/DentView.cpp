@@ -302,8 +302,8 @@ void DentView::clearView() {
     ratio_.reset();
     htmlData_.clear();
     htmlContentType_.clear();
-    htmlObservation_.cancel();
-    htmlRetriever_.reset();
+    htmlRetriever_.observation.cancel();
+    htmlRetriever_.request.reset();
     setNeedsLayout();
 }
 
@@ -455,13 +455,13 @@ void DentView::resize() {
 
 void DentView::expandText() {
     if (isExpandedAsHtml() || isExpandedAsText() || !dent_) return;
-    htmlObservation_.cancel();
+    htmlRetriever_.observation.cancel();
     auto request = BackendCommands::queryRawDent(cardDentIdText(dent_));
-    htmlRetriever_ = request;
+    htmlRetriever_.request = request;
     if (!request) return;
     DentPtr shown = dent_;
     // An answer for a record the card no longer shows is dropped.
-    htmlObservation_ = deliverOnMain(
+    htmlRetriever_.observation = deliverOnMain(
         request, weakSelf(), [shown](const DentView& self) { return self.dent_ == shown; },
         parseOff([](const JSONVelloRetriever& r) {
             auto answer = r.response();
@@ -475,8 +475,8 @@ void DentView::expandText() {
             return record;
         }),
         [shown](DentView& self, const DentPtr& record) {
-            self.htmlObservation_.cancel();
-            self.htmlRetriever_.reset();
+            self.htmlRetriever_.observation.cancel();
+            self.htmlRetriever_.request.reset();
             // A failed request or one without a record leaves the card as it is.
             if (!record) return;
             auto body = expandedBody(*record);

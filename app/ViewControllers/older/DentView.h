@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "gfx/AttributedString.h"
@@ -160,8 +161,7 @@ private:
 
     DentPtr dent_;
     base::Subscription tokensObservation_;
-    std::shared_ptr<JSONVelloRetriever> htmlRetriever_;
-    base::Subscription htmlObservation_;
+    RequestSlot<JSONVelloRetriever> htmlRetriever_;
     std::string htmlData_, htmlContentType_;
     std::string backgroundColor_ = Theme::hex(ColorRole::cardBackground);
     bool textIsMail_ = false;

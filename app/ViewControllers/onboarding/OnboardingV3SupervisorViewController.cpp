@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "Vello/StringVelloRetriever.h"
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
@@ -41,18 +41,10 @@ void storeString(const std::string& key, const std::string& value) {
 }
 
 // The "info" requests in flight, held until they answered.
-std::mutex infoRequestsLock;
-std::vector<StringVelloRetriever::Ptr>& infoRequests() {
-    static std::vector<StringVelloRetriever::Ptr> requests;
+// The "info" requests under way, each with the delivery of its answer (on the main queue only).
+RequestSlots<StringVelloRetriever>& infoRequests() {
+    static RequestSlots<StringVelloRetriever> requests;
     return requests;
-}
-
-void dropInfoRequest(const StringVelloRetriever* request) {
-    std::lock_guard guard(infoRequestsLock);
-    auto& requests = infoRequests();
-    requests.erase(
-        std::remove_if(requests.begin(), requests.end(), [&](const auto& r) { return r.get() == request; }),
-        requests.end());
 }
 
 }  // namespace
@@ -109,46 +101,29 @@ void Supervisor::getOnboardingType(std::function<void(const std::string&)> compl
         base::DispatchQueue::main()->async([completion = std::move(completion)] { completion("legacy"); });
         return;
     }
-    // One slot for both handlers: whichever runs first empties it, so the completion runs once.
-    auto slot = std::make_shared<std::function<void(const std::string&)>>(std::move(completion));
-    auto slotLock = std::make_shared<std::mutex>();
-    auto take = [slot, slotLock] {
-        std::lock_guard guard(*slotLock);
-        auto taken = std::move(*slot);
-        *slot = nullptr;
-        return taken;
-    };
-    const StringVelloRetriever* raw = request.get();
-    request->setSuccessHandler([take, raw](const std::string& text) {
-        auto completion = take();
-        if (!completion) return;
-        base::DispatchQueue::main()->async([completion, text, raw] {
-            std::string profile = "legacy";
-            auto parsed = base::Json::parse(text);
-            const base::Dictionary* answer = parsed ? parsed->getDictionary() : nullptr;
-            if (!answer) {
-                base::Log::warning("WARNING: Error retrieving defaultProfile");
-            } else if (const auto* value = answer->getString("defaultProfile")) {
-                profile = value->str();
-            } else {
-                base::Log::warning("WARNING: Missing defaultProfile key");
-            }
-            completion(profile);
-            dropInfoRequest(raw);
-        });
-    });
-    request->setErrorHandler([take, raw](long, const base::Data&) {
-        auto completion = take();
-        base::DispatchQueue::main()->async([completion, raw] {
-            if (completion) completion("legacy");
-            dropInfoRequest(raw);
-        });
-        return true;
-    });
-    {
-        std::lock_guard guard(infoRequestsLock);
-        infoRequests().push_back(request);
-    }
+    // Any failure is answered "legacy", with no report.
+    request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
+    // The request is its own owner: the list above keeps it until it is answered.
+    auto observation =
+        deliverOnMain(request, request, firstAnswer,
+                      [completion = std::move(completion)](StringVelloRetriever&,
+                                                           const std::shared_ptr<StringVelloRetriever>& r) {
+                          std::string profile = "legacy";
+                          if (auto text = r->response()) {
+                              auto parsed = base::Json::parse(*text);
+                              const base::Dictionary* answer = parsed ? parsed->getDictionary() : nullptr;
+                              if (!answer) {
+                                  base::Log::warning("WARNING: Error retrieving defaultProfile");
+                              } else if (const auto* value = answer->getString("defaultProfile")) {
+                                  profile = value->str();
+                              } else {
+                                  base::Log::warning("WARNING: Missing defaultProfile key");
+                              }
+                          }
+                          completion(profile);
+                          infoRequests().drop(r);
+                      });
+    infoRequests().add(request, std::move(observation));
     request->fetch();
 }
 

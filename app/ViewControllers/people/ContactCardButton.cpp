@@ -110,37 +110,27 @@ void ContactCardButton::layoutSubviews() {
 }
 
 void ContactCardButton::loadImage(const std::string& url, const std::string& digest) {
-    auto parsed = net::URL::parse(url);
-    std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
     // The photo is drawn in a disc of 0.68 of the card's height: decoded no larger than it fills that (whole
-    // before the card has a size).
+    // before the card has a size), where the bytes arrive, and shown on the main queue.
     int side = int(std::ceil(std::trunc(0.68 * bounds().height()) * views::Screen::main().scale()));
-    auto arrived = [weak, side](const std::optional<base::Data>& bytes) {
-        if (auto s = weak.lock()) s->photoArrived(bytes, side);
-    };
-    if (parsed) {
-        ContentManager::manager().requestContentWithURL(*parsed, digest, arrived);
-    } else {
-        ContentManager::manager().requestContentWithDigest(digest, arrived);
-    }
+    ContentManager::manager().deliverContentOnMain(
+        net::URL::parse(url), digest, std::static_pointer_cast<ContactCardButton>(shared_from_this()),
+        [side](const std::optional<base::Data>& bytes) { return decodedPhoto(bytes, side); },
+        &ContactCardButton::showPhoto);
 }
 
-void ContactCardButton::photoArrived(const std::optional<base::Data>& bytes, int side) {
-    // Decoded where the bytes arrive, shown on the main queue.
-    std::shared_ptr<gfx::Image> picture;
+std::shared_ptr<gfx::Image> ContactCardButton::decodedPhoto(const std::optional<base::Data>& bytes,
+                                                            int side) {
     if (bytes && side > 0)
-        picture =
-            gfx::Image::fillingFromData(std::span<const std::uint8_t>(bytes->bytes(), bytes->size()), side);
-    else if (bytes)
-        picture = gfx::Image::decode(*bytes);
-    std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
-    base::DispatchQueue::main()->async([weak, picture] {
-        auto s = weak.lock();
-        if (!s) return;
-        if (auto photo = std::dynamic_pointer_cast<views::ImageView>(s->viewWithTag(PhotoTag)))
-            photo->setImage(picture);
-        if (auto initials = s->viewWithTag(InitialsTag)) initials->setAlpha(0);
-    });
+        return gfx::Image::fillingFromData(std::span<const std::uint8_t>(bytes->bytes(), bytes->size()),
+                                           side);
+    return bytes ? gfx::Image::decode(*bytes) : nullptr;
+}
+
+void ContactCardButton::showPhoto(std::shared_ptr<gfx::Image> picture) {
+    if (auto photo = std::dynamic_pointer_cast<views::ImageView>(viewWithTag(PhotoTag)))
+        photo->setImage(picture);
+    if (auto initials = viewWithTag(InitialsTag)) initials->setAlpha(0);
 }
 
 }  // namespace murvel

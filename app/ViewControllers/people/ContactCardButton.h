@@ -44,9 +44,11 @@ public:
 
     // Fetches the photo through the content store; it shows on the main queue (the initials hide).
     void loadImage(const std::string& url, const std::string& digest);
-    // The photo's bytes arrived (none: the download gave nothing), to be decoded just large enough that its
-    // shorter side fills `side` pixels (0: whole).
-    void photoArrived(const std::optional<base::Data>& bytes, int side = 0);
+    // The photo's bytes (none: the download gave nothing), decoded just large enough that its shorter side
+    // fills `side` pixels (0: whole).
+    static std::shared_ptr<gfx::Image> decodedPhoto(const std::optional<base::Data>& bytes, int side);
+    // Shows the photo (nothing: none) and hides the initials.
+    void showPhoto(std::shared_ptr<gfx::Image> picture);
 
     void buttonPressed();
     void buttonLongPressed();

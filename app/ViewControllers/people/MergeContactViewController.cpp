@@ -188,7 +188,7 @@ void MergeContactViewController::updateMergeButton() {
 void MergeContactViewController::mergeButtonPressed() {
     mergeButton_->setEnabled(false);
     mergeButton_->setAlpha(0.5);
-    if (mergeRetriever_) return;
+    if (mergeRetriever_.request) return;
 
     hintBoxView_ = HintBoxView::hintBoxView("Merging contacts", {});
     hintBoxView_->backgroundBlurRadius(10, 0.8, gfx::Color::white().withAlpha(0.2));
@@ -206,15 +206,15 @@ void MergeContactViewController::mergeButtonPressed() {
         });
         return;
     }
-    mergeObservation_ =
+    mergeRetriever_.observation =
         deliverOnMain(request, weak, &MergeContactViewController::mergeRetriever_,
                       parseOff(&StringVelloRetriever::response),
                       [](MergeContactViewController& s, const std::optional<std::string>& response) {
-                          s.mergeObservation_ = {};
-                          s.mergeRetriever_.reset();
+                          s.mergeRetriever_.observation = {};
+                          s.mergeRetriever_.request.reset();
                           s.finishWithResponse(response);
                       });
-    mergeRetriever_ = request;
+    mergeRetriever_.request = request;
     request->fetch();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/people/PersonCell.h"
 #include "base/Subscription.h"
 #include "model/PeopleCellData.h"
@@ -68,7 +69,7 @@ public:
     const std::vector<std::shared_ptr<PeopleCellData>>& persons() const { return persons_; }
     const std::shared_ptr<PeopleCellData>& selectedForName() const { return selectedForName_; }
     const std::shared_ptr<PeopleCellData>& selectedForPicture() const { return selectedForPicture_; }
-    const std::shared_ptr<StringVelloRetriever>& mergeRetriever() const { return mergeRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& mergeRetriever() const { return mergeRetriever_.request; }
     const std::shared_ptr<HintBoxView>& hintBoxView() const { return hintBoxView_; }
     const std::shared_ptr<views::TableView>& peopleView() const { return peopleView_; }
     const std::shared_ptr<views::Label>& numberOfContactsView() const { return numberOfContactsView_; }
@@ -86,8 +87,7 @@ private:
     std::shared_ptr<PeopleSelection> selection_;
     std::vector<std::shared_ptr<PeopleCellData>> persons_;
     std::shared_ptr<PeopleCellData> selectedForName_, selectedForPicture_;
-    std::shared_ptr<StringVelloRetriever> mergeRetriever_;
-    base::Subscription mergeObservation_;
+    RequestSlot<StringVelloRetriever> mergeRetriever_;
     std::shared_ptr<HintBoxView> hintBoxView_;
     std::shared_ptr<views::View> box_;
     std::shared_ptr<views::TableView> peopleView_;

@@ -151,8 +151,8 @@ void PinmarksListViewController::viewDidLayoutSubviews() {
 void PinmarksListViewController::fetch() {
     auto request = BackendCommands::getPinmarks();
     if (!request) return;
-    pinmarksObservation_.cancel();
-    pinmarksObservation_ = deliverOnMain(
+    pinmarksRetriever_.observation.cancel();
+    pinmarksRetriever_.observation = deliverOnMain(
         request, self(), &PinmarksListViewController::pinmarksRetriever_,
         parseOff(
             [](const JSONVelloRetriever& r) {
@@ -162,7 +162,7 @@ void PinmarksListViewController::fetch() {
             },
             base::DispatchQueue::global()),
         [](PinmarksListViewController& s, std::vector<PinmarkPtr> list) { s.showList(std::move(list)); });
-    pinmarksRetriever_ = request;
+    pinmarksRetriever_.request = request;
     request->fetch();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/Pinmark.h"
 #include "views/TableView.h"
@@ -48,7 +49,9 @@ public:
     const std::shared_ptr<views::View>& addPinmarkView() const { return addPinmarkView_; }
     const std::shared_ptr<views::View>& firstTimeAddPinmarkView() const { return firstTimeAddPinmarkView_; }
     const std::shared_ptr<views::View>& infoBox() const { return infoBox_; }
-    const std::shared_ptr<JSONVelloRetriever>& pinmarksRetriever() const { return pinmarksRetriever_; }
+    const std::shared_ptr<JSONVelloRetriever>& pinmarksRetriever() const {
+        return pinmarksRetriever_.request;
+    }
 
     // Odd rows shaded, even rows white.
     static gfx::Color rowColor(int row);
@@ -66,8 +69,7 @@ private:
     void showList(std::vector<PinmarkPtr> list);
 
     std::optional<std::vector<PinmarkPtr>> pinmarks_;
-    std::shared_ptr<JSONVelloRetriever> pinmarksRetriever_;
-    base::Subscription pinmarksObservation_;
+    RequestSlot<JSONVelloRetriever> pinmarksRetriever_;
     std::shared_ptr<views::View> bar_;
     std::shared_ptr<views::Label> barTitle_;
     std::shared_ptr<views::Button> closeButton_;

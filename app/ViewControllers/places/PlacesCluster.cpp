@@ -63,23 +63,22 @@ std::shared_ptr<PlacesCluster> PlacesCluster::withDictionary(const base::Diction
         if (auto photo = cachedPhoto(key)) {
             cluster->image = photo;
         } else if (auto parsed = net::URL::parse(*url); parsed && parsed->scheme() == "https") {
-            std::weak_ptr<PlacesCluster> weak = cluster;
-            ContentManager::manager().requestContentWithURL(
-                *parsed, key, [weak, key, completion](const std::optional<base::Data>& data) {
-                    if (!data) return;
+            ContentManager::manager().deliverContentOnMain(
+                parsed, key, cluster,
+                [](const std::optional<base::Data>& data) -> std::shared_ptr<gfx::Image> {
+                    if (!data) return nullptr;
                     // Drawn into a disc: decoded just large enough to fill the largest one.
                     int side = int(std::ceil(ClusterAnnotationView::discDiameterForCount(1'000'000) *
                                              views::Screen::main().scale()));
-                    auto photo = gfx::Image::fillingFromData(
+                    return gfx::Image::fillingFromData(
                         std::span<const std::uint8_t>(data->bytes(), data->size()), side);
+                },
+                [key, completion, weak = std::weak_ptr<PlacesCluster>(cluster)](
+                    PlacesCluster& arrived, std::shared_ptr<gfx::Image> photo) {
                     if (!photo) return;
-                    base::DispatchQueue::main()->async([weak, key, photo, completion] {
-                        cachePhoto(key, photo);
-                        auto cluster = weak.lock();
-                        if (!cluster) return;
-                        cluster->image = photo;
-                        if (completion) completion(cluster);
-                    });
+                    cachePhoto(key, photo);
+                    arrived.image = photo;
+                    if (auto strong = weak.lock(); strong && completion) completion(strong);
                 });
         }
     }

@@ -371,14 +371,12 @@ void PreferencesViewController::save() {
             return;
         }
         postNotice("notice-preferences-saved", true);
-        base::DispatchQueue::main()->async([weak, saved, values] {
-            // A notification of its own: "UpdatedCredentials" would cancel the other requests in flight.
-            auto me = weak.lock();
-            base::NotificationCenter::defaultCenter().post(
-                PreferencesManager::ChangedNotification, me.get(),
-                base::Dictionary{{PreferencesManager::SavedNamesKey, saved},
-                                 {PreferencesManager::SavedValuesKey, values}});
-        });
+        // A notification of its own: "UpdatedCredentials" would cancel the other requests in flight.
+        auto me = weak.lock();
+        base::NotificationCenter::defaultCenter().post(
+            PreferencesManager::ChangedNotification, me.get(),
+            base::Dictionary{{PreferencesManager::SavedNamesKey, saved},
+                             {PreferencesManager::SavedValuesKey, values}});
     });
 }
 

@@ -30,7 +30,7 @@ std::shared_ptr<StorageIndicatorView> StorageIndicatorView::create(const gfx::Re
 }
 
 StorageIndicatorView::~StorageIndicatorView() {
-    observation_.cancel();
+    retriever_.observation.cancel();
 }
 
 std::string StorageIndicatorView::shortNumberStringFromNumber(std::int64_t n) {
@@ -66,10 +66,10 @@ std::pair<std::string, double> StorageIndicatorView::describeStorage(const base:
 
 void StorageIndicatorView::loadStorageData(std::function<void(const base::Dictionary&)> completion) {
     completion_ = std::move(completion);
-    observation_.cancel();
-    retriever_ = JSONVelloRetriever::withCommand("storage");
-    observation_ = deliverOnMain(
-        retriever_, std::static_pointer_cast<StorageIndicatorView>(shared_from_this()),
+    retriever_.observation.cancel();
+    retriever_.request = JSONVelloRetriever::withCommand("storage");
+    retriever_.observation = deliverOnMain(
+        retriever_.request, std::static_pointer_cast<StorageIndicatorView>(shared_from_this()),
         &StorageIndicatorView::retriever_, parseOff(&JSONVelloRetriever::response),
         [](StorageIndicatorView& self, const std::optional<base::Value>& answer) {
             if (answer && answer->isDictionary()) {
@@ -78,10 +78,10 @@ void StorageIndicatorView::loadStorageData(std::function<void(const base::Dictio
                 base::Log::warning("Warning: Bad class in response to 'storage' from backend (%s)",
                                    answer ? base::Json::write(*answer).value_or("?").c_str() : "(null)");
             }
-            self.observation_.cancel();
-            self.retriever_.reset();
+            self.retriever_.observation.cancel();
+            self.retriever_.request.reset();
         });
-    retriever_->fetch();
+    retriever_.request->fetch();
 }
 
 void StorageIndicatorView::updateAppearance() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "gfx/Color.h"
@@ -58,8 +59,7 @@ private:
     std::shared_ptr<views::View> totalBarView_;
     std::shared_ptr<views::View> limitBarView_;
     std::shared_ptr<views::Label> limitLabel_;
-    std::shared_ptr<JSONVelloRetriever> retriever_;
-    base::Subscription observation_;
+    RequestSlot<JSONVelloRetriever> retriever_;
     std::function<void(const base::Dictionary&)> completion_;
 };
 

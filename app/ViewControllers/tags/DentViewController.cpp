@@ -166,18 +166,18 @@ void DentViewController::setupImageConstraintForAspectRatio(double ratio) {
 
 void DentViewController::loadDent(DentPtr dent) {
     dent_ = dent;
-    dentObservation_.cancel();
-    dentRetriever_ = dent ? BackendCommands::queryRawDent(dent->dentId().stringValue()) : nullptr;
-    if (!dentRetriever_) return;
-    dentObservation_ =
-        deliverOnMain(dentRetriever_, std::static_pointer_cast<DentViewController>(shared_from_this()),
-                      &DentViewController::dentRetriever_, parseOff(&JSONVelloRetriever::response),
-                      [](DentViewController& s, const std::optional<base::Value>& answer) {
-                          const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
-                          if (!d) return;
-                          s.requestImage(Dent::withDictionary(*d));
-                      });
-    dentRetriever_->fetch();
+    dentRetriever_.observation.cancel();
+    dentRetriever_.request = dent ? BackendCommands::queryRawDent(dent->dentId().stringValue()) : nullptr;
+    if (!dentRetriever_.request) return;
+    dentRetriever_.observation = deliverOnMain(
+        dentRetriever_.request, std::static_pointer_cast<DentViewController>(shared_from_this()),
+        &DentViewController::dentRetriever_, parseOff(&JSONVelloRetriever::response),
+        [](DentViewController& s, const std::optional<base::Value>& answer) {
+            const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
+            if (!d) return;
+            s.requestImage(Dent::withDictionary(*d));
+        });
+    dentRetriever_.request->fetch();
 }
 
 double DentViewController::layoutHeader(double y, double width) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/KeyValueObservable.h"
 #include "model/Dent.h"
 #include "views/ViewController.h"
@@ -57,7 +58,7 @@ public:
     // The date and time in the shared formatter (long date, short time).
     static std::string dateText(double timestamp);
 
-    const std::shared_ptr<JSONVelloRetriever>& dentRetriever() const { return dentRetriever_; }
+    const std::shared_ptr<JSONVelloRetriever>& dentRetriever() const { return dentRetriever_.request; }
     const ImageConstraint& imageConstraint() const { return imageConstraint_; }
     const std::shared_ptr<views::ImageView>& typeView() const { return typeView_; }
     const std::shared_ptr<views::Label>& titleView() const { return titleView_; }
@@ -87,8 +88,7 @@ protected:
 
 private:
     DentPtr dent_;
-    std::shared_ptr<JSONVelloRetriever> dentRetriever_;
-    base::Subscription dentObservation_;
+    RequestSlot<JSONVelloRetriever> dentRetriever_;
     ImageConstraint imageConstraint_;
     std::shared_ptr<views::View> navigationBarView_;
     std::shared_ptr<views::Label> barTitle_;

@@ -476,22 +476,20 @@ std::shared_ptr<gfx::Image> TimelineV2ViewController::requestPhotoForItem(Timeli
     // Pictures named by an answer are fetched over https only.
     auto url = net::URL::parse(*item->imageURL);
     if (!url || url->scheme() != "https") return nullptr;
-    std::weak_ptr<TimelineV2ViewController> weak = self();
     std::weak_ptr<TimelineDiscItem> weakItem = item;
     std::string digest = *item->imageDigest;
-    ContentManager::manager().requestContentWithURL(
-        *url, digest, [weak, weakItem, digest](const std::optional<base::Data>& data) {
-            if (!data) return;
-            auto image = gfx::Image::fillingFromData(
-                std::span<const std::uint8_t>(data->bytes(), data->size()), discPhotoSide());
+    ContentManager::manager().deliverContentOnMain(
+        url, digest, self(),
+        [](const std::optional<base::Data>& data) {
+            return data ? gfx::Image::fillingFromData(
+                              std::span<const std::uint8_t>(data->bytes(), data->size()), discPhotoSide())
+                        : nullptr;
+        },
+        [weakItem, digest](TimelineV2ViewController& controller, std::shared_ptr<gfx::Image> image) {
             if (!image) return;
-            base::DispatchQueue::main()->async([weak, weakItem, digest, image] {
-                cachePhoto(digest, image);
-                auto controller = weak.lock();
-                auto disc = weakItem.lock();
-                if (controller && disc && controller->timelineView_)
-                    controller->timelineView_->updatePhotoForItem(disc, image);
-            });
+            cachePhoto(digest, image);
+            auto disc = weakItem.lock();
+            if (disc && controller.timelineView_) controller.timelineView_->updatePhotoForItem(disc, image);
         });
     return nullptr;
 }

@@ -22,21 +22,21 @@ TopicsDataLoader::~TopicsDataLoader() = default;
 // ---- loading ----
 
 void TopicsDataLoader::loadDataForCategory(const std::string& category, LoadCompletion completion) {
-    dataObservation_ = {};
+    dataRetriever_.observation = {};
     completion_ = std::move(completion);
     category_ = category;
     auto request = TopicsVelloRetriever::withDataOffset(0, PageCount, category);
     std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
     std::weak_ptr<TopicsVelloRetriever> weakRequest = request;
-    dataObservation_ =
+    dataRetriever_.observation =
         deliverOnMain(request, weak, &TopicsDataLoader::dataRetriever_, &TopicsDataLoader::loadAnswered);
-    dataRetriever_ = request;
+    dataRetriever_.request = request;
     request->fetch();
     // A load that never answers ends as a failure.
     base::DispatchQueue::main()->asyncAfter(StepTimeout, [weak, weakRequest] {
         auto loader = weak.lock();
         auto pending = weakRequest.lock();
-        if (loader && pending && pending == loader->dataRetriever_) loader->loadAnswered(nullptr);
+        if (loader && pending && pending == loader->dataRetriever_.request) loader->loadAnswered(nullptr);
     });
 }
 
@@ -45,8 +45,8 @@ void TopicsDataLoader::loadAnswered(const std::shared_ptr<TopicsVelloRetriever>&
     if (request) response = request->response();
     auto block = std::move(completion_);
     completion_ = nullptr;
-    dataObservation_ = {};
-    dataRetriever_.reset();
+    dataRetriever_.observation = {};
+    dataRetriever_.request.reset();
     std::string category = std::move(category_);
     category_.clear();
     if (!block) return;
@@ -82,21 +82,20 @@ void TopicsDataLoader::updateTopic(const TopicsDiscItemPtr& topic, const std::st
     std::uint64_t id = ++editId_;
     auto done = std::make_shared<EditCompletion>(std::move(completion));
     std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
-    // The block runs once: on the first answer, failure or time-out.
+    // The block runs once, on the main queue: on the first answer, failure or time-out.
     auto finish = [weak, id, done](bool success) {
-        base::DispatchQueue::main()->async([weak, id, done, success] {
-            auto loader = weak.lock();
-            if (loader && loader->editId_ == id) loader->stringRetriever_.reset();
-            if (auto block = std::exchange(*done, nullptr)) block(success);
-        });
+        auto loader = weak.lock();
+        if (loader && loader->editId_ == id) loader->editRequest_.reset();
+        if (auto block = std::exchange(*done, nullptr)) block(success);
     };
-    request->setSuccessHandler([finish](const std::string&) { finish(true); });
-    request->setErrorHandler([finish](long status, const base::Data& body) {
-        finish(false);
-        // An invalid session goes on to the request's own session handling.
-        return !DataRetriever::isInvalidSession(status, body.view());
-    });
-    stringRetriever_ = request;
+    // A failure is the editor's to tell: nothing is reported.
+    request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
+    editRequest_.request = request;
+    editRequest_.observation =
+        deliverOnMain(request, weak, anyAnswer,
+                      [finish](TopicsDataLoader&, const std::shared_ptr<StringVelloRetriever>& r) {
+                          finish(r->response().has_value());
+                      });
     request->fetch();
     base::DispatchQueue::main()->asyncAfter(StepTimeout, [finish] { finish(false); });
 }
@@ -124,7 +123,7 @@ void TopicsDataLoader::startRun(RunKind kind, const std::vector<TopicsDiscItemPt
 void TopicsDataLoader::processNext() {
     std::uint64_t step = ++stepId_;
     if (topicsToProcess_.empty()) {
-        processRetriever_.reset();
+        processRequest_.reset();
         auto block = std::move(simpleCompletion_);
         simpleCompletion_ = nullptr;
         bool allSucceeded = failedToProcessTopicCount_ == 0;
@@ -147,18 +146,18 @@ void TopicsDataLoader::processNext() {
     }
     request->setPostBody(base::Data::fromString(""));
     std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
+    // On the main queue: the step's answer, failure or time-out.
     auto answer = [weak, step](bool success) {
-        base::DispatchQueue::main()->async([weak, step, success] {
-            if (auto loader = weak.lock()) loader->stepEnded(step, success);
-        });
+        if (auto loader = weak.lock()) loader->stepEnded(step, success);
     };
-    request->setSuccessHandler([answer](const std::string&) { answer(true); });
-    request->setErrorHandler([answer](long status, const base::Data& body) {
-        answer(false);
-        // Counted and handled here; an invalid session also goes on to the session handling.
-        return !DataRetriever::isInvalidSession(status, body.view());
-    });
-    processRetriever_ = request;
+    // A failure is counted and told by the run: nothing is reported.
+    request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
+    processRequest_.request = request;
+    processRequest_.observation =
+        deliverOnMain(request, weak, anyAnswer,
+                      [answer](TopicsDataLoader&, const std::shared_ptr<StringVelloRetriever>& r) {
+                          answer(r->response().has_value());
+                      });
     request->fetch();
     base::DispatchQueue::main()->asyncAfter(StepTimeout, [answer] { answer(false); });
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/topics/TopicsDiscItem.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
@@ -47,7 +48,7 @@ public:
     static std::vector<std::string> updateArguments(const TopicsDiscItem& topic, const std::string& title,
                                                     const std::string& image, const std::string& category);
 
-    const std::shared_ptr<TopicsVelloRetriever>& dataRetriever() const { return dataRetriever_; }
+    const std::shared_ptr<TopicsVelloRetriever>& dataRetriever() const { return dataRetriever_.request; }
     std::int64_t failedToProcessTopicCount() const { return failedToProcessTopicCount_; }
 
 private:
@@ -57,15 +58,14 @@ private:
     void stepEnded(std::uint64_t step, bool success);
     void loadAnswered(const std::shared_ptr<TopicsVelloRetriever>& request);
 
-    std::shared_ptr<TopicsVelloRetriever> dataRetriever_;
-    base::Subscription dataObservation_;
+    RequestSlot<TopicsVelloRetriever> dataRetriever_;
     LoadCompletion completion_;
     std::string category_;
 
-    std::shared_ptr<StringVelloRetriever> stringRetriever_;
+    RequestSlot<StringVelloRetriever> editRequest_;
     std::uint64_t editId_ = 0;
 
-    std::shared_ptr<StringVelloRetriever> processRetriever_;
+    RequestSlot<StringVelloRetriever> processRequest_;
     RunKind runKind_ = RunKind::Save;
     RunCompletion simpleCompletion_;
     std::vector<TopicsDiscItemPtr> topicsToProcess_;

@@ -99,7 +99,7 @@ void HideDentConfirmationViewController::setButtonsEnabled(bool enabled) {
 
 void HideDentConfirmationViewController::pressedHideButton() {
     loadViewIfNeeded();
-    if (hideDentsRetriever_) return;  // one request at a time
+    if (hideRequest_.request) return;  // one request at a time
     setButtonsEnabled(false);
     errorMark->setAlpha(0);
     activityIndicator->startAnimating();
@@ -120,30 +120,17 @@ void HideDentConfirmationViewController::tagDents(const std::vector<DentPtr>& de
         hideFailed();
         return;
     }
-    hideDentsRetriever_ = retriever;
-    std::weak_ptr<HideDentConfirmationViewController> weak =
-        std::static_pointer_cast<HideDentConfirmationViewController>(shared_from_this());
-    const void* request = retriever.get();
-    retriever->setSuccessHandler([weak, request](const std::string& text) {
-        base::DispatchQueue::main()->async([weak, request, text] {
-            if (auto self = weak.lock()) self->answered(request, text);
-        });
-    });
-    retriever->setErrorHandler([weak, request](long status, const base::Data& body) {
-        // A lost session is renewed and the request sent again; anything else ends without an answer (the
-        // common error path still reports it).
-        if (DataRetriever::isInvalidSession(status, body.toString())) return false;
-        base::DispatchQueue::main()->async([weak, request] {
-            if (auto self = weak.lock()) self->answered(request, std::nullopt);
-        });
-        return false;
-    });
+    hideRequest_.request = retriever;
+    // A failure (reported by the request layer) ends without an answer.
+    hideRequest_.observation = deliverOnMain(
+        retriever, std::static_pointer_cast<HideDentConfirmationViewController>(shared_from_this()),
+        &HideDentConfirmationViewController::hideRequest_, &HideDentConfirmationViewController::answered);
     retriever->fetch();
 }
 
-void HideDentConfirmationViewController::answered(const void* request, std::optional<std::string> answer) {
-    if (!hideDentsRetriever_ || hideDentsRetriever_.get() != request) return;  // answered already
-    hideDentsRetriever_.reset();
+void HideDentConfirmationViewController::answered(const std::shared_ptr<StringVelloRetriever>& request) {
+    hideRequest_.reset();
+    const auto answer = request->response();
     if (isCompleteAnswer(answer, numberOfTaggedDents_)) {
         hideSucceeded();
         return;

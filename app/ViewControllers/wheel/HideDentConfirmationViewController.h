@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "model/Dent.h"
 #include "ui/ModalMessageBoxViewController.h"
 
@@ -37,7 +38,7 @@ public:
     std::weak_ptr<HideDentConfirmationDelegate> delegate;
     std::vector<DentPtr> selection;
     int numberOfTaggedDents() const { return numberOfTaggedDents_; }
-    const std::shared_ptr<StringVelloRetriever>& hideDentsRetriever() const { return hideDentsRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& hideDentsRetriever() const { return hideRequest_.request; }
 
     // "Hide 1 item?" or "Hide %d items?".
     static std::string confirmText(std::size_t count);
@@ -63,10 +64,10 @@ public:
 
 private:
     void setButtonsEnabled(bool enabled);
-    void answered(const void* request, std::optional<std::string> answer);
+    void answered(const std::shared_ptr<StringVelloRetriever>& request);
 
     int numberOfTaggedDents_ = 0;
-    std::shared_ptr<StringVelloRetriever> hideDentsRetriever_;
+    RequestSlot<StringVelloRetriever> hideRequest_;
 };
 
 }  // namespace murvel

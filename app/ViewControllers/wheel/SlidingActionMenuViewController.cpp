@@ -171,15 +171,15 @@ void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr
     auto retriever = BackendCommands::createTopic(filter ? filter : DentFilter::emptyFilter(), result.title,
                                                   result.imageDigest);
     if (!retriever) return;
-    retriever_ = retriever;
-    std::weak_ptr<SlidingActionMenuViewController> weak =
-        std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    topicRequest_.request = retriever;
     std::string name = result.title.value_or("(no title)");
-    retriever->setSuccessHandler([weak, name](const std::string&) {
-        base::DispatchQueue::main()->async([weak, name] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->retriever_.reset();
+    // A failure is reported by the request layer; the sheet stays as it is.
+    topicRequest_.observation = deliverOnMain(
+        retriever, std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this()),
+        &SlidingActionMenuViewController::topicRequest_,
+        [name](SlidingActionMenuViewController& self, const std::shared_ptr<StringVelloRetriever>& r) {
+            if (!r->response()) return;
+            self.topicRequest_.reset();
             base::NotificationCenter::defaultCenter().post(RequestTopicsUpdateNotification);
             // The saved-topic screen names the topic; leaving it closes the sheet too.
             std::shared_ptr<TopicsSavedViewController> saved;
@@ -191,9 +191,8 @@ void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr
                 return;
             }
             saved->topicName = name;
-            self->views::ViewController::present(saved, true);
+            self.views::ViewController::present(saved, true);
         });
-    });
     retriever->fetch();
 }
 

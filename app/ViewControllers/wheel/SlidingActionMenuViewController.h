@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "model/DentFilter.h"
 #include "ui/ModalHalfSlideViewController.h"
@@ -61,7 +62,7 @@ public:
     std::shared_ptr<SlidingActionMenuButton> createPlaylistButton;
     std::shared_ptr<SlidingActionMenuButton> createTopicButton;
     std::shared_ptr<views::Button> cancelButton;
-    const std::shared_ptr<StringVelloRetriever>& retriever() const { return retriever_; }
+    const std::shared_ptr<StringVelloRetriever>& retriever() const { return topicRequest_.request; }
     // A row's count: "- 1 song", "- 12 items".
     static std::string countText(const char* noun, std::int64_t count);
 
@@ -69,7 +70,7 @@ private:
     void showCount(SlidingActionMenuButton& row, const char* noun, std::int64_t count);
 
     DentFilterPtr dentFilter_;
-    std::shared_ptr<StringVelloRetriever> retriever_;
+    RequestSlot<StringVelloRetriever> topicRequest_;
 };
 
 }  // namespace murvel

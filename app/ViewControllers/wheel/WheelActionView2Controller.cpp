@@ -108,7 +108,7 @@ std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::wheelAct
 }
 
 WheelActionView2Controller::~WheelActionView2Controller() {
-    peopleObservation_ = {};
+    peopleRetriever_.observation = {};
 }
 
 std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::self() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/WheelActionItem.h"
 #include "shell/ColoredTabBarView.h"
@@ -107,7 +108,7 @@ public:
     const std::vector<ActionSpec>& actionButtonSpecs() const { return actionButtonSpecs_; }
     const std::vector<std::shared_ptr<ActionWheelButton>>& actionButtons() const { return actionButtons_; }
     const std::vector<TabBarItem>& drillDownMenuConfiguration() const { return drillDownMenuConfiguration_; }
-    const std::shared_ptr<PeopleVelloRetriever>& peopleRetriever() const { return peopleRetriever_; }
+    const std::shared_ptr<PeopleVelloRetriever>& peopleRetriever() const { return peopleRetriever_.request; }
     std::vector<std::string> emailAddresses, phoneNumbers, smsNumbers;
     std::shared_ptr<ActionWheelButton> actionButtonWithTag(int tag) const;
 
@@ -208,8 +209,7 @@ private:
     std::vector<ActionSpec> actionButtonSpecs_;
     std::vector<std::shared_ptr<ActionWheelButton>> actionButtons_;
     std::vector<TabBarItem> drillDownMenuConfiguration_;
-    std::shared_ptr<PeopleVelloRetriever> peopleRetriever_;
-    base::Subscription peopleObservation_;
+    RequestSlot<PeopleVelloRetriever> peopleRetriever_;
 };
 
 }  // namespace murvel

@@ -126,7 +126,7 @@ void WheelActionView2Controller::setupActionsStage2() {
         actionButtons_.push_back(disc);
     }
     middleAnimationButton->animate(false);
-    if (peopleRetriever_) setActionButtonsAnimation(true);  // the contact lookup still runs
+    if (peopleRetriever_.request) setActionButtonsAnimation(true);  // the contact lookup still runs
     if (actionViewMode_ == 2) showActions(true);
 }
 
@@ -263,23 +263,23 @@ void WheelActionView2Controller::loadExtendedContactInfo() {
         if (auto s = weak.lock()) s->setActionButtonsAnimation(true);
     });
     auto filter = DentFilter::withDentIds(base::Array{dent->dentId()}, "Contact");
-    peopleObservation_ = {};
-    peopleRetriever_ = PeopleVelloRetriever::withDataOffset(0, 1, 2, filter);
-    peopleObservation_ =
-        deliverOnMain(peopleRetriever_, weak, &WheelActionView2Controller::peopleRetriever_,
+    peopleRetriever_.observation = {};
+    peopleRetriever_.request = PeopleVelloRetriever::withDataOffset(0, 1, 2, filter);
+    peopleRetriever_.observation =
+        deliverOnMain(peopleRetriever_.request, weak, &WheelActionView2Controller::peopleRetriever_,
                       parseOff(&PeopleVelloRetriever::response),
                       [](WheelActionView2Controller& s, const std::optional<base::Value>& answer) {
                           // Not a list: the discs keep turning as they are.
                           if (!answer || !answer->isArray()) return;
                           s.contactLookupAnswered(*answer);
                       });
-    peopleRetriever_->fetch();
+    peopleRetriever_.request->fetch();
 }
 
 void WheelActionView2Controller::contactLookupAnswered(const base::Value& answer) {
     if (!answer.isArray()) return;
-    peopleObservation_ = {};
-    peopleRetriever_.reset();
+    peopleRetriever_.observation = {};
+    peopleRetriever_.request.reset();
     setActionButtonsAnimation(false);
     if (!answer.array().empty() && answer.array()[0].isDictionary()) {
         const auto& person = answer.array()[0].dictionary();

@@ -177,7 +177,7 @@ std::shared_ptr<CategoryWheelButton> CategoryWheelButton::create(const gfx::Rect
 
 CategoryWheelButton::~CategoryWheelButton() {
     // The request may still answer: its handlers hold this disc only weakly.
-    countRetriever_.reset();
+    countRequest_.reset();
 }
 
 gfx::Size CategoryWheelButton::discSize() const {
@@ -227,24 +227,16 @@ void CategoryWheelButton::queryDentCount() {
         applyAnswer(std::nullopt);
         return;
     }
-    countRetriever_ = retriever;
-    std::weak_ptr<CategoryWheelButton> weak =
-        std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
-    const void* request = retriever.get();
-    auto answer = [weak, request](std::optional<std::string> text) {
-        base::DispatchQueue::main()->async([weak, request, text] {
-            auto self = weak.lock();
-            if (!self || self->countRetriever_.get() != request) return;
-            self->countRetriever_.reset();
-            self->animate(false);
-            self->applyAnswer(text);
-        });
-    };
-    retriever->setSuccessHandler([answer](const std::string& text) { answer(text); });
-    retriever->setErrorHandler([answer](long, const base::Data&) {
-        answer(std::nullopt);
-        return false;
-    });
+    countRequest_.request = retriever;
+    // A failure is reported by the request layer; the button shows no count.
+    countRequest_.observation =
+        deliverOnMain(retriever, std::static_pointer_cast<CategoryWheelButton>(shared_from_this()),
+                      &CategoryWheelButton::countRequest_,
+                      [](CategoryWheelButton& self, const std::shared_ptr<StringVelloRetriever>& r) {
+                          self.countRequest_.reset();
+                          self.animate(false);
+                          self.applyAnswer(r->response());
+                      });
     retriever->fetch();
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "model/DentFilter.h"
 #include "views/Control.h"
 
@@ -99,7 +100,7 @@ private:
     DentFilterPtr dentFilter_;
     std::string color_;
     std::string icon_;
-    std::shared_ptr<StringVelloRetriever> countRetriever_;
+    RequestSlot<StringVelloRetriever> countRequest_;
     std::int64_t countResult_ = -1;
     bool countSet_ = false;
     CountBlock completionBlock_;

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Vello/AnswerDelivery.h"
+#include "Vello/DataRetriever.h"
 #include "Vello/JSONVelloRetriever.h"
+#include "Vello/StringVelloRetriever.h"
+#include "Vello/VelloPoster.h"
 #include "VelloFixture.h"
 #include "base/Json.h"
 
@@ -156,6 +159,68 @@ TEST_F(AnswerDeliveryTest, OnTheAnswerQueueTheHandlerRunsWhereTheAnswerArrives) 
     answer(200);
     EXPECT_FALSE(onMain);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(AnswerDeliveryTest, EveryRequestFamilyHandsItsFailureOverTheSameWay) {
+    // The text request (its refusal taken by the owner), a post and a download: each failure reaches the
+    // owner on the main queue as an answer without a value, with the status that says why.
+    struct Owner {
+        RequestSlots<StringVelloRetriever> texts;
+        RequestSlots<VelloPoster> posts;
+        RequestSlots<DataRetriever> downloads;
+        std::vector<std::string> heard;
+        void tell(const std::string& family, bool value, const std::optional<RequestFailure>& failure) {
+            EXPECT_TRUE(base::DispatchQueue::isMainThread());
+            heard.push_back(family + (value ? " answered" : " failed " + std::to_string(failure->status)));
+        }
+    };
+    auto owner = std::make_shared<Owner>();
+    auto text = StringVelloRetriever::withCommand("deleteaccount", {"pw"});
+    text->setErrorHandler([](const RequestFailure& failure) {
+        return failure.status == 403 ? FailureReport::byOwner : FailureReport::byRequestLayer;
+    });
+    owner->texts.add(
+        text, deliverOnMain(text, owner, &Owner::texts, [](Owner& o, const StringVelloRetriever::Ptr& r) {
+            o.tell("text", r->response().has_value(), r->failure());
+            o.texts.drop(r);
+        }));
+    auto poster = VelloPoster::make({"credentials"}, base::Data("{}"));
+    owner->posts.add(poster, deliverOnMain(poster, owner, &Owner::posts,
+                                           [](Owner& o, const std::shared_ptr<VelloPoster>& p) {
+                                               o.tell("post", p->response().has_value(), p->failure());
+                                           }));
+    auto download = DataRetriever::make(*net::URL::parse("https://store.example/obj/1"));
+    owner->downloads.add(download, deliverOnMain(download, owner, &Owner::downloads,
+                                                 [](Owner& o, const std::shared_ptr<DataRetriever>& d) {
+                                                     o.tell("download", d->response().has_value(),
+                                                            d->failure());
+                                                 }));
+    text->fetch();
+    answer(403, "authentication failed");
+    poster->post();
+    answer(500, "broken");
+    download->fetch();
+    answer(404, "gone");
+    EXPECT_EQ(owner->heard,
+              (std::vector<std::string>{"text failed 403", "post failed 500", "download failed 404"}));
+    EXPECT_EQ(reports.size(), 2u);      // the post and the download; the refusal was the owner's to tell
+    EXPECT_TRUE(owner->texts.empty());  // dropped when answered
+    EXPECT_FALSE(owner->posts.empty());
+
+    // A session the backend refused is not handed over: the request is sent again on the new session, and
+    // its answer there is.
+    auto again = StringVelloRetriever::withCommand("querycount", {"f"});
+    owner->texts.add(
+        again, deliverOnMain(again, owner, &Owner::texts, [](Owner& o, const StringVelloRetriever::Ptr& r) {
+            o.tell("count", r->response().has_value(), r->failure());
+        }));
+    again->fetch();
+    answer(404, "invalid session");
+    EXPECT_EQ(owner->heard.size(), 3u);
+    EXPECT_EQ(posted, std::vector<std::string>{"InvalidSession"});
+    post("UpdatedSession");
+    answer(200, "7");
+    EXPECT_EQ(owner->heard.back(), "count answered");
 }
 
 }  // namespace

@@ -123,9 +123,14 @@ TEST_F(DownloadTest, FailuresGoToTheHandlerThenToAReport) {
     std::vector<long> statuses;
     bool handled = false;
     auto download = DataRetriever::make(url);
-    download->setErrorHandler([&](long status) {
-        statuses.push_back(status);
-        return handled;
+    download->setErrorHandler([&](const RequestFailure& failure) {
+        statuses.push_back(failure.status);
+        return handled ? FailureReport::byOwner : FailureReport::byRequestLayer;
+    });
+    std::vector<long> heard;  // every failure reaches the owner, reported or not
+    auto observation = download->observe("response", [&] {
+        EXPECT_FALSE(download->response());
+        heard.push_back(download->failure() ? download->failure()->status : -1);
     });
     fake->enqueue(FakeTransport::answer(404, "gone"));
     download->fetch();
@@ -144,7 +149,8 @@ TEST_F(DownloadTest, FailuresGoToTheHandlerThenToAReport) {
     fake->enqueue(FakeTransport::error(-1009, "offline"));
     download->fetch();
     runUntilIdle();
-    EXPECT_EQ(statuses, (std::vector<long>{404, 500, 0}));
+    EXPECT_EQ(statuses, (std::vector<long>{404, 500}));  // a lost connection is nothing to report
+    EXPECT_EQ(heard, (std::vector<long>{404, 500, 0}));
     EXPECT_EQ(reports.size(), 1u);
 }
 

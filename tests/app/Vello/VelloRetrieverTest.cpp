@@ -240,9 +240,9 @@ TEST_F(VelloRetrieverTest, SessionNotificationsResendAndDisable) {
     auto body = JSONVelloRetriever::withQuery({"credentials"});
     body->setPostBody(base::Data("{}"));
     std::vector<long> bodyFailures;
-    body->setErrorHandler([&](long status, const std::string&) {
-        bodyFailures.push_back(status);
-        return true;
+    body->setErrorHandler([&](const RequestFailure& failure) {
+        bodyFailures.push_back(failure.status);
+        return FailureReport::byOwner;
     });
     get->fetch();
     body->fetch();
@@ -332,7 +332,7 @@ TEST_F(VelloRetrieverTest, RetryDoesNotSendADisabledRequest) {
     auto body = StringVelloRetriever::withQuery({"credentials"});
     body->setPostBody(base::Data("{}"));
     int failures = 0;
-    body->setErrorHandler([&](long, const base::Data&) { return ++failures, true; });
+    body->setErrorHandler([&](const RequestFailure&) { return ++failures, FailureReport::byOwner; });
     body->fetch();
     runUntilIdle();
     post("UpdatedCredentials");
@@ -424,32 +424,66 @@ TEST_F(VelloRetrieverTest, TopicsShapeIsChecked) {
     }
 }
 
-TEST_F(VelloRetrieverTest, ErrorHandlerTakesTheFailure) {
+TEST_F(VelloRetrieverTest, ErrorHandlerSaysWhoTellsAndNeverSeesARefusedSession) {
     auto request = JSONVelloRetriever::withCommand("dentsavailable", {"x"});
     std::vector<std::pair<long, std::string>> seen;
-    request->setErrorHandler([&](long status, const std::string& body) {
-        seen.emplace_back(status, body);
-        return status == 409;
+    request->setErrorHandler([&](const RequestFailure& failure) {
+        seen.emplace_back(failure.status, failure.text());
+        return failure.status == 409 ? FailureReport::byOwner : FailureReport::byRequestLayer;
     });
+    int published = 0;
+    auto watch = request->observe("response", [&] { ++published; });
     fake->enqueue(FakeTransport::answer(409, "stop"));
+    request->fetch();
+    runUntilIdle();
+    // Taken by the owner: published as a failure, nothing reported.
+    EXPECT_EQ(published, 1);
+    ASSERT_TRUE(request->failure());
+    EXPECT_EQ(request->failure()->status, 409);
+    EXPECT_EQ(request->failure()->text(), "stop");
+    EXPECT_TRUE(reports.empty());
+
+    // A refused session is the request layer's: the handler does not see it, the owner hears nothing until
+    // the request is answered on the new session.
     fake->enqueue(FakeTransport::answer(404));
     request->fetch();
     runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::pair<long, std::string>>{{409, "stop"}}));
+    EXPECT_EQ(published, 1);
+    EXPECT_FALSE(request->failure());
+    EXPECT_EQ(posted, Strings{"InvalidSession"});
+
+    // Left to the request layer: reported, and published as a failure too.
+    fake->enqueue(FakeTransport::answer(500, "broken"));
     request->fetch();
     runUntilIdle();
-    EXPECT_EQ(seen, (std::vector<std::pair<long, std::string>>{{409, "stop"}, {404, ""}}));
-    EXPECT_TRUE(reports.empty());
-    EXPECT_EQ(posted, Strings{"InvalidSession"});  // the unhandled 404 follows the common rule
-    EXPECT_EQ(endpointFailures(), 0);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(published, 2);
+    ASSERT_TRUE(request->failure());
+    EXPECT_EQ(request->failure()->status, 500);
+    EXPECT_EQ(endpointFailures(), 1);
+
+    // A request without the session (a handshake) has no session to renew: its 404 is its own answer.
+    auto handshake = StringVelloRetriever::withQuery({"handshake", "validate", "d"});
+    std::vector<long> handshakeSeen;
+    handshake->setErrorHandler([&](const RequestFailure& failure) {
+        handshakeSeen.push_back(failure.status);
+        return FailureReport::byOwner;
+    });
+    fake->enqueue(FakeTransport::answer(404));
+    handshake->fetch();
+    runUntilIdle();
+    EXPECT_EQ(handshakeSeen, std::vector<long>{404});
+    EXPECT_EQ(posted, Strings{"InvalidSession"});
 }
 
 TEST_F(VelloRetrieverTest, WithoutBackendAddressEveryRequestFails) {
     BackendURL::load("");
     auto json = JSONVelloRetriever::withCommand("query", {"when", "get", "k"});
     std::vector<long> seen;
-    json->setErrorHandler([&](long status, const std::string&) {
-        seen.push_back(status);
-        return true;
+    json->setErrorHandler([&](const RequestFailure& failure) {
+        seen.push_back(failure.status);
+        return FailureReport::byOwner;
     });
     auto text = StringVelloRetriever::withCommand("messages", {});
     auto query = QueryVelloRetriever::withQuery({"who"}, 40, std::nullopt);
@@ -469,19 +503,27 @@ TEST_F(VelloRetrieverTest, WithoutBackendAddressEveryRequestFails) {
 }
 
 TEST_F(VelloRetrieverTest, TextAnswersAndDemoMode) {
-    std::vector<std::string> successes;
+    std::vector<std::string> answers;
+    std::vector<base::Subscription> watches;
+    auto watch = [&](const StringVelloRetriever::Ptr& request) {
+        watches.push_back(request->observe("response", [&answers, r = request.get()] {
+            if (auto text = r->response()) answers.push_back(*text);
+        }));
+    };
     auto text = StringVelloRetriever::withCommand("querycount", {"f"});
-    text->setSuccessHandler([&](const std::string& s) { successes.push_back(s); });
+    watch(text);
     fake->respond("GET", "/Vello/querycount", 200, "42");
     text->fetch();
     runUntilIdle();
     EXPECT_EQ(text->response(), "42");
 
     DemoController::getSingletonInstance().setDemoMode(true);
+    std::vector<StringVelloRetriever::Ptr> writes;
     for (const char* command : {"addtagtodent", "addtagtodents", "mergecontacts", "preferences",
                                 "createpinmark", "updatepinmark", "deletepinmark", "removetagfromdent"}) {
         auto write = StringVelloRetriever::withCommand(command, {"1"});
-        write->setSuccessHandler([&](const std::string& s) { successes.push_back(s); });
+        watch(write);
+        writes.push_back(write);
         write->fetch();
         EXPECT_EQ(write->response(), "ok") << command;  // before fetch returns
     }
@@ -489,18 +531,21 @@ TEST_F(VelloRetrieverTest, TextAnswersAndDemoMode) {
     fake->respond("GET", "/Vello/querycount", 200, "7");
     StringVelloRetriever::withCommand("querycount", {"f"})->fetch();
     EXPECT_EQ(sent(), 2u);
-    EXPECT_EQ(successes.size(), 9u);
-    EXPECT_EQ(successes.back(), "ok");
+    EXPECT_EQ(answers.size(), 9u);
+    EXPECT_EQ(answers.back(), "ok");
 
-    // Bytes that are not text are a failure for the caller, not an answer.
+    // Bytes that are not text are a failure for the owner, not an answer, and nothing to report.
     auto binary = StringVelloRetriever::withCommand("storage", {});
-    std::vector<long> failures;
-    binary->setErrorHandler([&](long status, const base::Data&) { return failures.push_back(status), true; });
+    int published = 0;
+    auto binaryWatch = binary->observe("response", [&] { ++published; });
     fake->enqueue(FakeTransport::answer(200, "\xff\xfe"));
     binary->fetch();
     runUntilIdle();
     EXPECT_FALSE(binary->response());
-    EXPECT_EQ(failures, std::vector<long>{200});
+    EXPECT_EQ(published, 1);
+    ASSERT_TRUE(binary->failure());
+    EXPECT_EQ(binary->failure()->status, 200);
+    EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
