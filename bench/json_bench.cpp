@@ -1,12 +1,16 @@
 // JSON: our parse-and-build of base::Value against RapidJSON's own Document parse of the same bytes,
 // for a ~20 MB array of record-like objects and for a 40-record page; and compact write throughput.
-// Each timed round reads the document and frees it again, on both sides.
-// Targets, in the build the programs ship with: the 20 MB document no slower than the Document (at
-// least 1.0x), the 40-record page at least 1.1x faster.
+// Each timed round reads the document and frees it again, on both sides. *_OursOverDocument read both in
+// every iteration and give the median ratio: the figure to compare on a shared machine. Targets, in the build
+// the programs ship with: the 20 MB document no slower than the Document (at least 1.0x), the 40-record page
+// at least 1.1x faster.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 // RapidJSON at its best: with its vector scans, as our reader uses them.
 #if defined(__SSE2__)
@@ -114,6 +118,54 @@ void BM_Page_RapidJsonDocumentStrict(benchmark::State& state) {
     parseDocument<kStrict>(state, pageDocument());
 }
 
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Ours and the Document back to back in every iteration (in turn first), so that both meet the same load on a
+// shared machine: the medians of each ("ours_ms", "document_ms") and of the iterations' ratios of the
+// Document's time to ours ("document_over_ours", above 1 where ours is faster). `rounds` reads of each side
+// an iteration.
+void oursOverDocument(benchmark::State& state, const std::string& text, int rounds) {
+    std::vector<double> ours, documents, ratios;
+    auto time = [&](auto&& read) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i) read();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+               rounds;
+    };
+    auto readOurs = [&] {
+        auto value = base::Json::parse(text);
+        if (!value) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(value);
+    };
+    auto readDocument = [&] {
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        if (document.HasParseError()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document);
+    };
+    for (auto _ : state) {
+        const bool oursFirst = ours.size() % 2 == 0;
+        double first = time([&] { oursFirst ? readOurs() : readDocument(); });
+        double second = time([&] { oursFirst ? readDocument() : readOurs(); });
+        ours.push_back(oursFirst ? first : second);
+        documents.push_back(oursFirst ? second : first);
+        ratios.push_back(documents.back() / ours.back());
+    }
+    state.counters["ours_ms"] = medianOf(ours);
+    state.counters["document_ms"] = medianOf(documents);
+    state.counters["document_over_ours"] = medianOf(ratios);
+}
+
+void BM_Large_OursOverDocument(benchmark::State& state) {
+    oursOverDocument(state, largeDocument(), 1);
+}
+void BM_Page_OursOverDocument(benchmark::State& state) {
+    oursOverDocument(state, pageDocument(), 100);
+}
+
 void writeOurs(benchmark::State& state, const std::string& text) {
     base::Value value = base::Json::parse(text).value();
     std::size_t bytes = 0;
@@ -140,6 +192,8 @@ BENCHMARK(BM_Large_RapidJsonDocumentStrict)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Page_RapidJsonDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Page_RapidJsonDocumentStrict)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Large_OursOverDocument)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page_OursOverDocument)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Large_WriteCompact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Page_WriteCompact)->Unit(benchmark::kMicrosecond);
 

@@ -226,6 +226,64 @@ bool beyondOne(std::string_view number) {
     return magnitude + exponent > 0;
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+enum class ShortNumber { Integer, Double, Other };
+
+// Most numbers of an answer in one pass over their text (which the reader has checked against JSON's grammar,
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?): a whole number of at most 18 digits is an integer; a number
+// whose digits, without the point, make at most 2^53 and whose power of ten lies within 22 either way is the
+// nearest double, as both the digits and the power are exact doubles and one multiplication or division
+// rounds once; a zero is a zero of its sign. Every other number is left to the general conversion.
+ShortNumber readShortNumber(const char* p, const char* end, std::int64_t& whole, double& real) {
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t digits = 0;
+    int significant = 0;  // digits taken from the first that is not zero: 19 cannot overflow
+    auto take = [&](char c) {
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        significant += digits != 0;
+    };
+    const char* integerStart = p;
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p) take(*p);
+    if (p == end) {
+        if (p - integerStart > 18) return ShortNumber::Other;
+        whole = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        return ShortNumber::Integer;
+    }
+    if (significant > 19) return ShortNumber::Other;
+    long exponent = 0;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        for (; p < end && static_cast<unsigned>(*p - '0') < 10 && significant < 19; ++p) take(*p);
+        if (p < end && static_cast<unsigned>(*p - '0') < 10) return ShortNumber::Other;
+        exponent = -(p - fraction);
+    }
+    if (p < end) {  // an exponent
+        ++p;
+        const bool below = *p == '-';
+        p += *p == '-' || *p == '+';
+        long written = 0;
+        for (; p < end; ++p) {
+            written = written * 10 + (*p - '0');
+            if (written > 100000) return ShortNumber::Other;
+        }
+        exponent += below ? -written : written;
+    }
+    if (digits == 0) {
+        real = negative ? -0.0 : 0.0;
+        return ShortNumber::Double;
+    }
+    if (digits > (std::uint64_t(1) << 53) || exponent > 22 || exponent < -22) return ShortNumber::Other;
+    real = exponent >= 0 ? static_cast<double>(digits) * kExactPowersOfTen[exponent]
+                         : static_cast<double>(digits) / kExactPowersOfTen[-exponent];
+    if (negative) real = -real;
+    return ShortNumber::Double;
+}
+
 // Builds Values straight from the reader's events. Finished values, and the keys of object members right
 // before their values, wait on one stack until their container ends: a member's key and value lie there
 // exactly as a dictionary entry. The container is then made in one go with its exact size, in memory of the
@@ -257,13 +315,21 @@ public:
     // error.
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
         const char* end = text + length;
+        std::int64_t whole = 0;
+        double d = 0;
+        switch (readShortNumber(text, end, whole, d)) {
+            case ShortNumber::Integer:
+                return push(whole);
+            case ShortNumber::Double:
+                return push(d);
+            case ShortNumber::Other:
+                break;
+        }
         const std::string_view number(text, length);
         if (number.find_first_of(".eE") == std::string_view::npos) {
-            std::int64_t whole = 0;
             auto [stop, failure] = std::from_chars(text, end, whole);
             if (failure == std::errc() && stop == end) return push(whole);
         }
-        double d = 0;
         auto [stop, failure] = std::from_chars(text, end, d);
         const auto offset = static_cast<std::size_t>(text - stream_.head_);
         if (failure == std::errc::result_out_of_range && stop == end) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <thread>
+#include <vector>
 
 using base::Array;
 using base::Data;
@@ -108,6 +110,76 @@ TEST(JsonTest, ReadsValidDocuments) {
     auto large = Json::parse("[999999999999999999,9223372036854775807]");
     EXPECT_TRUE((*large).array()[0].isInt());
     EXPECT_TRUE((*large).array()[1].isInt());
+}
+
+// Every number reads as the general conversion reads it: whole numbers within 64 bits as integers, the others
+// as the nearest double, bit for bit. Numbers around the edges of the forms read in one pass (18 and 19
+// digits, digits about 2^53, powers of ten about 22 either way, zeros) and random ones of up to 20 digits.
+TEST(JsonTest, ReadsNumbersAsTheGeneralConversionDoes) {
+    std::vector<std::string> texts = {"9007199254740992",
+                                      "9007199254740993",
+                                      "9007199254740992.5",
+                                      "9007199254740993e-5",
+                                      "900719925474099.3",
+                                      "1e22",
+                                      "1e23",
+                                      "4.5e22",
+                                      "45e-22",
+                                      "45e-23",
+                                      "-45e-23",
+                                      "999999999999999999",
+                                      "-999999999999999999",
+                                      "9999999999999999999",
+                                      "1.0000000000000000001",
+                                      "0.1",
+                                      "-0.0",
+                                      "0e-999999",
+                                      "-0E+5",
+                                      "0.000000000000000000000001",
+                                      "1e-0000000000000000007",
+                                      "12345678901234567890e-10",
+                                      "3.14159265358979323846",
+                                      "1600012345.25",
+                                      "1735600000.000000",
+                                      "0.000024999375015624609",
+                                      "7E+1",
+                                      "2.2250738585072014e-308"};
+    std::mt19937_64 random(83);
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits = std::to_string(1 + random() % 9);
+        for (auto n = random() % 20; n > 0; --n) digits += static_cast<char>('0' + random() % 10);
+        std::string text = random() % 2 ? "-" : "";
+        auto point = random() % (digits.size() + 1);
+        text += point == 0 || point == digits.size() ? digits
+                                                     : digits.substr(0, point) + "." + digits.substr(point);
+        if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        texts.push_back(text);
+    }
+    std::string document = "[";
+    for (const auto& text : texts) document += (document.size() > 1 ? "," : "") + text;
+    auto read = Json::parse(document + "]");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->array().size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        SCOPED_TRACE(text);
+        const Value& value = read->array()[i];
+        const char* end = text.data() + text.size();
+        std::int64_t whole = 0;
+        auto integer = std::from_chars(text.data(), end, whole);
+        if (text.find_first_of(".eE") == std::string::npos && integer.ec == std::errc() &&
+            integer.ptr == end) {
+            ASSERT_TRUE(value.isInt());
+            EXPECT_EQ(*value.getInt(), whole);
+            continue;
+        }
+        double expected = 0;
+        auto real = std::from_chars(text.data(), end, expected);
+        ASSERT_EQ(real.ptr, end);
+        ASSERT_TRUE(value.isDouble());
+        EXPECT_EQ(std::signbit(*value.getDouble()), std::signbit(expected));
+        EXPECT_EQ(*value.getDouble(), expected);
+    }
 }
 
 TEST(JsonTest, RefusesInvalidDocumentsWithOffset) {
