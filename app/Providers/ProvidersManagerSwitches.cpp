@@ -1,4 +1,5 @@
 // The on-device switches as the screens change them, and the permission prompts that come first.
+#include "Providers/ProviderHooks.h"
 #include "Providers/ProvidersManager.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -8,7 +9,6 @@
 namespace murvel {
 
 ProvidersManager::PermissionStores permissionStores();
-ProvidersManager::Screens currentAttachScreens();
 void showProvidersOkAlert(const std::string& title, const std::string& message);
 
 namespace {
@@ -136,7 +136,6 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
         prompt->self = prompt;
         locationPrompt_ = prompt;
     }
-    auto ask = currentAttachScreens().askPermission;
     auto onAnswer = [weak, typeIndex, stores, onMain, completion](bool yes) {
         auto self = weak.lock();
         if (!yes || !self) return completion(false);
@@ -163,8 +162,7 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
         }
         onMain(false);
     };
-    if (!ask) return onAnswer(false);
-    ask(presenter(), Questions[typeIndex], onAnswer);
+    ProviderHooks::installed().askPermission(presenter(), Questions[typeIndex], onAnswer);
 }
 
 }  // namespace murvel
