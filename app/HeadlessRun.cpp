@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationHooks.h"
 #include "LoginController.h"
 #include "Providers/ProviderManager.h"
 #include "ReachabilityProbe.h"
@@ -90,6 +91,11 @@ bool waitFor(const std::function<bool()>& done, double seconds) {
 }  // namespace
 
 int runHeadless() {
+    // Everything below reads what the start-up installs.
+    if (!startedUp()) {
+        std::fprintf(stderr, "murvel: the application's start-up has not run\n");
+        return 1;
+    }
     const Limits limit = limits();
     std::optional<std::string> failure;
     auto& center = base::NotificationCenter::defaultCenter();

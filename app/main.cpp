@@ -63,6 +63,11 @@ int usage(const char* message) {
 
 // The application: the delegate, the window and its run loop.
 int runApplication(const Options& options) {
+    // Everything below reads what the start-up installs.
+    if (!murvel::startedUp()) {
+        std::fprintf(stderr, "murvel: the application's start-up has not run\n");
+        return 1;
+    }
     views::ApplicationMainOptions run;
     // The "windowScale" setting overrides the display's own density.
     try {

@@ -7,6 +7,7 @@
 #include "Providers/PhotosProvider.h"
 #include "Providers/ProvidersManager.h"
 #include "Vello/Session.h"
+#include "Vello/VelloHooks.h"
 #include "base/Format.h"
 #include "device/DesktopFolders.h"
 #include "services/ConnectivityManager.h"
@@ -17,12 +18,6 @@
 namespace murvel {
 
 namespace {
-
-std::mutex demoLock;
-std::function<bool()>& demoModeCheck() {
-    static std::function<bool()> check;
-    return check;
-}
 
 constexpr double kHundredMeters = 100;
 
@@ -48,11 +43,6 @@ void ProviderRunningStatus::finish() {
 }
 
 // --- ProviderManager ---
-
-void ProviderManager::setDemoModeCheck(std::function<bool()> isDemoMode) {
-    std::lock_guard guard(demoLock);
-    demoModeCheck() = std::move(isDemoMode);
-}
 
 ProviderManager::Stores ProviderManager::storesFromSettings(double locationReplaySpeed) {
     using device::DesktopFolders;
@@ -136,10 +126,7 @@ void ProviderManager::setUp() {
 
 bool ProviderManager::checkIfProvierIsActive(const Provider& provider) const {
     if (!provider.isActive()) return false;
-    {
-        std::lock_guard guard(demoLock);
-        if (demoModeCheck() && demoModeCheck()()) return false;
-    }
+    if (VelloHooks::installed().demoModeOn()) return false;
     return Session::current().loginState() == Session::AccountAttached;
 }
 

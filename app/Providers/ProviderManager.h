@@ -1,9 +1,14 @@
-// Owns the four on-device providers and decides when each may run. Every location update gives each active,
-// idle provider its chance to pass its run gate; start-up, "UpdatedSession", "UpdatedCredentials" and a
-// change of location permission give the same chance without a location, and so does the return of the
-// path to the backend to a provider whose run waited for it. It keeps a table of running
-// providers on its status queue, from which it writes progress lines to the provider log, and answers whether
-// an active provider needs the network that the mobile-data preference may forbid.
+// The runner of the on-device providers: it owns the four provider objects (contacts, photos, calendars,
+// places), which collect the device's records and upload them, and decides when each may run. The one
+// instance is made and kept by the application delegate. (The registry of where records come from, with the
+// switches that say which on-device sources are on, is ProvidersManager.)
+//
+// Every location update gives each active, idle provider its chance to pass its run gate; start-up,
+// "UpdatedSession", "UpdatedCredentials" and a change of location permission give the same chance without a
+// location, and so does the return of the path to the backend to a provider whose run waited for it. It
+// keeps a table of running providers on its status queue, from which it writes progress lines to the
+// provider log, and answers whether an active provider needs the network that the mobile-data preference
+// may forbid.
 #pragma once
 
 #include <atomic>
@@ -61,9 +66,6 @@ public:
     // The stores the settings name ("contactsFolder", "photosFolder", "calendarsFolder", "locationTrack");
     // the track is replayed at `locationReplaySpeed` (0: the whole track as one update).
     static Stores storesFromSettings(double locationReplaySpeed = 60);
-    // Whether demo mode is on; the shell installs it at start (off when unset).
-    static void setDemoModeCheck(std::function<bool()> isDemoMode);
-
     static std::shared_ptr<ProviderManager> make(Stores stores);
     ~ProviderManager() override;
 

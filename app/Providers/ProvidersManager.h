@@ -1,11 +1,13 @@
-// The process-wide registry of where the person's records come from: the provider types the backend knows,
-// the person's connected accounts and switched-on device sources, and the client ids and scopes of the web
-// services. The three lists are fetched 10 s after creation and then every 600 s while the application is in
-// the foreground; "UpdatedProvidersNotification" with the object "all" tells the screens when all three have
-// arrived. A list whose request fails keeps what it held before, and still counts as arrived.
+// The process-wide registry of where the person's records come from (the runner of the on-device providers
+// is ProviderManager): the provider types the backend knows, the person's connected accounts and switched-on
+// device sources, and the client ids and scopes of the web services. The three lists are fetched 10 s after
+// creation and then every 600 s while the application is in the foreground; "UpdatedProvidersNotification"
+// with the object "all" tells the screens when all three have arrived. A list whose request fails keeps what
+// it held before, and still counts as arrived.
 //
-// It also keeps the table of the four on-device providers with their switches (user-defaults flags), and
-// tells the backend when one is switched on or off.
+// It also keeps the switches of the four on-device sources (user-defaults flags, with the table that
+// describes each row of the settings), asks the permission a switch needs, and tells the backend when one is
+// switched on or off; it runs no provider itself.
 //
 // Everything runs on the main queue; answers are handed there first.
 #pragma once
@@ -82,27 +84,7 @@ public:
     };
     static void setEnvironment(Environment environment);
 
-    // The screens an attach opens, which live above this layer; installed at start. An unset alert goes to
-    // the device's alert presenter; an unset dialog or scene is not shown (the attach ends without a result).
-    using MailCompletion = std::function<void(const std::string& account, const std::string& password,
-                                              const std::string& host, const std::string& store)>;
-    using ICloudCompletion = std::function<void(const std::string& appleId, const std::string& password)>;
-    struct Screens {
-        std::function<void(device::Alert)> presentAlert;
-        std::function<void(const std::shared_ptr<views::ViewController>&, MailCompletion)>
-            presentMailCredentials;
-        std::function<void(const std::shared_ptr<views::ViewController>&, ICloudCompletion)>
-            presentICloudCredentials;
-        std::function<void(const std::shared_ptr<views::ViewController>&)> showFacebookFailure;
-        // The hint box with the question and the buttons "No" and "Yes"; the answer is true for "Yes". Unset:
-        // the answer is no.
-        std::function<void(const std::shared_ptr<views::ViewController>&, const std::string& question,
-                           std::function<void(bool yes)>)>
-            askPermission;
-        // The presenter when no delegate gives one (the application's root screen).
-        std::function<std::shared_ptr<views::ViewController>()> defaultPresenter;
-    };
-    static void setScreens(Screens screens);
+    // The screens an attach opens live above this layer: ProviderHooks.
 
     static ProvidersManager& getSingletonInstance();
     // A separate registry with its own schedule (tests).

@@ -2,6 +2,7 @@
 // notices, alerts and analytics of the outcome, and the removal of an account.
 #include <mutex>
 
+#include "Providers/ProviderHooks.h"
 #include "Providers/ProvidersManager.h"
 #include "Vello/AnswerDelivery.h"
 #include "base/Bundle.h"
@@ -24,26 +25,12 @@ namespace {
 constexpr double NoticeWithdrawDelay = 5;
 constexpr std::int64_t NoticePriority = 900;
 
-std::mutex screensLock;
-ProvidersManager::Screens& screensSlot() {
-    static ProvidersManager::Screens screens;
-    return screens;
-}
-ProvidersManager::Screens currentScreens() {
-    std::lock_guard guard(screensLock);
-    return screensSlot();
-}
-
 std::string localized(const std::string& key) {
     return base::Bundle::main().localizedString(key);
 }
 
 void presentAlert(device::Alert alert) {
-    auto screens = currentScreens();
-    if (screens.presentAlert)
-        screens.presentAlert(std::move(alert));
-    else
-        device::AlertPresenter::shared().present(std::move(alert));
+    ProviderHooks::installed().presentAlert(std::move(alert));
 }
 
 void showOkAlert(const std::string& title, const std::string& message) {
@@ -78,19 +65,9 @@ void showProvidersOkAlert(const std::string& title, const std::string& message) 
     showOkAlert(title, message);
 }
 
-ProvidersManager::Screens currentAttachScreens() {
-    return currentScreens();
-}
-
-void ProvidersManager::setScreens(Screens screens) {
-    std::lock_guard guard(screensLock);
-    screensSlot() = std::move(screens);
-}
-
 std::shared_ptr<views::ViewController> ProvidersManager::presenter() {
     if (auto delegate = delegate_.lock()) return delegate->getPresenterForProvidersManager(*this);
-    auto screens = currentScreens();
-    return screens.defaultPresenter ? screens.defaultPresenter() : nullptr;
+    return ProviderHooks::installed().defaultPresenter();
 }
 
 std::optional<std::string> ProvidersManager::missingClientId(const ProviderType& type) {
@@ -328,33 +305,29 @@ ServiceSignInController::CredentialsCompletion typedAttachCompletion(std::weak_p
 
 void ProvidersManager::attachMail() {
     MurvelMixpanel::trackProvider(MailAttach.name, AnalyticsSource, "initiated");
-    auto show = currentScreens().presentMailCredentials;
-    if (!show) return;
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
-    show(presenter(), [weak](const std::string& account, const std::string& password, const std::string& host,
-                             const std::string& store) {
-        ServiceSignInController::shared().emailSignInWithAccount(
-            account, password, host, store, typedAttachCompletion(weak, MailAttach, account));
-    });
+    ProviderHooks::installed().presentMailCredentials(
+        presenter(), [weak](const std::string& account, const std::string& password, const std::string& host,
+                            const std::string& store) {
+            ServiceSignInController::shared().emailSignInWithAccount(
+                account, password, host, store, typedAttachCompletion(weak, MailAttach, account));
+        });
 }
 
 void ProvidersManager::attachICloud() {
     MurvelMixpanel::trackProvider(ICloudAttach.name, AnalyticsSource, "initiated");
-    auto show = currentScreens().presentICloudCredentials;
-    if (!show) return;
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
-    show(presenter(), [weak](const std::string& appleId, const std::string& password) {
-        ServiceSignInController::shared().iCloudSignInWithAccount(
-            appleId, password, typedAttachCompletion(weak, ICloudAttach, appleId));
-    });
+    ProviderHooks::installed().presentICloudCredentials(
+        presenter(), [weak](const std::string& appleId, const std::string& password) {
+            ServiceSignInController::shared().iCloudSignInWithAccount(
+                appleId, password, typedAttachCompletion(weak, ICloudAttach, appleId));
+        });
 }
 
 void ProvidersManager::showFacebookFailureMessage() {
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     base::DispatchQueue::main()->async([weak] {
-        auto self = weak.lock();
-        auto show = currentScreens().showFacebookFailure;
-        if (self && show) show(self->presenter());
+        if (auto self = weak.lock()) ProviderHooks::installed().showFacebookFailure(self->presenter());
     });
 }
 

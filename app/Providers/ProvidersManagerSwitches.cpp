@@ -1,6 +1,7 @@
 // The on-device switches as the screens change them, and the permission prompts that come first.
 #include <optional>
 
+#include "Providers/ProviderHooks.h"
 #include "Providers/ProvidersManager.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -10,7 +11,6 @@
 namespace murvel {
 
 ProvidersManager::PermissionStores permissionStores();
-ProvidersManager::Screens currentAttachScreens();
 void showProvidersOkAlert(const std::string& title, const std::string& message);
 
 namespace {
@@ -149,7 +149,6 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
         prompt->self = prompt;
         locationPrompt_ = prompt;
     }
-    auto ask = currentAttachScreens().askPermission;
     auto onAnswer = [weak, kind, stores, onMain, completion](bool yes) {
         auto self = weak.lock();
         if (!yes || !self) return completion(false);
@@ -176,8 +175,7 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
         }
         onMain(false);
     };
-    if (!ask) return onAnswer(false);
-    ask(presenter(), Questions[typeIndex], onAnswer);
+    ProviderHooks::installed().askPermission(presenter(), Questions[typeIndex], onAnswer);
 }
 
 }  // namespace murvel

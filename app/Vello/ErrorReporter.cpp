@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "Vello/Session.h"
+#include "Vello/VelloHooks.h"
 #include "Vello/VelloLogger.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
@@ -26,16 +27,6 @@ std::mutex observerLock;
 std::function<void(const ErrorReporter::Report&)>& observerSlot() {
     static std::function<void(const ErrorReporter::Report&)> slot;
     return slot;
-}
-
-std::mutex hooksLock;
-ErrorReporter::AlertPresenter& presenterSlot() {
-    static ErrorReporter::AlertPresenter slot;
-    return slot;
-}
-std::vector<ErrorReporter::LogSource>& logSources() {
-    static std::vector<ErrorReporter::LogSource> sources;
-    return sources;
 }
 
 std::string localized(const char* key) {
@@ -124,27 +115,8 @@ void ErrorReporter::reportErrorInFunction(const char* function, const char* file
             alert.message = localized("An unexpected error has occurred.\n\nPress OK to continue.");
             alert.actions.push_back({localized("OK"), device::AlertAction::Cancel, nullptr});
         }
-        AlertPresenter presenter;
-        {
-            std::lock_guard lock(hooksLock);
-            presenter = presenterSlot();
-        }
-        if (presenter)
-            presenter(std::move(alert));
-        else
-            base::NavigationFaults::report("[ErrorReporter]: no alert presenter installed: %s",
-                                           alert.message.c_str());
+        VelloHooks::installed().presentErrorAlert(std::move(alert));
     });
-}
-
-void ErrorReporter::setAlertPresenter(AlertPresenter presenter) {
-    std::lock_guard lock(hooksLock);
-    presenterSlot() = std::move(presenter);
-}
-
-void ErrorReporter::addLogSource(LogSource source) {
-    std::lock_guard lock(hooksLock);
-    logSources().push_back(std::move(source));
 }
 
 std::string ErrorReporter::reportSubject() {
@@ -204,11 +176,8 @@ std::shared_ptr<device::MailComposer> ErrorReporter::sendReportForFunction(
             composer->addAttachmentData(data->data(), type, fileName);
         }
     }
-    std::vector<std::optional<base::Dictionary>> logs{VelloLogger::currentLog()};
-    {
-        std::lock_guard lock(hooksLock);
-        for (const auto& source : logSources()) logs.push_back(source());
-    }
+    const std::optional<base::Dictionary> logs[] = {VelloLogger::currentLog(),
+                                                    VelloHooks::installed().providerLog()};
     for (const auto& log : logs) {
         if (!log) continue;
         const auto* data = log->find("data");

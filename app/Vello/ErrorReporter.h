@@ -66,13 +66,7 @@ public:
     static std::string reportBody(const char* function, const char* file, int line,
                                   const std::optional<std::string>& message);
 
-    // Shows the "Unexpected error" alert; installed at start. nullptr removes it.
-    using AlertPresenter = std::function<void(device::Alert alert)>;
-    static void setAlertPresenter(AlertPresenter presenter);
-    // A further log that report mails attach after the request log ({"data", "filename"}); installed at
-    // start.
-    using LogSource = std::function<std::optional<base::Dictionary>()>;
-    static void addLogSource(LogSource source);
+    // The alert shows through VelloHooks::presentErrorAlert; the mail attaches VelloHooks::providerLog.
 
     // Receives every report as it is made (tests). nullptr removes it.
     static void setObserver(std::function<void(const Report&)> observer);

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 
+#include "Vello/VelloHooks.h"
 #include "base/Text.h"
 
 namespace murvel {
@@ -62,25 +63,13 @@ bool StringVelloRetriever::changesBackend() const {
     return command == "messages" && path_ && path_->starts_with("markread");
 }
 
-namespace {
-std::atomic<StringVelloRetriever::DemoModeQuery*> demoModeQuery{nullptr};
-std::atomic<StringVelloRetriever::SimulatedCommandObserver*> simulatedCommandObserver{nullptr};
-}  // namespace
-
-void StringVelloRetriever::setDemoModeQuery(DemoModeQuery* query) {
-    demoModeQuery.store(query);
-}
 bool StringVelloRetriever::isDemoMode() {
-    auto* demo = demoModeQuery.load();
-    return demo && demo();
-}
-void StringVelloRetriever::setSimulatedCommandObserver(SimulatedCommandObserver* observer) {
-    simulatedCommandObserver.store(observer);
+    return VelloHooks::installed().demoModeOn();
 }
 
 void StringVelloRetriever::fetch() {
     if (commandName_ && isSimulatedInDemoMode(*commandName_) && isDemoMode()) {
-        if (auto* observer = simulatedCommandObserver.load()) observer(*commandName_);
+        VelloHooks::installed().commandSimulated(*commandName_);
         setResponse("ok");
         return;
     }

@@ -43,14 +43,8 @@ public:
     // A command that changes something on the backend: every one answered locally in demo mode, the
     // events reported, account upgrades, password resets and messages marked read.
     bool changesBackend() const override;
-    // Whether the application runs in demo mode (the demo controller's answer); installed at start.
-    using DemoModeQuery = bool();
-    static void setDemoModeQuery(DemoModeQuery* query);
-    // The installed query's answer; false while none is installed.
+    // Whether the application runs in demo mode (VelloHooks::demoModeOn).
     static bool isDemoMode();
-    // Told of each command answered locally (the demo controller shows its notice); installed at start.
-    using SimulatedCommandObserver = void(const std::string& commandName);
-    static void setSimulatedCommandObserver(SimulatedCommandObserver* observer);
 
 protected:
     void setResponse(std::optional<std::string> response);

@@ -25,6 +25,7 @@
 #include "model/HTMLColor.h"
 #include "model/KindColors.h"
 #include "model/MimeEncodedWord.h"
+#include "model/ModelHooks.h"
 #include "model/ProviderType.h"
 
 namespace murvel {
@@ -815,11 +816,6 @@ void Dent::requestFullsizeImageWithCompletion(DentImageCompletion completion) {
 
 namespace {
 
-Dent::ProviderTypeFinder& providerTypeFinderHook() {
-    static Dent::ProviderTypeFinder finder;
-    return finder;
-}
-
 // The icons fetched from provider-type links, by object digest (main thread only). Every record of a type
 // links the same object: one download and one picture serve them all, and a view given the picture it
 // already shows has nothing to draw again. An icon is kept only while something shows it.
@@ -862,10 +858,6 @@ bool requestLinkedTypeIcon(const std::optional<std::string>& url, const std::opt
 
 }  // namespace
 
-void Dent::setProviderTypeFinder(ProviderTypeFinder finder) {
-    providerTypeFinderHook() = std::move(finder);
-}
-
 void Dent::requestProviderTypeIconWithCompletion(DentImageCompletion completion) {
     auto self = sharedSelf();
     auto answerLinked = [self, completion, url = text("providerTypeImageURL"),
@@ -875,20 +867,20 @@ void Dent::requestProviderTypeIconWithCompletion(DentImageCompletion completion)
         };
         if (!requestLinkedTypeIcon(url, digest, answer) && completion) completion(nullptr, self);
     };
-    const auto& finder = providerTypeFinderHook();
-    if (!finder || !self) {
+    if (!self) {
         answerLinked();
         return;
     }
     // Until the types are known nothing is fetched: a type the application ships a mark for shows that mark,
     // not the backend's picture first and the mark later.
-    finder(self, [self, completion, answerLinked](std::shared_ptr<ProviderType> type) {
-        if (auto mark = type ? type->bundledImage() : nullptr) {
-            if (completion) completion(mark, self);
-            return;
-        }
-        answerLinked();
-    });
+    ModelHooks::installed().providerTypeOf(
+        self, [self, completion, answerLinked](std::shared_ptr<ProviderType> type) {
+            if (auto mark = type ? type->bundledImage() : nullptr) {
+                if (completion) completion(mark, self);
+                return;
+            }
+            answerLinked();
+        });
 }
 
 void Dent::requestContentWithCompletion(ContentCompletion completion) {

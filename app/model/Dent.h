@@ -92,12 +92,8 @@ public:
     // object at "providerTypeImageURL" with "providerTypeImageDigest" (on the main queue; one download and
     // one picture per object, shared by the records that show it); nothing without those keys. Main thread.
     void requestProviderTypeIconWithCompletion(DentImageCompletion completion);
-    // Answers the provider type the application holds for a record, or nothing: at once when the types are
-    // known, otherwise once they are. The layer that keeps the types installs it at start; unset, no type is
-    // known and the answer is always nothing, at once.
+    // The provider type comes from ModelHooks::providerTypeOf.
     using ProviderTypeAnswer = std::function<void(std::shared_ptr<ProviderType>)>;
-    using ProviderTypeFinder = std::function<void(const std::shared_ptr<Dent>&, ProviderTypeAnswer)>;
-    static void setProviderTypeFinder(ProviderTypeFinder finder);
     // The decrypted content object, with "actualContentType" (when text) or "dentContentType" as its type.
     void requestContentWithCompletion(DentContentCompletion completion);
     void requestContentWithCompletion(ContentCompletion completion) override;  // the same for the wheel

@@ -8,16 +8,11 @@
 #include "base/Json.h"
 #include "gfx/Image.h"
 #include "model/Dent.h"
+#include "model/ModelHooks.h"
 
 namespace murvel {
 
 namespace {
-
-std::mutex converterLock;
-DentContentProvider::VCardConverter& installedConverter() {
-    static DentContentProvider::VCardConverter converter;
-    return converter;
-}
 
 bool isContact(const Dent& dent) {
     return dent.values().getString("category") && *dent.values().getString("category") == "contact" &&
@@ -33,11 +28,6 @@ bool isMusic(const Dent& dent) {
 DentContentProvider::DentContentProvider(std::shared_ptr<Dent> dent)
     : murvel::ActivityItemProvider(std::move(dent)),
       device::ActivityItemProvider(base::Value(base::Data())) {}
-
-void DentContentProvider::setVCardConverter(VCardConverter converter) {
-    std::lock_guard guard(converterLock);
-    installedConverter() = std::move(converter);
-}
 
 std::optional<std::string> DentContentProvider::musicText(const std::optional<std::string>& title,
                                                           const base::Data& content) {
@@ -84,12 +74,7 @@ std::optional<base::Value> DentContentProvider::item() {
             return finish(text ? std::optional<base::Value>(*text) : std::nullopt);
         }
         if (isContact(*dent)) {
-            VCardConverter converter;
-            {
-                std::lock_guard guard(converterLock);
-                converter = installedConverter();
-            }
-            auto vcard = converter ? converter(*data) : std::nullopt;
+            auto vcard = ModelHooks::installed().vCardOf(*data);
             return finish(vcard ? std::optional<base::Value>(base::Data(*vcard)) : std::nullopt);
         }
         finish(base::Value(*data));

@@ -23,17 +23,12 @@ namespace murvel {
 class DentContentProvider : public murvel::ActivityItemProvider, public device::ActivityItemProvider {
 public:
     static constexpr double ItemTimeout = 30;
-    // jCard bytes to vCard text; nothing when they cannot be converted.
-    using VCardConverter = std::function<std::optional<std::string>(const base::Data& jCard)>;
-
     explicit DentContentProvider(std::shared_ptr<Dent> dent);
 
     std::optional<base::Value> item() override;
     std::string subject() const override;
     std::string dataTypeIdentifier() const override;
     std::shared_ptr<gfx::Image> thumbnailImage() const override;
-
-    static void setVCardConverter(VCardConverter converter);
 
     // The share text of a music play from its play-history content; nothing when the content is not one.
     static std::optional<std::string> musicText(const std::optional<std::string>& title,

@@ -7,6 +7,7 @@
 #include "model/ActivityItemProvider.h"
 #include "model/DentBlockEnumerator.h"
 #include "model/DentContentProvider.h"
+#include "model/ModelHooks.h"
 #include "views/View.h"
 
 namespace murvel {
@@ -20,11 +21,6 @@ WheelActionItemBase::ShareItemMaker& shareItemMaker() {
     return maker;
 }
 
-WheelActionItemBase::Snapshotter& defaultSnapshotter() {
-    static WheelActionItemBase::Snapshotter snapshot;
-    return snapshot;
-}
-
 ActivityItemProviderPtr shareItemFor(const DentPtr& dent) {
     WheelActionItemBase::ShareItemMaker maker;
     {
@@ -34,25 +30,11 @@ ActivityItemProviderPtr shareItemFor(const DentPtr& dent) {
     return maker ? maker(dent) : dent->activityItemProvider();
 }
 
-std::shared_ptr<gfx::Image> snapshotOf(views::View& view) {
-    WheelActionItemBase::Snapshotter snapshot;
-    {
-        std::lock_guard guard(hooksLock);
-        snapshot = defaultSnapshotter();
-    }
-    return snapshot ? snapshot(view) : nullptr;
-}
-
 }  // namespace
 
 void WheelActionItemBase::setShareItemMaker(ShareItemMaker maker) {
     std::lock_guard guard(hooksLock);
     shareItemMaker() = std::move(maker);
-}
-
-void WheelActionItemBase::setDefaultSnapshotter(Snapshotter snapshot) {
-    std::lock_guard guard(hooksLock);
-    defaultSnapshotter() = std::move(snapshot);
 }
 
 std::string WheelActionItemBase::actionTitle() const {
@@ -86,7 +68,7 @@ void WheelActionItemBase::requestImageWithCompletion(ImageCompletion completion,
         return;
     }
     base::DispatchQueue::main()->async([self, view, completion = std::move(completion)] {
-        auto image = snapshotOf(*view);
+        auto image = ModelHooks::installed().snapshotOf(*view);
         if (completion) completion(image, self);
     });
 }

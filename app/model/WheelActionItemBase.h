@@ -19,7 +19,6 @@ class WheelActionItemBase : public WheelActionItem {
 public:
     static constexpr std::int64_t MaximumShareCount = 99;
     using ShareItemMaker = std::function<ActivityItemProviderPtr(const DentPtr& dent)>;
-    using Snapshotter = std::function<std::shared_ptr<gfx::Image>(views::View& view)>;
 
     // "(missing title)".
     std::string actionTitle() const override;
@@ -49,9 +48,7 @@ public:
     // How a record becomes its share item (by default the record's own, which the share sheet asks for its
     // content); nullptr restores the default.
     static void setShareItemMaker(ShareItemMaker maker);
-    // How a source view becomes a picture: installed at start, UIImageEffects::takeSnapshotOfView (the whole
-    // hierarchy after pending layout, at the frame's size and the screen's scale); none gives no picture.
-    static void setDefaultSnapshotter(Snapshotter snapshotter);
+    // A source view becomes a picture through ModelHooks::snapshotOf.
 
     const std::shared_ptr<base::Array>& sharedItems() const { return sharedItems_; }
     void setSharedItems(std::shared_ptr<base::Array> items) { sharedItems_ = std::move(items); }

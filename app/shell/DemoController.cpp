@@ -12,6 +12,7 @@
 #include "model/FilterManager.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
+#include "shell/ShellHooks.h"
 
 namespace murvel {
 
@@ -70,15 +71,7 @@ void DemoController::finishPending(bool success) {
 
 void DemoController::clearFilterAndUpdateIndicator() {
     FilterManager::manager().setDentFilter(nullptr);
-    std::function<void()> update;
-    {
-        std::lock_guard guard(lock_);
-        update = updateDemoIndicator_;
-    }
-    if (update)
-        update();
-    else
-        base::NavigationFaults::report("The demo indicator's updater is not installed");
+    ShellHooks::installed().updateDemoIndicator();
 }
 
 base::Dictionary DemoController::demoCredentials() const {
@@ -105,11 +98,6 @@ void DemoController::commandSimulated() {
     auto& notices = NoticesManager::manager();
     notices.postNotice(notice);
     notices.dismissNoticeAfter(notice, 5);
-}
-
-std::function<void()> DemoController::setDemoIndicatorUpdater(std::function<void()> update) {
-    std::lock_guard guard(lock_);
-    return std::exchange(updateDemoIndicator_, std::move(update));
 }
 
 void DemoController::reset() {

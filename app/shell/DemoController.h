@@ -44,10 +44,7 @@ public:
     void selectDemoAccount(int) {}
     void loadDemoAccounts() {}
 
-    // Installed at start: shows or hides the root container's demo indicator. Answers the one it replaced.
-    std::function<void()> setDemoIndicatorUpdater(std::function<void()> update);
-
-    // Back to off with nothing pending (tests); the indicator's updater stays.
+    // Back to off with nothing pending (tests).
     void reset();
 
 private:
@@ -58,7 +55,6 @@ private:
     std::atomic<bool> demoMode_{false};
     mutable std::mutex lock_;
     std::function<void(bool)> loginCompletedBlock_;
-    std::function<void()> updateDemoIndicator_;
 };
 
 }  // namespace murvel

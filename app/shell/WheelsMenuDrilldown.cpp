@@ -111,9 +111,7 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
             me->activeViewController_ = fresh;
             me->primaryViewChanged(*fresh);
             dimming->removeFromSuperview();
-            if (auto& hint =
-                    WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown"))
-                hint();
+            ShellHooks::installed().hintDrilldown();
             auto views = me->primaryViewControllers_;
             for (auto& [id, controller] : views) controller->updateWithFilter(newFilter, true);
         });
@@ -155,9 +153,7 @@ void WheelsMenuViewController::pushCurrentPrimaryViewWithNewFilter(DentFilterPtr
             menuShot->removeFromSuperview();
             auto me = weak.lock();
             if (!me) return;
-            if (auto& hint =
-                    WheelsMenuHooks::required(WheelsMenuHooks::installed().hintDrilldown, "hintDrilldown"))
-                hint();
+            ShellHooks::installed().hintDrilldown();
             auto views = me->primaryViewControllers_;
             for (auto& [id, controller] : views)
                 if (id != current) controller->updateWithFilter(newFilter, true);

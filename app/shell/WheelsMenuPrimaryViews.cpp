@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "Vello/Session.h"
+#include "Vello/VelloHooks.h"
 #include "base/Assert.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
@@ -86,8 +87,8 @@ void WheelsMenuViewController::showPrimaryViewWithId(const std::string& id) {
     static const std::map<std::string, std::string> hintNames = {
         {"topics", "Topics"},     {"feed", "Feed"},       {"places", "Places"},
         {"timeline", "Timeline"}, {"people", "Contacts"}, {"tags", "Tags"}};
-    auto& hint = WheelsMenuHooks::required(WheelsMenuHooks::installed().hintViewEntered, "hintViewEntered");
-    if (auto name = hintNames.find(id); hint && name != hintNames.end()) hint(name->second);
+    if (auto name = hintNames.find(id); name != hintNames.end())
+        ShellHooks::installed().hintViewEntered(name->second);
 }
 
 void WheelsMenuViewController::switchToViewController(
@@ -135,9 +136,8 @@ void WheelsMenuViewController::filtersViewChangedFilter(DentFilterPtr filter) {
 }
 
 void WheelsMenuViewController::filtersViewLongPressedFilter(DentFilterPtr filter) {
-    if (auto& open =
-            WheelsMenuHooks::required(WheelsMenuHooks::installed().openActionWheel, "openActionWheel"))
-        open(std::move(filter), dentFiltersView_ ? dentFiltersView_->summaryText() : "");
+    ShellHooks::installed().openActionWheel(std::move(filter),
+                                            dentFiltersView_ ? dentFiltersView_->summaryText() : "");
 }
 
 void WheelsMenuViewController::setTopTitle(const std::string& text) {
@@ -169,8 +169,7 @@ void WheelsMenuViewController::updateRangeButtonAppearance() {
 }
 
 void WheelsMenuViewController::updateDemoIndicator() {
-    auto& demo = WheelsMenuHooks::required(WheelsMenuHooks::installed().demoModeOn, "demoModeOn");
-    if (demoIndicatorLabel_) demoIndicatorLabel_->setAlpha(demo && demo() ? 1 : 0);
+    if (demoIndicatorLabel_) demoIndicatorLabel_->setAlpha(VelloHooks::installed().demoModeOn() ? 1 : 0);
 }
 
 bool WheelsMenuViewController::isRangeFilterButtonVisible() const {
@@ -233,16 +232,12 @@ void WheelsMenuViewController::showTabBar(bool, std::function<void(bool)> comple
 }
 
 void WheelsMenuViewController::rangeFilterButtonTapped() {
-    if (auto& hint =
-            WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton"))
-        hint(false);
+    ShellHooks::installed().hintRangeButton(false);
     if (activeViewController_) activeViewController_->rangeFilterButtonShortPressed();
 }
 
 void WheelsMenuViewController::rangeFilterButtonLongPressBegan() {
-    if (auto& hint =
-            WheelsMenuHooks::required(WheelsMenuHooks::installed().hintRangeButton, "hintRangeButton"))
-        hint(true);
+    ShellHooks::installed().hintRangeButton(true);
     if (activeViewController_) activeViewController_->rangeFilterButtonLongPressed();
 }
 

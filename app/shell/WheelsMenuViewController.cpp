@@ -56,15 +56,6 @@ constexpr double LaunchScreenGiveUp = 3155760000.0;  // 100 years of 365.25 days
 
 }  // namespace
 
-WheelsMenuHooks& WheelsMenuHooks::installed() {
-    static WheelsMenuHooks hooks;
-    return hooks;
-}
-
-void WheelsMenuHooks::reportMissing(const char* name) {
-    base::NavigationFaults::report("The root container's start-up hook '%s' is not installed", name);
-}
-
 WheelsMenuViewController::WheelsMenuViewController() = default;
 
 WheelsMenuViewController::~WheelsMenuViewController() {
@@ -112,7 +103,7 @@ void WheelsMenuViewController::viewDidLoad() {
     currentInstance() = self();
     singleton_ = true;
     giveHintsTheContainer();
-    auto& hooks = WheelsMenuHooks::installed();
+    auto& hooks = ShellHooks::installed();
 
     // The interface pieces start hidden or empty.
     for (views::View* v : std::initializer_list<views::View*>{
@@ -130,13 +121,8 @@ void WheelsMenuViewController::viewDidLoad() {
     for (auto* v : {topStatusBarPlateView_.get(), safeAreaDropView_.get(), topView_.get()})
         v->setBackgroundColor(Theme::brand());
 
-    auto& onboardingStage = WheelsMenuHooks::required(hooks.onboardingStage, "onboardingStage");
-    std::string stage = onboardingStage ? onboardingStage() : std::string("onboardingDone");
-    if (stage == "undefined" || stage == "notStarted" || stage == "splash") {
-        if (auto& remove =
-                WheelsMenuHooks::required(hooks.removeStoredCredentials, "removeStoredCredentials"))
-            remove();
-    }
+    const std::string stage = hooks.onboardingStage();
+    if (stage == "undefined" || stage == "notStarted" || stage == "splash") hooks.removeStoredCredentials();
     onboardingRequested_ = stage != "onboardingDone";
 
     setupMainMenu();
@@ -207,24 +193,13 @@ void WheelsMenuViewController::viewDidLoad() {
                     auto present = [weak] {
                         if (auto me = weak.lock()) {
                             me->startOnboardingV3();
-                            if (auto& detach = WheelsMenuHooks::required(
-                                    WheelsMenuHooks::installed().detachLaunchScreen, "detachLaunchScreen"))
-                                detach();
+                            ShellHooks::installed().detachLaunchScreen();
                         }
                     };
-                    auto& toColor =
-                        WheelsMenuHooks::required(WheelsMenuHooks::installed().launchScreenToOnboardingColor,
-                                                  "launchScreenToOnboardingColor");
-                    if (toColor)
-                        toColor(present);
-                    else
-                        present();
+                    ShellHooks::installed().launchScreenToOnboardingColor(present);
                 });
         };
-        if (auto& request = WheelsMenuHooks::required(hooks.requestOnboardingType, "requestOnboardingType"))
-            request(answered);
-        else
-            answered();
+        hooks.requestOnboardingType(answered);
     } else {
         checkpoints.setCheckPointReached("onboardingDone");
     }
@@ -270,18 +245,16 @@ void WheelsMenuViewController::giveHintsTheContainer() {
 }
 
 void WheelsMenuViewController::routeStartup() {
-    auto& hooks = WheelsMenuHooks::installed();
-    if (auto& refresh = WheelsMenuHooks::required(hooks.refreshPinProtection, "refreshPinProtection"))
-        refresh();
-    if (auto& load = WheelsMenuHooks::required(hooks.loadDemoAccounts, "loadDemoAccounts")) load();
+    auto& hooks = ShellHooks::installed();
+    hooks.refreshPinProtection();
+    hooks.loadDemoAccounts();
     std::optional<std::string> id;
     auto& links = DeepLinkManager::getSingletonInstance();
     if (links.isDeepLinkRequested()) {
         id = links.deepLinkStartViewId();
         links.resetDeepLink();
     } else {
-        id = hooks.startViewPreference ? hooks.startViewPreference()
-                                       : PreferencesManager::manager().stringForKey("startview");
+        id = hooks.startViewPreference();
     }
     if (!validateViewId(id)) id = "start";
     if (onboardingRequested_) id = "timeline";
@@ -290,8 +263,7 @@ void WheelsMenuViewController::routeStartup() {
     std::weak_ptr<WheelsMenuViewController> weak = self();
     std::string startId = *id;
     checkpoints.onCheckPointsReached({"minTimeSplashPassed", "loginDone", "onboardingDone"}, [weak, startId] {
-        if (auto& report = WheelsMenuHooks::required(WheelsMenuHooks::installed().reportVisit, "reportVisit"))
-            report();
+        ShellHooks::installed().reportVisit();
         if (auto me = weak.lock()) {
             me->switchToStartViewWithId(startId);
             me->autoUpdateTopics();
@@ -301,9 +273,7 @@ void WheelsMenuViewController::routeStartup() {
         auto me = weak.lock();
         if (!me || me->launchScreenRemoved_) return false;
         me->launchScreenRemoved_ = true;
-        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen,
-                                                     "detachLaunchScreen"))
-            detach();
+        ShellHooks::installed().detachLaunchScreen();
         return true;
     };
     checkpoints.onCheckPointsReached({"minTimeSplashPassed", "onboardingDone", "primaryViewLoaded"},
@@ -342,13 +312,11 @@ void WheelsMenuViewController::tellActiveHidden() {
 void WheelsMenuViewController::checkLoginStatus() {
     // While onboarding runs, the pager owns the screen and reaches "onboardingDone" itself when it finishes;
     // becoming active with the new account attached must not end it early and show the start view under it.
-    auto& stage = WheelsMenuHooks::required(WheelsMenuHooks::installed().onboardingStage, "onboardingStage");
-    if (stage && stage() != "onboardingDone") return;
+    if (ShellHooks::installed().onboardingStage() != "onboardingDone") return;
     int state = Session::current().loginState();
     if (state == Session::NoAnswerYet) return;
     if (state == Session::AccountAttached) {
-        auto& due = WheelsMenuHooks::required(WheelsMenuHooks::installed().pinLockDue, "pinLockDue");
-        if (due && due()) {
+        if (ShellHooks::installed().pinLockDue()) {
             auto pin = views::Storyboard("Account").instantiate("PinCodeProtectViewController");
             // Behind the cover the lock comes at once, so that nothing shows before it.
             if (pin)
@@ -390,12 +358,9 @@ void WheelsMenuViewController::createAccountOrLoginDone() {
 }
 
 void WheelsMenuViewController::viewWillAppear(bool) {
-    auto& hooks = WheelsMenuHooks::installed();
-    auto& firstTime = WheelsMenuHooks::required(hooks.launchScreenFirstTime, "launchScreenFirstTime");
-    auto& attach = WheelsMenuHooks::required(hooks.attachLaunchScreen, "attachLaunchScreen");
-    if (firstTime && firstTime() && attach) attach(view(), LaunchScreenGiveUp);
-    if (auto& host = WheelsMenuHooks::required(hooks.offscreenRendererHost, "offscreenRendererHost"))
-        host(view());
+    auto& hooks = ShellHooks::installed();
+    if (hooks.launchScreenFirstTime()) hooks.attachLaunchScreen(view(), LaunchScreenGiveUp);
+    hooks.offscreenRendererHost(view());
     updateDemoIndicator();
 }
 
@@ -425,10 +390,7 @@ void WheelsMenuViewController::topicUpdateStep() {
 
 void WheelsMenuViewController::requestTopicsUpdate() {
     if (primaryViewControllers_.count("topics")) return;
-    auto& ask =
-        WheelsMenuHooks::required(WheelsMenuHooks::installed().unseenTopicsExist, "unseenTopicsExist");
-    if (!ask) return;
-    ask([](bool unseen) {
+    ShellHooks::installed().unseenTopicsExist([](bool unseen) {
         if (unseen) base::NotificationCenter::defaultCenter().post(NewTopicsNotification);
     });
 }
@@ -439,11 +401,10 @@ void WheelsMenuViewController::newTopics() {
 
 void WheelsMenuViewController::enteredBackground() {
     isForegroundApp_ = false;
-    auto& hooks = WheelsMenuHooks::installed();
-    if (auto& reset = WheelsMenuHooks::required(hooks.resetPinTimer, "resetPinTimer")) reset();
+    auto& hooks = ShellHooks::installed();
+    hooks.resetPinTimer();
     auto window = views::Application::shared().keyWindow();
-    const auto& pinProtectionOn = WheelsMenuHooks::required(hooks.pinProtectionOn, "pinProtectionOn");
-    if (!pinProtectionOn || !pinProtectionOn() || !window || privacyCover_) return;
+    if (!hooks.pinProtectionOn() || !window || privacyCover_) return;
     privacyCover_ = views::View::create(window->bounds());
     privacyCover_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
                                        views::Autoresizing::FlexibleHeight);
@@ -456,11 +417,11 @@ void WheelsMenuViewController::enteredBackground() {
 }
 
 void WheelsMenuViewController::becameActive() {
-    auto& hooks = WheelsMenuHooks::installed();
+    auto& hooks = ShellHooks::installed();
     isForegroundApp_ = true;
-    if (auto& note = WheelsMenuHooks::required(hooks.notePinActivation, "notePinActivation")) note();
+    hooks.notePinActivation();
     if (!autoUpdateRunning_) autoUpdateTopics();
-    if (auto& report = WheelsMenuHooks::required(hooks.reportVisit, "reportVisit")) report();
+    hooks.reportVisit();
     auto& links = DeepLinkManager::getSingletonInstance();
     if (links.isDeepLinkRequested()) {
         std::string id = links.deepLinkStartViewId().value_or("");

@@ -6,8 +6,8 @@
 // One instance is current per process (getSingletonInstance); a newer one replaces an older one, which then
 // stops observing and drops its checkpoint waiters. It forwards the appearance calls to its primary views
 // by hand. What it needs of screens built elsewhere (launch screen, onboarding, PIN lock, demo mode, hints,
-// topics, action wheel) comes through WheelsMenuHooks, installed at start; a hook the start-up left unset
-// is a navigation fault (base::NavigationFaults) where it is needed, and the step it serves is skipped.
+// topics, action wheel) comes through ShellHooks, installed at start; a hook the start-up left unset is a
+// navigation fault (base::NavigationFaults) where it is needed.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,7 @@
 #include "model/DentFilter.h"
 #include "shell/ColoredTabBarView.h"
 #include "shell/MainViewBaseViewController.h"
+#include "shell/ShellHooks.h"
 #include "ui/DentFiltersView.h"
 #include "ui/Theme.h"
 #include "views/ViewController.h"
@@ -39,41 +40,6 @@ class AnimatedBurgerButton;
 class CategoryFilterMenuView;
 class NoticesView;
 class SubMenuView;
-
-struct WheelsMenuHooks {
-    std::function<std::string()> onboardingStage;  // none: "onboardingDone"
-    std::function<void()> removeStoredCredentials;
-    std::function<void(std::function<void()> answered)> requestOnboardingType;
-    std::function<void(std::function<void()> done)> launchScreenToOnboardingColor;
-    std::function<bool()> launchScreenFirstTime;  // no attach has happened yet in this process
-    std::function<void(const std::shared_ptr<views::View>& view, double giveUpAfter)> attachLaunchScreen;
-    std::function<void()> detachLaunchScreen;
-    std::function<std::optional<std::string>()> startViewPreference;  // none: the preference "startview"
-    std::function<void()> refreshPinProtection;
-    std::function<bool()> pinLockDue;
-    std::function<bool()> pinProtectionOn;  // the PIN lock is switched on
-    std::function<void()> notePinActivation;
-    std::function<void()> resetPinTimer;
-    std::function<void()> loadDemoAccounts;
-    std::function<bool()> demoModeOn;
-    std::function<void()> reportVisit;
-    std::function<void(std::function<void(bool)> answer)> unseenTopicsExist;
-    std::function<void(const std::string& hintName)> hintViewEntered;
-    std::function<void()> hintDrilldown;
-    std::function<void(bool longPress)> hintRangeButton;
-    std::function<void(DentFilterPtr filter, const std::string& name)> openActionWheel;
-    // Hands the container's view, each time it is about to appear, to the off-screen HTML renderers.
-    std::function<void(const std::shared_ptr<views::View>& view)> offscreenRendererHost;
-
-    static WheelsMenuHooks& installed();
-    // `hook` as it is; when the start-up has not installed it, a navigation fault naming it.
-    template <class Hook>
-    static const Hook& required(const Hook& hook, const char* name) {
-        if (!hook) reportMissing(name);
-        return hook;
-    }
-    static void reportMissing(const char* name);
-};
 
 // One entry of the drill-down stack: what the drill-down replaced.
 struct DrilldownStackObject {

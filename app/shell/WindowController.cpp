@@ -20,6 +20,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/ApplicationHints.h"
 #include "shell/KpRevealViewController.h"
+#include "shell/ShellHooks.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertAction.h"
 #include "ui/AlertController.h"
@@ -73,11 +74,6 @@ double keyboardEndHeight(const base::Notification& notification) {
 }
 
 }  // namespace
-
-WindowControllerHooks& WindowControllerHooks::installed() {
-    static WindowControllerHooks hooks;
-    return hooks;
-}
 
 WindowController::WindowController() = default;
 
@@ -463,21 +459,15 @@ void WindowController::setConcealed(bool concealed) {
 // --- Sign-in notifications ---
 
 void WindowController::existingCredentials(const base::Notification& notification) {
+    // The login controller's one operation that the notification names.
     auto proceed = notification.userInfo["proceed"];
-    if (!proceed.isString()) return;
-    base::DispatchQueue::main()->async([operation = proceed.string()] {
-        if (auto& run = WindowControllerHooks::installed().runLoginOperation)
-            run(operation);
-        else
-            base::NavigationFaults::report("The window's start-up hook 'runLoginOperation' is not installed");
-    });
+    if (!proceed.isString() || proceed.string() != "proceedWithExistingCredentials") return;
+    base::DispatchQueue::main()->async([] { ShellHooks::installed().proceedWithExistingCredentials(); });
 }
 
 void WindowController::failedCredentials(const base::Notification&) {
     base::DispatchQueue::main()->async([] {
-        if (auto& detach = WheelsMenuHooks::required(WheelsMenuHooks::installed().detachLaunchScreen,
-                                                     "detachLaunchScreen"))
-            detach();
+        ShellHooks::installed().detachLaunchScreen();
         auto& bundle = base::Bundle::main();
         auto alert = AlertController::alertControllerWithTitle(
             bundle.localizedString("Registration failed"),

@@ -38,14 +38,6 @@ namespace murvel {
 class AnimatedBurgerButton;
 class WheelsMenuViewController;
 
-// What the top bar needs of the layers above: the sign-in answers named in "ExistingCredentials".
-struct WindowControllerHooks {
-    // Runs the login controller's operation of that name ("proceedWithExistingCredentials").
-    std::function<void(const std::string& operation)> runLoginOperation;
-
-    static WindowControllerHooks& installed();
-};
-
 class WindowController : public views::ViewController,
                          public AutocompleteViewDelegate,
                          public SearchTokensDelegate,

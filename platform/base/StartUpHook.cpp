@@ -19,6 +19,11 @@ std::vector<Listed>& listedHooks() {
 
 }  // namespace
 
+bool& StartUpHooks::listing() {
+    thread_local bool listing = false;
+    return listing;
+}
+
 void StartUpHooks::list(const char* name, std::function<bool()> isInstalled) {
     std::lock_guard guard(listLock);
     listedHooks().push_back({name, std::move(isInstalled)});

@@ -106,11 +106,9 @@ inline std::shared_ptr<murvel::AppsViewController> showAppsScreen(Stage& stage) 
 class BackendShell {
 public:
     BackendShell(Stage& stage, const std::function<void()>& install) {
-        auto& hooks = murvel::WheelsMenuHooks::installed();
-        savedHints_ = hooks.hintViewEntered;
-        savedDrilldownHint_ = hooks.hintDrilldown;
-        hooks.hintViewEntered = nullptr;
-        hooks.hintDrilldown = nullptr;
+        auto& hooks = murvel::ShellHooks::installed();
+        savedHints_ = hooks.hintViewEntered.replace([](const std::string&) {});
+        savedDrilldownHint_ = hooks.hintDrilldown.replace([] {});
         views::Storyboard::clearRegistry();
         murvel::MainStoryboard::registerScenes();
         if (install) install();
@@ -122,7 +120,7 @@ public:
         stage.advance(2.5);  // the launch screen's time
     }
     ~BackendShell() {
-        auto& hooks = murvel::WheelsMenuHooks::installed();
+        auto& hooks = murvel::ShellHooks::installed();
         hooks.hintViewEntered = savedHints_;
         hooks.hintDrilldown = savedDrilldownHint_;
         views::Storyboard::clearRegistry();

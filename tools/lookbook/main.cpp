@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     ::setenv("MURVEL_KEYCHAIN", "files", 1);
     murvel::startUp({});
     // The pages show the screens as they are once start-up is over; the launch screen has pages of its own.
-    murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
+    murvel::ShellHooks::installed().launchScreenFirstTime = [] { return false; };
     // Time stands still unless a page moves it; queued work runs on this thread.
     lookbook::clock() = std::make_shared<base::ManualClock>(lookbook::kPageTime);
     base::DispatchQueue::setDeterministicForTesting(true);
@@ -205,10 +205,10 @@ int main(int argc, char** argv) {
     std::vector<murvel::ProviderTypePtr> types;
     auto records = lookbook::sampleRecords(contents, types);
     // The pages show the application once its provider types are listed: records show their services' marks.
-    murvel::Dent::setProviderTypeFinder(
-        [types](const murvel::DentPtr& dent, murvel::Dent::ProviderTypeAnswer answer) {
-            answer(murvel::ProviderType::ofDent(types, *dent));
-        });
+    murvel::ModelHooks::installed().providerTypeOf = [types](const murvel::DentPtr& dent,
+                                                             murvel::Dent::ProviderTypeAnswer answer) {
+        answer(murvel::ProviderType::ofDent(types, *dent));
+    };
 
     int failed = 0, written = 0;
     for (const auto& entry : entries) {

@@ -8,9 +8,7 @@
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 #include "ViewControllers/account/RequestNewPasswordViewController.h"
-#include "services/PinCodeInformationManager.h"
 #include "shell/ContainerSegues.h"
-#include "shell/WheelsMenuViewController.h"
 #include "ui/PopupNavigationController.h"
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
@@ -125,20 +123,6 @@ void registerAccountScenes() {
         segue.perform = AuxillaryViewControllerSeguePushController::perform;
         views::Storyboard::registerSegue("Main", "MenuViewController", segue);
     }
-}
-
-void installAccountScreens() {
-    registerAccountScenes();
-    auto& hooks = WheelsMenuHooks::installed();
-    hooks.refreshPinProtection = [] { PinCodeInformationManager::updatePinCodeProtectionEnabled(); };
-    hooks.notePinActivation = [] { PinCodeInformationManager::activatePinCodeCheck(); };
-    hooks.resetPinTimer = [] { PinCodeInformationManager::resetPinCodeTimer(false); };
-    hooks.pinProtectionOn = [] { return PinCodeInformationManager::isPinCodeProtectionEnabled(); };
-    hooks.pinLockDue = [] {
-        if (PinCodeProtectViewController::showingLock()) return false;  // the lock is up already
-        return PinCodeInformationManager::pinCodeTimerExpired() &&
-               PinCodeInformationManager::isPinCodeProtectionEnabled();
-    };
 }
 
 }  // namespace murvel

@@ -8,6 +8,7 @@
 #include "Vello/ContentManager.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "base/BlockAllocator.h"
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
@@ -27,14 +28,6 @@ namespace murvel {
 namespace {
 
 std::mutex loadersLock;
-MusicSessionItem::DentsLoader& dentsLoader() {
-    static MusicSessionItem::DentsLoader loader;
-    return loader;
-}
-MusicSessionItem::UrisLoader& urisLoader() {
-    static MusicSessionItem::UrisLoader loader;
-    return loader;
-}
 MusicSessionItem::CoverLoader& coverLoader() {
     static MusicSessionItem::CoverLoader loader;
     return loader;
@@ -166,30 +159,13 @@ std::shared_ptr<gfx::Image> MusicSessionItem::titleIcon() const {
     return gfx::Image::imageNamed("topics_music_icon");
 }
 
-void MusicSessionItem::setDentsLoader(DentsLoader loader) {
-    std::lock_guard lock(loadersLock);
-    dentsLoader() = std::move(loader);
-}
-void MusicSessionItem::setUrisLoader(UrisLoader loader) {
-    std::lock_guard lock(loadersLock);
-    urisLoader() = std::move(loader);
-}
 void MusicSessionItem::setCoverLoader(CoverLoader loader) {
     std::lock_guard lock(loadersLock);
     coverLoader() = std::move(loader);
 }
 
 void MusicSessionItem::getDentsWithCompletionHandler(DentsHandler handler) const {
-    DentsLoader loader;
-    {
-        std::lock_guard lock(loadersLock);
-        loader = dentsLoader();
-    }
-    if (!loader) {
-        if (handler) handler({});
-        return;
-    }
-    loader(dentFilter(), std::move(handler));
+    ScreenHooks::installed().musicPlaysOf(dentFilter(), std::move(handler));
 }
 
 void MusicSessionItem::getUrisWithCompletionHandler(UrisHandler handler) {
@@ -197,20 +173,12 @@ void MusicSessionItem::getUrisWithCompletionHandler(UrisHandler handler) {
         if (handler) handler(uris);
         return;
     }
-    UrisLoader loader;
-    {
-        std::lock_guard lock(loadersLock);
-        loader = urisLoader();
-    }
-    if (!loader) {
-        if (handler) handler(std::nullopt);
-        return;
-    }
     std::weak_ptr<MusicSessionItem> weak = self();
-    loader(dentFilter(), [weak, handler = std::move(handler)](std::optional<std::vector<std::string>> found) {
-        if (auto self = weak.lock()) self->uris = found;
-        if (handler) handler(std::move(found));
-    });
+    ScreenHooks::installed().musicTrackUrisOf(
+        dentFilter(), [weak, handler = std::move(handler)](std::optional<std::vector<std::string>> found) {
+            if (auto self = weak.lock()) self->uris = found;
+            if (handler) handler(std::move(found));
+        });
 }
 
 void MusicSessionItem::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {

@@ -43,10 +43,7 @@ public:
     Ptr self() { return std::static_pointer_cast<MusicSessionItem>(shared_from_this()); }
     using DentsHandler = std::function<void(std::vector<DentPtr> dents)>;
     using UrisHandler = std::function<void(std::optional<std::vector<std::string>> uris)>;
-    // Where the session's plays and track URIs come from (the music helper installs them at start); without
-    // one the handler hears nothing found.
-    using DentsLoader = std::function<void(const DentFilterPtr& filter, DentsHandler handler)>;
-    using UrisLoader = std::function<void(const DentFilterPtr& filter, UrisHandler handler)>;
+    // The session's plays and track URIs come from ScreenHooks::musicPlaysOf and musicTrackUrisOf.
     // Fetches one cover by digest: completion(bytes or nothing), on any thread.
     using CoverLoader =
         std::function<void(const std::string& digest, std::function<void(const std::optional<base::Data>&)>)>;
@@ -78,8 +75,6 @@ public:
     void requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) override;
     void getImageCollageWithCompletionHandler(std::function<void(std::shared_ptr<gfx::Image>)> handler);
 
-    static void setDentsLoader(DentsLoader loader);
-    static void setUrisLoader(UrisLoader loader);
     static void setCoverLoader(CoverLoader loader);  // nullptr: the content store
 };
 

@@ -7,7 +7,6 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SlidesViewController.h"
 #include "ViewControllers/onboarding/OnboardingV3SupervisorViewController.h"
-#include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 
@@ -95,16 +94,6 @@ void registerOnboardingScenes() {
     unwind.kind = views::SegueKind::Unwind;
     unwind.unwindAction = OnboardingV3PrivacyViewController::UnwindAction;
     views::Storyboard::registerSegue(Board, OnboardingManifestoViewController::SceneName, unwind);
-}
-
-void installOnboardingScreens() {
-    registerOnboardingScenes();
-    auto& hooks = WheelsMenuHooks::installed();
-    hooks.onboardingStage = [] { return OnboardingV3SupervisorViewController::getOnboardStage(); };
-    hooks.requestOnboardingType = [](std::function<void()> answered) {
-        OnboardingV3SupervisorViewController::getOnboardingType(
-            [answered](const std::string&) { answered(); });
-    };
 }
 
 }  // namespace murvel

@@ -2,8 +2,8 @@
 
 #include "Vello/AnswerDelivery.h"
 #include "ViewControllers/places/LocationEditViewController.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "base/DispatchQueue.h"
-#include "base/StartUpHook.h"
 #include "device/PlaceSearch.h"
 #include "gfx/Font.h"
 #include "model/BackendCommands.h"
@@ -34,17 +34,6 @@ public:
     DentPtr dent;
 };
 
-base::StartUpHook<void()>& hideTabBarHandler() {
-    static base::StartUpHook<void()> handler("The map panel: the tab bar's hider");
-    return handler;
-}
-base::StartUpHook<void()>& showTabBarHandler() {
-    static base::StartUpHook<void()> handler("The map panel: the tab bar's shower");
-    return handler;
-}
-// Listed with the start-up's hooks before any start-up runs.
-[[maybe_unused]] const bool mapPanelHooksListed = (hideTabBarHandler(), showTabBarHandler(), true);
-
 std::shared_ptr<views::Button> panelButton(const std::string& title, gfx::Color colour) {
     auto button = views::Button::create(views::ButtonType::System);
     button->setTitle(title, views::ControlState::Normal);
@@ -65,11 +54,6 @@ DentMapController::DentMapController() = default;
 
 DentMapController::~DentMapController() {
     if (container_) container_->removeFromSuperview();
-}
-
-void DentMapController::setTabBarHandlers(std::function<void()> hide, std::function<void()> show) {
-    hideTabBarHandler().install(std::move(hide));
-    showTabBarHandler().install(std::move(show));
 }
 
 std::shared_ptr<DentMapController> DentMapController::create(views::View& host) {
@@ -168,7 +152,7 @@ void DentMapController::showDent(const DentPtr& dent) {
     layoutEditStrip();
     auto container = container_;
     views::View::animate(0.3, [container] { container->setAlpha(1); });
-    hideTabBarHandler()();
+    ScreenHooks::installed().hideTabBar();
 }
 
 void DentMapController::hideMap() {
@@ -176,7 +160,7 @@ void DentMapController::hideMap() {
     if (container_->alpha() <= 0) return;
     auto container = container_;
     views::View::animate(0.3, [container] { container->setAlpha(0); });
-    showTabBarHandler()();
+    ScreenHooks::installed().showTabBar();
 }
 
 void DentMapController::toggleEdit() {

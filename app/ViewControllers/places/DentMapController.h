@@ -62,8 +62,6 @@ public:
     const std::shared_ptr<views::Button>& resetButton() const { return resetButton_; }
     const DentPtr& dent() const { return dent_; }
     bool isShown() const;
-    // Tells the host's shell to hide and show its tab bar (the root container; nothing by default).
-    static void setTabBarHandlers(std::function<void()> hide, std::function<void()> show);
 
 protected:
     virtual void build(views::View& host);

@@ -9,8 +9,8 @@
 #include "Vello/AnswerDelivery.h"
 #include "Vello/VelloLogger.h"
 #include "ViewControllers/places/ClusterAnnotationView.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "base/DispatchQueue.h"
-#include "base/StartUpHook.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -26,14 +26,6 @@
 namespace murvel {
 
 namespace {
-
-base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& placesWheelPresenter() {
-    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
-        "Places: the action wheel's presenter");
-    return presenter;
-}
-// Listed with the start-up's hooks before any start-up runs.
-[[maybe_unused]] const bool placesHooksListed = (placesWheelPresenter(), true);
 
 // Whether the map's region has changed before, in this process.
 bool gRegionChangedBefore = false;
@@ -52,11 +44,6 @@ PlacesViewController::~PlacesViewController() = default;
 
 std::shared_ptr<PlacesViewController> PlacesViewController::create() {
     return std::make_shared<PlacesViewController>();
-}
-
-std::function<void(WheelActionItemPtr, views::ViewController&)> PlacesViewController::setWheelPresenter(
-    std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter) {
-    return placesWheelPresenter().replace(std::move(presenter));
 }
 
 void PlacesViewController::resetFirstRegionChange() {
@@ -435,7 +422,7 @@ void PlacesViewController::longPressedCluster(views::GestureRecognizer& recogniz
 
 void PlacesViewController::performActionOnCluster(const PlacesClusterPtr& cluster) {
     MurvelMixpanel::trackFilter("cluster", true, "places", cluster->dentFilter());
-    placesWheelPresenter()(cluster, *this);
+    ScreenHooks::installed().openWheel(cluster, *this);
 }
 
 std::shared_ptr<PlacesRegion> PlacesViewController::visibleRegion() {
@@ -458,7 +445,7 @@ void PlacesViewController::rangeFilterButtonLongPressed() {
     auto region = visibleRegion();
     if (!region) return;
     MurvelMixpanel::trackFilter("rangebutton", true, "places", region->dentFilter());
-    placesWheelPresenter()(region, *this);
+    ScreenHooks::installed().openWheel(region, *this);
 }
 
 }  // namespace murvel

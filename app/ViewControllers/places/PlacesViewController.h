@@ -85,11 +85,6 @@ public:
     void setWaiting(bool waiting);
     void updateActivityIndicatorPosition();
 
-    // Opens the action wheel on an item with this screen as presenter (installed at start); answers the one
-    // it replaces.
-    static std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> setWheelPresenter(
-        std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
-
     const std::shared_ptr<views::MapView>& placesView() const { return placesView_; }
     bool rangeButtonVisible() const { return rangeButtonVisible_; }
     bool isWaiting() const;

@@ -4,6 +4,7 @@
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
+#include "shell/ShellHooks.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelWaitView.h"
 #include "views/ViewController.h"
@@ -11,8 +12,7 @@
 namespace murvel {
 
 bool isOnboardingDone() {
-    auto& stage = WheelsMenuHooks::required(WheelsMenuHooks::installed().onboardingStage, "onboardingStage");
-    return !stage || stage() == "onboardingDone";
+    return ShellHooks::installed().onboardingStage() == "onboardingDone";
 }
 
 void finishOnboarding(views::ViewController& host, std::shared_ptr<MurvelWaitView>& waitView,

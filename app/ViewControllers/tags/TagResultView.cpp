@@ -1,6 +1,6 @@
 #include "ViewControllers/tags/TagResultView.h"
 
-#include "base/StartUpHook.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "model/TagCellData.h"
@@ -14,22 +14,6 @@
 #include "views/Screen.h"
 
 namespace murvel {
-
-namespace {
-
-base::StartUpHook<void(WheelActionItemPtr)>& stripWheelPresenter() {
-    static base::StartUpHook<void(WheelActionItemPtr)> presenter(
-        "The tag strip: the action wheel's presenter");
-    return presenter;
-}
-// Listed with the start-up's hooks before any start-up runs.
-[[maybe_unused]] const bool tagStripHooksListed = (stripWheelPresenter(), true);
-
-}  // namespace
-
-void TagResultView::setWheelPresenter(WheelPresenter presenter) {
-    stripWheelPresenter().install(std::move(presenter));
-}
 
 TagResultView::TagResultView(const gfx::Rect& frame)
     : ResultStripView(frame, Look{gfx::Color::fromWhite(0.95), false, 0, 55}) {}
@@ -140,7 +124,9 @@ void TagResultView::tagButtonLongPressed(TagImageButton& button) {
     auto item = TagCellData::TagCellDataWithData(*entry);
     if (item->identifier().isNull() || !item->fullName()) return;
     MurvelMixpanel::trackFilter("taglist", true, "feed", item->dentFilter());
-    stripWheelPresenter()(item);
+    // From the root container, which the strip lies in.
+    if (auto root = WheelsMenuViewController::getSingletonInstance())
+        ScreenHooks::installed().openWheel(item, *root);
 }
 
 std::vector<std::shared_ptr<TagImageButton>> TagResultView::tagButtons() const {

@@ -36,10 +36,6 @@ public:
 
 class TagResultView : public ResultStripView, public TagImageButtonDelegate {
 public:
-    using WheelPresenter = std::function<void(WheelActionItemPtr item)>;
-    // How a long press opens the action wheel (installed at start).
-    static void setWheelPresenter(WheelPresenter presenter);
-
     explicit TagResultView(const gfx::Rect& frame = {});
     // Made and set up (the strip must be owned before it can be its own delegate).
     static std::shared_ptr<TagResultView> create(const gfx::Rect& frame = {});

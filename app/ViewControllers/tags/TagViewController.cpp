@@ -7,12 +7,12 @@
 #include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
 #include "ViewControllers/shared/CellPictures.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "ViewControllers/tags/TagCollectionCell.h"
 #include "ViewControllers/tags/TagCollectionHeader.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "base/StartUpHook.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/PreferencesManager.h"
@@ -31,14 +31,6 @@
 namespace murvel {
 
 namespace {
-
-base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& wheelPresenter() {
-    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
-        "Tags: the action wheel's presenter");
-    return presenter;
-}
-// Listed with the start-up's hooks before any start-up runs.
-[[maybe_unused]] const bool tagViewHooksListed = (wheelPresenter(), true);
 
 const gfx::Color& primaryColor() {
     static const gfx::Color color = Theme::color(ColorRole::tag);
@@ -79,10 +71,6 @@ constexpr double kScrubberWidth = 30;
 constexpr double kLetterSide = 90;
 
 }  // namespace
-
-void TagViewController::setWheelPresenter(WheelPresenter presenter) {
-    wheelPresenter().install(std::move(presenter));
-}
 
 TagViewController::TagViewController()
     : list_([](std::string partition) { return TagCellData::TagCellDataPlaceholder(std::move(partition)); },
@@ -432,7 +420,7 @@ void TagViewController::handleLongPress(views::GestureRecognizer& recognizer) {
     MurvelMixpanel::trackFilter("taglist", true, "tags", item->dentFilter());
     auto popup = popupController.lock();
     views::ViewController& presenter = popup ? *popup : static_cast<views::ViewController&>(*this);
-    wheelPresenter()(item, presenter);
+    ScreenHooks::installed().openWheel(item, presenter);
 }
 
 void TagViewController::checkForWhoIsThis() {

@@ -55,10 +55,6 @@ public:
     static constexpr double MinimumItemWidth = 58.5, MinimumItemHeight = 69.0;
     static constexpr double MaximumItemWidth = 101.4, MaximumItemHeight = 119.6;
 
-    using WheelPresenter = std::function<void(WheelActionItemPtr item, views::ViewController& presenter)>;
-    // How a long press opens the action wheel (installed at start).
-    static void setWheelPresenter(WheelPresenter presenter);
-
     TagViewController();
     ~TagViewController() override;
     static std::shared_ptr<TagViewController> create();

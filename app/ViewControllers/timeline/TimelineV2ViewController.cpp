@@ -10,11 +10,11 @@
 #include "Vello/ContentManager.h"
 #include "Vello/JSONVelloRetrieverCache.h"
 #include "Vello/RequestHelpers.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "base/StartUpHook.h"
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
@@ -33,14 +33,6 @@
 namespace murvel {
 
 namespace {
-
-base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& timelineWheelPresenter() {
-    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
-        "Timeline: the action wheel's presenter");
-    return presenter;
-}
-// Listed with the start-up's hooks before any start-up runs.
-[[maybe_unused]] const bool timelineHooksListed = (timelineWheelPresenter(), true);
 
 // Disc photos by image digest, for the whole process (main thread only); the least recently shown go first.
 // Each is decoded just large enough to fill the largest disc (a million records) at the screen's scale.
@@ -74,11 +66,6 @@ std::shared_ptr<TimelineV2ViewController> TimelineV2ViewController::create() {
     auto controller = std::make_shared<TimelineV2ViewController>();
     controller->awakeFromNib();
     return controller;
-}
-
-void TimelineV2ViewController::setWheelPresenter(
-    std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter) {
-    timelineWheelPresenter().install(std::move(presenter));
 }
 
 void TimelineV2ViewController::clearPhotoCache() {
@@ -503,7 +490,7 @@ void TimelineV2ViewController::dataItemLongPressed(TimelineView&, const Timeline
     ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Timeline");
     if (!item) return;
     MurvelMixpanel::trackFilter("cluster", true, "timeline", item->dentFilter());
-    timelineWheelPresenter()(item, *this);
+    ScreenHooks::installed().openWheel(item, *this);
 }
 
 void TimelineV2ViewController::changedZoomFactor(TimelineView&, double) {
@@ -563,7 +550,7 @@ void TimelineV2ViewController::rangeFilterButtonLongPressed() {
 void TimelineV2ViewController::performActionOnTimespan() {
     auto span = visibleTimespan();
     MurvelMixpanel::trackFilter("rangebutton", true, "timeline", span->dentFilter());
-    timelineWheelPresenter()(span, *this);
+    ScreenHooks::installed().openWheel(span, *this);
 }
 
 }  // namespace murvel

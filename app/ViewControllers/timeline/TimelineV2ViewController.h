@@ -97,10 +97,6 @@ public:
     void setupForPeriod(unsigned long period, base::Date time);
     void updatedCredentials();
 
-    // Opens the action wheel on an item with this screen as presenter; until the wheel is installed a long
-    // press only reports itself.
-    static void setWheelPresenter(
-        std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
     // The process-wide photo cache (by image digest).
     static void clearPhotoCache();
     static void cachePhoto(const std::string& digest, std::shared_ptr<gfx::Image> photo);

@@ -3,8 +3,6 @@
 #include "ViewControllers/topics/TopicsMessageBoxViewController.h"
 #include "ViewControllers/topics/TopicsViewController.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 
@@ -54,18 +52,6 @@ void installTopics() {
                         "unwindToTopicsViewController_DeleteCancel:");
     }
     views::Storyboard::setInitialScene(board, scene);
-    TopicsViewController::setWheelPresenter([](WheelActionItemPtr item, views::ViewController& presenter) {
-        WheelActionView2Controller::wheelActionViewControllerWithItem(std::move(item),
-                                                                      presenter.shared_from_this());
-    });
-    TopicsViewController::setSharer(
-        [](WheelActionItemPtr item, views::ViewController& presenter, std::function<void()> done) {
-            WheelActionView2Controller::shareItem(item, presenter.shared_from_this(), "topics-multiselect",
-                                                  "act", std::move(done));
-        });
-    WheelsMenuHooks::installed().unseenTopicsExist = [](std::function<void(bool)> answer) {
-        TopicsViewController::hasUnseenTopics(std::move(answer));
-    };
 }
 
 }  // namespace murvel

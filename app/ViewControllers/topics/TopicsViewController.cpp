@@ -5,12 +5,12 @@
 #include <random>
 #include <set>
 
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "ViewControllers/topics/TopicsMessageBoxViewController.h"
 #include "ViewControllers/wheel/ImageAndTitleChooserViewController.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "base/StartUpHook.h"
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
@@ -30,20 +30,6 @@
 namespace murvel {
 
 namespace {
-
-base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)>& topicsWheelPresenter() {
-    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&)> presenter(
-        "Topics: the action wheel's presenter");
-    return presenter;
-}
-
-base::StartUpHook<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)>& topicsSharer() {
-    static base::StartUpHook<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)> sharer(
-        "Topics: the sharer of a topic");
-    return sharer;
-}
-// Listed with the start-up's hooks before any start-up runs.
-[[maybe_unused]] const bool topicsHooksListed = (topicsWheelPresenter(), topicsSharer(), true);
 
 // The loader of hasUnseenTopics: at most one.
 std::shared_ptr<TopicsDataLoader>& unseenTopicsLoader() {
@@ -86,16 +72,6 @@ TopicsViewController::~TopicsViewController() = default;
 
 std::shared_ptr<TopicsViewController> TopicsViewController::create() {
     return std::make_shared<TopicsViewController>();
-}
-
-void TopicsViewController::setWheelPresenter(
-    std::function<void(WheelActionItemPtr, views::ViewController&)> presenter) {
-    topicsWheelPresenter().install(std::move(presenter));
-}
-
-void TopicsViewController::setSharer(
-    std::function<void(WheelActionItemPtr, views::ViewController&, std::function<void()>)> sharer) {
-    topicsSharer().install(std::move(sharer));
 }
 
 void TopicsViewController::hasUnseenTopics(std::function<void(bool)> block) {
@@ -485,7 +461,7 @@ void TopicsViewController::longPressedTopicsDiscItem(const TopicsDiscItemPtr& it
 void TopicsViewController::performActionOnTopic(const TopicsDiscItemPtr& item) {
     if (!item) return;
     MurvelMixpanel::trackFilter("topic", true, "topics", item->dentFilter());
-    topicsWheelPresenter()(item, *this);
+    ScreenHooks::installed().openWheel(item, *this);
 }
 
 // ---- compass ----
@@ -552,8 +528,8 @@ void TopicsViewController::multiSelectShareButtonPressed() {
         if (auto me = weak.lock())
             if (auto host = me->primaryHost()) host->multiSelectDone();
     };
-    if (topicsSharer().ready())
-        topicsSharer()(selected.front(), *this, done);
+    if (auto& share = ScreenHooks::installed().shareTopics; share.ready())
+        share(selected.front(), *this, done);
     else
         done();
 }

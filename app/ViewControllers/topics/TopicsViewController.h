@@ -65,13 +65,6 @@ public:
     static std::string saveMessage(std::int64_t selected);
     static std::string deleteMessage(std::int64_t selected);
     static std::string failureMessage(bool deleting, std::int64_t failed);
-    // Opens the action wheel on a topic, with this view as presenter (installed at start).
-    static void setWheelPresenter(
-        std::function<void(WheelActionItemPtr item, views::ViewController& presenter)> presenter);
-    // Shares a topic (installed at start); `done` runs when the share sheet closes.
-    static void setSharer(std::function<void(WheelActionItemPtr item, views::ViewController& presenter,
-                                             std::function<void()> done)>
-                              sharer);
 
     // The primary-view contract.
     void updateWithFilter(DentFilterPtr filter, bool zoomToContent) override;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/StartUpHook.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "views/Button.h"
@@ -12,25 +12,12 @@ namespace murvel {
 namespace {
 
 std::mutex hookLock;
-base::StartUpHook<void(bool)>& statusBarHook() {
-    static base::StartUpHook<void(bool)> hook("The viewers: the status bar's switch");
-    return hook;
-}
 std::function<void(bool)>& rotationHook() {
     static std::function<void(bool)> hook;
     return hook;
 }
 
-// Listed with the start-up's hooks before any start-up runs.
-[[maybe_unused]] const bool viewerHooksListed = (statusBarHook(), true);
-
 }  // namespace
-
-std::function<void(bool)> DentViewerBaseViewController::setStatusBarVisibleHook(
-    std::function<void(bool)> hook) {
-    std::lock_guard guard(hookLock);
-    return statusBarHook().replace(std::move(hook));
-}
 
 void DentViewerBaseViewController::setAllowDeviceRotationHook(std::function<void(bool)> hook) {
     std::lock_guard guard(hookLock);
@@ -38,12 +25,7 @@ void DentViewerBaseViewController::setAllowDeviceRotationHook(std::function<void
 }
 
 void DentViewerBaseViewController::setStatusBarVisible(bool visible) {
-    std::function<void(bool)> hook;
-    {
-        std::lock_guard guard(hookLock);
-        if (statusBarHook().ready()) hook = statusBarHook().function();
-    }
-    if (hook) hook(visible);
+    ScreenHooks::installed().setStatusBarVisible(visible);
 }
 
 void DentViewerBaseViewController::allowDeviceRotation(bool allow) {

@@ -19,9 +19,8 @@ class DentViewerBaseViewController : public SwipeToCloseViewController {
 public:
     DentPtr dent;
 
-    // The shell's status bar (shown when true) and rotation lock (rotation allowed when true).
-    // (The status bar's is installed at start; setting it answers the one it replaces.)
-    static std::function<void(bool visible)> setStatusBarVisibleHook(std::function<void(bool visible)> hook);
+    // The shell's status bar (shown when true; ScreenHooks::setStatusBarVisible) and rotation lock (rotation
+    // allowed when true).
     static void setAllowDeviceRotationHook(std::function<void(bool allow)> hook);
     static void setStatusBarVisible(bool visible);
     static void allowDeviceRotation(bool allow);

@@ -1,10 +1,8 @@
 #include "ViewControllers/viewers/ViewerSetup.h"
 
 #include "ViewControllers/viewers/ContactDentViewController.h"
-#include "ViewControllers/viewers/JCardToVCardConverter.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/MusicDentViewController.h"
-#include "model/DentContentProvider.h"
 #include "views/Storyboard.h"
 
 namespace murvel {
@@ -18,8 +16,6 @@ void installViewers() {
                                      [] { return std::make_shared<ContactDentViewController>(); });
     views::Storyboard::registerScene("Main", MusicDentViewController::kStoryboardIdentifier,
                                      [] { return std::make_shared<MusicDentViewController>(); });
-    DentContentProvider::setVCardConverter(
-        [](const base::Data& jCard) { return JCardToVCardConverter::convertJCardToVCard(jCard); });
 }
 
 }  // namespace murvel

@@ -6,8 +6,6 @@
 #include "ViewControllers/wheel/SlidingActionMenuViewController.h"
 #include "ViewControllers/wheel/TopicsSavedViewController.h"
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "model/FilteredItems.h"
-#include "shell/WheelsMenuViewController.h"
 #include "views/Storyboard.h"
 #include "views/StoryboardSegue.h"
 
@@ -34,13 +32,6 @@ void installWheelScenes() {
     // The feed presents the hide confirmation from its own storyboard.
     views::Storyboard::registerScene("Main", HideDentConfirmationViewController::kSceneIdentifier,
                                      [] { return std::make_shared<HideDentConfirmationViewController>(); });
-    // A long press on a filter of the filter bar opens the wheel on the records of that filter.
-    WheelsMenuHooks::installed().openActionWheel = [](DentFilterPtr filter, const std::string&) {
-        auto root = WheelsMenuViewController::getSingletonInstance();
-        if (!root || !filter) return;
-        WheelActionView2Controller::wheelActionViewControllerWithItem(
-            std::make_shared<FilteredItems>(filter, nullptr), root);
-    };
 }
 
 }  // namespace murvel

@@ -5,6 +5,7 @@
 #include "Providers/LocationProvider.h"
 #include "Providers/ProviderManager.h"
 #include "Providers/ProvidersManager.h"
+#include "Vello/VelloHooks.h"
 #include "base/UserDefaults.h"
 #include "net/Reachability.h"
 #include "services/ConnectivityManager.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         ProvidersFixture::SetUp();
         fake->setFallback(FakeTransport::answer(200, "ok"));
-        ProviderManager::setDemoModeCheck([this] { return demo; });
+        demoStandIn.emplace(VelloHooks::installed().demoModeOn, [this] { return demo; });
         location = std::make_shared<support::FakeLocationManager>();
         contacts = std::make_shared<support::FakeContactStore>();
         manager = ProviderManager::make({contacts, std::make_shared<support::FakePhotoLibrary>(),
@@ -30,13 +31,14 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        ProviderManager::setDemoModeCheck(nullptr);
+        demoStandIn.reset();
         ProvidersFixture::TearDown();
     }
     void switchOn(const char* key) { base::UserDefaults::standard().setBool(key, true); }
     Provider& contactsProvider() { return *manager->providers()[0]; }
 
     bool demo = false;
+    std::optional<base::StandIn<bool()>> demoStandIn;
     std::shared_ptr<support::FakeLocationManager> location;
     std::shared_ptr<support::FakeContactStore> contacts;
     std::shared_ptr<ProviderManager> manager;

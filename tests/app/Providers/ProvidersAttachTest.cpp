@@ -1,6 +1,7 @@
 // Attaching and removing connected accounts: the dispatch by credential type, the bodies posted, the
 // outcome's notices and alerts, and the removal behind its question.
 #include "app/Providers/ProvidersFixture.h"
+#include "app/StandInHooks.h"
 
 #include "Providers/ProvidersManager.h"
 #include "base/UserDefaults.h"
@@ -17,27 +18,27 @@ protected:
         ProvidersFixture::SetUp();
         base::UserDefaults::standard().removeObjectForKey("FailedEMailAccount");
         base::UserDefaults::standard().removeObjectForKey("FailedAppleId");
-        ProvidersManager::Screens screens;
+        auto screens = test::standInProviderScreens();
         screens.presentAlert = [this](device::Alert alert) { alerts.push_back(std::move(alert)); };
         screens.presentMailCredentials = [this](const std::shared_ptr<views::ViewController>&,
-                                                ProvidersManager::MailCompletion completion) {
+                                                ProviderHooks::MailCompletion completion) {
             ++mailDialogs;
             if (typedMail) completion(typedMail->at(0), typedMail->at(1), typedMail->at(2), typedMail->at(3));
         };
         screens.presentICloudCredentials = [this](const std::shared_ptr<views::ViewController>&,
-                                                  ProvidersManager::ICloudCompletion completion) {
+                                                  ProviderHooks::ICloudCompletion completion) {
             ++iCloudDialogs;
             completion("me@icloud.example", "secret");
         };
         screens.showFacebookFailure = [this](const std::shared_ptr<views::ViewController>&) {
             ++facebookFailures;
         };
-        ProvidersManager::setScreens(std::move(screens));
+        screensInPlace.emplace(screens);
         manager = ProvidersManager::make();
     }
     void TearDown() override {
         manager.reset();
-        ProvidersManager::setScreens({});
+        screensInPlace.reset();
         ProvidersFixture::TearDown();
     }
     static ProviderType type(base::Value credentialType, int id = 30) {
@@ -54,6 +55,7 @@ protected:
     std::vector<device::Alert> alerts;
     std::optional<std::vector<std::string>> typedMail;
     int mailDialogs = 0, iCloudDialogs = 0, facebookFailures = 0;
+    std::optional<test::HooksInPlace<ProviderHooks>> screensInPlace;
 };
 
 TEST_F(ProvidersAttachTest, MailAttachPostsTheTypedAccountAndOnlyExactlyOkCounts) {

@@ -1,6 +1,7 @@
 // The provider registry: its schedule, the three lists and their waiters, the lookups, and the on-device
 // switches with what the backend is told.
 #include "app/Providers/ProvidersFixture.h"
+#include "app/StandInHooks.h"
 
 #include "Providers/ProvidersManager.h"
 #include "base/UserDefaults.h"
@@ -31,13 +32,13 @@ protected:
         ProvidersManager::setEnvironment({[] { return std::optional<std::string>("user-1"); },
                                           [] { return std::optional<std::string>("DEVICE-1"); },
                                           [this] { return stores; }});
-        ProvidersManager::Screens screens;
+        auto screens = test::standInProviderScreens();
         screens.askPermission = [this](const std::shared_ptr<views::ViewController>&,
                                        const std::string& question, std::function<void(bool)> answer) {
             questions.push_back(question);
             answer(sayYes);
         };
-        ProvidersManager::setScreens(std::move(screens));
+        screensInPlace.emplace(screens);
         token_ = base::NotificationCenter::defaultCenter().addObserver(
             ProvidersManager::UpdatedProvidersNotification, nullptr,
             [this](const base::Notification& n) { objects.push_back(*n.senderAs<std::string>()); });
@@ -47,7 +48,7 @@ protected:
         manager.reset();
         token_.cancel();
         ProvidersManager::setEnvironment({});
-        ProvidersManager::setScreens({});
+        screensInPlace.reset();
         ProvidersFixture::TearDown();
     }
     void scriptLists(const char* types = Types, const char* providers = Providers,
@@ -59,6 +60,7 @@ protected:
     std::size_t listFetches() const { return count("/Vello/getallprovidertypes/"); }
 
     std::shared_ptr<ProvidersManager> manager;
+    std::optional<test::HooksInPlace<ProviderHooks>> screensInPlace;
     std::vector<std::string> objects;
     std::vector<std::string> questions;
     bool sayYes = true;

@@ -2,6 +2,7 @@
 // application comes back after 5 minutes in the background (the window minimised), and not before.
 #include "app/shell/WheelsMenuFixture.h"
 
+#include "ApplicationHooks.h"
 #include "LoginController.h"
 #include "Vello/BackendURL.h"
 #include "Vello/CredentialsHelper.h"
@@ -37,7 +38,15 @@ protected:
               PinCodeInformationManager::RetryCountKey})
             base::UserDefaults::standard().removeObjectForKey(key);
         PinCodeInformationManager::resetProcessState();
-        installAccountScreens();
+        registerAccountScenes();
+        // The PIN lock's hooks as the start-up installs them (the container's fixture stands in for them).
+        const auto started = applicationHooks().shell;
+        auto& hooks = ShellHooks::installed();
+        hooks.refreshPinProtection = started.refreshPinProtection;
+        hooks.pinLockDue = started.pinLockDue;
+        hooks.pinProtectionOn = started.pinProtectionOn;
+        hooks.notePinActivation = started.notePinActivation;
+        hooks.resetPinTimer = started.resetPinTimer;
         // The backend's side of the PIN: the registered digest, a fixed challenge, the answer checked.
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
             const std::string path = request.url.path();

@@ -13,6 +13,8 @@
 #include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
 #include "ViewControllers/feed/FeedContentAreaTextViews.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/shared/ScreenHooks.h"
+#include "app/StandInHooks.h"
 #include "app/services/SpotifyFixture.h"
 #include "base/Crypto.h"
 #include "base/Files.h"
@@ -375,9 +377,10 @@ protected:
     void SetUp() override {
         SpotifyFixture::SetUp();
         support::FakeMusicRemote::install();
+        screenHooks.emplace(ScreenHooks::installed());
     }
     void TearDown() override {
-        MusicSessionItem::setUrisLoader(nullptr);
+        screenHooks.reset();
         support::FakeMusicRemote::uninstall();
         SpotifyFixture::TearDown();
     }
@@ -409,6 +412,7 @@ protected:
         base::NotificationCenter::defaultCenter().post(name, nullptr,
                                                        base::Dictionary{{"trackUri", base::Value(uri)}});
     }
+    std::optional<test::HooksInPlace<ScreenHooks>> screenHooks;
 };
 
 TEST_F(FeedMusicAreaTest, PlayAndPauseFollowThePlayerAcrossCards) {
@@ -466,15 +470,16 @@ TEST_F(FeedMusicAreaTest, PlayAndPauseFollowThePlayerAcrossCards) {
 }
 
 TEST_F(FeedMusicAreaTest, SessionWithoutTracksPutsThePlayImageBack) {
-    MusicSessionItem::setUrisLoader(
-        [](const DentFilterPtr&, MusicSessionItem::UrisHandler handler) { handler(std::nullopt); });
+    ScreenHooks::installed().musicTrackUrisOf =
+        [](const DentFilterPtr&, MusicSessionItem::UrisHandler handler) { handler(std::nullopt); };
     auto area = areaShown<FeedContentAreaMusicSessionView>(session(std::nullopt, false), {0, 0, 390, 110});
     EXPECT_FALSE(area->playButton()->isEnabled());
     area->playPauseButtonPressed();
     EXPECT_FALSE(area->showsPauseImage());
-    MusicSessionItem::setUrisLoader([](const DentFilterPtr&, MusicSessionItem::UrisHandler handler) {
+    ScreenHooks::installed().musicTrackUrisOf = [](const DentFilterPtr&,
+                                                   MusicSessionItem::UrisHandler handler) {
         handler(std::vector<std::string>{});
-    });
+    };
     area->playPauseButtonPressed();
     EXPECT_FALSE(area->showsPauseImage());
 }

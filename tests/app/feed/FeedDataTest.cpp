@@ -4,9 +4,11 @@
 
 #include <cfloat>
 
+#include "../StandInHooks.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "base/Calendar.h"
 #include "base/Json.h"
 #include "gfx/Context.h"
@@ -362,6 +364,7 @@ TEST_F(FeedDataTest, PhotoPagerPagesAndCounts) {
 }
 
 TEST_F(FeedDataTest, SelectionAndItsRecords) {
+    test::HooksInPlace<ScreenHooks> restored(ScreenHooks::installed());
     auto s = source();
     double t = localTime(2024, 3, 9, 12, 0);
     auto answer = base::Json::parse(R"([{"start":)" + std::to_string(static_cast<std::int64_t>(t)) +
@@ -372,14 +375,14 @@ TEST_F(FeedDataTest, SelectionAndItsRecords) {
     s->multiSelectActivation(true);
     for (const auto& card : *s->dataItems()) s->setCardSelected(card, true);
     EXPECT_EQ(s->getMultiSelectCount(), 2);
-    MusicSessionItem::setDentsLoader([&](const DentFilterPtr&, MusicSessionItem::DentsHandler handler) {
+    ScreenHooks::installed().musicPlaysOf = [&](const DentFilterPtr&,
+                                                MusicSessionItem::DentsHandler handler) {
         handler({record({7, t + 1, "music"}), record({8, t + 2, "music"})});
-    });
+    };
     std::vector<std::string> got;
     s->multiSelectedDentsWithCompletion([&](std::vector<DentPtr> dents) {
         for (auto& d : dents) got.push_back(std::to_string(d->dentId().intValue()));
     });
-    MusicSessionItem::setDentsLoader(nullptr);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"2", "7", "8"}));
     EXPECT_EQ(jsonOf(s->multiSelectedFilter()),

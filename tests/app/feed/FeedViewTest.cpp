@@ -1,11 +1,13 @@
 // The feed's layouts, cell geometry, day header, loading animation and screen (title, insets, routing).
 #include <gtest/gtest.h>
 
+#include "../StandInHooks.h"
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/feed/FeedContentAreaView.h"
 #include "ViewControllers/feed/FeedRegularCell.h"
 #include "ViewControllers/feed/FeedV2ViewController.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
 #include "base/Calendar.h"
 #include "model/DeetSearchToken.h"
@@ -246,6 +248,7 @@ TEST_F(FeedViewTest, TapRouting) {
 }
 
 TEST_F(FeedViewTest, ShareLimit) {
+    test::HooksInPlace<ScreenHooks> restored(ScreenHooks::installed());
     auto feed = FeedV2ViewController::create();
     feed->loadViewIfNeeded();
     std::vector<std::string> notices;
@@ -282,10 +285,10 @@ TEST_F(FeedViewTest, ShareLimit) {
 
     // Two sessions of 60 plays each grow a selection of two cards past the limit: a notice, no share.
     shared = 0;
-    MusicSessionItem::setDentsLoader([](const DentFilterPtr&, MusicSessionItem::DentsHandler handler) {
+    ScreenHooks::installed().musicPlaysOf = [](const DentFilterPtr&, MusicSessionItem::DentsHandler handler) {
         handler(
             std::vector<DentPtr>(60, Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(1)}})));
-    });
+    };
     source->multiSelectActivation(true);
     for (int start : {100, 300}) {
         auto session = MusicSessionItem::createFromDictionary(base::Dictionary{
@@ -300,7 +303,6 @@ TEST_F(FeedViewTest, ShareLimit) {
     runUntilIdle();
     advance(1);
     runUntilIdle();
-    MusicSessionItem::setDentsLoader(nullptr);
     EXPECT_EQ(shared, 0u);
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(feed->presentedViewController(), nullptr);

@@ -13,6 +13,7 @@
 #include "Vello/BackendURL.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationView.h"
+#include "app/StandInHooks.h"
 #include "app/login/LoginFixture.h"
 #include "base/Bundle.h"
 #include "base/NotificationCenter.h"
@@ -38,16 +39,16 @@ protected:
     ProvidersIntegrationTest() : LocalBackendTest(Archive::Empty) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(LocalBackendTest::SetUp());
-        ProvidersManager::Screens screens;
+        auto screens = test::standInProviderScreens();
         screens.presentAlert = [this](device::Alert alert) { alerts.push_back(std::move(alert)); };
         screens.presentMailCredentials = [](const std::shared_ptr<views::ViewController>&,
-                                            ProvidersManager::MailCompletion completion) {
+                                            ProviderHooks::MailCompletion completion) {
             completion("me@mail.example", "pw", "imap.mail.example", "imaps");
         };
         screens.showFacebookFailure = [this](const std::shared_ptr<views::ViewController>&) {
             ++facebookFailures;
         };
-        ProvidersManager::setScreens(std::move(screens));
+        screensInPlace.emplace(screens);
         token = base::NotificationCenter::defaultCenter().addObserver(
             ProvidersManager::UpdatedProvidersNotification, nullptr, [this](const base::Notification& n) {
                 if (*n.senderAs<std::string>() == "all") ++loads;
@@ -58,7 +59,7 @@ protected:
         base::Settings::reload();
         manager.reset();
         token.cancel();
-        ProvidersManager::setScreens({});
+        screensInPlace.reset();
         LocalBackendTest::TearDown();
     }
     // Runs `action` and waits for the next complete list.
@@ -113,6 +114,7 @@ protected:
     }
 
     std::shared_ptr<ProvidersManager> manager;
+    std::optional<test::HooksInPlace<ProviderHooks>> screensInPlace;
     std::vector<device::Alert> alerts;
     int loads = 0;
     int facebookFailures = 0;

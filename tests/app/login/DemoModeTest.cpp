@@ -9,6 +9,7 @@
 #include "model/FilterManager.h"
 #include "services/NoticesManager.h"
 #include "shell/DemoController.h"
+#include "shell/ShellHooks.h"
 
 namespace murvel {
 namespace {
@@ -24,8 +25,8 @@ protected:
         LoginFixture::SetUp();
         base::Settings::setForTesting({{"demoAccountId", DemoId}, {"acceptanceDemoAccountId", AcceptanceId}});
         demo().reset();
-        installedUpdater =
-            demo().setDemoIndicatorUpdater([this] { indicatorUpdates.push_back(demo().isDemoMode()); });
+        installedUpdater = ShellHooks::installed().updateDemoIndicator.replace(
+            [this] { indicatorUpdates.push_back(demo().isDemoMode()); });
         storeUserid(Identity);
         fake->respond("GET", "/Vello/signin/" + std::string(Identity), 200, R"([0, "S-1", 0, "A"])", {},
                       true);
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         demo().reset();
-        demo().setDemoIndicatorUpdater(std::move(installedUpdater));
+        ShellHooks::installed().updateDemoIndicator = std::move(installedUpdater);
         base::Settings::reload();
         LoginFixture::TearDown();
     }

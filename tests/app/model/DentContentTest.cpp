@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../StandInHooks.h"
 #include "../Vello/VelloFixture.h"
 #include "../services/ContentSealing.h"
 #include "Vello/ContentRetriever.h"
@@ -16,6 +17,7 @@
 #include "model/Dent.h"
 #include "model/DentContentProvider.h"
 #include "model/DentFilter.h"
+#include "model/ModelHooks.h"
 #include "model/ProviderType.h"
 #include "support/TempAppFolder.h"
 
@@ -38,13 +40,15 @@ class DentContentTest : public VelloFixture {
 protected:
     void SetUp() override {
         VelloFixture::SetUp();
-        Dent::setProviderTypeFinder(nullptr);  // no provider types known unless a test says so
+        // No provider types known unless a test says so.
+        auto hooks = ModelHooks::installed();
+        hooks.providerTypeOf = [](const DentPtr&, Dent::ProviderTypeAnswer answer) { answer(nullptr); };
+        modelHooks.emplace(hooks);
     }
     void TearDown() override {
         device::ShareSheet::setSaveFolderForTesting(std::nullopt);
         device::AlertPresenter::shared().reset();
-        DentContentProvider::setVCardConverter(nullptr);
-        Dent::setProviderTypeFinder(nullptr);
+        modelHooks.reset();
         VelloFixture::TearDown();
     }
     // Serves the object at https://store.example/<name>, sealed with `digest`.
@@ -53,6 +57,7 @@ protected:
     }
 
     support::TempAppFolderScope folder;
+    std::optional<test::HooksInPlace<ModelHooks>> modelHooks;
 };
 
 TEST_F(DentContentTest, ThumbnailsComeFromTheRecordOrTheStore) {
@@ -115,14 +120,14 @@ TEST_F(DentContentTest, ASourceIconWaitsForTheTypesThenIsTheShippedMarkOrOneShar
     // The types become known only when `listed` is set: asks before wait for it.
     bool listed = false;
     std::vector<std::function<void()>> waiting;
-    Dent::setProviderTypeFinder(
-        [&, types = std::vector{spotify, unshipped}](const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
-            auto find = [types, dent, answer] { answer(ProviderType::ofDent(types, *dent)); };
-            if (listed)
-                find();
-            else
-                waiting.push_back(find);
-        });
+    ModelHooks::installed().providerTypeOf = [&, types = std::vector{spotify, unshipped}](
+                                                 const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
+        auto find = [types, dent, answer] { answer(ProviderType::ofDent(types, *dent)); };
+        if (listed)
+            find();
+        else
+            waiting.push_back(find);
+    };
 
     std::vector<std::string> events;
     std::vector<std::shared_ptr<gfx::Image>> fetched;
@@ -327,8 +332,9 @@ TEST_F(DentContentTest, ShareItemsAreMadeOnTheSheetsWorkerThread) {
     EXPECT_EQ(file("Song.txt"), "Listen to Song (Ann, Bo):\nhttps://open.spotify.com/track/1\n");
 
     // A contact goes through the vCard converter; without content the share is cancelled.
-    DentContentProvider::setVCardConverter(
-        [](const base::Data&) { return std::optional<std::string>("BEGIN:VCARD\nEND:VCARD\n"); });
+    ModelHooks::installed().vCardOf = [](const base::Data&) {
+        return std::optional<std::string>("BEGIN:VCARD\nEND:VCARD\n");
+    };
     auto contact = record({{"category", "contact"},
                            {"dentContentType", "application/vcard+json"},
                            {"contentURL", "https://store.example/card"},

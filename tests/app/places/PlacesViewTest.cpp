@@ -8,6 +8,7 @@
 
 #include "ViewControllers/places/ClusterAnnotationView.h"
 #include "ViewControllers/places/PlacesViewController.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "app/Vello/VelloFixture.h"
 #include "app/model/FakeArchive.h"
 #include "gfx/Image.h"
@@ -334,8 +335,9 @@ TEST_F(PlacesViewTest, AnswersToReplacedRequestsAreIgnoredAndFiltersTravel) {
 
 TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
     std::vector<WheelActionItemPtr> wheel;
-    auto started = PlacesViewController::setWheelPresenter(
-        [&](WheelActionItemPtr item, views::ViewController&) { wheel.push_back(item); });
+    std::optional<base::StandIn<void(WheelActionItemPtr, views::ViewController&)>> presenter;
+    presenter.emplace(ScreenHooks::installed().openWheel,
+                      [&](WheelActionItemPtr item, views::ViewController&) { wheel.push_back(item); });
     auto clusters = clustersOnMap();
     ASSERT_EQ(clusters.size(), 2u);
     auto upper = std::dynamic_pointer_cast<ClusterAnnotationView>(
@@ -351,7 +353,7 @@ TEST_F(PlacesViewTest, TapDrillsDownAndLongPressOpensTheWheelOnTheUpperDisc) {
     settle();
     ASSERT_EQ(wheel.size(), 1u);
     EXPECT_EQ(wheel[0], clusters.back());
-    PlacesViewController::setWheelPresenter(started);
+    presenter.reset();
 
     // A long press on open sea does nothing.
     auto far = driver.touchDown({20, 700});

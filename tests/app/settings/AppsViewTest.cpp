@@ -1,6 +1,7 @@
 // The apps list and its rows against a registry of scripted lists: what rebuilds the rows, the section
 // delimiters and the enabled count, the on-device rows (masks, the locations note, a refused switch), the web
 // rows' lines open and closed, the mobile-data switch with its warning, and the two side-menu badges.
+#include "app/StandInHooks.h"
 #include "app/account/AccountFixture.h"
 
 #include "ui/MurvelActivityIndicator.h"
@@ -48,20 +49,20 @@ class AppsViewTest : public AccountFixture {
 protected:
     void SetUp() override {
         AccountFixture::SetUp();
-        installedStage = WheelsMenuHooks::installed().onboardingStage;
+        installedStage = ShellHooks::installed().onboardingStage;
         for (const auto& row : ProvidersManager::activeProviderTable())
             base::UserDefaults::standard().removeObjectForKey(row.settingsKey);
         base::UserDefaults::standard().removeObjectForKey(UploadSuspendedWarning::SuppressedKey);
         ProvidersManager::setEnvironment({[] { return std::optional<std::string>("user-1"); },
                                           [] { return std::optional<std::string>("DEVICE-1"); },
                                           [this] { return stores; }});
-        ProvidersManager::Screens screens;
+        auto screens = test::standInProviderScreens();
         screens.askPermission = [this](const std::shared_ptr<views::ViewController>&,
                                        const std::string& question, std::function<void(bool)> answer) {
             questions.push_back(question);
             answer(sayYes);
         };
-        ProvidersManager::setScreens(std::move(screens));
+        screensInPlace.emplace(screens);
         fake->setResponder([this](const net::Request& request) -> std::optional<net::Result> {
             const std::string path = request.url.path();
             if (path.rfind("/Vello/getallprovidertypes/", 0) == 0) return FakeTransport::answer(200, types);
@@ -88,9 +89,9 @@ protected:
         screen.reset();
         registry.reset();
         ProvidersManager::setEnvironment({});
-        ProvidersManager::setScreens({});
+        screensInPlace.reset();
         UploadSuspendedWarning::setNetworkSource(nullptr);
-        WheelsMenuHooks::installed().onboardingStage = installedStage;
+        ShellHooks::installed().onboardingStage = installedStage;
         base::Settings::reload();
         AccountFixture::TearDown();
     }
@@ -120,13 +121,14 @@ protected:
     }
 
     std::shared_ptr<ProvidersManager> registry;
+    std::optional<test::HooksInPlace<ProviderHooks>> screensInPlace;
     std::shared_ptr<AppsViewController> screen;
     std::shared_ptr<support::FakePhotoLibrary> photos = std::make_shared<support::FakePhotoLibrary>();
     std::shared_ptr<support::FakeContactStore> contacts = std::make_shared<support::FakeContactStore>();
     std::shared_ptr<support::FakeLocationManager> location = std::make_shared<support::FakeLocationManager>();
     ProvidersManager::PermissionStores stores{photos, contacts,
                                               std::make_shared<support::FakeCalendarStore>(), location};
-    std::function<std::string()> installedStage;
+    base::StartUpHook<std::string()> installedStage{"AppsViewTest: the onboarding stage installed"};
     std::vector<std::string> questions;
     bool sayYes = false;
     std::string accounts = Accounts;
@@ -303,7 +305,7 @@ TEST_F(AppsViewTest, AMailAccountIsRemovedFromItsRow) {
 }
 
 TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesReport) {
-    WheelsMenuHooks::installed().onboardingStage = [] { return std::string("images"); };
+    ShellHooks::installed().onboardingStage = [] { return std::string("images"); };
     base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
     networkPrevents(true);
     runUntilIdle();
@@ -341,7 +343,7 @@ TEST_F(AppsViewTest, TheMobileDataWarningShowsUntilClosedForGoodAndTheBadgesRepo
     base::UserDefaults::standard().removeObjectForKey("ActivatePhotosProvider");
 
     // Once onboarding is done the photos row is the plain one.
-    WheelsMenuHooks::installed().onboardingStage = [] { return std::string("onboardingDone"); };
+    ShellHooks::installed().onboardingStage = [] { return std::string("onboardingDone"); };
     screen->appsView->reloadProviders();
     EXPECT_FALSE(std::dynamic_pointer_cast<AppsConfigurationActivePhotoCellView>(
         rows<AppsConfigurationActiveCellView>()[0]));

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "AppDelegate.h"
+#include "ApplicationHooks.h"
 #include "LoginController.h"
 #include "Providers/ProvidersManager.h"
-#include "RootContainerHooks.h"
 #include "ShellFixture.h"
 #include "Vello/BackendURL.h"
 #include "Vello/CredentialsHelper.h"
@@ -254,7 +254,7 @@ TEST_F(AppDelegateTest, RemoteNotificationsAreHandedOnAndAnsweredWithNoData) {
 // the sign-in, the preferences and the first primary view are there; then the start view shows.
 TEST_F(AppDelegateTest, TheLaunchScreenShowsFirstThenGivesWayToTheStartView) {
     base::UserDefaults::standard().setString("OnboardStage", "onboardingDone");  // onboarding is behind us
-    installRootContainerHooks();
+    installHooks(applicationHooks());
     fake->setDelivery(support::FakeTransport::Delivery::Manual);  // the backend stays silent
     views::ApplicationLaunch(delegate, "Main");
     auto window = delegate->window();

@@ -185,7 +185,7 @@ TEST_F(CategoryFilterMenuTest, TheBarShowsTheContainersFilterAndItsOwnChangesRea
     EXPECT_EQ(bar.summaryText(), "alps, Events");
 
     std::string wheelName;
-    WheelsMenuHooks::installed().openActionWheel = [&](DentFilterPtr, const std::string& name) {
+    ShellHooks::installed().openActionWheel = [&](DentFilterPtr, const std::string& name) {
         wheelName = name;
     };
     bar.lines()[0]->gestureRecognizers()[1]->setState(views::GestureState::Began);

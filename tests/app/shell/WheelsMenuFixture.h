@@ -94,9 +94,9 @@ protected:
         DeepLinkManager::getSingletonInstance().resetDeepLink();
         Session::current().clear();
         FilterManager::manager().setDentFilter(startFilter);
-        installedHooks = WheelsMenuHooks::installed();
-        WheelsMenuHooks::installed() = standInHooks();
-        WheelsMenuHooks::installed().startViewPreference = [this] { return startViewPreference; };
+        installedHooks = ShellHooks::installed();
+        ShellHooks::installed() = standInHooks();
+        ShellHooks::installed().startViewPreference = [this] { return startViewPreference; };
         static const std::pair<const char*, const char*> storyboards[] = {
             {"TopicsView", "topics"},     {"FeedV2View", "feed"},   {"PlacesView", "places"},
             {"TimelineView", "timeline"}, {"PeopleView", "people"}, {"TagsView", "tags"}};
@@ -114,7 +114,7 @@ protected:
     void TearDown() override {
         page.reset();
         ShellTest::TearDown();
-        WheelsMenuHooks::installed() = installedHooks;
+        ShellHooks::installed() = installedHooks;
         CheckPointSupervisor::getSingletonInstance().reset();
         Session::current().clear();
         views::Storyboard::clearRegistry();
@@ -145,10 +145,10 @@ protected:
     void finishAnimations() { advance(2); }
 
     // Hooks that do what the installed ones do without the screens and services around the container:
-    // onboarding done, no launch screen, no PIN lock due, demo mode off, no unseen topics, nothing reported.
+    // onboarding done, no launch screen, no PIN lock due, no unseen topics, nothing reported.
     // A test replaces the ones it watches.
-    static WheelsMenuHooks standInHooks() {
-        WheelsMenuHooks hooks;
+    static ShellHooks standInHooks() {
+        ShellHooks hooks;
         hooks.onboardingStage = [] { return std::string("onboardingDone"); };
         hooks.removeStoredCredentials = [] {};
         hooks.requestOnboardingType = [](std::function<void()> answered) { answered(); };
@@ -163,17 +163,18 @@ protected:
         hooks.notePinActivation = [] {};
         hooks.resetPinTimer = [] {};
         hooks.loadDemoAccounts = [] {};
-        hooks.demoModeOn = [] { return false; };
+        hooks.updateDemoIndicator = [] {};
         hooks.reportVisit = [] {};
         hooks.unseenTopicsExist = [](std::function<void(bool)> answer) { answer(false); };
         hooks.hintViewEntered = [](const std::string&) {};
         hooks.hintDrilldown = [] {};
         hooks.hintRangeButton = [](bool) {};
         hooks.openActionWheel = [](DentFilterPtr, const std::string&) {};
+        hooks.proceedWithExistingCredentials = [] {};
         return hooks;
     }
 
-    WheelsMenuHooks installedHooks;
+    ShellHooks installedHooks;
     DentFilterPtr startFilter = DentFilter::emptyFilter();
     std::optional<std::string> startViewPreference;
     std::map<std::string, std::function<void(ScriptedView&)>> script;

@@ -121,8 +121,8 @@ TEST_F(WheelsMenuTest, StartViewComesFromDeepLinkThenPreferenceElseTopics) {
         views::Storyboard::registerScene("OnboardingV3", "pager",
                                          [] { return std::make_shared<views::ViewController>(); });
         views::Storyboard::setInitialScene("OnboardingV3", "pager");
-        WheelsMenuHooks::installed().removeStoredCredentials = [&] { removed = true; };
-        if (c.stage) WheelsMenuHooks::installed().onboardingStage = [&] { return *c.stage; };
+        ShellHooks::installed().removeStoredCredentials = [&] { removed = true; };
+        if (c.stage) ShellHooks::installed().onboardingStage = [&] { return *c.stage; };
         if (c.link) DeepLinkManager::getSingletonInstance().requestDeepLink(*c.link);
         startViewPreference = c.preference;
         auto& menu = open();
@@ -176,7 +176,7 @@ TEST_F(WheelsMenuTest, AStartViewSavedInTheSettingsIsShownAtOnce) {
 // primary view (nor its first-use hint) is shown in between; finishing onboarding then shows the start view.
 TEST_F(WheelsMenuTest, BeforeOnboardingIsFinishedThePagerFollowsTheLaunchScreen) {
     std::string stage = "notStarted";
-    auto& hooks = WheelsMenuHooks::installed();
+    auto& hooks = ShellHooks::installed();
     hooks.onboardingStage = [&] { return stage; };
     std::vector<std::string> steps;
     hooks.detachLaunchScreen = [&] { steps.push_back("launch screen gone"); };
@@ -218,7 +218,7 @@ TEST_F(WheelsMenuTest, BeforeOnboardingIsFinishedThePagerFollowsTheLaunchScreen)
 
 TEST_F(WheelsMenuTest, TheLoginCheckFollowsTheLoginState) {
     bool pinDue = false;
-    WheelsMenuHooks::installed().pinLockDue = [&] { return pinDue; };
+    ShellHooks::installed().pinLockDue = [&] { return pinDue; };
     auto pin = std::make_shared<views::ViewController>();
     auto login = std::make_shared<views::ViewController>();
     views::Storyboard::registerScene("Account", "PinCodeProtectViewController", [&] { return pin; });
@@ -294,9 +294,7 @@ TEST_F(WheelsMenuTest, TopicsUpdateAtFiveSecondsThenEveryFiveMinutesWhileActive)
 
 TEST_F(WheelsMenuTest, NewTopicsShowTheBadgeUnlessTopicsIsSelected) {
     bool unseen = true;
-    WheelsMenuHooks::installed().unseenTopicsExist = [&](std::function<void(bool)> answer) {
-        answer(unseen);
-    };
+    ShellHooks::installed().unseenTopicsExist = [&](std::function<void(bool)> answer) { answer(unseen); };
     auto& menu = open();
     auto& center = base::NotificationCenter::defaultCenter();
     auto badge = [&] { return menu.mainMenuView()->badgeLayer()->sublayers()[0]->opacity(); };

@@ -47,7 +47,6 @@ protected:
         device::AdvertisingIdentifierManager::shared().reset();
     }
     void TearDown() override {
-        WindowControllerHooks::installed() = {};
         LoginController::controller().reset();
         BackendURL::load("");
         WheelsMenuTest::TearDown();
@@ -321,11 +320,11 @@ TEST_F(WindowControllerTest, KeyboardsElsewhereCloseThePanelWithoutEffectAndTheS
 TEST_F(WindowControllerTest, SignInNotificationsRunOnTheMainQueue) {
     start();
     std::vector<std::string> run;
-    WindowControllerHooks::installed().runLoginOperation = [&](const std::string& operation) {
-        run.push_back(operation);
+    ShellHooks::installed().proceedWithExistingCredentials = [&] {
+        run.push_back("proceedWithExistingCredentials");
     };
     bool detached = false;
-    WheelsMenuHooks::installed().detachLaunchScreen = [&] { detached = true; };
+    ShellHooks::installed().detachLaunchScreen = [&] { detached = true; };
     auto& center = base::NotificationCenter::defaultCenter();
     center.post("ExistingCredentials", nullptr,
                 base::Dictionary{{"proceed", "proceedWithExistingCredentials"},

@@ -21,6 +21,7 @@
 #include "gfx/ImageBudget.h"
 #include "gfx/ImageCache.h"
 #include "model/HTMLColor.h"
+#include "model/ModelHooks.h"
 #include "model/ProviderType.h"
 #include "support/TempAppFolder.h"
 #include "ui/HintBoxView.h"
@@ -195,14 +196,10 @@ TEST_F(TopicsDataTest, SourceIconsAreTheShippedMarkOfAListedTypeElseTheLinkedPic
     auto spotify =
         ProviderType::withDictionary({{"uuid", "u-1"}, {"name", "spotify"}, {"displayName", "Spotify"}});
     ASSERT_TRUE(spotify->bundledImage());
-    struct Finder {
-        explicit Finder(ProviderTypePtr type) {
-            Dent::setProviderTypeFinder([type](const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
-                answer(ProviderType::ofDent({type}, *dent));
-            });
-        }
-        ~Finder() { Dent::setProviderTypeFinder(nullptr); }
-    } finder(spotify);
+    base::StandIn finder(ModelHooks::installed().providerTypeOf,
+                         [spotify](const DentPtr& dent, Dent::ProviderTypeAnswer answer) {
+                             answer(ProviderType::ofDent({spotify}, *dent));
+                         });
     providersAnswer =
         R"([{"providerTypeUuid":"u-1","displayName":"Spotify","imageURL":"https://store.example/mark","imageDigest":")" +
         mark +

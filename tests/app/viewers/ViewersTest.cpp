@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../ui/UiFixture.h"
+#include "ViewControllers/shared/ScreenHooks.h"
 #include "ViewControllers/viewers/ContactDentViewController.h"
 #include "ViewControllers/viewers/MailDentViewController.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
@@ -51,13 +52,13 @@ class ViewersTest : public test::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        startedStatusBar = DentViewerBaseViewController::setStatusBarVisibleHook(
+        startedStatusBar = ScreenHooks::installed().setStatusBarVisible.replace(
             [this](bool visible) { statusBar.push_back(visible); });
         DentViewerBaseViewController::setAllowDeviceRotationHook(
             [this](bool allow) { rotation.push_back(allow); });
     }
     void TearDown() override {
-        DentViewerBaseViewController::setStatusBarVisibleHook(startedStatusBar);
+        ScreenHooks::installed().setStatusBarVisible = startedStatusBar;
         DentViewerBaseViewController::setAllowDeviceRotationHook(nullptr);
         UiTest::TearDown();
     }

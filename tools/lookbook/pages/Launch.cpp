@@ -2,10 +2,10 @@
 // onboarding colour growing over the screen, and the start view once start-up has gone far enough.
 #include <functional>
 
+#include "ApplicationHooks.h"
 #include "InProcessBackend.h"
 #include "LookBook.h"
 #include "PrimaryViewStandIns.h"
-#include "RootContainerHooks.h"
 #include "ViewControllers/feed/FeedSetup.h"
 #include "ViewControllers/people/PeopleSetup.h"
 #include "ViewControllers/places/PlacesSetup.h"
@@ -28,7 +28,7 @@ std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage,
     auto& extender = murvel::LaunchScreenExtender::getSingletonInstance();
     extender.resetForTesting();
     murvel::CheckPointSupervisor::getSingletonInstance().reset();
-    murvel::installRootContainerHooks();
+    murvel::installHooks(murvel::applicationHooks());
     views::Storyboard::clearRegistry();
     murvel::MainStoryboard::registerScenes();
     if (install) install();
@@ -37,7 +37,7 @@ std::shared_ptr<murvel::LaunchView> launchOverShell(lookbook::Stage& stage,
     stage.window->setRootViewController(root);
     stage.runUntilIdle();
     stage.window->layoutIfNeeded();
-    murvel::WheelsMenuHooks::installed().launchScreenFirstTime = nullptr;
+    murvel::ShellHooks::installed().launchScreenFirstTime = [] { return false; };
     return extender.launchView();
 }
 

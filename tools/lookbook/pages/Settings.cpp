@@ -115,7 +115,7 @@ lookbook::Page mobileData(
     "The photos row during onboarding: the mobile-data switch with the upload-suspended warning",
     [](lookbook::Stage& stage) {
         lookbook::LiveBackend live;
-        auto& hooks = WheelsMenuHooks::installed();
+        auto& hooks = ShellHooks::installed();
         auto savedStage = hooks.onboardingStage;
         hooks.onboardingStage = [] { return std::string("images"); };
         base::UserDefaults::standard().setBool("ActivatePhotosProvider", true);
