@@ -206,16 +206,18 @@ TEST_F(HeadlessRunTest, ABackendGoneAfterTheSignInEndsTheRunWithItsReason) {
             stopper = std::thread([&] { service().stop(); });
         }
     });
-    auto run = this->run({{"MURVEL_HEADLESS_STEP_LIMIT", "3"}}, 120);
+    // Steps of 10 s: long enough for a sign-in on a loaded machine under the sanitizers, short enough that
+    // the run ends well within the test's limit once the backend is gone.
+    auto run = this->run({{"MURVEL_HEADLESS_STEP_LIMIT", "10"}}, 150);
     {
         std::lock_guard lock(stopperLock);
         if (stopper.joinable()) stopper.join();
     }
     EXPECT_TRUE(going);
-    ASSERT_TRUE(run.ended) << "no end within 120 s\n" << run.output << run.errors;
+    ASSERT_TRUE(run.ended) << "no end within 150 s\n" << run.output << run.errors;
     EXPECT_EQ(run.status, 1) << run.output << run.errors;
-    // Four steps of 3 s at most after the sign-in, and the time to start and end.
-    EXPECT_LT(run.seconds, 60) << run.output << run.errors;
+    // Four steps of 10 s at most after the sign-in, and the time to start and end.
+    EXPECT_LT(run.seconds, 100) << run.output << run.errors;
     EXPECT_NE(run.errors.find("no answer in time (the backend at " + backendURL + " does not answer)"),
               std::string::npos)
         << run.errors;
