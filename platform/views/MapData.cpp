@@ -1,6 +1,7 @@
 #include "views/MapData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "base/Bundle.h"
+#include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "gfx/Context.h"
 
@@ -208,6 +210,13 @@ std::optional<MapData> MapData::parse(std::string_view mapFile, std::string_view
     return data;
 }
 
+namespace {
+std::atomic<bool>& sharedDataRead() {
+    static std::atomic<bool> read{false};
+    return read;
+}
+}  // namespace
+
 const MapData& MapData::shared() {
     static const MapData data = [] {
         auto& bundle = base::Bundle::main();
@@ -219,7 +228,23 @@ const MapData& MapData::shared() {
         base::Log::error("The map data is missing or malformed; the map shows water only");
         return MapData();
     }();
+    sharedDataRead().store(true, std::memory_order_release);
     return data;
+}
+
+const MapData* MapData::sharedIfRead() {
+    return sharedDataRead().load(std::memory_order_acquire) ? &shared() : nullptr;
+}
+
+void MapData::readInBackground(std::function<void()> read) {
+    if (sharedIfRead()) {
+        if (read) base::DispatchQueue::main()->async(std::move(read));
+        return;
+    }
+    base::DispatchQueue::global()->async([read = std::move(read)]() mutable {
+        shared();
+        if (read) base::DispatchQueue::main()->async(std::move(read));
+    });
 }
 
 void MapData::drawTile(gfx::Context& context, const gfx::Rect& unitRect, gfx::Size size,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +66,15 @@ public:
         double area = 0;       // on the unit square, for the order of labels
     };
 
-    // The shared data, read on first use (empty when the files are missing or malformed).
+    // The shared data, read on first use (empty when the files are missing or malformed). The first use
+    // reads two files and builds the world from them (a few hundred milliseconds): a thread that must not
+    // wait asks for it with sharedIfRead and readInBackground.
     static const MapData& shared();
+    // The shared data when it has been read, else none; never waits for the reading.
+    static const MapData* sharedIfRead();
+    // Has the shared data read on a worker unless it is read already; `read` runs on the main queue once it
+    // is.
+    static void readInBackground(std::function<void()> read);
     // Reads the two formats; nothing when the map file is malformed. Bad gazetteer lines are skipped.
     static std::optional<MapData> parse(std::string_view mapFile, std::string_view cityFile);
 

@@ -1115,11 +1115,26 @@ void MapView::updateMapLayers() {
 
 void MapView::placeLabels(bool showsLabels) {
     ++layerUse_;
+    // The names come from the world data. A map shown before it has been read shows none meanwhile rather
+    // than wait for it (the first map of the process shows at once and answers its first drag), and places
+    // them once the data is there.
+    const MapData* world = showsLabels ? MapData::sharedIfRead() : nullptr;
+    if (showsLabels && !world && !awaitingMapData_) {
+        awaitingMapData_ = true;
+        std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+        MapData::readInBackground([weak] {
+            if (auto map = weak.lock()) {
+                map->awaitingMapData_ = false;
+                map->updateMapLayers();
+            }
+        });
+    }
+    showsLabels = showsLabels && world;
     labelsPlaced_ = showsLabels;
     labelsOwed_ = 0;
     std::vector<LabelLayer*> shown;
     if (showsLabels) {
-        const auto& data = MapData::shared();
+        const auto& data = *world;
         gfx::Rect bounds = this->bounds();
         auto& taken = takenLabelRects_;
         taken.clear();

@@ -359,6 +359,7 @@ private:
     double layoutWidth_ = 0;  // the world width the tiles are laid out for
     bool showsLabels_ = true;
     bool tilePicturesReleased_ = false;
+    bool awaitingMapData_ = false;  // names wait for the world data, being read on a worker
 };
 
 }  // namespace views

@@ -750,17 +750,21 @@ void DentView::expandImage() {
     dent_->requestFullsizeImageWithCompletion([weak, shown](std::shared_ptr<gfx::Image> image, DentPtr) {
         base::DispatchQueue::main()->async([weak, shown, image] {
             auto self = weak.lock();
-            if (!self || self->dent_ != shown || !image || image->size().width <= 0) return;
-            self->rawImageView_->setImage(image);
-            double width = std::max(1.0, self->bounds().width() - 2 * kPadding);
-            self->rawImageHeight_ = image->size().height / image->size().width * width;
-            auto raw = self->rawImageView_;
-            auto thumbnail = self->imageView_;
-            views::View::animate(
-                kFade, [raw] { raw->setAlpha(1); }, [thumbnail](bool) { thumbnail->setAlpha(0); });
-            self->resize();
+            if (self && self->dent_ == shown) self->showFullsizeImage(image);
         });
     });
+}
+
+void DentView::showFullsizeImage(const std::shared_ptr<gfx::Image>& image) {
+    if (!image || image->size().width <= 0) return;
+    rawImageView_->setImage(image);
+    double width = std::max(1.0, bounds().width() - 2 * kPadding);
+    rawImageHeight_ = image->size().height / image->size().width * width;
+    auto raw = rawImageView_;
+    auto thumbnail = imageView_;
+    views::View::animate(
+        kFade, [raw] { raw->setAlpha(1); }, [thumbnail](bool) { thumbnail->setAlpha(0); });
+    resize();
 }
 
 void DentView::showFullscreenImage() {
@@ -926,8 +930,14 @@ double DentView::layoutAt(double width, bool apply) const {
     place(imageView_, {kPadding, y, inner, thumb}, thumb > 0);
     place(imageBeingPreparedView_, {kPadding, y + thumb / 2 - 12, inner, 24},
           thumb > 0 && !imageBeingPreparedView_->isHidden());
-    if (apply && !zoomButton_->isHidden()) zoomButton_->setFrame({width - kPadding - 40, y + 8, 32, 32});
-    if (apply && thumb == 0) zoomButton_->setFrame({width - kPadding - 40, y, 0, 0});
+    // The zoom button stands in the top right corner of the picture shown, the thumbnail or the full-size
+    // image, and goes with it: a photo without a picture shown has none.
+    bool photo = dent_ && dent_->category() == "image";
+    if (apply) {
+        double picture = thumb > 0 ? thumb : rawImageHeight_;
+        zoomButton_->setHidden(!photo || picture <= 0);
+        zoomButton_->setFrame({width - kPadding - 40, y + 8, 32, 32});
+    }
     if (thumb > 0) y += thumb + kGap;
     place(rawImageView_, {kPadding, y, inner, rawImageHeight_}, rawImageHeight_ > 0);
     if (rawImageHeight_ > 0) y += rawImageHeight_ + kGap;
@@ -966,8 +976,11 @@ double DentView::layoutAt(double width, bool apply) const {
         tagsArea_->setFrame({kPadding, y, inner, areaHeight});
         tagsArea_->setClipsToBounds(true);
         // The tokens view keeps a margin around its buttons: at the left it lies outside the area, so that
-        // the tags line up with the card's text.
+        // the tags line up with the card's text. It lays out every tag whatever its height; folded to one
+        // row it shows that row only, and the rows below stay out of sight instead of running under "More
+        // tags" and the area's edge.
         tokensView_->setFrame({-kTokensMargin, 4, inner + kTokensMargin, tags_ == On ? full : row});
+        tokensView_->setClipsToBounds(true);
         tokensView_->setHidden(full == 0);
         moreTagsButton_->setHidden(!overflow || tags_ == On);
         lessTagsButton_->setHidden(!overflow || tags_ != On);

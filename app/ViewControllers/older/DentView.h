@@ -21,6 +21,10 @@
 #include "views/View.h"
 #include "views/WebView.h"
 
+namespace gfx {
+class Image;
+}
+
 namespace views {
 class Button;
 class ImageView;
@@ -120,6 +124,8 @@ public:
     const std::shared_ptr<views::Button>& showLessButton() const { return showLessButton_; }
     const std::shared_ptr<views::Button>& locationButton() const { return locationButton_; }
     const std::shared_ptr<views::Button>& moreTagsButton() const { return moreTagsButton_; }
+    const std::shared_ptr<views::Button>& lessTagsButton() const { return lessTagsButton_; }
+    const std::shared_ptr<views::Button>& zoomButton() const { return zoomButton_; }
     const std::shared_ptr<views::Button>& editTagsButton() const { return editTagsButton_; }
     const std::shared_ptr<TokensView>& tokensView() const { return tokensView_; }
 
@@ -127,6 +133,8 @@ public:
     void showPlainText(const std::string& text, bool mail);
     void showContactText(gfx::AttributedString text);
     void showHtml(const std::string& body, const std::string& contentType);
+    // The full-size photo in the thumbnail's place (nothing without a picture of some width).
+    void showFullsizeImage(const std::shared_ptr<gfx::Image>& image);
     // The HTML page has been laid out.
     void htmlDidFinishLoading();
     // Show more and less with a body of `contentHeight` (the web page's or the text's natural height).

@@ -435,6 +435,78 @@ TEST_F(OlderListScreenTest, CardButtonsAnswerTheirTapsAndTheBandOpensTheWheel) {
     EXPECT_GT(tagless->editTagsButton()->frame().height(), 0);
 }
 
+// Folded to one row, a card shows whole tags only: none under "More tags", none cut by the card's edges.
+// Opened, every tag shows whole above "Fewer tags".
+TEST_F(OlderListScreenTest, TagsLieWholeInsideTheCardAndClearOfTheirToggle) {
+    auto card = cell(0)->dentView();
+    // Where a view shows in the card: its frame cut by the card and by every view between that clips.
+    auto shown = [&](const views::View& view) {
+        gfx::Rect rect = view.convertRectTo(view.bounds(), card.get());
+        for (auto v = view.superview(); v && v != card; v = v->superview())
+            if (v->clipsToBounds()) rect = rect.intersection(v->convertRectTo(v->bounds(), card.get()));
+        return rect.intersection(card->bounds());
+    };
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "all tags" : "one row");
+        if (open) tapOn(*card->moreTagsButton());
+        window->layoutIfNeeded();
+        const auto& toggle = open ? card->lessTagsButton() : card->moreTagsButton();
+        ASSERT_FALSE(toggle->isHidden());
+        gfx::Rect toggleRect = shown(*toggle);
+        ASSERT_EQ(toggleRect, toggle->convertRectTo(toggle->bounds(), card.get()));
+        std::size_t whole = 0;
+        for (const auto& tag : card->tokensView()->subviews()) {
+            gfx::Rect full = tag->convertRectTo(tag->bounds(), card.get());
+            gfx::Rect part = shown(*tag);
+            if (part.isEmpty()) continue;  // out of sight
+            EXPECT_EQ(part, full) << "a tag cut: " << tag->frame().y();
+            EXPECT_FALSE(full.intersects(toggleRect)) << "a tag under the toggle";
+            ++whole;
+        }
+        EXPECT_GT(whole, 0u);
+        if (open)
+            EXPECT_EQ(whole, card->tokensView()->subviews().size());
+        else
+            EXPECT_LT(whole, card->tokensView()->subviews().size());
+    }
+}
+
+// A photo's zoom button stands on the picture shown, the thumbnail or the full-size photo a tap brings; it is
+// never left behind where neither is.
+TEST_F(OlderListScreenTest, ThePhotosZoomButtonStaysOnThePictureShown) {
+    auto photo = Dent::withDictionary(base::Dictionary{{"dentId", std::int64_t(9)},
+                                                       {"date", 1'700'000'000.0},
+                                                       {"category", "image"},
+                                                       {"title", "Harbour"},
+                                                       {"aspectRatio", 4.0 / 3.0}});
+    list->updateDents({photo});
+    window->layoutIfNeeded();
+    auto card = cell(0)->dentView();
+    auto inCard = [&](const views::View& view) { return view.convertRectTo(view.bounds(), card.get()); };
+    auto zoom = card->zoomButton();
+    for (bool full : {false, true, false}) {
+        SCOPED_TRACE(full ? "full-size" : "thumbnail");
+        if (full) {
+            card->showFullsizeImage(gfx::Image::create(1024, 768));
+        } else if (card->isExpandedAsImage()) {
+            card->expandImage();  // a tap on the full-size photo folds it back
+        }
+        advance(1);
+        runUntilIdle();
+        window->layoutIfNeeded();
+        const auto& picture = full ? card->rawImageView() : card->imageView();
+        ASSERT_FALSE(picture->isHidden());
+        EXPECT_EQ(card->isExpandedAsImage(), full);
+        EXPECT_FALSE(zoom->isHidden());
+        EXPECT_FALSE(inCard(*zoom).isEmpty()) << "a button of no size still draws its icon";
+        EXPECT_TRUE(inCard(*picture).contains(inCard(*zoom)));
+    }
+    // A record that is no photo has no zoom button.
+    list->updateDents({record(2, "note")});
+    window->layoutIfNeeded();
+    EXPECT_TRUE(cell(0)->dentView()->zoomButton()->isHidden());
+}
+
 TEST_F(OlderListScreenTest, MultiSelectBarTagsTheSelectedRecords) {
     EXPECT_EQ(list->queryMultiSelectBarType(), 1);
     list->multiSelectActivation(true);
