@@ -91,6 +91,14 @@ void punchNotch(gfx::Context& context, double w, double h) {
     context.restore();
 }
 
+// The disc pictures show straight from the images drawn for them, with no bitmap of their own: the force
+// layout moves and scales them every frame, and once it stops the last frame shows them as they are (a bitmap
+// of each, drawn when the discs came to rest, made one slow frame of a screenful of discs).
+class DiscPictureLayer : public views::Layer {
+public:
+    bool showsContentsUnstored() const override { return true; }
+};
+
 }  // namespace
 
 void TopicDiscPictures::setScale(std::optional<double> scale) {
@@ -107,7 +115,7 @@ gfx::Size TopicDiscPictures::wholePoints(gfx::Size size) {
 
 std::shared_ptr<gfx::Image> TopicDiscPictures::coloredDisc(const gfx::Color& color, gfx::Size size,
                                                            bool punchOut, double scale) {
-    size = TopicDiscPictures::wholePoints(size);
+    size = wholePoints(size);
     // A colour disc depends on nothing else, and topics of a type share its colour: the discs alive share one
     // picture of each, instead of one each.
     using Key = std::tuple<std::uint32_t, double, double, bool, double>;
@@ -131,7 +139,7 @@ std::shared_ptr<gfx::Image> TopicDiscPictures::coloredDisc(const gfx::Color& col
 std::shared_ptr<gfx::Image> TopicDiscPictures::photoDisc(const gfx::Color& color,
                                                          const std::shared_ptr<gfx::Image>& photo,
                                                          gfx::Size size, bool punchOut, double scale) {
-    size = TopicDiscPictures::wholePoints(size);
+    size = wholePoints(size);
     gfx::BitmapContext context(size, scale);
     if (!context.isValid() || !photo) return nullptr;
     gfx::Rect whole{{0, 0}, size};
@@ -158,7 +166,7 @@ gfx::Rect TopicDiscPictures::titleRect(gfx::Size size, bool oneLine) {
 }
 
 TopicDiscPictures::DrawnTitle TopicDiscPictures::titleAsDrawn(const std::string& text, gfx::Size size) {
-    size = TopicDiscPictures::wholePoints(size);
+    size = wholePoints(size);
     DrawnTitle drawn{trimmedTitle(text), largeTopicStyle().initialFontSize(), false};
     auto& large = largeTopicStyle();
     drawn.oneLine = large.fitOnOneLine(drawn.text, size.width - 24);
@@ -181,7 +189,7 @@ TopicDiscPictures::DrawnTitle TopicDiscPictures::titleAsDrawn(const std::string&
 std::shared_ptr<gfx::Image> TopicDiscPictures::infoDisc(const std::string& text,
                                                         const std::vector<std::shared_ptr<gfx::Image>>& icons,
                                                         gfx::Size size, double scale) {
-    size = TopicDiscPictures::wholePoints(size);
+    size = wholePoints(size);
     double w = size.width, h = size.height;
     gfx::BitmapContext context(size, scale);
     if (!context.isValid()) return nullptr;
@@ -224,7 +232,8 @@ std::shared_ptr<gfx::Image> TopicDiscPictures::infoDisc(const std::string& text,
 
 std::shared_ptr<views::ImageView> TopicDiscPictures::discView(std::shared_ptr<gfx::Image> image,
                                                               double side) {
-    auto view = std::make_shared<views::ImageView>(std::move(image));
+    auto view = std::make_shared<views::ImageView>(std::make_shared<DiscPictureLayer>());
+    view->setImage(std::move(image));
     view->setFrame({0, 0, side, side});
     view->setUserInteractionEnabled(false);
     return view;

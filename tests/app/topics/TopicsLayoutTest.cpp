@@ -189,9 +189,22 @@ TEST_F(TopicsLayoutTest, ManyTopicsSettleApartWithinTheLimit) {
 // rest, after the layout settles or the canvas was dragged, nothing is drawn again: their pictures show as
 // they did in the last frames of the motion.
 TEST_F(TopicsLayoutTest, NothingIsDrawnAgainWhenTheDiscsComeToRest) {
-    // Pictures and frames at a phone's scale.
+    // Pictures and frames at a phone's scale; discs with covers, new ones with their badges.
     TopicsDiscItem::setImageScale(3);
-    canvas->setNewTopics(list(12));
+    gfx::BitmapContext painted({300, 200}, 1);
+    painted.setFillColor(gfx::Color(0.2, 0.6, 0.9));
+    painted.fillRect({0, 0, 300, 200});
+    base::Data jpeg(painted.makeImage()->jpegData(0.9).value());
+    TopicsDiscItem::setContentLoader(
+        [&](const std::optional<std::string>&, const std::string&,
+            std::function<void(std::optional<base::Data>)> done) { done(jpeg); });
+    auto items = list(30);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i]->images = {TopicsDiscItemImage{nullptr, std::nullopt, "cover" + std::to_string(i), nullptr}};
+        if (i % 2) items[i]->state = TopicsDiscItem::New;
+    }
+    canvas->setNewTopics(items);
+    for (const auto& item : items) item->loadCover();
     views::Compositor compositor;
     gfx::BitmapContext target({390, 844}, 3, true);
     auto shown = views::Layer::redrawCounter();
