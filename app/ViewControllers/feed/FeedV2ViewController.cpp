@@ -1,15 +1,6 @@
 #include "ViewControllers/feed/FeedV2ViewController.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <cfloat>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 
 #include "Vello/AnswerDelivery.h"
 #include "Vello/Session.h"
@@ -22,33 +13,20 @@
 #include "ViewControllers/people/PeopleViewController.h"
 #include "ViewControllers/places/DentMapController.h"
 #include "ViewControllers/places/LocationEditViewController.h"
-#include "ViewControllers/tags/EditMultiTagsViewController.h"
 #include "ViewControllers/tags/EditSearchTokensViewController.h"
 #include "ViewControllers/tags/TagPopupViewController.h"
 #include "ViewControllers/tags/TagViewController.h"
-#include "ViewControllers/viewers/DentViewerBaseViewController.h"
-#include "ViewControllers/viewers/MurvelQLPreviewController.h"
-#include "ViewControllers/viewers/PhotoSharing.h"
-#include "ViewControllers/wheel/SlidingActionMenuViewController.h"
-#include "ViewControllers/wheel/WheelActionView2Controller.h"
-#include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
-#include "base/NavigationFaults.h"
-#include "device/ShareSheet.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
-#include "model/DentCollection.h"
-#include "model/DentPreviewItem.h"
 #include "model/PreferencesManager.h"
 #include "model/SearchToken.h"
 #include "services/MurvelMixpanel.h"
-#include "shell/ApplicationHints.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/ControlTapExclusion.h"
 #include "ui/MurvelRefreshControl.h"
-#include "ui/MurvelWaitViewController.h"
 #include "ui/Theme.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/Storyboard.h"
@@ -83,29 +61,6 @@ const char* modeName(FeedFlow mode) {
 double& lastScrollOffset() {
     static double offset = DBL_MAX;
     return offset;
-}
-
-std::filesystem::path previewFolder() {
-    return base::AppPaths::caches() / "preview";
-}
-
-// The viewer scene a route presents with the card's record; nullptr for the routes that open no viewer.
-const char* feedViewerScene(FeedV2ViewController::Route route) {
-    using Route = FeedV2ViewController::Route;
-    switch (route) {
-        case Route::PhotoPager:
-            return "PhotoSlideViewer";
-        case Route::NoteViewer:
-            return "HtmlDentViewController";
-        case Route::ContactViewer:
-            return "ContactDentViewController";
-        case Route::MailViewer:
-            return "MailDentViewController";
-        case Route::MusicViewer:
-            return "MusicDentViewController";
-        default:
-            return nullptr;
-    }
 }
 
 }  // namespace
@@ -502,27 +457,6 @@ void FeedV2ViewController::locationButtonPressed(FeedRegularCell& cell) {
     present(screen, true);
 }
 
-void FeedV2ViewController::multiSelectTagEditPressed() {
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
-        base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
-            auto s = weak.lock();
-            if (!s || !views::Storyboard::hasScene(EditMultiTagsViewController::kStoryboard,
-                                                   EditMultiTagsViewController::kSceneIdentifier))
-                return;
-            auto editor = std::dynamic_pointer_cast<EditMultiTagsViewController>(
-                views::Storyboard(EditMultiTagsViewController::kStoryboard)
-                    .instantiate(EditMultiTagsViewController::kSceneIdentifier));
-            if (!editor) return;
-            editor->setSelection(dents);
-            editor->setOnDone([weak] {
-                if (auto feed = weak.lock()) feed->finishMultiSelect();
-            });
-            s->present(editor, true);
-        });
-    });
-}
-
 void FeedV2ViewController::sizeChanged(FeedRegularCell& cell) {
     auto path = collectionView_->indexPathForItemAtPoint(cell.center());
     if (path) {
@@ -588,107 +522,6 @@ bool FeedV2ViewController::scrollViewShouldScrollToTop(views::ScrollView& scroll
     return false;
 }
 
-FeedV2ViewController::Route FeedV2ViewController::routeForCard(const FeedItemData& card) {
-    if (!card.dent) return Route::Nothing;
-    auto category = card.dent->category();
-    if (category == "image") return Route::PhotoPager;
-    if (category == "note") return Route::NoteViewer;
-    if (category == "contact") return Route::ContactViewer;
-    if (category == "mail") return Route::MailViewer;
-    if (category == "music") return card.sessionItem ? Route::OpenSession : Route::MusicViewer;
-    // A stay is a place, not a document to preview.
-    if (category == "document")
-        return card.dent->extendedCategory() == "location" ? Route::Place : Route::DocumentPreview;
-    return Route::Nothing;
-}
-
-void FeedV2ViewController::presentViewerScene(const std::string& scene, const DentPtr& dent) {
-    for (const char* storyboard : {"FeedV2View", "Main"}) {
-        if (!views::Storyboard::hasScene(storyboard, scene)) continue;
-        auto controller = views::Storyboard(storyboard).instantiate(scene);
-        if (auto viewer = std::dynamic_pointer_cast<DentViewerBaseViewController>(controller))
-            viewer->dent = dent;
-        present(controller, true);
-        return;
-    }
-    base::NavigationFaults::report("Feed: no viewer scene '%s' is registered", scene.c_str());
-}
-
-void FeedV2ViewController::onShortPress(gfx::Point point) {
-    auto path = collectionView_->indexPathForItemAtPoint(point);
-    if (!path) return;
-    // While multi-select is on, a tap marks or unmarks the card rather than opening it.
-    if (dataSource_->queryMultiSelectModeOn()) {
-        if (auto cell =
-                std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path)))
-            cell->multiSelectButtonPressed();
-        return;
-    }
-    // A tap beside an open place closes it (the panel's own recognizer) and opens nothing.
-    if (placePanel_ && placePanel_->isShown()) return;
-    ApplicationHints::getSingletonInstance().didShortPressInViewWithName("Feed");
-    auto card = dataSource_->dataItemForIndexPath(*path);
-    if (!card || !card->dent) return;
-    auto route = routeForCard(*card);
-    if (route == Route::PhotoPager) {
-        openPhotoPager(card);
-        return;
-    }
-    if (const char* scene = feedViewerScene(route)) {
-        presentViewerScene(scene, card->dent);
-        return;
-    }
-    if (route == Route::OpenSession) openSession(card->sessionItem);
-    if (route == Route::DocumentPreview) quickLookDent(card->dent);
-    if (route == Route::Place) showPlace(card->dent);
-}
-
-void FeedV2ViewController::showPlace(const DentPtr& dent) {
-    if (!dent || !dent->hasLocation() || !view()) return;
-    if (placePanel_) {
-        placePanel_->showDent(dent);
-        return;
-    }
-    placePanel_ = DentMapController::present(dent, *view());
-}
-
-void FeedV2ViewController::onLongPress(gfx::Point point) {
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    if (getMultiSelectCount() > 0) {
-        dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
-            base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
-                auto s = weak.lock();
-                if (!s) return;
-                auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
-                s->finishMultiSelect();
-                WheelActionView2Controller::wheelActionViewControllerWithItem(collection, s);
-            });
-        });
-        return;
-    }
-    auto path = collectionView_->indexPathForItemAtPoint(point);
-    if (!path) return;
-    ApplicationHints::getSingletonInstance().didLongPressInViewWithName("Feed");
-    auto cell = std::dynamic_pointer_cast<FeedRegularCell>(collectionView_->cellForItemAtIndexPath(*path));
-    auto item = cell ? cell->actionItemForCell() : nullptr;
-    if (!item) {
-        if (auto card = dataSource_->dataItemForIndexPath(*path)) item = card->dent;
-    }
-    if (!item) return;
-    WheelActionView2Controller::wheelActionViewControllerWithItem(item, self());
-    MurvelMixpanel::trackFilter("feed", true, "feed", item->dentFilter());
-}
-
-void FeedV2ViewController::openSession(const MusicSessionItem::Ptr& session) {
-    if (!session) return;
-    auto filter = session->dentFilter();
-    if (myFilter) filter = myFilter->dentFilterByMergingFilter(filter);
-    filter = filter->copy();
-    filter->addExpandedMusicSession(session->sessionId());
-    MurvelMixpanel::trackFilter("musicsession", false, "feed", filter);
-    if (auto* host = primaryHost()) host->pushNewPrimaryView(ViewId, filter);
-}
-
 void FeedV2ViewController::pulledRefresh() {
     double now = base::Clock::current().now();
     holdNavigationBarTime_ = now + 100;
@@ -702,225 +535,6 @@ void FeedV2ViewController::pulledRefresh() {
         holdNavigationBarTime_ = now + 0.5;
         refreshControl_->endRefreshing();
     }
-}
-
-void FeedV2ViewController::removePreviewFiles() {
-    std::error_code error;
-    std::filesystem::remove_all(previewFolder(), error);
-}
-
-void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
-    if (!dent) return;
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    dent->requestContentWithCompletion([weak](const std::optional<base::Data>& data, DentPtr record,
-                                              const std::optional<std::string>& contentType) {
-        if (!data) return;
-        auto folder = previewFolder();
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        ::chmod(folder.c_str(), 0700);
-        auto ticks =
-            static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-        auto path = folder / std::to_string(ticks);
-        if (auto extension =
-                contentType ? device::ShareSheet::fileExtensionForType(*contentType) : std::string();
-            !extension.empty())
-            path += "." + extension;
-        {
-            // Made private from the start (never readable by others, not even for a moment), and never
-            // through a link that stands in the folder.
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) return;
-            const auto* bytes = reinterpret_cast<const char*>(data->bytes());
-            std::size_t left = data->size();
-            while (left > 0) {
-                ssize_t written = ::write(fd, bytes, left);
-                if (written < 0 && errno == EINTR) continue;
-                if (written <= 0) break;
-                bytes += written;
-                left -= static_cast<std::size_t>(written);
-            }
-            ::close(fd);
-            if (left > 0) {
-                std::filesystem::remove(path, error);
-                return;
-            }
-        }
-        // Titled by the record's own title ("Car registration 2021"), its kind only when it has none.
-        auto item = std::make_shared<DentPreviewItem>(
-            path, record ? std::optional(record->actionTitle()) : std::nullopt);
-        base::DispatchQueue::main()->async([weak, item] {
-            auto s = weak.lock();
-            auto removeFile = [path = item->previewItemURL()] {
-                std::error_code ignored;
-                std::filesystem::remove(path, ignored);
-            };
-            if (!s) {
-                removeFile();
-                return;
-            }
-            s->presentPreview(item, removeFile);
-        });
-    });
-}
-
-void FeedV2ViewController::presentPreview(const std::shared_ptr<DentPreviewItem>& item,
-                                          std::function<void()> onClosed) {
-    auto preview = std::make_shared<MurvelQLPreviewController>();
-    preview->setItem(item);
-    preview->onDismissed = std::move(onClosed);
-    preview->reloadData();
-    present(preview, true);
-}
-
-void FeedV2ViewController::openPhotoPager(const FeedItemData::Ptr& card) {
-    if (!card) return;
-    auto pager = std::make_shared<PhotoSlideViewController>();
-    pager->delegate = self();
-    pager->dataDelegate = dataSource_;
-    pager->startIndex = std::max<std::int64_t>(0, dataSource_->indexOfPhotoData(card));
-    pager->dent = card->dent;
-    DentViewerBaseViewController::setStatusBarVisible(false);
-    present(pager, true);
-}
-
-void FeedV2ViewController::shareButtonPressed(PhotoSlideViewController& pager, std::int64_t index) {
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    auto title = dataSource_->titleForIndex(index);
-    auto shared = std::make_shared<bool>(false);
-    dataSource_->photoForIndex(index, [weak, title, shared](std::shared_ptr<gfx::Image> photo, std::int64_t) {
-        if (!photo || *shared || !weak.lock()) return;
-        *shared = true;
-        MurvelMixpanel::trackActOnContent("feed", "image");
-        sharePhoto(photo, title);
-    });
-    (void)pager;
-}
-
-void FeedV2ViewController::closeButtonPressed(PhotoSlideViewController& pager) {
-    DentViewerBaseViewController::allowDeviceRotation(false);
-    pager.dismiss(true);
-    DentViewerBaseViewController::setStatusBarVisible(true);
-}
-
-void FeedV2ViewController::swipedToClose(PhotoSlideViewController& pager) {
-    DentViewerBaseViewController::allowDeviceRotation(false);
-    pager.dismiss(false);
-    DentViewerBaseViewController::setStatusBarVisible(true);
-}
-
-void FeedV2ViewController::multiSelectActivation(bool on) {
-    dataSource_->multiSelectActivation(on);
-    collectionView_->reloadData();
-}
-
-void FeedV2ViewController::multiSelectDone() {
-    multiSelectActivation(false);
-}
-
-void FeedV2ViewController::finishMultiSelect() {
-    // The container leaves multi-select and ends it here; without one, end it directly.
-    if (auto* host = primaryHost()) {
-        host->multiSelectDone();
-    } else {
-        multiSelectDone();
-    }
-}
-
-long FeedV2ViewController::getMultiSelectCount() {
-    return dataSource_ ? dataSource_->getMultiSelectCount() : 0;
-}
-
-void FeedV2ViewController::multiSelectShareButtonPressed() {
-    if (getMultiSelectCount() > static_cast<long>(MaximumShareCount)) return;
-    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
-    if (wait) present(wait, true);
-    std::weak_ptr<views::ViewController> weakWait = wait;
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    dataSource_->multiSelectedDentsWithCompletion([weak, weakWait](std::vector<DentPtr> dents) {
-        base::DispatchQueue::main()->async([weak, weakWait, dents = std::move(dents)] {
-            auto s = weak.lock();
-            if (!s) return;
-            auto finish = [weak, dents] {
-                auto s = weak.lock();
-                if (!s) return;
-                // A session adds its plays: a selection that grew past the limit is not shared.
-                if (dents.size() > MaximumShareCount) {
-                    auto message =
-                        "At most " + std::to_string(MaximumShareCount) + " items can be shared at once.";
-                    if (s->showNotice) s->showNotice(message);
-                    base::Log::info("%s", message.c_str());
-                } else if (s->shareDents) {
-                    s->shareDents(dents);
-                } else {
-                    auto collection = std::make_shared<DentCollection>(dents, "Feed selection");
-                    WheelActionView2Controller::shareItem(collection, s, "multiselect", "act", [weak] {
-                        if (auto feed = weak.lock()) feed->finishMultiSelect();
-                    });
-                    return;
-                }
-                s->finishMultiSelect();
-            };
-            // The wait screen is presented by the controller that owns the screen (the feed's container),
-            // not by the feed itself: it goes before the share sheet can come.
-            auto waitScreen = weakWait.lock();
-            if (auto presenter = waitScreen ? waitScreen->presentingViewController() : nullptr) {
-                presenter->dismiss(true, finish);
-            } else {
-                finish();
-            }
-        });
-    });
-}
-
-void FeedV2ViewController::multiSelectCreateButtonPressed() {
-    std::shared_ptr<SlidingActionMenuViewController> menu;
-    if (views::Storyboard::hasScene(SlidingActionMenuViewController::kStoryboard,
-                                    SlidingActionMenuViewController::kSceneIdentifier))
-        menu = std::dynamic_pointer_cast<SlidingActionMenuViewController>(
-            views::Storyboard(SlidingActionMenuViewController::kStoryboard)
-                .instantiate(SlidingActionMenuViewController::kSceneIdentifier));
-    if (!menu) return;
-    menu->setFilter(dataSource_->multiSelectedFilter());
-    menu->mixpanelView = "multiselect";
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    auto showMenu = [weak, menu] {
-        auto s = weak.lock();
-        if (!s) return;
-        s->present(menu, true, [weak] {
-            if (auto feed = weak.lock()) feed->finishMultiSelect();
-        });
-    };
-    // The wait screen shows while the menu is made; the menu follows once it has come and gone.
-    std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
-    if (!wait) return showMenu();
-    present(wait, true, [weak, showMenu] {
-        if (auto s = weak.lock()) s->dismiss(true, showMenu);
-    });
-}
-
-void FeedV2ViewController::multiSelectHideButtonPressed() {
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
-        base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
-            auto s = weak.lock();
-            if (!s ||
-                !views::Storyboard::hasScene("Main", HideDentConfirmationViewController::kSceneIdentifier))
-                return;
-            auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
-                views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
-            if (!box) return;
-            box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(
-                s, static_cast<HideDentConfirmationDelegate*>(s.get()));
-            box->selection = dents;
-            s->present(box, true);
-        });
-    });
-}
-
-void FeedV2ViewController::hideDentCompleted() {
-    finishMultiSelect();
-    dataSource_->loadDataWithFilter(myFilter);
 }
 
 }  // namespace murvel

@@ -2,6 +2,10 @@
 // first card, pull to refresh, the loading animation while a filter loads, a title with the record count,
 // the four view modes of the sub-menu, taps that open the record's viewer, and the multi-select bar's
 // actions.
+//
+// The screen is written in three files: FeedV2ViewController.cpp (loading, title, strips, scrolling, the data
+// source's delegate), FeedCardOpening.cpp (what a tap or a long press on a card opens, the photo pager's
+// delegate) and FeedMultiSelect.cpp (the multi-select bar's actions).
 #pragma once
 
 #include <functional>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ViewControllers/shared/CellPictures.h"
+#include "gfx/Font.h"
 #include "views/CollectionViewCell.h"
 
 namespace gfx {

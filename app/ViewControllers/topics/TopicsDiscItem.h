@@ -6,6 +6,10 @@
 // reports to the backend when the person has seen or explored it ("reportevent"). It also carries its disc
 // view and the drawing of its layers (each drawn once into an image per change, so the force layout only
 // moves and scales finished views) and the state the force layout simulates. It is an action-wheel item.
+//
+// The class is written in three files: TopicsDiscItem.cpp (data, decoding, simulation state, the wheel item),
+// TopicsDiscLoading.cpp (the requests and the cover) and TopicsDiscView.cpp (the disc view and its
+// animations). The pictures are drawn by TopicDiscPictures, the covers cached by TopicCovers.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "ViewControllers/topics/TopicCovers.h"
+#include "ViewControllers/topics/TopicDiscPictures.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "gfx/Color.h"
@@ -100,8 +106,7 @@ public:
     void showColourWhereUncovered(bool photoCoversIt);
     void loadLocation();
     // Where cover bytes and source icons come from (by default the content store); nullptr restores it.
-    using ContentLoader = std::function<void(const std::optional<std::string>& url, const std::string& digest,
-                                             std::function<void(std::optional<base::Data>)> done)>;
+    using ContentLoader = TopicCovers::ContentLoader;
     static void setContentLoader(ContentLoader loader);
     // Forgets the covers shared by all topics (each is fetched again when a disc draws it).
     static void clearImageCache();
@@ -132,17 +137,9 @@ public:
     std::shared_ptr<gfx::Image> renderPhotoCollage(gfx::Size size) const;
     // Where a one-line and a wrapped title are drawn in an information disc of `size`.
     static gfx::Rect titleRect(gfx::Size size, bool oneLine);
-    // The smallest size a title is shrunk to: a month and year ("September 2023") still fits one line of
-    // the disc whole, and on an outer disc at the canvas's resting zoom it is still read (a long title
-    // shrank as far as 4 points before).
-    static constexpr double MinimumTitleSize = 14;
-    // The title as the information disc of `size` draws it: the text (cut short where it does not fit at the
-    // smallest size), the font size and whether it stands on one line.
-    struct DrawnTitle {
-        std::string text;
-        double fontSize;
-        bool oneLine;
-    };
+    // The smallest size a title is shrunk to, and the title as the information disc of a size draws it.
+    static constexpr double MinimumTitleSize = TopicDiscPictures::MinimumTitleSize;
+    using DrawnTitle = TopicDiscPictures::DrawnTitle;
     static DrawnTitle titleAsDrawn(const std::string& title, gfx::Size size);
     void updateProvidersAnimated();
     void updateTitleAnimated();

@@ -306,7 +306,12 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
         if (playButtons_[static_cast<size_t>(i)].get() == sender) index = i;
     MurvelMixpanel::trackView("video", std::string(videoSubviewName(index)),
                               FilterManager::manager().dentFilter());
+    buildVideoOverlay();
+    watchOrientation();
+    zoomIntoVideoOverlay(sender, videoURL(index));
+}
 
+void HelpViewController::buildVideoOverlay() {
     auto root = view();
     const double W = root->bounds().width();
     auto weak = std::weak_ptr<HelpViewController>(self());
@@ -345,15 +350,21 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
     closeVideoButton_->layer()->setCornerRadius(25);
     closeVideoButton_->addAction("closeVideoButtonPressed:", this, views::ControlEvent::TouchUpInside);
     root->addSubview(closeVideoButton_);
+}
 
+void HelpViewController::watchOrientation() {
     currentOrientation_ = device::DeviceOrientationSource::current();
-    if (!orientationObserver_)
-        orientationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-            device::DeviceOrientationSource::DidChangeNotification, nullptr,
-            [weak](const base::Notification&) {
-                if (auto me = weak.lock()) me->deviceOrientationChanged();
-            });
+    if (orientationObserver_) return;
+    auto weak = std::weak_ptr<HelpViewController>(self());
+    orientationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        device::DeviceOrientationSource::DidChangeNotification, nullptr, [weak](const base::Notification&) {
+            if (auto me = weak.lock()) me->deviceOrientationChanged();
+        });
+}
 
+void HelpViewController::zoomIntoVideoOverlay(const views::View* sender, const std::string& url) {
+    auto root = view();
+    auto weak = std::weak_ptr<HelpViewController>(self());
     backdrop_->setAlpha(0);
     videoView_->setAlpha(0);
     closeVideoButton_->setAlpha(0);
@@ -365,7 +376,6 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
     zoomView_->setUserInteractionEnabled(false);
     root->addSubview(zoomView_);
 
-    const std::string url = videoURL(index);
     views::View::animate(
         0.3,
         [this] {
@@ -389,42 +399,49 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
                     auto zoom = me->zoomView_;
                     views::View::animate(0.3, [zoom] { zoom->setAlpha(0); });
                 });
-            auto video = me->videoView_;
-            video->playVideoWithUrl(
-                url,
-                [weak] {
-                    if (auto me = weak.lock(); me && me->waitView_) {
-                        me->waitView_->removeWaitView();
-                        me->waitView_.reset();
-                    }
-                },
-                [weak] {
-                    if (auto me = weak.lock()) me->closeVideoOverlay();
-                });
-            // A film that cannot be played here (no video player for it) is given up, rather than waited for.
-            if (auto player = video->player()) {
-                me->videoFailure_ = player->observe(
-                    "status",
-                    [weak, player = std::weak_ptr<device::VideoPlayer>(player)] {
-                        auto p = player.lock();
-                        if (!p || p->status() != device::PlayerStatus::failed) return;
-                        base::DispatchQueue::main()->async([weak] {
-                            auto me = weak.lock();
-                            if (!me || !me->videoView_) return;
-                            base::Log::warning("Help: the film cannot be played here");
-                            me->videoView_->stopPlayer();
-                            // The overlay closes; say why rather than leave the person wondering.
-                            if (me->isViewLoaded()) {
-                                me->videoFailureHint_ =
-                                    HintBoxView::hintBoxView("The video cannot be played right now.", {"OK"});
-                                me->videoFailureHint_->showInView(me->view(), nullptr);
-                            }
-                        });
-                    },
-                    true);
-            }
-            me->setPlaying(true);
+            me->playFilm(url);
         });
+}
+
+void HelpViewController::playFilm(const std::string& url) {
+    auto weak = std::weak_ptr<HelpViewController>(self());
+    auto video = videoView_;
+    video->playVideoWithUrl(
+        url,
+        [weak] {
+            if (auto me = weak.lock(); me && me->waitView_) {
+                me->waitView_->removeWaitView();
+                me->waitView_.reset();
+            }
+        },
+        [weak] {
+            if (auto me = weak.lock()) me->closeVideoOverlay();
+        });
+    // A film that cannot be played here (no video player for it) is given up, rather than waited for.
+    if (auto player = video->player()) {
+        videoFailure_ = player->observe(
+            "status",
+            [weak, player = std::weak_ptr<device::VideoPlayer>(player)] {
+                auto p = player.lock();
+                if (!p || p->status() != device::PlayerStatus::failed) return;
+                base::DispatchQueue::main()->async([weak] {
+                    if (auto me = weak.lock()) me->filmFailed();
+                });
+            },
+            true);
+    }
+    setPlaying(true);
+}
+
+void HelpViewController::filmFailed() {
+    if (!videoView_) return;
+    base::Log::warning("Help: the film cannot be played here");
+    videoView_->stopPlayer();
+    // The overlay closes; say why rather than leave the person wondering.
+    if (isViewLoaded()) {
+        videoFailureHint_ = HintBoxView::hintBoxView("The video cannot be played right now.", {"OK"});
+        videoFailureHint_->showInView(view(), nullptr);
+    }
 }
 
 void HelpViewController::setPlaying(bool playing) {

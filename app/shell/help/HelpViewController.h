@@ -103,6 +103,17 @@ public:
 private:
     std::shared_ptr<HelpViewController> self();
     void closeVideoOverlay();
+    // The video overlay, opened by murvelVideoButtonPressed: the blurred backdrop, the film's view with its
+    // wait view and the close button, all still transparent.
+    void buildVideoOverlay();
+    // Follows the device's turns while the overlay is up.
+    void watchOrientation();
+    // A grey box grows from the pressed button to the film's place, the overlay fades in over it, and the
+    // film starts.
+    void zoomIntoVideoOverlay(const views::View* sender, const std::string& url);
+    void playFilm(const std::string& url);
+    // The film's player cannot play it: the player stops and the person is told.
+    void filmFailed();
     void showStateIcon(const char* image);
     void setPlaying(bool playing);
 

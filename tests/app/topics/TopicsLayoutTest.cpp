@@ -12,6 +12,7 @@
 #include "gfx/Image.h"
 #include "support/ManualClockFixture.h"
 #include "views/AnimationEngine.h"
+#include "views/Compositor.h"
 #include "views/DisplayLink.h"
 #include "views/Layer.h"
 #include "views/TestDriver.h"
@@ -182,6 +183,60 @@ TEST_F(TopicsLayoutTest, ManyTopicsSettleApartWithinTheLimit) {
     EXPECT_GT(closest, 100);
     for (const auto& item : topics)
         EXPECT_EQ(item->topicBubbleView->center(), (gfx::Point{item->x, item->y}));
+}
+
+// The frames are composed as the window does (only when something asked for one). When the discs come to
+// rest, after the layout settles or the canvas was dragged, nothing is drawn again: their pictures show as
+// they did in the last frames of the motion.
+TEST_F(TopicsLayoutTest, NothingIsDrawnAgainWhenTheDiscsComeToRest) {
+    // Pictures and frames at a phone's scale; discs with covers, new ones with their badges.
+    TopicsDiscItem::setImageScale(3);
+    gfx::BitmapContext painted({300, 200}, 1);
+    painted.setFillColor(gfx::Color(0.2, 0.6, 0.9));
+    painted.fillRect({0, 0, 300, 200});
+    base::Data jpeg(painted.makeImage()->jpegData(0.9).value());
+    TopicsDiscItem::setContentLoader(
+        [&](const std::optional<std::string>&, const std::string&,
+            std::function<void(std::optional<base::Data>)> done) { done(jpeg); });
+    auto items = list(30);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i]->images = {TopicsDiscItemImage{nullptr, std::nullopt, "cover" + std::to_string(i), nullptr}};
+        if (i % 2) items[i]->state = TopicsDiscItem::New;
+    }
+    canvas->setNewTopics(items);
+    for (const auto& item : items) item->loadCover();
+    views::Compositor compositor;
+    gfx::BitmapContext target({390, 844}, 3, true);
+    auto shown = views::Layer::redrawCounter();
+    auto compose = [&] {
+        if (views::Layer::redrawCounter() == shown) return std::size_t(0);
+        shown = views::Layer::redrawCounter();
+        compositor.renderFrame(*window->layer(), target);
+        return compositor.lastStats().storesDrawn;
+    };
+    // Frames until the layout stops and a second after: the stores drawn in the frames from the stop on.
+    auto drawnOnceAtRest = [&] {
+        std::size_t drawn = 0;
+        int frames = 0, after = 0;
+        while (after < 60 && frames < 1000) {
+            views::TestDriver::stepFrames(1);
+            auto n = compose();
+            if (!canvas->physicsEngineRunning()) {
+                drawn += n;
+                ++after;
+            }
+            ++frames;
+        }
+        return drawn;
+    };
+    compose();
+    EXPECT_EQ(drawnOnceAtRest(), 0u);
+    for (int step = 1; step <= 10; ++step) {
+        canvas->setContentOffset(canvas->contentOffset() + gfx::Point{2.35, -1.15});
+        views::TestDriver::stepFrames(1);
+        compose();
+    }
+    EXPECT_EQ(drawnOnceAtRest(), 0u);
 }
 
 TEST_F(TopicsLayoutTest, MagnificationGoalSmoothingAndDelayedAppearance) {
