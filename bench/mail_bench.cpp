@@ -26,6 +26,7 @@
 namespace {
 
 using murvel::FeedContentAreaMailView;
+using murvel::FeedFlow;
 using murvel::FeedItemData;
 
 constexpr double kFeedWidth = 390;

@@ -46,7 +46,7 @@ std::vector<TopicsDiscItemPtr> topicList(int count) {
         item->state = i % 10 == 0 ? TopicsDiscItem::New : TopicsDiscItem::Explored;
         std::string digest = "d";
         digest += std::to_string(i);
-        item->images = {TopicsDiscItemImage{cover(i), std::nullopt, std::move(digest)}};
+        item->images = {TopicsDiscItemImage{cover(i), std::nullopt, std::move(digest), nullptr}};
         items.push_back(item);
     }
     return items;

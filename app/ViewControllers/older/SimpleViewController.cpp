@@ -33,6 +33,7 @@
 #include "services/MurvelMixpanel.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelRefreshControl.h"
+#include "views/NavigationController.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/Storyboard.h"
 
@@ -200,6 +201,14 @@ void SimpleViewController::viewDidLayoutSubviews() {
     if (loadingView_) loadingView_->setFrame(view()->bounds());
     if (slides_->isOpen() && slides_->view()->bounds().size != view()->bounds().size)
         slides_->deviceRotatedToSize(view()->bounds().size);
+}
+
+void SimpleViewController::hideNavigationBar() {
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
+}
+
+void SimpleViewController::showNavigationBar() {
+    if (auto* navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
 }
 
 void SimpleViewController::setContentInset(const gfx::EdgeInsets& insets) {

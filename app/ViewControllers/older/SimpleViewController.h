@@ -88,8 +88,9 @@ public:
     void rangeFilterButtonPressed();
     void setContentInset(const gfx::EdgeInsets& insets) override;
     void updateWithFilter(DentFilterPtr filter, bool zoomToContent) override;
-    void hideNavigationBar() {}
-    void showNavigationBar() {}
+    // The navigation bar of the controller the list stands in, at once (none: nothing to do).
+    void hideNavigationBar();
+    void showNavigationBar();
 
     // Multi-select, for whoever offers it on this screen.
     void setMultitagging(bool on);

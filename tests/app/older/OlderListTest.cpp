@@ -24,6 +24,7 @@
 #include "views/Button.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
+#include "views/NavigationController.h"
 #include "views/Storyboard.h"
 #include "views/TestDriver.h"
 #include "views/Window.h"
@@ -433,6 +434,22 @@ TEST_F(OlderListScreenTest, CardButtonsAnswerTheirTapsAndTheBandOpensTheWheel) {
     auto tagless = cell(3)->dentView();
     EXPECT_EQ(tagless->editTagsButton()->currentTitle(), "Add a tag");
     EXPECT_GT(tagless->editTagsButton()->frame().height(), 0);
+}
+
+// Standing in a navigation controller with its bar hidden, the list shows the bar for the tag editor.
+TEST_F(OlderListScreenTest, TheTagEditorsSegueShowsTheNavigationBar) {
+    auto navigation = std::make_shared<views::NavigationController>(list);
+    navigation->setNavigationBarHidden(true);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    auto card = cell(0)->dentView();
+    auto firstTag = std::dynamic_pointer_cast<TokenButton>(card->tokensView()->subviews().front());
+    ASSERT_TRUE(firstTag);
+    tapOn(*firstTag);
+    // Presented from the controller the list stands in.
+    ASSERT_TRUE(
+        std::dynamic_pointer_cast<EditSearchTokensViewController>(navigation->presentedViewController()));
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
 // Folded to one row, a card shows whole tags only: none under "More tags", none cut by the card's edges.
