@@ -33,11 +33,9 @@ const char* const NoSourceMessages[] = {
     "There is no contacts folder on this computer: put vCard files in ~/.local/share/contacts, or name a "
     "\"contactsFolder\" in the settings.",
     "There is no calendars folder on this computer: put iCalendar files in ~/.local/share/calendars, or name "
-    "a "
-    "\"calendarsFolder\" in the settings.",
+    "a \"calendarsFolder\" in the settings.",
     "There is no location track on this computer: put a GPX file at ~/.local/share/location-track.gpx, or "
-    "name a "
-    "\"locationTrack\" in the settings."};
+    "name a \"locationTrack\" in the settings."};
 
 // The kind of a type index; nothing for another index.
 std::optional<Kind> kindOf(int typeIndex) {

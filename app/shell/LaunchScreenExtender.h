@@ -20,7 +20,7 @@ class LaunchScreenExtender {
 public:
     static LaunchScreenExtender& getSingletonInstance();
 
-    // Whether no attach has happened yet in this process.
+    // True until attachToView() has run once in this process.
     bool isFirstTime() const { return firstTime_; }
     const std::shared_ptr<LaunchView>& launchView() const { return launchView_; }
 

@@ -26,7 +26,7 @@ struct ShellHooks {
         "The root container: the onboarding type's request"};
     base::StartUpHook<void(std::function<void()> done)> launchScreenToOnboardingColor{
         "The root container: the launch screen's turn to the onboarding colour"};
-    // Whether no attach has happened yet in this process.
+    // True until the launch screen has been attached once in this process (LaunchScreenExtender).
     base::StartUpHook<bool()> launchScreenFirstTime{"The root container: the launch screen's first time"};
     base::StartUpHook<void(const std::shared_ptr<views::View>& view, double giveUpAfter)> attachLaunchScreen{
         "The root container: the launch screen's attach"};

@@ -253,23 +253,10 @@ void WheelsMenuViewController::popAllPrimaryViews() {
 
 void WheelsMenuViewController::setupDrilldownMenu(const std::string& id) {
     if (drilldownMenuConfiguration_.empty()) {
-        std::weak_ptr<WheelsMenuViewController> weak =
-            std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
-        auto show = [weak](const char* viewId) {
-            return [weak, viewId] {
-                if (auto me = weak.lock()) me->showPrimaryViewWithId(viewId);
-            };
-        };
-        drilldownMenuConfiguration_ = {
-            {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", Theme::color(ColorRole::tabFeed),
-             show("feed")},
-            {"places", shellIcon("tab_places_icon"), nullptr, "Places", Theme::color(ColorRole::tabPlaces),
-             show("places")},
-            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline",
-             Theme::color(ColorRole::tabTimeline), show("timeline")},
-            // The older-record list has no other way in: it pages the same records back from the present.
-            {"older", shellIcon("tab_feed_icon"), nullptr, "Older", Theme::brand(), show("older")},
-        };
+        drilldownMenuConfiguration_ = primaryViewMenuItems();
+        // The older-record list has no other way in: it pages the same records back from the present.
+        drilldownMenuConfiguration_.push_back(
+            primaryViewMenuItem("older", shellIcon("tab_feed_icon"), "Older", Theme::brand()));
     }
     // Each item is a sixth of the width, centred, as wide as the main menu's: the fourth item ("Older") takes
     // from the margins, not from the items, so that every label fits whole.

@@ -290,26 +290,29 @@ void WheelsMenuViewController::setWaiting(bool) {
 void WheelsMenuViewController::setupMainMenu() {
     if (mainMenuConfiguration_.empty()) {
         std::weak_ptr<WheelsMenuViewController> weak = self();
-        auto show = [weak](const char* id) {
-            return [weak, id] {
-                if (auto me = weak.lock()) me->showPrimaryViewWithId(id);
-            };
-        };
-        mainMenuConfiguration_ = {
-            {"topics", shellIcon("tab_topic_icon"), shellIcon("tab_topic_icon_full"), "Topics",
-             Theme::color(ColorRole::tabTopics),
-             [weak] {
-                 if (auto me = weak.lock()) me->showTopicsView();
-             }},
-            {"feed", shellIcon("tab_feed_icon"), nullptr, "Feed", Theme::color(ColorRole::tabFeed),
-             show("feed")},
-            {"places", shellIcon("tab_places_icon"), nullptr, "Places", Theme::color(ColorRole::tabPlaces),
-             show("places")},
-            {"timeline", shellIcon("tab_timeline_icon"), nullptr, "Timeline",
-             Theme::color(ColorRole::tabTimeline), show("timeline")},
-        };
+        mainMenuConfiguration_ = {{"topics", shellIcon("tab_topic_icon"), shellIcon("tab_topic_icon_full"),
+                                   "Topics", Theme::color(ColorRole::tabTopics), [weak] {
+                                       if (auto me = weak.lock()) me->showTopicsView();
+                                   }}};
+        for (auto& item : primaryViewMenuItems()) mainMenuConfiguration_.push_back(std::move(item));
     }
     mainMenuView_->configureMenu(mainMenuConfiguration_, std::ceil(view()->bounds().width() / 6));
+}
+
+TabBarItem WheelsMenuViewController::primaryViewMenuItem(const char* id, std::shared_ptr<gfx::Image> icon,
+                                                         const char* title, gfx::Color color) {
+    std::weak_ptr<WheelsMenuViewController> weak = self();
+    return {id, std::move(icon), nullptr, title, color, [weak, id] {
+                if (auto me = weak.lock()) me->showPrimaryViewWithId(id);
+            }};
+}
+
+std::vector<TabBarItem> WheelsMenuViewController::primaryViewMenuItems() {
+    return {primaryViewMenuItem("feed", shellIcon("tab_feed_icon"), "Feed", Theme::color(ColorRole::tabFeed)),
+            primaryViewMenuItem("places", shellIcon("tab_places_icon"), "Places",
+                                Theme::color(ColorRole::tabPlaces)),
+            primaryViewMenuItem("timeline", shellIcon("tab_timeline_icon"), "Timeline",
+                                Theme::color(ColorRole::tabTimeline))};
 }
 
 }  // namespace murvel

@@ -242,6 +242,11 @@ private:
     void log(const std::string& line) const;
     void buildScene();
     void setupMainMenu();
+    // The bottom menu's items of the feed, the places and the timeline, for the main and the drill-down menu;
+    // an item that shows the primary view `id` (a literal: it is kept).
+    std::vector<TabBarItem> primaryViewMenuItems();
+    TabBarItem primaryViewMenuItem(const char* id, std::shared_ptr<gfx::Image> icon, const char* title,
+                                   gfx::Color color);
     void switchToViewController(const std::shared_ptr<MainViewBaseViewController>& controller);
     std::shared_ptr<MainViewBaseViewController> loadPrimaryViewController(const std::string& id);
     void tellActiveHidden();

@@ -185,7 +185,8 @@ public:
     };
     // None before the map is placed.
     std::optional<Camera> camera() const;
-    // Shows `camera` at once, as setRegion does (kept for the first layout when the view has no size yet).
+    // Moves the map to `camera` at once, without animation; on a view with no size yet the camera waits for
+    // the first layout, as setRegion's region does.
     void setCamera(const Camera& camera);
     // Moves the map to `centre` at the zoom it has.
     void setCenterCoordinate(MapCoordinate centre, bool animated);

@@ -175,7 +175,6 @@ TEST_F(ProvidersIntegrationTest, AttachAndRemoveAMailAccountAndAnOnDeviceSource)
 // nobody signs in again for it, and an account attached afterwards stays.
 TEST_F(ProvidersIntegrationTest, ARemovalIsSentOnceHoweverTheSessionChanges) {
     failOnReports = true;
-    auto count = [&](const std::string& command) { return commandsBegun(command); };
     ASSERT_NO_FATAL_FAILURE(signIn());
     manager = ProvidersManager::make();
     ASSERT_TRUE(reloaded([&] { manager->fetchProviders(); }));
@@ -188,14 +187,14 @@ TEST_F(ProvidersIntegrationTest, ARemovalIsSentOnceHoweverTheSessionChanges) {
     ASSERT_EQ(alerts.size(), 1u);
     ASSERT_TRUE(reloaded([&] { alerts[0].actions[1].handler(); }));
     ASSERT_FALSE(listedWithCredentialType(4));
-    ASSERT_EQ(count("removeprovider"), 1);
+    ASSERT_EQ(commandsBegun("removeprovider"), 1);
     // Another account meanwhile.
     ASSERT_TRUE(reloaded([&] { manager->addCredentialsForProviderType(*mail); }));
     ASSERT_TRUE(listedWithCredentialType(4));
 
     // New credentials (as demo mode on and off gives), then a new session on activation: each a sign-in of
     // its own, and nothing more.
-    const int signins = count("signin");
+    const int signins = commandsBegun("signin");
     for (auto reason : {LoginReason::Retry, LoginReason::Activation}) {
         const int before = sessionNotes.load();
         LoginController::controller().loginWithReason(reason);
@@ -204,8 +203,8 @@ TEST_F(ProvidersIntegrationTest, ARemovalIsSentOnceHoweverTheSessionChanges) {
     // The list read back after everything the session changes started.
     ASSERT_TRUE(reloaded([&] { manager->reloadProviders(); }));
     EXPECT_TRUE(listedWithCredentialType(4)) << "the account attached after the removal was removed";
-    EXPECT_EQ(count("removeprovider"), 1);
-    EXPECT_EQ(count("signin"), signins + 2);
+    EXPECT_EQ(commandsBegun("removeprovider"), 1);
+    EXPECT_EQ(commandsBegun("signin"), signins + 2);
 }
 
 TEST_F(ProvidersIntegrationTest, AMailAccountConnectedFromTheAppsListAppearsAsItsLine) {

@@ -193,23 +193,21 @@ lookbook::Page pinmarkNew("pinmark-editor-new",
                               });
                           });
 
+// The image picker over the sample photos, its square crop on, presented on the stage.
+std::shared_ptr<device::ImagePickerController> presentSamplePhotosPicker(lookbook::Stage& stage) {
+    auto picker = std::make_shared<device::ImagePickerController>(
+        std::make_shared<device::FolderPhotoLibrary>(base::builtResourcesDirectory() / "samples" / "photos"));
+    picker->allowsEditing = true;
+    present(stage, picker);
+    return picker;
+}
+
 lookbook::Page imagePicker("image-picker", "The image picker over the sample photos",
-                           [](lookbook::Stage& stage) {
-                               auto picker = std::make_shared<device::ImagePickerController>(
-                                   std::make_shared<device::FolderPhotoLibrary>(
-                                       base::builtResourcesDirectory() / "samples" / "photos"));
-                               picker->allowsEditing = true;
-                               present(stage, picker);
-                           });
+                           [](lookbook::Stage& stage) { presentSamplePhotosPicker(stage); });
 
 lookbook::Page imagePickerCrop("image-picker-crop", "The image picker's square crop of a chosen photo",
                                [](lookbook::Stage& stage) {
-                                   auto picker = std::make_shared<device::ImagePickerController>(
-                                       std::make_shared<device::FolderPhotoLibrary>(
-                                           base::builtResourcesDirectory() / "samples" / "photos"));
-                                   picker->allowsEditing = true;
-                                   present(stage, picker);
-                                   picker->selectAssetAtIndex(0);
+                                   presentSamplePhotosPicker(stage)->selectAssetAtIndex(0);
                                    stage.advance(0.5);
                                });
 
