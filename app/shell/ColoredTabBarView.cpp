@@ -82,7 +82,7 @@ void ColoredTabBarView::setupLayerColors() {
     double keep = 1 - darkenAmount_;
     darkBlueColor_ = gfx::Color(std::min(1.0, baseColor_.red / keep), std::min(1.0, baseColor_.green / keep),
                                 std::min(1.0, baseColor_.blue / keep), baseColor_.alpha);
-    darkenColor_ = gfx::Color(0, 0, 0, darkenAmount_);
+    darkenColor_ = gfx::Color::black().withAlpha(darkenAmount_);
     quietly([&] {
         selectionLayerLeft_->setBackgroundColor(darkBlueColor_);
         selectionLayerRight_->setBackgroundColor(darkBlueColor_);
@@ -141,7 +141,7 @@ void ColoredTabBarView::configureMenu(const std::vector<TabBarItem>& items, doub
             label->setContentsScale(scale);
             label->setString(item.label);
             label->setAlignment(gfx::TextAlignment::center);
-            label->setForegroundColor(gfx::Color(1, 1, 1));
+            label->setForegroundColor(gfx::Color::white());
             label->setFont(Theme::caption());
             iconLayer_->addSublayer(label);
 

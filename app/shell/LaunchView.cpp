@@ -240,7 +240,7 @@ void LaunchView::tapWhileWaiting() {
     label->setBackgroundColor(gfx::Color::clear());
     label->layer()->setBackgroundColor(finalBackgroundColor_);
     auto weak = weakSelf();
-    const gfx::Color flash{1, 0.5, 0.5, 1};
+    const gfx::Color flash = Theme::color(ColorRole::launchWaitFlash);
     views::View::animate(
         0.15, [label, flash] { label->layer()->setBackgroundColor(flash); },
         [weak, label](bool) {

@@ -157,8 +157,8 @@ std::shared_ptr<gfx::Image> shellIcon(const std::string& name, double alpha) {
         auto drawing = drawings().find(name);
         if (drawing == drawings().end()) return nullptr;
         gfx::BitmapContext context({24, 24}, views::Screen::main().scale(), false);
-        context.setStrokeColor(gfx::Color(1, 1, 1, alpha));
-        context.setFillColor(gfx::Color(1, 1, 1, alpha));
+        context.setStrokeColor(gfx::Color::white().withAlpha(alpha));
+        context.setFillColor(gfx::Color::white().withAlpha(alpha));
         context.setLineWidth(1.6);
         context.setLineCap(gfx::LineCap::round);
         context.setLineJoin(gfx::LineJoin::round);

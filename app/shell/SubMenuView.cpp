@@ -100,13 +100,13 @@ void SubMenuView::configureMenu(const std::vector<SubMenuItem>& items, double ma
                 // A two-word item ("Most common") stays on its one line.
                 word->setWrapped(false);
                 word->setTruncationMode(gfx::LineBreakMode::truncateTail);
-                word->setForegroundColor(gfx::Color(1, 1, 1));
+                word->setForegroundColor(gfx::Color::white());
                 word->setFont(Theme::font(Theme::Regular, fontSize_));
                 maskLayer_->addSublayer(word);
             }
             auto bar = views::Layer::create();
             bar->setContentsScale(scale);
-            bar->setBackgroundColor(gfx::Color(1, 1, 1));
+            bar->setBackgroundColor(gfx::Color::white());
             maskLayer_->addSublayer(bar);
             itemIsIcon_.push_back(item.image != nullptr);
 

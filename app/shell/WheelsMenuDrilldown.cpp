@@ -65,7 +65,7 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
     snapshot->setFrame({root->bounds().x() - W, root->bounds().y(), W, root->bounds().height()});
     root->insertSubviewBelow(snapshot, primaryContainerView_.get());
     auto dimming = views::View::create(snapshot->bounds());
-    dimming->setBackgroundColor(gfx::Color(0, 0, 0));
+    dimming->setBackgroundColor(gfx::Color::black());
     dimming->setAlpha(0);
     snapshot->addSubview(dimming);
 
@@ -192,7 +192,7 @@ void WheelsMenuViewController::popPrimaryViewWithSnapshot(std::shared_ptr<gfx::I
     auto root = view();
     double W = root->bounds().width();
     auto dimming = views::View::create(primaryContainerView_->bounds());
-    dimming->setBackgroundColor(gfx::Color(0, 0, 0));
+    dimming->setBackgroundColor(gfx::Color::black());
     dimming->setAlpha(0.7);
     root->addSubview(dimming);
     auto shot = std::make_shared<views::ImageView>(image);

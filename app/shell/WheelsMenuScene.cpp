@@ -68,10 +68,10 @@ void WheelsMenuViewController::buildScene() {
     root->addSubview(dentFiltersView_);
 
     subMenuShadowView_ = views::View::create();
-    subMenuShadowView_->setBackgroundColor(gfx::Color(0, 0, 0, 0.12));
+    subMenuShadowView_->setBackgroundColor(gfx::Color::black().withAlpha(0.12));
     root->addSubview(subMenuShadowView_);
     subMenuView_ = SubMenuView::create();
-    subMenuView_->setBackgroundColor(gfx::Color(1, 1, 1));
+    subMenuView_->setBackgroundColor(gfx::Color::white());
     root->addSubview(subMenuView_);
     // Folded away until a primary view gives it items: an empty one is a blank band under the top bar.
     subMenuView_->setAlpha(0);
@@ -88,7 +88,7 @@ void WheelsMenuViewController::buildScene() {
     topView_->addSubview(rewindButton_);
     topTitle_ = std::make_shared<views::Label>();
     topTitle_->setFont(Theme::font(Theme::Semibold, 18));
-    topTitle_->setTextColor(gfx::Color(1, 1, 1));
+    topTitle_->setTextColor(gfx::Color::white());
     topTitle_->setTextAlignment(gfx::TextAlignment::center);
     topView_->addSubview(topTitle_);
     tagSearchButton_ = iconButton("nav_search_icon", [] { WindowController::revealSearchViewOfInstance(); });
@@ -104,7 +104,8 @@ void WheelsMenuViewController::buildScene() {
 
     // The shade behind the open category menu: the content fades to white towards the menu button.
     auto gradient = std::make_shared<GradientView>();
-    gradient->gradient().setColors({gfx::Color(1, 1, 1, 0.55), gfx::Color(1, 1, 1, 0.97)});
+    gradient->gradient().setColors(
+        {gfx::Color::white().withAlpha(0.55), gfx::Color::white().withAlpha(0.97)});
     gradient->gradient().setStartPoint({0, 0});
     gradient->gradient().setEndPoint({0, 0.7});
     filterGradientView_ = gradient;

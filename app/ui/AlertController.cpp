@@ -104,7 +104,7 @@ void AlertController::show() {
     if (focusField_) focusField_->becomeFirstResponder();
     auto box = alertView();
     views::View::animate(AnimationDuration, 0, views::AnimationOptions{}, [background, box] {
-        background->setBackgroundColor(gfx::Color(0, 0, 0, 0.2));
+        background->setBackgroundColor(gfx::Color::black().withAlpha(0.2));
         if (box) {
             box->layer()->setOpacity(1);
             box->layer()->setTransform(gfx::Transform3D());

@@ -11,6 +11,7 @@
 
 #include "gfx/Color.h"
 #include "ui/ModalMessageBoxViewController.h"
+#include "ui/Theme.h"
 #include "views/TextField.h"
 
 namespace views {
@@ -22,7 +23,7 @@ namespace murvel {
 class CredentialsMessageBoxViewController : public ModalMessageBoxViewController {
 public:
     static constexpr gfx::Color kFilledFieldColor = gfx::Color::white();
-    static constexpr gfx::Color kEmptyFieldColor{1, 0, 0, 1};
+    static inline const gfx::Color kEmptyFieldColor = Theme::color(ColorRole::emptyField);
 
     virtual void connect(views::Responder* sender) = 0;
     virtual void cancel(views::Responder* sender);

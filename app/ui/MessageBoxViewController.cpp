@@ -19,7 +19,7 @@ std::shared_ptr<views::View> MessageBoxViewController::dimBackground(double alph
     auto root = view();
     root->setBackgroundColor(gfx::Color::clear());
     auto fade = views::View::create(root->bounds());
-    fade->setBackgroundColor(gfx::Color(0, 0, 0, alpha));
+    fade->setBackgroundColor(gfx::Color::black().withAlpha(alpha));
     fade->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     root->addSubview(fade);
     setMessageBoxFadeView(fade);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/SVGPathDecoder.h"
+#include "ui/Theme.h"
 #include "views/KeyframeAnimation.h"
 
 namespace murvel {
@@ -76,10 +77,6 @@ std::shared_ptr<views::KeyframeAnimation> loopingAnimation(const char* keyPath, 
     return a;
 }
 
-gfx::Color rgb(int r, int g, int b, double alpha = 1) {
-    return gfx::Color{r / 255.0, g / 255.0, b / 255.0, alpha};
-}
-
 }  // namespace
 
 const std::array<std::string_view, 5>& MurvelAnimatedLoaderLayer::markFrames() {
@@ -119,7 +116,8 @@ void MurvelAnimatedLoaderLayer::createAnimation1(double duration) {
 
 void MurvelAnimatedLoaderLayer::createColorAnimation1(double duration) {
     auto a = loopingAnimation("fillColor", duration);
-    a->values = {gfx::Color{0.8, 0.8, 0.8, 1}, rgb(135, 140, 149), gfx::Color{0.8, 0.8, 0.8, 1}};
+    a->values = {Theme::color(ColorRole::loaderPale), Theme::color(ColorRole::loaderShade),
+                 Theme::color(ColorRole::loaderPale)};
     addAnimation(a, "");
 }
 
@@ -129,7 +127,7 @@ void MurvelAnimatedLoaderLayer::createAnimation2(double duration) {
 
 void MurvelAnimatedLoaderLayer::createColorAnimation2(double duration) {
     auto a = loopingAnimation("fillColor", duration);
-    a->values = {rgb(165, 167, 173, 0.2), rgb(135, 140, 149)};
+    a->values = {Theme::color(ColorRole::loaderRing, 0.2), Theme::color(ColorRole::loaderShade)};
     addAnimation(a, "");
 }
 

@@ -9,7 +9,7 @@ MurvelReloadView::MurvelReloadView(const gfx::Rect& frame)
       superEllipseImageView_(std::make_shared<views::ImageView>(gfx::Image::imageNamed("super_elipse"))) {
     superEllipseImageView_->setAlpha(0);
     superEllipseImageView_->setContentMode(views::ContentMode::ScaleAspectFit);
-    setBackgroundColor(gfx::Color{0.95, 0.95, 0.95, 1});
+    setBackgroundColor(gfx::Color::fromWhite(0.95));
     setOpaque(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -13,7 +14,7 @@ void PixelRulerView::drawRect(gfx::Context& context, const gfx::Rect& rect) {
     for (int k = 0; rect.origin.y + 10 * k < rect.maxY(); ++k) {
         const double y = rect.origin.y + 10 * k;
         const double half = std::fmod(y, 100) == 0 ? 10 : 5;
-        drawLine(context, middle - half, y, middle + half, y, gfx::Color(1, 0, 0), 1);
+        drawLine(context, middle - half, y, middle + half, y, Theme::color(ColorRole::pixelRuler), 1);
     }
 }
 

@@ -1,10 +1,28 @@
 #include "ui/Theme.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+
 #include "model/HTMLColor.h"
 
 namespace murvel {
 
-const char* Theme::hex(ColorRole role) {
+namespace {
+
+// A role's value: an HTML hex text, or the colour's components where it was chosen as numbers.
+struct Swatch {
+    const char* hex = nullptr;
+    gfx::Color components;
+    Swatch(const char* text) : hex(text) {}
+    Swatch(gfx::Color color) : components(color) {}
+};
+
+Swatch rgb255(int red, int green, int blue) {
+    return gfx::Color::fromRGB255(red, green, blue);
+}
+
+Swatch swatch(ColorRole role) {
     // clang-format off
     switch (role) {
         case ColorRole::brand: return "36314c";
@@ -75,13 +93,58 @@ const char* Theme::hex(ColorRole role) {
         case ColorRole::hintTimeline: return "147461";
         case ColorRole::hintRange: return "F2B845";
         case ColorRole::hintPeople: return "347490";
+
+        case ColorRole::loaderPale: return gfx::Color::fromWhite(0.8);
+        case ColorRole::loaderShade: return rgb255(135, 140, 149);
+        case ColorRole::loaderRing: return rgb255(165, 167, 173);
+        case ColorRole::pixelRuler: return gfx::Color(1, 0, 0);
+        case ColorRole::emptyField: return gfx::Color(1, 0, 0);
+        case ColorRole::launchWaitFlash: return gfx::Color(1, 0.5, 0.5);
+        case ColorRole::musicPlaybackStatus: return gfx::Color(1, 0.55, 0.5);
+        case ColorRole::dialogError: return gfx::Color(1, 0.42, 0.42);
+        case ColorRole::placeAction: return gfx::Color(0.2, 0.45, 0.85);
+        case ColorRole::placeRemove: return gfx::Color(0.85, 0.2, 0.2);
+        case ColorRole::placeChoose: return gfx::Color(0.1, 0.6, 0.3);
+        case ColorRole::placePin: return gfx::Color(0.89, 0.22, 0.21);
+        case ColorRole::musicServiceIcon: return rgb255(30, 215, 96);
+        case ColorRole::createTopicIcon: return rgb255(240, 120, 90);
+        case ColorRole::coverPlaceholder: return rgb255(70, 64, 96);
+        case ColorRole::coverPlaceholderRecord: return rgb255(24, 22, 34);
+        case ColorRole::coverPlaceholderLabel: return rgb255(120, 110, 160);
+        case ColorRole::topicPhotoShade: return rgb255(52, 47, 73);
+        case ColorRole::rulerHeaderStrip: return rgb255(228, 228, 228);
+        case ColorRole::rulerBandPast: return rgb255(156, 159, 159);
+        case ColorRole::rulerBandFuture: return rgb255(213, 213, 213);
+        case ColorRole::olderSelectionMark: return "d53668";
+        case ColorRole::olderEvenRow: return gfx::Color(0.93, 0.93, 0.95);
+        case ColorRole::olderSecondaryText: return gfx::Color(0.45, 0.45, 0.5);
+        case ColorRole::olderHeaderText: return gfx::Color(0.2, 0.2, 0.25);
+        case ColorRole::olderHeaderMarkBorder: return gfx::Color(0.7, 0.7, 0.75);
+        case ColorRole::olderLink: return "d53668";
+        case ColorRole::olderTitleText: return gfx::Color(0.13, 0.12, 0.2);
+        case ColorRole::olderBodyText: return gfx::Color(0.2, 0.2, 0.25);
     }
     // clang-format on
     return "36314c";
 }
 
+}  // namespace
+
+const char* Theme::hex(ColorRole role) {
+    const Swatch value = swatch(role);
+    if (value.hex) return value.hex;
+    // Written once per role and kept: the callers hold on to the text.
+    static std::mutex mutex;
+    static std::map<ColorRole, std::string> texts;
+    std::lock_guard lock(mutex);
+    auto [text, added] = texts.try_emplace(role);
+    if (added) text->second = HTMLColor::htmlColor(value.components).substr(1);
+    return text->second.c_str();
+}
+
 gfx::Color Theme::color(ColorRole role, double alpha) {
-    return HTMLColor::constant(hex(role), alpha);
+    const Swatch value = swatch(role);
+    return value.hex ? HTMLColor::constant(value.hex, alpha) : value.components.withAlpha(alpha);
 }
 
 gfx::Font Theme::font(Weight weight, double size) {

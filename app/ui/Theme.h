@@ -11,8 +11,10 @@
 
 namespace murvel {
 
-// Every colour of the interface by what it is for. Theme.cpp holds the table of their values (HTML hex
-// texts); where two roles share a value today they stay two roles, so that one can change without the other.
+// Every colour of the interface by what it is for. Theme.cpp holds the table of their values: HTML hex texts,
+// or components (from 0 to 1, or of 255) where a colour was chosen that way; where two roles share a value
+// today they stay two roles, so that one can change without the other. Pure black, white and clear, at any
+// alpha, are gfx::Color's own named colours.
 enum class ColorRole {
     // The dark base colour ("36314c"): bars and menus in their regular mode, the side menu, buttons and text
     // on white; also Theme::brand().
@@ -112,13 +114,58 @@ enum class ColorRole {
     hintTimeline,
     hintRange,
     hintPeople,
+
+    // The loading mark's colours: the pale grey and the shade its fill moves between, and the ring's start.
+    loaderPale,
+    loaderShade,
+    loaderRing,
+    // The lines of the pixel ruler laid over a screen while its layout is checked.
+    pixelRuler,
+    // A form's field that must be filled in and is empty.
+    emptyField,
+    // The flash of the launch screen's wait label when it is tapped.
+    launchWaitFlash,
+    // The music viewer's playback status, and the message of a dialog's failed action.
+    musicPlaybackStatus,
+    dialogError,
+    // The map's place editing: its actions (edit, reset, done), removing a place, choosing one, and the pin
+    // of the place edited.
+    placeAction,
+    placeRemove,
+    placeChoose,
+    placePin,
+    // Drawn icons: the music service's mark and the disc of "Create a topic"; the cover art of a record
+    // without one: its ground, the record and the record's label.
+    musicServiceIcon,
+    createTopicIcon,
+    coverPlaceholder,
+    coverPlaceholderRecord,
+    coverPlaceholderLabel,
+    // The shade over a topic's photo in its disc.
+    topicPhotoShade,
+    // The timeline's rulers: the strip behind a section's header, and the band before and after now.
+    rulerHeaderStrip,
+    rulerBandPast,
+    rulerBandFuture,
+    // The older list: the mark of a selected record or day, the ground of its even rows, small secondary
+    // text (dates, kinds, providers, the tag buttons), a day header's date and its mark's border; a card's
+    // links (show more or less, on the map), its title and its body text.
+    olderSelectionMark,
+    olderEvenRow,
+    olderSecondaryText,
+    olderHeaderText,
+    olderHeaderMarkBorder,
+    olderLink,
+    olderTitleText,
+    olderBodyText,
 };
 
 class Theme {
 public:
     // The colour of `role`, at `alpha`.
     static gfx::Color color(ColorRole role, double alpha = 1.0);
-    // Its HTML hex text, for the tables and texts that carry colours as text ("36314c").
+    // Its HTML hex text, for the tables and texts that carry colours as text ("36314c"); a role the table
+    // gives as components gets the text HTMLColor::htmlColor writes for it, without the "#".
     static const char* hex(ColorRole role);
 
     // The base colour; the bars while a drill-down is open and while records are being selected.

@@ -24,7 +24,7 @@ void VideoView::playVideoWithUrl(const std::string& url, std::function<void()> l
     loadedBlock_ = std::move(loaded);
     completionBlock_ = std::move(complete);
     loaded_ = false;
-    setBackgroundColor(gfx::Color(0.5, 0.5, 0.5, 1));
+    setBackgroundColor(gfx::Color::gray());
     if (initialized_) removeObservers();
     // Follow before the player can announce anything: a player made ready at once is then started too.
     auto player = playerFactory_ ? playerFactory_(url) : std::make_shared<device::VideoPlayer>(url);

@@ -26,8 +26,6 @@ namespace murvel {
 
 namespace {
 
-const gfx::Color kMarkColor{0xd5 / 255.0, 0x36 / 255.0, 0x68 / 255.0, 1};
-
 std::unordered_map<std::string, double>& htmlHeights() {
     static std::unordered_map<std::string, double> heights = [] {
         std::unordered_map<std::string, double> made;
@@ -51,13 +49,14 @@ std::shared_ptr<views::Button> makeSelectionMark() {
     mark->layer()->setCornerRadius(12);
     mark->layer()->setBorderWidth(2);
     mark->layer()->setBorderColor(gfx::Color::white());
-    mark->setBackgroundColor(gfx::Color(0, 0, 0, 0.25));
+    mark->setBackgroundColor(gfx::Color::black().withAlpha(0.25));
     return mark;
 }
 
 void showMarkSelected(views::Button& mark, bool selected) {
     mark.setSelected(selected);
-    mark.setBackgroundColor(selected ? kMarkColor : gfx::Color(0, 0, 0, 0.25));
+    mark.setBackgroundColor(selected ? Theme::color(ColorRole::olderSelectionMark)
+                                     : gfx::Color::black().withAlpha(0.25));
 }
 
 const base::DateFormatter& cellTimeFormatter() {
@@ -70,7 +69,7 @@ const base::DateFormatter& cellTimeFormatter() {
 // DentCell.
 
 DentCell::DentCell() : DentCellBase(views::TableViewCellStyle::Default, ReuseIdentifier) {
-    evenColor_ = gfx::Color(0.93, 0.93, 0.95, 1);
+    evenColor_ = Theme::color(ColorRole::olderEvenRow);
     setBackgroundColor(gfx::Color::clear());
     selectionStyle = views::TableViewCellSelectionStyle::None;
     dentView_ = DentView::create();
@@ -170,10 +169,10 @@ FixedHtmlDentCell::FixedHtmlDentCell() : DentCellBase(views::TableViewCellStyle:
     titleView_->setFont(Theme::font(Theme::Bold, 16));
     dateView_ = std::make_shared<views::Label>(gfx::Rect{});
     dateView_->setFont(Theme::caption());
-    dateView_->setTextColor(gfx::Color(0.45, 0.45, 0.5, 1));
+    dateView_->setTextColor(Theme::color(ColorRole::olderSecondaryText));
     providerTypeNameView_ = std::make_shared<views::Label>(gfx::Rect{});
     providerTypeNameView_->setFont(Theme::font(Theme::Semibold, 10));
-    providerTypeNameView_->setTextColor(gfx::Color(0.45, 0.45, 0.5, 1));
+    providerTypeNameView_->setTextColor(Theme::color(ColorRole::olderSecondaryText));
     providerTypeNameView_->setTextAlignment(gfx::TextAlignment::right);
     htmlView_ = views::WebView::create();
     htmlView_->scrollView()->setScrollEnabled(false);
@@ -451,13 +450,13 @@ void CollectionDentCell::layoutSubviews() {
 // DentHeaderView.
 
 DentHeaderView::DentHeaderView() {
-    setBackgroundColor(gfx::Color(1, 1, 1, 0.95));
+    setBackgroundColor(gfx::Color::white().withAlpha(0.95));
     dateView_ = std::make_shared<views::Label>(gfx::Rect{});
     dateView_->setFont(Theme::font(Theme::Semibold, 14));
-    dateView_->setTextColor(gfx::Color(0.2, 0.2, 0.25, 1));
+    dateView_->setTextColor(Theme::color(ColorRole::olderHeaderText));
     addSubview(dateView_);
     multitaggedButton_ = makeSelectionMark();
-    multitaggedButton_->layer()->setBorderColor(gfx::Color(0.7, 0.7, 0.75, 1));
+    multitaggedButton_->layer()->setBorderColor(Theme::color(ColorRole::olderHeaderMarkBorder));
     View* raw = this;
     multitaggedButton_->addTarget(
         [raw](views::Control&) {

@@ -40,7 +40,7 @@ PhotoSlidesController::PhotoSlidesController() {
     slidesView_->registerClass<SlideDentCell>(CollectionDentCell::SlideCellIdentifier);
     view_->addSubview(slidesView_);
     controlsView_ = views::View::create({0, 0, 390, kSlidesControlsHeight});
-    controlsView_->setBackgroundColor(gfx::Color(0, 0, 0, 0.45));
+    controlsView_->setBackgroundColor(gfx::Color::black().withAlpha(0.45));
     view_->addSubview(controlsView_);
 }
 

@@ -281,7 +281,7 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
     };
 
     auto blur = std::make_shared<views::ImageView>(UIImageEffects::imageByApplyingBlurToImage(
-        UIImageEffects::takeSnapshotOfView(*root), 20, gfx::Color(0, 0, 0, 0.8), 0.7, nullptr));
+        UIImageEffects::takeSnapshotOfView(*root), 20, gfx::Color::black().withAlpha(0.8), 0.7, nullptr));
     blur->setFrame(root->bounds());
     blur->setTag(BlurTag);
     blur->setUserInteractionEnabled(true);

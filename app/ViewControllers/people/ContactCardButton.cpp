@@ -54,7 +54,7 @@ void ContactCardButton::setupContactCard() {
     }
     auto overlay = views::View::create();
     overlay->setTag(OverlayTag);
-    overlay->setBackgroundColor(gfx::Color(0, 0, 0, 0.3));
+    overlay->setBackgroundColor(gfx::Color::black().withAlpha(0.3));
     overlay->setAlpha(0);
     overlay->setUserInteractionEnabled(false);
     addSubview(overlay);

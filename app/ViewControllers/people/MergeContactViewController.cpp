@@ -48,7 +48,7 @@ std::string MergeContactViewController::titleForCount(std::size_t count) {
 
 void MergeContactViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
-    root->setBackgroundColor(gfx::Color(0, 0, 0, 0.6));
+    root->setBackgroundColor(gfx::Color::black().withAlpha(0.6));
     setView(root);
 }
 

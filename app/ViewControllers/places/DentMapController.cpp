@@ -9,6 +9,7 @@
 #include "model/BackendCommands.h"
 #include "model/CurrentLocationToken.h"
 #include "model/SearchedLocationToken.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/TapGestureRecognizer.h"
@@ -84,7 +85,7 @@ void DentMapController::build(views::View& host) {
     editView_->setBackgroundColor(gfx::Color::fromWhite(0.96, 1));
     container_->addSubview(editView_);
     std::weak_ptr<DentMapController> weak = shared_from_this();
-    editButton_ = panelButton("Edit", gfx::Color(0.2, 0.45, 0.85, 1));
+    editButton_ = panelButton("Edit", Theme::color(ColorRole::placeAction));
     editButton_->setFrame({8, 10, 70, 36});
     editButton_->addTarget(
         [weak](views::Control&) {
@@ -92,14 +93,14 @@ void DentMapController::build(views::View& host) {
         },
         views::ControlEvent::TouchUpInside);
     editView_->addSubview(editButton_);
-    removeButton_ = panelButton("Remove place", gfx::Color(0.85, 0.2, 0.2, 1));
+    removeButton_ = panelButton("Remove place", Theme::color(ColorRole::placeRemove));
     removeButton_->addTarget(
         [weak](views::Control&) {
             if (auto c = weak.lock()) c->removeLocation();
         },
         views::ControlEvent::TouchUpInside);
     editView_->addSubview(removeButton_);
-    resetButton_ = panelButton("Reset to origin", gfx::Color(0.2, 0.45, 0.85, 1));
+    resetButton_ = panelButton("Reset to origin", Theme::color(ColorRole::placeAction));
     resetButton_->addTarget(
         [weak](views::Control&) {
             if (auto c = weak.lock()) c->resetLocation();
@@ -277,7 +278,7 @@ void DraggableDentMapController::build(views::View& host) {
     searchField_ = AutocompleteView::create({frame.x(), std::max(4.0, frame.y() - 52), frame.width(), 44});
     searchField_->delegate = std::static_pointer_cast<AutocompleteViewDelegate>(self);
     if (auto host = container_->superview()) host->addSubview(searchField_);
-    chooseButton_ = panelButton("Choose", gfx::Color(0.1, 0.6, 0.3, 1));
+    chooseButton_ = panelButton("Choose", Theme::color(ColorRole::placeChoose));
     chooseButton_->setFrame({editView()->bounds().width() - 88, 10, 80, 36});
     chooseButton_->addTarget(
         [weak](views::Control&) {

@@ -22,7 +22,7 @@ void LocationEditViewController::loadView() {
     mapView_ = views::MapView::create(root->bounds());
     root->addSubview(mapView_);
     bar_ = views::View::create();
-    bar_->setBackgroundColor(gfx::Color(1, 1, 1, 0.94));
+    bar_->setBackgroundColor(gfx::Color::white().withAlpha(0.94));
     titleLabel_ = std::make_shared<views::Label>();
     titleLabel_->setText("Location");
     titleLabel_->setFont(Theme::title());
@@ -30,7 +30,7 @@ void LocationEditViewController::loadView() {
     bar_->addSubview(titleLabel_);
     doneButton_ = views::Button::create(views::ButtonType::System);
     doneButton_->setTitle("Done", views::ControlState::Normal);
-    doneButton_->setTitleColor(gfx::Color(0.2, 0.45, 0.85, 1), views::ControlState::Normal);
+    doneButton_->setTitleColor(Theme::color(ColorRole::placeAction), views::ControlState::Normal);
     doneButton_->titleLabel()->setFont(Theme::barDoneButton());
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     doneButton_->addTarget(
@@ -85,7 +85,7 @@ std::shared_ptr<views::MapAnnotationView> LocationEditViewController::viewForAnn
     views::MapView&, const std::shared_ptr<views::MapAnnotation>& annotation) {
     if (!annotation || annotation->isUserLocation()) return nullptr;
     auto pin = std::make_shared<views::MapPinAnnotationView>(annotation, "1");
-    pin->pinColor = gfx::Color(0.89, 0.22, 0.21, 1);
+    pin->pinColor = Theme::color(ColorRole::placePin);
     pin->setDraggable(true);
     pin->setSelected(true);
     return pin;

@@ -25,7 +25,7 @@ std::shared_ptr<TagPopupViewController> TagPopupViewController::create() {
 
 void TagPopupViewController::loadView() {
     auto root = views::View::create({0, 0, 390, 844});
-    root->setBackgroundColor(gfx::Color(0, 0, 0, 0.55));
+    root->setBackgroundColor(gfx::Color::black().withAlpha(0.55));
     boxView_ = views::View::create({kBoxMargin, kBoxTop, 390 - 2 * kBoxMargin, 844 - kBoxTop - 28});
     boxView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth | views::Autoresizing::FlexibleHeight);
     boxView_->setBackgroundColor(gfx::Color::white());

@@ -615,7 +615,7 @@ void TimelineRulersLayer::drawHeader(Canvas& canvas, double top, double bottom, 
     if (y + kHeaderHeight <= 0 || y >= height_) return;
     gfx::Rect rect{0, y, width_, kHeaderHeight};
     std::string text = headerText(dateFromPosition(positionForY(y)) - 1, sectionType);
-    canvas.fill(Canvas::HeaderStrip, rect, gfx::Color::fromRGB255(228, 228, 228, 0.95 * alpha));
+    canvas.fill(Canvas::HeaderStrip, rect, Theme::color(ColorRole::rulerHeaderStrip, 0.95 * alpha));
     double x = 10;
     const gfx::Rect& obstacle = headerObstacle_;
     if (!obstacle.isNull() && obstacle.maxY() > y && obstacle.minY() < y + kHeaderHeight &&
@@ -630,8 +630,8 @@ void TimelineRulersLayer::drawRulerBackground(Canvas& canvas, double top, double
     double x = width_ / 2 - kBandHalf;
     double end = bottom - 1;
     if (end <= top || alpha <= 0) return;
-    const gfx::Color dark = gfx::Color::fromRGB255(156, 159, 159, alpha);
-    const gfx::Color light = gfx::Color::fromRGB255(213, 213, 213, alpha);
+    const gfx::Color dark = Theme::color(ColorRole::rulerBandPast, alpha);
+    const gfx::Color light = Theme::color(ColorRole::rulerBandFuture, alpha);
     double nowY = yForPosition(positionFromDate(base::Date::now()));
     double visibleTop = std::max(top, -1.0), visibleEnd = std::min(end, height_ + 1);
     if (visibleEnd <= visibleTop) return;

@@ -152,7 +152,7 @@ std::shared_ptr<gfx::Image> TopicDiscPictures::photoDisc(const gfx::Color& color
     context.addRoundedRect(whole, size.width / 2);
     context.clip();
     drawImageAspectFillInContext(context, *photo, 0, 0, size.width, size.height, -0.7);
-    context.setFillColor(gfx::Color(52 / 255.0, 47 / 255.0, 73 / 255.0, 0.3));
+    context.setFillColor(Theme::color(ColorRole::topicPhotoShade, 0.3));
     context.fillRect(whole);
     context.restore();
     if (punchOut) punchNotch(context, size.width, size.height);

@@ -67,7 +67,7 @@ void MusicDentViewController::loadView() {
     playlistNameLabel = label(15, false, gfx::Color::fromWhite(1, 0.6));
     dentTimeLabel = label(15, false, gfx::Color::fromWhite(1, 0.6));
     providerNameLabel = label(13, false, gfx::Color::fromWhite(1, 0.5));
-    playbackStatusLabel = label(15, true, gfx::Color(1, 0.55, 0.5));
+    playbackStatusLabel = label(15, true, Theme::color(ColorRole::musicPlaybackStatus));
     playButton = views::Button::create(views::ButtonType::Custom);
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     playButton->addTarget(

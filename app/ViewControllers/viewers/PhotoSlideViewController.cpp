@@ -82,7 +82,7 @@ void PhotoSlideViewController::loadView() {
     }
 
     header_ = views::View::create(gfx::Rect{0, 0, root->bounds().width(), kSlideHeaderHeight});
-    header_->setBackgroundColor(gfx::Color(0, 0, 0, 0.45));
+    header_->setBackgroundColor(gfx::Color::black().withAlpha(0.45));
     header_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     headerLabel_ = std::make_shared<views::Label>(gfx::Rect{60, 20, root->bounds().width() - 120, 44});
     headerLabel_->setFont(Theme::title());

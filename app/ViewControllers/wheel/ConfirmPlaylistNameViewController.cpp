@@ -55,7 +55,7 @@ int ConfirmPlaylistNameViewController::selectedPage() const {
 void ConfirmPlaylistNameViewController::viewDidLoad() {
     ModalPopupViewController::viewDidLoad();
     auto root = view();
-    root->setBackgroundColor(gfx::Color(0, 0, 0, 0.55));
+    root->setBackgroundColor(gfx::Color::black().withAlpha(0.55));
     double height = 24 + 26 + 14 + 44 + 16 + kCoverSide + 12 + 20 + 18 + 48 + 20;
     box = wheel::box(
         {(root->bounds().width() - kBoxWidth) / 2, (root->bounds().height() - height) / 2, kBoxWidth, height},

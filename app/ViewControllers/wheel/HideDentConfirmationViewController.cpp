@@ -9,6 +9,7 @@
 #include "base/DispatchQueue.h"
 #include "model/BackendCommands.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/GradientLayer.h"
 #include "views/Label.h"
@@ -50,7 +51,7 @@ void HideDentConfirmationViewController::viewDidLoad() {
     detail->setNumberOfLines(2);
     box->addSubview(detail);
     errorMark = wheel::label({20, 108, kHideBoxWidth - 40, 20}, "Could not hide all items. Try again.", 14,
-                             true, gfx::Color(1, 0.42, 0.42));
+                             true, Theme::color(ColorRole::dialogError));
     errorMark->setAlpha(0);
     box->addSubview(errorMark);
 

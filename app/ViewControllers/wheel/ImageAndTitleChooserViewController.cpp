@@ -98,7 +98,7 @@ std::shared_ptr<ImageAndTitleChooserViewController> ImageAndTitleChooserViewCont
 void ImageAndTitleChooserViewController::viewDidLoad() {
     ModalPopupViewController::viewDidLoad();
     auto root = view();
-    root->setBackgroundColor(gfx::Color(0, 0, 0, 0.55));
+    root->setBackgroundColor(gfx::Color::black().withAlpha(0.55));
     double height = 22 + 26 + 16 + 44 + 18 + kStripHeight + 10 + 18 + 18 + 48 + 20;
     boxView = wheel::box({(root->bounds().width() - kChooserWidth) / 2,
                           (root->bounds().height() - height) / 2, kChooserWidth, height},

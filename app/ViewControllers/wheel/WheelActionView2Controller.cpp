@@ -155,11 +155,11 @@ void WheelActionView2Controller::viewDidLoad() {
         root->addSubview(*v);
     }
     topGradientLayer = std::make_shared<views::GradientLayer>();
-    topGradientLayer->setColors({gfx::Color(0, 0, 0, 0), gfx::Color(0, 0, 0, 0.3)});
+    topGradientLayer->setColors({gfx::Color::clear(), gfx::Color::black().withAlpha(0.3)});
     topGradientLayer->setStartPoint({0, 0.85});
     topGradientLayer->setEndPoint({0, 0});
     bottomGradientLayer = std::make_shared<views::GradientLayer>();
-    bottomGradientLayer->setColors({gfx::Color(1, 1, 1, 0), gfx::Color(1, 1, 1, 0.2)});
+    bottomGradientLayer->setColors({gfx::Color::white().withAlpha(0), gfx::Color::white().withAlpha(0.2)});
     bottomGradientLayer->setStartPoint({0, 0});
     bottomGradientLayer->setEndPoint({0, 0.85});
     topGradientView->layer()->insertSublayer(topGradientLayer, 0);

@@ -63,7 +63,7 @@ std::shared_ptr<gfx::Image> draw(double side, const std::function<void(gfx::Cont
 }
 
 gfx::Color spotifyGreen() {
-    return gfx::Color::fromRGB255(30, 215, 96);
+    return Theme::color(ColorRole::musicServiceIcon);
 }
 
 std::shared_ptr<gfx::Image> drawnIcon(const std::string& name) {
@@ -97,7 +97,7 @@ std::shared_ptr<gfx::Image> drawnIcon(const std::string& name) {
         });
     if (name == "create_topic_icon")
         return draw(40, [](gfx::Context& c, double s) {
-            c.setFillColor(gfx::Color::fromRGB255(240, 120, 90));
+            c.setFillColor(Theme::color(ColorRole::createTopicIcon));
             c.fillEllipse(gfx::Rect(0, 0, s, s));
             c.setFillColor(gfx::Color::white());
             c.fillEllipse(gfx::Rect(9, 9, 12, 12));
@@ -153,17 +153,17 @@ std::shared_ptr<gfx::Image> drawnIcon(const std::string& name) {
         });
     if (name == "placeholder_coverart")
         return draw(300, [](gfx::Context& c, double s) {
-            c.setFillColor(gfx::Color::fromRGB255(70, 64, 96));
+            c.setFillColor(Theme::color(ColorRole::coverPlaceholder));
             c.fillRect(gfx::Rect(0, 0, s, s));
-            c.setFillColor(gfx::Color::fromRGB255(24, 22, 34));
+            c.setFillColor(Theme::color(ColorRole::coverPlaceholderRecord));
             c.fillEllipse(gfx::Rect(60, 60, 180, 180));
             c.setStrokeColor(gfx::Color::white().withAlpha(0.08));
             c.setLineWidth(1.5);
             for (double r = 30; r < 88; r += 9)
                 c.strokeEllipse(gfx::Rect(s / 2 - r, s / 2 - r, 2 * r, 2 * r));
-            c.setFillColor(gfx::Color::fromRGB255(120, 110, 160));
+            c.setFillColor(Theme::color(ColorRole::coverPlaceholderLabel));
             c.fillEllipse(gfx::Rect(s / 2 - 22, s / 2 - 22, 44, 44));
-            c.setFillColor(gfx::Color::fromRGB255(24, 22, 34));
+            c.setFillColor(Theme::color(ColorRole::coverPlaceholderRecord));
             c.fillEllipse(gfx::Rect(s / 2 - 5, s / 2 - 5, 10, 10));
         });
     return nullptr;

@@ -72,7 +72,7 @@ std::shared_ptr<gfx::Image> BaseWheelActionButton::createAnimationDotWithSize(gf
     return drawDisc(canvas, [&](gfx::Context& c) {
         double cx = canvas.width / 2 + d;
         double cy = canvas.height / 2 + (d == 4 ? h / 2 - 2 : h / 2);
-        c.setFillColor(gfx::Color(1, 1, 1, 0.8));
+        c.setFillColor(gfx::Color::white().withAlpha(0.8));
         c.fillEllipse(gfx::Rect(cx - d / 2, cy - d / 2, d, d));
     });
 }
@@ -112,7 +112,7 @@ std::shared_ptr<gfx::Image> BaseWheelActionButton::createDisabledDiscWithColor(c
     double w = std::floor(size.width), h = std::floor(size.height);
     return drawDisc({w, h}, [&](gfx::Context& c) {
         // A ring of the colour 4 points wide; the inside dark and translucent.
-        c.setFillColor(gfx::Color(0, 0, 0, 0.2));
+        c.setFillColor(gfx::Color::black().withAlpha(0.2));
         c.fillEllipse(gfx::Rect(4, 4, w - 8, h - 8));
         c.setStrokeColor(color);
         c.setLineWidth(4);

@@ -317,7 +317,7 @@ void HelpViewController::buildVideoOverlay() {
     auto weak = std::weak_ptr<HelpViewController>(self());
 
     backdrop_ = std::make_shared<views::ImageView>(UIImageEffects::imageByApplyingBlurToImage(
-        UIImageEffects::takeSnapshotOfView(*root), 20, gfx::Color(0, 0, 0, 0.8), 0.7, nullptr));
+        UIImageEffects::takeSnapshotOfView(*root), 20, gfx::Color::black().withAlpha(0.8), 0.7, nullptr));
     backdrop_->setFrame(root->bounds());
     backdrop_->setUserInteractionEnabled(true);
     backdrop_->addGestureRecognizer(
