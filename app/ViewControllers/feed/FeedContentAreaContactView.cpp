@@ -9,6 +9,22 @@
 
 namespace murvel {
 
+namespace {
+
+// The area's height: without a picture at least this, growing a step for every step of text bytes up to a
+// limit; with a picture, the picture's.
+constexpr double kPlainHeight = 40;
+constexpr std::size_t kTextStep = 20;
+constexpr double kMostTextGrowth = 60;
+// The round picture at the right of the list flows, the margin around it and the text beside it; the grid's
+// title, inset on three sides under the picture's upper part.
+constexpr double kPictureSide = 100;
+constexpr double kMargin = 10;
+constexpr double kGridTitleInset = 5;
+constexpr double kGridTitleTop = 50;
+
+}  // namespace
+
 FeedContentAreaContactView::FeedContentAreaContactView(const gfx::Rect& frame) : FeedContentAreaView(frame) {
     static const gfx::Font detailsFont = Theme::font(Theme::Light, 15);
     static const gfx::Font titleFont = Theme::font(Theme::Light, 10);
@@ -33,12 +49,12 @@ FeedContentAreaContactView::FeedContentAreaContactView(const gfx::Rect& frame) :
 
 double FeedContentAreaContactView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double) {
     const DentPtr dent = card ? card->dent : nullptr;
-    if (!dent) return 40;
-    if (dent->personImage()) return 100;
+    if (!dent) return kPlainHeight;
+    if (dent->personImage()) return kPictureSide;
     auto data = dent->textData();
-    if (!data) return 40;
-    double extra = static_cast<double>(data->size() / 20 * 20);
-    return 40 + std::min(60.0, extra);
+    if (!data) return kPlainHeight;
+    double extra = static_cast<double>(data->size() / kTextStep * kTextStep);
+    return kPlainHeight + std::min(kMostTextGrowth, extra);
 }
 
 std::string FeedContentAreaContactView::detailsOfText(const std::string& text) {
@@ -66,10 +82,11 @@ void FeedContentAreaContactView::layoutSubviewsForFlowType(FeedFlow flowType) {
         case FeedFlow::Clean:
         case FeedFlow::Detailed:
             if (hasPicture_) {
-                personImage_->setFrame({w - 110, (h - 100) / 2, 100, 100});
-                personImage_->layer()->setCornerRadius(50);
+                personImage_->setFrame(
+                    {w - (kPictureSide + kMargin), (h - kPictureSide) / 2, kPictureSide, kPictureSide});
+                personImage_->layer()->setCornerRadius(kPictureSide / 2);
             }
-            content_->setFrame({10, 10, w - 130, h - 10});
+            content_->setFrame({kMargin, kMargin, w - (kPictureSide + 3 * kMargin), h - kMargin});
             content_->setAlpha(1);
             titleLabel_->setAlpha(0);
             break;
@@ -79,7 +96,8 @@ void FeedContentAreaContactView::layoutSubviewsForFlowType(FeedFlow flowType) {
                 personImage_->layer()->setCornerRadius(0);
             }
             content_->setAlpha(0);
-            titleLabel_->setFrame({5, 50, w - 10, h - 55});
+            titleLabel_->setFrame({kGridTitleInset, kGridTitleTop, w - 2 * kGridTitleInset,
+                                   h - (kGridTitleTop + kGridTitleInset)});
             titleLabel_->setAlpha(1);
             break;
         case FeedFlow::Compressed:

@@ -9,6 +9,21 @@
 
 namespace murvel {
 
+namespace {
+
+// The area's height with its content loaded and without; the text's inset from the sides and from the top and
+// bottom; the document icon's side, centred (the grid's a little lower, its top this far above the middle),
+// at the right in the compressed flow with a margin.
+constexpr double kLoadedHeight = 70;
+constexpr double kEmptyHeight = 20;
+constexpr double kTextSideInset = 15;
+constexpr double kTextTopInset = 10;
+constexpr double kIconSide = 50;
+constexpr double kGridIconAboveMiddle = 15;
+constexpr double kCompressedIconMargin = 5;
+
+}  // namespace
+
 FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame)
     : FeedContentAreaView(frame) {
     static const gfx::Font textFont = Theme::font(Theme::Light, 15);
@@ -21,7 +36,7 @@ FeedContentAreaDocumentView::FeedContentAreaDocumentView(const gfx::Rect& frame)
 }
 
 double FeedContentAreaDocumentView::heightForData(const FeedItemData::Ptr& card, FeedFlow, double) {
-    return card && card->dent && card->dent->contentData() ? 70 : 20;
+    return card && card->dent && card->dent->contentData() ? kLoadedHeight : kEmptyHeight;
 }
 
 void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& card,
@@ -62,17 +77,19 @@ void FeedContentAreaDocumentView::layoutSubviewsForFlowType(FeedFlow flowType) {
     switch (flowType) {
         case FeedFlow::Clean:
         case FeedFlow::Detailed:
-            simpleText_->setFrame({15, 10, w - 30, h - 20});
+            simpleText_->setFrame(
+                {kTextSideInset, kTextTopInset, w - 2 * kTextSideInset, h - 2 * kTextTopInset});
             simpleText_->setNumberOfLines(0);
-            icon_->setFrame({w / 2 - 25, h / 2 - 25, 50, 50});
+            icon_->setFrame({w / 2 - kIconSide / 2, h / 2 - kIconSide / 2, kIconSide, kIconSide});
             break;
         case FeedFlow::Grid:
             simpleText_->setFrame({});
-            icon_->setFrame({w / 2 - 25, h / 2 - 15, 50, 50});
+            icon_->setFrame({w / 2 - kIconSide / 2, h / 2 - kGridIconAboveMiddle, kIconSide, kIconSide});
             break;
         case FeedFlow::Compressed:
             simpleText_->setFrame({});
-            icon_->setFrame({w - 55, h / 2 - 25, 50, 50});
+            icon_->setFrame(
+                {w - (kIconSide + kCompressedIconMargin), h / 2 - kIconSide / 2, kIconSide, kIconSide});
             break;
         default:
             break;

@@ -13,6 +13,15 @@ namespace murvel {
 
 namespace {
 
+// The list flows' text, inset from the left, top and right; the grid's time at the top, right of the category
+// icon, and its title inset on three sides under the tile's upper part.
+constexpr double kTextInset = 10;
+constexpr double kGridTimeLeft = 32;
+constexpr double kGridTimeTop = 7;
+constexpr double kGridTimeHeight = 20;
+constexpr double kGridInset = 5;
+constexpr double kGridTitleTop = 50;
+
 struct FamilyFonts {
     gfx::Font text = Theme::font(Theme::Light, 15);
     gfx::Font time = Theme::font(Theme::Light, 16);
@@ -108,16 +117,18 @@ void FeedTextFamilyAreaView::layoutSubviewsForFlowType(FeedFlow flowType) {
     switch (flowType) {
         case FeedFlow::Clean:
         case FeedFlow::Detailed:
-            content_->setFrame({10, 10, w - 20, h - 10});
+            content_->setFrame({kTextInset, kTextInset, w - 2 * kTextInset, h - kTextInset});
             content_->setAlpha(1);
             timeLabel_->setAlpha(0);
             titleLabel_->setAlpha(0);
             break;
         case FeedFlow::Grid:
             content_->setAlpha(0);
-            timeLabel_->setFrame({32, 7, w - 37, 20});
+            timeLabel_->setFrame(
+                {kGridTimeLeft, kGridTimeTop, w - (kGridTimeLeft + kGridInset), kGridTimeHeight});
             timeLabel_->setAlpha(1);
-            titleLabel_->setFrame({5, 50, w - 10, h - 55});
+            titleLabel_->setFrame(
+                {kGridInset, kGridTitleTop, w - 2 * kGridInset, h - (kGridTitleTop + kGridInset)});
             titleLabel_->setAlpha(1);
             break;
         case FeedFlow::Compressed:

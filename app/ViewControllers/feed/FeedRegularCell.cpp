@@ -26,6 +26,67 @@ namespace murvel {
 
 namespace {
 
+// The cell's layout, in points (fractions where said).
+// The rows of the list flows (clean and compressed; the others grow to their content) and the grid's tiles:
+// four columns with a gutter between tiles and rows; the day headers above them.
+constexpr double kListRowHeight = 70;
+constexpr double kGridColumns = 4;
+constexpr double kGridGutter = 5;
+constexpr gfx::Size kDayHeaderSize{200, 45};
+// The content area renders at most this much narrower than the feed.
+constexpr double kContentRenderMargin = 40;
+// The header: the category icons' strip (list flows below the header's top, the grid's at the tile's top),
+// the icons' left edge and how far each starts after the one before, in icon widths; the gap between the
+// icons and the texts; the title a point above the strip, and its margin from the header's right edge (the
+// compressed flow's leaves room for the thumbnail).
+constexpr double kIconsTop = 12;
+constexpr double kIconsHeight = 31;
+constexpr double kGridIconsHeight = 24;
+constexpr double kIconsLeft = -3;
+constexpr double kIconAdvance = 0.65;
+constexpr double kGridIconAdvance = 0.4;
+constexpr double kTextGap = 8;
+constexpr double kTitleRaise = 1;
+constexpr double kTitleRightMargin = 10;
+constexpr double kCompressedTitleRightMargin = 65;
+// The source line under the title (centred on the strip when there is no title): the provider's icon, a
+// point left of and two above the line, and the advance past it; the tagged mark and its advance; the
+// provider's name and the time, their text three points down, the time a gap after the name.
+constexpr double kSourceLineRise = 11;
+constexpr double kSourceLineHalfHeight = 7.5;
+constexpr double kProviderIconSide = 20;
+constexpr double kProviderIconOutdent = 1;
+constexpr double kProviderIconRaise = 2;
+constexpr double kProviderIconAdvance = 24;
+constexpr gfx::Size kTaggedIconSize{15, 17};
+constexpr double kTaggedIconAdvance = 21;
+constexpr double kSourceTextDrop = 3;
+constexpr double kTimestampGap = 8;
+constexpr gfx::Size kSourceTextFit{1000, 40};
+// The grid's provider icon, at the tile's left edge.
+constexpr gfx::Rect kGridProviderIcon{4, 50, 10, 10};
+// The multi-select mark, and its inset from the upper right corner by flow.
+constexpr double kMarkSide = 24;
+constexpr double kMarkInset = 10;
+constexpr double kGridMarkInset = -5;
+constexpr double kCompressedMarkInset = 11;
+// The clean flow's space under its content; the compressed flow's square thumbnail at the right, inset from
+// the top and bottom and from the right edge.
+constexpr double kCleanBottomSpace = 15;
+constexpr double kThumbnailInset = 4;
+constexpr double kThumbnailRightInset = 8;
+// The detailed flow's footer: the tag plate inset on every side, at least this tall, leaving room in its
+// lower right for the tag button; the button's size and its place from the footer's right and bottom edges.
+constexpr double kTagPlateInset = 8;
+constexpr double kTagPlateMinimumHeight = 10;
+constexpr double kTagButtonRoom = 50;
+constexpr gfx::Size kTagButtonSize{36, 30};
+constexpr double kTagButtonFromRight = 44;
+constexpr double kTagButtonFromBottom = 34;
+// The day header's title inset from both sides; the load indicator's side.
+constexpr double kDayTitleInset = 15;
+constexpr double kLoadIndicatorSide = 40;
+
 const gfx::Font& titleFont() {
     static const gfx::Font font = Theme::font(Theme::Semibold, 16);
     return font;
@@ -98,7 +159,7 @@ void FeedRegularCell::build() {
     mainView_->setClipsToBounds(false);
     footerView_ = views::View::create();
     tagAreaView_ = TagsPlateView::create();
-    tagAreaView_->setLowerRightInset(50);
+    tagAreaView_->setLowerRightInset(kTagButtonRoom);
     tagButton_ = views::Button::createAs<DentButton>();
     tagButton_->setImage(gfx::Image::imageNamed("item_tag"), views::ControlState::Normal);
     tagButton_->addTarget(
@@ -158,13 +219,15 @@ std::shared_ptr<views::CollectionViewFlowLayout> FeedRegularCell::flowLayoutForT
 }
 
 double FeedRegularCell::footerHeightForData(const FeedItemData::Ptr& card, FeedFlow, double cellWidth) {
-    if (!card) return 10;
+    if (!card) return kTagPlateMinimumHeight;
     if (card->cachedTagWidth != cellWidth) {
-        double height = TagsPlateView::CalculateSizeForTokens(tokensOf(card), cellWidth - 16, 50).height;
-        card->cachedTagHeight = std::max(10.0, height);
+        double height = TagsPlateView::CalculateSizeForTokens(tokensOf(card), cellWidth - 2 * kTagPlateInset,
+                                                              kTagButtonRoom)
+                            .height;
+        card->cachedTagHeight = std::max(kTagPlateMinimumHeight, height);
         card->cachedTagWidth = cellWidth;
     }
-    return card->cachedTagHeight + 16;
+    return card->cachedTagHeight + 2 * kTagPlateInset;
 }
 
 bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Size size) {
@@ -181,15 +244,15 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
     switch (*type) {
         case FeedFlow::Clean:
         case FeedFlow::Compressed:
-            flow->itemSize = {size.width, 70};
+            flow->itemSize = {size.width, kListRowHeight};
             flow->minimumLineSpacing = 0;
             break;
         case FeedFlow::Grid: {
-            double s = std::floor((size.width - 15) * 0.25);
+            double s = std::floor((size.width - (kGridColumns - 1) * kGridGutter) / kGridColumns);
             flow->itemSize = {s, s};
-            flow->minimumLineSpacing = 5;
-            flow->minimumInteritemSpacing = 5;
-            // A day's tiles start at the left and keep the 5-point gutters, however few they are.
+            flow->minimumLineSpacing = kGridGutter;
+            flow->minimumInteritemSpacing = kGridGutter;
+            // A day's tiles start at the left and keep the gutters, however few they are.
             flow->packsLines = true;
             break;
         }
@@ -199,7 +262,7 @@ bool FeedRegularCell::updateLayout(views::CollectionViewLayout& layout, gfx::Siz
             flow->minimumLineSpacing = 0;
             break;
     }
-    flow->headerReferenceSize = {200, 45};
+    flow->headerReferenceSize = kDayHeaderSize;
     flow->footerReferenceSize = {0, 0};
     return true;
 }
@@ -208,7 +271,7 @@ void FeedRegularCell::makeContentArea(const FeedItemData::Ptr& card,
                                       const std::shared_ptr<FeedRegularCellDelegate>& delegate) {
     contentArea_ = FeedContentAreaView::feedContentAreaViewForData(card, mainView_->bounds());
     mainView_->addSubview(contentArea_);
-    if (delegate) contentArea_->setMaximumRenderWidth(delegate->queryFullWidth() - 40);
+    if (delegate) contentArea_->setMaximumRenderWidth(delegate->queryFullWidth() - kContentRenderMargin);
     std::weak_ptr<FeedRegularCell> weak = self();
     contentArea_->configureContentArea(card, [weak, card] {
         auto self = weak.lock();
@@ -359,13 +422,13 @@ void FeedRegularCell::layoutSubviews() {
     views::CollectionViewCell::layoutSubviews();
     const double w = bounds().width(), h = bounds().height();
     // 1. The category icons' container. Each icon starts a fraction of an icon's width after the one before.
-    double iconAdvance = 0.65, iconsLeft = -3;
+    double iconAdvance = kIconAdvance, iconsLeft = kIconsLeft;
     if (flowType_ == FeedFlow::Clean || flowType_ == FeedFlow::Compressed ||
         flowType_ == FeedFlow::Detailed) {
-        categoryContainer_->setFrame({0, 12, 0, 31});
+        categoryContainer_->setFrame({0, kIconsTop, 0, kIconsHeight});
     } else if (flowType_ == FeedFlow::Grid) {
-        categoryContainer_->setFrame({0, 0, 0, 24});
-        iconAdvance = 0.4;
+        categoryContainer_->setFrame({0, 0, 0, kGridIconsHeight});
+        iconAdvance = kGridIconAdvance;
         iconsLeft = 0;
     }
     // 2. The icons overlap, the record's own in front.
@@ -394,25 +457,29 @@ void FeedRegularCell::layoutSubviews() {
     headerView_->setFrame({0, 0, w, HeaderHeight});
     headerContent_->setFrame({HeaderMargin, 0, std::max(0.0, w - HeaderMargin), HeaderHeight});
     const double headerWidth = headerContent_->frame().width();
-    double textLeft = container.origin.x + container.size.width + 8;
+    double textLeft = container.origin.x + container.size.width + kTextGap;
     double headerTop = container.origin.y;
-    double titleRightMargin = flowType_ == FeedFlow::Compressed ? 65 : 10;
-    titleLabel_->setFrame({textLeft, headerTop - 1, std::max(0.0, headerWidth - textLeft - titleRightMargin),
+    double titleRightMargin =
+        flowType_ == FeedFlow::Compressed ? kCompressedTitleRightMargin : kTitleRightMargin;
+    titleLabel_->setFrame({textLeft, headerTop - kTitleRaise,
+                           std::max(0.0, headerWidth - textLeft - titleRightMargin),
                            titleLabel_->frame().size.height});
     // 4.-6. The source line.
-    double sourceLineTop = titleLabel_->text().empty() ? headerTop + container.size.height / 2 - 7.5
-                                                       : headerTop + container.size.height - 11;
-    providerIcon_->setFrame({textLeft - 1, sourceLineTop - 2, 20, 20});
-    textLeft += 24;
+    double sourceLineTop = titleLabel_->text().empty()
+                               ? headerTop + container.size.height / 2 - kSourceLineHalfHeight
+                               : headerTop + container.size.height - kSourceLineRise;
+    providerIcon_->setFrame({textLeft - kProviderIconOutdent, sourceLineTop - kProviderIconRaise,
+                             kProviderIconSide, kProviderIconSide});
+    textLeft += kProviderIconAdvance;
     if (taggedIcon_->alpha() > 0.1) {
-        taggedIcon_->setFrame({textLeft, sourceLineTop, 15, 17});
-        textLeft += 21;
+        taggedIcon_->setFrame({{textLeft, sourceLineTop}, kTaggedIconSize});
+        textLeft += kTaggedIconAdvance;
     }
-    auto nameSize = providerName_->sizeThatFits({1000, 40});
-    providerName_->setFrame({textLeft, sourceLineTop + 3, nameSize.width, nameSize.height});
-    auto timeSize = timestampLabel_->sizeThatFits({1000, 40});
-    timestampLabel_->setFrame(
-        {textLeft + nameSize.width + 8, sourceLineTop + 3, timeSize.width, timeSize.height});
+    auto nameSize = providerName_->sizeThatFits(kSourceTextFit);
+    providerName_->setFrame({textLeft, sourceLineTop + kSourceTextDrop, nameSize.width, nameSize.height});
+    auto timeSize = timestampLabel_->sizeThatFits(kSourceTextFit);
+    timestampLabel_->setFrame({textLeft + nameSize.width + kTimestampGap, sourceLineTop + kSourceTextDrop,
+                               timeSize.width, timeSize.height});
     // 7. Multi-select.
     multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::fromWhite(1, 0.6)
                                                            : gfx::Color::clear());
@@ -421,11 +488,11 @@ void FeedRegularCell::layoutSubviews() {
     multiSelectMark_->setImage(isMultiSelected_ ? checked : unchecked);
     multiSelectView_->setFrame({0, 0, w, h});
     multiSelectCover_->setFrame({0, 0, w, h});
-    multiSelectMark_->setFrame({0, 0, 24, 24});
+    multiSelectMark_->setFrame({0, 0, kMarkSide, kMarkSide});
     // 9. By flow type.
     double contentTop =
         contentArea_ && contentArea_->queryContentAreaShouldIncludeHeader() ? 0 : HeaderHeight;
-    double markInset = 10;
+    double markInset = kMarkInset;
     auto setOpaqueLabels = [&](bool opaque) {
         for (auto* v : {titleLabel_.get(), providerName_.get(), timestampLabel_.get()})
             v->setAlpha(opaque ? 1 : 0);
@@ -433,24 +500,24 @@ void FeedRegularCell::layoutSubviews() {
     bool laidOut = true;
     switch (flowType_) {
         case FeedFlow::Clean:
-            mainView_->setFrame({0, contentTop, w, std::max(0.0, h - contentTop - 15)});
+            mainView_->setFrame({0, contentTop, w, std::max(0.0, h - contentTop - kCleanBottomSpace)});
             footerView_->setAlpha(0);
             setOpaqueLabels(true);
-            markInset = 10;
+            markInset = kMarkInset;
             break;
         case FeedFlow::Grid:
             mainView_->setFrame({0, 0, w, h});
-            providerIcon_->setFrame({4, 50, 10, 10});
+            providerIcon_->setFrame(kGridProviderIcon);
             footerView_->setAlpha(0);
             setOpaqueLabels(false);
-            markInset = -5;
+            markInset = kGridMarkInset;
             break;
         case FeedFlow::Compressed: {
-            double side = h - 8;
-            mainView_->setFrame({w - side - 8, 4, side, side});
+            double side = h - 2 * kThumbnailInset;
+            mainView_->setFrame({w - side - kThumbnailRightInset, kThumbnailInset, side, side});
             footerView_->setAlpha(0);
             setOpaqueLabels(true);
-            markInset = 11;
+            markInset = kCompressedMarkInset;
             break;
         }
         case FeedFlow::Detailed: {
@@ -459,13 +526,16 @@ void FeedRegularCell::layoutSubviews() {
             mainView_->setFrame(
                 {0, contentTop, w, std::max(0.0, h - contentTop - footerHeight * footerShown)});
             footerView_->setFrame({0, h - footerHeight * footerShown, w, footerHeight * footerShown});
-            tagAreaView_->setFrame({8, 8, std::max(0.0, w - 16), std::max(0.0, footerHeight - 16)});
+            tagAreaView_->setFrame({kTagPlateInset, kTagPlateInset, std::max(0.0, w - 2 * kTagPlateInset),
+                                    std::max(0.0, footerHeight - 2 * kTagPlateInset)});
             fillTagPlate();
             // The tag button sits in the corner the tag plate leaves free.
-            tagButton_->setFrame({w - 44, std::max(0.0, footerHeight * footerShown - 34), 36, 30});
+            tagButton_->setFrame(
+                {{w - kTagButtonFromRight, std::max(0.0, footerHeight * footerShown - kTagButtonFromBottom)},
+                 kTagButtonSize});
             footerView_->setAlpha(1);
             setOpaqueLabels(true);
-            markInset = 10;
+            markInset = kMarkInset;
             break;
         }
         default:
@@ -549,16 +619,17 @@ void FeedHeaderCollectionReusableView::configureWithDate(
 
 void FeedHeaderCollectionReusableView::layoutSubviews() {
     selectMarkView_->setAlpha(0);
-    titleLabel_->setFrame({15, 0, std::max(0.0, bounds().width() - 30), bounds().height()});
+    titleLabel_->setFrame(
+        {kDayTitleInset, 0, std::max(0.0, bounds().width() - 2 * kDayTitleInset), bounds().height()});
 }
 
 // --- Load indicator cell ---
 
 FeedLoadIndicatorCell::FeedLoadIndicatorCell() {
-    auto holder = views::View::create({0, 0, 40, 40});
+    auto holder = views::View::create({0, 0, kLoadIndicatorSide, kLoadIndicatorSide});
     holder->setAutoresizingMask(views::Autoresizing::FlexibleLeftMargin |
                                 views::Autoresizing::FlexibleRightMargin);
-    auto indicator = MurvelActivityIndicator::create({0, 0, 40, 40});
+    auto indicator = MurvelActivityIndicator::create({0, 0, kLoadIndicatorSide, kLoadIndicatorSide});
     holder->addSubview(indicator);
     contentView()->addSubview(holder);
     indicator->setHidden(true);
@@ -624,7 +695,7 @@ gfx::Size FeedCollectionView::sizeForItemAtIndexPath(views::CollectionViewLayout
                                                      views::IndexPath indexPath,
                                                      const CollectionDataSource* dataSource) {
     auto* flow = dynamic_cast<views::CollectionViewFlowLayout*>(&layout);
-    gfx::Size size = flow ? flow->itemSize : gfx::Size{bounds().width(), 70};
+    gfx::Size size = flow ? flow->itemSize : gfx::Size{bounds().width(), kListRowHeight};
     auto card = dataSource ? dataSource->dataItemForIndexPath(indexPath) : nullptr;
     auto type = feedFlowTypeOfLayout(&layout);
     if (card && (type == FeedFlow::Clean || type == FeedFlow::Detailed))
