@@ -204,7 +204,7 @@ void ApplicationHints::showHint(const std::string& name) {
     double s = width / 375;
     auto box = HintBoxView::hintBoxView(
         hint->getString("description") ? std::string(*hint->getString("description")) : "", {});
-    box->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.3));
+    box->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.3));
     if (auto color = HTMLColor::colorWithHTMLColor(
             hint->getString("color") ? std::optional<std::string_view>(*hint->getString("color"))
                                      : std::nullopt)) {

@@ -211,7 +211,7 @@ void LaunchView::firstTap() {
         label->setFrame({before.midX() - side / 2, before.minY(), side, side});
         label->layer()->setCornerRadius(side / 2);
         label->setText("");
-        label->layer()->setBorderColor(gfx::Color::fromWhite(0.5, 0.5));
+        label->layer()->setBorderColor(gfx::Color::gray().withAlpha(0.5));
         label->layer()->setBorderWidth(0.5);
         me->finalBackgroundColor_ = label->backgroundColor().value_or(gfx::Color::clear());
         views::View::animate(

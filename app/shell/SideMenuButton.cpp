@@ -22,7 +22,7 @@ void SideMenuButton::buttonPushed() {
     auto highlight = viewWithTag(HighlightTag);
     if (!highlight) {
         highlight = views::View::create(bounds());
-        highlight->setBackgroundColor(gfx::Color::fromWhite(1.0, 1.0));
+        highlight->setBackgroundColor(gfx::Color::white());
         highlight->layer()->setCornerRadius(4);
         highlight->setClipsToBounds(true);
         highlight->setAlpha(0);

@@ -11,6 +11,7 @@
 
 #include "gfx/Color.h"
 #include "shell/MainViewBaseViewController.h"
+#include "ui/Theme.h"
 #include "views/View.h"
 
 namespace views {
@@ -64,11 +65,11 @@ private:
     std::shared_ptr<views::Layer> mainLayer_, mainSubLayer_, maskLayer_, selectionLayer_, selectionSubLayer_,
         touchLayer_;
     double fontSize_ = 17;
-    gfx::Color touchColor_ = gfx::Color::fromWhite(0.92, 0.5);
-    gfx::Color lightTopColor_ = gfx::Color::fromWhite(0.64);
-    gfx::Color lightBottomColor_ = gfx::Color::fromWhite(0.8);
-    gfx::Color darkTopColor_ = gfx::Color::fromWhite(0.33);
-    gfx::Color darkBottomColor_ = gfx::Color::fromWhite(0.55);
+    gfx::Color touchColor_ = Theme::color(ColorRole::subMenuTouch, 0.5);
+    gfx::Color lightTopColor_ = Theme::color(ColorRole::subMenuTop);
+    gfx::Color lightBottomColor_ = Theme::color(ColorRole::subMenuBottom);
+    gfx::Color darkTopColor_ = Theme::color(ColorRole::subMenuSelectedTop);
+    gfx::Color darkBottomColor_ = Theme::color(ColorRole::subMenuSelectedBottom);
     double unitWidth_ = 0;
     double unitHeight_ = 0;
     double margin_ = 2;

@@ -439,7 +439,7 @@ void WindowController::setConcealed(bool concealed) {
     concealed_ = concealed;
     if (concealed) {
         concealingView_->setImage(UIImageEffects::imageByApplyingBlurToImage(
-            concealedPicture(), 15, gfx::Color::fromWhite(1, 0.6), 0.6, nullptr));
+            concealedPicture(), 15, gfx::Color::white().withAlpha(0.6), 0.6, nullptr));
         double alpha = supressesConcealingView ? 0.02 : 1;
         concealingView_->setUserInteractionEnabled(true);
         // The veil starts to fade in after this turn, once the slide's first frame is shown: that frame does

@@ -52,7 +52,7 @@ void AutocompleteView::awakeFromNib() {
 
     textField_ = TextWithTokensField::create({0, 0, width - kSearchButtonWidth, RowHeight});
     textField_->setFont(Theme::font(Theme::Regular, 18));
-    textField_->setTextColor(gfx::Color::fromWhite(0.15));
+    textField_->setTextColor(Theme::color(ColorRole::fieldText));
     textField_->setPlaceholder("Search");
     textField_->returnKeyType = views::ReturnKeyType::Search;
     std::weak_ptr<AutocompleteView> weak = std::static_pointer_cast<AutocompleteView>(shared_from_this());
@@ -214,7 +214,7 @@ std::shared_ptr<views::TableViewCell> AutocompleteView::cellForRowAtIndexPath(vi
         }
         label->setFont(token && token->isPredefinedTag() ? autoDefinedTagFont_ : userDefinedTagFont_);
     }
-    label->setTextColor(gfx::Color::fromWhite(0.15));
+    label->setTextColor(Theme::color(ColorRole::fieldText));
     cell->setAccessoryType(extendedSearch_ ? views::TableViewCellAccessoryType::DisclosureIndicator
                                            : views::TableViewCellAccessoryType::None);
     return cell;

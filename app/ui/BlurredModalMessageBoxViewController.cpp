@@ -12,7 +12,7 @@ void BlurredModalMessageBoxViewController::viewWillAppear(bool animated) {
     if (!presenting || !target) return;
     auto picture = UIImageEffects::takeSnapshotOfView(*presenting->view());
     target->setImage(picture ? UIImageEffects::imageByApplyingBlurToImage(
-                                   picture, 15, gfx::Color::fromWhite(1, 0.5), 1, nullptr)
+                                   picture, 15, gfx::Color::white().withAlpha(0.5), 1, nullptr)
                              : nullptr);
 }
 

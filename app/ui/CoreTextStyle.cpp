@@ -125,7 +125,7 @@ void CoreTextStyle::drawTextOverPicture(std::string_view text, const gfx::Color&
                                             {-0.7, -0.7}, {0.7, -0.7}, {-0.7, 0.7}, {0.7, 0.7}};
         const gfx::Rect inner{margin, margin, rect.width(), rect.height()};
         for (const auto& d : around)
-            drawText(text, gfx::Color::fromWhite(0, 0.25), inner.offsetBy(d.x, d.y), rim);
+            drawText(text, gfx::Color::black().withAlpha(0.25), inner.offsetBy(d.x, d.y), rim);
         rim.setBlendMode(gfx::BlendMode::destinationOut);
         drawText(text, gfx::Color::black(), inner, rim);
         if (auto picture = rim.makeImage())

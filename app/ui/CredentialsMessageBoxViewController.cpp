@@ -44,7 +44,7 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
     double inner = kBoxWidth - 2 * kMargin;
     double y = kMargin + 4;
     auto box = views::View::create();
-    box->setBackgroundColor(gfx::Color::fromWhite(0.96));
+    box->setBackgroundColor(Theme::color(ColorRole::dialogBox));
     box->layer()->setCornerRadius(12);
 
     auto titleLabel = std::make_shared<views::Label>();
@@ -76,7 +76,7 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
 
     y += 4;
     auto separator = views::View::create({0, y, kBoxWidth, 1});
-    separator->setBackgroundColor(gfx::Color::fromWhite(0.8));
+    separator->setBackgroundColor(Theme::color(ColorRole::dialogSeparator));
     box->addSubview(separator);
     std::weak_ptr<views::ViewController> weak = weak_from_this();
     auto makeButton = [&](const std::string& key, double x, bool isConnect) {
@@ -100,7 +100,7 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
     makeButton("Cancel", 0, false);
     makeButton("Connect", kBoxWidth / 2, true);
     auto divider = views::View::create({kBoxWidth / 2, y + 1, 1, kButtonHeight});
-    divider->setBackgroundColor(gfx::Color::fromWhite(0.8));
+    divider->setBackgroundColor(Theme::color(ColorRole::dialogSeparator));
     box->addSubview(divider);
     y += 1 + kButtonHeight;
 

@@ -64,10 +64,10 @@ std::shared_ptr<DentFilterView> DentFilterView::create(const gfx::Rect& frame,
 
     if (line->colorScheme_ == 1) {
         line->backgroundView_->setBackgroundColor(darkLineColor());
-        line->delimiterBar_->setBackgroundColor(gfx::Color::fromWhite(0.145, 0.5));
+        line->delimiterBar_->setBackgroundColor(Theme::color(ColorRole::filterDelimiterDark, 0.5));
     } else if (line->colorScheme_ == 0) {
         line->backgroundView_->setBackgroundColor(gfx::Color::white());
-        line->delimiterBar_->setBackgroundColor(gfx::Color::fromWhite(0.855, 0.5));
+        line->delimiterBar_->setBackgroundColor(Theme::color(ColorRole::filterDelimiterLight, 0.5));
     }
     return line;
 }

@@ -92,7 +92,7 @@ std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame,
     token->titleLabel()->setFont(Theme::font(Theme::Regular, 14));
     token->setTitleColor(colorScheme == 1 ? gfx::Color::white() : Theme::brand(),
                          views::ControlState::Normal);
-    token->setBackgroundColor(colorScheme == 1 ? gfx::Color::fromWhite(1, 0.15)
+    token->setBackgroundColor(colorScheme == 1 ? gfx::Color::white().withAlpha(0.15)
                                                : Theme::color(ColorRole::filterTokenBackground));
     token->setContentEdgeInsets({3, 6, 3, 6});
     token->titleEdgeInsets = {0, 4, 0, 0};
@@ -124,7 +124,7 @@ void DentFiltersView::awakeFromNib() {
     }
 
     setClipsToBounds(false);
-    layer()->setShadowColor(gfx::Color::fromWhite(0.145, 0.5));
+    layer()->setShadowColor(Theme::color(ColorRole::filterBarShadow, 0.5));
     layer()->setShadowRadius(0.5);
     layer()->setShadowOffset({0, 2});
 

@@ -1,6 +1,7 @@
 #include "ui/FacebookConnectFailedViewController.h"
 
 #include "base/Bundle.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
@@ -48,7 +49,7 @@ void FacebookConnectFailedViewController::viewDidLoad() {
     const double inner = FacebookBoxWidth - 2 * FacebookBoxMargin;
     double y = FacebookBoxMargin + 4;
     auto box = views::View::create();
-    box->setBackgroundColor(gfx::Color::fromWhite(0.96));
+    box->setBackgroundColor(Theme::color(ColorRole::dialogBox));
     box->layer()->setCornerRadius(12);
 
     auto titleLabel = std::make_shared<views::Label>();
@@ -70,7 +71,7 @@ void FacebookConnectFailedViewController::viewDidLoad() {
     y += height + FacebookBoxMargin;
 
     auto separator = views::View::create({0, y, FacebookBoxWidth, 1});
-    separator->setBackgroundColor(gfx::Color::fromWhite(0.8));
+    separator->setBackgroundColor(Theme::color(ColorRole::dialogSeparator));
     box->addSubview(separator);
     auto ok = views::Button::create(views::ButtonType::System);
     ok->setFrame({0, y + 1, FacebookBoxWidth, FacebookButtonHeight});

@@ -11,7 +11,7 @@ gfx::Rect FramedButton::frameRect(const gfx::Rect& bounds) {
 
 void FramedButton::drawRect(gfx::Context& context, const gfx::Rect&) {
     context.save();
-    context.setStrokeColor(gfx::Color::fromWhite(1, 1));
+    context.setStrokeColor(gfx::Color::white());
     context.setLineWidth(LineWidth);
     context.beginPath();
     context.addRoundedRect(frameRect(bounds()), CornerRadius);

@@ -202,7 +202,7 @@ void HintBoxView::showInView(const std::shared_ptr<views::View>& view, ButtonHan
         button->setTitle(buttonLabels_[i], views::ControlState::Normal);
         button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
         button->setTitleColor(gfx::Color::gray(), views::ControlState::Highlighted);
-        button->setBackgroundColor(gfx::Color::fromWhite(1, 0.2));
+        button->setBackgroundColor(gfx::Color::white().withAlpha(0.2));
         button->setFrame({24 + static_cast<double>(i) * columnW, boxH - rowH - 8, columnW - 10, rowH - 20});
         button->setTag(FirstButtonTag + static_cast<int>(i));
         button->addTarget(

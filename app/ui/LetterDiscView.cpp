@@ -38,8 +38,7 @@ gfx::AttributedString LetterDiscView::buildAttributedString(double height) {
     centred.alignment = gfx::TextAlignment::center;
     return gfx::AttributedString(
         text_.value_or(""),
-        gfx::TextAttributes{
-            .font = font, .foregroundColor = gfx::Color::fromWhite(1, 1), .paragraphStyle = centred});
+        gfx::TextAttributes{.font = font, .foregroundColor = gfx::Color::white(), .paragraphStyle = centred});
 }
 
 void LetterDiscView::drawRect(gfx::Context& context, const gfx::Rect& rect) {

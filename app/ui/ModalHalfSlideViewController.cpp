@@ -64,7 +64,7 @@ void ModalHalfSlideViewController::present(views::TransitionContext& context) {
     }
     auto picture = covered ? UIImageEffects::takeSnapshotOfView(*covered) : nullptr;
     auto blurred = picture ? UIImageEffects::imageByApplyingBlurToImage(
-                                 picture, 10, gfx::Color::fromWhite(0, 0.2), 1, nullptr)
+                                 picture, 10, gfx::Color::black().withAlpha(0.2), 1, nullptr)
                            : nullptr;
     backgroundImageView_ = std::make_shared<views::ImageView>(blurred);
     auto background = backgroundImageView_;

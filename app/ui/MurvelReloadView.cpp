@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/Theme.h"
+
 namespace murvel {
 
 MurvelReloadView::MurvelReloadView(const gfx::Rect& frame)
@@ -9,7 +11,7 @@ MurvelReloadView::MurvelReloadView(const gfx::Rect& frame)
       superEllipseImageView_(std::make_shared<views::ImageView>(gfx::Image::imageNamed("super_elipse"))) {
     superEllipseImageView_->setAlpha(0);
     superEllipseImageView_->setContentMode(views::ContentMode::ScaleAspectFit);
-    setBackgroundColor(gfx::Color::fromWhite(0.95));
+    setBackgroundColor(Theme::color(ColorRole::refreshBackground));
     setOpaque(true);
 }
 

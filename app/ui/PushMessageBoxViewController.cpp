@@ -25,7 +25,7 @@ void PushMessageBoxViewController::showErrorMessage(const std::string& message,
 
 void PushMessageBoxViewController::showMessage(const std::string& message, std::function<void()> onClose) {
     auto hint = HintBoxView::hintBoxView(message, {"OK"});
-    hint->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    hint->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.4));
     // Below the dialog's title, which says what the message is about, rather than over it.
     if (auto box = messageBoxView(); box && box->superview()) {
         gfx::Rect frame = box->convertRectTo(box->bounds(), view().get());

@@ -4,6 +4,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/Theme.h"
 #include "views/Layer.h"
 
 namespace murvel {
@@ -22,7 +23,7 @@ void ResultStripView::initialize() {
     showsHorizontalScrollIndicator = false;
     showsVerticalScrollIndicator = false;
     endDotView_ = views::View::create({0, 0, MarkSide, MarkSide});
-    endDotView_->setBackgroundColor(gfx::Color::fromWhite(0.8));
+    endDotView_->setBackgroundColor(Theme::color(ColorRole::listEndDot));
     endDotView_->setOpaque(look_.opaque);
     endDotView_->layer()->setCornerRadius(MarkSide / 2);
     endDotView_->setAlpha(0);

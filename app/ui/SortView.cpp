@@ -23,7 +23,7 @@ std::shared_ptr<SortView> SortView::create(const gfx::Rect& frame) {
         auto button = views::Button::create(views::ButtonType::Custom);
         button->setTitle(std::string(kTitles[i]), views::ControlState::Normal);
         button->titleLabel()->setFont(Theme::font(Theme::Regular, 15));
-        button->setTitleColor(gfx::Color::fromWhite(1, 0.7), views::ControlState::Normal);
+        button->setTitleColor(gfx::Color::white().withAlpha(0.7), views::ControlState::Normal);
         button->setTitleColor(gfx::Color::white(), views::ControlState::Selected);
         button->addTarget(
             [weak](views::Control& sender) {

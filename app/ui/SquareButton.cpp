@@ -33,7 +33,7 @@ void SquareButton::buttonPushed() {
     if (!highlight) {
         highlight = views::View::create(bounds());
         highlight->setTag(HighlightTag);
-        highlight->setBackgroundColor(gfx::Color::fromWhite(1, 0.35));
+        highlight->setBackgroundColor(gfx::Color::white().withAlpha(0.35));
         highlight->layer()->setCornerRadius(5);
         highlight->setUserInteractionEnabled(false);
         insertSubview(highlight, 0);

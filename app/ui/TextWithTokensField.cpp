@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
+#include "ui/Theme.h"
 #include "views/Label.h"
 #include "views/Screen.h"
 #include "views/Touch.h"
@@ -79,7 +80,8 @@ void TextFieldTokenControl::createTokenPath(gfx::Context& context, gfx::Size siz
 
 void TextFieldTokenControl::drawRect(gfx::Context& context, const gfx::Rect&) {
     const auto size = bounds().size;
-    context.setFillColor(gfx::Color::fromWhite(isSelected() || isHighlighted() ? 0.7 : 0.85));
+    context.setFillColor(Theme::color(isSelected() || isHighlighted() ? ColorRole::fieldTokenSelected
+                                                                      : ColorRole::fieldToken));
     createTokenPath(context, size, true);
     context.fillPath();
     auto layout = pillTitleLayout(tokenTitle(searchToken), font, std::ceil(size.width - 14));
@@ -109,7 +111,7 @@ void TextWithTokensField::awakeFromNib() {
     placeHolderLabel_ = std::make_shared<views::Label>();
     placeHolderLabel_->setFrame(views::TextField::placeholderRectForBounds(bounds()));
     placeHolderLabel_->setFont(font());
-    placeHolderLabel_->setTextColor(gfx::Color::fromWhite(0.7));
+    placeHolderLabel_->setTextColor(Theme::color(ColorRole::placeholderText));
     placeHolderLabel_->setText(placeholder());
     placeHolderLabel_->setUserInteractionEnabled(false);
     addSubview(placeHolderLabel_);

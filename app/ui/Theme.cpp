@@ -22,6 +22,11 @@ Swatch rgb255(int red, int green, int blue) {
     return gfx::Color::fromRGB255(red, green, blue);
 }
 
+// A grey level, from 0 (black) to 1 (white).
+Swatch grey(double level) {
+    return gfx::Color::fromWhite(level);
+}
+
 Swatch swatch(ColorRole role) {
     // clang-format off
     switch (role) {
@@ -123,6 +128,57 @@ Swatch swatch(ColorRole role) {
         case ColorRole::olderLink: return "d53668";
         case ColorRole::olderTitleText: return gfx::Color(0.13, 0.12, 0.2);
         case ColorRole::olderBodyText: return gfx::Color(0.2, 0.2, 0.25);
+        case ColorRole::olderTokenBackground: return grey(0.93);
+
+        case ColorRole::titleText: return grey(0.12);
+        case ColorRole::fieldText: return grey(0.15);
+        case ColorRole::listTitle: return grey(0.15);
+        case ColorRole::bodyText: return grey(0.3);
+        case ColorRole::detailText: return grey(0.4);
+        case ColorRole::secondaryText: return grey(0.45);
+        case ColorRole::hintText: return grey(0.5);
+        case ColorRole::quietText: return grey(0.55);
+        case ColorRole::disabledTitle: return grey(0.6);
+        case ColorRole::onboardingHint: return grey(0.35);
+        case ColorRole::placeholderText: return grey(0.7);
+        case ColorRole::darkFieldPlaceholder: return grey(0.56);
+        case ColorRole::fieldToken: return grey(0.85);
+        case ColorRole::fieldTokenSelected: return grey(0.7);
+        case ColorRole::refreshBackground: return grey(0.95);
+        case ColorRole::feedCardEven: return grey(0.95);
+        case ColorRole::feedCardOdd: return grey(0.9);
+        case ColorRole::feedCardInSession: return grey(0.925);
+        case ColorRole::resultStrip: return grey(0.95);
+        case ColorRole::dialogBox: return grey(0.96);
+        case ColorRole::dialogSeparator: return grey(0.8);
+        case ColorRole::placePanel: return grey(0.96);
+        case ColorRole::pictureLoading: return grey(0.85);
+        case ColorRole::tileHighlight: return grey(0.9);
+        case ColorRole::listEndDot: return grey(0.8);
+        case ColorRole::mergeRowEven: return grey(0.98);
+        case ColorRole::mergeRowOdd: return grey(0.91);
+        case ColorRole::openChoiceRing: return grey(0.62);
+        case ColorRole::topicsLoadingDisc: return grey(0.9);
+        case ColorRole::sketchCard: return grey(0.97);
+        case ColorRole::sketchShape: return grey(0.88);
+        case ColorRole::sketchShapeDark: return grey(0.8);
+        case ColorRole::rulerScaleLine: return grey(0.9);
+        case ColorRole::rulerLoadMark: return grey(0.95);
+        case ColorRole::filterBarShadow: return grey(0.145);
+        case ColorRole::filterDelimiterDark: return grey(0.145);
+        case ColorRole::filterDelimiterLight: return grey(0.855);
+        case ColorRole::subMenuTouch: return grey(0.92);
+        case ColorRole::subMenuTop: return grey(0.64);
+        case ColorRole::subMenuBottom: return grey(0.8);
+        case ColorRole::subMenuSelectedTop: return grey(0.33);
+        case ColorRole::subMenuSelectedBottom: return grey(0.55);
+        case ColorRole::wheelSubMenuTouch: return grey(0.8);
+        case ColorRole::wheelSubMenuTop: return grey(0.6);
+        case ColorRole::wheelSubMenuBottom: return grey(0.48);
+        case ColorRole::wheelSubMenuSelectedTop: return grey(0.99);
+        case ColorRole::wheelSubMenuSelectedBottom: return grey(0.7425);
+        case ColorRole::blurExtraLightTint: return grey(0.97);
+        case ColorRole::blurDarkTint: return grey(0.11);
     }
     // clang-format on
     return "36314c";

@@ -1,9 +1,9 @@
 // The application's look in one place: its colours by role, its typeface (Proxima Nova) by weight and its
 // text styles by role. Screens name the role (`Theme::color(ColorRole::screenBackground)`, `Theme::body()`)
-// rather than spelling hex texts and font names where they use them; a test of the sources
-// (tools/check-colors) fails on a hex colour written anywhere else in app/. The colours of the archive's
-// kinds as the model hands them out (a record's category, a filter, a notice) live one layer down, in
-// model/KindColors.h.
+// rather than spelling colours and font names where they use them; a test of the sources
+// (tools/check-colors) fails on a colour written as hex or as numbers anywhere else in app/. The colours of
+// the archive's kinds as the model hands them out (a record's category, a filter, a notice) live one layer
+// down, in model/KindColors.h.
 #pragma once
 
 #include "gfx/Color.h"
@@ -158,6 +158,77 @@ enum class ColorRole {
     olderLink,
     olderTitleText,
     olderBodyText,
+    // The ground of a token on an older card.
+    olderTokenBackground,
+
+    // Text in greys on light grounds, darkest first: a title (a pinmark's, a record's), text typed into a
+    // search field, a list row's name, running text (summaries, explanations), details (counts, a
+    // pinmark's place), secondary text (providers, small buttons, hints under a title), the kind of a record
+    // and a hint beside a picture, quiet text (times, what an empty list says), a disabled button's title and
+    // a row's chevron, and the hint at the bottom of the onboarding's apps page.
+    titleText,
+    fieldText,
+    listTitle,
+    bodyText,
+    detailText,
+    secondaryText,
+    hintText,
+    quietText,
+    disabledTitle,
+    onboardingHint,
+    // The placeholder of a field of tokens, and of a field on a dark sheet.
+    placeholderText,
+    darkFieldPlaceholder,
+    // A token in a field of tokens, plain and selected or pressed.
+    fieldToken,
+    fieldTokenSelected,
+    // Grounds in greys: a pull-to-refresh control and the reload view; the feed's cards (even, odd and in an
+    // open session); a strip of results; a dialog's box and its separators; the map's editing panel; a
+    // picture still loading; a pressed tile (tags, people); the dot at a list's end; the rows of the
+    // contacts to merge, alternating.
+    refreshBackground,
+    feedCardEven,
+    feedCardOdd,
+    feedCardInSession,
+    resultStrip,
+    dialogBox,
+    dialogSeparator,
+    placePanel,
+    pictureLoading,
+    tileHighlight,
+    listEndDot,
+    mergeRowEven,
+    mergeRowOdd,
+    // The ring of a choice not made in the people's lists.
+    openChoiceRing,
+    // The topics' loading pulse.
+    topicsLoadingDisc,
+    // The sketched cards of the feed's loading column: the card, its shapes and its darker shapes.
+    sketchCard,
+    sketchShape,
+    sketchShapeDark,
+    // The timeline's rulers: the lines of a section's scale, and the marks of its loading.
+    rulerScaleLine,
+    rulerLoadMark,
+    // The filter bar's shadow and the lines between its filters, on the dark and on the light scheme.
+    filterBarShadow,
+    filterDelimiterDark,
+    filterDelimiterLight,
+    // A sub menu: the highlight of a pressed item, the upper (words, icons) and lower (bars) parts of the
+    // items not selected and of the selected one; the action wheel's sub menu in its own greys.
+    subMenuTouch,
+    subMenuTop,
+    subMenuBottom,
+    subMenuSelectedTop,
+    subMenuSelectedBottom,
+    wheelSubMenuTouch,
+    wheelSubMenuTop,
+    wheelSubMenuBottom,
+    wheelSubMenuSelectedTop,
+    wheelSubMenuSelectedBottom,
+    // The tints of the blurred pictures: extra light and dark.
+    blurExtraLightTint,
+    blurDarkTint,
 };
 
 class Theme {

@@ -11,6 +11,7 @@
 #include "gfx/BoxBlur.h"
 #include "gfx/Context.h"
 #include "gfx/ImageEffects.h"
+#include "ui/Theme.h"
 #include "views/Layer.h"
 #include "views/Renderer.h"
 #include "views/Screen.h"
@@ -84,17 +85,18 @@ std::shared_ptr<gfx::Image> pictureOf(views::View& view, bool layoutFirst, bool 
 
 std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingLightEffectToImage(
     const std::shared_ptr<gfx::Image>& image) {
-    return imageByApplyingBlurToImage(image, 60, gfx::Color::fromWhite(1.0, 0.3), 1.8, nullptr);
+    return imageByApplyingBlurToImage(image, 60, gfx::Color::white().withAlpha(0.3), 1.8, nullptr);
 }
 
 std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingExtraLightEffectToImage(
     const std::shared_ptr<gfx::Image>& image) {
-    return imageByApplyingBlurToImage(image, 40, gfx::Color::fromWhite(0.97, 0.82), 1.8, nullptr);
+    return imageByApplyingBlurToImage(image, 40, Theme::color(ColorRole::blurExtraLightTint, 0.82), 1.8,
+                                      nullptr);
 }
 
 std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingDarkEffectToImage(
     const std::shared_ptr<gfx::Image>& image) {
-    return imageByApplyingBlurToImage(image, 40, gfx::Color::fromWhite(0.11, 0.73), 1.8, nullptr);
+    return imageByApplyingBlurToImage(image, 40, Theme::color(ColorRole::blurDarkTint, 0.73), 1.8, nullptr);
 }
 
 std::shared_ptr<gfx::Image> UIImageEffects::imageByApplyingTintEffectWithColor(

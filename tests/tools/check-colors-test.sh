@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # tools/check-colors on small trees: a hex colour in a screen fails (a text and three hex bytes alike, each
-# named with its place), and so does a colour made of three numbers (components, of 255, declared); the same in
+# named with its place), and so does a colour made of numbers (components, of 255, declared, a grey level); the same in
 # the theme, in a comment, or a word of the letters a-f alone passes, and so do named colours at an alpha, a
 # colour of variables and three numbers that are not a colour.
 set -euo pipefail
@@ -23,7 +23,7 @@ expect() {  # expect <pass|fail> <tree> [text the output must hold]
 source_file "$work/clean" ui/Theme.cpp 'case ColorRole::brand: return "36314c";'
 source_file "$work/clean" feed/Feed.cpp '// the base colour "36314c"
 auto c = Theme::brand(); /* not "F65334" */ auto unit = "decade";
-auto dim = gfx::Color::black().withAlpha(0.2), disc = gfx::Color(red_, green_, blue_, 1);
+auto dim = gfx::Color::black().withAlpha(0.2), disc = gfx::Color(red_, green_, blue_, 1), g = fromWhite(level);
 insets = {0, 4, 0, 0}; values = {1.0, 1.1, 1.0}; gfx::Color paper{white, white, white, 0.15};'
 source_file "$work/clean" ui/Theme.cpp 'case ColorRole::placeAction: return gfx::Color(0.2, 0.45, 0.85);'
 expect pass "$work/clean"
@@ -38,9 +38,9 @@ expect fail "$work/bytes" "app/feed/Cell.cpp:2: 0x36, 0x31, 0x4c"
 source_file "$work/numbers" places/Map.cpp 'button("Edit", gfx::Color(0.2, 0.45, 0.85, 1));
 fill(gfx::Color{52 / 255.0, 47 / 255.0, 73 / 255.0, 0.3}); icon(gfx::Color::fromRGB255(30, 215, 96));
 const gfx::Color flash{1, 0.5, 0.5, 1};
-dim(gfx::Color(0, 0, 0, 0.55));'
+dim(gfx::Color(0, 0, 0, 0.55)); text(gfx::Color::fromWhite(0.45));'
 for hit in "app/places/Map.cpp:1: Color(0.2, 0.45, 0.85" "app/places/Map.cpp:2: Color{52 / 255.0, 47 / 255.0, 73 / 255.0" \
     "app/places/Map.cpp:2: Color::fromRGB255(30, 215, 96" "app/places/Map.cpp:3: Color flash{1, 0.5, 0.5" \
-    "app/places/Map.cpp:4: Color(0, 0, 0"; do
+    "app/places/Map.cpp:4: Color(0, 0, 0" "app/places/Map.cpp:4: fromWhite(0.45"; do
     expect fail "$work/numbers" "$hit"
 done

@@ -13,6 +13,7 @@
 #include "model/BackendCommands.h"
 #include "services/AccountController.h"
 #include "ui/HintBoxView.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/NavigationController.h"
@@ -49,7 +50,7 @@ std::shared_ptr<views::View> buildAccountMessageBox(MessageBoxViewController& co
     box->addSubview(titleLabel);
     // The text takes the lines it needs from the top, so that what a step puts under it does not cover it.
     auto textLabel =
-        account::label({20, 58, width - 40, 66}, text, 15, false, gfx::Color::fromWhite(1, 0.75));
+        account::label({20, 58, width - 40, 66}, text, 15, false, gfx::Color::white().withAlpha(0.75));
     textLabel->setTextAlignment(gfx::TextAlignment::center);
     textLabel->setNumberOfLines(4);
     textLabel->setFrame({20, 58, width - 40, messageTextHeight(*textLabel)});
@@ -122,7 +123,7 @@ void DeleteAccountStep2ViewController::viewDidLoad() {
     emailLabel->setTextAlignment(gfx::TextAlignment::center);
     box->addSubview(emailLabel);
     passwordField = account::darkField({20, 128, StepWidth - 40, 44}, "Password");
-    passwordField->placeholderColor = gfx::Color::fromWhite(0.56);
+    passwordField->placeholderColor = Theme::color(ColorRole::darkFieldPlaceholder);
     passwordField->setSecureTextEntry(true);
     passwordField->delegate = std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
     box->addSubview(passwordField);
@@ -166,7 +167,7 @@ void DeleteAccountStep2ViewController::checkPassword() {
     passwordField->resignFirstResponder();
     enableSwipeToClose(false);
     checkHintBoxView_ = HintBoxView::hintBoxView("Checking your password", {});
-    checkHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    checkHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.4));
     checkHintBoxView_->allowTouchAnywhereToCancel(false);
     checkHintBoxView_->showInView(view(), nullptr);
     // A refusal (403) is told here; other failures are reported by the request layer, and told too.
@@ -235,7 +236,7 @@ void DeleteAccountStep3ViewController::initiateDeleteAccount() {
     if (deleteRequest_.request) return;
     enableSwipeToClose(false);
     registerHintBoxView_ = HintBoxView::hintBoxView("Your account is being deleted", {});
-    registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.4));
     registerHintBoxView_->allowTouchAnywhereToCancel(false);
     registerHintBoxView_->showInView(view(), nullptr);
     auto request = BackendCommands::deleteAccount(password);

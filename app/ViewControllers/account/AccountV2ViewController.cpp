@@ -102,7 +102,7 @@ void AccountV2ViewController::loadView() {
     nameView->setTextAlignment(gfx::TextAlignment::center);
     userSection->addSubview(nameView);
     emailView = account::label({AccountSide, 144, width - 2 * AccountSide, 22}, "", 15, false,
-                               gfx::Color::fromWhite(1, 0.7));
+                               gfx::Color::white().withAlpha(0.7));
     emailView->setTextAlignment(gfx::TextAlignment::center);
     userSection->addSubview(emailView);
     contentView_->addSubview(userSection);

@@ -86,7 +86,7 @@ std::shared_ptr<views::Button> linkButton(const gfx::Rect& frame, const std::str
     button->setTitle(title, views::ControlState::Normal);
     button->titleLabel()->setFont(Theme::font(Theme::Regular, 16));
     button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-    button->setTitleColor(gfx::Color::fromWhite(1, 0.6), views::ControlState::Highlighted);
+    button->setTitleColor(gfx::Color::white().withAlpha(0.6), views::ControlState::Highlighted);
     return button;
 }
 
@@ -474,20 +474,20 @@ void OnboardingV3AccountViewController::showFieldHint(const std::string& text,
     if (target && target->superview())
         hint->pointAtRect(target->superview()->convertRectTo(target->frame(), view().get()));
     hint->setSpacingLeft(0.1, rightMargin);
-    hint->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    hint->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.4));
     hint->showInView(view(), [](int) {});
 }
 
 void OnboardingV3AccountViewController::showErrorMessage(const std::string& message) {
     auto hint = HintBoxView::hintBoxView(message, {"OK"});
-    hint->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    hint->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.4));
     hint->showInView(view(), [](int) {});
 }
 
 void OnboardingV3AccountViewController::showSuccessMessage(const std::string& message,
                                                            std::function<void()> onClose) {
     auto hint = HintBoxView::hintBoxView(message, {"OK"});
-    hint->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    hint->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.4));
     hint->showInView(view(), [onClose = std::move(onClose)](int) {
         if (onClose) onClose();
     });
@@ -496,7 +496,7 @@ void OnboardingV3AccountViewController::showSuccessMessage(const std::string& me
 void OnboardingV3AccountViewController::showWaitBox(const std::string& text, double blurRadius) {
     if (registerHintBoxView_) registerHintBoxView_->removeFromViewAnimated(false);
     registerHintBoxView_ = HintBoxView::hintBoxView(text, {});
-    registerHintBoxView_->backgroundBlurRadius(blurRadius, 1, gfx::Color::fromWhite(1, 0.4));
+    registerHintBoxView_->backgroundBlurRadius(blurRadius, 1, gfx::Color::white().withAlpha(0.4));
     // The box goes when the answer is in, not at a touch.
     registerHintBoxView_->allowTouchAnywhereToCancel(false);
     registerHintBoxView_->showInView(view(), nullptr);

@@ -57,7 +57,7 @@ void PinCodeBaseViewController::loadView() {
 
     pinPromptLabel = std::make_shared<views::Label>();
     pinPromptLabel->setFont(Theme::font(Theme::Regular, 17));
-    pinPromptLabel->setTextColor(gfx::Color::fromWhite(1, 0.8));
+    pinPromptLabel->setTextColor(gfx::Color::white().withAlpha(0.8));
     pinPromptLabel->setTextAlignment(gfx::TextAlignment::center);
     pinPromptLabel->setFrame({20, 150, width - 40, 24});
     root->addSubview(pinPromptLabel);
@@ -95,10 +95,10 @@ void PinCodeBaseViewController::loadView() {
             key->setTitle(std::to_string(tag % 10), views::ControlState::Normal);
             key->titleLabel()->setFont(Theme::font(Theme::Light, 34));
             key->layer()->setCornerRadius(KeySize / 2);
-            key->setBackgroundColor(gfx::Color::fromWhite(1, 0.1));
+            key->setBackgroundColor(gfx::Color::white().withAlpha(0.1));
         }
         key->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-        key->setTitleColor(gfx::Color::fromWhite(1, 0.5), views::ControlState::Highlighted);
+        key->setTitleColor(gfx::Color::white().withAlpha(0.5), views::ControlState::Highlighted);
         std::weak_ptr<views::ViewController> weak = shared_from_this();
         key->addTarget(
             [this, weak, tag](views::Control&) {

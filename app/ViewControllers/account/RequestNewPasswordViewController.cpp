@@ -42,7 +42,7 @@ void RequestNewPasswordViewController::initiateResetPassword() {
     if (!request) return;  // no address: nothing can be sent (the button is off)
     enableSwipeToClose(false);
     registerHintBoxView_ = HintBoxView::hintBoxView("Your password is being reset", {});
-    registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::fromWhite(1, 0.4));
+    registerHintBoxView_->backgroundBlurRadius(0, 1, gfx::Color::white().withAlpha(0.4));
     registerHintBoxView_->showInView(view(), nullptr);
     // A request held before is no longer followed. A failure is reported by the request layer, and told.
     resetRequest_.request = request;

@@ -131,7 +131,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
         pictureView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
         pictureView_->setContentMode(views::ContentMode::ScaleAspectFill);
         pictureView_->setClipsToBounds(true);
-        pictureView_->setBackgroundColor(gfx::Color::fromWhite(0.85));
+        pictureView_->setBackgroundColor(Theme::color(ColorRole::pictureLoading));
         addSubview(pictureView_);
         if (card_->image) {
             pictureView_->setImage(card_->image);
@@ -166,7 +166,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
     }
     summaryLabel_ = std::make_shared<views::Label>();
     summaryLabel_->setFont(Theme::detail());
-    summaryLabel_->setTextColor(gfx::Color::fromWhite(0.3));
+    summaryLabel_->setTextColor(Theme::color(ColorRole::bodyText));
     summaryLabel_->setNumberOfLines(0);
     auto summary = card_->sessionItem ? std::optional<std::string>(card_->sessionItem->uniqueArtistList())
                                       : card_->dent->summary();

@@ -13,8 +13,8 @@ namespace murvel {
 namespace {
 
 const gfx::Color ink = Theme::brand();
-const gfx::Color sketch = gfx::Color::fromWhite(0.88);
-const gfx::Color sketchDark = gfx::Color::fromWhite(0.8);
+const gfx::Color sketch = Theme::color(ColorRole::sketchShape);
+const gfx::Color sketchDark = Theme::color(ColorRole::sketchShapeDark);
 
 void bar(gfx::Context& c, double x, double y, double w, double h, gfx::Color color) {
     c.setFillColor(color);
@@ -26,7 +26,7 @@ void bar(gfx::Context& c, double x, double y, double w, double h, gfx::Color col
 std::shared_ptr<gfx::Image> sketchedCard(int kind) {
     double height = kind == 1 ? 330 : 150;
     gfx::BitmapContext c({320, height}, 3, false);
-    c.setFillColor(gfx::Color::fromWhite(0.97));
+    c.setFillColor(Theme::color(ColorRole::sketchCard));
     c.fillRect({0, 0, 320, height});
     c.setFillColor(sketchDark);
     c.fillEllipse({12, 14, 28, 28});
@@ -40,7 +40,7 @@ std::shared_ptr<gfx::Image> sketchedCard(int kind) {
         for (int line = 0; line < (kind == 2 ? 3 : 4); ++line)
             bar(c, 12, 62 + line * 18, line % 2 ? 220 : 280, 9, sketch);
     }
-    c.setFillColor(gfx::Color::fromWhite(1));
+    c.setFillColor(gfx::Color::white());
     c.fillRect({0, height - 4, 320, 4});
     return c.makeImage();
 }
@@ -52,7 +52,8 @@ std::shared_ptr<gfx::Image> drawn(std::string_view name) {
     if (name == "check_icon" || name == "select_checkbox") {
         gfx::BitmapContext c({24, 24}, 3, false);
         bool checked = name == "check_icon";
-        c.setFillColor(checked ? Theme::color(ColorRole::selectionCheck) : gfx::Color::fromWhite(1, 0.8));
+        c.setFillColor(checked ? Theme::color(ColorRole::selectionCheck)
+                               : gfx::Color::white().withAlpha(0.8));
         c.fillEllipse({1, 1, 22, 22});
         c.setFillColor(checked ? gfx::Color::white() : ink);
         if (checked) {
@@ -61,7 +62,7 @@ std::shared_ptr<gfx::Image> drawn(std::string_view name) {
             c.fillRect({12, 9, 3, 6});
             c.fillRect({14, 7, 3, 4});
         } else {
-            c.setFillColor(gfx::Color::fromWhite(1));
+            c.setFillColor(gfx::Color::white());
             c.fillEllipse({3, 3, 18, 18});
         }
         return c.makeImage();

@@ -149,10 +149,10 @@ void FeedRegularCell::build() {
     taggedIcon_->setAlpha(0);
     providerName_ = std::make_shared<views::Label>();
     providerName_->setFont(smallFont());
-    providerName_->setTextColor(gfx::Color::fromWhite(0.45));
+    providerName_->setTextColor(Theme::color(ColorRole::secondaryText));
     timestampLabel_ = std::make_shared<views::Label>();
     timestampLabel_->setFont(smallFont());
-    timestampLabel_->setTextColor(gfx::Color::fromWhite(0.55));
+    timestampLabel_->setTextColor(Theme::color(ColorRole::quietText));
     mainView_ = views::View::create();
     // Content areas may reach past the main view: the music areas' side bar runs to the cell's bottom and
     // their list-view title into the header. The cell itself clips.
@@ -306,16 +306,16 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
     locationButton_->setHidden(true);
     switch (card->backgroundType) {
         case FeedCardBackground::Even:
-            setBackgroundColor(gfx::Color::fromWhite(0.95));
+            setBackgroundColor(Theme::color(ColorRole::feedCardEven));
             break;
         case FeedCardBackground::Odd:
-            setBackgroundColor(gfx::Color::fromWhite(0.9));
+            setBackgroundColor(Theme::color(ColorRole::feedCardOdd));
             break;
         case FeedCardBackground::InOpenSession:
-            setBackgroundColor(gfx::Color::fromWhite(0.925));
+            setBackgroundColor(Theme::color(ColorRole::feedCardInSession));
             break;
         case FeedCardBackground::Synthetic:
-            setBackgroundColor(gfx::Color::fromWhite(1));
+            setBackgroundColor(gfx::Color::white());
             break;
     }
     tagPlateFilled_ = false;
@@ -481,7 +481,7 @@ void FeedRegularCell::layoutSubviews() {
     timestampLabel_->setFrame({textLeft + nameSize.width + kTimestampGap, sourceLineTop + kSourceTextDrop,
                                timeSize.width, timeSize.height});
     // 7. Multi-select.
-    multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::fromWhite(1, 0.6)
+    multiSelectCover_->setBackgroundColor(isMultiSelected_ ? gfx::Color::white().withAlpha(0.6)
                                                            : gfx::Color::clear());
     static const auto checked = feedImage("check_icon");
     static const auto unchecked = feedImage("select_checkbox");

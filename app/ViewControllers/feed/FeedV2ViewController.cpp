@@ -129,7 +129,7 @@ void FeedV2ViewController::viewDidLoad() {
     collectionView_->selectLayoutType(currentFlowType_, false);
 
     refreshControl_ = MurvelRefreshControl::create();
-    refreshControl_->setBackgroundColor(gfx::Color::fromWhite(0.95));
+    refreshControl_->setBackgroundColor(Theme::color(ColorRole::refreshBackground));
     collectionView_->addSubview(refreshControl_);
     refreshControl_->addTarget(
         [weak](views::Control&) {

@@ -10,8 +10,8 @@ std::shared_ptr<TokensView> makeCardTokensView(std::function<void()> onTap) {
     // The templates are the tokens view's own, never its subviews.
     auto look = views::Button::create();
     look->titleLabel()->setFont(Theme::font(Theme::Regular, 12));
-    look->setTitleColor(gfx::Color::fromWhite(0.3), views::ControlState::Normal);
-    look->setBackgroundColor(gfx::Color::fromWhite(0.93));
+    look->setTitleColor(Theme::color(ColorRole::bodyText), views::ControlState::Normal);
+    look->setBackgroundColor(Theme::color(ColorRole::olderTokenBackground));
     look->setContentEdgeInsets({4, 8, 4, 8});
     look->titleEdgeInsets = {0, 4, 0, 0};
     look->addTarget([onTap = std::move(onTap)](views::Control&) { onTap(); },

@@ -157,7 +157,7 @@ void OnboardingV3AppsViewController::loadView() {
         startHintLabel->setFrame({12, H - 76 - ButtonsMargin - 36, W - 24, 36});
         startHintLabel->setText(StartHint);
         startHintLabel->setFont(Theme::font(Theme::Regular, 13));
-        startHintLabel->setTextColor(gfx::Color::fromWhite(0.35));
+        startHintLabel->setTextColor(Theme::color(ColorRole::onboardingHint));
         startHintLabel->setTextAlignment(gfx::TextAlignment::center);
         startHintLabel->setNumberOfLines(2);
         startHintLabel->setBackgroundColor(gfx::Color::white());
@@ -305,7 +305,7 @@ void OnboardingV3AppsViewController::checkAndContinueButtonPressed(int page) {
     auto h = host();
     if (h && (h->enabledAppsCount() != 0 || noSourceCanBeHad())) return continueButtonPressed(page);
     hint_ = HintBoxView::hintBoxView("You must enable at least one photo app or music app.", {"OK"});
-    hint_->backgroundBlurRadius(0, 1.0, gfx::Color::fromWhite(1, 0.4));
+    hint_->backgroundBlurRadius(0, 1.0, gfx::Color::white().withAlpha(0.4));
     hint_->showInView(view(), nullptr);
 }
 

@@ -329,7 +329,7 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
     close->setAlpha(0);
     auto panel = views::View::create(learnMoreButton->frame());
     panel->setTag(PanelTag);
-    panel->setBackgroundColor(gfx::Color::fromWhite(0.5));
+    panel->setBackgroundColor(gfx::Color::gray());
     panel->setAlpha(0.5);
     panel->layer()->setCornerRadius(5);
     panel->setUserInteractionEnabled(false);
@@ -488,7 +488,7 @@ void OnboardingV3LandingViewController::transitionCompleted() {
             video->layer()->setCornerRadius(0);
             close->setFrame(left ? gfx::Rect{W - 60, H - 60, 50, 50} : gfx::Rect{10, 10, 50, 50});
             close->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
-            close->setBackgroundColor(gfx::Color::fromWhite(1, 0.2));
+            close->setBackgroundColor(gfx::Color::white().withAlpha(0.2));
         }
         if (auto wait = std::dynamic_pointer_cast<MurvelWaitView>(video->viewWithTag(WaitTag)))
             wait->centerInParentFrame();
@@ -500,7 +500,7 @@ void OnboardingV3LandingViewController::learnMoreButtonPressedOld() {
     hint->pointAtRect(learnMoreButton->frame().insetBy(-5, -5));
     hint->topPointer(HintBoxView::NoPointer, 0.25);
     hint->setSpacingLeft(0.07, 0.35);
-    hint->backgroundBlurRadius(0, 1.0, gfx::Color::fromWhite(1, 0.4));
+    hint->backgroundBlurRadius(0, 1.0, gfx::Color::white().withAlpha(0.4));
     hint->showInView(view(), nullptr);
 }
 

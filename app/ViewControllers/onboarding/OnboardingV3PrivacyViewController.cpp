@@ -34,7 +34,7 @@ std::shared_ptr<views::Button> privacyButton(const gfx::Rect& frame, const std::
     button->setTitle(title, views::ControlState::Normal);
     button->titleLabel()->setFont(Theme::font(filled ? Theme::Semibold : Theme::Regular, filled ? 18 : 16));
     button->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
-    button->setTitleColor(gfx::Color::fromWhite(1, 0.6), views::ControlState::Highlighted);
+    button->setTitleColor(gfx::Color::white().withAlpha(0.6), views::ControlState::Highlighted);
     if (filled) {
         button->setBackgroundColor(gfx::Color::white());
         button->layer()->setCornerRadius(frame.height() / 2);

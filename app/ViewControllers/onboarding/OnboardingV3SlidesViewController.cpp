@@ -193,7 +193,7 @@ void OnboardingSlidesDoneViewController::loadView() {
     bodyLabel = slideLabel({30, H * 0.22 + 200, W - 60, 70}, "", 18, false);
     root->addSubview(bodyLabel);
     dividerLine = views::View::create({W / 2 - 40, H - 170, 80, 2});
-    dividerLine->setBackgroundColor(gfx::Color::fromWhite(1, 0.4));
+    dividerLine->setBackgroundColor(gfx::Color::white().withAlpha(0.4));
     root->addSubview(dividerLine);
     exploreButton = slideButton({40, H - 130, W - 80, 52}, "Start exploring", true);
     std::weak_ptr<OnboardingSlidesDoneViewController> weak =
@@ -330,7 +330,7 @@ std::shared_ptr<views::View> Slides::buildSlide(int page, double W, double H) {
     const double pictureTop = H * 0.16;
     auto picture = views::View::create({W * 0.2, pictureTop, W * 0.6, H * 0.6});
     picture->setTag(SlidePictureTag);
-    picture->setBackgroundColor(gfx::Color::fromWhite(1, 0.95));
+    picture->setBackgroundColor(gfx::Color::white().withAlpha(0.95));
     picture->layer()->setCornerRadius(24);
     const double discTop = H * look.iconCentre - pictureTop - 36;
     auto disc = views::View::create({picture->bounds().width() / 2 - 36, discTop, 72, 72});
@@ -390,7 +390,7 @@ void Slides::loadView() {
     progressView = std::make_shared<views::ProgressView>(gfx::Rect{0, 0, W, 4});
     // White on every slide's colour (the topics slide is the brand's own pink).
     progressView->progressTintColor = gfx::Color::white();
-    progressView->trackTintColor = gfx::Color::fromWhite(1, 0.3);
+    progressView->trackTintColor = gfx::Color::white().withAlpha(0.3);
     root->addSubview(progressView);
     pageControl = std::make_shared<views::PageControl>(gfx::Rect{0, H - 64, W, 24});
     pageControl->addTarget([this](views::Control&) { pageChanged(pageControl->currentPage()); },

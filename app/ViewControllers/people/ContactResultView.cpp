@@ -13,7 +13,7 @@
 namespace murvel {
 
 ContactResultView::ContactResultView(const gfx::Rect& frame)
-    : ResultStripView(frame, Look{gfx::Color::fromWhite(1, 0.9), true, 5, 80}) {}
+    : ResultStripView(frame, Look{gfx::Color::white().withAlpha(0.9), true, 5, 80}) {}
 
 std::shared_ptr<ContactResultView> ContactResultView::create(const gfx::Rect& frame) {
     auto strip = std::make_shared<ContactResultView>(frame);

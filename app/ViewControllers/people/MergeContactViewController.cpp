@@ -78,7 +78,7 @@ void MergeContactViewController::viewDidLoad() {
     y += 26 + 8;
     auto hint = std::make_shared<views::Label>(gfx::Rect{24, y, kBoxWidth - 48, 36});
     hint->setFont(Theme::font(Theme::Regular, 13));
-    hint->setTextColor(gfx::Color::fromWhite(0.45));
+    hint->setTextColor(Theme::color(ColorRole::secondaryText));
     hint->setTextAlignment(gfx::TextAlignment::center);
     hint->setNumberOfLines(2);
     hint->setText("Tick the picture and the name that the merged contact keeps.");
@@ -144,7 +144,8 @@ std::shared_ptr<views::TableViewCell> MergeContactViewController::cellForRowAtIn
     views::TableView& table, views::IndexPath indexPath) {
     auto cell = std::static_pointer_cast<PersonCell>(
         table.dequeueReusableCell(PersonCell::ReuseIdentifier, indexPath));
-    cell->setBackgroundColor(gfx::Color::fromWhite(indexPath.row % 2 == 0 ? 0.98 : 0.91));
+    cell->setBackgroundColor(
+        Theme::color(indexPath.row % 2 == 0 ? ColorRole::mergeRowEven : ColorRole::mergeRowOdd));
     cell->setOpaque(true);
     cell->delegate = std::static_pointer_cast<PersonCellDelegate>(self());
     const auto& person = persons_[static_cast<std::size_t>(indexPath.row)];

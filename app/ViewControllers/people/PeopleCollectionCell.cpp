@@ -22,7 +22,7 @@ const gfx::Color& lightGreen() {
     return c;
 }
 const gfx::Color& highlight() {
-    static const gfx::Color c = gfx::Color::fromWhite(0.9);
+    static const gfx::Color c = Theme::color(ColorRole::tileHighlight);
     return c;
 }
 

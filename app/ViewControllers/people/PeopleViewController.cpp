@@ -160,7 +160,7 @@ void PeopleViewController::viewDidLoad() {
     layout_->sectionHeadersPinToVisibleBounds = true;
 
     refreshControl_ = MurvelRefreshControl::create();
-    refreshControl_->setBackgroundColor(gfx::Color::fromWhite(1, 0.95));
+    refreshControl_->setBackgroundColor(gfx::Color::white().withAlpha(0.95));
     refreshControl_->setOpaque(true);
     collection_->addSubview(refreshControl_);
     std::weak_ptr<PeopleViewController> weak = self();

@@ -18,7 +18,7 @@ constexpr double kPictureSide = 52;
 std::shared_ptr<gfx::Image> openChoice() {
     static const auto image = [] {
         gfx::BitmapContext c({26, 26}, 3, false);
-        c.setStrokeColor(gfx::Color::fromWhite(0.62));
+        c.setStrokeColor(Theme::color(ColorRole::openChoiceRing));
         c.setLineWidth(1.5);
         c.strokeEllipse({2, 2, 22, 22});
         return c.makeImage();
@@ -43,7 +43,7 @@ void PersonCell::buildPieces() {
     nameView_->setTextColor(Theme::brand());
     infoView_ = std::make_shared<views::Label>();
     infoView_->setFont(Theme::caption());
-    infoView_->setTextColor(gfx::Color::fromWhite(0.45));
+    infoView_->setTextColor(Theme::color(ColorRole::secondaryText));
     infoView_->setNumberOfLines(0);
     std::weak_ptr<PersonCell> weak = std::static_pointer_cast<PersonCell>(shared_from_this());
     auto choice = [&](void (PersonCell::*action)()) {

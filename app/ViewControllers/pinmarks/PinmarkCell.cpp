@@ -24,12 +24,12 @@ PinmarkCell::PinmarkCell() : views::TableViewCell(views::TableViewCellStyle::Def
     thumbnailView_->setClipsToBounds(true);
     nameView_ = std::make_shared<views::Label>();
     nameView_->setFont(Theme::font(Theme::Bold, 18));
-    nameView_->setTextColor(gfx::Color::fromWhite(0.15));
+    nameView_->setTextColor(Theme::color(ColorRole::listTitle));
     dentsView_ = std::make_shared<views::Label>();
     providersView_ = std::make_shared<views::Label>();
     for (const auto& l : {dentsView_, providersView_}) {
         l->setFont(Theme::font(Theme::Regular, 14));
-        l->setTextColor(gfx::Color::fromWhite(0.45));
+        l->setTextColor(Theme::color(ColorRole::secondaryText));
     }
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{thumbnailView_, nameView_,
                                                                              dentsView_, providersView_}) {

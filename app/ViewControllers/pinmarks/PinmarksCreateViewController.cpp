@@ -114,15 +114,15 @@ void PinmarksCreateViewController::loadView() {
     pictureHint_ = std::make_shared<views::Label>();
     pictureHint_->setText("Tap the picture to choose another");
     pictureHint_->setFont(Theme::font(Theme::Regular, 13));
-    pictureHint_->setTextColor(gfx::Color::fromWhite(0.5));
+    pictureHint_->setTextColor(Theme::color(ColorRole::hintText));
     pictureHint_->setTextAlignment(gfx::TextAlignment::center);
     nameView_ = std::make_shared<views::Label>();
     nameView_->setFont(Theme::font(Theme::Bold, 24));
-    nameView_->setTextColor(gfx::Color::fromWhite(0.12));
+    nameView_->setTextColor(Theme::color(ColorRole::titleText));
     nameView_->setTextAlignment(gfx::TextAlignment::center);
     infoView_ = std::make_shared<views::Label>();
     infoView_->setFont(Theme::detail());
-    infoView_->setTextColor(gfx::Color::fromWhite(0.4));
+    infoView_->setTextColor(Theme::color(ColorRole::detailText));
     infoView_->setNumberOfLines(4);
     phrasesTitle_ = TagEntry::sectionLabel("PHRASES");
     phrasesView_ = TokensView::create();

@@ -125,15 +125,15 @@ void PinmarksDetailViewController::loadView() {
         l->setNumberOfLines(lines);
         return l;
     };
-    nameView_ = label(24, true, gfx::Color::fromWhite(0.12));
-    infoView_ = label(15, false, gfx::Color::fromWhite(0.4), 2);
+    nameView_ = label(24, true, Theme::color(ColorRole::titleText));
+    infoView_ = label(15, false, Theme::color(ColorRole::detailText), 2);
     // A count to read, not a control: in the text's own grey, not the colour of what can be tapped.
-    dentsView_ = label(15, true, gfx::Color::fromWhite(0.3));
+    dentsView_ = label(15, true, Theme::color(ColorRole::bodyText));
     phrasesTitle_ = TagEntry::sectionLabel("PHRASES");
     sourcesTitle_ = TagEntry::sectionLabel("SOURCES");
     providerTypeCountView_ = std::make_shared<views::Label>();
     providerTypeCountView_->setFont(Theme::font(Theme::Regular, 14));
-    providerTypeCountView_->setTextColor(gfx::Color::fromWhite(0.4));
+    providerTypeCountView_->setTextColor(Theme::color(ColorRole::detailText));
     phrasesView_ = TokensView::create();
     TagEntry::styleTokensView(*phrasesView_, false);
     phrasesView_->setColorScheme(2);  // phrases are plain texts: no type icon

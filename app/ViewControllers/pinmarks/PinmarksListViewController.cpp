@@ -101,7 +101,7 @@ void PinmarksListViewController::loadView() {
     picture->setContentMode(views::ContentMode::ScaleAspectFit);
     picture->setTag(kListPictureTag);
     auto invite = listLabel("You have no pinmarks yet. Add your first one: your car, your home, your gym.",
-                            Theme::font(Theme::Regular, 16), gfx::Color::fromWhite(0.4), 3);
+                            Theme::font(Theme::Regular, 16), Theme::color(ColorRole::detailText), 3);
     invite->setTextAlignment(gfx::TextAlignment::center);
     invite->setTag(kListInviteTag);
     firstTimeAddPinmarkView_->addSubview(picture);

@@ -11,7 +11,7 @@ ProviderTypeCollectionViewCell::ProviderTypeCollectionViewCell() {
     icon_->setContentMode(views::ContentMode::ScaleAspectFit);
     name_ = std::make_shared<views::Label>();
     name_->setFont(Theme::font(Theme::Regular, 11));
-    name_->setTextColor(gfx::Color::fromWhite(0.4));
+    name_->setTextColor(Theme::color(ColorRole::detailText));
     name_->setTextAlignment(gfx::TextAlignment::center);
     contentView()->addSubview(icon_);
     contentView()->addSubview(name_);

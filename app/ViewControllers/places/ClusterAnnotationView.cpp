@@ -85,14 +85,14 @@ void ClusterAnnotationView::drawDiscLabel(gfx::Context& context, const gfx::Rect
                                           std::int64_t labelValue) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(labelValue));
-    clusterLabelStyle().drawTextOverPicture(text, gfx::Color::fromWhite(1, 0.65), labelRect(rect, labelValue),
-                                            context);
+    clusterLabelStyle().drawTextOverPicture(text, gfx::Color::white().withAlpha(0.65),
+                                            labelRect(rect, labelValue), context);
 }
 
 void ClusterAnnotationView::drawDiscOutline(gfx::Context& context, const gfx::Rect& rect, double alpha) {
     context.save();
     context.setLineWidth(3);
-    context.setStrokeColor(gfx::Color::fromWhite(1, 0.4 * alpha));
+    context.setStrokeColor(gfx::Color::white().withAlpha(0.4 * alpha));
     context.strokeEllipse(rect.insetBy(1, 1));
     context.restore();
 }

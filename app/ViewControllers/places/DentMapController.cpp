@@ -39,7 +39,7 @@ std::shared_ptr<views::Button> panelButton(const std::string& title, gfx::Color 
     auto button = views::Button::create(views::ButtonType::System);
     button->setTitle(title, views::ControlState::Normal);
     button->setTitleColor(colour, views::ControlState::Normal);
-    button->setTitleColor(gfx::Color::fromWhite(0.6, 1), views::ControlState::Disabled);
+    button->setTitleColor(Theme::color(ColorRole::disabledTitle), views::ControlState::Disabled);
     button->setBackgroundColor(gfx::Color::white());
     button->layer()->setCornerRadius(8);
     return button;
@@ -82,7 +82,7 @@ void DentMapController::build(views::View& host) {
     mapView_->delegate = std::static_pointer_cast<views::MapViewDelegate>(shared_from_this());
     container_->addSubview(mapView_);
     editView_ = views::View::create({0, height, width, 56});
-    editView_->setBackgroundColor(gfx::Color::fromWhite(0.96, 1));
+    editView_->setBackgroundColor(Theme::color(ColorRole::placePanel));
     container_->addSubview(editView_);
     std::weak_ptr<DentMapController> weak = shared_from_this();
     editButton_ = panelButton("Edit", Theme::color(ColorRole::placeAction));

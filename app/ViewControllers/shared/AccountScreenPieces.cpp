@@ -63,7 +63,7 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
     view->setTitle(title, views::ControlState::Normal);
     view->titleLabel()->setFont(Theme::font(filled ? Theme::Semibold : Theme::Regular, 17));
     view->setTitleColor(filled ? gfx::Color::white() : Theme::brand(), views::ControlState::Normal);
-    view->setTitleColor(gfx::Color::fromWhite(0.6), views::ControlState::Disabled);
+    view->setTitleColor(Theme::color(ColorRole::disabledTitle), views::ControlState::Disabled);
     view->setBackgroundColor(filled ? Theme::brand() : gfx::Color::white());
     view->layer()->setCornerRadius(6);
     if (!filled) {
@@ -81,7 +81,8 @@ void fillRow(views::View& view, const std::string& title, const std::string& det
     auto titleLabel = label({20, 12, width - 100, 22}, title, 17, true, Theme::brand());
     titleLabel->setUserInteractionEnabled(false);
     view.addSubview(titleLabel);
-    auto detailLabel = label({20, 34, width - 100, 18}, detail, 13, false, gfx::Color::fromWhite(0.45));
+    auto detailLabel =
+        label({20, 34, width - 100, 18}, detail, 13, false, Theme::color(ColorRole::secondaryText));
     detailLabel->setUserInteractionEnabled(false);
     view.addSubview(detailLabel);
 }
@@ -101,7 +102,7 @@ std::shared_ptr<views::Button> rowButton(const gfx::Rect& frame, const std::stri
     view->setFrame(frame);
     fillRow(*view, title, detail);
     auto chevron = label({frame.width() - 40, (frame.height() - 24) / 2, 20, 24}, "\u203A", 24, false,
-                         gfx::Color::fromWhite(0.6));
+                         Theme::color(ColorRole::disabledTitle));
     chevron->setUserInteractionEnabled(false);
     view->addSubview(chevron);
     return view;
@@ -118,7 +119,7 @@ void styleDarkField(TextFieldWithMargins& field, const std::string& placeholder)
     field.rightMargin = 12;
     field.setFont(Theme::field());
     field.setTextColor(gfx::Color::white());
-    field.placeholderColor = gfx::Color::fromWhite(1, 0.5);
+    field.placeholderColor = gfx::Color::white().withAlpha(0.5);
     field.setPlaceholder(placeholder);
     field.setBackgroundColor(gfx::Color::white().withAlpha(0.12));
     field.layer()->setCornerRadius(6);

@@ -69,9 +69,9 @@ void DentViewController::loadView() {
 
     typeView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     typeView_->setContentMode(views::ContentMode::ScaleAspectFit);
-    kindView_ = label(Theme::font(Theme::Bold, 12), gfx::Color::fromWhite(0.5));
-    titleView_ = label(Theme::font(Theme::Bold, 21), gfx::Color::fromWhite(0.12), 3);
-    textView_ = label(Theme::font(Theme::Regular, 15), gfx::Color::fromWhite(0.3), 4);
+    kindView_ = label(Theme::font(Theme::Bold, 12), Theme::color(ColorRole::hintText));
+    titleView_ = label(Theme::font(Theme::Bold, 21), Theme::color(ColorRole::titleText), 3);
+    textView_ = label(Theme::font(Theme::Regular, 15), Theme::color(ColorRole::bodyText), 4);
     imageView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     imageView_->setContentMode(views::ContentMode::ScaleAspectFill);
     imageView_->setClipsToBounds(true);
@@ -80,14 +80,14 @@ void DentViewController::loadView() {
     ageView_ = views::Button::create();
     for (const auto& b : {dateView_, ageView_}) {
         b->titleLabel()->setFont(Theme::font(Theme::Regular, 14));
-        b->setTitleColor(gfx::Color::fromWhite(0.45), views::ControlState::Normal);
+        b->setTitleColor(Theme::color(ColorRole::secondaryText), views::ControlState::Normal);
     }
     // A tap on the age shows the date, a tap on the date the age.
     ageView_->addTarget([this](views::Control&) { revealDateView(); }, views::ControlEvent::TouchUpInside);
     dateView_->addTarget([this](views::Control&) { revealAgeView(); }, views::ControlEvent::TouchUpInside);
     providerTypeIconView_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     providerTypeIconView_->setContentMode(views::ContentMode::ScaleAspectFit);
-    providerTypeNameView_ = label(Theme::font(Theme::Bold, 12), gfx::Color::fromWhite(0.45));
+    providerTypeNameView_ = label(Theme::font(Theme::Bold, 12), Theme::color(ColorRole::secondaryText));
     for (const auto& v : std::initializer_list<std::shared_ptr<views::View>>{
              typeView_, kindView_, titleView_, textView_, imageView_, dateView_, ageView_,
              providerTypeIconView_, providerTypeNameView_}) {

@@ -66,7 +66,7 @@ void EditMultiTagsViewController::loadView() {
     navigationBarView_->addSubview(backButton_);
     infoLabel_ = std::make_shared<views::Label>();
     infoLabel_->setFont(Theme::font(Theme::Regular, 16));
-    infoLabel_->setTextColor(gfx::Color::fromWhite(0.3));
+    infoLabel_->setTextColor(Theme::color(ColorRole::bodyText));
     infoLabel_->setNumberOfLines(3);
     addTitle_ = sectionLabel("ADD A TAG TO ALL");
     commonTitle_ = sectionLabel("YOUR COMMON TAGS");

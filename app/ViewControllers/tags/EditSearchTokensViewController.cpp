@@ -58,7 +58,7 @@ void EditSearchTokensViewController::loadView() {
     noTagsLabel_ = std::make_shared<views::Label>();
     noTagsLabel_->setText("No tags yet");
     noTagsLabel_->setFont(Theme::body());
-    noTagsLabel_->setTextColor(gfx::Color::fromWhite(0.55));
+    noTagsLabel_->setTextColor(Theme::color(ColorRole::quietText));
     tokensView_ = TokensView::create();
     styleTokensView(*tokensView_, true);
     placeButton_ = views::Button::create();

@@ -25,7 +25,7 @@ namespace {
 struct TagCellStyle {
     gfx::Color text = Theme::color(ColorRole::tag);
     gfx::Color placeholderDisc = Theme::color(ColorRole::placeholderDisc);
-    gfx::Color highlight = gfx::Color::fromWhite(0.9);
+    gfx::Color highlight = Theme::color(ColorRole::tileHighlight);
     gfx::Font predefined = Theme::font(Theme::Bold, 16);
     gfx::Font regular = Theme::font(Theme::Regular, 16);
 };

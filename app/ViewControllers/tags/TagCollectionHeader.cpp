@@ -58,7 +58,7 @@ TagCollectionHeader::TagCollectionHeader() : views::CollectionReusableView(gfx::
     commonView_->addSubview(progressBackgroundView_);
 
     for (auto* v : {&latestView_, &alphaView_, &commonView_}) addSubview(*v);
-    setBackgroundColor(gfx::Color::fromWhite(1, 0.94));
+    setBackgroundColor(gfx::Color::white().withAlpha(0.94));
     showFace(latestView_);
 }
 

@@ -72,7 +72,7 @@ std::shared_ptr<views::Label> TagEntry::sectionLabel(const std::string& text) {
     auto l = std::make_shared<views::Label>();
     l->setText(text);
     l->setFont(Theme::font(Theme::Bold, 12));
-    l->setTextColor(gfx::Color::fromWhite(0.5));
+    l->setTextColor(Theme::color(ColorRole::hintText));
     return l;
 }
 

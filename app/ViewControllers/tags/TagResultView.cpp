@@ -16,7 +16,7 @@
 namespace murvel {
 
 TagResultView::TagResultView(const gfx::Rect& frame)
-    : ResultStripView(frame, Look{gfx::Color::fromWhite(0.95), false, 0, 55}) {}
+    : ResultStripView(frame, Look{Theme::color(ColorRole::resultStrip), false, 0, 55}) {}
 
 std::shared_ptr<TagResultView> TagResultView::create(const gfx::Rect& frame) {
     auto strip = std::make_shared<TagResultView>(frame);

@@ -195,7 +195,7 @@ void TagViewController::viewDidLoad() {
     layout_->sectionHeadersPinToVisibleBounds = true;
 
     refreshControl_ = MurvelRefreshControl::create();
-    refreshControl_->setBackgroundColor(gfx::Color::fromWhite(0.95));
+    refreshControl_->setBackgroundColor(Theme::color(ColorRole::refreshBackground));
     collection_->addSubview(refreshControl_);
     refreshControl_->addTarget(
         [weak](views::Control&) {

@@ -122,8 +122,8 @@ gfx::Rect TimelineDiscItem::musicIconRect(gfx::Size size, std::int64_t count) {
 void TimelineDiscItem::drawDiscLabel(gfx::Context& context, const gfx::Rect& rect, std::int64_t labelValue) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", static_cast<long>(labelValue));
-    labelStyle().drawTextOverPicture(text, gfx::Color::fromWhite(1, 0.65), labelRect(rect.size, labelValue),
-                                     context);
+    labelStyle().drawTextOverPicture(text, gfx::Color::white().withAlpha(0.65),
+                                     labelRect(rect.size, labelValue), context);
 }
 
 std::shared_ptr<gfx::Image> TimelineDiscItem::finalizeIconWithSize(gfx::Size size) const {
@@ -149,7 +149,7 @@ std::shared_ptr<gfx::Image> TimelineDiscItem::finalizeDiscImageWithSize(gfx::Siz
     if (photoImage) drawImageAspectFillInContext(context, *photoImage, 0, 0, size.width, size.height, -0.7);
     context.setBlendMode(gfx::BlendMode::normal);
     if (category_ == "music") {
-        context.setFillColor(gfx::Color::fromWhite(0, 0.1));
+        context.setFillColor(gfx::Color::black().withAlpha(0.1));
         context.fillEllipse(whole);
         gfx::Rect iconRect = musicIconRect(size, itemCount_);
         if (auto icon = gfx::Image::imageNamed("music_icon_inbubbles", iconRect.size, discScale()))

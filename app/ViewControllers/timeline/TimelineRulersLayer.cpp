@@ -721,7 +721,7 @@ void TimelineRulersLayer::drawRulerCompress2(Canvas& canvas, const gfx::Rect& re
               alpha);
     drawLabel(canvas, "1", {rect.origin.x, top + h - kMinRow, rect.size.width, kMinRow}, alpha);
     double x = rect.origin.x + rect.size.width / 2;
-    const gfx::Color grey = gfx::Color::fromWhite(0.9, alpha);
+    const gfx::Color grey = Theme::color(ColorRole::rulerScaleLine, alpha);
     gfx::Rect first{x, top + kMinRow, 1, middleY - (top + kMinRow)};
     gfx::Rect second{x, middleY + kMinRow, 1, (top + h - kMinRow) - (middleY + kMinRow)};
     for (const auto& line : {first, second}) {
@@ -745,7 +745,8 @@ void TimelineRulersLayer::drawLabel(Canvas& canvas, const std::string& text, con
 
 void TimelineRulersLayer::drawTick(Canvas& canvas, const gfx::Rect& column, double y, double alpha) {
     gfx::Rect tick{column.origin.x + 25, y, column.size.width - 50, 1};
-    if (y >= -1 && y <= height_ + 1) canvas.fill(Canvas::CellFill, tick, gfx::Color::fromWhite(1, alpha));
+    if (y >= -1 && y <= height_ + 1)
+        canvas.fill(Canvas::CellFill, tick, gfx::Color::white().withAlpha(alpha));
     if (recording_) recording_->ticks.push_back(tick);
 }
 
@@ -768,7 +769,7 @@ std::vector<gfx::Rect> TimelineRulersLayer::dashesAlong(double x, double from, d
 void TimelineRulersLayer::drawLoadStatus(Canvas& canvas) {
     gDashPhase += 0.5;
     if (gDashPhase >= 45) gDashPhase = 0;
-    const gfx::Color color = gfx::Color::fromWhite(0.95);
+    const gfx::Color color = Theme::color(ColorRole::rulerLoadMark);
     double visibleTop = positionForY(0), visibleBottom = positionForY(height_);
     double left = width_ / 2 - kBandHalf + 0.5, right = width_ / 2 + kBandHalf - 0.5;
     for (const auto& status : loadStatuses_) {

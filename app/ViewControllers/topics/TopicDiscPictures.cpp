@@ -194,7 +194,7 @@ std::shared_ptr<gfx::Image> TopicDiscPictures::infoDisc(const std::string& text,
     double w = size.width, h = size.height;
     gfx::BitmapContext context(size, scale);
     if (!context.isValid()) return nullptr;
-    context.setShadow({0, 0}, 5, gfx::Color::fromWhite(0, 1.0 / 3));
+    context.setShadow({0, 0}, 5, gfx::Color::black().withAlpha(1.0 / 3));
     auto drawn = titleAsDrawn(text, size);
     bool oneLine = drawn.oneLine;
     gfx::Rect rect = titleRect(size, oneLine);
@@ -214,7 +214,7 @@ std::shared_ptr<gfx::Image> TopicDiscPictures::infoDisc(const std::string& text,
     std::size_t c = std::min<std::size_t>(icons.size(), 4);
     context.save();
     context.setBlendMode(gfx::BlendMode::copy);
-    context.setFillColor(gfx::Color::fromWhite(1, 0.5));
+    context.setFillColor(gfx::Color::white().withAlpha(0.5));
     for (std::size_t k = 0; k < c; ++k) {
         gfx::Rect at{w / 2 - 21.0 * static_cast<double>(c) / 2 + 3.5 + 21.0 * static_cast<double>(k), iconTop,
                      14, 14};

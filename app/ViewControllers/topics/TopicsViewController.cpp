@@ -58,7 +58,7 @@ std::shared_ptr<views::View> infoPanel(const gfx::Rect& frame, const std::string
     body->setText(detail);
     body->setNumberOfLines(2);
     body->setFont(Theme::body());
-    body->setTextColor(gfx::Color::fromWhite(1, 0.7));
+    body->setTextColor(gfx::Color::white().withAlpha(0.7));
     body->setTextAlignment(gfx::TextAlignment::center);
     panel->addSubview(body);
     return panel;
@@ -167,13 +167,13 @@ void TopicsViewController::loadView() {
     sliderView_ = views::View::create({20, root->bounds().height() - 200, panelWidth, 70});
     sliderView_->setAutoresizingMask(views::Autoresizing::FlexibleTopMargin |
                                      views::Autoresizing::FlexibleWidth);
-    sliderView_->setBackgroundColor(gfx::Color::fromWhite(0, 0.55));
+    sliderView_->setBackgroundColor(gfx::Color::black().withAlpha(0.55));
     sliderView_->layer()->setCornerRadius(12);
     auto caption = std::make_shared<views::Label>();
     caption->setFrame({16, 8, panelWidth - 100, 20});
     caption->setText("Topics shown");
     caption->setFont(Theme::detail());
-    caption->setTextColor(gfx::Color::fromWhite(1, 0.8));
+    caption->setTextColor(gfx::Color::white().withAlpha(0.8));
     sliderView_->addSubview(caption);
     maxTopicsLabel_ = std::make_shared<views::Label>();
     maxTopicsLabel_->setFrame({panelWidth - 76, 8, 60, 20});
@@ -216,7 +216,7 @@ void TopicsViewController::viewDidLoad() {
     needRefresh_ = {{Discover, true}, {Saved, true}};
 
     loadAnimationDisc_ = std::make_shared<LetterDiscView>(gfx::Rect{0, 0, 60, 60});
-    loadAnimationDisc_->setDiscColor(gfx::Color::fromWhite(0.9, 1));
+    loadAnimationDisc_->setDiscColor(Theme::color(ColorRole::topicsLoadingDisc));
     loadAnimationDisc_->setBackgroundColor(gfx::Color::clear());
     loadAnimationDisc_->setUserInteractionEnabled(false);
     view()->insertSubview(loadAnimationDisc_, 0);

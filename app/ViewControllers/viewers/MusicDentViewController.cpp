@@ -61,12 +61,12 @@ void MusicDentViewController::loadView() {
     root->addSubview(providerIconView);
     songTitleLabel = label(26, true, gfx::Color::white());
     songTitleLabel->setNumberOfLines(2);
-    artistAndAlbumNameLabel = label(17, false, gfx::Color::fromWhite(1, 0.75));
+    artistAndAlbumNameLabel = label(17, false, gfx::Color::white().withAlpha(0.75));
     artistAndAlbumNameLabel->setNumberOfLines(2);
-    playbackTimeLabel = label(15, false, gfx::Color::fromWhite(1, 0.6));
-    playlistNameLabel = label(15, false, gfx::Color::fromWhite(1, 0.6));
-    dentTimeLabel = label(15, false, gfx::Color::fromWhite(1, 0.6));
-    providerNameLabel = label(13, false, gfx::Color::fromWhite(1, 0.5));
+    playbackTimeLabel = label(15, false, gfx::Color::white().withAlpha(0.6));
+    playlistNameLabel = label(15, false, gfx::Color::white().withAlpha(0.6));
+    dentTimeLabel = label(15, false, gfx::Color::white().withAlpha(0.6));
+    providerNameLabel = label(13, false, gfx::Color::white().withAlpha(0.5));
     playbackStatusLabel = label(15, true, Theme::color(ColorRole::musicPlaybackStatus));
     playButton = views::Button::create(views::ButtonType::Custom);
     std::weak_ptr<views::ViewController> weak = weak_from_this();

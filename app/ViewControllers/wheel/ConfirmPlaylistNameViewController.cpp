@@ -97,14 +97,15 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
     checkmark->setFrame({coverX + kCoverSide - 44, y + kCoverSide - 44, 36, 36});
     checkmark->setAlpha(0);
     box->addSubview(checkmark);
-    noImageMatchLabel = wheel::label({coverX + 10, y + kCoverSide / 2 - 20, kCoverSide - 20, 40},
-                                     "No photos among these items", 15, false, gfx::Color::fromWhite(1, 0.7));
+    noImageMatchLabel =
+        wheel::label({coverX + 10, y + kCoverSide / 2 - 20, kCoverSide - 20, 40},
+                     "No photos among these items", 15, false, gfx::Color::white().withAlpha(0.7));
     noImageMatchLabel->setNumberOfLines(2);
     noImageMatchLabel->setAlpha(0);
     box->addSubview(noImageMatchLabel);
     y += kCoverSide + 12;
     box->addSubview(wheel::label({16, y, kBoxWidth - 32, 20}, "Swipe to choose the cover", 13, false,
-                                 gfx::Color::fromWhite(1, 0.55)));
+                                 gfx::Color::white().withAlpha(0.55)));
     y += 20 + 18;
 
     std::weak_ptr<ConfirmPlaylistNameViewController> weak = self;

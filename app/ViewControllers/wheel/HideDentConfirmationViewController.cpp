@@ -47,7 +47,7 @@ void HideDentConfirmationViewController::viewDidLoad() {
     box->addSubview(confirmLabel);
     auto detail =
         wheel::label({20, 68, kHideBoxWidth - 40, 40}, "Hidden items no longer show in your archive.", 14,
-                     false, gfx::Color::fromWhite(1, 0.7));
+                     false, gfx::Color::white().withAlpha(0.7));
     detail->setNumberOfLines(2);
     box->addSubview(detail);
     errorMark = wheel::label({20, 108, kHideBoxWidth - 40, 20}, "Could not hide all items. Try again.", 14,

@@ -145,13 +145,13 @@ void ImageAndTitleChooserViewController::viewDidLoad() {
     imageScrollView->addSubview(checkmarkImageView);
     noImageMatchLabel =
         wheel::label({30, y + kStripHeight / 2 - 20, kChooserWidth - 60, 40}, "No pictures among these items",
-                     15, false, gfx::Color::fromWhite(1, 0.7));
+                     15, false, gfx::Color::white().withAlpha(0.7));
     noImageMatchLabel->setHidden(true);
     noImageMatchLabel->setAlpha(0);
     boxView->addSubview(noImageMatchLabel);
     y += kStripHeight + 10;
     coverHintLabel = wheel::label({16, y, kChooserWidth - 32, 18}, "Tap a picture to make it the cover", 13,
-                                  false, gfx::Color::fromWhite(1, 0.55));
+                                  false, gfx::Color::white().withAlpha(0.55));
     boxView->addSubview(coverHintLabel);
     y += 18 + 18;
 

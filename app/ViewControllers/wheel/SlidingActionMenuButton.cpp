@@ -28,7 +28,7 @@ void SlidingActionMenuButton::build() {
     titleLabel_ = wheel::label({68, h / 2 - 21, w - 68 - 52, 22}, "", 17, true);
     titleLabel_->setTextAlignment(gfx::TextAlignment::left);
     countLabel_ =
-        wheel::label({68, h / 2 + 2, w - 68 - 52, 18}, "", 14, false, gfx::Color::fromWhite(1, 0.65));
+        wheel::label({68, h / 2 + 2, w - 68 - 52, 18}, "", 14, false, gfx::Color::white().withAlpha(0.65));
     countLabel_->setTextAlignment(gfx::TextAlignment::left);
     for (const auto& view : std::initializer_list<std::shared_ptr<views::View>>{actionIcon_, addIcon_,
                                                                                 titleLabel_, countLabel_}) {

@@ -59,7 +59,7 @@ void SlidingActionMenuViewController::viewDidLoad() {
     sheet->addSubview(grabber);
     sheet->addSubview(wheel::label({20, 26, width - 40, 26}, "Create from these items", 20, true));
     filterDescriptionLabel =
-        wheel::label({20, 56, width - 40, 22}, "", 15, false, gfx::Color::fromWhite(1, 0.7));
+        wheel::label({20, 56, width - 40, 22}, "", 15, false, gfx::Color::white().withAlpha(0.7));
     filterDescriptionLabel->adjustsFontSizeToFitWidth = true;  // a place, a period and people: shown whole
     filterDescriptionLabel->minimumScaleFactor = 0.7;
     sheet->addSubview(filterDescriptionLabel);

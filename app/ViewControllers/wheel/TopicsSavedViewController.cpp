@@ -28,7 +28,7 @@ void TopicsSavedViewController::viewDidLoad() {
     // The message takes the lines the topic's name needs (a very long name ends in an ellipsis on the last
     // one), and the box grows with it, so that no line is cut.
     messageLabel = wheel::label({20, kMessageTop, kSavedBoxWidth - 40, 0}, messageFor(topicName), 15, false,
-                                gfx::Color::fromWhite(1, 0.8));
+                                gfx::Color::white().withAlpha(0.8));
     messageLabel->setNumberOfLines(kMessageLines);
     const double messageHeight =
         std::max(20.0, std::ceil(messageLabel->sizeThatFits({kSavedBoxWidth - 40, 0}).height));

@@ -188,9 +188,10 @@ void WheelActionView2Controller::viewDidLoad() {
     // The sub menu.
     subMenu = SubMenuView::create();
     subMenu->setBaseFontSize(28);
-    subMenu->setTouchColor(gfx::Color::fromWhite(0.8, 0.1), gfx::Color::fromWhite(0.99, 1),
-                           gfx::Color::fromWhite(0.7425, 1), gfx::Color::fromWhite(0.6, 0.8),
-                           gfx::Color::fromWhite(0.48, 0.8));
+    subMenu->setTouchColor(
+        Theme::color(ColorRole::wheelSubMenuTouch, 0.1), Theme::color(ColorRole::wheelSubMenuSelectedTop),
+        Theme::color(ColorRole::wheelSubMenuSelectedBottom), Theme::color(ColorRole::wheelSubMenuTop, 0.8),
+        Theme::color(ColorRole::wheelSubMenuBottom, 0.8));
     subMenu->configureMenu({"Actions", "Overview"});
     subMenu->selectMenuItem(0);
     subMenu->onButtonTap([weak](long index) {

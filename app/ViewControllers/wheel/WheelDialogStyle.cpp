@@ -46,7 +46,7 @@ std::shared_ptr<views::Button> button(const gfx::Rect& frame, const std::string&
     view->setTitle(title, views::ControlState::Normal);
     view->titleLabel()->setFont(Theme::font(filled ? Theme::Bold : Theme::Regular, 17));
     view->setTitleColor(filled ? Theme::brand() : gfx::Color::white(), views::ControlState::Normal);
-    view->setTitleColor(gfx::Color::fromWhite(0.6), views::ControlState::Disabled);
+    view->setTitleColor(Theme::color(ColorRole::disabledTitle), views::ControlState::Disabled);
     view->setBackgroundColor(filled ? gfx::Color::white() : gfx::Color::white().withAlpha(0.12));
     view->layer()->setCornerRadius(5);
     return view;

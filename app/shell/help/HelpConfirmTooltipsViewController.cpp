@@ -42,7 +42,7 @@ std::shared_ptr<views::Button> confirmButton(const gfx::Rect& frame, const std::
     button->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     button->titleLabel()->setFont(Theme::button());
     button->setBackgroundColor(filled ? pink : gfx::Color::clear());
-    button->layer()->setBorderColor(filled ? pink : gfx::Color::fromWhite(1, 0.6));
+    button->layer()->setBorderColor(filled ? pink : gfx::Color::white().withAlpha(0.6));
     button->layer()->setBorderWidth(2);
     button->layer()->setCornerRadius(6);
     return button;
@@ -95,7 +95,7 @@ void HelpConfirmTooltipsViewController::viewDidLoad() {
     detail->setText("Each tip appears once more, when it fits what you are doing.");
     detail->setNumberOfLines(2);
     detail->setFont(Theme::body());
-    detail->setTextColor(gfx::Color::fromWhite(1, 0.7));
+    detail->setTextColor(gfx::Color::white().withAlpha(0.7));
     detail->setTextAlignment(gfx::TextAlignment::center);
     detail->setFrame({24, 180, ConfirmBoxWidth - 48, 44});
     box->addSubview(detail);

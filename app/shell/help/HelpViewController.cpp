@@ -370,7 +370,7 @@ void HelpViewController::zoomIntoVideoOverlay(const views::View* sender, const s
     closeVideoButton_->setAlpha(0);
     zoomView_ =
         views::View::create(sender ? sender->convertRectTo(sender->bounds(), root.get()) : videoRect_);
-    zoomView_->setBackgroundColor(gfx::Color::fromWhite(0.5));
+    zoomView_->setBackgroundColor(gfx::Color::gray());
     zoomView_->setAlpha(0.5);
     zoomView_->layer()->setCornerRadius(5);
     zoomView_->setUserInteractionEnabled(false);
@@ -547,7 +547,7 @@ void HelpViewController::deviceOrientationChanged() {
             video->layer()->setCornerRadius(0);
             close->setFrame(left ? gfx::Rect{W - 60, H - 60, 50, 50} : gfx::Rect{10, 10, 50, 50});
             close->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
-            close->setBackgroundColor(gfx::Color::fromWhite(1, 0.2));
+            close->setBackgroundColor(gfx::Color::white().withAlpha(0.2));
         }
         if (wait) wait->centerInParentFrame();
     });

@@ -52,7 +52,7 @@ void MurvelWebPageViewController::loadView() {
 void MurvelWebPageViewController::viewDidLoad() {
     PortraitBaseViewController::viewDidLoad();
     webView_ = views::WebView::create(containerView_->bounds());
-    const auto paper = gfx::Color::fromWhite(1, 0.9);
+    const auto paper = gfx::Color::white().withAlpha(0.9);
     webView_->setBackgroundColor(paper);
     webView_->scrollView()->setBackgroundColor(paper);
     webView_->navigationDelegate = std::static_pointer_cast<MurvelWebPageViewController>(shared_from_this());
