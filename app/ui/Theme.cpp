@@ -179,6 +179,10 @@ Swatch swatch(ColorRole role) {
         case ColorRole::wheelSubMenuSelectedBottom: return grey(0.7425);
         case ColorRole::blurExtraLightTint: return grey(0.97);
         case ColorRole::blurDarkTint: return grey(0.11);
+
+        case ColorRole::htmlPageBackground: return "ffffff";
+        case ColorRole::mailHeaderTable: return "f0f0f0";
+        case ColorRole::noteHeaderText: return "808080";
     }
     // clang-format on
     return "36314c";

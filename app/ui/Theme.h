@@ -229,6 +229,11 @@ enum class ColorRole {
     // The tints of the blurred pictures: extra light and dark.
     blurExtraLightTint,
     blurDarkTint,
+
+    // Pages of a record shown as HTML: their ground, a mail's table of headers, and the line over a note.
+    htmlPageBackground,
+    mailHeaderTable,
+    noteHeaderText,
 };
 
 class Theme {

@@ -28,8 +28,10 @@ insets = {0, 4, 0, 0}; values = {1.0, 1.1, 1.0}; gfx::Color paper{white, white, 
 source_file "$work/clean" ui/Theme.cpp 'case ColorRole::placeAction: return gfx::Color(0.2, 0.45, 0.85);'
 expect pass "$work/clean"
 
-source_file "$work/text" feed/Feed.cpp 'auto c = HTMLColor::constant("#F65334");'
+source_file "$work/text" feed/Feed.cpp 'auto c = HTMLColor::constant("#F65334");
+auto css = "body { margin: 0; color:#808080; }";'
 expect fail "$work/text" "app/feed/Feed.cpp:1: #F65334"
+expect fail "$work/text" "app/feed/Feed.cpp:2: #808080"
 
 source_file "$work/bytes" feed/Cell.cpp '
 auto c = gfx::Color::fromRGB255(0x36, 0x31, 0x4c);'

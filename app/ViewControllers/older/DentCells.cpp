@@ -254,7 +254,9 @@ void FixedHtmlDentCell::loadContent(const base::Data& data) {
     std::string page(reinterpret_cast<const char*>(data.bytes()), data.size());
     // The page is set on white in the application's type; nothing of the page runs.
     htmlView_->loadHTMLString(page, base::Settings::shared().string("makerWebsiteURL"),
-                              "body { background-color: #FFFFFF; font-family: 'Proxima Nova'; }");
+                              std::string("body { background-color: #") +
+                                  Theme::hex(ColorRole::htmlPageBackground) +
+                                  "; font-family: 'Proxima Nova'; }");
 }
 
 void FixedHtmlDentCell::webViewDidFinishNavigation(views::WebView& webView) {

@@ -6,14 +6,17 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "ui/MurvelActivityIndicator.h"
+#include "ui/Theme.h"
 #include "views/Button.h"
 
 namespace murvel {
 
 std::string DentWebViewerViewController::pageStyle() {
-    return "@font-face { font-family: 'Proxima Nova'; src: url('ProximaNova-Reg.otf'), "
-           "url('ProximaNova-Bold.otf'); }\n"
-           "body { background-color: #ffffff; font-family: 'Proxima Nova'; }\n";
+    return std::string(
+               "@font-face { font-family: 'Proxima Nova'; src: url('ProximaNova-Reg.otf'), "
+               "url('ProximaNova-Bold.otf'); }\n"
+               "body { background-color: #") +
+           Theme::hex(ColorRole::htmlPageBackground) + "; font-family: 'Proxima Nova'; }\n";
 }
 
 std::string DentWebViewerViewController::applicationFolderURL() {

@@ -7,6 +7,7 @@
 #include "base/Charset.h"
 #include "base/DateFormatter.h"
 #include "base/Locale.h"
+#include "ui/Theme.h"
 
 namespace murvel {
 
@@ -47,7 +48,8 @@ std::string MailDentViewController::createHtmlHeader(MailMessageParser& parser) 
                      encodeHtmlString(name) + ":</b></td><td>&nbsp;</td><td style=\"vertical-align:top\">" +
                      value + "</td><td>" + marker + "</td></tr>";
     }
-    std::string table = "<table style=\"width:98%; background-color:#f0f0f0\">";
+    std::string table = std::string("<table style=\"width:98%; background-color:#") +
+                        Theme::hex(ColorRole::mailHeaderTable) + "\">";
     for (const auto& row : slots) table += row;
     return table + "</table><br/>";
 }
@@ -71,8 +73,8 @@ std::string HtmlDentViewController::noteHeader(const Dent& note) {
     if (auto source = note.providerTypeName(); source && !source->empty())
         line += (line.empty() ? "" : " \u00b7 ") + *source;
     if (line.empty()) return {};
-    return "<div style=\"font-size:80%; color:#808080; margin-bottom:8px\">" +
-           MailMessageParser::encodeHtmlString(line) + "</div>";
+    return std::string("<div style=\"font-size:80%; color:#") + Theme::hex(ColorRole::noteHeaderText) +
+           "; margin-bottom:8px\">" + MailMessageParser::encodeHtmlString(line) + "</div>";
 }
 
 std::string HtmlDentViewController::pageForNote(const std::optional<base::Data>& bytes, const DentPtr& note) {
