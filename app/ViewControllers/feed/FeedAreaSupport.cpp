@@ -40,4 +40,9 @@ double feedPictureHeight(gfx::Size size, double cellWidth) {
     return size.height;
 }
 
+gfx::Rect feedGridTitleFrame(gfx::Size tile) {
+    constexpr double inset = 5, top = 50;
+    return {inset, top, tile.width - 2 * inset, tile.height - (top + inset)};
+}
+
 }  // namespace murvel

@@ -1,5 +1,5 @@
-// What several content areas share: reading a card's record as text, fetching its content, and the height of
-// a picture in a card.
+// What several content areas share: reading a card's record as text, fetching its content, the height of a
+// picture in a card, and where a grid tile's title goes.
 #pragma once
 
 #include <optional>
@@ -27,5 +27,7 @@ void feedRequestContent(const DentPtr& dent, std::function<void(const base::Data
 // A picture's height in a card: scaled down to cellWidth - 40 when it is wider.
 double feedPictureHeight(const gfx::Image& picture, double cellWidth);
 double feedPictureHeight(gfx::Size picture, double cellWidth);
+// Where a grid tile of text shows its title: from 50 points down, inset 5 points from the sides and bottom.
+gfx::Rect feedGridTitleFrame(gfx::Size tile);
 
 }  // namespace murvel

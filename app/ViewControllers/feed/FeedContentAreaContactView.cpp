@@ -16,12 +16,9 @@ namespace {
 constexpr double kPlainHeight = 40;
 constexpr std::size_t kTextStep = 20;
 constexpr double kMostTextGrowth = 60;
-// The round picture at the right of the list flows, the margin around it and the text beside it; the grid's
-// title, inset on three sides under the picture's upper part.
+// The round picture at the right of the list flows, the margin around it and the text beside it.
 constexpr double kPictureSide = 100;
 constexpr double kMargin = 10;
-constexpr double kGridTitleInset = 5;
-constexpr double kGridTitleTop = 50;
 
 }  // namespace
 
@@ -96,8 +93,7 @@ void FeedContentAreaContactView::layoutSubviewsForFlowType(FeedFlow flowType) {
                 personImage_->layer()->setCornerRadius(0);
             }
             content_->setAlpha(0);
-            titleLabel_->setFrame({kGridTitleInset, kGridTitleTop, w - 2 * kGridTitleInset,
-                                   h - (kGridTitleTop + kGridTitleInset)});
+            titleLabel_->setFrame(feedGridTitleFrame({w, h}));
             titleLabel_->setAlpha(1);
             break;
         case FeedFlow::Compressed:

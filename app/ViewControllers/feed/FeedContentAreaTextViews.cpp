@@ -14,13 +14,12 @@ namespace murvel {
 namespace {
 
 // The list flows' text, inset from the left, top and right; the grid's time at the top, right of the category
-// icon, and its title inset on three sides under the tile's upper part.
+// icon, as far from the tile's right edge as its title.
 constexpr double kTextInset = 10;
 constexpr double kGridTimeLeft = 32;
 constexpr double kGridTimeTop = 7;
 constexpr double kGridTimeHeight = 20;
-constexpr double kGridInset = 5;
-constexpr double kGridTitleTop = 50;
+constexpr double kGridTimeRightInset = 5;
 
 struct FamilyFonts {
     gfx::Font text = Theme::font(Theme::Light, 15);
@@ -125,10 +124,9 @@ void FeedTextFamilyAreaView::layoutSubviewsForFlowType(FeedFlow flowType) {
         case FeedFlow::Grid:
             content_->setAlpha(0);
             timeLabel_->setFrame(
-                {kGridTimeLeft, kGridTimeTop, w - (kGridTimeLeft + kGridInset), kGridTimeHeight});
+                {kGridTimeLeft, kGridTimeTop, w - (kGridTimeLeft + kGridTimeRightInset), kGridTimeHeight});
             timeLabel_->setAlpha(1);
-            titleLabel_->setFrame(
-                {kGridInset, kGridTitleTop, w - 2 * kGridInset, h - (kGridTitleTop + kGridInset)});
+            titleLabel_->setFrame(feedGridTitleFrame({w, h}));
             titleLabel_->setAlpha(1);
             break;
         case FeedFlow::Compressed:
