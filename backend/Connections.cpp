@@ -1,6 +1,7 @@
 #include "Connections.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -323,18 +324,49 @@ void Connections::closeAfterAnswer() {
 
 void Connections::answered() {
     if (current.owner != this) return;
+    int refused = -1;
     {
         std::lock_guard lock(mutex_);
         auto& slot = *static_cast<Slot*>(current.slot);
         if (slot.closeAfter && slot.fd >= 0) {
             // What is left of the request was never read: nothing after it could be told apart.
-            endOnWorker(slot);
             slot.closeAfter = false;
-            return;
+            slot.awaitingHeaders = false;
+            slot.timed = false;
+            refused = slot.fd;
+        } else {
+            ++slot.answers;
         }
-        ++slot.answers;
     }
-    readyForNext();
+    if (refused < 0) {
+        readyForNext();
+        return;
+    }
+    dropUntilClosed(refused);
+    std::lock_guard lock(mutex_);
+    auto& slot = *static_cast<Slot*>(current.slot);
+    if (slot.fd == refused) endOnWorker(slot);
+}
+
+void Connections::dropUntilClosed(int fd) const {
+    // A client still sending the refused body has not read the answer yet, and a socket closed with bytes
+    // unread is reset, which takes that answer from the client with it. So the answer is followed by the end
+    // of our side, and what still arrives is dropped unread until the client closes, for a bounded time and
+    // amount, before the connection ends.
+    ::shutdown(fd, SHUT_WR);
+    const auto until = Clock::now() + limits_.readTimeout;
+    const std::size_t most = 2 * limits_.maxBody;
+    std::size_t dropped = 0;
+    char sink[64 * 1024];
+    while (dropped <= most) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, static_cast<int>(left)) <= 0) break;
+        const ssize_t got = ::recv(fd, sink, sizeof sink, 0);
+        if (got <= 0) break;
+        dropped += static_cast<std::size_t>(got);
+    }
 }
 
 void Connections::handling() {

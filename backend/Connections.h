@@ -90,6 +90,7 @@ private:
     // Ends the connection from its own worker: nothing more is read from it, not even what the system has
     // already taken in (a refused body, a flood of header lines).
     static void endOnWorker(Slot& slot);
+    void dropUntilClosed(int fd) const;  // after the answer to a request refused unread
     void released(Slot& slot);  // its TLS object is freed: the socket is about to be closed
     void finished(Slot& slot);
     void run();
