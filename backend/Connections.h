@@ -91,7 +91,7 @@ private:
     // already taken in (a refused body, a flood of header lines).
     static void endOnWorker(Slot& slot);
     void dropUntilClosed(int fd) const;  // after the answer to a request refused unread
-    void released(Slot& slot);  // its TLS object is freed: the socket is about to be closed
+    void released(Slot& slot);           // its TLS object is freed: the socket is about to be closed
     void finished(Slot& slot);
     void run();
     static void onInfo(const SSL* ssl, int where, int ret);
