@@ -3,8 +3,8 @@
 // The arena hands out pieces of large chunks, so that building a tree of thousands of containers and texts
 // costs a few large allocations instead of one or two small ones each. All the chunks of one arena form a
 // document whose memory is freed at once, when its last piece is given back; a piece finds its document from
-// the distance back to its chunk, which its owner keeps (see String and the container blocks in Value.cpp),
-// so whoever gives it back needs no arena, on whatever thread that happens.
+// the distance back to its chunk, which its owner keeps (see String and the container blocks of
+// ValueElements.h), so whoever gives it back needs no arena, on whatever thread that happens.
 //
 // While the tree is being built the arena holds the document open. finish() hands it over to the pieces made
 // so far (each counts once; a text that its container holds without counting costs nothing) and to any
