@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "gfx/HtmlRendererParts.h"
+#include "gfx/HtmlRendererShared.h"
 
 namespace gfx {
 

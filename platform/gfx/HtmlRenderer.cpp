@@ -11,7 +11,7 @@
 #include "base/Crypto.h"
 #include "gfx/Context.h"
 #include "gfx/HtmlContainer.h"
-#include "gfx/HtmlRendererParts.h"
+#include "gfx/HtmlRendererShared.h"
 
 namespace gfx {
 

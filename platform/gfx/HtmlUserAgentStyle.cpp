@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "gfx/HtmlRendererParts.h"
+#include "gfx/HtmlRendererShared.h"
 
 namespace gfx {
 

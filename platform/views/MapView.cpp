@@ -8,7 +8,7 @@
 
 #include "views/Animation.h"
 #include "views/DisplayLink.h"
-#include "views/MapViewParts.h"
+#include "views/MapViewShared.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/Screen.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "views/MapViewParts.h"
+#include "views/MapViewShared.h"
 
 namespace views {
 

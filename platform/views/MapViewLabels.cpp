@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "views/DisplayLink.h"
-#include "views/MapViewParts.h"
+#include "views/MapViewShared.h"
 #include "views/Transaction.h"
 
 namespace views {

@@ -17,7 +17,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Shutdown.h"
 #include "gfx/Context.h"
-#include "views/MapViewParts.h"
+#include "views/MapViewShared.h"
 #include "views/Screen.h"
 #include "views/Transaction.h"
 #include "views/Window.h"
