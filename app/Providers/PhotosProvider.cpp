@@ -194,16 +194,15 @@ bool PhotosProvider::sendUpdates(const std::vector<Item>& items) {
 
 void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::optional<std::int64_t>)> block) {
     // Every completion is called once: a replaced or failed count hears nothing (nil).
-    base::Subscription previous;
+    RequestSlot<JSONVelloRetriever> previous;
     std::function<void(std::optional<std::int64_t>)> replaced;
     std::shared_ptr<JSONVelloRetriever> request;
     {
         std::lock_guard guard(lock_);
-        previous = std::move(remainingObservation_);
-        remainingDentsRetriever_.reset();
+        previous = std::exchange(remainingDentsRetriever_, {});
         replaced = std::exchange(remainingDentsCompletion_, nullptr);
     }
-    previous.cancel();
+    previous.reset();
     if (replaced) replaced(std::nullopt);
     auto body = question();
     if (!body) {
@@ -217,16 +216,15 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
     auto drop = [weak, weakRequest] {
         auto self = weak.lock();
         if (!self) return;
-        base::Subscription dropped;
+        RequestSlot<JSONVelloRetriever> dropped;
         std::function<void(std::optional<std::int64_t>)> unanswered;
         {
             std::lock_guard guard(self->lock_);
-            if (self->remainingDentsRetriever_ != weakRequest.lock()) return;
-            self->remainingDentsRetriever_.reset();
+            if (self->remainingDentsRetriever_.request != weakRequest.lock()) return;
+            dropped = std::exchange(self->remainingDentsRetriever_, {});
             unanswered = std::exchange(self->remainingDentsCompletion_, nullptr);
-            dropped = std::move(self->remainingObservation_);
         }
-        dropped.cancel();
+        dropped.reset();
         if (unanswered) unanswered(std::nullopt);
     };
     auto observation = deliverOnAnswerQueue(
@@ -243,7 +241,7 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
                 std::function<void(std::optional<std::int64_t>)> completion;
                 {
                     std::lock_guard guard(self->lock_);
-                    if (self->remainingDentsRetriever_ == r)
+                    if (self->remainingDentsRetriever_.request == r)
                         completion = std::exchange(self->remainingDentsCompletion_, nullptr);
                 }
                 if (completion)
@@ -256,9 +254,8 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
     request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     {
         std::lock_guard guard(lock_);
-        remainingDentsRetriever_ = request;
+        remainingDentsRetriever_ = {request, std::move(observation)};
         remainingDentsCompletion_ = std::move(block);
-        remainingObservation_ = std::move(observation);
     }
     request->fetch();
 }

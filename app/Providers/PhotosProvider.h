@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Providers/Provider.h"
+#include "Vello/AnswerDelivery.h"
 #include "device/PhotoLibrary.h"
 
 namespace murvel {
@@ -49,8 +50,7 @@ private:
     std::optional<base::Data> question();
 
     std::shared_ptr<device::PhotoLibrary> library_;
-    std::shared_ptr<class JSONVelloRetriever> remainingDentsRetriever_;
-    base::Subscription remainingObservation_;
+    RequestSlot<class JSONVelloRetriever> remainingDentsRetriever_;
     std::function<void(std::optional<std::int64_t>)> remainingDentsCompletion_;
 };
 

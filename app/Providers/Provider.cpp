@@ -151,7 +151,7 @@ std::int64_t Provider::errorCount() const {
 
 std::size_t Provider::pendingReportCount() const {
     std::lock_guard guard(lock_);
-    return providerparameterRetrivers_.size() + noMobileUploadRetrivers_.size();
+    return providerparameterRetrivers_.slots.size() + noMobileUploadRetrivers_.slots.size();
 }
 
 void Provider::endRun() {
@@ -477,26 +477,21 @@ void Provider::sendReport(const std::shared_ptr<StringVelloRetriever>& request, 
     auto observation = deliverOnAnswerQueue(
         request, weak, [mobile](Provider& provider, const std::shared_ptr<StringVelloRetriever>& r) {
             auto* self = &provider;
-            base::Subscription finished;
+            RequestSlot<StringVelloRetriever> finished;
             {
                 std::lock_guard guard(self->lock_);
                 auto& list = mobile ? self->noMobileUploadRetrivers_ : self->providerparameterRetrivers_;
-                for (auto it = list.begin(); it != list.end(); ++it)
-                    if (it->request == r) {
-                        finished = std::move(it->observation);
-                        list.erase(it);
-                        break;
-                    }
+                finished = list.take(r);
                 if (mobile && r->userInfo())
                     base::UserDefaults::standard().setInteger(self->noMobileUploadKey(),
                                                               r->userInfo()->get("count").intValue());
             }
-            finished.cancel();
+            finished.reset();
         });
     {
         std::lock_guard guard(lock_);
         (mobile ? noMobileUploadRetrivers_ : providerparameterRetrivers_)
-            .push_back({request, std::move(observation)});
+            .add(request, std::move(observation));
     }
     request->fetch();
 }

@@ -170,12 +170,8 @@ private:
     std::int64_t errorCount_ = 0;
     RequestSlot<JSONVelloRetriever> availableDentsRetriever_;
     std::shared_ptr<base::DispatchQueue> providerQueue_;
-    struct PendingReport {
-        std::shared_ptr<StringVelloRetriever> request;
-        base::Subscription observation;
-    };
-    std::vector<PendingReport> providerparameterRetrivers_;
-    std::vector<PendingReport> noMobileUploadRetrivers_;
+    RequestSlots<StringVelloRetriever> providerparameterRetrivers_;
+    RequestSlots<StringVelloRetriever> noMobileUploadRetrivers_;
     std::vector<base::ObserverToken> observers_;
     std::shared_ptr<net::HttpSession> uploadSession_;
     std::atomic<std::int64_t> finishedRuns_{0};

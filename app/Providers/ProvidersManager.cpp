@@ -159,31 +159,27 @@ void ProvidersManager::reloadProviders() {
 
 void ProvidersManager::fetchList(List list) {
     JSONVelloRetriever::Ptr request;
-    JSONVelloRetriever::Ptr* slot = nullptr;
-    base::Subscription* observation = nullptr;
+    RequestSlot<JSONVelloRetriever>* slot = nullptr;
     switch (list) {
         case List::Types:
             request = BackendCommands::getAllProviderTypes();
             slot = &providerTypesRetriever_;
-            observation = &providerTypesObservation_;
             break;
         case List::Providers:
             request = BackendCommands::getProviders();
             slot = &providersRetriever_;
-            observation = &providersObservation_;
             break;
         case List::ClientAndScope:
             request = BackendCommands::clientIdsAndScopes();
             slot = &clientAndScopeRetriever_;
-            observation = &clientAndScopeObservation_;
             break;
     }
-    observation->cancel();  // the earlier request's answer changes nothing now
-    *slot = request;
+    slot->observation.cancel();  // the earlier request's answer changes nothing now
+    slot->request = request;
     if (!request) return;
     // handleAnswer() drops the answer of a request a later fetch replaced.
     const JSONVelloRetriever* identity = request.get();
-    *observation =
+    slot->observation =
         deliverOnMain(request, weak_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
                       [list, identity](ProvidersManager& self, const std::optional<base::Value>& answer) {
                           self.handleAnswer(list, identity, answer);
@@ -196,7 +192,7 @@ void ProvidersManager::handleAnswer(List list, const JSONVelloRetriever* request
     // An answer of a request that a later fetch replaced changes nothing.
     switch (list) {
         case List::Types:
-            if (providerTypesRetriever_.get() != request) return;
+            if (providerTypesRetriever_.request.get() != request) return;
             providerTypesReceived_ = providerTypesListed_ = true;
             if (answer && answer->isArray()) {
                 std::vector<ProviderTypePtr> types;
@@ -212,7 +208,7 @@ void ProvidersManager::handleAnswer(List list, const JSONVelloRetriever* request
             }
             break;
         case List::Providers:
-            if (providersRetriever_.get() != request) return;
+            if (providersRetriever_.request.get() != request) return;
             if (answer && answer->isArray()) {
                 std::vector<UserProviderPtr> providers;
                 for (const auto& element : answer->array()) {
@@ -232,7 +228,7 @@ void ProvidersManager::handleAnswer(List list, const JSONVelloRetriever* request
             providersReceived_ = true;
             break;
         case List::ClientAndScope:
-            if (clientAndScopeRetriever_.get() != request) return;
+            if (clientAndScopeRetriever_.request.get() != request) return;
             clientAndScopeReceived_ = true;
             if (answer && answer->isDictionary())
                 multiServices_ = answer->dictionary();
@@ -291,7 +287,7 @@ void ProvidersManager::findProviderTypeOfDent(const DentPtr& dent,
     // The first record shown asks for the lists at once rather than at the first tick of the schedule.
     if (!listsAskedForARecord_) {
         listsAskedForARecord_ = true;
-        if (!providerTypesRetriever_) fetchProviders();
+        if (!providerTypesRetriever_.request) fetchProviders();
     }
 }
 
@@ -361,10 +357,10 @@ void ProvidersManager::notifyBackendOfActiveProviderChange(const ActiveProvider&
         activePoster_ = CredentialsPost::onDeviceProvider(*user, row.providerTypeUuid, device);
         if (activePoster_) activePoster_->post();
     } else {
-        removeRetriever_ = BackendCommands::removeProviderByType(row.providerTypeUuid, device);
-        if (!removeRetriever_) return;
-        endOnNotFound(*removeRetriever_);
-        removeRetriever_->fetch();
+        removeRetriever_.request = BackendCommands::removeProviderByType(row.providerTypeUuid, device);
+        if (!removeRetriever_.request) return;
+        endOnNotFound(*removeRetriever_.request);
+        removeRetriever_.request->fetch();
     }
 }
 

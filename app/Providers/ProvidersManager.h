@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "Vello/StringVelloRetriever.h"
 #include "base/NotificationCenter.h"
@@ -212,11 +213,9 @@ private:
     bool listsAskedForARecord_ = false;  // a record's type was asked for before any list
     bool clientAndScopeReceived_ = false;
     bool isInForeground_ = true;
-    JSONVelloRetriever::Ptr providerTypesRetriever_, providersRetriever_, clientAndScopeRetriever_;
-    base::Subscription providerTypesObservation_, providersObservation_, clientAndScopeObservation_;
-    StringVelloRetriever::Ptr removeRetriever_;
-    base::Subscription removeObservation_;
-    std::shared_ptr<VelloPoster> activePoster_;
+    RequestSlot<JSONVelloRetriever> providerTypesRetriever_, providersRetriever_, clientAndScopeRetriever_;
+    RequestSlot<StringVelloRetriever> removeRetriever_;
+    std::shared_ptr<VelloPoster> activePoster_;  // an on-device source's post; its answer is not read
     std::vector<std::function<void()>> provdersLoadedCompletions_;
     std::vector<base::ObserverToken> observers_;
     bool started_ = false;

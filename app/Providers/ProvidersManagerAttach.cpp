@@ -169,9 +169,7 @@ void ProvidersManager::attachWebService(const std::string& name, bool facebook) 
     MurvelMixpanel::trackProvider(name, AnalyticsSource, "initiated");
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     auto completion = [weak, name, facebook](bool success, const std::optional<base::Data>& answer) {
-        base::DispatchQueue::main()->async([weak, name, facebook, success, answer] {
-            if (auto self = weak.lock()) self->finishAttach(name, facebook, success, answer);
-        });
+        if (auto self = weak.lock()) self->finishAttach(name, facebook, success, answer);
     };
     auto& signIn = ServiceSignInController::shared();
     if (name == "dropbox")
@@ -224,17 +222,15 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
     std::weak_ptr<ProvidersManager> weak = weak_from_this();
     const std::string displayName = lowerCase(type.displayName().value_or(service));
     auto completion = [weak, service, displayName](bool success, const std::optional<base::Data>& answer) {
-        base::DispatchQueue::main()->async([weak, service, displayName, success, answer] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (answeredOk(success, answer)) {
-                postNotice("notice-provider-" + service + "-attached", true);
-                MurvelMixpanel::trackProvider(displayName, AnalyticsSource);
-            } else {
-                postNotice("notice-provider-" + service + "-failed", false);
-            }
-            self->reloadProviders();
-        });
+        auto self = weak.lock();
+        if (!self) return;
+        if (answeredOk(success, answer)) {
+            postNotice("notice-provider-" + service + "-attached", true);
+            MurvelMixpanel::trackProvider(displayName, AnalyticsSource);
+        } else {
+            postNotice("notice-provider-" + service + "-failed", false);
+        }
+        self->reloadProviders();
     };
     if (service == "google")
         ServiceSignInController::shared().googleSignInWithServices(services, completion);
@@ -285,19 +281,17 @@ ServiceSignInController::CredentialsCompletion typedAttachCompletion(std::weak_p
                                                                      const TypedAttach& attach,
                                                                      const std::string& account) {
     return [weak, attach, account](bool success, const std::optional<base::Data>& answer) {
-        base::DispatchQueue::main()->async([weak, attach, account, success, answer] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (answeredOk(success, answer)) {
-                postNotice(attach.noticeKey, true);
-                self->reloadProviders();
-                MurvelMixpanel::trackProvider(attach.name, AnalyticsSource, "completed");
-                return;
-            }
-            // The dialog offers the refused account again next time.
-            if (!account.empty()) base::UserDefaults::standard().setString(attach.failedKey, account);
-            showOkAlert(attach.alertTitle, attach.alertMessage);
-        });
+        auto self = weak.lock();
+        if (!self) return;
+        if (answeredOk(success, answer)) {
+            postNotice(attach.noticeKey, true);
+            self->reloadProviders();
+            MurvelMixpanel::trackProvider(attach.name, AnalyticsSource, "completed");
+            return;
+        }
+        // The dialog offers the refused account again next time.
+        if (!account.empty()) base::UserDefaults::standard().setString(attach.failedKey, account);
+        showOkAlert(attach.alertTitle, attach.alertMessage);
     };
 }
 
@@ -357,15 +351,15 @@ void ProvidersManager::endOnNotFound(StringVelloRetriever& removal) {
 }
 
 void ProvidersManager::sendRemoval(const std::string& credentialsId) {
-    removeObservation_.cancel();
-    removeRetriever_ = BackendCommands::removeProvider(credentialsId);
-    if (!removeRetriever_) return;
-    endOnNotFound(*removeRetriever_);
+    removeRetriever_.observation.cancel();
+    removeRetriever_.request = BackendCommands::removeProvider(credentialsId);
+    if (!removeRetriever_.request) return;
+    endOnNotFound(*removeRetriever_.request);
     // Whatever the answer ("not found" included), the list is asked for again.
-    removeObservation_ = deliverOnMain(
-        removeRetriever_, weak_from_this(), anyAnswer,
+    removeRetriever_.observation = deliverOnMain(
+        removeRetriever_.request, weak_from_this(), anyAnswer,
         [](ProvidersManager& self, const std::shared_ptr<StringVelloRetriever>&) { self.reloadProviders(); });
-    removeRetriever_->fetch();
+    removeRetriever_.request->fetch();
 }
 
 }  // namespace murvel

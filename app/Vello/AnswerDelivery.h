@@ -6,8 +6,10 @@
 // records, posts, downloads) hands over its outcome. Screens want it on the main queue, and only while they
 // still care:
 //
-//     pageObservation_ = deliverOnMain(request, self(), &PeopleViewController::peopleDataRetriever_,
-//                                      &PeopleViewController::pageAnswered);
+//     peopleDataRetriever_.observation =
+//         deliverOnMain(request, self(), &PeopleViewController::peopleDataRetriever_,
+//                       &PeopleViewController::pageAnswered);
+//     peopleDataRetriever_.request = request;
 //
 // The handler runs on the main queue when, at that moment,
 //   - the owner (held weakly: the answer keeps nothing alive) still exists, and
@@ -100,6 +102,16 @@ struct RequestSlots {
     // Gives up `request` and the delivery of its answer.
     void drop(const std::shared_ptr<Request>& request) {
         std::erase_if(slots, [&](const auto& slot) { return slot.request == request; });
+    }
+    // Takes `request` and its delivery out (empty when it is not held), to be given up outside a lock that
+    // the delivery takes.
+    RequestSlot<Request> take(const std::shared_ptr<Request>& request) {
+        auto held = std::find_if(slots.begin(), slots.end(),
+                                 [&](const auto& slot) { return slot.request == request; });
+        if (held == slots.end()) return {};
+        RequestSlot<Request> taken = std::move(*held);
+        slots.erase(held);
+        return taken;
     }
     bool empty() const { return slots.empty(); }
     void reset() { slots.clear(); }
@@ -223,6 +235,29 @@ base::Subscription parsedToMain(const std::shared_ptr<Request>& request, const O
 }
 
 }  // namespace answer_delivery
+
+// A completion for requests that answer through a callback (record content): what it is called with is
+// decoded where it is called (`decode(arguments...)`, or on `decodeQueue` when one is given, for decoding too
+// long to hold up other answers), and the value is handed to `handler(Owner&, Value)` on the main queue while
+// the owner (held weakly) exists. Nothing is decoded for an owner that has gone.
+template <class OwnerPtr, class Decode, class Handler>
+auto decodedOnMain(const OwnerPtr& ownerPtr, Decode decode, Handler handler,
+                   std::shared_ptr<base::DispatchQueue> decodeQueue = nullptr) {
+    std::weak_ptr<answer_delivery::OwnerOf<OwnerPtr>> weak = ownerPtr;
+    return [weak, decode, handler, decodeQueue](const auto&... arguments) {
+        auto decodeAndHandOver = [weak, decode, handler, arguments...] {
+            if (weak.expired()) return;
+            auto value = std::invoke(decode, arguments...);
+            base::DispatchQueue::main()->async([weak, handler, value = std::move(value)]() mutable {
+                if (auto self = weak.lock()) std::invoke(handler, *self, std::move(value));
+            });
+        };
+        if (decodeQueue)
+            decodeQueue->async(std::move(decodeAndHandOver));
+        else
+            decodeAndHandOver();
+    };
+}
 
 // The answer on the main queue, given the request (its response() is read there).
 template <class Request, class OwnerPtr, class Wanted, class Handler>

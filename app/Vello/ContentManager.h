@@ -63,21 +63,8 @@ public:
     void deliverContentOnMain(const std::optional<net::URL>& url, const std::string& digest,
                               const OwnerPtr& owner, Decode decode, Handler handler,
                               std::shared_ptr<base::DispatchQueue> decodeQueue = nullptr) {
-        std::weak_ptr<answer_delivery::OwnerOf<OwnerPtr>> weak = owner;
         requestContentWithEitherURL(
-            url, digest, [weak, decode, handler, decodeQueue](const std::optional<base::Data>& data) {
-                auto decodeAndHandOver = [weak, decode, handler, data] {
-                    if (weak.expired()) return;
-                    auto value = std::invoke(decode, data);
-                    base::DispatchQueue::main()->async([weak, handler, value = std::move(value)]() mutable {
-                        if (auto self = weak.lock()) std::invoke(handler, *self, std::move(value));
-                    });
-                };
-                if (decodeQueue)
-                    decodeQueue->async(std::move(decodeAndHandOver));
-                else
-                    decodeAndHandOver();
-            });
+            url, digest, decodedOnMain(owner, std::move(decode), std::move(handler), std::move(decodeQueue)));
     }
 
     // The cache folder (not made by this call).

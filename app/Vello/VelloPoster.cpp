@@ -1,5 +1,6 @@
 #include "Vello/VelloPoster.h"
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/BackendURL.h"
 #include "Vello/ErrorReporter.h"
 #include "Vello/RequestHelpers.h"
@@ -46,8 +47,7 @@ std::optional<RequestFailure> VelloPoster::failure() const {
     return failure_;
 }
 
-void VelloPoster::finish(const Completion& completion, std::optional<base::Data> answer,
-                         RequestFailure failure) {
+void VelloPoster::finish(std::optional<base::Data> answer, RequestFailure failure) {
     {
         std::lock_guard guard(lock_);
         response_ = answer;
@@ -57,21 +57,29 @@ void VelloPoster::finish(const Completion& completion, std::optional<base::Data>
             failure_ = std::move(failure);
     }
     didChange("response");
-    if (completion) completion(answer.has_value(), answer);
 }
 
 void VelloPoster::postWithCompletion(Completion completion) {
+    if (completion)
+        completionObservation_ = deliverOnAnswerQueue(
+            shared_from_this(), shared_from_this(),
+            [completion = std::move(completion)](VelloPoster& poster, const std::shared_ptr<VelloPoster>&) {
+                auto answer = poster.response();
+                completion(answer.has_value(), answer);
+            });
+    post();
+}
+
+void VelloPoster::post() {
     if (StringVelloRetriever::isDemoMode()) {
         // Demo mode writes nothing: no credential (a push token either) reaches the demo account or the own
         // one.
-        urlSession_->callbackQueue()->async([self = shared_from_this(), completion = std::move(completion)] {
-            self->finish(completion, std::nullopt, {});
-        });
+        urlSession_->callbackQueue()->async([self = shared_from_this()] { self->finish(std::nullopt, {}); });
         return;
     }
     auto url = postURL();
     if (!url) {
-        finish(completion, std::nullopt, {});
+        finish(std::nullopt, {});
         return;
     }
     net::Request request;
@@ -83,19 +91,18 @@ void VelloPoster::postWithCompletion(Completion completion) {
     const double sent = base::Clock::current().now();
     // The task holds the poster until its answer has been handled.
     auto self = shared_from_this();
-    urlSession_->dataTask(
-        request, [self, request, sent, completion = std::move(completion)](net::Result result) {
-            base::Data body = result.response ? result.response->body : base::Data();
-            VelloLogger::logResponse(result.response, body, request, request.body, sent, result.error);
-            if (!result.error && result.response && result.response->status == 200) {
-                self->sessionFailureCount_ = 0;
-                self->finish(completion, body, {});
-                return;
-            }
-            if (!(result.error && isInternetConnectivityError(&*result.error)))
-                self->handleError(result.error, result.response, body, request.url);
-            self->finish(completion, std::nullopt, {result.response ? result.response->status : 0, body});
-        });
+    urlSession_->dataTask(request, [self, request, sent](net::Result result) {
+        base::Data body = result.response ? result.response->body : base::Data();
+        VelloLogger::logResponse(result.response, body, request, request.body, sent, result.error);
+        if (!result.error && result.response && result.response->status == 200) {
+            self->sessionFailureCount_ = 0;
+            self->finish(body, {});
+            return;
+        }
+        if (!(result.error && isInternetConnectivityError(&*result.error)))
+            self->handleError(result.error, result.response, body, request.url);
+        self->finish(std::nullopt, {result.response ? result.response->status : 0, body});
+    });
 }
 
 void VelloPoster::handleError(const std::optional<base::Error>& error,

@@ -3,9 +3,10 @@
 // 200, nothing on a failure, with failure() saying why: Vello/RequestFailure.h); the "credentials" command
 // travels this way. The body is never logged or attached to a report: it carries passwords, codes and tokens.
 //
-// The outcome is published exactly once, on the session's callback queue, and handed to the completion of
-// postWithCompletion() right after: true and the answer bytes on a 200, false and nothing on any failure (a
-// connectivity failure too, which is neither reported nor counted against the endpoint). A 404 posts
+// The outcome is published exactly once, on the session's callback queue: the answer bytes on a 200, nothing
+// on any failure (a connectivity failure too, which is neither reported nor counted against the endpoint).
+// Owners take it with deliverOnMain() (Vello/AnswerDelivery.h); postWithCompletion() is the short form that
+// hands it to a completion where it arrives (true and the bytes, or false and nothing). A 404 posts
 // "InvalidSession" up to six times in a row; later 404s are reported. In demo mode nothing is sent and the
 // post fails.
 #pragma once
@@ -23,6 +24,7 @@
 #include "Vello/RequestFailure.h"
 #include "base/Error.h"
 #include "base/KeyValueObservable.h"
+#include "base/Subscription.h"
 #include "base/Value.h"
 #include "net/HttpSession.h"
 
@@ -38,9 +40,10 @@ public:
         return std::make_shared<VelloPoster>(std::move(query), std::move(content));
     }
 
-    void postWithCompletion(Completion completion);
     // Sends the post; its owner takes the outcome from "response" (deliverOnMain()).
-    void post() { postWithCompletion(nullptr); }
+    void post();
+    // Sends the post and hands its outcome to `completion` on the session's callback queue.
+    void postWithCompletion(Completion completion);
     std::optional<base::Data> response() const;
     std::optional<RequestFailure> failure() const;
     std::optional<net::URL> backendURL() const;
@@ -64,9 +67,9 @@ private:
     mutable std::mutex lock_;
     std::optional<base::Data> response_;
     std::optional<RequestFailure> failure_;
+    base::Subscription completionObservation_;
 
-    // Publishes the outcome, then hands it to the completion.
-    void finish(const Completion& completion, std::optional<base::Data> answer, RequestFailure failure);
+    void finish(std::optional<base::Data> answer, RequestFailure failure);
 };
 
 }  // namespace murvel

@@ -16,8 +16,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/KeyValueObservable.h"
 #include "base/Value.h"
 #include "gfx/Color.h"
@@ -97,6 +99,22 @@ public:
     // The decrypted content object, with "actualContentType" (when text) or "dentContentType" as its type.
     void requestContentWithCompletion(DentContentCompletion completion);
     void requestContentWithCompletion(ContentCompletion completion) override;  // the same for the wheel
+    // The same content decoded where it arrives (`decode(data)`, or `decode(data, record, contentType)`), and
+    // the value handed to `handler(Owner&, Value)` on the main queue while the owner (held weakly) exists.
+    template <class OwnerPtr, class Decode, class Handler>
+    void deliverContentOnMain(const OwnerPtr& owner, Decode decode, Handler handler) {
+        auto take = decodedOnMain(owner, std::move(decode), std::move(handler));
+        requestContentWithCompletion(
+            DentContentCompletion([take](const std::optional<base::Data>& data, std::shared_ptr<Dent> record,
+                                         const std::optional<std::string>& contentType) {
+                if constexpr (std::is_invocable_v<Decode&, const std::optional<base::Data>&,
+                                                  const std::shared_ptr<Dent>&,
+                                                  const std::optional<std::string>&>)
+                    take(data, record, contentType);
+                else
+                    take(data);
+            }));
+    }
     void refreshDentWithCompletion(const std::function<void()>&) {}  // records are not refreshed in place
 
     // The filter that selects this record (and its sub-records when it has a title).

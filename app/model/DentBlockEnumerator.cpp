@@ -47,9 +47,9 @@ void DentBlockEnumerator::countWithCompletionHandler(CountHandler handler) {
         });
         return;
     }
-    countRetriever_ = StringVelloRetriever::withCommand("querycount", {*path});
-    countObservation_ = deliverOnMain(
-        countRetriever_, weak,
+    countRetriever_.request = StringVelloRetriever::withCommand("querycount", {*path});
+    countRetriever_.observation = deliverOnMain(
+        countRetriever_.request, weak,
         [generation](const DentBlockEnumerator& self) { return self.countGeneration_ == generation; },
         parseOff([](const StringVelloRetriever& request) { return countFromAnswer(request.response()); }),
         &DentBlockEnumerator::finishCount);
@@ -57,12 +57,11 @@ void DentBlockEnumerator::countWithCompletionHandler(CountHandler handler) {
         if (auto self = weak.lock(); self && self->countGeneration_ == generation)
             self->finishCount(std::nullopt);
     });
-    countRetriever_->fetch();
+    countRetriever_.request->fetch();
 }
 
 void DentBlockEnumerator::finishCount(std::optional<std::int64_t> count) {
     ++countGeneration_;  // later answers and the time-out of this count are ignored
-    countObservation_.cancel();
     countRetriever_.reset();
     auto handler = std::move(countCompletionHandler_);
     countCompletionHandler_ = nullptr;
@@ -95,18 +94,18 @@ void DentBlockEnumerator::fetchPage() {
         return;
     }
     // One request per page: its answer always belongs to its offset, whatever re-sends it.
-    dataRetriever_ = QueryVelloRetriever::withCommand("query", {*path}, chunkSize_, std::nullopt);
-    dataRetriever_->setInitialOffset(static_cast<std::int64_t>(received_));
+    dataRetriever_.request = QueryVelloRetriever::withCommand("query", {*path}, chunkSize_, std::nullopt);
+    dataRetriever_.request->setInitialOffset(static_cast<std::int64_t>(received_));
     // handlePage() takes the page of the current generation only.
-    dataObservation_ =
-        deliverOnMain(dataRetriever_, weak, anyAnswer, parseOff(&QueryVelloRetriever::items),
+    dataRetriever_.observation =
+        deliverOnMain(dataRetriever_.request, weak, anyAnswer, parseOff(&QueryVelloRetriever::items),
                       [generation](DentBlockEnumerator& self, QueryVelloRetriever::Items items) {
                           self.handlePage(generation, std::move(items));
                       });
     base::DispatchQueue::main()->asyncAfter(AnswerTimeout, [weak, generation] {
         if (auto self = weak.lock(); self && self->pageGeneration_ == generation) self->finishEnumeration();
     });
-    dataRetriever_->fetch();
+    dataRetriever_.request->fetch();
 }
 
 void DentBlockEnumerator::handlePage(std::uint64_t generation,
@@ -137,7 +136,6 @@ void DentBlockEnumerator::handlePage(std::uint64_t generation,
 
 void DentBlockEnumerator::finishEnumeration() {
     ++pageGeneration_;
-    dataObservation_.cancel();
     dataRetriever_.reset();
     auto completion = std::move(dataCompletionHandler_);
     dataCompletionHandler_ = nullptr;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "base/Value.h"
 #include "model/Dent.h"
@@ -61,8 +62,8 @@ public:
 
     const DentFilterPtr& filter() const { return filter_; }
     void setFilter(DentFilterPtr filter) { filter_ = std::move(filter); }
-    const std::shared_ptr<QueryVelloRetriever>& dataRetriever() const { return dataRetriever_; }
-    const std::shared_ptr<StringVelloRetriever>& countRetriever() const { return countRetriever_; }
+    const std::shared_ptr<QueryVelloRetriever>& dataRetriever() const { return dataRetriever_.request; }
+    const std::shared_ptr<StringVelloRetriever>& countRetriever() const { return countRetriever_.request; }
     std::int64_t currentItem() const { return currentItem_; }
     void setCurrentItem(std::int64_t item) { currentItem_ = item; }
 
@@ -75,16 +76,14 @@ private:
     void releaseIfIdle();
 
     DentFilterPtr filter_;
-    std::shared_ptr<QueryVelloRetriever> dataRetriever_;
-    std::shared_ptr<StringVelloRetriever> countRetriever_;
+    RequestSlot<QueryVelloRetriever> dataRetriever_;
+    RequestSlot<StringVelloRetriever> countRetriever_;
     CountHandler countCompletionHandler_;
     NextObjectHandler nextObjectHandler_;
     CompletionHandler dataCompletionHandler_;
     std::int64_t currentItem_ = 0;
     Ptr selfReference_;
 
-    base::Subscription countObservation_;
-    base::Subscription dataObservation_;
     std::uint64_t countGeneration_ = 0;
     std::uint64_t pageGeneration_ = 0;
     std::uint64_t chunkSize_ = 0;

@@ -15,31 +15,32 @@ DentEnumerator::~DentEnumerator() = default;
 
 void DentEnumerator::observe() {
     // The enumerator keeps one request and takes each page it answers.
-    observation_ = deliverOnMain(dataRetriever_, weak_from_this(), anyAnswer,
-                                 parseOff(&QueryVelloRetriever::items), &DentEnumerator::pageArrived);
+    dataRetriever_.observation =
+        deliverOnMain(dataRetriever_.request, weak_from_this(), anyAnswer,
+                      parseOff(&QueryVelloRetriever::items), &DentEnumerator::pageArrived);
 }
 
 void DentEnumerator::nextObject(Handler handler) {
     nextObjectHandler_ = std::move(handler);
-    if (!dataRetriever_) {
+    if (!dataRetriever_.request) {
         auto path = filter_->urlRepresentation();
         if (!path) {
             handOverNext();
             return;
         }
-        dataRetriever_ = QueryVelloRetriever::withCommand(
+        dataRetriever_.request = QueryVelloRetriever::withCommand(
             "query", {*path}, static_cast<std::uint64_t>(chunkSize_), std::nullopt);
-        dataRetriever_->setInitialOffset(0);
+        dataRetriever_.request->setInitialOffset(0);
         observe();
-        dataRetriever_->fetch();
+        dataRetriever_.request->fetch();
         return;
     }
-    if (observation_) return;  // a page is on its way: the handler gets its first record
+    if (dataRetriever_.observation) return;  // a page is on its way: the handler gets its first record
     if (lastReturnedItem_ + 1 < static_cast<std::int64_t>(loaded_.size())) {
         handOverNext();
         return;
     }
-    if (dataRetriever_->requestMore()) {
+    if (dataRetriever_.request->requestMore()) {
         observe();
         return;
     }
@@ -47,8 +48,8 @@ void DentEnumerator::nextObject(Handler handler) {
 }
 
 void DentEnumerator::pageArrived(std::shared_ptr<const std::vector<DentPtr>> items) {
-    if (!observation_) return;
-    observation_.cancel();
+    if (!dataRetriever_.observation) return;
+    dataRetriever_.observation.cancel();
     if (items) loaded_.assign(items->begin(), items->end());
     handOverNext();
 }

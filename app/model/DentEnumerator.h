@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/Dent.h"
 #include "model/DentFilter.h"
@@ -31,9 +32,9 @@ public:
     void previousObject(Handler handler);
     std::int64_t currentIndex() const { return lastReturnedItem_; }
 
-    bool observing() const { return static_cast<bool>(observation_); }
+    bool observing() const { return static_cast<bool>(dataRetriever_.observation); }
     const DentFilterPtr& filter() const { return filter_; }
-    const std::shared_ptr<QueryVelloRetriever>& dataRetriever() const { return dataRetriever_; }
+    const std::shared_ptr<QueryVelloRetriever>& dataRetriever() const { return dataRetriever_.request; }
     std::int64_t chunkSize() const { return chunkSize_; }
     void setChunkSize(std::int64_t size) { chunkSize_ = size > 0 ? size : 1; }
     std::int64_t lastReturnedItem() const { return lastReturnedItem_; }
@@ -44,13 +45,12 @@ private:
     void handOverNext();
 
     DentFilterPtr filter_;
-    std::shared_ptr<QueryVelloRetriever> dataRetriever_;
+    RequestSlot<QueryVelloRetriever> dataRetriever_;
     Handler nextObjectHandler_;
     Handler previousObjectHandler_;
     std::int64_t chunkSize_ = 10;
     std::int64_t lastReturnedItem_ = -1;
     std::vector<DentPtr> loaded_;
-    base::Subscription observation_;
 };
 
 }  // namespace murvel

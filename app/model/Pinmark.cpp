@@ -31,8 +31,8 @@ std::optional<std::int64_t> integerAnswer(const std::optional<std::string>& text
 Pinmark::~Pinmark() {
     // Stop hearing the requests before the counts go away.
     std::lock_guard guard(lock_);
-    dentCount_.observation.cancel();
-    providerCount_.observation.cancel();
+    dentCount_.pending.observation.cancel();
+    providerCount_.pending.observation.cancel();
 }
 
 std::vector<std::shared_ptr<Pinmark>> Pinmark::pinmarksFromArray(const base::Array& array) {
@@ -92,12 +92,12 @@ std::optional<std::int64_t> Pinmark::providerCount() const {
 
 bool Pinmark::isDentCountPending() const {
     std::lock_guard guard(lock_);
-    return dentCount_.retriever != nullptr;
+    return dentCount_.pending.request != nullptr;
 }
 
 bool Pinmark::isProviderCountPending() const {
     std::lock_guard guard(lock_);
-    return providerCount_.retriever != nullptr;
+    return providerCount_.pending.request != nullptr;
 }
 
 void Pinmark::requestDentCountWithCompletion(CountCompletion completion) {
@@ -125,7 +125,7 @@ void Pinmark::requestCount(Kind kind, CountCompletion completion) {
         return;
     }
     c.completions.push_back(std::move(completion));
-    if (c.retriever) return;
+    if (c.pending.request) return;
 
     auto request = kind == Kind::Dents ? BackendCommands::queryCount(filter)
                                        : BackendCommands::queryProvidersText(filter);
@@ -136,7 +136,7 @@ void Pinmark::requestCount(Kind kind, CountCompletion completion) {
         return;
     }
     std::weak_ptr<Pinmark> weak = self;
-    c.observation = deliverOnAnswerQueue(
+    c.pending.observation = deliverOnAnswerQueue(
         request, weak, [kind](Pinmark& pinmark, const std::shared_ptr<StringVelloRetriever>& r) {
             pinmark.completeCount(kind, r, integerAnswer(r->response()));
         });
@@ -144,7 +144,7 @@ void Pinmark::requestCount(Kind kind, CountCompletion completion) {
         // A failed source count is answered (unknown) without an error alert.
         request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     }
-    c.retriever = request;
+    c.pending.request = request;
     guard.unlock();
     request->fetch();
 }
@@ -156,17 +156,16 @@ void Pinmark::completeProviderCount(std::optional<std::int64_t> value) {
 void Pinmark::completeCount(Kind kind, const std::shared_ptr<StringVelloRetriever>& request,
                             std::optional<std::int64_t> value) {
     std::vector<CountCompletion> waiting;
-    base::Subscription observation;
+    RequestSlot<StringVelloRetriever> ended;
     {
         std::lock_guard guard(lock_);
         Count& c = count(kind);
-        if (request && c.retriever != request) return;  // an answer of a request already ended
+        if (request && c.pending.request != request) return;  // an answer of a request already ended
         c.value = value;
-        c.retriever.reset();
-        observation = std::move(c.observation);
+        ended = std::exchange(c.pending, {});
         waiting = std::exchange(c.completions, {});
     }
-    observation.cancel();
+    ended.reset();
     auto self = std::static_pointer_cast<Pinmark>(shared_from_this());
     for (auto& completion : waiting) {
         if (!completion) continue;

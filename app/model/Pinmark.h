@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/Dent.h"
 #include "model/DentFilter.h"
@@ -71,8 +72,7 @@ private:
     struct Count {
         std::vector<CountCompletion> completions;
         std::optional<std::int64_t> value;
-        std::shared_ptr<StringVelloRetriever> retriever;
-        base::Subscription observation;
+        RequestSlot<StringVelloRetriever> pending;
     };
     enum class Kind { Dents, Providers };
 

@@ -89,8 +89,8 @@ std::shared_ptr<PreferencesManager> PreferencesManager::make() {
 
 PreferencesManager::~PreferencesManager() {
     observers_.clear();
-    retrieverObservation_.cancel();
-    updaterObservation_.cancel();
+    retriever_.observation.cancel();
+    updater_.observation.cancel();
 }
 
 void PreferencesManager::start() {
@@ -107,12 +107,12 @@ void PreferencesManager::start() {
 
 void PreferencesManager::fetch() {
     std::unique_lock guard(lock_);
-    if (retriever_) return;
+    if (retriever_.request) return;
     auto request = BackendCommands::preferences();
     std::weak_ptr<PreferencesManager> weak = weak_from_this();
     const JSONVelloRetriever* identity = request.get();
-    retrieverObservation_ = deliverOnAnswerQueue(request, weak, &PreferencesManager::applyResponse);
-    retriever_ = request;
+    retriever_.observation = deliverOnAnswerQueue(request, weak, &PreferencesManager::applyResponse);
+    retriever_.request = request;
     const unsigned generation = ++generation_;
     base::DispatchQueue::main()->asyncAfter(FetchTimeout, [weak, identity, generation] {
         auto self = weak.lock();
@@ -131,13 +131,12 @@ void PreferencesManager::fetch() {
 
 void PreferencesManager::fetchFailed(const JSONVelloRetriever* request, std::string reason) {
     double delay;
-    base::Subscription observation;  // ended after the lock is released: its callback takes the lock
+    RequestSlot<JSONVelloRetriever> ended;  // ended after the lock is released: its delivery takes the lock
     {
         std::lock_guard guard(lock_);
-        if (retriever_.get() != request) return;  // already answered or replaced
+        if (retriever_.request.get() != request) return;  // already answered or replaced
         if (!reason.empty()) lastFailure_ = std::move(reason);
-        observation = std::move(retrieverObservation_);
-        retriever_.reset();
+        ended = std::exchange(retriever_, {});
         ++generation_;
         delay = std::min(MaxRetryDelay, double(2 << std::min(failures_, 5)));
         ++failures_;
@@ -174,7 +173,7 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     }
     {
         std::lock_guard guard(lock_);
-        if (retriever_ != request) return;
+        if (retriever_.request != request) return;
         rawPreferences_ = rawPreferencesFromResponse(*response);
         groups_ = preferenceGroupsFromJSON(*response);
         preferences_ = preferencesFromGroups(groups_);
@@ -188,16 +187,15 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     base::DispatchQueue::main()->async([weak, identity] {
         auto self = weak.lock();
         if (!self) return;
-        base::Subscription observation;
+        RequestSlot<JSONVelloRetriever> ended;
         {
             std::lock_guard guard(self->lock_);
-            if (self->retriever_.get() != identity) return;
-            observation = std::move(self->retrieverObservation_);
-            self->retriever_.reset();
+            if (self->retriever_.request.get() != identity) return;
+            ended = std::exchange(self->retriever_, {});
             ++self->generation_;
             self->failures_ = 0;
         }
-        observation.cancel();
+        ended.reset();
         base::NotificationCenter::defaultCenter().post(ChangedNotification,
                                                        base::NotificationSender(self->shared_from_this()));
         CheckPointSupervisor::getSingletonInstance().setCheckPointReached("preferencesLoaded");
@@ -227,7 +225,7 @@ bool PreferencesManager::savedContentPreferences(const base::Notification& notif
 
 bool PreferencesManager::isFetching() const {
     std::lock_guard guard(lock_);
-    return retriever_ != nullptr;
+    return retriever_.request != nullptr;
 }
 
 PreferencesManager::LoadState PreferencesManager::loadState() const {
@@ -265,13 +263,13 @@ void PreferencesManager::updatePreferences(const std::map<std::string, std::stri
     {
         std::lock_guard guard(lock_);
         // Whether the update is still the current one is decided under the lock, in finishUpdate().
-        updaterObservation_ = deliverOnMain(
+        updater_.observation = deliverOnMain(
             request, weak, anyAnswer,
             [complete](PreferencesManager& self, const std::shared_ptr<StringVelloRetriever>& r) {
                 complete(r->response().has_value());
                 self.finishUpdate(r.get());
             });
-        updater_ = request;
+        updater_.request = request;
     }
     request->fetch();
 }
@@ -279,8 +277,7 @@ void PreferencesManager::updatePreferences(const std::map<std::string, std::stri
 void PreferencesManager::finishUpdate(const StringVelloRetriever* request) {
     {
         std::lock_guard guard(lock_);
-        if (updater_.get() != request) return;
-        updaterObservation_.cancel();
+        if (updater_.request.get() != request) return;
         updater_.reset();
     }
     fetch();

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "Vello/AnswerDelivery.h"
 #include "views/AppNotification.h"
 
 #include "Vello/JSONVelloRetriever.h"
@@ -148,10 +149,8 @@ private:
     std::map<std::string, PreferenceItem> preferences_;
     base::Dictionary rawPreferences_;
     std::optional<std::string> accountProfile_;
-    JSONVelloRetriever::Ptr retriever_;
-    base::Subscription retrieverObservation_;
-    StringVelloRetriever::Ptr updater_;
-    base::Subscription updaterObservation_;
+    RequestSlot<JSONVelloRetriever> retriever_;
+    RequestSlot<StringVelloRetriever> updater_;
     int failures_ = 0;
     unsigned generation_ = 0;
     bool loaded_ = false;

@@ -8,13 +8,13 @@
 namespace murvel {
 
 SearchTokensController::~SearchTokensController() {
-    tokensObservation_.cancel();
-    commonObservation_.cancel();
+    tokensRetriever_.observation.cancel();
+    commonRetriever_.observation.cancel();
 }
 
 std::shared_ptr<JSONVelloRetriever> SearchTokensController::tokensRetriever() const {
     std::lock_guard guard(lock_);
-    return tokensRetriever_;
+    return tokensRetriever_.request;
 }
 
 std::shared_ptr<SearchTokensDelegate> SearchTokensController::delegate() const {
@@ -38,29 +38,31 @@ std::vector<DeetSearchTokenPtr> SearchTokensController::tokensFromAnswer(
 }
 
 void SearchTokensController::refreshCommonTokens() {
-    if (!commonRetriever_) {
-        commonRetriever_ = JSONVelloRetriever::withCommand("getcommontags");
-        commonObservation_ = deliverOnAnswerQueue(
-            commonRetriever_, this, [](SearchTokensController& self, const JSONVelloRetriever::Ptr& request) {
-                auto tokens = tokensFromAnswer(request->response());
-                if (auto target = self.delegate()) target->receivedCommonTokens(std::move(tokens));
-            });
+    if (!commonRetriever_.request) {
+        commonRetriever_.request = JSONVelloRetriever::withCommand("getcommontags");
+        commonRetriever_.observation =
+            deliverOnAnswerQueue(commonRetriever_.request, this,
+                                 [](SearchTokensController& self, const JSONVelloRetriever::Ptr& request) {
+                                     auto tokens = tokensFromAnswer(request->response());
+                                     if (auto target = self.delegate())
+                                         target->receivedCommonTokens(std::move(tokens));
+                                 });
     }
-    commonRetriever_->fetch();
+    commonRetriever_.request->fetch();
 }
 
 void SearchTokensController::setPrefix(std::optional<std::string> prefix) {
     prefix_ = std::move(prefix);
     // The earlier request may still be answered, but its answer no longer reaches the delegate.
-    tokensObservation_.cancel();
+    tokensRetriever_.observation.cancel();
     if (prefix_ && base::utf16Length(*prefix_) >= MinimumPrefixLength) {
         auto request = JSONVelloRetriever::withCommand(
             "getprefixedtags", {stringByAddingPercentEscapesForNonASCIICharacters(*prefix_)});
         {
             std::lock_guard guard(lock_);
-            tokensRetriever_ = request;
+            tokensRetriever_.request = request;
         }
-        tokensObservation_ = deliverOnAnswerQueue(
+        tokensRetriever_.observation = deliverOnAnswerQueue(
             request, this, [](SearchTokensController& self, const JSONVelloRetriever::Ptr& r) {
                 self.tokensAnswered(r.get());
             });
@@ -69,7 +71,7 @@ void SearchTokensController::setPrefix(std::optional<std::string> prefix) {
     }
     {
         std::lock_guard guard(lock_);
-        tokensRetriever_.reset();
+        tokensRetriever_.request.reset();
     }
     if (auto target = delegate()) target->receivedTokens(std::nullopt);
 }
@@ -78,8 +80,8 @@ void SearchTokensController::tokensAnswered(const JSONVelloRetriever* request) {
     std::shared_ptr<JSONVelloRetriever> current;
     {
         std::lock_guard guard(lock_);
-        if (tokensRetriever_.get() != request) return;  // superseded
-        current = tokensRetriever_;
+        if (tokensRetriever_.request.get() != request) return;  // superseded
+        current = tokensRetriever_.request;
     }
     auto tokens = tokensFromAnswer(current->response());
     if (auto target = delegate()) target->receivedTokens(std::move(tokens));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/DeetSearchToken.h"
 
@@ -48,7 +49,7 @@ public:
     void setPrefix(std::optional<std::string> prefix);
 
     std::shared_ptr<JSONVelloRetriever> tokensRetriever() const;
-    const std::shared_ptr<JSONVelloRetriever>& commonRetriever() const { return commonRetriever_; }
+    const std::shared_ptr<JSONVelloRetriever>& commonRetriever() const { return commonRetriever_.request; }
     std::shared_ptr<SearchTokensDelegate> delegate() const;
     void setDelegate(std::weak_ptr<SearchTokensDelegate> delegate);
 
@@ -60,12 +61,10 @@ private:
 
     std::optional<std::string> prefix_;
     mutable std::mutex lock_;  // the current prefix request and the delegate, read on the callback queue
-    std::shared_ptr<JSONVelloRetriever> tokensRetriever_;
-    std::shared_ptr<JSONVelloRetriever> commonRetriever_;
+    // Their deliveries end first in the destructor: no answer reaches a controller being destroyed.
+    RequestSlot<JSONVelloRetriever> tokensRetriever_;
+    RequestSlot<JSONVelloRetriever> commonRetriever_;
     std::weak_ptr<SearchTokensDelegate> delegate_;
-    // Last, so that they end first: no answer reaches a controller being destroyed.
-    base::Subscription tokensObservation_;
-    base::Subscription commonObservation_;
 };
 
 }  // namespace murvel

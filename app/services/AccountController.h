@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/RequestFailure.h"
 #include "base/Subscription.h"
 
@@ -66,10 +67,7 @@ public:
 
 private:
     enum class Command { Create, Attach, Detach, Reset };
-    struct Pending {
-        std::shared_ptr<StringVelloRetriever> request;
-        base::Subscription observation;
-    };
+    using Pending = RequestSlot<StringVelloRetriever>;
 
     Pending& slot(Command command);
     void start(Command command, std::shared_ptr<StringVelloRetriever> request);

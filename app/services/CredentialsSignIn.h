@@ -1,6 +1,6 @@
-// What every connected-service sign-in controller shares: the caller's completion, run exactly once (with the
-// credentials post's outcome, or with NO when the sign-in ends early), and the post that hands the service's
-// code or token to the backend.
+// What every connected-service sign-in controller shares: the caller's completion, run exactly once on the
+// main queue (with the credentials post's outcome, or with NO when the sign-in ends early), and the post that
+// hands the service's code or token to the backend.
 #pragma once
 
 #include <functional>
@@ -8,11 +8,11 @@
 #include <mutex>
 #include <optional>
 
+#include "Vello/AnswerDelivery.h"
+#include "Vello/VelloPoster.h"
 #include "base/Value.h"
 
 namespace murvel {
-
-class VelloPoster;
 
 class CredentialsSignIn : public std::enable_shared_from_this<CredentialsSignIn> {
 public:
@@ -26,7 +26,7 @@ public:
     void abandon();
 
 protected:
-    // Runs the completion if it has not run yet.
+    // Runs the completion if it has not run yet (on the main queue: at once there, else handed over).
     void complete(bool success, const std::optional<base::Data>& answer);
     // Completes with NO from the main queue (a sign-in that cannot start).
     void failLater();
@@ -35,9 +35,12 @@ protected:
     void postCredentials(std::shared_ptr<VelloPoster> poster);
 
 private:
+    // The post's outcome (main queue).
+    void posted(const std::shared_ptr<VelloPoster>& poster);
+
     std::mutex completionLock_;
     Completion completion_;
-    std::shared_ptr<VelloPoster> poster_;
+    RequestSlot<VelloPoster> post_;
 };
 
 }  // namespace murvel

@@ -233,10 +233,24 @@ void ServiceSignInController::postCredentials(const std::shared_ptr<VelloPoster>
         completeLater(std::move(completion));
         return;
     }
-    poster->postWithCompletion(
-        [poster, completion = std::move(completion)](bool success, const std::optional<base::Data>& answer) {
-            if (completion) completion(success, answer);
-        });
+    // Every answer is handed over, also after a reset: the completion belongs to the caller.
+    auto observation =
+        deliverOnMain(poster, this, anyAnswer,
+                      [completion = std::move(completion)](ServiceSignInController& self,
+                                                           const std::shared_ptr<VelloPoster>& answered) {
+                          RequestSlot<VelloPoster> ended;
+                          {
+                              std::lock_guard guard(self.lock_);
+                              ended = self.credentialsPosts_.take(answered);
+                          }
+                          auto answer = answered->response();
+                          if (completion) completion(answer.has_value(), answer);
+                      });
+    {
+        std::lock_guard guard(lock_);
+        credentialsPosts_.add(poster, std::move(observation));
+    }
+    poster->post();
 }
 
 void ServiceSignInController::emailSignInWithAccount(const std::string& account, const std::string& password,

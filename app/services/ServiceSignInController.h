@@ -2,7 +2,8 @@
 // selected services, Microsoft, Spotify, Facebook and Instagram through their own controllers (the newest
 // of each is kept for its redirect), and typed mail and iCloud credentials. Each posts the service's
 // credentials for the signed-in user (Vello/Session.h); without a user nothing is sent and the completion
-// hears NO. LoginController is the front of these operations and forwards to the shared controller.
+// hears NO. Every completion runs on the main queue. LoginController is the front of these operations and
+// forwards to the shared controller.
 #pragma once
 
 #include <functional>
@@ -89,6 +90,7 @@ private:
     std::mutex lock_;
     unsigned generation_ = 0;
     RequestSlot<JSONVelloRetriever> clientAndScopeRetriever_;
+    RequestSlots<VelloPoster> credentialsPosts_;  // the typed and Google credentials posts in flight
     CredentialsCompletion googleSigninCompletion_;
     std::shared_ptr<OAuthSignInController> microsoftController_;
     std::shared_ptr<OAuthSignInController> spotifyController_;

@@ -2,7 +2,6 @@
 
 #include "Vello/RequestHelpers.h"
 #include "Vello/Session.h"
-#include "base/DispatchQueue.h"
 #include "base/Settings.h"
 #include "model/BackendCommands.h"
 #include "services/ProviderLogger.h"
@@ -11,22 +10,21 @@
 namespace murvel {
 
 std::shared_ptr<TwitterController> TwitterController::withCompletion(Completion completion) {
-    auto controller = std::make_shared<TwitterController>();
+    auto controller = std::make_shared<TwitterController>(std::move(completion));
     auto& client = TwitterSignInClient::shared();
     if (!client.isStarted()) {
         const auto& settings = base::Settings::shared();
         client.startWithConsumerKey(settings.string("twitterConsumerKey"),
                                     settings.string("twitterConsumerSecret"));
     }
-    client.logInWithCompletion(
-        [completion = std::move(completion)](const std::optional<TwitterSignInClient::Session>& session,
-                                             const std::optional<base::Error>& error) {
-            if (session)
-                return sendTwitterAuthToken(session->authToken, session->authTokenSecret, completion);
-            ProviderLogger::logAction("-[Twitter logInWithCompletion:", "TwitterController", std::nullopt,
-                                      error ? error->description : std::string("no session"));
-            if (completion) completion(false, std::nullopt);
-        });
+    // The log-in holds the controller until it ends, also when a newer sign-in replaced it.
+    client.logInWithCompletion([controller](const std::optional<TwitterSignInClient::Session>& session,
+                                            const std::optional<base::Error>& error) {
+        if (session) return controller->sendTwitterAuthToken(session->authToken, session->authTokenSecret);
+        ProviderLogger::logAction("-[Twitter logInWithCompletion:", "TwitterController", std::nullopt,
+                                  error ? error->description : std::string("no session"));
+        controller->complete(false, std::nullopt);
+    });
     return controller;
 }
 
@@ -34,18 +32,11 @@ bool TwitterController::handleURL(const net::URL& url, const base::Dictionary& o
     return TwitterSignInClient::shared().applicationOpenURL(url, options);
 }
 
-void TwitterController::sendTwitterAuthToken(const std::string& token, const std::string& secret,
-                                             Completion completion) {
+void TwitterController::sendTwitterAuthToken(const std::string& token, const std::string& secret) {
     auto user = Session::current().userUuid();
-    auto poster = (user && !token.empty() && !secret.empty()) ? CredentialsPost::twitter(*user, token, secret)
-                                                              : nullptr;
-    if (!poster) {
-        if (completion) base::DispatchQueue::main()->async([completion] { completion(false, std::nullopt); });
-        return;
-    }
-    poster->postWithCompletion([poster, completion](bool success, const std::optional<base::Data>& answer) {
-        if (completion) completion(success, answer);
-    });
+    postCredentials((user && !token.empty() && !secret.empty())
+                        ? CredentialsPost::twitter(*user, token, secret)
+                        : nullptr);
 }
 
 }  // namespace murvel

@@ -3,19 +3,18 @@
 // "credentials" (type 10). A log-in error is written to the provider log and ends the sign-in with NO.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "base/Value.h"
 #include "net/URL.h"
+#include "services/CredentialsSignIn.h"
 
 namespace murvel {
 
-class TwitterController : public std::enable_shared_from_this<TwitterController> {
+class TwitterController : public CredentialsSignIn {
 public:
-    using Completion = std::function<void(bool success, const std::optional<base::Data>& answer)>;
+    using CredentialsSignIn::CredentialsSignIn;
 
     // Creates the controller and starts the log-in at once.
     static std::shared_ptr<TwitterController> withCompletion(Completion completion);
@@ -23,9 +22,8 @@ public:
     // What the sign-in client answers for the URL.
     bool handleURL(const net::URL& url, const base::Dictionary& options = {});
     // Posts the token and secret for the signed-in account; with one of them (or the account) missing nothing
-    // is posted and the completion hears NO.
-    static void sendTwitterAuthToken(const std::string& token, const std::string& secret,
-                                     Completion completion);
+    // is posted and the sign-in ends with NO.
+    void sendTwitterAuthToken(const std::string& token, const std::string& secret);
 };
 
 }  // namespace murvel

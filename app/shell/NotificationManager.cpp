@@ -184,24 +184,24 @@ void NotificationManager::getNotificationsWithCompletion(
     }
     // A newer fetch replaces the pending one, whose caller hears of an empty list.
     if (auto previous = std::exchange(completion_, std::move(completion))) {
-        fetchObservation_ = {};
         jsonRetriever_.reset();
         previous(base::Array());
     }
     auto request = BackendCommands::messages();
-    jsonRetriever_ = request;
+    jsonRetriever_.request = request;
     std::weak_ptr<NotificationManager> weak = weak_from_this();
     const std::uint64_t identity = ++fetchGeneration_;
     // finishFetch() takes the answer of the current fetch only.
-    fetchObservation_ = deliverOnMain(request, weak, anyAnswer, parseOff([](const JSONVelloRetriever& r) {
-                                          base::Array messages;
-                                          if (auto response = r.response(); response && response->isArray())
-                                              messages = response->array();
-                                          return messages;
-                                      }),
-                                      [identity](NotificationManager& self, const base::Array& messages) {
-                                          self.finishFetch(identity, messages);
-                                      });
+    jsonRetriever_.observation =
+        deliverOnMain(request, weak, anyAnswer, parseOff([](const JSONVelloRetriever& r) {
+                          base::Array messages;
+                          if (auto response = r.response(); response && response->isArray())
+                              messages = response->array();
+                          return messages;
+                      }),
+                      [identity](NotificationManager& self, const base::Array& messages) {
+                          self.finishFetch(identity, messages);
+                      });
     base::DispatchQueue::main()->asyncAfter(FetchTimeout, [weak, identity] {
         if (auto self = weak.lock()) self->finishFetch(identity, base::Array());
     });
@@ -210,7 +210,6 @@ void NotificationManager::getNotificationsWithCompletion(
 
 void NotificationManager::finishFetch(std::uint64_t generation, const base::Array& messages) {
     if (generation != fetchGeneration_ || !completion_) return;  // replaced or done already
-    fetchObservation_ = {};
     jsonRetriever_.reset();
     auto completion = std::exchange(completion_, nullptr);
     completion(messages);

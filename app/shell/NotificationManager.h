@@ -114,10 +114,9 @@ private:
     bool privateNotificationOnScreen_ = false;
     bool nextBannerOpensApps_ = false;  // set while a "not syncing" banner of this device is being shown
     bool appIsInBackground_ = false;
-    std::shared_ptr<JSONVelloRetriever> jsonRetriever_;
+    RequestSlot<JSONVelloRetriever> jsonRetriever_;
     std::uint64_t fetchGeneration_ = 0;  // of the pending fetch
     std::function<void(const base::Array&)> completion_;
-    base::Subscription fetchObservation_;
     RequestSlots<StringVelloRetriever> markRequests_;
     std::weak_ptr<views::View> destinationView_;
     std::shared_ptr<FloatingNotificationView> privateNotificationView_;

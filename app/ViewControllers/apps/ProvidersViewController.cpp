@@ -49,7 +49,7 @@ ProvidersViewController::ProvidersViewController(std::shared_ptr<ProvidersManage
     : registryOwner_(std::move(registry)) {}
 
 ProvidersViewController::~ProvidersViewController() {
-    observation_.cancel();
+    providersRetriever.observation.cancel();
 }
 
 ProvidersManager& ProvidersViewController::registry() const {
@@ -84,21 +84,21 @@ void ProvidersViewController::viewDidAppear(bool animated) {
 
 void ProvidersViewController::fetchProviders() {
     follow(JSONVelloRetriever::withCommand("getproviders"));
-    providersRetriever->fetch();
+    providersRetriever.request->fetch();
 }
 
 void ProvidersViewController::follow(std::shared_ptr<JSONVelloRetriever> retriever) {
-    observation_.cancel();
-    providersRetriever = std::move(retriever);
-    if (!providersRetriever) return;
+    providersRetriever.observation.cancel();
+    providersRetriever.request = std::move(retriever);
+    if (!providersRetriever.request) return;
     // The followed request is fetched again to reload: each of its answers is taken.
-    observation_ = deliverOnMain(
-        providersRetriever, std::static_pointer_cast<ProvidersViewController>(shared_from_this()), anyAnswer,
-        parseOff(&JSONVelloRetriever::response), &ProvidersViewController::providersArrived);
+    providersRetriever.observation = deliverOnMain(
+        providersRetriever.request, std::static_pointer_cast<ProvidersViewController>(shared_from_this()),
+        anyAnswer, parseOff(&JSONVelloRetriever::response), &ProvidersViewController::providersArrived);
 }
 
 void ProvidersViewController::reloadProviders() {
-    if (providersRetriever) providersRetriever->fetch();
+    if (providersRetriever.request) providersRetriever.request->fetch();
 }
 
 void ProvidersViewController::providersArrived(const std::optional<base::Value>& answer) {
@@ -183,7 +183,7 @@ void ConnectProvidersViewController::setProviderType(ProviderTypePtr type,
     if (titleView && providerType) titleView->setText(providerType->displayName().value_or("") + " accounts");
     follow(std::move(retriever));
     std::optional<base::Value> current;
-    if (providersRetriever) current = providersRetriever->response();
+    if (providersRetriever.request) current = providersRetriever.request->response();
     providersArrived(current);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Providers/ProvidersManager.h"
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/apps/ConnectSubViewController.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
@@ -57,7 +58,7 @@ public:
         return shared_from_this();
     }
 
-    std::shared_ptr<JSONVelloRetriever> providersRetriever;
+    RequestSlot<JSONVelloRetriever> providersRetriever;
     std::vector<UserProviderPtr> userProviders;
 
 protected:
@@ -66,7 +67,6 @@ protected:
     virtual void providersArrived(const std::optional<base::Value>& answer);
     // Keeps the request and takes each of its answers on the main queue.
     void follow(std::shared_ptr<JSONVelloRetriever> retriever);
-    base::Subscription observation_;
 
 private:
     std::shared_ptr<ProvidersManager> registryOwner_;

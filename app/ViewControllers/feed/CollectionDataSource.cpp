@@ -22,7 +22,7 @@
 namespace murvel {
 
 CollectionDataSource::CollectionDataSource() {
-    requestMorePage = [this] { return retriever_ && retriever_->requestMore(); };
+    requestMorePage = [this] { return retriever_.request && retriever_.request->requestMore(); };
 }
 
 CollectionDataSource::~CollectionDataSource() = default;
@@ -33,7 +33,7 @@ void CollectionDataSource::loadDataWithFilter(const DentFilterPtr& filter) {
     ++loadGeneration_;
     ++refreshGeneration_;
     refreshing_ = false;
-    refreshObservation_.cancel();
+    refreshRequest_.observation.cancel();
     filter_ = filter;
     clearContent();
     if (auto d = delegate.lock()) d->prepareForNewData(true);
@@ -78,13 +78,12 @@ void CollectionDataSource::refreshPageArrived(const std::shared_ptr<QueryVelloRe
                                               std::vector<MusicSessionItem::Ptr> sessions,
                                               std::vector<DentPtr> records, bool failed) {
     refreshing_ = false;
-    refreshObservation_.cancel();
-    refreshRequest_.request.reset();
+    refreshRequest_.reset();
     // Nothing came: what is shown stays, and the next page still comes from the load that showed it.
     if (failed) return;
     clearContent();
     sessionData_ = std::move(sessions);
-    retriever_ = request;
+    retriever_.request = request;
     ++loadGeneration_;
     observePages(request);
     updateDents(std::move(records));
@@ -96,18 +95,18 @@ void CollectionDataSource::refreshPageArrived(const std::shared_ptr<QueryVelloRe
 }
 
 void CollectionDataSource::loadSessions() {
-    sessionObservation_.cancel();
+    sessionRetriever_.observation.cancel();
     auto request = BackendCommands::queryGroupsListenings(filter_);
     if (!request) {
         sessionsArrived(std::nullopt);
         return;
     }
     auto generation = loadGeneration_;
-    sessionObservation_ = deliverOnMain(
+    sessionRetriever_.observation = deliverOnMain(
         request, shared_from_this(),
         [generation](const CollectionDataSource& self) { return self.loadGeneration_ == generation; },
         parseOff(&JSONVelloRetriever::response), &CollectionDataSource::sessionsArrived);
-    sessionRetriever_ = request;
+    sessionRetriever_.request = request;
     request->fetch();
 }
 
@@ -136,7 +135,7 @@ void CollectionDataSource::sessionsArrived(const std::optional<base::Value>& ans
         std::vector<DentPtr> records;
         bool failed;
     };
-    refreshObservation_ = deliverOnMain(
+    refreshRequest_.observation = deliverOnMain(
         request, shared_from_this(),
         [generation](const CollectionDataSource& self) {
             return self.refreshGeneration_ == generation && self.refreshing_;
@@ -171,14 +170,14 @@ DentFilterPtr CollectionDataSource::narrowedFilter(const DentFilterPtr& filter,
 }
 
 void CollectionDataSource::loadRecordsFrom(std::int64_t offset) {
-    refreshRequest_.observation.cancel();
+    retriever_.observation.cancel();
     auto finalFilter = narrowedFilter(filter_, sessionData_, base::Clock::current().now());
     auto request = BackendCommands::queryDents(finalFilter, PageSize, std::nullopt, offset);
     if (!request) {
         pageArrived({}, static_cast<std::uint64_t>(offset));
         return;
     }
-    retriever_ = request;
+    retriever_.request = request;
     prefetchInProgress_ = true;
     showLoading(true);
     observePages(request);
@@ -191,7 +190,7 @@ void CollectionDataSource::observePages(const std::shared_ptr<QueryVelloRetrieve
         std::vector<DentPtr> records;
         std::uint64_t at;
     };
-    refreshRequest_.observation = deliverOnMain(
+    retriever_.observation = deliverOnMain(
         request, shared_from_this(),
         [generation](const CollectionDataSource& self) { return self.loadGeneration_ == generation; },
         parseOff([](const QueryVelloRetriever& r) {

@@ -170,11 +170,9 @@ private:
     std::vector<std::size_t> sectionStarts_;  // where each section begins in dataItems_
     std::vector<MusicSessionItem::Ptr> sessionData_;
     std::weak_ptr<MurvelActivityIndicator> waitIndicator_;
-    std::shared_ptr<QueryVelloRetriever> retriever_;
-    std::shared_ptr<JSONVelloRetriever> sessionRetriever_;
-    RequestSlot<QueryVelloRetriever> refreshRequest_;
-    base::Subscription refreshObservation_;
-    base::Subscription sessionObservation_;
+    RequestSlot<QueryVelloRetriever> retriever_;  // the pages shown
+    RequestSlot<JSONVelloRetriever> sessionRetriever_;
+    RequestSlot<QueryVelloRetriever> refreshRequest_;  // a refresh's first page, kept aside until it has come
     DentFilterPtr filter_;
     std::int64_t actualResultSetSize_ = -1;
     std::map<std::string, FeedItemData::Ptr> multiSelectItems_;

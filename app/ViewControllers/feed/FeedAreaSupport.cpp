@@ -1,6 +1,5 @@
 #include "ViewControllers/feed/FeedAreaSupport.h"
 
-#include "base/DispatchQueue.h"
 #include "base/Text.h"
 #include "gfx/Image.h"
 
@@ -21,13 +20,13 @@ std::optional<std::string> feedFirstLineOfText(const DentPtr& dent) {
 }
 
 void feedRequestContent(const DentPtr& dent, std::function<void(const base::Data& bytes)> onMain) {
-    if (!dent) return;
-    dent->requestContentWithCompletion(
-        Dent::DentContentCompletion([onMain = std::move(onMain)](const std::optional<base::Data>& data,
-                                                                 DentPtr, const std::optional<std::string>&) {
-            if (!data || !onMain) return;
-            base::DispatchQueue::main()->async([onMain, bytes = *data] { onMain(bytes); });
-        }));
+    if (!dent || !onMain) return;
+    // Handed over while the record exists: the card that asked holds it.
+    dent->deliverContentOnMain(
+        dent, [](const std::optional<base::Data>& data) { return data; },
+        [onMain = std::move(onMain)](Dent&, const std::optional<base::Data>& bytes) {
+            if (bytes) onMain(*bytes);
+        });
 }
 
 double feedPictureHeight(const gfx::Image& picture, double cellWidth) {

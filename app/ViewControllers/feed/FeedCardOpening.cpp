@@ -35,6 +35,21 @@ std::filesystem::path previewFolder() {
     return base::AppPaths::caches() / "preview";
 }
 
+void removePreviewFile(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+// A record's content written for the quick look: the file goes with it unless the preview took it over
+// (the screen had gone meanwhile).
+struct WrittenPreview {
+    std::shared_ptr<DentPreviewItem> item;
+    bool shown = false;
+    ~WrittenPreview() {
+        if (!shown && item) removePreviewFile(item->previewItemURL());
+    }
+};
+
 // The viewer scene a route presents with the card's record; nullptr for the routes that open no viewer.
 const char* feedViewerScene(FeedV2ViewController::Route route) {
     using Route = FeedV2ViewController::Route;
@@ -164,10 +179,9 @@ void FeedV2ViewController::removePreviewFiles() {
 
 void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
     if (!dent) return;
-    std::weak_ptr<FeedV2ViewController> weak = self();
-    dent->requestContentWithCompletion([weak](const std::optional<base::Data>& data, DentPtr record,
-                                              const std::optional<std::string>& contentType) {
-        if (!data) return;
+    auto write = [](const std::optional<base::Data>& data, const DentPtr& record,
+                    const std::optional<std::string>& contentType) -> std::shared_ptr<WrittenPreview> {
+        if (!data) return nullptr;
         auto folder = previewFolder();
         std::error_code error;
         std::filesystem::create_directories(folder, error);
@@ -183,7 +197,7 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
             // Made private from the start (never readable by others, not even for a moment), and never
             // through a link that stands in the folder.
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) return;
+            if (fd < 0) return nullptr;
             const auto* bytes = reinterpret_cast<const char*>(data->bytes());
             std::size_t left = data->size();
             while (left > 0) {
@@ -195,26 +209,23 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
             }
             ::close(fd);
             if (left > 0) {
-                std::filesystem::remove(path, error);
-                return;
+                removePreviewFile(path);
+                return nullptr;
             }
         }
         // Titled by the record's own title ("Car registration 2021"), its kind only when it has none.
-        auto item = std::make_shared<DentPreviewItem>(
+        auto written = std::make_shared<WrittenPreview>();
+        written->item = std::make_shared<DentPreviewItem>(
             path, record ? std::optional(record->actionTitle()) : std::nullopt);
-        base::DispatchQueue::main()->async([weak, item] {
-            auto s = weak.lock();
-            auto removeFile = [path = item->previewItemURL()] {
-                std::error_code ignored;
-                std::filesystem::remove(path, ignored);
-            };
-            if (!s) {
-                removeFile();
-                return;
-            }
-            s->presentPreview(item, removeFile);
+        return written;
+    };
+    dent->deliverContentOnMain(
+        self(), write, [](FeedV2ViewController& screen, const std::shared_ptr<WrittenPreview>& preview) {
+            if (!preview) return;
+            preview->shown = true;
+            screen.presentPreview(preview->item,
+                                  [path = preview->item->previewItemURL()] { removePreviewFile(path); });
         });
-    });
 }
 
 void FeedV2ViewController::presentPreview(const std::shared_ptr<DentPreviewItem>& item,

@@ -375,8 +375,7 @@ double FeedItemData::dynamicHeightForFlowType(FeedFlow flowType, double cellWidt
 void FeedItemData::reloadDent(Loaded completion) {
     if (!reload_) reload_ = std::make_unique<Reload>();
     reload_->onLoaded = std::move(completion);
-    reload_->subscription.cancel();
-    reload_->request = nullptr;
+    reload_->pending.reset();
     if (!dent) return;
     base::Array ids;
     ids.push_back(dent->dentId());
@@ -389,12 +388,11 @@ void FeedItemData::reloadDent(Loaded completion) {
         return;
     }
     // A reload cancels the one before; whatever answer arrives ends the wait.
-    reload_->subscription =
+    reload_->pending.observation =
         deliverOnMain(request, shared_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
                       [](FeedItemData& item, const std::optional<base::Value>& answer) {
                           auto self = item.shared_from_this();
-                          self->reload_->subscription.cancel();
-                          self->reload_->request = nullptr;
+                          self->reload_->pending.reset();
                           const base::Array* list = answer ? answer->getArray() : nullptr;
                           if (list && !list->empty()) {
                               if (const auto* record = (*list)[0].getDictionary())
@@ -403,7 +401,7 @@ void FeedItemData::reloadDent(Loaded completion) {
                           if (auto done = std::exchange(self->reload_->onLoaded, nullptr))
                               done(self, self->dent);
                       });
-    reload_->request = request;
+    reload_->pending.request = request;
     request->fetch();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "gfx/Geometry.h"
 #include "model/Dent.h"
@@ -132,8 +133,7 @@ private:
     // use.
     struct Reload {
         Loaded onLoaded;
-        std::shared_ptr<JSONVelloRetriever> request;
-        base::Subscription subscription;
+        RequestSlot<JSONVelloRetriever> pending;
     };
     std::unique_ptr<Reload> reload_;
     std::unique_ptr<std::map<std::string, gfx::Size>> pictureSizes_;

@@ -355,8 +355,7 @@ void FeedV2ViewController::loadFilter(DentFilterPtr filter) {
 }
 
 void FeedV2ViewController::updateTitle() {
-    countObservation_.cancel();
-    countRetriever_ = nullptr;
+    countRetriever_.reset();
     auto root = WheelsMenuViewController::getSingletonInstance();
     if (!myFilter) {
         topTitle_ = regularTitle("FEED");
@@ -367,16 +366,14 @@ void FeedV2ViewController::updateTitle() {
     if (root) root->titleUpdateRequest();
     auto request = BackendCommands::queryCount(myFilter);
     if (!request) return;
-    countObservation_ = deliverOnMain(request, self(), &FeedV2ViewController::countRetriever_,
-                                      parseOff(&StringVelloRetriever::response),
-                                      [](FeedV2ViewController& s, const std::optional<std::string>& answer) {
-                                          s.topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
-                                          if (auto root = WheelsMenuViewController::getSingletonInstance())
-                                              root->titleUpdateRequest();
-                                          s.countObservation_.cancel();
-                                          s.countRetriever_ = nullptr;
-                                      });
-    countRetriever_ = request;
+    countRetriever_.observation = deliverOnMain(
+        request, self(), &FeedV2ViewController::countRetriever_, parseOff(&StringVelloRetriever::response),
+        [](FeedV2ViewController& s, const std::optional<std::string>& answer) {
+            s.topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
+            if (auto root = WheelsMenuViewController::getSingletonInstance()) root->titleUpdateRequest();
+            s.countRetriever_.reset();
+        });
+    countRetriever_.request = request;
     request->fetch();
 }
 

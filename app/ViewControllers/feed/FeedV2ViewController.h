@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/feed/CollectionDataSource.h"
 #include "ViewControllers/people/ContactResultView.h"
 #include "ViewControllers/tags/TagResultView.h"
@@ -200,9 +201,8 @@ private:
     double holdNavigationBarTime_ = 0;
     std::shared_ptr<AnimatedFeedLoadingView> animatedLoadingView_;
     std::shared_ptr<MurvelRefreshControl> refreshControl_;
-    std::shared_ptr<StringVelloRetriever> countRetriever_;
+    RequestSlot<StringVelloRetriever> countRetriever_;
     std::shared_ptr<DentMapController> placePanel_;
-    base::Subscription countObservation_;
     gfx::AttributedString topTitle_;
     gfx::EdgeInsets savedInset_;
     std::vector<base::ObserverToken> observers_;

@@ -238,13 +238,11 @@ void FixedHtmlDentCell::setDent(const DentPtr& dent, std::function<void()> compl
     tokensView_->setTokens(tokens);
     (void)raw;
     DentPtr shown = dent;
-    dent->requestContentWithCompletion(
-        [weak, shown](const std::optional<base::Data>& data, DentPtr, const std::optional<std::string>&) {
-            base::DispatchQueue::main()->async([weak, shown, data] {
-                auto cell = std::dynamic_pointer_cast<FixedHtmlDentCell>(weak.lock());
-                if (!cell || cell->theDent_ != shown) return;
-                cell->loadContent(data.value_or(base::Data()));
-            });
+    dent->deliverContentOnMain(
+        std::static_pointer_cast<FixedHtmlDentCell>(shared_from_this()),
+        [](const std::optional<base::Data>& data) { return data.value_or(base::Data()); },
+        [shown](FixedHtmlDentCell& cell, const base::Data& data) {
+            if (cell.theDent_ == shown) cell.loadContent(data);
         });
     setNeedsLayout();
 }

@@ -504,15 +504,15 @@ void DentView::expandContact() {
     if (isExpandedAsHtml() || isExpandedAsText() || !dent_) return;
     auto weak = weakSelf();
     DentPtr shown = dent_;
-    dent_->requestContentWithCompletion(
-        [weak, shown](const std::optional<base::Data>& data, DentPtr, const std::optional<std::string>&) {
+    dent_->deliverContentOnMain(
+        weak,
+        [](const std::optional<base::Data>& data) {
             // Content that is not JSON gives an empty contact text.
-            std::optional<base::Value> parsed = data ? base::Json::parse(*data) : std::nullopt;
-            base::DispatchQueue::main()->async([weak, shown, parsed] {
-                auto self = weak.lock();
-                if (!self || self->dent_ != shown) return;
-                self->showContactText(parsed ? formatJCard(*parsed) : gfx::AttributedString());
-            });
+            return data ? base::Json::parse(*data) : std::nullopt;
+        },
+        [shown](DentView& view, const std::optional<base::Value>& parsed) {
+            if (view.dent_ != shown) return;
+            view.showContactText(parsed ? formatJCard(*parsed) : gfx::AttributedString());
         });
 }
 

@@ -268,7 +268,7 @@ void SimpleViewController::reloadOnAppearAnimated(bool animated) {
 
 void SimpleViewController::reload() {
     setWaiting(true);
-    querynowObservation_.cancel();
+    querynowRetriever_.observation.cancel();
     ++generation_;
     if (startsAtPeriod(filter_)) {
         queryOffset_ = 0;
@@ -277,30 +277,29 @@ void SimpleViewController::reload() {
         return;
     }
     auto request = BackendCommands::queryNow(filter_ ? filter_ : DentFilter::emptyFilter());
-    querynowRetriever_ = request;
+    querynowRetriever_.request = request;
     if (!request) {
         queryNowAnswered(std::nullopt);
         return;
     }
     auto generation = generation_;
-    querynowObservation_ = deliverOnMain(
+    querynowRetriever_.observation = deliverOnMain(
         request, self(), [generation](const SimpleViewController& s) { return s.generation_ == generation; },
         parseOff(&StringVelloRetriever::response), &SimpleViewController::queryNowAnswered);
     request->fetch();
 }
 
 void SimpleViewController::queryNowAnswered(const std::optional<std::string>& answer) {
-    querynowObservation_.cancel();
     querynowRetriever_.reset();
     queryOffset_ = parseQueryNowAnswer(answer);
     loadDents();
 }
 
 void SimpleViewController::loadDents() {
-    itemsObservation_.cancel();
+    retriever_.observation.cancel();
     auto request =
         BackendCommands::queryDents(filter_ ? filter_ : DentFilter::emptyFilter(), PageSize, std::nullopt);
-    retriever_ = request;
+    retriever_.request = request;
     if (!request) {
         if (refreshControl_) refreshControl_->endRefreshing();
         setWaiting(false);
@@ -308,7 +307,7 @@ void SimpleViewController::loadDents() {
         return;
     }
     request->setInitialOffset(queryOffset_);
-    itemsObservation_ =
+    retriever_.observation =
         deliverOnMain(request, self(), &SimpleViewController::retriever_,
                       parseOff(&QueryVelloRetriever::items), &SimpleViewController::dentsArrived);
     request->fetch();
@@ -365,10 +364,10 @@ void SimpleViewController::loadPhotos() {
         photosRefreshControl_->beginRefreshing();
         setWaiting(true);
     }
-    photosObservation_.cancel();
+    photosRetriever_.observation.cancel();
     auto request = BackendCommands::queryDents(filter_ ? filter_ : DentFilter::emptyFilter(), PhotoPageSize,
                                                std::nullopt, 0, true);
-    photosRetriever_ = request;
+    photosRetriever_.request = request;
     if (!request) {
         photosRefreshControl_->endRefreshing();
         setWaiting(false);
@@ -376,7 +375,7 @@ void SimpleViewController::loadPhotos() {
         photosView_->reloadData();
         return;
     }
-    photosObservation_ =
+    photosRetriever_.observation =
         deliverOnMain(request, self(), &SimpleViewController::photosRetriever_,
                       parseOff(&QueryVelloRetriever::items), &SimpleViewController::photosArrived);
     request->fetch();
@@ -711,7 +710,7 @@ std::int64_t SimpleViewController::numberOfPhotos() {
 DentPtr SimpleViewController::photoDentAtIndex(std::uint64_t index) {
     auto count = static_cast<std::uint64_t>(numberOfPhotos());
     if (index + 20 >= count - 1 || count == 0) {
-        if (retriever_ && retriever_->requestMore()) setWaiting(true);
+        if (retriever_.request && retriever_.request->requestMore()) setWaiting(true);
     }
     std::uint64_t at = 0;
     for (const auto& dent : listedDents_) {
@@ -762,7 +761,7 @@ int SimpleViewController::numberOfRowsInSection(views::TableView&, int) {
 
 void SimpleViewController::considerNextPage(int row) {
     auto count = static_cast<int>(listedDents_.size());
-    if (row + 20 >= count - 1 && retriever_ && retriever_->requestMore()) setWaiting(true);
+    if (row + 20 >= count - 1 && retriever_.request && retriever_.request->requestMore()) setWaiting(true);
 }
 
 std::shared_ptr<views::TableViewCell> SimpleViewController::cellForRowAtIndexPath(
@@ -819,7 +818,8 @@ std::shared_ptr<views::CollectionViewCell> SimpleViewController::cellForItemAtIn
     adornCell(*cell, dent);
     if (indexPath.section == static_cast<int>(photoGroups_.size()) - 1) {
         auto count = static_cast<int>(group.dents.size());
-        if (indexPath.item() + 20 >= count - 1 && photosRetriever_ && photosRetriever_->requestMore())
+        if (indexPath.item() + 20 >= count - 1 && photosRetriever_.request &&
+            photosRetriever_.request->requestMore())
             setWaiting(true);
     }
     return cell;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/older/DentListResponder.h"
 #include "ViewControllers/older/PhotoSlidesController.h"
 #include "ViewControllers/shared/SelectedDentsSource.h"
@@ -158,9 +159,11 @@ public:
     const std::shared_ptr<views::TableView>& dentsView() const { return dentsView_; }
     const std::shared_ptr<views::CollectionView>& photosSelectionView() const { return photosView_; }
     const std::shared_ptr<PhotoSlidesController>& slidesController() const { return slides_; }
-    const std::shared_ptr<QueryVelloRetriever>& retriever() const { return retriever_; }
-    const std::shared_ptr<QueryVelloRetriever>& photosRetriever() const { return photosRetriever_; }
-    const std::shared_ptr<StringVelloRetriever>& querynowRetriever() const { return querynowRetriever_; }
+    const std::shared_ptr<QueryVelloRetriever>& retriever() const { return retriever_.request; }
+    const std::shared_ptr<QueryVelloRetriever>& photosRetriever() const { return photosRetriever_.request; }
+    const std::shared_ptr<StringVelloRetriever>& querynowRetriever() const {
+        return querynowRetriever_.request;
+    }
     const std::shared_ptr<AnimatedFeedLoadingView>& loadingView() const { return loadingView_; }
     // The map panel; made when a card first shows its place.
     const std::shared_ptr<DentMapController>& dentMapController() const { return dentMapController_; }
@@ -198,10 +201,9 @@ private:
 
     std::string title_ = "FEED";
     DentFilterPtr filter_;
-    std::shared_ptr<QueryVelloRetriever> retriever_, photosRetriever_;
-    std::shared_ptr<StringVelloRetriever> querynowRetriever_;
-    base::Subscription itemsObservation_, photosObservation_, querynowObservation_, filterObservation_,
-        countObservation_;
+    RequestSlot<QueryVelloRetriever> retriever_, photosRetriever_;
+    RequestSlot<StringVelloRetriever> querynowRetriever_;
+    base::Subscription filterObservation_, countObservation_;
     std::int64_t queryOffset_ = 0;
     std::vector<DentPtr> listedDents_;
     std::vector<PhotoGroup> photoGroups_;

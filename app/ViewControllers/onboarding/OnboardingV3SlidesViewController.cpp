@@ -233,21 +233,20 @@ void OnboardingSlidesDoneViewController::checkForContent() {
         });
         return;
     }
-    itemsObservation_ = {};
-    retriever = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()}, EnoughRecords,
-                                               std::nullopt, 0);
+    retriever.observation = {};
+    retriever.request = QueryVelloRetriever::withQuery({DentFilter::emptyFilterURLRepresentation()},
+                                                       EnoughRecords, std::nullopt, 0);
     // itemsArrived() reads the page from the request it still holds.
-    itemsObservation_ = deliverOnMain(
-        retriever, weak, anyAnswer,
+    retriever.observation = deliverOnMain(
+        retriever.request, weak, anyAnswer,
         [](OnboardingSlidesDoneViewController& me, const QueryVelloRetriever::Ptr&) { me.itemsArrived(); });
-    retriever->fetch();
+    retriever.request->fetch();
 }
 
 void OnboardingSlidesDoneViewController::itemsArrived() {
-    if (!retriever) return;
-    auto items = retriever->items();
+    if (!retriever.request) return;
+    auto items = retriever.request->items();
     const size_t count = items ? items->size() : 0;
-    itemsObservation_ = {};
     retriever.reset();
     if (count < EnoughRecords) {
         std::weak_ptr<OnboardingSlidesDoneViewController> weak =

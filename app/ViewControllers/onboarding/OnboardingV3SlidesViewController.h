@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/onboarding/OnboardingPageBaseViewController.h"
 #include "base/Subscription.h"
 #include "base/Timer.h"
@@ -64,12 +65,11 @@ public:
     std::shared_ptr<views::View> dividerLine;
     std::shared_ptr<views::Button> exploreButton;
     int contentType = 0;
-    std::shared_ptr<QueryVelloRetriever> retriever;
+    RequestSlot<QueryVelloRetriever> retriever;
 
 private:
     void showAppearance(int appearance);
     void itemsArrived();
-    base::Subscription itemsObservation_;
 };
 
 class OnboardingV3SlidesViewController : public OnboardingPageBaseViewController,

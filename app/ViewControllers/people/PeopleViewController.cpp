@@ -47,8 +47,8 @@ PeopleViewController::PeopleViewController()
     : data_(&PeopleCellData::PeopleCellDataPlaceholder, &PeopleCellData::PeopleCellDataWithData) {}
 
 PeopleViewController::~PeopleViewController() {
-    dataObservation_ = {};
-    indexObservation_ = {};
+    peopleDataRetriever_.observation = {};
+    peopleIndexRetriever_.observation = {};
 }
 
 std::shared_ptr<PeopleViewController> PeopleViewController::create() {
@@ -186,7 +186,6 @@ void PeopleViewController::viewDidLoad() {
     scrubberLetterLabel_->setAlpha(0);
 
     alphaScrubView_->setAlpha(0);
-    indexObservation_ = {};
     peopleIndexRetriever_.reset();
     prefetchInProgress_ = false;
     reloadOnNextAppearance_ = true;
@@ -358,11 +357,11 @@ void PeopleViewController::actionForSortButton(std::int32_t order) {
 void PeopleViewController::fetchPeopleFromOffset(std::int64_t offset, std::int64_t count) {
     prefetchInProgress_ = true;
     setWaiting(true);
-    dataObservation_ = {};
+    peopleDataRetriever_.observation = {};
     auto request = PeopleVelloRetriever::withDataOffset(offset, count, sortOrder_, myFilter);
-    dataObservation_ = deliverOnMain(request, self(), &PeopleViewController::peopleDataRetriever_,
-                                     &PeopleViewController::pageAnswered);
-    peopleDataRetriever_ = request;
+    peopleDataRetriever_.observation = deliverOnMain(
+        request, self(), &PeopleViewController::peopleDataRetriever_, &PeopleViewController::pageAnswered);
+    peopleDataRetriever_.request = request;
     request->fetch();
 }
 
@@ -373,7 +372,6 @@ void PeopleViewController::fetchMorePeople() {
 void PeopleViewController::pageAnswered(const PeopleVelloRetriever::Ptr& request) {
     auto answer = request->response();
     const auto offset = request->offset();
-    dataObservation_ = {};
     peopleDataRetriever_.reset();
     const auto* page = answer ? answer->getArray() : nullptr;
     if (!page) {
@@ -421,17 +419,16 @@ void PeopleViewController::receiveOtherData(const base::Array& page) {
 
 void PeopleViewController::fetchPeopleIndex() {
     setWaiting(true);
-    indexObservation_ = {};
+    peopleIndexRetriever_.observation = {};
     auto request = PeopleVelloRetriever::withIndexFilter(myFilter);
-    indexObservation_ = deliverOnMain(request, self(), &PeopleViewController::peopleIndexRetriever_,
-                                      &PeopleViewController::indexAnswered);
-    peopleIndexRetriever_ = request;
+    peopleIndexRetriever_.observation = deliverOnMain(
+        request, self(), &PeopleViewController::peopleIndexRetriever_, &PeopleViewController::indexAnswered);
+    peopleIndexRetriever_.request = request;
     request->fetch();
 }
 
 void PeopleViewController::indexAnswered(const PeopleVelloRetriever::Ptr& request) {
     auto answer = request->response();
-    indexObservation_ = {};
     peopleIndexRetriever_.reset();
     const auto* index = answer ? answer->getArray() : nullptr;
     if (!index) {

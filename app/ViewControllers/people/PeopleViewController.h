@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/IndexSections.h"
 #include "model/PeopleCellData.h"
@@ -150,8 +151,8 @@ public:
     bool reloadOnNextAppearance() const { return reloadOnNextAppearance_; }
     double scrollSpeed() const { return scrollSpeed_; }
     const std::shared_ptr<PeopleSelection>& peopleSelection() const { return peopleSelection_; }
-    const PeopleVelloRetriever::Ptr& peopleDataRetriever() const { return peopleDataRetriever_; }
-    const PeopleVelloRetriever::Ptr& peopleIndexRetriever() const { return peopleIndexRetriever_; }
+    const PeopleVelloRetriever::Ptr& peopleDataRetriever() const { return peopleDataRetriever_.request; }
+    const PeopleVelloRetriever::Ptr& peopleIndexRetriever() const { return peopleIndexRetriever_.request; }
     const std::shared_ptr<views::CollectionView>& collection() const { return collection_; }
     const std::shared_ptr<AnimatedPeopleLoadingView>& animatedLoadingView() const {
         return animatedLoadingView_;
@@ -183,10 +184,8 @@ private:
 
     IndexSections<PeopleCellData> data_;
     std::int32_t sortOrder_ = MostCommon;
-    PeopleVelloRetriever::Ptr peopleDataRetriever_;
-    PeopleVelloRetriever::Ptr peopleIndexRetriever_;
-    base::Subscription dataObservation_;
-    base::Subscription indexObservation_;
+    RequestSlot<PeopleVelloRetriever> peopleDataRetriever_;
+    RequestSlot<PeopleVelloRetriever> peopleIndexRetriever_;
     bool prefetchInProgress_ = false;
     bool reloadOnNextAppearance_ = true;
     bool pinching_ = false;

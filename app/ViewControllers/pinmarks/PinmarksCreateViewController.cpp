@@ -391,16 +391,15 @@ void PinmarksCreateViewController::cancel() {
 }
 
 void PinmarksCreateViewController::create() {
-    if (createRetriever_) return;
+    if (createRetriever_.request) return;
     auto request = BackendCommands::createPinmark(nameField_->text(), pinmarkCategory(), pinmarkArguments());
     if (!request) return;  // without a name nothing is sent
     std::weak_ptr<PinmarksCreateViewController> weak = self();
-    createRetriever_ = request;
-    createObservation_ = deliverOnMain(
+    createRetriever_.request = request;
+    createRetriever_.observation = deliverOnMain(
         request, weak, &PinmarksCreateViewController::createRetriever_,
         [weak](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
-            s.createObservation_.cancel();
             s.createRetriever_.reset();
             if (!answer) return;  // failed: the editor stays with its input
             // A picture chosen while creating follows in a save of the new pinmark, so that it is not lost.
@@ -429,25 +428,24 @@ void PinmarksCreateViewController::sendPicture(const std::string& identity, std:
                                                  reinterpret_cast<const char*>(png->data()), png->size()))}})
             : nullptr;
     if (!request) return done();
-    pictureRetriever_ = request;
-    pictureObservation_ = deliverOnMain(
+    pictureRetriever_.request = request;
+    pictureRetriever_.observation = deliverOnMain(
         request, self(), firstAnswer,
         [done](PinmarksCreateViewController&, const std::shared_ptr<StringVelloRetriever>&) { done(); });
     request->fetch();
 }
 
 void PinmarksCreateViewController::save() {
-    if (updateRetriever_ || !pinmark_) return;
+    if (updateRetriever_.request || !pinmark_) return;
     auto request =
         BackendCommands::updatePinmark(pinmark_->values().get("id").stringValue(), updatedProperties());
     if (!request) return;  // a pinmark without id cannot be saved
     std::weak_ptr<PinmarksCreateViewController> weak = self();
-    updateRetriever_ = request;
-    updateObservation_ =
+    updateRetriever_.request = request;
+    updateRetriever_.observation =
         deliverOnMain(request, weak, &PinmarksCreateViewController::updateRetriever_,
                       [](PinmarksCreateViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
                           auto answer = r->response();
-                          s.updateObservation_.cancel();
                           s.updateRetriever_.reset();
                           if (answer) s.closeEditor(false);
                       });

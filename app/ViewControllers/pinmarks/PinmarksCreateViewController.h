@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/pinmarks/Country.h"
 #include "base/NotificationCenter.h"
 #include "base/Subscription.h"
@@ -113,8 +114,8 @@ public:
     const std::optional<std::vector<CountryPtr>>& countries() const { return countries_; }
     const std::shared_ptr<views::Button>& thumbnailView() const { return thumbnailView_; }
     const std::shared_ptr<gfx::Image>& updatedImage() const { return updatedImage_; }
-    const std::shared_ptr<StringVelloRetriever>& createRetriever() const { return createRetriever_; }
-    const std::shared_ptr<StringVelloRetriever>& updateRetriever() const { return updateRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& createRetriever() const { return createRetriever_.request; }
+    const std::shared_ptr<StringVelloRetriever>& updateRetriever() const { return updateRetriever_.request; }
     double scrollViewBottomMargin() const { return scrollViewBottomMargin_; }
     double scrollViewBottom() const { return scrollViewBottom_; }
     const std::shared_ptr<views::TextField>& currentTextField() const { return currentTextField_; }
@@ -157,8 +158,7 @@ private:
     std::shared_ptr<views::Button> thumbnailView_;
     std::shared_ptr<gfx::Image> updatedImage_;
     std::shared_ptr<views::TextField> currentTextField_;
-    std::shared_ptr<StringVelloRetriever> createRetriever_, updateRetriever_, pictureRetriever_;
-    base::Subscription createObservation_, updateObservation_, pictureObservation_;
+    RequestSlot<StringVelloRetriever> createRetriever_, updateRetriever_, pictureRetriever_;
     base::ObserverToken keyboardShowToken_, keyboardHideToken_;
     double nameConstraint_ = 750;
     double countryPickerConstraint_ = PickerHidden;

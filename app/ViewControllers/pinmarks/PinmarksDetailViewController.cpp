@@ -168,7 +168,7 @@ void PinmarksDetailViewController::viewDidLoad() {
     displayPinmark();
     auto request = BackendCommands::getAllProviderTypesWithoutSession();
     if (request) {
-        providerTypesObservation_ =
+        providerTypesRetriever_.observation =
             deliverOnMain(request, self(), &PinmarksDetailViewController::providerTypesRetriever_,
                           parseOff([](const JSONVelloRetriever& r) {
                               std::map<std::string, ProviderTypePtr> known;
@@ -186,11 +186,10 @@ void PinmarksDetailViewController::viewDidLoad() {
                           }),
                           [](PinmarksDetailViewController& s, std::map<std::string, ProviderTypePtr> known) {
                               s.providerTypes_ = std::move(known);
-                              s.providerTypesObservation_.cancel();
                               s.providerTypesRetriever_.reset();
                               s.reloadProviderTypes();
                           });
-        providerTypesRetriever_ = request;
+        providerTypesRetriever_.request = request;
         request->fetch();
     }
     view()->addSubview(UnderConstructionView::create());
@@ -198,16 +197,15 @@ void PinmarksDetailViewController::viewDidLoad() {
 
 void PinmarksDetailViewController::viewWillAppear(bool animated) {
     views::ViewController::viewWillAppear(animated);
-    pinmarkObservation_.cancel();
+    pinmarkRetriever_.observation.cancel();
     auto request =
         pinmark_ ? BackendCommands::getPinmarkInfo(pinmark_->values().get("id").stringValue()) : nullptr;
-    pinmarkRetriever_ = request;
+    pinmarkRetriever_.request = request;
     if (!request) return;  // a pinmark without id cannot be refreshed: the one handed over stays
-    pinmarkObservation_ =
+    pinmarkRetriever_.observation =
         deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkRetriever_,
                       parseOff(&JSONVelloRetriever::response),
                       [](PinmarksDetailViewController& s, const std::optional<base::Value>& answer) {
-                          s.pinmarkObservation_.cancel();
                           s.pinmarkRetriever_.reset();
                           const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
                           if (!d) return;
@@ -348,15 +346,14 @@ void PinmarksDetailViewController::deleteAction() {
 }
 
 void PinmarksDetailViewController::deletePinmark(bool withDeets) {
-    if (pinmarkDeleter_ || !pinmark_) return;
+    if (pinmarkDeleter_.request || !pinmark_) return;
     auto request = BackendCommands::deletePinmark(pinmark_->values().get("id").stringValue(), withDeets);
     if (!request) return;  // no id: nothing can be deleted
-    pinmarkDeleter_ = request;
-    deleterObservation_ =
+    pinmarkDeleter_.request = request;
+    pinmarkDeleter_.observation =
         deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkDeleter_,
                       [](PinmarksDetailViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
                           auto answer = r->response();
-                          s.deleterObservation_.cancel();
                           s.pinmarkDeleter_.reset();
                           if (answer) s.dismiss(true);
                       });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/Pinmark.h"
 #include "model/ProviderType.h"
@@ -74,8 +75,8 @@ public:
     const std::shared_ptr<views::CollectionView>& providerTypesView() const { return providerTypesView_; }
     const std::shared_ptr<views::Label>& providerTypeCountView() const { return providerTypeCountView_; }
     const std::shared_ptr<views::Button>& editButton() const { return editButton_; }
-    const std::shared_ptr<StringVelloRetriever>& pinmarkDeleter() const { return pinmarkDeleter_; }
-    const std::shared_ptr<JSONVelloRetriever>& pinmarkRetriever() const { return pinmarkRetriever_; }
+    const std::shared_ptr<StringVelloRetriever>& pinmarkDeleter() const { return pinmarkDeleter_.request; }
+    const std::shared_ptr<JSONVelloRetriever>& pinmarkRetriever() const { return pinmarkRetriever_.request; }
     const std::optional<std::map<std::string, ProviderTypePtr>>& providerTypes() const {
         return providerTypes_;
     }
@@ -90,10 +91,9 @@ private:
     std::vector<std::string> providerTypeIds() const;
 
     PinmarkPtr pinmark_;
-    std::shared_ptr<JSONVelloRetriever> pinmarkRetriever_;
-    std::shared_ptr<StringVelloRetriever> pinmarkDeleter_;
-    std::shared_ptr<JSONVelloRetriever> providerTypesRetriever_;
-    base::Subscription pinmarkObservation_, deleterObservation_, providerTypesObservation_;
+    RequestSlot<JSONVelloRetriever> pinmarkRetriever_;
+    RequestSlot<StringVelloRetriever> pinmarkDeleter_;
+    RequestSlot<JSONVelloRetriever> providerTypesRetriever_;
     std::optional<std::map<std::string, ProviderTypePtr>> providerTypes_;
 
     std::shared_ptr<views::View> bar_;

@@ -184,41 +184,39 @@ void DentMapController::handleTapBehind(gfx::Point point, bool landscape) {
 }
 
 void DentMapController::sendRemove(Coordinate coordinate, std::function<void(bool accepted)> then) {
-    removeObservation_ = {};
+    removeLocationRetriever_.observation = {};
     auto request = BackendCommands::removeLocationFromDent(dent_->dentId().stringValue(), coordinate.latitude,
                                                            coordinate.longitude);
     if (!request) {
         if (then) then(false);
         return;
     }
-    removeObservation_ =
+    removeLocationRetriever_.observation =
         deliverOnMain(request, shared_from_this(), &DentMapController::removeLocationRetriever_,
                       parseOff(locationAccepted), [then](DentMapController& controller, bool accepted) {
-                          controller.removeObservation_ = {};
                           controller.removeLocationRetriever_.reset();
                           if (then) then(accepted);
                       });
-    removeLocationRetriever_ = request;
+    removeLocationRetriever_.request = request;
     request->fetch();
 }
 
 void DentMapController::sendAdd(Coordinate coordinate) {
-    addObservation_ = {};
+    addLocationRetriever_.observation = {};
     auto request = BackendCommands::addLocationToDent(dent_->dentId().stringValue(), coordinate.latitude,
                                                       coordinate.longitude);
     if (!request) return;
     request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude},
                                                                         {"latitude", coordinate.latitude}}}});
     DentPtr dent = dent_;
-    addObservation_ = deliverOnMain(request, shared_from_this(), &DentMapController::addLocationRetriever_,
-                                    parseOff(locationAccepted),
-                                    [dent, coordinate](DentMapController& controller, bool accepted) {
-                                        controller.addObservation_ = {};
-                                        controller.addLocationRetriever_.reset();
-                                        // The place changes here only once the backend has taken it.
-                                        if (accepted) dent->setCoordinate(coordinate);
-                                    });
-    addLocationRetriever_ = request;
+    addLocationRetriever_.observation = deliverOnMain(
+        request, shared_from_this(), &DentMapController::addLocationRetriever_, parseOff(locationAccepted),
+        [dent, coordinate](DentMapController& controller, bool accepted) {
+            controller.addLocationRetriever_.reset();
+            // The place changes here only once the backend has taken it.
+            if (accepted) dent->setCoordinate(coordinate);
+        });
+    addLocationRetriever_.request = request;
     request->fetch();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "base/Subscription.h"
 #include "device/UserLocation.h"
@@ -86,8 +87,7 @@ private:
         }
     };
     std::shared_ptr<TapBehindDelegate> tapBehindDelegate_ = std::make_shared<TapBehindDelegate>();
-    StringVelloRetriever::Ptr addLocationRetriever_, removeLocationRetriever_;
-    base::Subscription addObservation_, removeObservation_;
+    RequestSlot<StringVelloRetriever> addLocationRetriever_, removeLocationRetriever_;
 };
 
 // The host of the draggable panel: receives the chosen coordinate.

@@ -79,7 +79,6 @@ void PlacesViewController::updateWithFilter(DentFilterPtr filter, bool zoomToCon
     if (auto camera = areasLeft_.takeBack(myFilter)) {
         // Back under a filter a drill-down left: the map exactly as it stood there (centre and zoom), not
         // the drill-down's area.
-        areaObservation_ = {};
         areaRetriever_.reset();
         placesView_->setCamera(*camera);
     }
@@ -137,9 +136,7 @@ void PlacesViewController::viewDidDisappear(bool animated) {
 }
 
 void PlacesViewController::stopObserving() {
-    placesObservation_ = {};
     placesRetriever_.reset();
-    areaObservation_ = {};
     areaRetriever_.reset();
 }
 
@@ -206,20 +203,19 @@ void PlacesViewController::fetchClusters() {
     if (!(region.span.latitudeDelta > 0) || !(region.span.longitudeDelta > 0)) return;
     if (auto* host = primaryHost()) host->setWaiting(true);
     setWaiting(true);
-    placesObservation_ = {};
+    placesRetriever_.observation = {};
     auto request = JSONVelloRetriever::withCommand(
         "querygeoclusters", clusterArguments(region, myFilter, placesView_->bounds().size));
-    placesObservation_ = deliverOnMain(
+    placesRetriever_.observation = deliverOnMain(
         request, self(), &PlacesViewController::placesRetriever_,
         [](PlacesViewController& controller, const JSONVelloRetriever::Ptr& answered) {
-            controller.placesObservation_ = {};
             controller.placesRetriever_.reset();
             controller.receiveClusters(answered->response());
             controller.setWaiting(false);
             if (auto* host = controller.primaryHost()) host->setWaiting(false);
             CheckPointSupervisor::getSingletonInstance().setCheckPointReached("primaryViewLoaded");
         });
-    placesRetriever_ = request;
+    placesRetriever_.request = request;
     request->fetch();
 }
 
@@ -243,22 +239,21 @@ std::optional<views::MapRegion> PlacesViewController::regionForArea(
 
 void PlacesViewController::fetchArea() {
     setWaiting(true);
-    areaObservation_ = {};
+    areaRetriever_.observation = {};
     auto filter = myFilter ? myFilter : DentFilter::emptyFilter();
     auto request = JSONVelloRetriever::withCommand(
         "queryarea", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
     std::weak_ptr<PlacesViewController> weak = self();
-    areaObservation_ = deliverOnMain(
+    areaRetriever_.observation = deliverOnMain(
         request, weak, &PlacesViewController::areaRetriever_, parseOff(&JSONVelloRetriever::response),
         [weak](PlacesViewController& controller, const std::optional<base::Value>& answer) {
-            controller.areaObservation_ = {};
             controller.areaRetriever_.reset();
             if (auto region = regionForArea(answer)) controller.placesView_->setRegion(*region, true);
             base::DispatchQueue::main()->async([weak] {
                 if (auto controller = weak.lock()) controller->fetchClusters();
             });
         });
-    areaRetriever_ = request;
+    areaRetriever_.request = request;
     request->fetch();
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/places/PlacesCluster.h"
 #include "base/Subscription.h"
@@ -89,7 +90,7 @@ public:
     bool rangeButtonVisible() const { return rangeButtonVisible_; }
     bool isWaiting() const;
     const gfx::EdgeInsets& currentInset() const { return currentInset_; }
-    bool hasPendingClusterRequest() const { return placesRetriever_ != nullptr; }
+    bool hasPendingClusterRequest() const { return placesRetriever_.request != nullptr; }
     // For tests: forgets that the map's region has changed before.
     static void resetFirstRegionChange();
 
@@ -110,10 +111,8 @@ private:
     void drillDown(const DentFilterPtr& clusterFilter, const char* method);
 
     std::shared_ptr<views::MapView> placesView_;
-    JSONVelloRetriever::Ptr placesRetriever_;
-    base::Subscription placesObservation_;
-    JSONVelloRetriever::Ptr areaRetriever_;
-    base::Subscription areaObservation_;
+    RequestSlot<JSONVelloRetriever> placesRetriever_;
+    RequestSlot<JSONVelloRetriever> areaRetriever_;
     std::shared_ptr<views::LongPressGestureRecognizer> longPressRecognizer_;
     std::shared_ptr<MurvelActivityIndicator> activityIndicator_;
     std::shared_ptr<views::ImageView> whiteGlow_;

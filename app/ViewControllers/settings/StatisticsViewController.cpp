@@ -92,7 +92,7 @@ void StatisticsCell::setStatisticsRow(const base::Value& row) {
 // --- The list ---
 
 StatisticsViewController::~StatisticsViewController() {
-    observation_.cancel();
+    statisticsRetriever.observation.cancel();
 }
 
 void StatisticsViewController::loadView() {
@@ -119,18 +119,18 @@ void StatisticsViewController::viewDidLoad() {
     statisticsTableView->delegate = self;
     statisticsTableView->estimatedRowHeight = statisticsTableView->rowHeight;
     activityIndicator->startAnimating();
-    statisticsRetriever = JSONVelloRetriever::withCommand("getstatistics");
+    statisticsRetriever.request = JSONVelloRetriever::withCommand("getstatistics");
     std::weak_ptr<StatisticsViewController> weak = self;
     // The one request of the screen: each of its answers is shown.
-    observation_ =
-        deliverOnMain(statisticsRetriever, weak, anyAnswer, parseOff(&JSONVelloRetriever::response),
+    statisticsRetriever.observation =
+        deliverOnMain(statisticsRetriever.request, weak, anyAnswer, parseOff(&JSONVelloRetriever::response),
                       [](StatisticsViewController& self, const std::optional<base::Value>& answer) {
                           self.statisticsRows.clear();
                           if (answer && answer->isArray())
                               self.statisticsRows.assign(answer->array().begin(), answer->array().end());
                           self.refresh();
                       });
-    statisticsRetriever->fetch();
+    statisticsRetriever.request->fetch();
     // The rows show the services' own pictures once the registry knows the kinds of source.
     auto& registry = ProvidersManager::getSingletonInstance();
     typesObserver_ = base::NotificationCenter::defaultCenter().addObserver(

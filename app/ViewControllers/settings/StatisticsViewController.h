@@ -3,6 +3,7 @@
 // once, when they load ("storage" and "getstatistics").
 #pragma once
 
+#include "Vello/AnswerDelivery.h"
 #include "base/NotificationCenter.h"
 
 #include <memory>
@@ -63,11 +64,10 @@ public:
 
     std::shared_ptr<views::TableView> statisticsTableView;
     std::shared_ptr<MurvelActivityIndicator> activityIndicator;
-    std::shared_ptr<JSONVelloRetriever> statisticsRetriever;
+    RequestSlot<JSONVelloRetriever> statisticsRetriever;
     std::vector<base::Value> statisticsRows;
 
 private:
-    base::Subscription observation_;
     base::ObserverToken typesObserver_;  // the service pictures follow the registry's list of kinds
 };
 

@@ -436,16 +436,15 @@ void TagViewController::checkForWhoIsThis() {
 
 void TagViewController::fetchTagIndex() {
     if (auto* host = primaryHost()) host->setWaiting(true);
-    indexObservation_ = {};
+    tagIndexRetriever_.observation = {};
     auto request = TagsVelloRetriever::withIndexFilter(myFilter);
-    indexObservation_ = deliverOnMain(request, self(), &TagViewController::tagIndexRetriever_,
-                                      &TagViewController::indexAnswered);
-    tagIndexRetriever_ = request;
+    tagIndexRetriever_.observation = deliverOnMain(request, self(), &TagViewController::tagIndexRetriever_,
+                                                   &TagViewController::indexAnswered);
+    tagIndexRetriever_.request = request;
     request->fetch();
 }
 
 void TagViewController::indexAnswered(const TagsVelloRetriever::Ptr& request) {
-    indexObservation_ = {};
     tagIndexRetriever_.reset();
     auto answer = request->response();
     const base::Array* entries = answer ? answer->getArray() : nullptr;
@@ -479,11 +478,11 @@ void TagViewController::receiveIndexData(const base::Array& entries) {
 void TagViewController::fetchTagsFromOffset(std::int64_t offset, std::int64_t count) {
     prefetchInProgress_ = true;
     if (auto* host = primaryHost()) host->setWaiting(true);
-    pageObservation_ = {};
+    tagDataRetriever_.observation = {};
     auto request = TagsVelloRetriever::withDataOffset(offset, count, sortOrder_, myFilter);
-    pageObservation_ = deliverOnMain(request, self(), &TagViewController::tagDataRetriever_,
-                                     &TagViewController::pageAnswered);
-    tagDataRetriever_ = request;
+    tagDataRetriever_.observation = deliverOnMain(request, self(), &TagViewController::tagDataRetriever_,
+                                                  &TagViewController::pageAnswered);
+    tagDataRetriever_.request = request;
     request->fetch();
 }
 
@@ -492,7 +491,6 @@ void TagViewController::fetchMoreTags() {
 }
 
 void TagViewController::dropPageRequest() {
-    pageObservation_ = {};
     tagDataRetriever_.reset();
     prefetchInProgress_ = false;
 }

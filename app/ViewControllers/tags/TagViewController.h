@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "base/Subscription.h"
 #include "model/IndexSections.h"
 #include "model/TagCellData.h"
@@ -122,8 +123,8 @@ public:
     bool pinching() const { return pinching_; }
     double scrollSpeed() const { return scrollSpeed_; }
     const std::optional<views::IndexPath>& whoIsThisIndexPath() const { return whoIsThisIndexPath_; }
-    const TagsVelloRetriever::Ptr& tagDataRetriever() const { return tagDataRetriever_; }
-    const TagsVelloRetriever::Ptr& tagIndexRetriever() const { return tagIndexRetriever_; }
+    const TagsVelloRetriever::Ptr& tagDataRetriever() const { return tagDataRetriever_.request; }
+    const TagsVelloRetriever::Ptr& tagIndexRetriever() const { return tagIndexRetriever_.request; }
     const std::shared_ptr<views::CollectionView>& collection() const { return collection_; }
     const std::shared_ptr<views::CollectionViewFlowLayout>& flowLayout() const { return layout_; }
     const std::shared_ptr<AlphaScrubView>& alphaScrubView() const { return alphaScrubView_; }
@@ -145,8 +146,7 @@ private:
 
     int sortOrder_ = 1;
     IndexSections<TagCellData> list_;
-    TagsVelloRetriever::Ptr tagDataRetriever_, tagIndexRetriever_;
-    base::Subscription pageObservation_, indexObservation_;
+    RequestSlot<TagsVelloRetriever> tagDataRetriever_, tagIndexRetriever_;
     bool prefetchInProgress_ = false;
     bool reloadOnNextAppearance_ = true;
     bool pinching_ = false;

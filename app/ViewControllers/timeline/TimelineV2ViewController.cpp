@@ -352,21 +352,20 @@ std::optional<TimelineV2ViewController::Positioning> TimelineV2ViewController::p
 void TimelineV2ViewController::fetchTimespan(bool position) {
     setBusy(position);
     doPositioning_ = position;
-    timespanObservation_ = {};
     timespanRetriever_.reset();
     auto filter = myFilter ? myFilter : DentFilter::emptyFilter();
     auto request = JSONVelloRetriever::withCommand(
         "querytime", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
-    timespanObservation_ = deliverOnMain(request, self(), &TimelineV2ViewController::timespanRetriever_,
-                                         &TimelineV2ViewController::timespanAnswered);
-    timespanRetriever_ = request;
+    timespanRetriever_.observation =
+        deliverOnMain(request, self(), &TimelineV2ViewController::timespanRetriever_,
+                      &TimelineV2ViewController::timespanAnswered);
+    timespanRetriever_.request = request;
     request->fetch();
 }
 
 void TimelineV2ViewController::dropTimespan() {
     setBusy(false);
     doPositioning_ = false;
-    timespanObservation_ = {};
     timespanRetriever_.reset();
 }
 
@@ -386,7 +385,6 @@ void TimelineV2ViewController::timespanAnswered(const JSONVelloRetriever::Ptr& r
         // Without a time span the axis stays where it is, and shows what lies there.
         timelineView_->loadDataForCurrentPosition();
     }
-    timespanObservation_ = {};
     timespanRetriever_.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/timeline/TimelineView.h"
 #include "base/Date.h"
@@ -138,8 +139,7 @@ private:
     bool rangeButtonVisible_ = false;
     // What the view showed under each filter a drill-down left.
     DrilldownPlaces<TimelineView::Content> placesLeft_;
-    JSONVelloRetriever::Ptr timespanRetriever_;
-    base::Subscription timespanObservation_;
+    RequestSlot<JSONVelloRetriever> timespanRetriever_;
 };
 
 }  // namespace murvel

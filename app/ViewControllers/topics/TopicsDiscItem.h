@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Vello/AnswerDelivery.h"
 #include "ViewControllers/topics/TopicCovers.h"
 #include "ViewControllers/topics/TopicDiscPictures.h"
 #include "base/Subscription.h"
@@ -219,7 +220,7 @@ public:
     bool selected = false;
 
     const std::shared_ptr<JSONVelloRetriever>& providerImagesRetriever() const {
-        return providerImagesRetriever_;
+        return providerImagesRetriever_.request;
     }
 
 private:
@@ -239,10 +240,9 @@ private:
                     std::function<void(const std::shared_ptr<gfx::Image>&)> done) const;
     void attachButtonActions();
 
-    std::shared_ptr<JSONVelloRetriever> providerImagesRetriever_;
+    RequestSlot<JSONVelloRetriever> providerImagesRetriever_;
     bool coverLoading_ = false, coverReleased_ = false, discsReleased_ = false;
     double shownScale_ = 1, pictureScale_ = 1;
-    base::Subscription providerObservation_;
     // The item the disc's button reports to; shared by the items that took the view over.
     std::shared_ptr<std::weak_ptr<TopicsDiscItem>> buttonOwner_;
 };

@@ -47,12 +47,11 @@ std::shared_ptr<StringVelloRetriever>& interactionReport() {
 // ---- source icons ----
 
 void TopicsDiscItem::fetchProviderImagesForFilter(const DentFilterPtr& filter) {
-    providerObservation_ = {};
     providerImagesRetriever_.reset();
     if (!filter) return;
     auto request = JSONVelloRetriever::withCommand(
         "queryproviders", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
-    providerObservation_ =
+    providerImagesRetriever_.observation =
         deliverOnMain(request, self(), &TopicsDiscItem::providerImagesRetriever_,
                       parseOff([](const JSONVelloRetriever& answered) -> std::optional<base::Array> {
                           auto response = answered.response();
@@ -63,10 +62,9 @@ void TopicsDiscItem::fetchProviderImagesForFilter(const DentFilterPtr& filter) {
                           // Anything but a list leaves the request waiting, as if unanswered.
                           if (!list) return;
                           item.receiveData(*list);
-                          item.providerObservation_ = {};
                           item.providerImagesRetriever_.reset();
                       });
-    providerImagesRetriever_ = request;
+    providerImagesRetriever_.request = request;
     request->fetch();
 }
 

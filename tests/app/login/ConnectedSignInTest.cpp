@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LoginFixture.h"
+#include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -45,8 +46,10 @@ protected:
         LoginFixture::TearDown();
     }
 
+    // Every ending reaches the caller on the main queue, also one that comes on a service client's queue.
     ServiceSignInController::CredentialsCompletion record() {
         return [this](bool success, const std::optional<base::Data>& answer) {
+            EXPECT_TRUE(base::DispatchQueue::isMainThread());
             outcomes.push_back(success && answer && answer->view() == "ok");
         };
     }

@@ -5,6 +5,7 @@
 
 #include "LoginFixture.h"
 #include "base/Crypto.h"
+#include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "base/UserDefaults.h"
@@ -61,7 +62,10 @@ protected:
     static std::string pageParameter(const std::string& name) { return signInPageParameter(name); }
     std::vector<base::Dictionary> postedBodies() const { return postedCredentials(); }
     ServiceSignInController::CredentialsCompletion record() {
-        return [this](bool success, const std::optional<base::Data>&) { outcomes.push_back(success); };
+        return [this](bool success, const std::optional<base::Data>&) {
+            EXPECT_TRUE(base::DispatchQueue::isMainThread());  // wherever the sign-in ended
+            outcomes.push_back(success);
+        };
     }
 
     std::vector<int> exits;

@@ -10,6 +10,7 @@
 #include "Vello/ContentRetriever.h"
 #include "base/AppPaths.h"
 #include "base/Crypto.h"
+#include "base/DispatchQueue.h"
 #include "base/RunLoop.h"
 #include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
@@ -208,6 +209,45 @@ TEST_F(DentContentTest, ContentAndItsType) {
     EXPECT_FALSE(record({{"content", kPng}})->textData());
     EXPECT_TRUE(record({{"content", kPng}})->photo());
     EXPECT_FALSE(record({{"content", "bm90IGFuIGltYWdl"}})->photo());
+}
+
+TEST_F(DentContentTest, ContentIsDecodedWhereItArrivesAndHandedToALivingOwnerOnTheMainQueue) {
+    const std::string body = digestOf(5);
+    serve("note", "a note", body);
+    auto note = record({{"contentURL", "https://store.example/note"},
+                        {"digest", body},
+                        {"actualContentType", "text/plain"}});
+    struct Owner {
+        std::vector<std::string> shown;
+    };
+    auto owner = std::make_shared<Owner>();
+    bool decodedOffMain = false;
+    auto decode = [&](const std::optional<base::Data>& data, const DentPtr& answered,
+                      const std::optional<std::string>& type) {
+        decodedOffMain = !base::DispatchQueue::isMainThread();
+        return (data ? data->toString() : "(none)") + " " + type.value_or("") +
+               (answered == note ? "" : " ?");
+    };
+    auto show = [](Owner& shown, std::string text) {
+        EXPECT_TRUE(base::DispatchQueue::isMainThread());
+        shown.shown.push_back(std::move(text));
+    };
+    note->deliverContentOnMain(owner, decode, show);
+    runUntilIdle();
+    EXPECT_TRUE(decodedOffMain);
+    EXPECT_EQ(owner->shown, std::vector<std::string>{"a note text/plain"});
+    EXPECT_EQ(note->contentData()->toString(), "a note");
+
+    // An owner gone before the content came hears nothing.
+    auto gone = std::make_shared<Owner>();
+    std::weak_ptr<Owner> watch = gone;
+    record({{"contentURL", "https://store.example/note"}, {"digest", body}})
+        ->deliverContentOnMain(
+            gone, [](const std::optional<base::Data>& data) { return data.has_value(); },
+            [](Owner&, bool) { ADD_FAILURE() << "handed to an owner that has gone"; });
+    gone.reset();
+    runUntilIdle();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(DentContentTest, ARecordAnswersTheWheelAsAnItem) {
