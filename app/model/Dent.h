@@ -8,6 +8,10 @@
 //
 // A record is an item of the action wheel: its title, colour and icons, its thumbnail as the picture, its own
 // filter (merged into the current one on drill-down), its tags, its share item and its content.
+//
+// The class is written in four files: Dent.cpp (the values, identity, time, location, tags, the wheel's
+// filter, the day sections), DentPresentation.cpp (category, kind, icons, colour), DentContentText.cpp (the
+// content read as text, the summary) and DentRequests.cpp (pictures, content and the share item).
 #pragma once
 
 #include <cstdint>

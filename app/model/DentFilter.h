@@ -8,6 +8,10 @@
 // and rewrites share node dictionaries. Apart from the two side keys ("filterOriginator" and
 // "expandedMusicSessions") nothing changes a tree once it is built. A filter may have no tree at all (built
 // from an empty token list); such a filter equals no filter, itself included.
+//
+// The class is written in four files: DentFilter.cpp (builders, copies, equality, the path form),
+// DentFilterInspection.cpp (reading the tree, the side keys), DentFilterRewrites.cpp (the rewrites) and
+// DentFilterDescriptions.cpp (titles, descriptions, colours, places and periods).
 #pragma once
 
 #include <functional>

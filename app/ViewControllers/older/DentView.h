@@ -5,6 +5,10 @@
 // its height changes it asks the list (found along the responder chain) to measure its row again.
 //
 // The layout switches of the card keep their priorities: 750 is on, 250 off.
+//
+// The class is written in four files: DentView.cpp (the parts, the record shown, the small switches and
+// actions), DentViewExpanding.cpp (the expanded bodies, show more and show less, the web views' navigation),
+// DentViewLayout.cpp (the layout and the height) and DentViewTexts.cpp (what it makes of a record's texts).
 #pragma once
 
 #include <memory>
@@ -151,6 +155,9 @@ public:
     bool webViewDecidePolicyForLink(views::WebView& webView, const std::string& url) override;
 
 private:
+    // The height of the row of the date, the source and the subcategory icons.
+    static constexpr double kMetaHeight = 18;
+
     void expandText();
     void expandContact();
     void presentTextBody();

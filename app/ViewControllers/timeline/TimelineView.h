@@ -7,6 +7,12 @@
 // Scroll state is in points: currentPosition = contentOffsetAdjustment + the scroller's vertical offset; a
 // point at frame height y shows axis position (y + currentPosition) / scale. The scroller's content is
 // 10,000 points tall and held near 5,000, so the axis is endless with constant memory.
+//
+// The class is written in seven files: TimelineView.cpp (set-up, layout, scroll state, the content taken and
+// restored), TimelineViewScrolling.cpp (position, range, the scroller's delegate), TimelineViewZoom.cpp
+// (zooms and the pinch), TimelineViewLoading.cpp (data levels, periods, load statuses, answers' discs),
+// TimelineViewPictures.cpp (the discs' layers and pictures), TimelineViewFrame.cpp (the frame loop) and
+// TimelineViewPresses.cpp (taps and long presses). TimelineViewSupport.h holds what they share.
 #pragma once
 
 #include <cstdint>
