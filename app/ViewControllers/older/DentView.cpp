@@ -85,7 +85,8 @@ DentView::DentView(const gfx::Rect& frame) : views::View(frame) {
         addSubview(*button);
     }
     providerTypeIconView_ = image(views::ContentMode::ScaleAspectFit);
-    providerTypeNameView_ = label(Theme::fontName(Theme::Semibold), 10, Theme::color(ColorRole::olderSecondaryText));
+    providerTypeNameView_ =
+        label(Theme::fontName(Theme::Semibold), 10, Theme::color(ColorRole::olderSecondaryText));
     providerTypeNameView_->setTextAlignment(gfx::TextAlignment::right);
     textView_ = label(Theme::fontName(Theme::Regular), 14, Theme::color(ColorRole::olderBodyText));
     textView_->setNumberOfLines(kSummaryLines);
