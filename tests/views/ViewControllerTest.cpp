@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "base/NavigationFaults.h"
+#include "base/SharedSelf.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ViewsFixture.h"
@@ -110,6 +112,19 @@ TEST_F(ViewControllerTest, LoadsLazilyAndAppearsWithTheWindow) {
     EXPECT_EQ(root->view()->frame(), window->bounds());
     EXPECT_EQ(root->view()->nextResponder(), root.get());
     EXPECT_EQ(root->nextResponder(), window.get());
+}
+
+// A controller names itself by its own class (const from a const one); the weak name is empty while nothing
+// owns the controller.
+TEST_F(ViewControllerTest, SharedSelfHasTheClassOfThis) {
+    const Screen* constant = root.get();
+    static_assert(std::is_same_v<decltype(base::strongSelf(root.get())), std::shared_ptr<Screen>>);
+    static_assert(std::is_same_v<decltype(base::weakSelf(constant)), std::weak_ptr<const Screen>>);
+    EXPECT_EQ(base::strongSelf(root.get()), root);
+    EXPECT_EQ(base::weakSelf(constant).lock(), root);
+    Screen loose("loose");
+    EXPECT_TRUE(base::weakSelf(&loose).expired());
+    EXPECT_THROW(base::strongSelf(&loose), std::bad_weak_ptr);
 }
 
 TEST_F(ViewControllerTest, PresentAndDismissWithCustomAnimator) {
