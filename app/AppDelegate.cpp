@@ -12,6 +12,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "device/AlertPresenter.h"
 #include "device/AnalyticsClient.h"
 #include "device/MailComposer.h"
@@ -47,7 +48,7 @@ void AppDelegate::step(const char* name) {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto& center = base::NotificationCenter::defaultCenter();
 
     // 1. The message manager, which follows the application's state, answers the notification center and
@@ -60,7 +61,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const base::Dictionary&) {
             NotificationManager::getSingletonInstance().handleRemoteNotification(payload);
         };
     }
-    device::RemoteNotifications::shared().setDelegate(weak_from_this());
+    device::RemoteNotifications::shared().setDelegate(base::weakSelf(this));
     step("notifications");
 
     // Map areas are named by the places of their records, which the backend tells.
@@ -156,7 +157,7 @@ void AppDelegate::presentErrorViewController(const base::Notification& notificat
     // Posted from the threads that deliver backend answers: shown from the main queue. The object is the
     // report's mail composer, which presents itself over the screen.
     auto composer = notification.senderAs<device::MailComposer>();
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, composer] {
         auto self = weak.lock();
         if (!self || !composer || !self->rootViewController()) return;
@@ -205,7 +206,7 @@ std::string AppDelegate::tokenText(const base::Data& token) {
 void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const base::Data& token) {
     pushNotificationTokenString = tokenText(token);
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto send = [weak](const base::Notification&) {
         if (auto self = weak.lock()) self->sendPushNotificationToken();
     };
@@ -237,7 +238,7 @@ void AppDelegate::sendPushNotificationToken() {
                                         base::Data(base::Json::write(base::Value(body)).value_or("{}")));
         std::string masked = VelloLogger::maskedId(*pushNotificationTokenString);
         posters_.add(poster,
-                     deliverOnMain(poster, weak_from_this(), &AppDelegate::posters_,
+                     deliverOnMain(poster, base::weakSelf(this), &AppDelegate::posters_,
                                    [masked](AppDelegate& self, const std::shared_ptr<VelloPoster>& p) {
                                        std::fprintf(stderr, "Push notification token: %s\n", masked.c_str());
                                        self.posters_.drop(p);

@@ -6,6 +6,7 @@
 
 #include "AppDelegate.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "services/ConnectivityManager.h"
 #include "shell/StatusBannerViewController.h"
 #include "shell/StatusConstraints.h"
@@ -29,7 +30,7 @@ gfx::Rect pointAtTopMiddle(const views::View& container) {
 }  // namespace
 
 void AppDelegate::showConnectivityStatus() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     if (ConnectivityManager::manager().canReachVello()) {
         if (connectivityViewController) {
             base::DispatchQueue::main()->async([weak] {
@@ -45,7 +46,7 @@ void AppDelegate::showConnectivityStatus() {
 }
 
 void AppDelegate::showBackendCancelStatus() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     if (ConnectivityManager::manager().backendDidCancelRequest()) {
         if (connectivityViewController || backendViewController) return;
         base::DispatchQueue::main()->async([weak] {

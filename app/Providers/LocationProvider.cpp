@@ -12,6 +12,7 @@
 #include "base/Files.h"
 #include "base/Format.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 
 namespace murvel {
@@ -187,7 +188,7 @@ std::optional<base::Data> LocationProvider::availabilityBody() {
         for (std::size_t i = 0; i < recordedLocations_.size() && i < MaximumStaysPerRun; ++i)
             copy.emplace_back(recordedLocations_[i]);
     }
-    std::weak_ptr<Provider> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     if (auto queue = providerQueue()) {
         queue->async([weak, copy = std::move(copy)] {
             if (auto self = weak.lock()) self->sendUpdates(copy);

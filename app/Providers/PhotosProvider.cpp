@@ -11,6 +11,7 @@
 #include "base/Crypto.h"
 #include "base/Format.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 
 namespace murvel {
@@ -211,7 +212,7 @@ void PhotosProvider::determineNumberOfRemainingItems(std::function<void(std::opt
     }
     request = JSONVelloRetriever::withCommand("dentsavailable");
     request->setPostBody(*body);
-    std::weak_ptr<PhotosProvider> weak = std::static_pointer_cast<PhotosProvider>(shared_from_this());
+    auto weak = base::weakSelf(this);
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
     auto drop = [weak, weakRequest] {
         auto self = weak.lock();

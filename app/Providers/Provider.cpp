@@ -12,6 +12,7 @@
 #include "Vello/VelloLogger.h"
 #include "base/Format.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
 #include "services/ConnectivityManager.h"
@@ -87,7 +88,7 @@ Provider::~Provider() {
 void Provider::start() {
     adjustRunInterval();
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<Provider> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     for (const char* name :
          {views::AppNotification::DidBecomeActive, views::AppNotification::DidEnterBackground,
           views::AppNotification::WillResignActive}) {
@@ -101,7 +102,7 @@ void Provider::start() {
 }
 
 void Provider::adjustRunInterval() {
-    std::weak_ptr<Provider> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         auto self = weak.lock();
         if (!self) return;
@@ -208,7 +209,7 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
         const auto& env = environment();
         if (env.canReachVello() && !env.canProviderReachVello() &&
             !base::UserDefaults::standard().boolForKey("UploadSuspendedWarningSupressed")) {
-            std::weak_ptr<Provider> weak = weak_from_this();
+            auto weak = base::weakSelf(this);
             determineNumberOfRemainingItems([weak](std::optional<std::int64_t> count) {
                 if (auto self = weak.lock(); self && count) self->reportNoMobileuploadWithCount(*count);
             });
@@ -236,7 +237,7 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
     request->setErrorHandler([](const RequestFailure& failure) {
         return failure.status == 409 ? FailureReport::byOwner : FailureReport::byRequestLayer;
     });
-    std::weak_ptr<Provider> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
     // A question that never gets an answer ends the run; the next one comes one interval later.
     queue->asyncAfter(QuestionTimeout, [weak, weakRequest] {
@@ -256,7 +257,7 @@ void Provider::determineUploadedDentsInQueue(const std::shared_ptr<base::Dispatc
 }
 
 void Provider::observeAvailabilityAnswer(const std::shared_ptr<JSONVelloRetriever>& request) {
-    std::weak_ptr<Provider> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     std::weak_ptr<JSONVelloRetriever> weakRequest = request;
     auto subscription = deliverOnAnswerQueue(
         request, weak, [weak, weakRequest](Provider& provider, const std::shared_ptr<JSONVelloRetriever>& r) {
@@ -473,7 +474,7 @@ std::int64_t Provider::countFailedDent() {
 }
 
 void Provider::sendReport(const std::shared_ptr<StringVelloRetriever>& request, bool mobile) {
-    std::weak_ptr<Provider> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto observation = deliverOnAnswerQueue(
         request, weak, [mobile](Provider& provider, const std::shared_ptr<StringVelloRetriever>& r) {
             auto* self = &provider;

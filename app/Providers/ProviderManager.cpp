@@ -9,6 +9,7 @@
 #include "Vello/Session.h"
 #include "Vello/VelloHooks.h"
 #include "base/Format.h"
+#include "base/SharedSelf.h"
 #include "device/DesktopFolders.h"
 #include "services/ConnectivityManager.h"
 #include "services/ProviderLogger.h"
@@ -80,10 +81,10 @@ void ProviderManager::setUp() {
     providers_.push_back(LocationProvider::make(stores_.locationStorage));
     locationManager_ = stores_.location;
     if (locationManager_) {
-        locationManager_->setDelegate(weak_from_this());
+        locationManager_->setDelegate(base::weakSelf(this));
         locationManager_->desiredAccuracy = kHundredMeters;
     }
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         if (auto self = weak.lock()) self->startProviders();
     });
@@ -152,7 +153,7 @@ void ProviderManager::switchesChanged() {
         }
     }
     if (wait < 0) return;
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(wait, [weak] {
         if (auto self = weak.lock()) self->startProviders();
     });
@@ -171,7 +172,7 @@ void ProviderManager::pathChanged() {
     }
     if (any) startProviders();
     if (!running) return;
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(PathRecheckInterval, [weak] {
         if (auto self = weak.lock()) self->pathChanged();
     });
@@ -199,7 +200,7 @@ void ProviderManager::didChangeAuthorizationStatus(device::AuthorizationStatus) 
 
 void ProviderManager::didUpdateLocations(const std::vector<device::LocationFix>& fixes) {
     tick();
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     for (const auto& provider : providers_) {
         std::string name = provider->className();
         if (!checkIfProvierIsActive(*provider)) {
@@ -223,7 +224,7 @@ void ProviderManager::didUpdateLocations(const std::vector<device::LocationFix>&
 }
 
 void ProviderManager::registerRunningProviderWithClassName(const std::string& name) {
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     statusQueue_->async([weak, name] {
         auto self = weak.lock();
         if (!self) return;
@@ -233,7 +234,7 @@ void ProviderManager::registerRunningProviderWithClassName(const std::string& na
 }
 
 void ProviderManager::tickRunningProviderWithClassName(const std::string& name) {
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     statusQueue_->async([weak, name] {
         auto self = weak.lock();
         if (!self) return;
@@ -242,7 +243,7 @@ void ProviderManager::tickRunningProviderWithClassName(const std::string& name) 
 }
 
 void ProviderManager::unregisterRunningProviderWithClassName(const std::string& name) {
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     statusQueue_->async([weak, name] {
         auto self = weak.lock();
         if (!self) return;
@@ -290,7 +291,7 @@ bool ProviderManager::anyEnabledProviderNeedEnabledNetwork() const {
 }
 
 void ProviderManager::answerConnectivityQuestions() {
-    ConnectivityManager::setEnvironment({[weak = weak_from_this()] {
+    ConnectivityManager::setEnvironment({[weak = base::weakSelf(this)] {
                                              auto self = weak.lock();
                                              return self && self->anyEnabledProviderNeedEnabledNetwork();
                                          },
@@ -298,7 +299,7 @@ void ProviderManager::answerConnectivityQuestions() {
 }
 
 void ProviderManager::answerPermissionQuestions() {
-    std::weak_ptr<ProviderManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     PermissionDetector::setAuthorizationSource([weak] {
         PermissionDetector::Authorizations authorizations;
         auto self = weak.lock();

@@ -9,6 +9,7 @@
 #include "Vello/VelloPoster.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
 #include "model/BackendCommands.h"
@@ -110,7 +111,7 @@ ProvidersManager::ProvidersManager() = default;
 ProvidersManager::~ProvidersManager() = default;
 
 void ProvidersManager::start() {
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto& center = base::NotificationCenter::defaultCenter();
     observers_.push_back(
         center.addObserver(GoogleSigninCompletedNotification, nullptr, [weak](const base::Notification&) {
@@ -139,7 +140,7 @@ void ProvidersManager::start() {
 
 void ProvidersManager::refreshProviders() {
     if (isInForeground_) fetchProviders();
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(RefreshInterval, [weak] {
         if (auto self = weak.lock()) self->refreshProviders();
     });
@@ -180,7 +181,7 @@ void ProvidersManager::fetchList(List list) {
     // handleAnswer() drops the answer of a request a later fetch replaced.
     const JSONVelloRetriever* identity = request.get();
     slot->observation =
-        deliverOnMain(request, weak_from_this(), anyAnswer, parseOff(&JSONVelloRetriever::response),
+        deliverOnMain(request, base::weakSelf(this), anyAnswer, parseOff(&JSONVelloRetriever::response),
                       [list, identity](ProvidersManager& self, const std::optional<base::Value>& answer) {
                           self.handleAnswer(list, identity, answer);
                       });
@@ -279,7 +280,7 @@ void ProvidersManager::findProviderTypeOfDent(const DentPtr& dent,
     if (!answer) return;
     if (!dent) return answer(nullptr);
     if (providerTypesListed_) return answer(providerTypeOfDent(*dent));
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     notifyWhenProvidersLoaded([weak, dent, answer = std::move(answer)] {
         auto self = weak.lock();
         answer(self ? self->providerTypeOfDent(*dent) : nullptr);

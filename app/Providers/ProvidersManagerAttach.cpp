@@ -9,6 +9,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
 #include "model/Notice.h"
@@ -167,7 +168,7 @@ std::optional<base::Array> ProvidersManager::credentialsForProvider(const std::s
 
 void ProvidersManager::attachWebService(const std::string& name, bool facebook) {
     MurvelMixpanel::trackProvider(name, AnalyticsSource, "initiated");
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto completion = [weak, name, facebook](bool success, const std::optional<base::Data>& answer) {
         if (auto self = weak.lock()) self->finishAttach(name, facebook, success, answer);
     };
@@ -205,7 +206,7 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
         // The registry does not know what this type asks of the service: nothing can be signed in.
         base::Log::warning("ProvidersManager: no scopes for %s type %s", service.c_str(),
                            type.identity().stringValue().c_str());
-        std::weak_ptr<ProvidersManager> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak, service] {
             auto self = weak.lock();
             if (!self) return;
@@ -219,7 +220,7 @@ void ProvidersManager::attachMultiService(const std::string& service, const Prov
 
 void ProvidersManager::attachMultiService(const std::string& service, const ProviderType& type,
                                           const base::Dictionary& services) {
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const std::string displayName = lowerCase(type.displayName().value_or(service));
     auto completion = [weak, service, displayName](bool success, const std::optional<base::Data>& answer) {
         auto self = weak.lock();
@@ -299,7 +300,7 @@ ServiceSignInController::CredentialsCompletion typedAttachCompletion(std::weak_p
 
 void ProvidersManager::attachMail() {
     MurvelMixpanel::trackProvider(MailAttach.name, AnalyticsSource, "initiated");
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     ProviderHooks::installed().presentMailCredentials(
         presenter(), [weak](const std::string& account, const std::string& password, const std::string& host,
                             const std::string& store) {
@@ -310,7 +311,7 @@ void ProvidersManager::attachMail() {
 
 void ProvidersManager::attachICloud() {
     MurvelMixpanel::trackProvider(ICloudAttach.name, AnalyticsSource, "initiated");
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     ProviderHooks::installed().presentICloudCredentials(
         presenter(), [weak](const std::string& appleId, const std::string& password) {
             ServiceSignInController::shared().iCloudSignInWithAccount(
@@ -319,14 +320,14 @@ void ProvidersManager::attachICloud() {
 }
 
 void ProvidersManager::showFacebookFailureMessage() {
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         if (auto self = weak.lock()) ProviderHooks::installed().showFacebookFailure(self->presenter());
     });
 }
 
 void ProvidersManager::removeCredentialsWithId(const base::Value& credentialsId) {
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const std::string id = credentialsId.stringValue();
     device::AlertAction disconnect{localized("Disconnect"), device::AlertAction::Destructive, [weak, id] {
                                        base::DispatchQueue::main()->async([weak, id] {
@@ -357,7 +358,7 @@ void ProvidersManager::sendRemoval(const std::string& credentialsId) {
     endOnNotFound(*removeRetriever_.request);
     // Whatever the answer ("not found" included), the list is asked for again.
     removeRetriever_.observation = deliverOnMain(
-        removeRetriever_.request, weak_from_this(), anyAnswer,
+        removeRetriever_.request, base::weakSelf(this), anyAnswer,
         [](ProvidersManager& self, const std::shared_ptr<StringVelloRetriever>&) { self.reloadProviders(); });
     removeRetriever_.request->fetch();
 }

@@ -5,6 +5,7 @@
 #include "Providers/ProvidersManager.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "services/MurvelMixpanel.h"
 
@@ -106,7 +107,7 @@ void ProvidersManager::changeActiveProvider(const std::string& id, bool newState
     const auto& table = activeProviderTable();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (table[i].id == row.id) typeIndex = static_cast<int>(i);
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     confirmPermission(typeIndex, [weak, row, logging, allowed](bool ok) {
         auto self = weak.lock();
         if (ok && self) self->changeActiveProvider(row, true, logging, true);
@@ -140,7 +141,7 @@ void ProvidersManager::confirmPermission(int typeIndex, std::function<void(bool 
     auto onMain = [finish](bool granted) {
         base::DispatchQueue::main()->async([finish, granted] { finish(granted); });
     };
-    std::weak_ptr<ProvidersManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     if (kind == Kind::Locations) {
         // Stored before the question, so the prompt's manager can answer whatever the person does next.
         auto prompt = std::make_shared<LocationPrompt>(stores.location, finish);

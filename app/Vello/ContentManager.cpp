@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Files.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -70,7 +71,7 @@ void ContentManager::request(std::optional<net::URL> url, const std::string& dig
     }
     const auto file = cacheURL() / digest;
     if (base::Files::fileExists(file) && !base::Files::isDirectory(file)) {
-        std::weak_ptr<ContentManager> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::global()->async(
             [weak, file, url, digest, completion = std::move(completion)]() mutable {
                 if (auto data = base::Files::readFile(file)) {
@@ -91,7 +92,7 @@ void ContentManager::request(std::optional<net::URL> url, const std::string& dig
 
 void ContentManager::startOrJoin(const std::optional<net::URL>& url, const std::string& digest,
                                  Completion completion) {
-    std::weak_ptr<ContentManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto started = fetches_.with([&](Fetches& fetches) -> std::shared_ptr<ContentRetriever> {
         fetches.completions.push_back({digest, std::move(completion)});
         if (fetches.retrievers.count(digest)) return nullptr;  // joins the running fetch; its URL is not used

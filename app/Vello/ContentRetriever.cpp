@@ -6,6 +6,7 @@
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 
 namespace murvel {
@@ -67,7 +68,7 @@ void ContentRetriever::armTimeout() {
         if (timeoutArmed_) return;
         timeoutArmed_ = true;
     }
-    std::weak_ptr<ContentRetriever> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(FetchTimeout, [weak] {
         if (auto self = weak.lock()) self->finish(std::nullopt);
     });
@@ -82,7 +83,7 @@ void ContentRetriever::fetch() {
         url = url_;
     }
     auto download = DataRetriever::make(url);
-    std::weak_ptr<ContentRetriever> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     download->setErrorHandler([weak](const RequestFailure& failure) {
         // An expired link is asked for anew while retries are left; any other failure is reported.
         auto self = weak.lock();
@@ -111,7 +112,7 @@ void ContentRetriever::fetchWithDigest() {
 void ContentRetriever::requestTemporaryUrl() {
     auto request = StringVelloRetriever::withCommand("gettemporaryurl", {digest_});
     auto observation = deliverOnAnswerQueue(
-        request, weak_from_this(), [](ContentRetriever& self, const StringVelloRetriever::Ptr& request) {
+        request, base::weakSelf(this), [](ContentRetriever& self, const StringVelloRetriever::Ptr& request) {
             {
                 std::lock_guard guard(self.lock_);
                 if (self.urlRetriever_.request != request)

@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 
 namespace murvel {
@@ -34,7 +35,7 @@ VelloRetriever::~VelloRetriever() = default;
 void VelloRetriever::registerForNotifications() {
     if (registered_) return;
     registered_ = true;
-    std::weak_ptr<VelloRetriever> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto& center = base::NotificationCenter::defaultCenter();
     for (const char* name : {Session::UpdatedCredentialsNotification, Session::UpdatedSessionNotification}) {
         observerTokens_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification& n) {
@@ -163,7 +164,7 @@ void VelloRetriever::fetch() {
         // No backend address (or none this path resolves against): nothing is sent, and the caller hears of
         // the failure on the callback queue like of any other.
         base::Log::warning("No backend address: request not sent");
-        std::weak_ptr<VelloRetriever> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         urlSession_->callbackQueue()->async([weak] {
             if (auto self = weak.lock()) self->failWithoutAnswer();
         });
@@ -181,7 +182,7 @@ void VelloRetriever::fetch() {
     answered_ = false;
     awaitingSession_ = false;
     recordFailure(std::nullopt);
-    std::weak_ptr<VelloRetriever> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     double sent = base::Clock::current().now();
     urlSession_->dataTask(request, [weak, request, sent](net::Result result) {
         handleAnswer(weak, request, sent, std::move(result));
@@ -253,7 +254,7 @@ bool VelloRetriever::handleError(const std::optional<base::Error>& error,
         } else {
             BackendURL::countConnectionErrorWithURL(url);
             center.post(BackendUnresponsiveNotification, senderOf(shared_from_this()));
-            std::weak_ptr<VelloRetriever> weak = weak_from_this();
+            auto weak = base::weakSelf(this);
             base::DispatchQueue::main()->asyncAfter(5.0, [weak] {
                 base::NotificationCenter::defaultCenter().post(Session::InvalidSessionNotification,
                                                                senderOf(weak.lock()));

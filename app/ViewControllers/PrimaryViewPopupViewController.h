@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
+#include "base/SharedSelf.h"
 #include "shell/MainViewBaseViewController.h"
 #include "ui/ModalPopupViewController.h"
 
@@ -45,9 +46,7 @@ public:
 
 protected:
     // The popup becomes the embedded view's host; `popupController` is the embedded view's own field.
-    std::shared_ptr<PrimaryViewControllerDelegate> asHost() {
-        return std::dynamic_pointer_cast<PrimaryViewControllerDelegate>(shared_from_this());
-    }
+    std::shared_ptr<PrimaryViewControllerDelegate> asHost() { return base::strongSelf(this); }
     // What opens this popup again from where it was presented (or from the root container), once the
     // drill-down it passed on is popped.
     std::function<void()> wayBack();

@@ -6,6 +6,7 @@
 #include "Vello/AnswerDelivery.h"
 #include "Vello/StringVelloRetriever.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/QueryVelloRetriever.h"
 
 namespace murvel {
@@ -37,7 +38,7 @@ void DentBlockEnumerator::countWithCompletionHandler(CountHandler handler) {
     countCompletionHandler_ = std::move(handler);
     selfReference_ = shared_from_this();
     auto generation = ++countGeneration_;
-    std::weak_ptr<DentBlockEnumerator> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto path = filterPath();
     if (!path) {
         // The filter could not be written (already reported): no count, but still an answer.
@@ -84,7 +85,7 @@ void DentBlockEnumerator::enumerateDentsWithChunkSize(std::uint64_t chunkSize,
 
 void DentBlockEnumerator::fetchPage() {
     auto generation = ++pageGeneration_;
-    std::weak_ptr<DentBlockEnumerator> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto path = filterPath();
     if (!path) {
         base::DispatchQueue::main()->async([weak, generation] {

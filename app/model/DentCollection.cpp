@@ -1,5 +1,6 @@
 #include "model/DentCollection.h"
 
+#include "base/SharedSelf.h"
 #include "model/DentBlockEnumerator.h"
 
 namespace murvel {
@@ -16,10 +17,10 @@ DentCollection::DentCollection(DentFilterPtr filter, std::string filterName)
     : filter_(std::move(filter)), filterName_(std::move(filterName)) {}
 
 void DentCollection::calculateDentCount(CountCompletion completion) {
-    std::weak_ptr<WheelActionItem> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     DentBlockEnumerator::withDentFilter(filter_)->countWithCompletionHandler(
         [weak, completion = std::move(completion)](std::int64_t count) {
-            if (auto self = std::static_pointer_cast<DentCollection>(weak.lock())) self->itemCount_ = count;
+            if (auto self = weak.lock()) self->itemCount_ = count;
             if (completion) completion(count);
         });
 }

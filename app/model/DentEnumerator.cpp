@@ -2,6 +2,7 @@
 
 #include "Vello/AnswerDelivery.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/QueryVelloRetriever.h"
 
 namespace murvel {
@@ -16,7 +17,7 @@ DentEnumerator::~DentEnumerator() = default;
 void DentEnumerator::observe() {
     // The enumerator keeps one request and takes each page it answers.
     dataRetriever_.observation =
-        deliverOnMain(dataRetriever_.request, weak_from_this(), anyAnswer,
+        deliverOnMain(dataRetriever_.request, base::weakSelf(this), anyAnswer,
                       parseOff(&QueryVelloRetriever::items), &DentEnumerator::pageArrived);
 }
 

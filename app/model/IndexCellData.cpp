@@ -4,6 +4,7 @@
 
 #include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
 #include "model/PreferencesManager.h"
@@ -92,7 +93,7 @@ DentFilterPtr IndexCellData::filterWithoutViewNode(const DentFilterPtr& filter,
 }
 
 void IndexCellData::requestImageWithCompletion(ImageCompletion completion, ImageFailure) {
-    auto self = std::static_pointer_cast<WheelActionItem>(shared_from_this());
+    auto self = base::strongSelf(this);
     if (auto image = cachedImage(); image || !imageURL() || !imageDigest()) {
         if (completion) completion(image, self);
         return;

@@ -6,6 +6,7 @@
 #include "Vello/StringVelloRetriever.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 
 namespace murvel {
@@ -109,7 +110,7 @@ void Pinmark::requestProviderCountWithCompletion(CountCompletion completion) {
 }
 
 void Pinmark::requestCount(Kind kind, CountCompletion completion) {
-    auto self = std::static_pointer_cast<Pinmark>(shared_from_this());
+    auto self = base::strongSelf(this);
     std::unique_lock guard(lock_);
     Count& c = count(kind);
     if (c.value) {
@@ -166,7 +167,7 @@ void Pinmark::completeCount(Kind kind, const std::shared_ptr<StringVelloRetrieve
         waiting = std::exchange(c.completions, {});
     }
     ended.reset();
-    auto self = std::static_pointer_cast<Pinmark>(shared_from_this());
+    auto self = base::strongSelf(this);
     for (auto& completion : waiting) {
         if (!completion) continue;
         base::DispatchQueue::main()->async(

@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/ReverseGeolocationLookup.h"
 
@@ -31,8 +32,7 @@ std::optional<std::string> PlacesRegion::itemInfo() const {
 }
 
 void PlacesRegion::requestExtendedItemInfo(InfoCompletion completion) {
-    lookupRegionName(dentFilter_, std::static_pointer_cast<WheelActionItem>(shared_from_this()),
-                     std::move(completion), geoName_);
+    lookupRegionName(dentFilter_, base::strongSelf(this), std::move(completion), geoName_);
 }
 
 void PlacesRegion::lookupRegionName(const DentFilterPtr& filter, WheelActionItemPtr item,

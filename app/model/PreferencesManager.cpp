@@ -9,6 +9,7 @@
 #include "Vello/Session.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -94,7 +95,7 @@ PreferencesManager::~PreferencesManager() {
 }
 
 void PreferencesManager::start() {
-    std::weak_ptr<PreferencesManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto& center = base::NotificationCenter::defaultCenter();
     for (const char* name : {ApplicationDidBecomeActive, Session::UpdatedCredentialsNotification})
         observers_.push_back(center.addObserver(name, nullptr, [weak](const base::Notification&) {
@@ -109,7 +110,7 @@ void PreferencesManager::fetch() {
     std::unique_lock guard(lock_);
     if (retriever_.request) return;
     auto request = BackendCommands::preferences();
-    std::weak_ptr<PreferencesManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const JSONVelloRetriever* identity = request.get();
     retriever_.observation = deliverOnAnswerQueue(request, weak, &PreferencesManager::applyResponse);
     retriever_.request = request;
@@ -141,7 +142,7 @@ void PreferencesManager::fetchFailed(const JSONVelloRetriever* request, std::str
         delay = std::min(MaxRetryDelay, double(2 << std::min(failures_, 5)));
         ++failures_;
     }
-    std::weak_ptr<PreferencesManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(delay, [weak] {
         if (auto self = weak.lock()) self->fetch();
     });
@@ -182,7 +183,7 @@ void PreferencesManager::applyResponse(const JSONVelloRetriever::Ptr& request) {
     }
     didChange("groups");
     didChange("preferences");
-    std::weak_ptr<PreferencesManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const JSONVelloRetriever* identity = request.get();
     base::DispatchQueue::main()->async([weak, identity] {
         auto self = weak.lock();
@@ -259,7 +260,7 @@ void PreferencesManager::updatePreferences(const std::map<std::string, std::stri
     auto complete = [once](bool success) {
         if (auto block = std::exchange(*once, nullptr)) block(success);
     };
-    std::weak_ptr<PreferencesManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     {
         std::lock_guard guard(lock_);
         // Whether the update is still the current one is decided under the lock, in finishUpdate().

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/ActivityItemProvider.h"
 #include "model/DentBlockEnumerator.h"
@@ -61,7 +62,7 @@ DentFilterPtr WheelActionItemBase::dentFilterMergedWith(const DentFilterPtr& fil
 }
 
 void WheelActionItemBase::requestImageWithCompletion(ImageCompletion completion, ImageFailure failure) {
-    auto self = std::static_pointer_cast<WheelActionItem>(shared_from_this());
+    auto self = base::strongSelf(this);
     auto view = sourceView();
     if (!view) {
         if (failure) failure(self);

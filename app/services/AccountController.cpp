@@ -4,6 +4,7 @@
 #include "Vello/Session.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "device/Device.h"
 #include "model/BackendCommands.h"
@@ -87,7 +88,7 @@ AccountController::Pending& AccountController::slot(Command command) {
 }
 
 void AccountController::onMain(std::function<void(AccountController&)> task) {
-    std::weak_ptr<AccountController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, task = std::move(task)] {
         if (auto self = weak.lock()) task(*self);
     });
@@ -119,7 +120,7 @@ void AccountController::start(Command command, std::shared_ptr<StringVelloRetrie
         if (command != Command::Reset) tell(command, false);
         return;
     }
-    std::weak_ptr<AccountController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::Subscription replaced;
     {
         std::lock_guard guard(lock_);

@@ -8,6 +8,7 @@
 #include "Vello/AnswerDelivery.h"
 #include "Vello/ContentManager.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 
@@ -142,7 +143,7 @@ void CIDURLProtocol::startLoading() {
 
     auto retriever = BackendCommands::getTemporaryURLForSubdent(recordId, contentId);
     if (!retriever) return fail();
-    std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
+    auto weak = base::weakSelf(this);
     {
         std::lock_guard guard(lock_);
         temporaryURLRetriever_.observation = deliverOnAnswerQueue(
@@ -187,7 +188,7 @@ void CIDURLProtocol::answered(const std::optional<base::Value>& answer) {
         std::lock_guard guard(fetcherLock);
         fetcher = installedFetcher();
     }
-    std::weak_ptr<CIDURLProtocol> weak = std::static_pointer_cast<CIDURLProtocol>(shared_from_this());
+    auto weak = base::weakSelf(this);
     std::string type = *mimeType;
     if (!fetcher) {
         // The content store, unless another fetcher was installed.

@@ -7,6 +7,7 @@
 #include "Vello/Session.h"
 #include "Vello/VelloRetriever.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "model/PreferencesManager.h"
 #include "services/ProviderLogger.h"
@@ -65,7 +66,7 @@ PreferencesManager& ConnectivityManager::preferences() const {
 
 void ConnectivityManager::start(PreferencesManager& preferences) {
     setup();
-    std::weak_ptr<ConnectivityManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     preferencesObservation_ = preferences.observe("preferences", [weak] {
         // Rebuilt on the main queue: the new monitor's first report applies a changed "mobiledata".
         base::DispatchQueue::main()->async([weak] {
@@ -104,7 +105,7 @@ void ConnectivityManager::setup() {
     if (!backendURL_) return;
     auto target = net::Reachability::withHostName(backendURL_->host());
     if (!target) return;
-    std::weak_ptr<ConnectivityManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const net::Reachability* identity = target.get();
     target->setCallback([weak, identity](std::uint32_t flags) {
         if (auto self = weak.lock()) self->setReachabilityForTarget(identity, flags);
@@ -158,7 +159,7 @@ void ConnectivityManager::backendReplied() {
 void ConnectivityManager::backendCancelled() {
     backendDidCancelRequest_ = true;
     didChange("backendDidCancelRequest");
-    std::weak_ptr<ConnectivityManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(60, [weak] {
         auto self = weak.lock();
         if (!self) return;

@@ -2,6 +2,7 @@
 
 #include "Vello/VelloPoster.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -20,7 +21,7 @@ void CredentialsSignIn::complete(bool success, const std::optional<base::Data>& 
 }
 
 void CredentialsSignIn::failLater() {
-    std::weak_ptr<CredentialsSignIn> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         if (auto self = weak.lock()) self->complete(false, std::nullopt);
     });

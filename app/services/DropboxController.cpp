@@ -4,6 +4,7 @@
 #include "Vello/Session.h"
 #include "base/Format.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "device/WebSignInPage.h"
 #include "model/BackendCommands.h"
 #include "services/DropboxSignInClient.h"
@@ -38,7 +39,7 @@ void DropboxController::start() {
 }
 
 bool DropboxController::handleURL(const net::URL& url) {
-    std::weak_ptr<DropboxController> weak = std::static_pointer_cast<DropboxController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     const bool taken = DropboxSignInClient::shared().handleRedirectURL(
         url, [weak, url](DropboxSignInClient::AuthResult result) {
             auto self = weak.lock();

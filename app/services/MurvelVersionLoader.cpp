@@ -3,6 +3,7 @@
 #include "Vello/AnswerDelivery.h"
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 
 namespace murvel {
@@ -20,7 +21,7 @@ void MurvelVersionLoader::loadVersions(Completion completion) {
     auto request = BackendCommands::version();
     // Any answer while a request is out ends the wait.
     versionRetriever_.observation = deliverOnMain(
-        request, weak_from_this(),
+        request, base::weakSelf(this),
         [](const MurvelVersionLoader& self) { return self.versionRetriever_.request != nullptr; },
         parseOff(&StringVelloRetriever::response),
         [](MurvelVersionLoader& self, const std::optional<std::string>& answer) {

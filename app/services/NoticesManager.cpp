@@ -5,6 +5,7 @@
 #include "Vello/Session.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 
 namespace murvel {
@@ -24,7 +25,7 @@ NoticesManager::~NoticesManager() = default;
 
 void NoticesManager::start() {
     updatedCredentials();
-    std::weak_ptr<NoticesManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     credentialsToken_ = base::NotificationCenter::defaultCenter().addObserver(
         Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
             if (auto self = weak.lock()) self->updatedCredentials();
@@ -57,7 +58,7 @@ void NoticesManager::suppressNotice(const NoticePtr& notice) {
 }
 
 void NoticesManager::dismissNoticeAfter(const NoticePtr& notice, double seconds) {
-    std::weak_ptr<NoticesManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(seconds, [weak, notice] {
         if (auto self = weak.lock()) self->suppressNotice(notice);
     });

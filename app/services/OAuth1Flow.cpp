@@ -6,6 +6,7 @@
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
+#include "base/SharedSelf.h"
 #include "device/WebSignInPage.h"
 #include "services/OAuth1Signature.h"
 #include "services/OAuth1TokenRequest.h"
@@ -58,7 +59,7 @@ void OAuth1Flow::abandon(const std::string& reason) {
 
 void OAuth1Flow::requestTemporaryToken() {
     if (service_.consumerKey.empty() || service_.consumerSecret.empty()) {
-        std::weak_ptr<OAuth1Flow> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock())
                 self->finish({std::nullopt, "requestTemporaryToken", "No consumer key and secret are set",
@@ -74,7 +75,7 @@ void OAuth1Flow::requestTemporaryToken() {
                                               {"oauth_version", "1.0"}};
     const std::string url = oauth1::signedURL(service_.method, service_.requestTokenURL,
                                               std::move(parameters), service_.consumerSecret, std::nullopt);
-    std::weak_ptr<OAuth1Flow> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     sendOAuth1TokenRequest(session_, service_.method, url, [weak, url](OAuth1TokenAnswer answer) {
         auto self = weak.lock();
         if (!self) return;
@@ -146,7 +147,7 @@ void OAuth1Flow::requestAccessToken(const std::string& token, const std::string&
                                               {"oauth_version", "1.0"}};
     const std::string url = oauth1::signedURL(service_.method, service_.accessTokenURL, std::move(parameters),
                                               service_.consumerSecret, temporaryTokenSecret());
-    std::weak_ptr<OAuth1Flow> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     sendOAuth1TokenRequest(session_, service_.method, url, [weak, url](OAuth1TokenAnswer answer) {
         auto self = weak.lock();
         if (!self) return;

@@ -16,6 +16,7 @@
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "base/Timer.h"
 #include "base/UserDefaults.h"
@@ -94,7 +95,7 @@ PinCodeInformationManager::~PinCodeInformationManager() {
 }
 
 void PinCodeInformationManager::onMain(std::function<void(PinCodeInformationManager&)> task) {
-    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, task = std::move(task)] {
         if (auto self = weak.lock()) task(*self);
     });
@@ -152,7 +153,7 @@ void PinCodeInformationManager::registerHashedPinCode(const std::optional<std::s
         return;
     }
     posterCompletion_ = std::move(completion);
-    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     posterTimeout_ = base::Timer::scheduledTimer(RegistrationTimeout, false, [weak, generation] {
         if (auto self = weak.lock())
             self->finishRegistration(generation, PinRequestFailed, PinProtectionNotEnabled);
@@ -193,7 +194,7 @@ void PinCodeInformationManager::sendChallengeWithCompletion(ChallengeCompletion 
     }
     challengeRetriever_.request = request;
     challengeRetrieverCompletion_ = std::move(completion);
-    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const void* key = request.get();
     // Every failure is the lock's own to tell: a 404 says that no PIN is set (a success without a challenge).
     request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
@@ -239,14 +240,14 @@ void PinCodeInformationManager::sendResponse(const base::Data& answer, ResponseC
     auto request = answer.size() == 32 ? BackendCommands::authenticateResponse(answer.toString()) : nullptr;
     responseRetriever_.request = request;
     if (!request) {
-        std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock())
                 self->finishResponse(nullptr, PinRequestFailed, PinAnswerNotCorrect, DoNotCountTheAnswer);
         });
         return;
     }
-    std::weak_ptr<PinCodeInformationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const void* key = request.get();
     // Every failure is the lock's own to tell; a 404 counts as done, the answer not correct and not counted.
     request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });

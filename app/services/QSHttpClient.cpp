@@ -3,6 +3,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Files.h"
+#include "base/SharedSelf.h"
 
 #include <cstdlib>
 
@@ -46,7 +47,7 @@ void QSHttpClient::sendWithData(const base::Data& data) {
     request.url = *url;
     request.body = data;
     request.timeout = static_cast<double>(timeoutInterval_);
-    std::weak_ptr<QSHttpClient> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto size = static_cast<std::int64_t>(data.size());
     session_->dataTask(std::move(request), [weak, size](net::Result result) {
         base::DispatchQueue::main()->async([weak, size, result = std::move(result)] {

@@ -1,6 +1,7 @@
 #include "shell/AnimatedBurgerButton.h"
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/HTMLColor.h"
 #include "ui/Theme.h"
 #include "views/Application.h"
@@ -41,8 +42,7 @@ void AnimatedBurgerButton::setupButton() {
         addSubview(bar);
     }
     currentStateOpen = wantedStateOpen = inAnimation = false;
-    std::weak_ptr<AnimatedBurgerButton> weak =
-        std::static_pointer_cast<AnimatedBurgerButton>(shared_from_this());
+    auto weak = base::weakSelf(this);
     sideMenuObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         "sideMenuAction", nullptr, base::DispatchQueue::main(), [weak](const base::Notification& n) {
             auto self = weak.lock();
@@ -66,8 +66,7 @@ void AnimatedBurgerButton::animateButton(bool open) {
     if (inAnimation || open == currentStateOpen) return;
     inAnimation = true;
     auto top = viewWithTag(TopBarTag), middle = viewWithTag(MiddleBarTag), bottom = viewWithTag(BottomBarTag);
-    std::weak_ptr<AnimatedBurgerButton> weak =
-        std::static_pointer_cast<AnimatedBurgerButton>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.3,
         [=] {

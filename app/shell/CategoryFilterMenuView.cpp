@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/SharedSelf.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
 #include "model/PreferencesManager.h"
@@ -87,8 +88,7 @@ void CategoryFilterMenuView::updateAppearance() {
     categoryCheckmarkViews_.clear();
     filterMenuAnimationData_.clear();
 
-    std::weak_ptr<CategoryFilterMenuView> weak =
-        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     for (std::size_t i = 0; i < filterProperties_.size(); ++i) {
         const auto& entry = filterProperties_[i];
         const gfx::Color color = HTMLColor::constant(entry.color);
@@ -265,8 +265,7 @@ void CategoryFilterMenuView::showFilterMenu() {
     updateButtonStatesWithFlags(currentFilterFlags_);
     hideFilterCheckmarks();
     if (auto outside = tapOutsideView_.lock()) outside->setUserInteractionEnabled(true);
-    std::weak_ptr<CategoryFilterMenuView> weak =
-        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     animateWithComponents(
         filterMenuAnimationData_,
         [weak] {
@@ -288,8 +287,7 @@ void CategoryFilterMenuView::hideFilterMenu() {
     if (!filterMenuVisible_) return;
     filterMenuVisible_ = false;
     if (auto outside = tapOutsideView_.lock()) outside->setUserInteractionEnabled(false);
-    std::weak_ptr<CategoryFilterMenuView> weak =
-        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     animateReverseWithComponents(
         filterMenuAnimationData_,
         [weak] {
@@ -328,8 +326,7 @@ void CategoryFilterMenuView::animateWithComponents(const std::vector<Component>&
         if (!component.keepAlpha) element.setAlpha(0.5);
     }
     setAlpha(0);
-    std::weak_ptr<CategoryFilterMenuView> weak =
-        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.001, [] {},
         [weak, components, extra = std::move(extra), springy = std::move(springy)](bool) {
@@ -367,8 +364,7 @@ void CategoryFilterMenuView::animateReverseWithComponents(const std::vector<Comp
                                                           std::function<void()> springy) {
     double longest = 0;
     for (const auto& component : components) longest = std::max(longest, component.delay);
-    std::weak_ptr<CategoryFilterMenuView> weak =
-        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.001, [] {},
         [weak, components, longest, extra = std::move(extra), springy = std::move(springy)](bool) {
@@ -409,8 +405,7 @@ void CategoryFilterMenuView::toggleFilterCategory(std::size_t index) {
     auto& dot = categoryCheckmarkViews_[index];
     const bool selected = button->isSelected();
     dot->setTransform(selected ? dotSmall() : gfx::AffineTransform::identity());
-    std::weak_ptr<CategoryFilterMenuView> weak =
-        std::static_pointer_cast<CategoryFilterMenuView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(0.15, [weak, dot, selected] {
         auto me = weak.lock();
         if (!me) return;

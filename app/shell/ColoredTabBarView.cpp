@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "gfx/TextLayout.h"
 #include "shell/MenuButtons.h"
 #include "ui/Theme.h"
@@ -156,10 +157,9 @@ void ColoredTabBarView::configureMenu(const std::vector<TabBarItem>& items, doub
             badge->setOpacity(0);
             badgeLayer_->addSublayer(badge);
 
-            auto button =
-                menus::itemButton(std::static_pointer_cast<ColoredTabBarView>(shared_from_this()),
-                                  static_cast<int>(index), &ColoredTabBarView::onButtonDown,
-                                  &ColoredTabBarView::onButtonCancel, &ColoredTabBarView::onButtonUp);
+            auto button = menus::itemButton(
+                base::strongSelf(this), static_cast<int>(index), &ColoredTabBarView::onButtonDown,
+                &ColoredTabBarView::onButtonCancel, &ColoredTabBarView::onButtonUp);
             // The item's id names the button for accessibility (its label is drawn in a layer).
             button->setAccessibilityIdentifier(id);
             addSubview(button);

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "views/AppNotification.h"
 #include "views/ImageView.h"
@@ -49,7 +50,7 @@ void FingerWindow::lazyInit() {
     initialized_ = true;
     fingerImage();
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<FingerWindow> weak = std::static_pointer_cast<FingerWindow>(shared_from_this());
+    auto weak = base::weakSelf(this);
     for (const char* name :
          {views::AppNotification::ScreenCapturedDidChange, views::AppNotification::ScreenDidConnect,
           views::AppNotification::ScreenDidDisconnect}) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "shell/KpContextTransitionObject.h"
 #include "shell/KpDefaultAnimationController.h"
 #include "shell/KpRevealView.h"
@@ -37,10 +38,6 @@ void KpRevealViewController::initDefaultProperties() {
     // The settings start at their declared defaults; here the actions that buttons send up the chain.
     setAction("revealToggle:", [this](views::Responder*) { revealToggleAnimated(true); });
     setAction("rightRevealToggle:", [this](views::Responder*) { rightRevealToggleAnimated(true); });
-}
-
-std::shared_ptr<KpRevealViewController> KpRevealViewController::self() {
-    return std::static_pointer_cast<KpRevealViewController>(shared_from_this());
 }
 
 // Settings that apply at once.
@@ -122,7 +119,7 @@ void KpRevealViewController::loadStoryboardControllers() {
 
 void KpRevealViewController::loadView() {
     loadStoryboardControllers();
-    contentView_ = KpRevealView::create(views::Screen::main().bounds(), self());
+    contentView_ = KpRevealView::create(views::Screen::main().bounds(), base::strongSelf(this));
     contentView_->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
                                       views::Autoresizing::FlexibleHeight);
     contentView_->setClipsToBounds(clipsViewsToBounds_);
@@ -162,7 +159,7 @@ void KpRevealViewController::setController(int operation, std::shared_ptr<views:
         performTransitionOperation(operation, std::move(controller), false);
         return;
     }
-    std::weak_ptr<KpRevealViewController> weak = self();
+    auto weak = base::weakSelf(this);
     enqueue([weak, operation, controller = std::move(controller), animated] {
         if (auto s = weak.lock()) s->performTransitionOperation(operation, controller, animated);
     });
@@ -174,7 +171,7 @@ void KpRevealViewController::pushFrontViewController(std::shared_ptr<views::View
         performTransitionOperation(KpSlotFront, std::move(controller), false);
         return;
     }
-    std::weak_ptr<KpRevealViewController> weak = self();
+    auto weak = base::weakSelf(this);
     if (!animated) {
         enqueue([weak, controller = std::move(controller)] {
             if (auto s = weak.lock()) s->performTransitionOperation(KpSlotFront, controller, false);
@@ -204,7 +201,7 @@ void KpRevealViewController::setFrontViewPosition(int position, bool animated) {
         return;
     }
     double duration = animated ? toggleAnimationDuration : 0;
-    std::weak_ptr<KpRevealViewController> weak = self();
+    auto weak = base::weakSelf(this);
     enqueue([weak, position, duration] {
         if (auto s = weak.lock()) s->setFrontViewPositionWithDuration(position, duration);
     });
@@ -245,7 +242,7 @@ void KpRevealViewController::setFrontViewPositionWithDuration(int position, doub
     auto rearDeployment = rearViewDeploymentForNewFrontViewPosition(position);
     auto rightDeployment = rightViewDeploymentForNewFrontViewPosition(position);
     auto frontDeployment = frontViewDeploymentForNewFrontViewPosition(position);
-    std::weak_ptr<KpRevealViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto animations = [weak] {
         auto s = weak.lock();
         if (!s) return;
@@ -316,7 +313,7 @@ std::function<void()> KpRevealViewController::frontViewDeploymentForNewFrontView
     }
     frontViewPosition_ = position;
     auto deployment = deploymentForViewController(front_, contentView_->frontView(), appear, disappear);
-    std::weak_ptr<KpRevealViewController> weak = self();
+    auto weak = base::weakSelf(this);
     return [deployment, changing, weak, position] {
         deployment();
         auto s = weak.lock();
@@ -383,7 +380,7 @@ void KpRevealViewController::performTransitionOperation(int operation,
     auto finish = transitionFromViewController(old, controller, slotView);
     // The slot's controller may be replaced during the animation; the callbacks name the one asked for.
     auto* self = this;
-    std::weak_ptr<KpRevealViewController> weak = isViewLoaded() ? this->self() : nullptr;
+    std::weak_ptr<KpRevealViewController> weak = isViewLoaded() ? base::strongSelf(this) : nullptr;
     bool loaded = isViewLoaded();
     auto completion = [self, weak, loaded, finish, controller, operation, animated] {
         if (loaded && !weak.lock()) return;
@@ -401,8 +398,8 @@ void KpRevealViewController::performTransitionOperation(int operation,
         animator =
             d->revealControllerAnimationControllerForOperation(*this, operation, old.get(), controller.get());
     if (!animator) animator = std::make_shared<KpDefaultAnimationController>(replaceViewAnimationDuration);
-    auto context =
-        std::make_shared<KpContextTransitionObject>(this->self(), slotView, old, controller, completion);
+    auto context = std::make_shared<KpContextTransitionObject>(base::strongSelf(this), slotView, old,
+                                                               controller, completion);
     context->setAnimator(animator);
     if (animator->transitionDuration(context.get()) > 0) {
         animator->animateTransition(*context);
@@ -470,12 +467,12 @@ void KpRevealViewController::getDragLocation(double& location, double& progress,
 
 std::shared_ptr<views::PanGestureRecognizer> KpRevealViewController::panGestureRecognizer() {
     if (!panGestureRecognizer_) {
-        std::weak_ptr<KpRevealViewController> weak = self();
+        auto weak = base::weakSelf(this);
         panGestureRecognizer_ =
             std::make_shared<KpRevealViewControllerPanGestureRecognizer>([weak](views::GestureRecognizer& r) {
                 if (auto s = weak.lock()) s->handleRevealGesture(r);
             });
-        panGestureRecognizer_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+        panGestureRecognizer_->delegate = base::strongSelf(this);
         view();
         contentView_->frontView()->addGestureRecognizer(panGestureRecognizer_);
     }

@@ -191,7 +191,6 @@ private:
     void loadStoryboardControllers();
     void enqueue(std::function<void()> block);
     void dequeue();
-    std::shared_ptr<KpRevealViewController> self();
 
     // Each returns the step that finishes the deployment once the move has completed.
     std::function<void()> rearViewDeploymentForNewFrontViewPosition(int position);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/CheckPointSupervisor.h"
@@ -139,10 +140,6 @@ void LaunchView::layoutSubviews() {
     tapToContinueButton_->setContentEdgeInsets({std::max(0.0, b.height() - LaunchTitleBottom), 0, 70, 0});
 }
 
-std::weak_ptr<LaunchView> LaunchView::weakSelf() {
-    return std::static_pointer_cast<LaunchView>(shared_from_this());
-}
-
 double LaunchView::pinkScale() const {
     double ellipse = superEllipseImageView_->bounds().height();
     return ellipse > 0 ? bounds().height() / ellipse * 1.2 : 1;
@@ -152,7 +149,7 @@ double LaunchView::pinkScale() const {
 
 void LaunchView::startAnimation() {
     auto& center = base::NotificationCenter::defaultCenter();
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     observers_.clear();
     observers_.push_back(center.addObserver(views::AppNotification::WillResignActive, nullptr,
                                             [weak](const base::Notification&) {
@@ -201,7 +198,7 @@ void LaunchView::tapToContinueButtonTapped() {
 void LaunchView::firstTap() {
     tapAnimationStage_ = TapAnimating;
     CheckPointSupervisor::getSingletonInstance().setCheckPointReached("minTimeSplashPassed");
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(0.1, [weak] {
         auto me = weak.lock();
         if (!me) return;
@@ -239,7 +236,7 @@ void LaunchView::tapWhileWaiting() {
     auto label = waitLabel_;
     label->setBackgroundColor(gfx::Color::clear());
     label->layer()->setBackgroundColor(finalBackgroundColor_);
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     const gfx::Color flash = Theme::color(ColorRole::launchWaitFlash);
     views::View::animate(
         0.15, [label, flash] { label->layer()->setBackgroundColor(flash); },
@@ -258,7 +255,7 @@ void LaunchView::tapWhileWaiting() {
 // The onboarding transition.
 
 void LaunchView::transitionToPink(std::function<void()> completion) {
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     auto& main = *base::DispatchQueue::main();
     main.asyncAfter(0.01, [weak] {
         if (auto me = weak.lock()) me->tapToContinueButton_->setTitle("", views::ControlState::Normal);

@@ -53,7 +53,6 @@ public:
     double pinkScale() const;
 
 private:
-    std::weak_ptr<LaunchView> weakSelf();
     void firstTap();
     void tapWhileWaiting();
 

@@ -2,6 +2,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/Theme.h"
 
@@ -16,7 +17,7 @@ std::shared_ptr<MasterBurgerBadge> MasterBurgerBadge::create(const gfx::Rect& fr
 MasterBurgerBadge::MasterBurgerBadge(const gfx::Rect& frame) : views::View(frame) {}
 
 void MasterBurgerBadge::awakeFromNib() {
-    std::weak_ptr<MasterBurgerBadge> weak = std::static_pointer_cast<MasterBurgerBadge>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observer_ = base::NotificationCenter::defaultCenter().addObserver(
         UpdateBurgerBadgeNotification, nullptr, [weak](const base::Notification& notification) {
             base::DispatchQueue::main()->async([weak, notification] {

@@ -2,6 +2,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "device/AlertPresenter.h"
 #include "device/ShareSheet.h"
 #include "model/FilterManager.h"
@@ -125,7 +126,7 @@ void MenuViewController::viewWillAppear(bool animated) {
 void MenuViewController::viewDidAppear(bool animated) {
     views::ViewController::viewDidAppear(animated);
     sideMenuOpen = true;
-    std::weak_ptr<MenuViewController> weak = std::static_pointer_cast<MenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(1.0, [weak] {
         auto self = weak.lock();
         if (!self || !self->sideMenuOpen) return;

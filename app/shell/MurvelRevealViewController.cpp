@@ -3,6 +3,7 @@
 #include "shell/NotificationManager.h"
 
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "views/PanGestureRecognizer.h"
 
 namespace murvel {
@@ -15,8 +16,7 @@ void PrimaryRevealViewController::viewDidLoad() {
 void MurvelRevealViewController::loadView() {
     KpRevealViewController::loadView();
     // Asking for the recognizer makes the menu draggable; this target runs after the container's own.
-    std::weak_ptr<MurvelRevealViewController> weak =
-        std::static_pointer_cast<MurvelRevealViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     panGestureRecognizer()->addTarget([weak](views::GestureRecognizer& r) {
         if (auto s = weak.lock()) s->notifyOnGestureEnded(r);
     });

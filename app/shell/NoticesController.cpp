@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "services/NoticesManager.h"
 
@@ -21,7 +22,7 @@ void NoticesController::awakeFromNib() {
 
 void NoticesController::setView(const std::shared_ptr<views::View>& view) {
     view_ = view;
-    std::weak_ptr<NoticesController> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         auto self = weak.lock();
         if (!self) return;
@@ -58,7 +59,7 @@ void NoticesController::setupNavigationItemForCategory(std::int64_t category) {
         button->setFrame({0, 0, size.width, size.height});
         button->setBackgroundImage(image, views::ControlState::Normal);
         button->notice = notices.front();
-        std::weak_ptr<NoticesController> weak = shared_from_this();
+        auto weak = base::weakSelf(this);
         button->addTarget(
             [weak](views::Control& sender) {
                 auto self = weak.lock();

@@ -1,6 +1,7 @@
 #include "shell/NoticesView.h"
 
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "shell/ShellIcons.h"
 #include "shell/WheelsMenuViewController.h"
@@ -19,7 +20,7 @@ std::shared_ptr<NoticesView> NoticesView::create(double width, std::shared_ptr<N
 NoticesView::NoticesView(const gfx::Rect& frame) : views::View(frame) {}
 
 void NoticesView::build() {
-    auto self = std::static_pointer_cast<NoticesView>(shared_from_this());
+    auto self = base::strongSelf(this);
     setClipsToBounds(true);
     noticeConstraint = views::LayoutConstraint::create(self, views::LayoutAttribute::Height, nullptr,
                                                        views::LayoutAttribute::Height, 1, 0);
@@ -54,7 +55,7 @@ void NoticesView::build() {
 }
 
 void NoticesView::awakeFromNib() {
-    auto self = std::static_pointer_cast<NoticesView>(shared_from_this());
+    auto self = base::strongSelf(this);
     observeNotices(initialManager_, self);
     refresh();
 }

@@ -14,6 +14,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "device/RemoteNotifications.h"
 #include "model/BackendCommands.h"
@@ -148,7 +149,7 @@ std::shared_ptr<NotificationManager> NotificationManager::make() {
 
 void NotificationManager::start() {
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<NotificationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto toBackground = [weak](const base::Notification&) {
         if (auto self = weak.lock()) self->appIsInBackground_ = true;
     };
@@ -189,7 +190,7 @@ void NotificationManager::getNotificationsWithCompletion(
     }
     auto request = BackendCommands::messages();
     jsonRetriever_.request = request;
-    std::weak_ptr<NotificationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const std::uint64_t identity = ++fetchGeneration_;
     // finishFetch() takes the answer of the current fetch only.
     jsonRetriever_.observation =
@@ -223,19 +224,20 @@ void NotificationManager::markNotificationRead(const std::string& messageId,
         return;
     }
     // The failure (reported by the request layer) is answered NO; only a mark-read still pending is answered.
-    markRequests_.add(request, deliverOnMain(request, weak_from_this(), &NotificationManager::markRequests_,
-                                             [completion = std::move(completion)](
-                                                 NotificationManager& self,
-                                                 const std::shared_ptr<StringVelloRetriever>& r) {
-                                                 self.markRequests_.drop(r);
-                                                 if (completion) completion(r->response().has_value());
-                                             }));
+    markRequests_.add(
+        request,
+        deliverOnMain(request, base::weakSelf(this), &NotificationManager::markRequests_,
+                      [completion = std::move(completion)](NotificationManager& self,
+                                                           const std::shared_ptr<StringVelloRetriever>& r) {
+                          self.markRequests_.drop(r);
+                          if (completion) completion(r->response().has_value());
+                      }));
     request->fetch();
 }
 
 void NotificationManager::markReadAndCheckAgain(const base::Value& messageId) {
     if (!isNumeric(messageId)) return;
-    std::weak_ptr<NotificationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     markNotificationRead(messageId.stringValue(), [weak](bool marked) {
         // A refused mark-read does not check again at once: the same message would come back in a loop.
         if (auto self = weak.lock(); self && marked) self->checkForNotificationsAndPresentFirst();
@@ -243,7 +245,7 @@ void NotificationManager::markReadAndCheckAgain(const base::Value& messageId) {
 }
 
 void NotificationManager::checkForNotificationsAndPresentFirst() {
-    std::weak_ptr<NotificationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     getNotificationsWithCompletion([weak](const base::Array& messages) {
         if (auto self = weak.lock()) self->handleMessages(messages);
     });
@@ -325,7 +327,7 @@ void NotificationManager::showPrivateBannerWithTitle(const std::string& title, c
     banner->setFrame({host->bounds().x(), -height, host->bounds().width(), height});
     privateNotificationView_ = banner;
 
-    std::weak_ptr<NotificationManager> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     const bool opensApps = nextBannerOpensApps_;
     banner->onTap = [weak, messageId, opensApps](FloatingNotificationView& tapped) {
         auto self = weak.lock();

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "base/SharedSelf.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "views/Application.h"
 #include "views/NavigationController.h"
@@ -50,7 +51,7 @@ void RightRevealButton::buttonPressed() {
             }
         }
     }
-    std::weak_ptr<views::View> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     auto close = [weak] {
         if (auto self = weak.lock())
             views::Application::shared().sendAction("revealToggle:", nullptr, self.get());

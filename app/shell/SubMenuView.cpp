@@ -6,6 +6,7 @@
 
 #include "gfx/TextLayout.h"
 
+#include "base/SharedSelf.h"
 #include "shell/MenuButtons.h"
 #include "ui/Theme.h"
 #include "views/Layer.h"
@@ -110,9 +111,9 @@ void SubMenuView::configureMenu(const std::vector<SubMenuItem>& items, double ma
             maskLayer_->addSublayer(bar);
             itemIsIcon_.push_back(item.image != nullptr);
 
-            auto button = menus::itemButton(std::static_pointer_cast<SubMenuView>(shared_from_this()),
-                                            static_cast<int>(i), &SubMenuView::onButtonDown,
-                                            &SubMenuView::onButtonCancel, &SubMenuView::onButtonUp);
+            auto button =
+                menus::itemButton(base::strongSelf(this), static_cast<int>(i), &SubMenuView::onButtonDown,
+                                  &SubMenuView::onButtonCancel, &SubMenuView::onButtonUp);
             // Its words are drawn through the mask, not by the button: the button is named by them, an icon
             // by its place.
             button->setAccessibilityIdentifier(item.image ? "sub-menu item " + std::to_string(i + 1)

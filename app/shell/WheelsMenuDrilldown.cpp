@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "model/FilterManager.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/NoticesView.h"
@@ -90,8 +91,7 @@ void WheelsMenuViewController::pushNewPrimaryView(const std::string& viewId, Den
     fresh->endAppearanceTransition();
     if (previous) previous->endAppearanceTransition();
 
-    std::weak_ptr<WheelsMenuViewController> weak =
-        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         DrilldownDuration,
         [&] {
@@ -138,8 +138,7 @@ void WheelsMenuViewController::pushCurrentPrimaryViewWithNewFilter(DentFilterPtr
     setDrilldownModeColors();
     updateRewindButton();
 
-    std::weak_ptr<WheelsMenuViewController> weak =
-        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         DrilldownDuration,
         [&] {

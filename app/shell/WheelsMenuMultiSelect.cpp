@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
 #include "shell/AnimatedBurgerButton.h"
@@ -25,8 +26,7 @@ namespace murvel {
 void WheelsMenuViewController::multiSelectButtonPressed() {
     auto active = activeViewController_;
     if (!active) return;
-    std::weak_ptr<WheelsMenuViewController> weak =
-        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     if (!isMultiSelecting_) {
         isMultiSelecting_ = true;
         active->multiSelectActivation(true);

@@ -15,6 +15,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
+#include "base/SharedSelf.h"
 #include "gfx/ImageBudget.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
@@ -289,7 +290,7 @@ void WheelsMenuViewController::setWaiting(bool) {
 
 void WheelsMenuViewController::setupMainMenu() {
     if (mainMenuConfiguration_.empty()) {
-        std::weak_ptr<WheelsMenuViewController> weak = self();
+        auto weak = base::weakSelf(this);
         mainMenuConfiguration_ = {{"topics", shellIcon("tab_topic_icon"), shellIcon("tab_topic_icon_full"),
                                    "Topics", Theme::color(ColorRole::tabTopics), [weak] {
                                        if (auto me = weak.lock()) me->showTopicsView();
@@ -301,7 +302,7 @@ void WheelsMenuViewController::setupMainMenu() {
 
 TabBarItem WheelsMenuViewController::primaryViewMenuItem(const char* id, std::shared_ptr<gfx::Image> icon,
                                                          const char* title, gfx::Color color) {
-    std::weak_ptr<WheelsMenuViewController> weak = self();
+    auto weak = base::weakSelf(this);
     return {id, std::move(icon), nullptr, title, color, [weak, id] {
                 if (auto me = weak.lock()) me->showPrimaryViewWithId(id);
             }};

@@ -2,6 +2,7 @@
 // bar, the sub-menu, the bottom menu and the multi-select bars put them.
 #include "shell/WheelsMenuViewController.h"
 
+#include "base/SharedSelf.h"
 #include "shell/AnimatedBurgerButton.h"
 #include "shell/CategoryFilterMenuView.h"
 #include "shell/MasterBurgerBadge.h"
@@ -48,8 +49,7 @@ void WheelsMenuViewController::buildScene() {
     auto root = std::make_shared<SceneView>(bounds);
     root->setBackgroundColor(Theme::color(ColorRole::menuBackground));
     root->setClipsToBounds(false);
-    std::weak_ptr<WheelsMenuViewController> weak =
-        std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto call = [weak](void (WheelsMenuViewController::*action)()) {
         return [weak, action] {
             if (auto me = weak.lock()) (me.get()->*action)();
@@ -190,7 +190,7 @@ void WheelsMenuViewController::buildScene() {
     root->addSubview(demoIndicatorLabel_);
 
     setView(root);
-    dentFiltersView_->delegate = std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
+    dentFiltersView_->delegate = base::strongSelf(this);
     dentFiltersView_->awakeFromNib();
 }
 

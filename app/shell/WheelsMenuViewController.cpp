@@ -12,6 +12,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
+#include "base/SharedSelf.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/HTMLColor.h"
@@ -70,10 +71,6 @@ void WheelsMenuViewController::log(const std::string& line) const {
     base::Log::write(base::Log::Warning, line);
 }
 
-std::shared_ptr<WheelsMenuViewController> WheelsMenuViewController::self() {
-    return std::static_pointer_cast<WheelsMenuViewController>(shared_from_this());
-}
-
 void WheelsMenuViewController::registerScenes() {
     if (!views::Storyboard::hasScene(StoryboardName, SceneName))
         views::Storyboard::registerScene(StoryboardName, SceneName,
@@ -100,7 +97,7 @@ void WheelsMenuViewController::viewDidLoad() {
         previous->controllerNotSingleton();
         log("Warning: WheelsMenuViewController not singleton any more. Previous controller notified.");
     }
-    currentInstance() = self();
+    currentInstance() = base::strongSelf(this);
     singleton_ = true;
     giveHintsTheContainer();
     auto& hooks = ShellHooks::installed();
@@ -126,7 +123,7 @@ void WheelsMenuViewController::viewDidLoad() {
     onboardingRequested_ = stage != "onboardingDone";
 
     setupMainMenu();
-    mainMenuView_->onSameButtonTap([weak = std::weak_ptr(self())](long) {
+    mainMenuView_->onSameButtonTap([weak = std::weak_ptr(base::strongSelf(this))](long) {
         if (auto me = weak.lock()) views::View::animate(0.4, [&] { me->resetTopPartMovement(); });
     });
 
@@ -151,7 +148,7 @@ void WheelsMenuViewController::viewDidLoad() {
                              {"older", "SimpleView"}};
 
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<WheelsMenuViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto on = [&](const char* name, void (WheelsMenuViewController::*handler)()) {
         observers_.push_back(center.addObserver(name, nullptr, [weak, handler](const base::Notification&) {
             if (auto me = weak.lock()) (me.get()->*handler)();
@@ -229,7 +226,7 @@ void WheelsMenuViewController::viewDidLoad() {
 
 // The first-use hints point at the range button, the filter bar and the category button of this container.
 void WheelsMenuViewController::giveHintsTheContainer() {
-    std::weak_ptr<WheelsMenuViewController> weak = self();
+    auto weak = base::weakSelf(this);
     ApplicationHints::Container container;
     container.rectForElement = [weak](const std::string& element,
                                       const views::View& view) -> std::optional<gfx::Rect> {
@@ -260,7 +257,7 @@ void WheelsMenuViewController::routeStartup() {
     if (onboardingRequested_) id = "timeline";
 
     auto& checkpoints = CheckPointSupervisor::getSingletonInstance();
-    std::weak_ptr<WheelsMenuViewController> weak = self();
+    auto weak = base::weakSelf(this);
     std::string startId = *id;
     checkpoints.onCheckPointsReached({"minTimeSplashPassed", "loginDone", "onboardingDone"}, [weak, startId] {
         ShellHooks::installed().reportVisit();
@@ -369,7 +366,7 @@ void WheelsMenuViewController::viewWillAppear(bool) {
 void WheelsMenuViewController::autoUpdateTopics() {
     if (autoUpdateRunning_) return;
     autoUpdateRunning_ = true;
-    std::weak_ptr<WheelsMenuViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(TopicUpdateFirst, [weak] {
         if (auto me = weak.lock()) me->topicUpdateStep();
     });
@@ -377,7 +374,7 @@ void WheelsMenuViewController::autoUpdateTopics() {
 
 void WheelsMenuViewController::topicUpdateStep() {
     if (isForegroundApp_) {
-        std::weak_ptr<WheelsMenuViewController> weak = self();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->asyncAfter(TopicUpdateEvery, [weak] {
             if (auto me = weak.lock()) me->topicUpdateStep();
         });

@@ -271,7 +271,6 @@ private:
     void setTopTitle(const std::string& text);
     std::string stackIdForCurrentView() const;
     void layoutScene();
-    std::shared_ptr<WheelsMenuViewController> self();
 
     // Scene.
     std::shared_ptr<views::View> topStatusBarPlateView_, topView_, primaryContainerView_, subMenuShadowView_,

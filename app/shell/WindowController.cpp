@@ -11,6 +11,7 @@
 #include "base/Log.h"
 #include "base/MainQueue.h"
 #include "base/NavigationFaults.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "device/AdvertisingIdentifierManager.h"
 #include "gfx/ImageEffects.h"
@@ -81,10 +82,6 @@ WindowController::~WindowController() {
     observers_.clear();
 }
 
-std::shared_ptr<WindowController> WindowController::self() {
-    return std::static_pointer_cast<WindowController>(shared_from_this());
-}
-
 std::shared_ptr<WindowController> WindowController::shared() {
     std::lock_guard guard(windowInstanceLock);
     return windowInstance().lock();
@@ -128,7 +125,7 @@ const std::shared_ptr<AnimatedBurgerButton>& WindowController::burgerButton() co
 
 void WindowController::awakeFromNib() {
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<WindowController> weak = self();
+    auto weak = base::weakSelf(this);
     auto on = [weak](void (WindowController::*handler)(const base::Notification&)) {
         return [weak, handler](const base::Notification& notification) {
             if (auto controller = weak.lock()) (controller.get()->*handler)(notification);
@@ -181,7 +178,7 @@ void WindowController::loadView() {
     concealingView_->setUserInteractionEnabled(false);
     root->addSubview(concealingView_);
     // While the side menu is open, the blurred content takes the taps: one closes the menu.
-    std::weak_ptr<views::ViewController> weakSelf = shared_from_this();
+    auto weakSelf = base::weakSelf(this);
     concealingView_->addGestureRecognizer(
         std::make_shared<views::TapGestureRecognizer>([weakSelf](views::GestureRecognizer& tap) {
             if (tap.state() != views::GestureState::Ended) return;
@@ -214,9 +211,8 @@ void WindowController::loadView() {
         gfx::Image::imageNamed("MapViewCloseIcon", {24, 24}, views::Screen::main().scale()),
         views::ControlState::Normal);
     closeButton_->addTarget(
-        [weak = std::weak_ptr<views::ViewController>(shared_from_this())](views::Control&) {
-            if (auto controller = std::static_pointer_cast<WindowController>(weak.lock()))
-                controller->closeButtonPressed();
+        [weak = base::weakSelf(this)](views::Control&) {
+            if (auto controller = weak.lock()) controller->closeButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     topBarView_->addSubview(closeButton_);
@@ -227,17 +223,17 @@ void WindowController::viewDidLoad() {
     {
         std::lock_guard guard(windowInstanceLock);
         if (windowInstance().expired()) {
-            windowInstance() = self();
+            windowInstance() = base::strongSelf(this);
         } else {
             base::Log::write(base::Log::Warning,
                              "[WARNING]:WindowController: multiple instances created of singleton object!");
         }
     }
     searchField_->setSummaryFormat(SummaryFormat);
-    searchField_->delegate = std::dynamic_pointer_cast<AutocompleteViewDelegate>(shared_from_this());
+    searchField_->delegate = base::strongSelf(this);
     searchBackgroundView_->setAlpha(0);
     searchTokensController_ = std::make_unique<SearchTokensController>();
-    searchTokensController_->setDelegate(std::dynamic_pointer_cast<SearchTokensDelegate>(shared_from_this()));
+    searchTokensController_->setDelegate(base::strongSelf(this));
     topGradientView_->setAlpha(0);
     view()->setBackgroundColor(Theme::brand());
     ApplicationHints::getSingletonInstance().setParentView(view());
@@ -280,7 +276,7 @@ void WindowController::revealSearchView() {
     searchBackgroundHeight_ = ClosedSearchHeight;
     view()->layoutIfNeeded();
     layoutScene();
-    std::weak_ptr<WindowController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.25, [this] { searchBackgroundView_->setAlpha(1); },
         [weak](bool) {
@@ -305,7 +301,7 @@ void WindowController::revealSearchView() {
 
 void WindowController::hideSearchView() {
     view()->layoutIfNeeded();
-    std::weak_ptr<WindowController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.4,
         [this] {
@@ -376,7 +372,7 @@ void WindowController::receivedTokens(std::optional<std::vector<DeetSearchTokenP
     // Called on the thread that delivers the answer: the handler is taken and called on the main queue only,
     // and only when no newer request or added token has replaced it meanwhile.
     unsigned generation = suggestionGeneration_.load();
-    std::weak_ptr<WindowController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, generation, tokens = std::move(tokens)] {
         auto controller = weak.lock();
         if (!controller || controller->suggestionGeneration_.load() != generation) return;
@@ -399,7 +395,7 @@ void WindowController::didRemoveToken(AutocompleteView&, const SearchTokenPtr&) 
 }
 
 void WindowController::executeSearchWithString(AutocompleteView& view, const std::optional<std::string>&) {
-    auto keep = self();
+    auto keep = base::strongSelf(this);
     auto& filters = FilterManager::manager();
     if (filters.dentFilter() != startFilter_) {
         MurvelMixpanel::trackFilter("search", false, "search", filters.dentFilter());
@@ -444,7 +440,7 @@ void WindowController::setConcealed(bool concealed) {
         concealingView_->setUserInteractionEnabled(true);
         // The veil starts to fade in after this turn, once the slide's first frame is shown: that frame does
         // not also stretch the veil's picture over the window.
-        std::weak_ptr<WindowController> weak = self();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak, alpha] {
             auto controller = weak.lock();
             if (!controller || !controller->concealed_) return;

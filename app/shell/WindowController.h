@@ -125,7 +125,6 @@ public:
 
 private:
     void layoutScene();
-    std::shared_ptr<WindowController> self();
     // The content at ConcealingScale, before the blur.
     std::shared_ptr<gfx::Image> concealedPicture();
 

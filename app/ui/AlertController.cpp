@@ -8,6 +8,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/MainQueue.h"
+#include "base/SharedSelf.h"
 #include "device/AlertPresenter.h"
 #include "gfx/TextLayout.h"
 #include "ui/Theme.h"
@@ -157,7 +158,7 @@ std::shared_ptr<views::View> AlertController::createAlertBackgroundViewWithFrame
         field->setFont(font);
         field->setBorderStyle(views::TextBorderStyle::RoundedRect);
         field->keyboardAppearance = views::KeyboardAppearance::Dark;
-        field->delegate = std::static_pointer_cast<views::TextFieldDelegate>(shared_from_this());
+        field->delegate = base::strongSelf(this);
         box->addSubview(field);
         if (textFieldHandlers_[i]) textFieldHandlers_[i](field);
         if (!focusField_) focusField_ = field;
@@ -166,7 +167,7 @@ std::shared_ptr<views::View> AlertController::createAlertBackgroundViewWithFrame
     const double buttonH = 37;
     const double rowWidth = n > 0 ? (boxW - 40) / n - 20 : 0;
     double x = 30;
-    std::weak_ptr<AlertController> weakSelf = shared_from_this();
+    auto weakSelf = base::weakSelf(this);
     for (std::size_t i = 0; i < actions_.size(); ++i) {
         gfx::Rect buttonFrame;
         if (n <= 2) {

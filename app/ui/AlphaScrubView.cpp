@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/SharedSelf.h"
 #include "gfx/TextLayout.h"
 #include "ui/Theme.h"
 #include "views/Label.h"
@@ -55,7 +56,7 @@ void AlphaScrubView::awakeFromNib() {
     setPrimaryColor(Theme::color(ColorRole::people), Theme::color(ColorRole::peopleLight));
     currentPosition_ = 0;
     setBackgroundColor(gfx::Color::clear());
-    std::weak_ptr<AlphaScrubView> weak = std::static_pointer_cast<AlphaScrubView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto finger = std::make_shared<ScrubGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (auto self = weak.lock()) self->scrubbed(g);
     });

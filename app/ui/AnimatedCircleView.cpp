@@ -1,5 +1,6 @@
 #include "ui/AnimatedCircleView.h"
 
+#include "base/SharedSelf.h"
 #include "views/BasicAnimation.h"
 #include "views/Screen.h"
 
@@ -86,9 +87,9 @@ void AnimatedCircleView::freezeAt(std::initializer_list<const char*> keys) {
 void AnimatedCircleView::startAnimation() {
     animating_ = true;
     shouldStop_ = false;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto grown = [weak] {
-        auto self = std::static_pointer_cast<AnimatedCircleView>(weak.lock());
+        auto self = weak.lock();
         if (!self || self->shouldStop_) return;
         self->stage_ = 2;
         self->stageSpinning([] {});
@@ -120,9 +121,9 @@ void AnimatedCircleView::stopAnimation() {
     freezeAt({kGrowLength, kGrowAngle, kSpin});
     shouldStop_ = true;
     stage_ = 3;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     stageShrinking([weak] {
-        auto self = std::static_pointer_cast<AnimatedCircleView>(weak.lock());
+        auto self = weak.lock();
         // The shrink has two animations; the first to stop ends it, so the end block runs once per stop.
         if (!self || !self->shouldStop_ || self->stage_ != 3) return;
         self->stage_ = 0;

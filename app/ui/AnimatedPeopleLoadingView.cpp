@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "ui/LetterDiscView.h"
 #include "ui/Theme.h"
 #include "ui/UIImageEffects.h"
@@ -115,8 +116,7 @@ void AnimatedPeopleLoadingView::stopAnimation() {
 }
 
 void AnimatedPeopleLoadingView::feed() {
-    std::weak_ptr<AnimatedPeopleLoadingView> weak =
-        std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     // The time a row takes to travel one pitch, so that the rows follow each other without gaps.
     const double every = geometry_.moveDistance > 0
                              ? geometry_.moveDuration * geometry_.verticalSpacing / geometry_.moveDistance
@@ -130,8 +130,7 @@ void AnimatedPeopleLoadingView::feed() {
 }
 
 void AnimatedPeopleLoadingView::flash() {
-    std::weak_ptr<AnimatedPeopleLoadingView> weak =
-        std::static_pointer_cast<AnimatedPeopleLoadingView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     const auto& views = subviews();
     if (!views.empty()) {
         // A small generator of our own: the pick is uniform among the subviews and repeatable in tests.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "gfx/Image.h"
 #include "model/TextSearchToken.h"
@@ -55,7 +56,7 @@ void AutocompleteView::awakeFromNib() {
     textField_->setTextColor(Theme::color(ColorRole::fieldText));
     textField_->setPlaceholder("Search");
     textField_->returnKeyType = views::ReturnKeyType::Search;
-    std::weak_ptr<AutocompleteView> weak = std::static_pointer_cast<AutocompleteView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     textField_->tokenDelegate = weak;
     textField_->heightChanged = [this](double height) {
         fieldHeight_ = std::max(height, RowHeight);
@@ -135,7 +136,7 @@ void AutocompleteView::textFieldTextDidChange() {
     waitIndicator_->startAnimating();
     auto owner = delegate.lock();
     if (!owner) return;
-    std::weak_ptr<AutocompleteView> weak = std::static_pointer_cast<AutocompleteView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     owner->autocompletionsForString(
         *this, textField_->userText(), [weak](std::optional<std::vector<SearchTokenPtr>> tokens) {
             base::DispatchQueue::main()->async([weak, tokens = std::move(tokens)] {
@@ -157,7 +158,7 @@ void AutocompleteView::displayAutocompleteResults(const std::optional<std::vecto
     int rows = static_cast<int>(suggestions_.size()) + (hasFreeTextRow() ? 1 : 0);
     listHeight_ = rows <= kMaxFullRows ? rows * RowHeight : (kMaxFullRows + 0.5) * RowHeight;
     suggestionsView_->reloadData();
-    std::weak_ptr<AutocompleteView> weak = std::static_pointer_cast<AutocompleteView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.3,
         [this] {

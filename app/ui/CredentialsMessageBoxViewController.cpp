@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/NavigationFaults.h"
+#include "base/SharedSelf.h"
 #include "views/Button.h"
 #include "views/Label.h"
 #include "views/LayoutConstraint.h"
@@ -78,7 +79,7 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
     auto separator = views::View::create({0, y, kBoxWidth, 1});
     separator->setBackgroundColor(Theme::color(ColorRole::dialogSeparator));
     box->addSubview(separator);
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto makeButton = [&](const std::string& key, double x, bool isConnect) {
         auto button = views::Button::create(views::ButtonType::System);
         button->setFrame({x, y + 1, kBoxWidth / 2, kButtonHeight});
@@ -86,7 +87,7 @@ std::vector<std::shared_ptr<views::TextField>> CredentialsMessageBoxViewControll
         if (isConnect) button->titleLabel()->setFont(gfx::Font::boldSystemFont(17));
         button->addTarget(
             [weak, isConnect](views::Control& sender) {
-                auto self = std::static_pointer_cast<CredentialsMessageBoxViewController>(weak.lock());
+                auto self = weak.lock();
                 if (!self) return;
                 if (isConnect) {
                     self->connect(&sender);

@@ -4,6 +4,7 @@
 
 #include "Providers/ProvidersManager.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/DeetSearchToken.h"
 #include "model/TextSearchToken.h"
 #include "ui/Theme.h"
@@ -156,7 +157,7 @@ void DentFilterView::showAreaName(const DentFilterPtr& positive) {
         return;
     }
     geoName_ = ReverseGeolocationLookup::withRegion(bottomLeft, topRight);
-    std::weak_ptr<DentFilterView> weak = std::static_pointer_cast<DentFilterView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     std::weak_ptr<ReverseGeolocationLookup> lookup = geoName_;
     // The answer may come on the request's queue: it is shown from the main queue, and only while this line
     // still waits for this very lookup.
@@ -173,7 +174,7 @@ void DentFilterView::showAreaName(const DentFilterPtr& positive) {
 
 void DentFilterView::showProviderNames(const DentFilterPtr& positive) {
     showText("...");
-    std::weak_ptr<DentFilterView> weak = std::static_pointer_cast<DentFilterView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     std::weak_ptr<DentFilter> shown = filter_;
     auto uuids = positive->providerTypes().value_or(base::Array{});
     providersRegistry()().notifyWhenProvidersLoaded([weak, shown, uuids] {

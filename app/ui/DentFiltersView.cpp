@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "ui/Theme.h"
 #include "views/LongPressGestureRecognizer.h"
@@ -51,10 +52,6 @@ DentFiltersView::~DentFiltersView() {
     countSubscription_.cancel();
     handlerSubscription_.cancel();
     if (auto arrow = selectAllArrow_.lock()) arrow->removeFromSuperview();
-}
-
-std::shared_ptr<DentFiltersView> DentFiltersView::self() {
-    return std::static_pointer_cast<DentFiltersView>(shared_from_this());
 }
 
 std::shared_ptr<DentFiltersView> DentFiltersView::create(const gfx::Rect& frame, long colorScheme,
@@ -116,7 +113,7 @@ void DentFiltersView::awakeFromNib() {
             dynamic_cast<DentSelectionHandler*>(next->targetForAction(DentSelectionHandler::ActionName));
     }
     if (selectionHandler_) {
-        std::weak_ptr<DentFiltersView> weak = self();
+        auto weak = base::weakSelf(this);
         handlerSubscription_ = selectionHandler_->observeDentsSelection([weak] {
             if (auto me = weak.lock()) me->selectionHandlerChanged();
         });
@@ -132,7 +129,7 @@ void DentFiltersView::awakeFromNib() {
     summaryLabel_->setTextAlignment(gfx::TextAlignment::left);
     summaryLabel_->setAlpha(0);
 
-    std::weak_ptr<DentFiltersView> weak = self();
+    auto weak = base::weakSelf(this);
     deleteButton_->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
     deleteButton_->addTarget(
         [weak](views::Control&) {
@@ -187,10 +184,9 @@ void DentFiltersView::setDentFilter(DentFilterPtr filter) {
     dentFilter_ = std::move(filter);
     dentFilters_ = dentFilter_ ? dentFilter_->subfilters() : std::vector<DentFilterPtr>{};
     for (const auto& line : lines()) line->removeFromSuperview();
-    std::weak_ptr<DentFiltersView> weak = self();
+    auto weak = base::weakSelf(this);
     for (const auto& part : dentFilters_) {
-        auto line =
-            DentFilterView::create({}, std::static_pointer_cast<DentFilterAppearanceDelegate>(self()));
+        auto line = DentFilterView::create({}, base::strongSelf(this));
         line->setSearchTokenButtonTemplate(searchTokenButtonTemplate_);
         line->setBackgroundColor(gfx::Color::white());
         line->setFilter(part);
@@ -199,7 +195,7 @@ void DentFiltersView::setDentFilter(DentFilterPtr filter) {
             std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
                 if (auto me = weak.lock()) me->toggleFilterSize(recognizer);
             });
-        tap->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+        tap->delegate = base::strongSelf(this);
         line->addGestureRecognizer(tap);
         line->addGestureRecognizer(
             std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& recognizer) {
@@ -362,7 +358,7 @@ void DentFiltersView::dentFilterViewWantToClose(DentFilterView& closing) {
     if (line->superview() != filterViewsContainer_) return;
     filterViewsContainer_->sendSubviewToBack(line.get());
     const bool lastButOne = filterViewsContainer_->subviews().size() <= 2;
-    auto me = self();
+    auto me = base::strongSelf(this);
     views::View::animate(
         0.3,
         [me, line, lastButOne] {
@@ -395,7 +391,7 @@ void DentFiltersView::dentFilterViewWantToClose(DentFilterView& closing) {
 }
 
 void DentFiltersView::deleteButtonPressed() {
-    auto keep = self();
+    auto keep = base::strongSelf(this);
     dentFilter_ = nullptr;
     dentFilters_.clear();
     for (const auto& line : lines()) line->removeFromSuperview();
@@ -414,7 +410,7 @@ void DentFiltersView::selectionHandlerChanged() {
     const bool hadOld = hadSelection_;
     if (!hadOld && !fresh) return;
     if (fresh == old && hadOld) return;
-    std::weak_ptr<DentFiltersView> weak = self();
+    auto weak = base::weakSelf(this);
     if (hadOld) {
         countSubscription_.cancel();
         dentsSelection_.reset();

@@ -118,7 +118,6 @@ public:
     std::shared_ptr<DentsSelection> followedSelection() const { return dentsSelection_.lock(); }
 
 private:
-    std::shared_ptr<DentFiltersView> self();
     void refreshSummary();
     void layoutLines(const DentFilterView* leaving);
     void selectionHandlerChanged();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "services/PortConnector.h"
 #include "views/SegmentedControl.h"
@@ -81,7 +82,7 @@ bool EMailCredentialsViewController::textFieldShouldChangeCharacters(views::Text
     size_t location = std::min(range.location, current.size());
     size_t length = std::min(range.length, current.size() - location);
     std::string host = current.substr(0, location) + replacement + current.substr(location + length);
-    auto self = std::static_pointer_cast<EMailCredentialsViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     base::DispatchQueue::global()->async([self, host] {
         self->determineServiceTypeForHost(
             host, [self](const std::string& hostName, std::optional<bool> imap) {
@@ -115,7 +116,7 @@ void EMailCredentialsViewController::probeFrom(size_t step, const std::string& h
         completion(host, std::nullopt);
         return;
     }
-    auto self = std::static_pointer_cast<EMailCredentialsViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     tryConnectingToPort(kMailPorts[step].port, host,
                         [self, step, host, completion](const std::string& hostName, bool success) {
                             if (success) {
@@ -133,7 +134,7 @@ void EMailCredentialsViewController::tryConnectingToPort(int port, const std::st
         std::lock_guard guard(portConnectorsLock_);
         portConnectors_.push_back(connector);
     }
-    auto self = std::static_pointer_cast<EMailCredentialsViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     PortConnector* key = connector.get();
     connector->tryWithCompletion([self, key, host, completion](bool success) {
         {

@@ -1,6 +1,7 @@
 #include "ui/FacebookConnectFailedViewController.h"
 
 #include "base/Bundle.h"
+#include "base/SharedSelf.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
 #include "views/Label.h"
@@ -77,11 +78,10 @@ void FacebookConnectFailedViewController::viewDidLoad() {
     ok->setFrame({0, y + 1, FacebookBoxWidth, FacebookButtonHeight});
     ok->setTitle(base::Bundle::main().localizedString("OK"), views::ControlState::Normal);
     ok->titleLabel()->setFont(gfx::Font::boldSystemFont(17));
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     ok->addTarget(
         [weak](views::Control& sender) {
-            if (auto self = std::static_pointer_cast<FacebookConnectFailedViewController>(weak.lock()))
-                self->closeButtonPressed(&sender);
+            if (auto self = weak.lock()) self->closeButtonPressed(&sender);
         },
         views::ControlEvent::TouchUpInside);
     box->addSubview(ok);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/SharedSelf.h"
 #include "model/HTMLColor.h"
 #include "ui/KMMarkdownParser.h"
 #include "ui/Theme.h"
@@ -194,7 +195,7 @@ void HintBoxView::showInView(const std::shared_ptr<views::View>& view, ButtonHan
     if (leftImage_) box_->addSubview(leftImage_);
     box_->addSubview(label);
 
-    std::weak_ptr<HintBoxView> weakSelf = std::static_pointer_cast<HintBoxView>(shared_from_this());
+    auto weakSelf = base::weakSelf(this);
     const double columnW = hasLabels ? (boxW - 38) / static_cast<double>(buttonLabels_.size()) : 0;
     for (std::size_t i = 0; i < buttonLabels_.size(); ++i) {
         if (buttonLabels_[i].empty()) continue;  // leaves its column empty
@@ -250,7 +251,7 @@ void HintBoxView::removeFromViewAnimated(bool animated, std::function<void()> co
         return;
     }
     // Weakly: the fade is an animation of this view's own layer, which holds the completion.
-    std::weak_ptr<views::View> weakSelf = shared_from_this();
+    auto weakSelf = base::weakSelf(this);
     views::View::animate(
         0.3, [this] { setAlpha(0); },
         [weakSelf, completion = std::move(completion)](bool) {

@@ -1,5 +1,6 @@
 #include "ui/MessageBoxViewController.h"
 
+#include "base/SharedSelf.h"
 #include "views/Application.h"
 #include "views/LayoutConstraint.h"
 #include "views/View.h"
@@ -43,10 +44,10 @@ void MessageBoxViewController::installCenteredBox(const std::shared_ptr<views::V
 
 void MessageBoxViewController::viewWillAppear(bool animated) {
     SwipeToCloseViewController::viewWillAppear(animated);
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto forward = [weak](bool show) {
         return [weak, show](const base::Notification& n) {
-            auto self = std::static_pointer_cast<MessageBoxViewController>(weak.lock());
+            auto self = weak.lock();
             if (!self) return;
             if (show) {
                 self->keyboardWillShow(n);

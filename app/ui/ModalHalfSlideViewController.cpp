@@ -1,5 +1,6 @@
 #include "ui/ModalHalfSlideViewController.h"
 
+#include "base/SharedSelf.h"
 #include "ui/UIImageEffects.h"
 #include "views/ImageView.h"
 #include "views/PanGestureRecognizer.h"
@@ -10,16 +11,12 @@
 
 namespace murvel {
 
-std::shared_ptr<ModalHalfSlideViewController> ModalHalfSlideViewController::self() {
-    return std::static_pointer_cast<ModalHalfSlideViewController>(shared_from_this());
-}
-
 void ModalHalfSlideViewController::awakeFromNib() {
     PortraitBaseViewController::awakeFromNib();
     swipeToCloseEnabled_ = true;
     setModalPresentationStyle(views::ModalPresentationStyle::Custom);
-    setTransitioningDelegate(self());
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    setTransitioningDelegate(base::strongSelf(this));
+    auto weak = base::weakSelf(this);
     view()->addGestureRecognizer(
         std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
             if (auto s = weak.lock()) static_cast<ModalHalfSlideViewController*>(s.get())->panningGesture(g);
@@ -28,12 +25,12 @@ void ModalHalfSlideViewController::awakeFromNib() {
 
 std::shared_ptr<views::AnimatedTransitioning> ModalHalfSlideViewController::animationControllerForPresented(
     views::ViewController&, views::ViewController&, views::ViewController&) {
-    return self();
+    return base::strongSelf(this);
 }
 
 std::shared_ptr<views::AnimatedTransitioning> ModalHalfSlideViewController::animationControllerForDismissed(
     views::ViewController&) {
-    return self();
+    return base::strongSelf(this);
 }
 
 std::shared_ptr<views::InteractiveTransitioning>
@@ -77,7 +74,7 @@ void ModalHalfSlideViewController::present(views::TransitionContext& context) {
         container->addSubview(toView);
     }
     auto to = context.viewControllerForKey(views::TransitionKey::To);
-    auto me = self();
+    auto me = base::strongSelf(this);
     views::View::animateWithSpring(
         0.6, 0, 0.7, 0.6, views::AnimationOption::None,
         [toView, background] {
@@ -97,7 +94,7 @@ void ModalHalfSlideViewController::dismissSheet(views::TransitionContext& contex
     auto ctx = context.shared_from_this();
     auto fromView = context.viewForKey(views::TransitionKey::From);
     auto background = backgroundImageView_;
-    auto me = self();
+    auto me = base::strongSelf(this);
     views::View::animate(
         0.3, 0.1, views::AnimationOption::CurveLinear,
         [fromView, background] {

@@ -49,7 +49,6 @@ public:
     static bool releaseFinishesDismissal(double verticalVelocity, double progress);
 
 private:
-    std::shared_ptr<ModalHalfSlideViewController> self();
     void present(views::TransitionContext& context);
     void dismissSheet(views::TransitionContext& context);
 

@@ -1,16 +1,16 @@
 #include "ui/MurvelActivityIndicator.h"
 
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "views/AppNotification.h"
 
 namespace murvel {
 
 void MurvelActivityIndicator::awakeFromNib() {
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     becameActive_ = base::NotificationCenter::defaultCenter().addObserver(
         views::AppNotification::DidBecomeActive, nullptr, [weak](const base::Notification&) {
-            if (auto self = std::static_pointer_cast<MurvelActivityIndicator>(weak.lock()))
-                self->applicationDidBecomeActive();
+            if (auto self = weak.lock()) self->applicationDidBecomeActive();
         });
     setBackgroundColor(gfx::Color::clear());
     solidColor_.reset();

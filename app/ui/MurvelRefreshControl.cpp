@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "views/AppNotification.h"
 #include "views/ScrollView.h"
 
@@ -35,10 +36,9 @@ void MurvelRefreshControl::didMoveToSuperview() {
     RefreshControl::didMoveToSuperview();
     auto scrollView = std::dynamic_pointer_cast<views::ScrollView>(superview());
     if (!scrollView) return;
-    std::weak_ptr<views::View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     contentOffset_ = scrollView->observeContentOffset([weak] {
-        if (auto self = std::static_pointer_cast<MurvelRefreshControl>(weak.lock()))
-            self->observeContentOffset();
+        if (auto self = weak.lock()) self->observeContentOffset();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
 #include "base/MainQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "net/URL.h"
 
@@ -20,8 +21,7 @@ void ObjectStorageImageView::setImageUrl(const std::optional<std::string>& url,
     }
     ContentManager& store = store_ ? *store_ : ContentManager::manager();
     store.deliverContentOnMain(
-        parsed, *digest, std::static_pointer_cast<ObjectStorageImageView>(shared_from_this()),
-        [](const std::optional<base::Data>& data) { return data; },
+        parsed, *digest, base::strongSelf(this), [](const std::optional<base::Data>& data) { return data; },
         [wanted = *digest](ObjectStorageImageView& self, std::optional<base::Data> data) {
             self.contentArrived(wanted, data);
         });

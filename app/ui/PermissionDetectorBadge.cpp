@@ -4,6 +4,7 @@
 #include "Providers/ProvidersManager.h"
 #include "Vello/Session.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "views/AppNotification.h"
 
@@ -36,8 +37,7 @@ PermissionDetectorBadge::PermissionDetectorBadge(const gfx::Rect& frame)
 }
 
 void PermissionDetectorBadge::awakeFromNib() {
-    std::weak_ptr<PermissionDetectorBadge> weak =
-        std::static_pointer_cast<PermissionDetectorBadge>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_ = followPermissionChanges([weak] {
         if (auto self = weak.lock()) self->applicationDidBecomeActiveNotification();
     });

@@ -4,6 +4,7 @@
 
 #include "Providers/PermissionDetector.h"
 #include "base/Bundle.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/HintBoxView.h"
 #include "ui/PermissionDetectorBadge.h"
@@ -51,8 +52,7 @@ void PermissionDetectorView::awakeFromNib() {
         views::ControlEvent::TouchUpInside);
     addSubview(warningButton);
 
-    std::weak_ptr<PermissionDetectorView> weak =
-        std::static_pointer_cast<PermissionDetectorView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_ = PermissionDetectorBadge::followPermissionChanges([weak] {
         if (auto self = weak.lock()) self->applicationDidBecomeActiveNotification();
     });

@@ -3,6 +3,7 @@
 #include "Vello/AnswerDelivery.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "ui/Theme.h"
 #include "views/Layer.h"
@@ -16,8 +17,7 @@ ResultStripView::~ResultStripView() {
 }
 
 void ResultStripView::initialize() {
-    delegate = std::static_pointer_cast<views::ScrollViewDelegate>(
-        std::static_pointer_cast<ResultStripView>(shared_from_this()));
+    delegate = base::strongSelf(this);
     setBackgroundColor(look_.background);
     setOpaque(look_.opaque);
     showsHorizontalScrollIndicator = false;
@@ -54,9 +54,8 @@ void ResultStripView::fetchFromOffset(std::int64_t offset, std::int64_t count) {
     if (activityIndicator_->isHidden()) activityIndicator_->setHidden(false);
     pageRequest_.observation = {};
     auto request = makePageRequest(offset, count);
-    pageRequest_.observation =
-        deliverOnMain(request, std::static_pointer_cast<ResultStripView>(shared_from_this()),
-                      &ResultStripView::pageRequest_, &ResultStripView::pageAnswered);
+    pageRequest_.observation = deliverOnMain(request, base::strongSelf(this), &ResultStripView::pageRequest_,
+                                             &ResultStripView::pageAnswered);
     pageRequest_.request = request;
     request->fetch();
 }

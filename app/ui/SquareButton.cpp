@@ -1,4 +1,5 @@
 #include "ui/SquareButton.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -11,7 +12,7 @@ using views::ControlEvent::TouchUpOutside;
 
 void SquareButton::awakeFromNib() {
     // The button holds its own actions: capture it weakly.
-    std::weak_ptr<SquareButton> weak = std::static_pointer_cast<SquareButton>(shared_from_this());
+    auto weak = base::weakSelf(this);
     addTarget(
         [weak](views::Control&) {
             if (auto self = weak.lock()) self->buttonPushed();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/SharedSelf.h"
 #include "ui/UIImageEffects.h"
 #include "views/ImageView.h"
 #include "views/PanGestureRecognizer.h"
@@ -31,7 +32,7 @@ void SwipeToCloseViewController::viewDidLoad() {
     auto fade = swipeToCloseFadeView();
     originalFadeView_ = fade;
     if (!fade) return;
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     view()->addGestureRecognizer(
         std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
             if (auto self = weak.lock()) static_cast<SwipeToCloseViewController*>(self.get())->panGesture(g);
@@ -126,7 +127,7 @@ void SwipeToCloseViewController::panningEndedWithVelocity(double verticalVelocit
 }
 
 std::weak_ptr<SwipeToCloseViewController> SwipeToCloseViewController::weakSwipeController() {
-    return std::static_pointer_cast<SwipeToCloseViewController>(shared_from_this());
+    return base::strongSelf(this);
 }
 
 void SwipeToCloseViewController::fall(double duration, bool fromIdentity) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
@@ -104,7 +105,7 @@ void TextWithTokensField::awakeFromNib() {
     addTarget([this](views::Control&) { didBeginEditing(); }, views::ControlEvent::EditingDidBegin);
     addTarget([this](views::Control&) { didEndEditing(); }, views::ControlEvent::EditingDidEnd);
     addTarget([this](views::Control&) { didChangeText(); }, views::ControlEvent::EditingChanged);
-    delegate = std::dynamic_pointer_cast<views::TextFieldDelegate>(shared_from_this());
+    delegate = base::strongSelf(this);
     views::TextField::setText(noTextString);
     autocapitalizationType = views::TextAutocapitalizationType::None;
     autocorrectionType = views::TextAutocorrectionType::No;
@@ -251,7 +252,7 @@ void TextWithTokensField::layoutTokensAnimated(bool animated) {
         movePlaceHolderLabel();
         return;
     }
-    std::weak_ptr<views::View> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     views::View::animate(0.3, apply, [this, weak](bool) {
         if (weak.lock()) movePlaceHolderLabel();
     });

@@ -3,6 +3,7 @@
 #include "Providers/ProvidersManager.h"
 #include "Vello/Session.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "gfx/Image.h"
 #include "model/PreferencesManager.h"
@@ -135,8 +136,7 @@ MobileUploadPermissionBadge::MobileUploadPermissionBadge(const gfx::Rect& frame)
 
 void MobileUploadPermissionBadge::awakeFromNib() {
     setUserInteractionEnabled(false);
-    std::weak_ptr<MobileUploadPermissionBadge> weak =
-        std::static_pointer_cast<MobileUploadPermissionBadge>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_ = UploadSuspendedWarning::followChanges([weak] {
         if (auto self = weak.lock()) self->updateViewVisibility();
     });
@@ -168,8 +168,7 @@ BackendProviderFailedBadge::BackendProviderFailedBadge(const gfx::Rect& frame)
 void BackendProviderFailedBadge::awakeFromNib() {
     setUserInteractionEnabled(false);
     setAlpha(0);
-    std::weak_ptr<BackendProviderFailedBadge> weak =
-        std::static_pointer_cast<BackendProviderFailedBadge>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_ = UploadSuspendedWarning::followChanges(
         [weak] {
             if (auto self = weak.lock()) self->updateViewVisibility();

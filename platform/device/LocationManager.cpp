@@ -6,6 +6,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Files.h"
+#include "base/SharedSelf.h"
 #include "base/XmlParser.h"
 #include "device/StoreHelpers.h"
 
@@ -107,7 +108,7 @@ AuthorizationStatus GpxLocationManager::authorizationStatus() const {
 void GpxLocationManager::requestAlwaysAuthorization() {
     // Without a track there is nothing to allow: the request is answered as refused, not left open.
     auto status = track_.empty() ? AuthorizationStatus::Denied : authorizationStatus();
-    std::weak_ptr<GpxLocationManager> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, status] {
         auto self = weak.lock();
         if (auto d = self ? self->delegate() : nullptr) d->didChangeAuthorizationStatus(status);
@@ -123,7 +124,7 @@ void GpxLocationManager::startUpdatingLocation() {
         generation = ++generation_;
     }
     if (speed_ <= 0) return deliverFrom(0, generation);  // the whole track at once, before start returns
-    std::weak_ptr<GpxLocationManager> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, generation] {
         if (auto self = weak.lock()) self->deliverFrom(0, generation);
     });
@@ -156,7 +157,7 @@ void GpxLocationManager::deliverFrom(std::size_t index, std::uint64_t generation
     if (auto d = delegate()) d->didUpdateLocations(batch);
     if (next >= fixes_.size()) return;
     double gap = std::max(0.0, fixes_[next].timestamp - fixes_[next - 1].timestamp) / speed_;
-    std::weak_ptr<GpxLocationManager> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(gap, [weak, next, generation] {
         if (auto self = weak.lock()) self->deliverFrom(next, generation);
     });

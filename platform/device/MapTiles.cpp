@@ -8,6 +8,7 @@
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 
 namespace device {
@@ -116,7 +117,7 @@ std::shared_ptr<gfx::Image> MapTiles::tile(int zoom, long x, long y, std::functi
 }
 
 void MapTiles::load(const Key& key) {
-    std::weak_ptr<MapTiles> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     auto path = folder_ / fileName(key);
     disk_->async([weak, key, path] {
         auto self = weak.lock();
@@ -143,7 +144,7 @@ void MapTiles::fetch(const Key& key) {
         finish(key, nullptr);
         return;
     }
-    std::weak_ptr<MapTiles> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     net::Request request;
     request.url = *url;
     request.maxBytes = maxTileBytes;  // a larger answer is cut off as it arrives, not held whole first

@@ -10,6 +10,7 @@
 #endif
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "device/AlertPresenter.h"
 
 namespace device {
@@ -113,7 +114,7 @@ private:
     // A URI that is no track of the service never reaches the bus: said so, and `failed` hears it.
     bool refuse(const std::string& uri, std::function<void()> failed) {
         if (isPlayableURI(uri)) return false;
-        std::weak_ptr<MprisMusicRemote> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak, failed] {
             auto remote = weak.lock();
             if (!remote) return;
@@ -146,7 +147,7 @@ private:
     // that is not there is said so.
     // (The work holds no reference: the remote's end waits for the work queued before it.)
     void call(Work work, Done done) {
-        std::weak_ptr<MprisMusicRemote> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         const char* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS");
         if (!bus || !*bus) {
             // No session bus at all: nothing to ask, the answer comes at once.
@@ -280,7 +281,7 @@ private:
                 state.trackUri = text;
             g_variant_unref(metadata);
         }
-        std::weak_ptr<MprisMusicRemote> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak, state] {
             if (auto self = weak.lock(); self && self->delegate())
                 self->delegate()->playerStateDidChange(state);

@@ -12,6 +12,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Files.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "device/URLOpener.h"
 #include "gfx/Font.h"
@@ -243,7 +244,7 @@ void PreviewController::loadView() {
 
 void PreviewController::viewDidLoad() {
     views::ViewController::viewDidLoad();
-    content_->delegate = std::static_pointer_cast<PreviewController>(shared_from_this());
+    content_->delegate = base::strongSelf(this);
     reloadData();
 }
 
@@ -276,7 +277,7 @@ void PreviewController::rebuildContent() {
         // Opened on the document's queue; the pages follow once it answers.
         auto pdf = std::make_shared<Pdf>(path);
         pdf_ = pdf;
-        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         pdf->queue->async([weak, pdf] {
             PopplerDocument opened(pdf->path);
             std::swap(pdf->document, opened.document);
@@ -292,8 +293,7 @@ void PreviewController::rebuildContent() {
                 }
             }
             base::DispatchQueue::main()->async([weak, pdf, count, aspect] {
-                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock()))
-                    self->pdfOpened(pdf, count, aspect);
+                if (auto self = weak.lock()) self->pdfOpened(pdf, count, aspect);
             });
         });
         return;
@@ -382,11 +382,10 @@ void PreviewController::showFileCard() {
         openButton_->setBackgroundColor(kBarColor);
         openButton_->layer()->setCornerRadius(8);
         openButton_->titleLabel()->setFont(gfx::Font("ProximaNova-Semibold", 16));
-        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         openButton_->addTarget(
             [weak](views::Control&) {
-                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock()))
-                    self->openExternally();
+                if (auto self = weak.lock()) self->openExternally();
             },
             views::ControlEvent::TouchUpInside);
         card->addSubview(openButton_);
@@ -507,14 +506,13 @@ void PreviewController::drawVisiblePages() {
         page.drawnWidth = width;
         const std::uint64_t ticket = ++pdf_->nextTicket;
         pdf_->want(index, ticket);
-        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         auto pdf = pdf_;
         pdf->queue->async([weak, pdf, index, ticket, width, scale] {
             if (!pdf->isWanted(index, ticket)) return;  // it left the screen before its turn
             auto image = drawPage(pdf->document, index, width, scale);
             base::DispatchQueue::main()->async([weak, pdf, index, ticket, image] {
-                if (auto self = std::dynamic_pointer_cast<PreviewController>(weak.lock()))
-                    self->pageDrawn(pdf, index, ticket, image);
+                if (auto self = weak.lock()) self->pageDrawn(pdf, index, ticket, image);
             });
         });
         // A page that takes too long stays blank, and the document draws nothing more: its pages cost more

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 
 namespace net {
 
@@ -69,9 +70,9 @@ void Reachability::schedule() {
         auto& r = registry();
         std::lock_guard guard(r.lock);
         listener_ = r.nextId++;
-        r.monitors[listener_] = weak_from_this();
+        r.monitors[listener_] = base::weakSelf(this);
     }
-    std::weak_ptr<Reachability> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         auto self = weak.lock();
         if (!self || !self->scheduled_) return;
@@ -96,7 +97,7 @@ void Reachability::report(std::uint32_t flags) {
 void Reachability::probeLater() {
     if (probing_) return;
     probing_ = true;
-    std::weak_ptr<Reachability> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(ProbeInterval, [weak] {
         auto self = weak.lock();
         if (!self) return;

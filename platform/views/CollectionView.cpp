@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/SharedSelf.h"
 #include "views/Tween.h"
 
 namespace views {
@@ -133,9 +134,9 @@ void CollectionView::endTransition(bool complete) {
     if (!transition || transitionTween_) return;
     double from = transition->transitionProgress();
     double to = complete ? 1 : 0;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto self = [weak, transition]() -> std::shared_ptr<CollectionView> {
-        auto view = std::static_pointer_cast<CollectionView>(weak.lock());
+        auto view = weak.lock();
         return view && view->transition_ == transition ? view : nullptr;
     };
     transitionTween_ = Tween::start(

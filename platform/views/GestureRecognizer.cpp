@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "views/View.h"
 
 namespace views {
@@ -18,7 +19,7 @@ void GestureRecognizer::setEnabled(bool enabled) {
 void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {
     if (!other || other.get() == this) return;
     mustFail_.push_back(other);
-    other->waiters_.push_back(weak_from_this());
+    other->waiters_.push_back(base::weakSelf(this));
 }
 
 bool GestureRecognizer::isFinished() const {
@@ -181,7 +182,7 @@ void GestureRecognizer::reset() {
 }
 
 void GestureRecognizer::after(double seconds, std::function<void()> check) {
-    auto weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     unsigned long gen = generation_;
     base::DispatchQueue::main()->asyncAfter(seconds, [weak, gen, check = std::move(check)] {
         auto self = weak.lock();

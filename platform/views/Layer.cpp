@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "base/ThreadChecks.h"
 #include "views/AnimationContext.h"
 #include "views/AnimationEngine.h"
@@ -132,7 +133,7 @@ void Layer::adopt(const std::shared_ptr<Layer>& layer) {
         auto& list = old->sublayers_;
         list.erase(std::remove(list.begin(), list.end(), layer), list.end());
     }
-    layer->superlayer_ = weak_from_this();
+    layer->superlayer_ = base::weakSelf(this);
     setNeedsRedraw();
 }
 
@@ -434,7 +435,7 @@ void Layer::timingChanged() {
     MURVEL_CHECK_MAIN_QUEUE("views::Layer");
     setNeedsRedraw();
     // This layer's animations and its sublayers' now run on another time line.
-    if (auto self = weak_from_this().lock(); self && !animations_.empty())
+    if (auto self = base::weakSelf(this).lock(); self && !animations_.empty())
         AnimationEngine::shared().watch(self);
     for (const auto& sublayer : sublayers_) sublayer->timingChanged();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/SharedSelf.h"
 #include "views/LongPressGestureRecognizer.h"
 #include "views/ScrollDelegateRelay.h"
 #include "views/TapGestureRecognizer.h"
@@ -50,7 +51,7 @@ ListView::~ListView() = default;
 void ListView::didMoveToSuperview() {
     ScrollView::didMoveToSuperview();
     if (tap_->view()) return;
-    std::weak_ptr<ListView> weak = std::static_pointer_cast<ListView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     tap_->addTarget([weak](GestureRecognizer& g) {
         auto self = weak.lock();
         if (self && g.state() == GestureState::Recognized) self->handleTap();

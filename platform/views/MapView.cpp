@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/SharedSelf.h"
 #include "views/Animation.h"
 #include "views/DisplayLink.h"
 #include "views/MapViewShared.h"
@@ -77,9 +78,8 @@ std::shared_ptr<MapView> MapView::create(const gfx::Rect& frame) {
 }
 
 void MapView::setup() {
-    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
-    auto self = std::static_pointer_cast<GestureRecognizerDelegate>(
-        std::static_pointer_cast<MapView>(shared_from_this()));
+    auto weak = base::weakSelf(this);
+    auto self = base::strongSelf(this);
     pan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& g) {
         auto map = weak.lock();
         if (!map) return;
@@ -304,7 +304,7 @@ void MapView::animateCamera(gfx::Point centreUnit, double worldWidth) {
     double now = currentMediaTime();
     flight_ = Flight{centre_, {centre_.x + dx, centreUnit.y}, worldWidth_, worldWidth, now - kFlightStep};
     if (flightLink_) flightLink_->invalidate();
-    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     flightLink_ = DisplayLink::create([weak](DisplayLink& link) {
         auto map = weak.lock();
         if (!map || !map->flight_) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "views/DisplayLink.h"
 #include "views/MapViewShared.h"
 #include "views/Transaction.h"
@@ -54,7 +55,7 @@ void MapView::placeLabels(bool showsLabels) {
     const MapData* world = showsLabels ? MapData::sharedIfRead() : nullptr;
     if (showsLabels && !world && !awaitingMapData_) {
         awaitingMapData_ = true;
-        std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+        auto weak = base::weakSelf(this);
         MapData::readInBackground([weak] {
             if (auto map = weak.lock()) {
                 map->awaitingMapData_ = false;
@@ -201,7 +202,7 @@ void MapView::placeLabels(bool showsLabels) {
     // The next frame gives a new budget and makes the names owed.
     if (labelsOwed_ > 0 || labelBudget_ < LabelsPerFrame) {
         if (!labelLink_) {
-            std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+            auto weak = base::weakSelf(this);
             labelLink_ = DisplayLink::create([weak](DisplayLink&) {
                 if (auto map = weak.lock()) map->labelFrame();
             });

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/Shutdown.h"
 #include "gfx/Context.h"
 #include "views/MapViewShared.h"
@@ -200,7 +201,7 @@ void MapView::keepTile(const TileKey& key, std::shared_ptr<gfx::Image> image) {
 }
 
 void MapView::drawWantedTiles() {
-    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     while (tilesDrawing_.size() < kTileWorkers && !tilesWanted_.empty()) {
         TileKey key = tilesWanted_.front();
         tilesWanted_.pop_front();
@@ -342,7 +343,7 @@ void MapView::updateMapLayers() {
     tilePlane_->setSublayerTransform(gfx::Transform3D::makeScale(stretch, stretch, 1));
     auto source = tileSource_ && zoom <= tileSource_->maximumZoom() ? tileSource_ : nullptr;
     bool allRaster = source != nullptr;
-    std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto wrap = [](long x, int level) {
         long n = long(std::ldexp(1.0, level));
         return ((x % n) + n) % n;

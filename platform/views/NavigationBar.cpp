@@ -1,4 +1,5 @@
 #include "views/NavigationBar.h"
+#include "base/SharedSelf.h"
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ std::shared_ptr<NavigationItem> NavigationBar::popNavigationItem(bool) {
 
 void NavigationBar::itemsChanged() {
     if (auto top = topItem()) {
-        std::weak_ptr<View> weak = shared_from_this();
+        auto weak = base::weakSelf(this);
         top->onChange = [weak] {
             if (auto bar = weak.lock()) bar->setNeedsLayout();
         };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/SharedSelf.h"
 #include "views/TransitionContext.h"
 #include "views/View.h"
 
@@ -149,7 +150,7 @@ void NavigationController::show(const std::shared_ptr<ViewController>& from,
                                 const std::shared_ptr<ViewController>& to, NavigationOperation op,
                                 bool animated, std::vector<std::shared_ptr<ViewController>> removed,
                                 std::vector<std::shared_ptr<ViewController>> previous) {
-    auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
+    auto self = base::strongSelf(this);
     auto d = delegate.lock();
     if (d) d->willShowViewController(*this, *to, animated);
     bool visible = isVisible();

@@ -2,6 +2,7 @@
 
 #include "base/NavigationFaults.h"
 
+#include "base/SharedSelf.h"
 #include "views/Button.h"
 
 namespace views {
@@ -75,7 +76,7 @@ std::shared_ptr<View> BarButtonItem::view() {
     if (customView_) return customView_;
     if (!button_) {
         button_ = Button::create();
-        std::weak_ptr<BarButtonItem> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         button_->addTarget(
             [weak](Control&) {
                 if (auto item = weak.lock()) item->sendAction();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
 #include "views/Tween.h"
@@ -61,14 +62,14 @@ double PickerView::displayedRowInComponent(int component) const {
 void PickerView::settle(int component, bool animated) {
     settling_[component].reset();
     double from = turned_[component];
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     if (!animated || from == 0 || !View::areAnimationsEnabled() || weak.expired()) {
         turned_[component] = 0;
         setNeedsDisplay();
         return;
     }
     settling_[component] = Tween::start(settleDuration, Tween::smoothStep, [weak, component, from](double p) {
-        auto self = std::static_pointer_cast<PickerView>(weak.lock());
+        auto self = weak.lock();
         if (!self || component >= self->numberOfComponents()) return;
         self->turned_[component] = from * (1 - p);
         self->setNeedsDisplay();

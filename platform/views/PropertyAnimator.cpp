@@ -1,6 +1,7 @@
 #include "views/PropertyAnimator.h"
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "views/AnimationTimeline.h"
 
 namespace views {
@@ -76,7 +77,7 @@ void PropertyAnimator::activate() {
     if (state_ == AnimatingState::Active) return;
     state_ = AnimatingState::Active;
     timeline_ = std::make_shared<AnimationTimeline>(duration_);
-    std::weak_ptr<PropertyAnimator> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     timeline_->onReachEnd = [weak](bool atEnd) {
         if (auto self = weak.lock()) self->reachedEnd(atEnd);
     };
@@ -101,7 +102,7 @@ void PropertyAnimator::startAnimation(double afterDelay) {
     }
     activate();
     unsigned long token = ++startToken_;
-    std::weak_ptr<PropertyAnimator> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(afterDelay, [weak, token] {
         auto self = weak.lock();
         if (self && self->startToken_ == token && self->state_ == AnimatingState::Active)

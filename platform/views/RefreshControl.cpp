@@ -1,5 +1,6 @@
 #include "views/RefreshControl.h"
 
+#include "base/SharedSelf.h"
 #include "views/ScrollView.h"
 
 namespace views {
@@ -30,9 +31,9 @@ void RefreshControl::didMoveToSuperview() {
     auto scrollView = std::dynamic_pointer_cast<ScrollView>(superview());
     if (!scrollView) return;
     setFrame({0, -kHeight, scrollView->bounds().width(), kHeight});
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     scrolling_ = scrollView->observeContentOffset([weak] {
-        if (auto self = std::static_pointer_cast<RefreshControl>(weak.lock())) self->superviewDidScroll();
+        if (auto self = weak.lock()) self->superviewDidScroll();
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "views/PanGestureRecognizer.h"
 #include "views/PinchGestureRecognizer.h"
 #include "views/Tween.h"
@@ -26,7 +27,7 @@ ScrollView::~ScrollView() = default;
 void ScrollView::didMoveToSuperview() {
     if (installed_) return;
     installed_ = true;
-    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     pan_->addTarget([weak](GestureRecognizer&) {
         if (auto self = weak.lock()) self->handlePan();
     });
@@ -202,7 +203,7 @@ void ScrollView::glide(gfx::Point target, double duration, GlideEnd end) {
     glideFrom_ = from;
     glideTarget_ = target;
     glideProgress_ = 0;
-    std::weak_ptr<ScrollView> weak = std::static_pointer_cast<ScrollView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     // Gliding slows down steadily; an animated offset change eases in and out.
     glide_ = Tween::start(
         duration, deceleration ? Tween::decelerate : Tween::smoothStep,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "views/AnimatableValue.h"
 #include "views/Tween.h"
@@ -20,7 +21,7 @@ void Switch::setOn(bool on, bool animated) {
     on_ = on;
     slide_.reset();
     double target = on ? 1 : 0;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     if (!animated || !View::areAnimationsEnabled() || weak.expired()) {
         thumb_ = target;
         setNeedsDisplay();
@@ -30,7 +31,7 @@ void Switch::setOn(bool on, bool animated) {
     double from = thumb_;
     slide_ = Tween::start(slideDuration * std::abs(target - from), Tween::smoothStep,
                           [weak, from, target](double p) {
-                              if (auto self = std::static_pointer_cast<Switch>(weak.lock())) {
+                              if (auto self = weak.lock()) {
                                   self->thumb_ = from + (target - from) * p;
                                   self->setNeedsDisplay();
                               }

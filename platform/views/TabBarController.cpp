@@ -1,4 +1,5 @@
 #include "views/TabBarController.h"
+#include "base/SharedSelf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,11 +85,11 @@ void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
     items_ = std::move(items);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         auto button = std::make_shared<TabBarButton>(items_[i]);
-        std::weak_ptr<View> weak = shared_from_this();
+        auto weak = base::weakSelf(this);
         int index = static_cast<int>(i);
         button->addTarget(
             [weak, index](Control&) {
-                auto bar = std::static_pointer_cast<TabBar>(weak.lock());
+                auto bar = weak.lock();
                 if (bar && bar->onTap) bar->onTap(index);
             },
             ControlEvent::TouchUpInside);
@@ -128,9 +129,9 @@ TabBarController::TabBarController() : tabBar_(std::make_shared<TabBar>()) {}
 
 void TabBarController::viewDidLoad() {
     ViewController::viewDidLoad();
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     tabBar_->onTap = [weak](int index) {
-        if (auto self = std::static_pointer_cast<TabBarController>(weak.lock())) self->tapped(index);
+        if (auto self = weak.lock()) self->tapped(index);
     };
     view()->addSubview(tabBar_);
     if (auto shown = selectedViewController()) view()->insertSubview(shown->view(), 0);

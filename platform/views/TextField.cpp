@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "base/Timer.h"
 #include "gfx/Context.h"
 #include "gfx/TextLayout.h"
@@ -100,9 +101,9 @@ void TextField::restartCaret() {
     caretOn_ = editing_;
     setNeedsDisplay();
     if (!editing_) return;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     caretTimer_ = base::Timer::scheduledTimer(caretBlinkInterval, true, [weak] {
-        if (auto self = std::static_pointer_cast<TextField>(weak.lock())) {
+        if (auto self = weak.lock()) {
             self->caretOn_ = !self->caretOn_;
             self->setNeedsDisplay();
         }

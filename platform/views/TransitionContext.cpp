@@ -1,5 +1,6 @@
 #include "views/TransitionContext.h"
 
+#include "base/SharedSelf.h"
 #include "views/View.h"
 #include "views/ViewController.h"
 
@@ -44,7 +45,7 @@ void TransitionContext::setFrames(gfx::Rect fromInitial, gfx::Rect fromFinal, gf
 void TransitionContext::completeTransition(bool didComplete) {
     if (completed_) return;
     completed_ = true;
-    auto keep = weak_from_this().lock();
+    auto keep = base::weakSelf(this).lock();
     if (!didComplete) cancelled_ = true;
     if (auto f = std::move(onComplete_)) f(didComplete);
 }

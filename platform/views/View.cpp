@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/ThreadChecks.h"
 #include "views/AnimationContext.h"
 #include "views/CompletionGroup.h"
@@ -527,7 +528,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
     if (!recognizer) return;
     if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer.get());
     recognizers_.push_back(recognizer);
-    recognizer->setView(weak_from_this());
+    recognizer->setView(base::weakSelf(this));
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "views/Application.h"
 #include "views/TapGestureRecognizer.h"
@@ -113,13 +114,12 @@ std::optional<base::Data> WebView::resolve(std::string_view contentId) {
     std::string id(contentId);
     // The answer comes once, on any thread; it is handed to the main queue for the page it was asked for.
     auto once = std::make_shared<std::atomic<bool>>(false);
-    SubresourceDone done = [weak = weak_from_this(), generation = documentBase_, id,
+    SubresourceDone done = [weak = base::weakSelf(this), generation = documentBase_, id,
                             once](std::optional<base::Data> bytes) {
         if (once->exchange(true)) return;
         if (bytes && bytes->size() > kMaxSubresourceBytes) bytes.reset();
         base::DispatchQueue::main()->async([weak, generation, id, bytes = std::move(bytes)]() mutable {
-            if (auto view = std::static_pointer_cast<WebView>(weak.lock()))
-                view->subresourceArrived(generation, id, std::move(bytes));
+            if (auto view = weak.lock()) view->subresourceArrived(generation, id, std::move(bytes));
         });
     };
     pendingLoads_.emplace(id, std::function<void()>{});
@@ -140,9 +140,9 @@ void WebView::subresourceArrived(unsigned documentBase, const std::string& conte
     if (!useful || reloadScheduled_ || loading_) return;  // a page being loaded takes it as it is parsed
     // Pictures that arrive together are laid out in one pass.
     reloadScheduled_ = true;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, generation = generation_] {
-        auto view = std::static_pointer_cast<WebView>(weak.lock());
+        auto view = weak.lock();
         if (!view || view->generation_ != generation) return;
         view->reloadScheduled_ = false;
         view->reloadWithSubresources();
@@ -172,10 +172,10 @@ void WebView::loadHTMLString(std::string html, std::string baseURL, std::string 
     loading_ = true;
     unsigned generation = ++generation_;
     reloadScheduled_ = false;
-    std::weak_ptr<View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async(
         [weak, generation, html = std::move(html), style = std::move(extraStyle)] {
-            auto view = std::static_pointer_cast<WebView>(weak.lock());
+            auto view = weak.lock();
             if (!view || view->generation_ != generation) return;  // replaced by a later load
             view->html_ = html;
             view->style_ = style;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedSelf.h"
 #include "views/Application.h"
 #include "views/GestureRecognizer.h"
 #include "views/Screen.h"
@@ -47,7 +48,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 void Window::makeKeyAndVisible() {
     bool wasVisible = Application::shared().hasWindow(this) && !isHidden();
     setHidden(false);
-    Application::shared().addWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    Application::shared().addWindow(base::strongSelf(this));
     makeKey();
     if (!wasVisible && root_) {
         root_->beginAppearanceTransition(Appearing, NotAnimated);
@@ -57,7 +58,7 @@ void Window::makeKeyAndVisible() {
 }
 
 void Window::makeKey() {
-    Application::shared().addWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    Application::shared().addWindow(base::strongSelf(this));
     Application::shared().setKeyWindow(this);
 }
 

@@ -9,6 +9,7 @@
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "services/AccountController.h"
@@ -125,7 +126,7 @@ void DeleteAccountStep2ViewController::viewDidLoad() {
     passwordField = account::darkField({20, 128, StepWidth - 40, 44}, "Password");
     passwordField->placeholderColor = Theme::color(ColorRole::darkFieldPlaceholder);
     passwordField->setSecureTextEntry(true);
-    passwordField->delegate = std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
+    passwordField->delegate = base::strongSelf(this);
     box->addSubview(passwordField);
     addBoxButton(box, 0, 2, "Back", false, [this] {
         if (auto nav = navigationController()) nav->popViewController(true);
@@ -176,8 +177,7 @@ void DeleteAccountStep2ViewController::checkPassword() {
     });
     checkRequest_.request = request;
     checkRequest_.observation = deliverOnMain(
-        request, std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this()),
-        &DeleteAccountStep2ViewController::checkRequest_,
+        request, base::strongSelf(this), &DeleteAccountStep2ViewController::checkRequest_,
         [password = passwordField->text()](DeleteAccountStep2ViewController& self,
                                            const std::shared_ptr<StringVelloRetriever>& r) {
             if (r->response()) return self.passwordChecked(password, std::nullopt);
@@ -191,8 +191,7 @@ void DeleteAccountStep2ViewController::passwordChecked(std::optional<std::string
                                                        std::optional<std::string> refusal) {
     checkRequest_.reset();
     auto hint = std::move(checkHintBoxView_);
-    std::weak_ptr<DeleteAccountStep2ViewController> weak =
-        std::static_pointer_cast<DeleteAccountStep2ViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto next = [weak, password, refusal] {
         auto me = weak.lock();
         if (!me) return;
@@ -240,8 +239,7 @@ void DeleteAccountStep3ViewController::initiateDeleteAccount() {
     registerHintBoxView_->allowTouchAnywhereToCancel(false);
     registerHintBoxView_->showInView(view(), nullptr);
     auto request = BackendCommands::deleteAccount(password);
-    std::weak_ptr<DeleteAccountStep3ViewController> weak =
-        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     if (!request) {
         base::DispatchQueue::main()->async([weak] {
             if (auto me = weak.lock()) me->answered(false, std::nullopt);
@@ -280,8 +278,7 @@ void DeleteAccountStep3ViewController::answered(bool deleted, std::optional<std:
     // Not refused but not deleted either: the step stays, usable again.
     auto hint = registerHintBoxView_;
     registerHintBoxView_.reset();
-    std::weak_ptr<DeleteAccountStep3ViewController> weak =
-        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto show = [weak] {
         if (auto me = weak.lock())
             me->showErrorMessage("Failed to delete your account", [weak] {
@@ -295,8 +292,7 @@ void DeleteAccountStep3ViewController::answered(bool deleted, std::optional<std:
 }
 
 void DeleteAccountStep3ViewController::deleteSuceeded() {
-    std::weak_ptr<DeleteAccountStep3ViewController> weak =
-        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto hint = std::move(registerHintBoxView_);
     auto go = [weak] {
         if (auto me = weak.lock()) me->performSegue(DeleteAccountSegue, nullptr);
@@ -308,8 +304,7 @@ void DeleteAccountStep3ViewController::deleteSuceeded() {
 }
 
 void DeleteAccountStep3ViewController::deleteFailed(const std::string& refusal) {
-    std::weak_ptr<DeleteAccountStep3ViewController> weak =
-        std::static_pointer_cast<DeleteAccountStep3ViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto hint = std::move(registerHintBoxView_);
     auto show = [weak, refusal] {
         auto me = weak.lock();

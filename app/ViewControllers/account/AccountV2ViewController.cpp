@@ -11,6 +11,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/FilterManager.h"
@@ -55,17 +56,13 @@ AccountV2ViewController::AccountV2ViewController() {
 
 AccountV2ViewController::~AccountV2ViewController() = default;
 
-std::shared_ptr<AccountV2ViewController> AccountV2ViewController::self() {
-    return std::static_pointer_cast<AccountV2ViewController>(shared_from_this());
-}
-
 // --- Scene ---
 
 void AccountV2ViewController::loadView() {
     auto root = views::View::create(views::Screen::main().bounds());
     root->setBackgroundColor(Theme::color(ColorRole::screenBackground));
     const double width = root->bounds().width();
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto act = [weak](void (AccountV2ViewController::*method)()) {
         return [weak, method](views::Control&) {
             if (auto me = weak.lock()) (me.get()->*method)();
@@ -185,7 +182,7 @@ void AccountV2ViewController::viewDidLoad() {
     setupPinCodeExtraView(false);
     pinCodeManager_ = PinCodeInformationManager::create();
     // A new sign-in (demo mode left, another account) may change the lock: the switch follows it.
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     credentialsObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         Session::UpdatedCredentialsNotification, nullptr, [weak](const base::Notification&) {
             base::DispatchQueue::main()->async([weak] {
@@ -202,7 +199,7 @@ void AccountV2ViewController::viewWillAppear(bool animated) {
 
 void AccountV2ViewController::refreshPinCodeState() {
     if (DemoController::getSingletonInstance().isDemoMode()) return;  // the demo account's lock is not ours
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     pinCodeManager_->sendChallengeWithCompletion(
         [weak](bool success, const std::optional<base::Data>& challenge) {
             auto me = weak.lock();
@@ -251,9 +248,9 @@ std::shared_ptr<views::ViewController> AccountV2ViewController::presentedOverScr
 void AccountV2ViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
     auto configure = std::dynamic_pointer_cast<PinCodeConfigureViewController>(segue.destination());
     if (!configure) return;
-    configure->delegate = self();
+    configure->delegate = base::strongSelf(this);
     // Left without a new PIN: the switch shows again what is registered.
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     configure->closedWithoutPin = [weak] {
         if (auto me = weak.lock()) me->setPinCodeStateAnimated(me->pinCodeLockOn_);
     };
@@ -282,7 +279,7 @@ void AccountV2ViewController::populateUserDataSection() {
 }
 
 void AccountV2ViewController::updateDisplayedUserDataAnimated(std::function<void()> completion) {
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.2,
         [weak] {
@@ -354,7 +351,7 @@ void AccountV2ViewController::setupPinCodeExtraView(bool on) {
 
 void AccountV2ViewController::setPinCodeStateAnimated(bool on) {
     pinCodeLockOn_ = on;
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(0.3, [weak, on] {
         if (auto me = weak.lock()) {
             me->setupPinCodeExtraView(on);
@@ -367,7 +364,7 @@ void AccountV2ViewController::askForCurrentPin(std::function<void()> verified) {
     auto check = std::dynamic_pointer_cast<PinCodeProtectViewController>(
         views::Storyboard(StoryboardName).instantiate(PinCodeProtectViewController::SceneName));
     if (!check) return;
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     check->setVerification(std::move(verified), [weak] {
         if (auto me = weak.lock()) me->setupPinCodeExtraView(me->pinCodeLockOn_);
     });
@@ -385,7 +382,7 @@ void AccountV2ViewController::pinCodeButtonPressed() {
     }
     // Off only with the current PIN; the switch stays on until then.
     pinCodeSwitch->setOn(true);
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     askForCurrentPin([weak] {
         auto me = weak.lock();
         if (!me) return;
@@ -398,7 +395,7 @@ void AccountV2ViewController::pinCodeButtonPressed() {
 
 void AccountV2ViewController::changePinCodeButtonPressed() {
     if (DemoController::getSingletonInstance().isDemoMode()) return;
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     askForCurrentPin([weak] {
         if (auto me = weak.lock()) me->performSegue(PinCodeConfigureSegue, nullptr);
     });
@@ -447,7 +444,7 @@ void AccountV2ViewController::tellDemo(const std::string& message) {
 
 void AccountV2ViewController::promptForActivationOfDemoAccount() {
     if (!DemoController::getSingletonInstance().isAvailable()) return tellDemo(DemoUnavailableMessage);
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto alert =
         AlertController::alertControllerWithTitle("Demo Mode", "Would you like to activate demo mode?", 1);
     alert->addAction(AlertAction::actionWithTitle("NO", AlertAction::Cancel));
@@ -470,7 +467,7 @@ void AccountV2ViewController::promptForActivationOfDemoAccount() {
 }
 
 void AccountV2ViewController::promptForDeactivationOfDemoAccount() {
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto alert = AlertController::alertControllerWithTitle("Demo Mode", "Would you like exit demo mode?", 1);
     alert->addAction(AlertAction::actionWithTitle("NO", AlertAction::Cancel));
     alert->addAction(AlertAction::actionWithTitle("YES", AlertAction::Default, [weak](AlertAction&) {
@@ -496,7 +493,7 @@ void AccountV2ViewController::deleteAccountButtonPressed() {
 
 void AccountV2ViewController::logoutButtonPressed() {
     if (DemoController::getSingletonInstance().isDemoMode()) return;
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto alert = AlertController::alertControllerWithTitle(
         "Log out", "Log out of this account on this device? Your archive stays with the account.", 1);
     alert->addAction(AlertAction::actionWithTitle("Cancel", AlertAction::Cancel));
@@ -514,7 +511,7 @@ void AccountV2ViewController::unwindToAccountViewDeletedAccount() {
     MurvelMixpanel::trackAccount("deleted");
     // The deletion steps leave at once, so that the confirmation can take their place.
     if (presentedOverScreen()) dismiss(false);
-    std::weak_ptr<AccountV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         auto me = weak.lock();
         if (!me) return;
@@ -538,8 +535,9 @@ void AccountV2ViewController::detachAccount() {
     // A failure is told here (an alert): nothing is reported.
     request->setErrorHandler([](const RequestFailure&) { return FailureReport::byOwner; });
     detachRequest_.request = request;
-    detachRequest_.observation = deliverOnMain(request, self(), &AccountV2ViewController::detachRequest_,
-                                               &AccountV2ViewController::detachAnswered);
+    detachRequest_.observation =
+        deliverOnMain(request, base::strongSelf(this), &AccountV2ViewController::detachRequest_,
+                      &AccountV2ViewController::detachAnswered);
     request->fetch();
 }
 

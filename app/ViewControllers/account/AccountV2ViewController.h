@@ -109,7 +109,6 @@ public:
         resetPasswordButton, deleteAccountButton;
 
 private:
-    std::shared_ptr<AccountV2ViewController> self();
     void askForCurrentPin(std::function<void()> verified);
     void detachAnswered(const std::shared_ptr<StringVelloRetriever>& request);
     void layoutSections();

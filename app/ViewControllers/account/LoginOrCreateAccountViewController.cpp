@@ -2,6 +2,7 @@
 
 #include "ViewControllers/account/OnboardingV3AccountViewController.h"
 #include "ViewControllers/shared/OnboardingProgress.h"
+#include "base/SharedSelf.h"
 #include "model/CheckPointSupervisor.h"
 #include "services/PinCodeInformationManager.h"
 #include "ui/MurvelWaitView.h"
@@ -13,7 +14,7 @@ void LoginOrCreateAccountViewController::prepareForSegue(views::StoryboardSegue&
     auto page = std::dynamic_pointer_cast<OnboardingV3AccountViewController>(segue.destination());
     if (!page) return;
     accountViewController_ = page;
-    page->delegate = std::static_pointer_cast<LoginOrCreateAccountViewController>(shared_from_this());
+    page->delegate = base::strongSelf(this);
     page->startInLoginMode();
 }
 

@@ -13,6 +13,7 @@
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "base/UserDefaults.h"
 #include "device/AdvertisingIdentifierManager.h"
@@ -102,10 +103,6 @@ OnboardingV3AccountViewController::OnboardingV3AccountViewController() {
 
 OnboardingV3AccountViewController::~OnboardingV3AccountViewController() = default;
 
-std::shared_ptr<OnboardingV3AccountViewController> OnboardingV3AccountViewController::self() {
-    return std::static_pointer_cast<OnboardingV3AccountViewController>(shared_from_this());
-}
-
 // --- Scene ---
 
 void OnboardingV3AccountViewController::loadView() {
@@ -117,7 +114,7 @@ void OnboardingV3AccountViewController::loadView() {
                                       views::Autoresizing::FlexibleHeight);
     root->addSubview(coloredPlate);
 
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto act = [weak](void (OnboardingV3AccountViewController::*method)()) {
         return [weak, method](views::Control&) {
             if (auto me = weak.lock()) (me.get()->*method)();
@@ -136,13 +133,13 @@ void OnboardingV3AccountViewController::loadView() {
     auto makeField = [&](double y, const std::string& placeholder) {
         auto field = account::darkField({0, y, inner, 50}, placeholder);
         field->keyboardType = views::KeyboardType::EmailAddress;
-        field->delegate = self();
+        field->delegate = base::strongSelf(this);
         return field;
     };
     auto makePassword = [&](double y, const std::string& placeholder) {
         auto field = TogglingPasswordTextField::create({0, y, inner, 50}, true);
         account::styleDarkField(*field, placeholder);
-        field->delegate = self();
+        field->delegate = base::strongSelf(this);
         return field;
     };
 
@@ -248,7 +245,7 @@ void OnboardingV3AccountViewController::viewDidLoad() {
     switchOnboardingMode(shouldStartInLoginMode ? Login : CreateAccount, false);
 
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    auto weak = base::weakSelf(this);
     observers_.push_back(center.addObserver(views::AppNotification::KeyboardWillShow, nullptr,
                                             [weak](const base::Notification& n) {
                                                 if (auto me = weak.lock()) me->keyboardWillShow(n);
@@ -323,7 +320,7 @@ void OnboardingV3AccountViewController::switchOnboardingMode(int mode, bool anim
         percentage = 1;
     }
     onboardingMode = mode;
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto apply = [weak, mode, percentage] {
         auto me = weak.lock();
         if (!me) return;
@@ -378,7 +375,7 @@ void OnboardingV3AccountViewController::backButtonPressed() {
 // The terms, to be read in full; their buttons come back through the unwind actions.
 void OnboardingV3AccountViewController::showTerms() {
     auto terms = std::make_shared<TermsViewController>();
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    auto weak = base::weakSelf(this);
     terms->onChoice = [weak](bool accepted) {
         if (auto me = weak.lock())
             me->performAction(
@@ -533,7 +530,7 @@ void OnboardingV3AccountViewController::send(std::shared_ptr<StringVelloRetrieve
         }
     };
     if (!request) {
-        std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak, deliver] {
             if (auto me = weak.lock()) deliver(*me, nullptr, std::nullopt, std::nullopt);
         });
@@ -548,7 +545,7 @@ void OnboardingV3AccountViewController::send(std::shared_ptr<StringVelloRetrieve
     });
     (this->*slot).request = request;
     (this->*slot).observation =
-        deliverOnMain(request, self(), slot,
+        deliverOnMain(request, base::strongSelf(this), slot,
                       [deliver, isRefusal](OnboardingV3AccountViewController& me,
                                            const std::shared_ptr<StringVelloRetriever>& r) {
                           auto failure = r->failure();
@@ -592,7 +589,7 @@ void OnboardingV3AccountViewController::createAnswered(const void* request, std:
     if (request && createRequest_.request.get() != request) return;
     createRequest_.reset();
     auto host = delegate.lock();
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    auto weak = base::weakSelf(this);
     if (!answer) {
         if (host) host->prohibitInput(false);
         removeWaitBox([weak, refusal] {
@@ -656,7 +653,7 @@ void OnboardingV3AccountViewController::attachAnswered(const void* request, std:
     attachRequest_.reset();
     auto host = delegate.lock();
     if (host) host->prohibitInput(false);
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    auto weak = base::weakSelf(this);
     if (!answer) {
         removeWaitBox([weak, refusal] {
             if (auto me = weak.lock(); me && refusal)
@@ -707,7 +704,7 @@ void OnboardingV3AccountViewController::detachAnswered(const void* request,
     if (answer != "ok") {
         // Still attached: nothing is created over the old account.
         if (auto host = delegate.lock()) host->prohibitInput(false);
-        std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+        auto weak = base::weakSelf(this);
         removeWaitBox([weak] {
             if (auto me = weak.lock())
                 me->showErrorMessage("Could not log out of the current account.\nPlease try again.");
@@ -755,7 +752,7 @@ void OnboardingV3AccountViewController::forgotPassword(const std::string& addres
 void OnboardingV3AccountViewController::resetAccountDone(const void* request, bool success) {
     if (request && resetRequest_.request.get() != request) return;
     resetRequest_.reset();
-    std::weak_ptr<OnboardingV3AccountViewController> weak = self();
+    auto weak = base::weakSelf(this);
     removeWaitBox([weak, success] {
         auto me = weak.lock();
         if (!me) return;

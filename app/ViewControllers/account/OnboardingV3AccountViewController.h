@@ -101,7 +101,6 @@ public:
     }
 
 private:
-    std::shared_ptr<OnboardingV3AccountViewController> self();
     void storeStage();
     void showFieldHint(const std::string& text, const std::shared_ptr<views::View>& target,
                        double rightMargin, std::vector<std::string> buttons = {});

@@ -1,5 +1,6 @@
 #include "ViewControllers/account/PinCodeBaseViewController.h"
 
+#include "base/SharedSelf.h"
 #include "device/HapticFeedback.h"
 #include "gfx/Font.h"
 #include "model/HTMLColor.h"
@@ -99,7 +100,7 @@ void PinCodeBaseViewController::loadView() {
         }
         key->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
         key->setTitleColor(gfx::Color::white().withAlpha(0.5), views::ControlState::Highlighted);
-        std::weak_ptr<views::ViewController> weak = shared_from_this();
+        auto weak = base::weakSelf(this);
         key->addTarget(
             [this, weak, tag](views::Control&) {
                 if (!weak.lock()) return;
@@ -198,7 +199,7 @@ void PinCodeBaseViewController::shakeDots(std::function<void()> completion) {
     auto shake = views::KeyframeAnimation::withKeyPath("transform.translation.x");
     shake->values = {-7.5, 7.5, -4.5, 4.5, 0.0};
     shake->duration = 0.3;
-    std::weak_ptr<views::ViewController> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     shake->onStop = [this, weak](views::Animation&, bool) {
         if (!weak.lock()) return;
         auto done = std::move(completion_);

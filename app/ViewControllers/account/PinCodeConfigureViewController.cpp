@@ -1,5 +1,6 @@
 #include "ViewControllers/account/PinCodeConfigureViewController.h"
 
+#include "base/SharedSelf.h"
 #include "device/HapticFeedback.h"
 #include "services/PinCodeInformationManager.h"
 #include "views/Label.h"
@@ -45,8 +46,7 @@ void PinCodeConfigureViewController::entryComplete() {
         restartPinEntryFromState(1, ConfirmPrompt);
         return;
     }
-    std::weak_ptr<PinCodeConfigureViewController> weak =
-        std::static_pointer_cast<PinCodeConfigureViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     if (entry_.pinCode != firstPinCode_) {
         shakeDots([weak] {
             if (auto self = weak.lock()) self->restartPinEntryFromState(0, MismatchPrompt);
@@ -75,8 +75,7 @@ void PinCodeConfigureViewController::storePinCode(int pinCode, std::function<voi
     busy_ = true;
     showWaitAnimation(true, nullptr);
     pinCodeManager_ = PinCodeInformationManager::create();
-    std::weak_ptr<PinCodeConfigureViewController> weak =
-        std::static_pointer_cast<PinCodeConfigureViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     pinCodeManager_->hashAndRegisterPinCode(pinCode,
                                             [weak, completion = std::move(completion)](bool success) {
                                                 auto self = weak.lock();

@@ -1,6 +1,7 @@
 #include "ViewControllers/account/PinCodeProtectViewController.h"
 
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "device/HapticFeedback.h"
 #include "services/PinCodeInformationManager.h"
 #include "shell/WheelsMenuViewController.h"
@@ -22,10 +23,6 @@ std::weak_ptr<PinCodeProtectViewController>& currentLock() {
 PinCodeProtectViewController::PinCodeProtectViewController() {
     setAction("unwindToPinCodeView_Entry:", [this](views::Responder*) { unwindToPinCodeViewEntry(); });
     setAction("unwindToPinCodeView_Logout:", [this](views::Responder*) { unwindToPinCodeViewLogout(); });
-}
-
-std::shared_ptr<PinCodeProtectViewController> PinCodeProtectViewController::self() {
-    return std::static_pointer_cast<PinCodeProtectViewController>(shared_from_this());
 }
 
 std::shared_ptr<PinCodeProtectViewController> PinCodeProtectViewController::showingLock() {
@@ -54,7 +51,7 @@ void PinCodeProtectViewController::viewDidLoad() {
     setPinDigitProgress(0);
     setPrompt("");
     pinCodeManager_ = PinCodeInformationManager::create();
-    accountController_ = AccountController::withDelegate(std::weak_ptr<AccountControllerDelegate>(self()));
+    accountController_ = AccountController::withDelegate(base::weakSelf(this));
     if (isVerification()) {
         setTitleText("Enter your current PIN");
         addCornerButton("Cancel", [this] {
@@ -65,7 +62,7 @@ void PinCodeProtectViewController::viewDidLoad() {
         });
     } else {
         setTitleText("Enter your PIN");
-        currentLock() = self();
+        currentLock() = base::strongSelf(this);
     }
 }
 
@@ -81,7 +78,7 @@ void PinCodeProtectViewController::digitButtonPressed(int tag) {
     if (verifying_ || isShaking() || !entry_.add(tag % 10)) return;
     setPinDigitProgress(entry_.digits);
     if (!entry_.complete()) return;
-    std::weak_ptr<PinCodeProtectViewController> weak = self();
+    auto weak = base::weakSelf(this);
     verifyPinCode(entry_.pinCode, [weak](bool correct) {
         auto me = weak.lock();
         if (!me) return;
@@ -100,7 +97,7 @@ void PinCodeProtectViewController::backButtonPressed() {
 void PinCodeProtectViewController::verifyPinCode(int pinCode, std::function<void(bool correct)> completion) {
     verifying_ = true;
     showWaitAnimation(true, nullptr);
-    std::weak_ptr<PinCodeProtectViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto finish = [weak, completion](bool correct) {
         auto me = weak.lock();
         if (!me) return;
@@ -136,7 +133,7 @@ void PinCodeProtectViewController::pinCodeEntrySucceeded() {
 
 void PinCodeProtectViewController::pinCodeEntryFailed() {
     device::HapticFeedback::notificationOccurred(device::HapticFeedback::Notification::Error);
-    std::weak_ptr<PinCodeProtectViewController> weak = self();
+    auto weak = base::weakSelf(this);
     shakeDots([weak] {
         auto me = weak.lock();
         if (!me) return;

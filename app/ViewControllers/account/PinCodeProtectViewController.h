@@ -55,8 +55,6 @@ public:
     int currentDigit() const { return entry_.digits; }
 
 private:
-    std::shared_ptr<PinCodeProtectViewController> self();
-
     bool tooManyAttemptsDisplayed_ = false;
     PinEntry entry_;
     std::shared_ptr<PinCodeInformationManager> pinCodeManager_;

@@ -3,6 +3,7 @@
 #include "Vello/DataRetriever.h"
 #include "ViewControllers/shared/AccountScreenPieces.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "ui/HintBoxView.h"
 #include "views/Button.h"
@@ -46,9 +47,9 @@ void RequestNewPasswordViewController::initiateResetPassword() {
     registerHintBoxView_->showInView(view(), nullptr);
     // A request held before is no longer followed. A failure is reported by the request layer, and told.
     resetRequest_.request = request;
-    resetRequest_.observation = deliverOnMain(
-        request, std::static_pointer_cast<RequestNewPasswordViewController>(shared_from_this()),
-        &RequestNewPasswordViewController::resetRequest_, &RequestNewPasswordViewController::answered);
+    resetRequest_.observation =
+        deliverOnMain(request, base::strongSelf(this), &RequestNewPasswordViewController::resetRequest_,
+                      &RequestNewPasswordViewController::answered);
     request->fetch();
 }
 
@@ -56,8 +57,7 @@ void RequestNewPasswordViewController::answered(const std::shared_ptr<StringVell
     const bool success = request->response() == "true";
     resetRequest_.reset();
     auto hint = std::move(registerHintBoxView_);
-    std::weak_ptr<RequestNewPasswordViewController> weak =
-        std::static_pointer_cast<RequestNewPasswordViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto tell = [weak, success] {
         auto me = weak.lock();
         if (!me) return;

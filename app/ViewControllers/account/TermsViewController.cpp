@@ -1,5 +1,6 @@
 #include "ViewControllers/account/TermsViewController.h"
 
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "ui/Theme.h"
 #include "ui/XmlLabel.h"
@@ -50,8 +51,7 @@ void TermsViewController::loadView() {
     auto bar = views::View::create({0, H - 92, W, 92});
     bar->setBackgroundColor(gfx::Color::white());
     root->addSubview(bar);
-    std::weak_ptr<TermsViewController> weak =
-        std::static_pointer_cast<TermsViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto button = [&](double x, const char* title, bool accept) {
         auto b = views::Button::create(views::ButtonType::Custom);
         b->setFrame({x, 16, (W - 60) / 2, 52});

@@ -1,5 +1,6 @@
 #include "ViewControllers/account/TogglingPasswordTextField.h"
 
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "views/Button.h"
 
@@ -22,11 +23,10 @@ void TogglingPasswordTextField::setUpButton() {
     gfx::Size size = showImage ? showImage->size() : gfx::Size(24, 24);
     button_ = views::Button::create(views::ButtonType::Custom);
     button_->setBounds({0, 0, size.width + 16, size.height + 16});
-    std::weak_ptr<views::View> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     button_->addTarget(
         [weak](views::Control&) {
-            if (auto me = std::static_pointer_cast<TogglingPasswordTextField>(weak.lock()))
-                me->toggleShowHidePassword();
+            if (auto me = weak.lock()) me->toggleShowHidePassword();
         },
         views::ControlEvent::TouchUpInside);
     addSubview(button_);

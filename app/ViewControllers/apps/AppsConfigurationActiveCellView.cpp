@@ -2,6 +2,7 @@
 
 #include "Providers/ProvidersManager.h"
 #include "ViewControllers/apps/MobileNetworkUploadView.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/PermissionDetectorBadge.h"
 #include "ui/Theme.h"
@@ -41,8 +42,7 @@ void AppsConfigurationActiveCellView::build() {
     addSubview(permissionBadge);
     onOffSwitch = views::Switch::create({0, 0, 51, 31});
     onOffSwitch->onTintColor = Theme::color(ColorRole::switchOn);
-    std::weak_ptr<AppsConfigurationActiveCellView> weak =
-        std::static_pointer_cast<AppsConfigurationActiveCellView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     onOffSwitch->addTarget(
         [weak](views::Control&) {
             if (auto self = weak.lock()) self->switchChanged();
@@ -74,8 +74,7 @@ void AppsConfigurationActiveCellView::setupCell(ProvidersManager& registry, cons
     onOffSwitch->setOn(registry.isActiveProviderEnabled(id), false);
     delimiterLineView->setHidden(false);
     checkIfNoteShouldBeVisible();
-    std::weak_ptr<AppsConfigurationActiveCellView> weak =
-        std::static_pointer_cast<AppsConfigurationActiveCellView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_.clear();
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         ProvidersManager::UpdatedProvidersNotification, nullptr, [weak](const base::Notification&) {
@@ -89,8 +88,7 @@ bool AppsConfigurationActiveCellView::providerEnabled() const {
 
 void AppsConfigurationActiveCellView::switchChanged() {
     if (!providersManager) return;
-    std::weak_ptr<AppsConfigurationActiveCellView> weak =
-        std::static_pointer_cast<AppsConfigurationActiveCellView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     providersManager->changeActiveProvider(providerId, onOffSwitch->isOn(), true, [weak](bool allowed) {
         auto self = weak.lock();
         if (self && !allowed) self->onOffSwitch->setOn(false, views::NotAnimated);

@@ -6,6 +6,7 @@
 
 #include "Providers/ProvidersManager.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/ObjectStorageImageView.h"
 #include "ui/Theme.h"
@@ -70,8 +71,7 @@ std::shared_ptr<AppsConfigurationPassiveCellView> AppsConfigurationPassiveCellVi
 }
 
 void AppsConfigurationPassiveCellView::build() {
-    std::weak_ptr<AppsConfigurationPassiveCellView> weak =
-        std::static_pointer_cast<AppsConfigurationPassiveCellView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     iconView = std::make_shared<ObjectStorageImageView>(std::shared_ptr<gfx::Image>());
     iconView->setContentMode(views::ContentMode::ScaleAspectFill);
     iconView->setClipsToBounds(true);
@@ -184,8 +184,7 @@ void AppsConfigurationPassiveCellView::createAccountLine(const std::string& text
     line->addType = add;
     line->failedBadge->setAlpha(failed ? 1 : 0);
     line->iconView->setImage(gfx::Image::imageNamed(add ? "add_new_appaccount" : "delete_appaccount"));
-    std::weak_ptr<AppsConfigurationPassiveCellView> weak =
-        std::static_pointer_cast<AppsConfigurationPassiveCellView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     line->button->addTarget(
         [weak, add](views::Control& sender) {
             auto self = weak.lock();

@@ -3,6 +3,7 @@
 #include "ViewControllers/apps/AppsConfigurationActiveCellView.h"
 #include "ViewControllers/apps/AppsConfigurationPassiveCellView.h"
 #include "ViewControllers/shared/OnboardingProgress.h"
+#include "base/SharedSelf.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "ui/PermissionDetectorView.h"
 #include "views/LayoutConstraint.h"
@@ -28,8 +29,7 @@ ProvidersManager& AppsConfigurationView::registry() const {
 void AppsConfigurationView::awakeFromNib() {
     initialSubsetSpecified = false;
     alwaysBounceVertical = true;
-    std::weak_ptr<AppsConfigurationView> weak =
-        std::static_pointer_cast<AppsConfigurationView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         ProvidersManager::UpdatedProvidersNotification, nullptr,
         [weak](const base::Notification& notification) {

@@ -1,6 +1,7 @@
 #include "ViewControllers/apps/AppsViewController.h"
 
 #include "ViewControllers/shared/ScreenFrame.h"
+#include "base/SharedSelf.h"
 #include "model/FilterManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelActivityIndicator.h"
@@ -24,7 +25,7 @@ void AppsViewController::loadView() {
 void AppsViewController::viewDidLoad() {
     PortraitBaseViewController::viewDidLoad();
     activityIndicator->startAnimating();
-    appsView->configurationDelegate = std::static_pointer_cast<AppsViewController>(shared_from_this());
+    appsView->configurationDelegate = base::strongSelf(this);
     appsView->addSectionDelimiters = true;
     appsView->setupActiveProviders(std::nullopt, std::nullopt, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/Bundle.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "ui/Theme.h"
@@ -135,7 +136,7 @@ void ConnectSubViewController::viewDidLoad() {
     providerNameLabel->setText(subServiceText("%@ services", name));
     serviceQuestionLabel->setText(
         subServiceText("Which %@ services do you want searchable in Murvel?", name));
-    auto self = std::static_pointer_cast<ConnectSubViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     serviceTableView->dataSource = self;
     serviceTableView->delegate = self;
     serviceTableView->reloadData();

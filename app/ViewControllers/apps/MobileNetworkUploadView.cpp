@@ -3,6 +3,7 @@
 #include "ViewControllers/shared/OnboardingProgress.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/PreferencesManager.h"
 #include "services/MurvelMixpanel.h"
@@ -61,8 +62,7 @@ void MobileNetworkUploadView::awakeFromNib() {
     hideViewConstraint->setPriority(900);
     warningStrip->setShown(false);
     warningConstraint->setPriority(250);
-    std::weak_ptr<MobileNetworkUploadView> weak =
-        std::static_pointer_cast<MobileNetworkUploadView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_ = UploadSuspendedWarning::followChanges([weak] {
         if (auto self = weak.lock()) self->notificationReceived();
     });
@@ -86,8 +86,7 @@ double MobileNetworkUploadView::preferredHeight() const {
 }
 
 void MobileNetworkUploadView::notificationReceived() {
-    std::weak_ptr<MobileNetworkUploadView> weak =
-        std::static_pointer_cast<MobileNetworkUploadView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         auto self = weak.lock();
         if (!self) return;

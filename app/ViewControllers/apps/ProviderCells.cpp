@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
@@ -61,7 +62,7 @@ ProviderTypeCell::~ProviderTypeCell() {
 void ProviderTypeCell::followSelection() {
     selection_.cancel();
     if (!providerType) return;
-    std::weak_ptr<ProviderTypeCell> weak = std::static_pointer_cast<ProviderTypeCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     std::weak_ptr<ProviderType> type = providerType;
     selection_ = providerType->observe("selected", [weak, type] {
         auto self = weak.lock();
@@ -95,7 +96,7 @@ void ProviderTypeCell::setProviderType(const ProviderTypePtr& type,
     iconView->setImage(nullptr);
     nameView->setText(type ? type->displayName().value_or("") : "");
     if (type) {
-        std::weak_ptr<ProviderTypeCell> weak = std::static_pointer_cast<ProviderTypeCell>(shared_from_this());
+        auto weak = base::weakSelf(this);
         type->requestProviderImageWithCompletion([weak, type](std::shared_ptr<gfx::Image> image, DentPtr) {
             auto self = weak.lock();
             if (self && self->providerType == type) self->iconView->setImage(std::move(image));

@@ -4,6 +4,7 @@
 #include "Vello/JSONVelloRetriever.h"
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "services/MurvelMixpanel.h"
@@ -24,7 +25,7 @@ void ProviderCell::setProvider(const UserProvider& account, const ProviderTypePt
     imageView()->setImage(nullptr);
     shownType_ = type;
     if (!type) return;
-    std::weak_ptr<ProviderCell> weak = std::static_pointer_cast<ProviderCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     type->requestProviderImageWithCompletion([weak, type](std::shared_ptr<gfx::Image> image, DentPtr) {
         auto self = weak.lock();
         if (!self || self->shownType_ != type) return;  // the cell shows another type now
@@ -58,8 +59,7 @@ ProvidersManager& ProvidersViewController::registry() const {
 
 void ProvidersViewController::awakeFromNib() {
     fetchProviders();
-    std::weak_ptr<ProvidersViewController> weak =
-        std::static_pointer_cast<ProvidersViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto reload = [weak](const base::Notification&) {
         base::DispatchQueue::main()->async([weak] {
             if (auto self = weak.lock()) self->reloadProviders();
@@ -92,9 +92,9 @@ void ProvidersViewController::follow(std::shared_ptr<JSONVelloRetriever> retriev
     providersRetriever.request = std::move(retriever);
     if (!providersRetriever.request) return;
     // The followed request is fetched again to reload: each of its answers is taken.
-    providersRetriever.observation = deliverOnMain(
-        providersRetriever.request, std::static_pointer_cast<ProvidersViewController>(shared_from_this()),
-        anyAnswer, parseOff(&JSONVelloRetriever::response), &ProvidersViewController::providersArrived);
+    providersRetriever.observation =
+        deliverOnMain(providersRetriever.request, base::strongSelf(this), anyAnswer,
+                      parseOff(&JSONVelloRetriever::response), &ProvidersViewController::providersArrived);
 }
 
 void ProvidersViewController::reloadProviders() {
@@ -110,13 +110,13 @@ void ProvidersViewController::providersArrived(const std::optional<base::Value>&
 }
 
 void ProvidersViewController::addCredentialsForProviderType(const ProviderType& type) {
-    registry().setDelegate(std::static_pointer_cast<ProvidersViewController>(shared_from_this()));
+    registry().setDelegate(base::strongSelf(this));
     registry().addCredentialsForProviderType(type);
 }
 
 void ProvidersViewController::addCredentialsForProviderType(const ProviderType& type,
                                                             const base::Dictionary& services) {
-    registry().setDelegate(std::static_pointer_cast<ProvidersViewController>(shared_from_this()));
+    registry().setDelegate(base::strongSelf(this));
     registry().addCredentialsForProviderType(type, services);
 }
 
@@ -144,7 +144,7 @@ void ConnectProvidersViewController::loadView() {
             closeButton->setTitle("\u2715", views::ControlState::Normal);
             closeButton->titleLabel()->setFont(Theme::closeButton());
             closeButton->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
-            std::weak_ptr<views::ViewController> weak = shared_from_this();
+            auto weak = base::weakSelf(this);
             closeButton->addTarget(
                 [weak](views::Control&) {
                     if (auto self = weak.lock()) self->dismiss(true);
@@ -171,7 +171,7 @@ void ConnectProvidersViewController::loadView() {
 
 void ConnectProvidersViewController::viewDidLoad() {
     ProvidersViewController::viewDidLoad();
-    auto self = std::static_pointer_cast<ConnectProvidersViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     providersView->dataSource = self;
     providersView->delegate = self;
     if (titleView && providerType) titleView->setText(providerType->displayName().value_or("") + " accounts");
@@ -221,7 +221,7 @@ void ConnectProvidersViewController::didSelectRowAtIndexPath(views::TableView& t
         auto subServices = registry().subServicesOf(*providerType);
         if (subServices && subServices->size() > 1) {
             auto screen = std::make_shared<ConnectSubViewController>();
-            screen->delegate = std::static_pointer_cast<ConnectProvidersViewController>(shared_from_this());
+            screen->delegate = base::strongSelf(this);
             screen->properties = *subServices;
             screen->serviceName = providerType->credentialType().intValue() == 2 ? "google" : "microsoft";
             chooser = screen;

@@ -1,6 +1,7 @@
 #include "ViewControllers/feed/AnimatedFeedLoadingView.h"
 
 #include "ViewControllers/feed/FeedImages.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/Theme.h"
 #include "views/AppNotification.h"
@@ -50,8 +51,7 @@ void AnimatedFeedLoadingView::buildColumn() {
         height += h;
         setFrame({0, 0, width, height});
     }
-    std::weak_ptr<AnimatedFeedLoadingView> weak =
-        std::static_pointer_cast<AnimatedFeedLoadingView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto& center = base::NotificationCenter::defaultCenter();
     observers_.clear();
     observers_.push_back(center.addObserver(views::AppNotification::WillResignActive, nullptr,
@@ -82,7 +82,7 @@ void AnimatedFeedLoadingView::restartAnimation() {
 void AnimatedFeedLoadingView::startAnimation() {
     animationRequested_ = true;
     if (animationRunning_) return;
-    std::weak_ptr<views::View> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     views::View::animate(FadeDuration, [weak] {
         if (auto self = weak.lock()) self->setAlpha(1);
     });
@@ -99,7 +99,7 @@ void AnimatedFeedLoadingView::stopAnimationWithCompletion(std::function<void()> 
     animationRequested_ = false;
     if (!animationRunning_) return;
     animationRunning_ = false;
-    std::weak_ptr<views::View> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         FadeDuration,
         [weak] {

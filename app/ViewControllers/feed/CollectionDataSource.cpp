@@ -12,6 +12,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/QueryVelloRetriever.h"
@@ -429,8 +430,7 @@ std::shared_ptr<views::CollectionViewCell> CollectionDataSource::cellForItemAtIn
     if (auto card = dataItemForIndexPath(indexPath)) {
         auto cell = view.dequeueReusableCell(FeedItemData::cellReuseId(), indexPath);
         if (auto feedCell = std::dynamic_pointer_cast<FeedRegularCell>(cell)) {
-            feedCell->configureCell(card,
-                                    std::static_pointer_cast<FeedRegularCellDelegate>(shared_from_this()));
+            feedCell->configureCell(card, base::strongSelf(this));
         }
         return cell;
     }

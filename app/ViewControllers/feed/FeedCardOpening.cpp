@@ -19,6 +19,7 @@
 #include "base/AppPaths.h"
 #include "base/DispatchQueue.h"
 #include "base/NavigationFaults.h"
+#include "base/SharedSelf.h"
 #include "device/ShareSheet.h"
 #include "model/DentCollection.h"
 #include "model/DentPreviewItem.h"
@@ -136,7 +137,7 @@ void FeedV2ViewController::showPlace(const DentPtr& dent) {
 }
 
 void FeedV2ViewController::onLongPress(gfx::Point point) {
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     if (getMultiSelectCount() > 0) {
         dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
             base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
@@ -158,7 +159,7 @@ void FeedV2ViewController::onLongPress(gfx::Point point) {
         if (auto card = dataSource_->dataItemForIndexPath(*path)) item = card->dent;
     }
     if (!item) return;
-    WheelActionView2Controller::wheelActionViewControllerWithItem(item, self());
+    WheelActionView2Controller::wheelActionViewControllerWithItem(item, base::strongSelf(this));
     MurvelMixpanel::trackFilter("feed", true, "feed", item->dentFilter());
 }
 
@@ -220,7 +221,8 @@ void FeedV2ViewController::quickLookDent(const DentPtr& dent) {
         return written;
     };
     dent->deliverContentOnMain(
-        self(), write, [](FeedV2ViewController& screen, const std::shared_ptr<WrittenPreview>& preview) {
+        base::strongSelf(this), write,
+        [](FeedV2ViewController& screen, const std::shared_ptr<WrittenPreview>& preview) {
             if (!preview) return;
             preview->shown = true;
             screen.presentPreview(preview->item,
@@ -240,7 +242,7 @@ void FeedV2ViewController::presentPreview(const std::shared_ptr<DentPreviewItem>
 void FeedV2ViewController::openPhotoPager(const FeedItemData::Ptr& card) {
     if (!card) return;
     auto pager = std::make_shared<PhotoSlideViewController>();
-    pager->delegate = self();
+    pager->delegate = base::strongSelf(this);
     pager->dataDelegate = dataSource_;
     pager->startIndex = std::max<std::int64_t>(0, dataSource_->indexOfPhotoData(card));
     pager->dent = card->dent;
@@ -249,7 +251,7 @@ void FeedV2ViewController::openPhotoPager(const FeedItemData::Ptr& card) {
 }
 
 void FeedV2ViewController::shareButtonPressed(PhotoSlideViewController& pager, std::int64_t index) {
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto title = dataSource_->titleForIndex(index);
     auto shared = std::make_shared<bool>(false);
     dataSource_->photoForIndex(index, [weak, title, shared](std::shared_ptr<gfx::Image> photo, std::int64_t) {

@@ -2,6 +2,7 @@
 
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ViewControllers/feed/FeedImages.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "ui/Theme.h"
 #include "views/ImageView.h"
@@ -48,8 +49,7 @@ void FeedContentAreaDocumentView::configureContentArea(const FeedItemData::Ptr& 
         configureContentArea(card);
         return;
     }
-    std::weak_ptr<FeedContentAreaDocumentView> weak =
-        std::static_pointer_cast<FeedContentAreaDocumentView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     feedRequestContent(dent, [weak, card, sizeChanged = onSizeChange_](const base::Data&) {
         auto self = weak.lock();
         if (self && self->card_ == card) self->configureContentArea(card);

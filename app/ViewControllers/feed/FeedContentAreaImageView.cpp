@@ -6,6 +6,7 @@
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ViewControllers/feed/FeedImages.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/UIImageEffects.h"
 #include "views/ImageView.h"
@@ -77,8 +78,7 @@ void FeedContentAreaImageView::configureContentArea(const FeedItemData::Ptr& car
     // A view is reused for other cards: each card's image is asked for once, whichever view asked.
     if (!card->dent || requestedFor_.lock() == card) return;
     requestedFor_ = card;
-    std::weak_ptr<FeedContentAreaImageView> weak =
-        std::static_pointer_cast<FeedContentAreaImageView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     std::weak_ptr<FeedItemData> weakCard = card;
     card->dent->requestImageWithCompletion(
         [weak, weakCard](std::shared_ptr<gfx::Image> image, std::shared_ptr<WheelActionItem>) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/ReverseGeolocationLookup.h"
 #include "ui/Theme.h"
 #include "views/Label.h"
@@ -56,14 +57,13 @@ void FeedContentAreaLocationView::configureContentArea(const FeedItemData::Ptr& 
     if (!where.isValid()) return;
     // The place's name (the reverse lookup's service, else the bundled gazetteer) takes the place of
     // "Location:" once known: at once from the gazetteer or the cache, later from a server.
-    std::weak_ptr<FeedContentAreaView> weak =
-        std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto shown = card;
     ReverseGeolocationLookup::withRegion(where, where)
         ->lookupWithCompletionHandler([weak, shown, where](std::optional<std::string> name) {
             if (!name) return;
             auto apply = [weak, shown, where, name] {
-                auto self = std::static_pointer_cast<FeedContentAreaLocationView>(weak.lock());
+                auto self = weak.lock();
                 if (!self || self->card() != shown) return;
                 self->verboseLocationString_ = verboseText(where, name);
                 if (self->flowType_ == FeedFlow::Clean || self->flowType_ == FeedFlow::Detailed)

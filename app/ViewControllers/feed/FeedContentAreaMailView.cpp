@@ -8,6 +8,7 @@
 #include "ViewControllers/viewers/MailMessageParser.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "services/PersistentDataCacheManager.h"
@@ -157,7 +158,7 @@ void FeedContentAreaMailView::loadDent(const DentPtr& dent) {
     }
     const base::String* text = id.getString();
     cacheKey_ = text ? std::string(*text) : std::to_string(id.intValue());
-    auto self = std::static_pointer_cast<FeedContentAreaMailView>(shared_from_this());
+    auto self = base::strongSelf(this);
     auto card = card_;
     // The lookup holds the area until it answers: the picture still goes into the card.
     PersistentDataCacheManager::getSingletonInstance().findDentDataForMail(
@@ -213,7 +214,7 @@ void FeedContentAreaMailView::bodyArrived(const std::optional<base::Data>& body)
 void FeedContentAreaMailView::queueRenderingof(const base::Data& body, const FeedItemData::Ptr& card,
                                                const SizeChange&) {
     base::Data page = removeSubjectAndDateFromHtmlData(removeBackgroundColorFromHtmlData(body));
-    auto self = std::static_pointer_cast<FeedContentAreaMailView>(shared_from_this());
+    auto self = base::strongSelf(this);
     // The job holds the area until the picture arrives.
     sharedRenderer()->addRenderRequest(
         std::move(page), card,
@@ -236,8 +237,7 @@ void FeedContentAreaMailView::pictureArrived(const FeedItemData::Ptr& card,
     }
     mainImage_->setAlpha(0);
     mainImage_->setImage(picture);
-    std::weak_ptr<FeedContentAreaMailView> weak =
-        std::static_pointer_cast<FeedContentAreaMailView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         kFadeDuration,
         [weak] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/SharedSelf.h"
 #include "model/HTMLColor.h"
 #include "services/SpotifyMusicPlayer.h"
 #include "ui/Theme.h"
@@ -43,8 +44,7 @@ void FeedContentAreaMusicSessionView::configureContentArea(const FeedItemData::P
     artistLabel_->setText(session ? session->uniqueArtistList() : "");
     loadImageCollage();
     if (!session) return;
-    std::weak_ptr<FeedContentAreaMusicSessionView> weak =
-        std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
+    auto weak = base::weakSelf(this);
     session->getUrisWithCompletionHandler([weak, card](std::optional<std::vector<std::string>> uris) {
         auto self = weak.lock();
         if (!uris || !self || self->card_ != card) return;
@@ -61,8 +61,7 @@ void FeedContentAreaMusicSessionView::loadImageCollage() {
     }
     showPlaceholder();
     if (!card_->sessionItem) return;
-    std::weak_ptr<FeedContentAreaMusicSessionView> weak =
-        std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
+    auto weak = base::weakSelf(this);
     auto card = card_;
     card_->sessionItem->getImageCollageWithCompletionHandler(
         [weak, card](std::shared_ptr<gfx::Image> collage) {
@@ -93,8 +92,7 @@ void FeedContentAreaMusicSessionView::playPauseButtonPressed() {
     auto session = card_ ? card_->sessionItem : nullptr;
     if (!session) return;
     setPauseShown(true);
-    std::weak_ptr<FeedContentAreaMusicSessionView> weak =
-        std::static_pointer_cast<FeedContentAreaMusicSessionView>(selfPtr());
+    auto weak = base::weakSelf(this);
     session->getUrisWithCompletionHandler([weak](std::optional<std::vector<std::string>> uris) {
         // An empty list plays nothing either: the play image comes back.
         if (uris && !uris->empty()) {

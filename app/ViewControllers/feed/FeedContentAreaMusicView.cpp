@@ -1,6 +1,7 @@
 #include "ViewControllers/feed/FeedContentAreaMusicView.h"
 
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "services/SpotifyHelper.h"
 #include "services/SpotifyMusicPlayer.h"
 #include "views/Button.h"
@@ -34,8 +35,7 @@ void FeedContentAreaMusicView::configureContentArea(const FeedItemData::Ptr& car
     artistLabel_->setText(dent ? artistsText(dent->artists()) : "");
     sideBarView_->setHidden(!(card && card->isPartOfOpenSession));
     if (!card) return;
-    std::weak_ptr<FeedContentAreaMusicView> weak =
-        std::static_pointer_cast<FeedContentAreaMusicView>(selfPtr());
+    auto weak = base::weakSelf(this);
     if (card->image) {
         showCover(card->image);
     } else {
@@ -72,8 +72,7 @@ void FeedContentAreaMusicView::playPauseButtonPressed() {
     }
     if (!trackUri_) return;
     setPauseShown(true);
-    std::weak_ptr<FeedContentAreaMusicView> weak =
-        std::static_pointer_cast<FeedContentAreaMusicView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     player.startPlay(*trackUri_, [weak](bool succeeded) {
         if (succeeded) return;
         base::Log::warning("FAILED PLAYBACK!");

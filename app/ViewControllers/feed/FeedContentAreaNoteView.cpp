@@ -1,6 +1,7 @@
 #include "ViewControllers/feed/FeedContentAreaNoteView.h"
 
 #include "ViewControllers/feed/FeedAreaSupport.h"
+#include "base/SharedSelf.h"
 #include "ui/Theme.h"
 #include "ui/XmlToAttributedString.h"
 
@@ -41,8 +42,7 @@ void FeedContentAreaNoteView::configureContentArea(const FeedItemData::Ptr& card
         showContent(*dent->contentData());
         return;
     }
-    std::weak_ptr<FeedContentAreaNoteView> weak =
-        std::static_pointer_cast<FeedContentAreaNoteView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     // The card grows with its text whichever view shows it by then: a view made for the card after the text
     // came shows it at once, but the card's height was measured before, so the change is told either way.
     feedRequestContent(dent, [weak, card, sizeChanged = onSizeChange_](const base::Data& bytes) {

@@ -2,6 +2,7 @@
 
 #include "ViewControllers/feed/FeedAreaSupport.h"
 #include "ViewControllers/viewers/WebViewRenderer.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "views/ImageView.h"
 
@@ -47,16 +48,14 @@ void FeedContentAreaSyntheticView::configureContentArea(const FeedItemData::Ptr&
         queueRendering(*dent->contentData(), card);
         return;
     }
-    std::weak_ptr<FeedContentAreaSyntheticView> weak =
-        std::static_pointer_cast<FeedContentAreaSyntheticView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     feedRequestContent(dent, [weak, card](const base::Data& bytes) {
         if (auto self = weak.lock()) self->queueRendering(bytes, card);
     });
 }
 
 void FeedContentAreaSyntheticView::queueRendering(const base::Data& content, const FeedItemData::Ptr& card) {
-    std::weak_ptr<FeedContentAreaSyntheticView> weak =
-        std::static_pointer_cast<FeedContentAreaSyntheticView>(shared_from_this());
+    auto weak = base::weakSelf(this);
     renderer()->addRenderRequest(
         content, card,
         [weak, card, sizeChanged = onSizeChange_](const base::Data&, const std::any&,

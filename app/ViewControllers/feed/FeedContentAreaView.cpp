@@ -16,6 +16,7 @@
 #include "ViewControllers/feed/FeedContentAreaSyntheticView.h"
 #include "ViewControllers/feed/FeedContentAreaTextViews.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/Theme.h"
 #include "views/ImageView.h"
@@ -136,8 +137,7 @@ void FeedContentAreaView::showSummary(bool withPicture) {
         if (card_->image) {
             pictureView_->setImage(card_->image);
         } else {
-            std::weak_ptr<FeedContentAreaView> weak =
-                std::static_pointer_cast<FeedContentAreaView>(shared_from_this());
+            auto weak = base::weakSelf(this);
             auto card = card_;
             auto show = [weak, card](std::shared_ptr<gfx::Image> image) {
                 card->image = image;

@@ -15,6 +15,7 @@
 #include "base/Format.h"
 #include "base/Log.h"
 #include "base/LruCache.h"
+#include "base/SharedSelf.h"
 #include "base/ThreadChecks.h"
 #include "gfx/Image.h"
 #include "gfx/ImageBudget.h"
@@ -173,7 +174,7 @@ void MusicSessionItem::getUrisWithCompletionHandler(UrisHandler handler) {
         if (handler) handler(uris);
         return;
     }
-    std::weak_ptr<MusicSessionItem> weak = self();
+    auto weak = base::weakSelf(this);
     ScreenHooks::installed().musicTrackUrisOf(
         dentFilter(), [weak, handler = std::move(handler)](std::optional<std::vector<std::string>> found) {
             if (auto self = weak.lock()) self->uris = found;
@@ -190,7 +191,7 @@ void MusicSessionItem::requestImageWithCompletion(ImageCompletion completion, Im
     };
     auto gathering = std::make_shared<Gathering>();
     gathering->images.reserve(4);
-    auto self = this->self();
+    auto self = base::strongSelf(this);
     const std::size_t total = imageDigests->size();
     CoverLoader loader;
     {
@@ -299,7 +300,7 @@ void FeedItemData::picturesChanged() {
         cards.erase(this);
         return;
     }
-    cards.put(this, weak_from_this(), bytes, CardsWithPictures::letGo);
+    cards.put(this, base::weakSelf(this), bytes, CardsWithPictures::letGo);
     gfx::ImageBudget::shared().keepWithin();
 }
 

@@ -41,7 +41,6 @@ class JSONVelloRetriever;
 class MusicSessionItem : public WheelActionItemBase {
 public:
     using Ptr = std::shared_ptr<MusicSessionItem>;
-    Ptr self() { return std::static_pointer_cast<MusicSessionItem>(shared_from_this()); }
     using DentsHandler = std::function<void(std::vector<DentPtr> dents)>;
     using UrisHandler = std::function<void(std::optional<std::vector<std::string>> uris)>;
     // The session's plays and track URIs come from ScreenHooks::musicPlaysOf and musicTrackUrisOf.

@@ -8,6 +8,7 @@
 #include "ViewControllers/wheel/WheelActionView2Controller.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "model/DentCollection.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/MurvelWaitViewController.h"
@@ -16,7 +17,7 @@
 namespace murvel {
 
 void FeedV2ViewController::multiSelectTagEditPressed() {
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
         base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
             auto s = weak.lock();
@@ -63,7 +64,7 @@ void FeedV2ViewController::multiSelectShareButtonPressed() {
     std::shared_ptr<views::ViewController> wait = MurvelWaitViewController::createInstanceForDarkAppearance();
     if (wait) present(wait, true);
     std::weak_ptr<views::ViewController> weakWait = wait;
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     dataSource_->multiSelectedDentsWithCompletion([weak, weakWait](std::vector<DentPtr> dents) {
         base::DispatchQueue::main()->async([weak, weakWait, dents = std::move(dents)] {
             auto s = weak.lock();
@@ -110,7 +111,7 @@ void FeedV2ViewController::multiSelectCreateButtonPressed() {
     if (!menu) return;
     menu->setFilter(dataSource_->multiSelectedFilter());
     menu->mixpanelView = "multiselect";
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto showMenu = [weak, menu] {
         auto s = weak.lock();
         if (!s) return;
@@ -127,7 +128,7 @@ void FeedV2ViewController::multiSelectCreateButtonPressed() {
 }
 
 void FeedV2ViewController::multiSelectHideButtonPressed() {
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     dataSource_->multiSelectedDentsWithCompletion([weak](std::vector<DentPtr> dents) {
         base::DispatchQueue::main()->async([weak, dents = std::move(dents)] {
             auto s = weak.lock();

@@ -65,9 +65,6 @@ protected:
     void layOutOnCover();
     // The cover over the whole area with the bar along the bottom (the grid).
     void layOutGrid();
-    std::shared_ptr<FeedMusicAreaBase> selfPtr() {
-        return std::static_pointer_cast<FeedMusicAreaBase>(shared_from_this());
-    }
 
     std::shared_ptr<views::Label> titleLabel_;
     std::shared_ptr<views::Label> artistLabel_;

@@ -11,6 +11,7 @@
 #include "ViewControllers/feed/FeedImages.h"
 #include "base/Calendar.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "gfx/TextLayout.h"
@@ -272,7 +273,7 @@ void FeedRegularCell::makeContentArea(const FeedItemData::Ptr& card,
     contentArea_ = FeedContentAreaView::feedContentAreaViewForData(card, mainView_->bounds());
     mainView_->addSubview(contentArea_);
     if (delegate) contentArea_->setMaximumRenderWidth(delegate->queryFullWidth() - kContentRenderMargin);
-    std::weak_ptr<FeedRegularCell> weak = self();
+    auto weak = base::weakSelf(this);
     contentArea_->configureContentArea(card, [weak, card] {
         auto self = weak.lock();
         if (!self) return;
@@ -301,8 +302,8 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
                                     const std::shared_ptr<FeedRegularCellDelegate>& delegate) {
     data_ = card;
     delegate_ = delegate;
-    tagButton_->cell = self();
-    locationButton_->cell = self();
+    tagButton_->cell = base::strongSelf(this);
+    locationButton_->cell = base::strongSelf(this);
     locationButton_->setHidden(true);
     switch (card->backgroundType) {
         case FeedCardBackground::Even:
@@ -346,7 +347,7 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
     timestampLabel_->sizeToFit();
 
     if (dent) {
-        std::weak_ptr<FeedRegularCell> weak = self();
+        auto weak = base::weakSelf(this);
         dent->requestProviderTypeIconWithCompletion([weak, dent](std::shared_ptr<gfx::Image> icon, DentPtr) {
             auto self = weak.lock();
             if (self && self->data_ && self->data_->dent == dent) self->providerIcon_->setImage(icon);
@@ -376,9 +377,7 @@ void FeedRegularCell::configureCell(const FeedItemData::Ptr& card,
 void FeedRegularCell::fillTagPlate() {
     if (tagPlateFilled_) return;
     tagPlateFilled_ = true;
-    tagAreaView_->setTagsWithTokens(tokensOf(data_),
-                                    std::static_pointer_cast<TagImageButtonDelegate>(
-                                        std::static_pointer_cast<FeedRegularCell>(shared_from_this())));
+    tagAreaView_->setTagsWithTokens(tokensOf(data_), base::strongSelf(this));
 }
 
 void FeedRegularCell::tagButtonPressed(TagImageButton& button) {

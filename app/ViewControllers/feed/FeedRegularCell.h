@@ -144,9 +144,6 @@ private:
     // Puts the card's tags on the plate. The plate shows only in the detailed mode, so its buttons are made
     // when the cell first lays out in that mode, once per card.
     void fillTagPlate();
-    std::shared_ptr<FeedRegularCell> self() {
-        return std::static_pointer_cast<FeedRegularCell>(shared_from_this());
-    }
 
     bool isMultiSelected_ = false;
     FeedFlow flowType_ = FeedFlow::Clean;

@@ -19,6 +19,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/PreferencesManager.h"
@@ -120,7 +121,7 @@ void FeedV2ViewController::loadView() {
 void FeedV2ViewController::viewDidLoad() {
     topTitle_ = regularTitle("");
     currentFlowType_ = processMode();
-    auto self = this->self();
+    auto self = base::strongSelf(this);
     std::weak_ptr<FeedV2ViewController> weak = self;
 
     dataSource_ = std::make_shared<CollectionDataSource>();
@@ -271,7 +272,7 @@ void FeedV2ViewController::layoutStripsAndInsets() {
 
 void FeedV2ViewController::tagsResultFinishedEmpty() {
     tagResultEmpty_ = true;
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(0.5, [weak] {
         if (auto s = weak.lock()) s->layoutStripsAndInsets();
     });
@@ -287,7 +288,7 @@ void FeedV2ViewController::goModalButtonPressedForTagResultView(TagResultView&) 
 
 void FeedV2ViewController::contactResultFinishedEmpty() {
     contactResultEmpty_ = true;
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(0.5, [weak] {
         if (auto s = weak.lock()) s->layoutStripsAndInsets();
     });
@@ -366,13 +367,15 @@ void FeedV2ViewController::updateTitle() {
     if (root) root->titleUpdateRequest();
     auto request = BackendCommands::queryCount(myFilter);
     if (!request) return;
-    countRetriever_.observation = deliverOnMain(
-        request, self(), &FeedV2ViewController::countRetriever_, parseOff(&StringVelloRetriever::response),
-        [](FeedV2ViewController& s, const std::optional<std::string>& answer) {
-            s.topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
-            if (auto root = WheelsMenuViewController::getSingletonInstance()) root->titleUpdateRequest();
-            s.countRetriever_.reset();
-        });
+    countRetriever_.observation =
+        deliverOnMain(request, base::strongSelf(this), &FeedV2ViewController::countRetriever_,
+                      parseOff(&StringVelloRetriever::response),
+                      [](FeedV2ViewController& s, const std::optional<std::string>& answer) {
+                          s.topTitle_ = answer ? countTitle(*answer) : regularTitle("FEED");
+                          if (auto root = WheelsMenuViewController::getSingletonInstance())
+                              root->titleUpdateRequest();
+                          s.countRetriever_.reset();
+                      });
     countRetriever_.request = request;
     request->fetch();
 }
@@ -383,7 +386,7 @@ void FeedV2ViewController::prepareForNewData(bool) {
     auto& checkPoints = CheckPointSupervisor::getSingletonInstance();
     checkPoints.setCheckPointNotReached("FeedReloaded");
     std::weak_ptr<AnimatedFeedLoadingView> loading = animatedLoadingView_;
-    checkPoints.onCheckPointReached("FeedReloaded", self(), [loading] {
+    checkPoints.onCheckPointReached("FeedReloaded", base::strongSelf(this), [loading] {
         auto view = loading.lock();
         if (!view) return;
         view->stopAnimationWithCompletion([loading] {
@@ -421,7 +424,7 @@ void FeedV2ViewController::showTagEditor(FeedRegularCell& cell) {
             .instantiate(EditSearchTokensViewController::kSceneIdentifier));
     if (!editor) return;
     editor->setDent(card->dent);
-    std::weak_ptr<FeedV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     gfx::Point centre = cell.center();
     editor->setOnDone([weak, centre] {
         auto s = weak.lock();

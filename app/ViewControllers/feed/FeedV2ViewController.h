@@ -182,9 +182,6 @@ private:
     void loadFilter(DentFilterPtr filter);
     void finishMultiSelect();  // reports the end of multi-select to the container
     void scrollingEnded();     // tells the container that the scrolling has come to rest
-    std::shared_ptr<FeedV2ViewController> self() {
-        return std::static_pointer_cast<FeedV2ViewController>(shared_from_this());
-    }
     void updateTitle();
     void trackView();
     void presentViewerScene(const std::string& scene, const DentPtr& dent);

@@ -11,6 +11,7 @@
 #include "base/DateFormatter.h"
 #include "base/DispatchQueue.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
@@ -225,11 +226,10 @@ void FixedHtmlDentCell::setDent(const DentPtr& dent, std::function<void()> compl
     dateView_->setText(when.empty() ? dent->dateDescription()
                                     : when + "  \u00b7  " + dent->dateDescription());
     View* raw = this;
-    std::weak_ptr<View> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     dent->requestProviderTypeIconWithCompletion([weak](std::shared_ptr<gfx::Image> icon, DentPtr) {
         base::DispatchQueue::main()->async([weak, icon] {
-            if (auto cell = std::dynamic_pointer_cast<FixedHtmlDentCell>(weak.lock()))
-                cell->providerTypeIconView_->setImage(icon);
+            if (auto cell = weak.lock()) cell->providerTypeIconView_->setImage(icon);
         });
     });
     providerTypeNameView_->setText(base::toUpper(dent->providerTypeName().value_or("")));
@@ -239,7 +239,7 @@ void FixedHtmlDentCell::setDent(const DentPtr& dent, std::function<void()> compl
     (void)raw;
     DentPtr shown = dent;
     dent->deliverContentOnMain(
-        std::static_pointer_cast<FixedHtmlDentCell>(shared_from_this()),
+        base::strongSelf(this),
         [](const std::optional<base::Data>& data) { return data.value_or(base::Data()); },
         [shown](FixedHtmlDentCell& cell, const base::Data& data) {
             if (cell.theDent_ == shown) cell.loadContent(data);
@@ -248,7 +248,7 @@ void FixedHtmlDentCell::setDent(const DentPtr& dent, std::function<void()> compl
 }
 
 void FixedHtmlDentCell::loadContent(const base::Data& data) {
-    htmlView_->navigationDelegate = std::dynamic_pointer_cast<FixedHtmlDentCell>(shared_from_this());
+    htmlView_->navigationDelegate = base::strongSelf(this);
     std::string page(reinterpret_cast<const char*>(data.bytes()), data.size());
     // The page is set on white in the application's type; nothing of the page runs.
     htmlView_->loadHTMLString(page, base::Settings::shared().string("makerWebsiteURL"),
@@ -352,12 +352,12 @@ void CollectionDentCell::setDent(const DentPtr& dent, std::weak_ptr<CollectionDe
     dent_ = dent;
     photoView_->setImage(gfx::Image::imageNamed("image_placeholder_loading"));
     if (!dent) return;
-    std::weak_ptr<View> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     DentPtr shown = dent;
     dent->requestThumbnailImageWithCompletion(
         [weak, shown](std::shared_ptr<gfx::Image> image, DentPtr) {
             base::DispatchQueue::main()->async([weak, shown, image] {
-                auto cell = std::dynamic_pointer_cast<CollectionDentCell>(weak.lock());
+                auto cell = weak.lock();
                 if (cell && cell->dent_ == shown && image) cell->photoView_->setImage(image);
             });
         },
@@ -369,7 +369,7 @@ void CollectionDentCell::setDent(const DentPtr& dent, std::weak_ptr<CollectionDe
     ++fullsizeRequests_;
     dent->requestFullsizeImageWithCompletion([weak, shown](std::shared_ptr<gfx::Image> image, DentPtr) {
         base::DispatchQueue::main()->async([weak, shown, image] {
-            auto cell = std::dynamic_pointer_cast<CollectionDentCell>(weak.lock());
+            auto cell = weak.lock();
             if (cell && cell->dent_ == shown) cell->showFullsizeImage(image);
         });
     });
@@ -382,7 +382,7 @@ void CollectionDentCell::showFullsizeImage(const std::shared_ptr<gfx::Image>& im
     // The thumbnail (or its placeholder plate) shows only until the full-size image is there.
     photoView_->setHidden(image != nullptr);
     gfx::Size size = image ? image->size() : gfx::Size{1, 1};
-    auto weak = std::dynamic_pointer_cast<CollectionDentCell>(shared_from_this());
+    auto weak = base::strongSelf(this);
     zoomView_->delegate = std::static_pointer_cast<views::ScrollViewDelegate>(weak);
     zoomView_->setZoomScale(1);
     fullsizePhotoView_->setTransform(gfx::AffineTransform::identity());

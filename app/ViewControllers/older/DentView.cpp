@@ -6,6 +6,7 @@
 #include "ViewControllers/older/DentListResponder.h"
 #include "base/DateFormatter.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
@@ -175,10 +176,6 @@ std::shared_ptr<DentView> DentView::create(const gfx::Rect& frame) {
     return view;
 }
 
-std::weak_ptr<DentView> DentView::weakSelf() {
-    return std::static_pointer_cast<DentView>(shared_from_this());
-}
-
 bool DentView::isTextLikeCategory(const std::string& category) {
     static const std::vector<std::string> table{"mail", "event", "contact", "sms"};
     return std::find(table.begin(), table.end(), category) != table.end();
@@ -220,7 +217,7 @@ void DentView::setDent(DentPtr dent) {
     clearView();
     setNeedsDisplay();
     if (!dent_) return;
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     DentPtr shown = dent_;
     tokensObservation_ = dent_->observe("searchTokens", [weak, shown] {
         base::DispatchQueue::main()->async([weak, shown] {

@@ -172,7 +172,6 @@ private:
     double tagsFullHeight(double width) const;
     // Lays the parts out at `width` and answers the height; with `apply` false it only measures.
     double layoutAt(double width, bool apply) const;
-    std::weak_ptr<DentView> weakSelf();
 
     DentPtr dent_;
     base::Subscription tokensObservation_;

@@ -10,6 +10,7 @@
 #include "ViewControllers/older/PhotoSlidesController.h"
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
@@ -42,7 +43,7 @@ void DentView::expandText() {
     DentPtr shown = dent_;
     // An answer for a record the card no longer shows is dropped.
     htmlRetriever_.observation = deliverOnMain(
-        request, weakSelf(), [shown](const DentView& self) { return self.dent_ == shown; },
+        request, base::weakSelf(this), [shown](const DentView& self) { return self.dent_ == shown; },
         parseOff([](const JSONVelloRetriever& r) {
             auto answer = r.response();
             DentPtr record;
@@ -71,7 +72,7 @@ void DentView::expandText() {
 
 void DentView::expandContact() {
     if (isExpandedAsHtml() || isExpandedAsText() || !dent_) return;
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     DentPtr shown = dent_;
     dent_->deliverContentOnMain(
         weak,
@@ -89,7 +90,7 @@ void DentView::fadeInBody(const std::shared_ptr<views::View>& body,
                           const std::shared_ptr<views::View>& other) {
     summaryHidden_ = true;
     resize();
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     auto summary = textView_;
     views::View::animate(
         kFade,
@@ -149,8 +150,8 @@ void DentView::showHtml(const std::string& body, const std::string& contentType)
     }
     htmlData_ = page;
     htmlContentType_ = contentType;
-    htmlView_->navigationDelegate = std::static_pointer_cast<DentView>(shared_from_this());
-    htmlHeaderView_->navigationDelegate = std::static_pointer_cast<DentView>(shared_from_this());
+    htmlView_->navigationDelegate = base::strongSelf(this);
+    htmlHeaderView_->navigationDelegate = base::strongSelf(this);
     // The card's colours and type are the page's own style sheet's last word; no script of the page runs.
     htmlView_->loadHTMLString(page, CIDURLProtocol::baseURLForDent(dent_ ? dent_->dentId() : base::Value()),
                               pageStyle());
@@ -256,7 +257,7 @@ void DentView::showLessText() {
 }
 
 void DentView::collapseBody(bool html) {
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     auto summary = textView_;
     std::shared_ptr<views::View> body =
         html ? std::static_pointer_cast<views::View>(htmlView_) : plainTextView_;
@@ -303,7 +304,7 @@ void DentView::expandImage() {
         resize();
         return;
     }
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     DentPtr shown = dent_;
     dent_->requestFullsizeImageWithCompletion([weak, shown](std::shared_ptr<gfx::Image> image, DentPtr) {
         base::DispatchQueue::main()->async([weak, shown, image] {

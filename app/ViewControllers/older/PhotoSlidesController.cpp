@@ -5,6 +5,7 @@
 #include "ViewControllers/viewers/DentViewerBaseViewController.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
@@ -129,7 +130,7 @@ void PhotoSlidesController::showDent(const DentPtr& dent) {
         provider->slidesSetNavigationBarHidden(true, views::NotAnimated);
         provider->slidesSetTabBarHidden(true);
     }
-    auto weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto view = view_;
     views::View::animate(
         0.3,
@@ -170,7 +171,7 @@ void PhotoSlidesController::showDent(const DentPtr& dent, const std::shared_ptr<
     backdrop->addSubview(copy);
     view_->addSubview(backdrop);
     if (provider) provider->slidesSetTabBarHidden(true);
-    auto weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto view = view_;
     gfx::Rect target = openingFrame(source.size, slidesView_->bounds().size);
     views::View::animate(
@@ -213,7 +214,7 @@ void PhotoSlidesController::hintSwipeIsPossible() {
     if (!showHint_) return;
     swipeCounter_ = 0;
     if (slidesView_->contentOffset().x != initialContentOffset_.x) return;
-    auto weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(1.0, [weak] {
         auto self = weak.lock();
         if (!self) return;
@@ -279,7 +280,7 @@ void PhotoSlidesController::deviceRotatedToSize(gfx::Size size) {
     auto dent = visibleDent();
     layout_->invalidateLayout();
     slidesView_->reloadData();
-    auto weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(0.1, [weak, dent] {
         if (auto self = weak.lock()) self->scrollToDent(dent);
     });
@@ -297,7 +298,7 @@ std::shared_ptr<views::CollectionViewCell> PhotoSlidesController::cellForItemAtI
     auto provider = provider_.lock();
     if (cell && provider)
         cell->setDent(provider->photoDentAtIndex(static_cast<std::uint64_t>(indexPath.item())),
-                      weak_from_this());
+                      base::weakSelf(this));
     return cell;
 }
 

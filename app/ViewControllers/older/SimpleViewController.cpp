@@ -22,6 +22,7 @@
 #include "base/Format.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/DentCollection.h"
@@ -60,10 +61,6 @@ SimpleViewController::~SimpleViewController() = default;
 
 std::shared_ptr<SimpleViewController> SimpleViewController::create() {
     return std::make_shared<SimpleViewController>();
-}
-
-std::shared_ptr<SimpleViewController> SimpleViewController::self() {
-    return std::static_pointer_cast<SimpleViewController>(shared_from_this());
 }
 
 // Helpers.
@@ -135,7 +132,7 @@ void SimpleViewController::loadView() {
 
 void SimpleViewController::viewDidLoad() {
     MainViewBaseViewController::viewDidLoad();
-    auto weak = self();
+    auto weak = base::strongSelf(this);
     std::weak_ptr<SimpleViewController> weakSelf = weak;
     dentsView_->dataSource = weakSelf;
     dentsView_->delegate = weakSelf;
@@ -236,7 +233,7 @@ void SimpleViewController::setWaiting(bool waiting) {
 // Loading.
 
 void SimpleViewController::reloadOnAppearAnimated(bool animated) {
-    std::weak_ptr<SimpleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, animated] {
         auto s = weak.lock();
         if (!s || !s->isViewLoaded()) return;
@@ -284,7 +281,8 @@ void SimpleViewController::reload() {
     }
     auto generation = generation_;
     querynowRetriever_.observation = deliverOnMain(
-        request, self(), [generation](const SimpleViewController& s) { return s.generation_ == generation; },
+        request, base::strongSelf(this),
+        [generation](const SimpleViewController& s) { return s.generation_ == generation; },
         parseOff(&StringVelloRetriever::response), &SimpleViewController::queryNowAnswered);
     request->fetch();
 }
@@ -308,7 +306,7 @@ void SimpleViewController::loadDents() {
     }
     request->setInitialOffset(queryOffset_);
     retriever_.observation =
-        deliverOnMain(request, self(), &SimpleViewController::retriever_,
+        deliverOnMain(request, base::strongSelf(this), &SimpleViewController::retriever_,
                       parseOff(&QueryVelloRetriever::items), &SimpleViewController::dentsArrived);
     request->fetch();
 }
@@ -376,7 +374,7 @@ void SimpleViewController::loadPhotos() {
         return;
     }
     photosRetriever_.observation =
-        deliverOnMain(request, self(), &SimpleViewController::photosRetriever_,
+        deliverOnMain(request, base::strongSelf(this), &SimpleViewController::photosRetriever_,
                       parseOff(&QueryVelloRetriever::items), &SimpleViewController::photosArrived);
     request->fetch();
 }
@@ -425,7 +423,7 @@ void SimpleViewController::setDentsSelection(std::shared_ptr<DentsSelection> sel
     countObservation_.cancel();
     dentsSelection_ = std::move(selection);
     if (!dentsSelection_) return;
-    std::weak_ptr<SimpleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     countObservation_ = dentsSelection_->observe("count", [weak] {
         base::DispatchQueue::main()->async([weak] {
             auto s = weak.lock();
@@ -501,7 +499,7 @@ void SimpleViewController::toggleMultitaggingDate(double day) {
 void SimpleViewController::editSearchTokensWithDent(const DentPtr& dent) {
     if (!dent) return;
     // The root container shows its back button for the editor; going back closes the editor.
-    std::weak_ptr<SimpleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     if (auto root = dynamic_cast<WheelsMenuViewController*>(primaryHost())) {
         root->setFeedTagMode(true, [weak] {
             auto s = weak.lock();
@@ -531,7 +529,7 @@ void SimpleViewController::showLocationWithDent(const DentPtr& dent) {
 
 void SimpleViewController::prepareForSegue(views::StoryboardSegue& segue, views::Responder* sender) {
     const auto& id = segue.identifier();
-    std::weak_ptr<SimpleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     if (id == EditSearchTokensSegue) {
         if (auto editor = std::dynamic_pointer_cast<EditSearchTokensViewController>(segue.destination())) {
             editor->setDent(segueDent_);
@@ -603,7 +601,7 @@ void SimpleViewController::multiSelectTagEditPressed() {
 void SimpleViewController::multiSelectShareButtonPressed() {
     auto dents = selectedDents();
     if (dents.empty() || dents.size() > MaximumShareCount) return;
-    std::weak_ptr<SimpleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto collection = std::make_shared<DentCollection>(std::move(dents), "Feed selection");
     WheelActionView2Controller::shareItem(collection, shared_from_this(), "multiselect", "act", [weak] {
         if (auto s = weak.lock()) s->finishMultiSelect();
@@ -623,7 +621,7 @@ void SimpleViewController::multiSelectCreateButtonPressed() {
     for (const auto& dent : dents) ids.push_back(dent->dentId());
     menu->setFilter(DentFilter::withDentIds(std::move(ids), "Selected items"));
     menu->mixpanelView = "multiselect";
-    std::weak_ptr<SimpleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     present(menu, true, [weak] {
         if (auto s = weak.lock()) s->finishMultiSelect();
     });
@@ -637,7 +635,7 @@ void SimpleViewController::multiSelectHideButtonPressed() {
     auto box = std::dynamic_pointer_cast<HideDentConfirmationViewController>(
         views::Storyboard("Main").instantiate(HideDentConfirmationViewController::kSceneIdentifier));
     if (!box) return;
-    auto me = self();
+    auto me = base::strongSelf(this);
     box->delegate = std::shared_ptr<HideDentConfirmationDelegate>(
         me, static_cast<HideDentConfirmationDelegate*>(me.get()));
     box->selection = std::move(dents);

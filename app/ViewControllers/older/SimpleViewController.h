@@ -190,7 +190,6 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    std::shared_ptr<SimpleViewController> self();
     void adornCell(MultitaggingCell& cell, const DentPtr& dent) const;
     void setWaiting(bool waiting);
     void considerNextPage(int row);

@@ -5,6 +5,7 @@
 
 #include "Providers/ProvidersManager.h"
 #include "ViewControllers/shared/AccountScreenPieces.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
@@ -181,9 +182,8 @@ void OnboardingV3AppsViewController::viewDidLoad() {
     }
     pageControl->setNumberOfPages(static_cast<int>(setData.mainImages.size()));
     pageControl->setAlpha(setData.mainImages.size() > 1 ? 1 : 0);
-    imageScrollView->delegate = std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
-    std::weak_ptr<OnboardingV3AppsViewController> weak =
-        std::static_pointer_cast<OnboardingV3AppsViewController>(shared_from_this());
+    imageScrollView->delegate = base::strongSelf(this);
+    auto weak = base::weakSelf(this);
     providersView->configurationDelegate = weak;
     std::vector<base::Value> passive(setData.passiveProviders.begin(), setData.passiveProviders.end());
     providersView->setupActiveProviders(setData.activeProviders, std::move(passive),

@@ -6,6 +6,7 @@
 #include "Vello/BackendURL.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
@@ -192,8 +193,7 @@ void OnboardingV3LandingViewController::viewDidAppear(bool animated) {
     // The buttons take their taps while they grow and the rest moves in: a person who taps as soon as
     // they are seen means them.
     constexpr views::AnimationOptions entrance = views::AnimationOption::AllowUserInteraction;
-    std::weak_ptr<OnboardingV3LandingViewController> weak =
-        std::static_pointer_cast<OnboardingV3LandingViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.3, 0, entrance,
         [this, H] {
@@ -272,8 +272,7 @@ void OnboardingV3LandingViewController::learnMoreButtonPressed() {
     if (videoView()) return;  // the overlay is up already
     MurvelMixpanel::trackAnonymousOnboarding("introduction video");
     auto root = view();
-    std::weak_ptr<OnboardingV3LandingViewController> weak =
-        std::static_pointer_cast<OnboardingV3LandingViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto tap = [weak] {
         return std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer&) {
             if (auto me = weak.lock()) me->tappedOnVideo();

@@ -1,6 +1,7 @@
 #include "ViewControllers/onboarding/OnboardingV3PrivacyViewController.h"
 
 #include "ViewControllers/shared/AccountScreenPieces.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/HintBoxView.h"
@@ -116,8 +117,7 @@ void OnboardingV3PrivacyViewController::backButtonPressed() {
                  : "Going back will log you out of the account you just created. Are you sure?",
         {"Cancel", "Logout"});
     logoutQuestion_->backgroundBlurRadius(0, 1.0, std::nullopt);
-    std::weak_ptr<OnboardingPageBaseViewController> weak =
-        std::static_pointer_cast<OnboardingPageBaseViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     logoutQuestion_->showInView(view(), [weak](int index) {
         auto me = weak.lock();
         auto h = me ? me->delegate.lock() : nullptr;
@@ -164,7 +164,7 @@ void OnboardingManifestoViewController::loadView() {
     close->setFrame({W - 64, 40, 50, 50});
     close->setImage(gfx::Image::imageNamed("CloseSearchIcon"),
                     views::ControlState::Normal);  // dark, on the white page
-    std::weak_ptr<views::ViewController> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     close->addTarget(
         [weak](views::Control& sender) {
             if (auto me = weak.lock()) me->performSegue(UnwindSegue, &sender);

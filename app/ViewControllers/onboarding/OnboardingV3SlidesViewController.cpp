@@ -9,6 +9,7 @@
 #include "Vello/Session.h"
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "model/DentFilter.h"
 #include "model/QueryVelloRetriever.h"
@@ -112,8 +113,7 @@ void OnboardingLoadingDataViewController::loadView() {
                                 "This takes a couple of minutes. Meanwhile, let us show you around.", 18,
                                 false));
     auto next = slideButton({40, H - 130, W - 80, 52}, "Continue", true);
-    std::weak_ptr<OnboardingLoadingDataViewController> weak =
-        std::static_pointer_cast<OnboardingLoadingDataViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     next->addTarget(
         [weak](views::Control&) {
             auto me = weak.lock();
@@ -136,8 +136,7 @@ void OnboardingAskNotificationViewController::loadView() {
     root->addSubview(slideLabel(
         {30, H * 0.25 + 200, W - 60, 90},
         "We send a notification when your content has arrived, and when something new turns up.", 18, false));
-    std::weak_ptr<OnboardingAskNotificationViewController> weak =
-        std::static_pointer_cast<OnboardingAskNotificationViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto yes = slideButton({40, H - 196, W - 80, 52}, "Yes, notify me", true);
     yes->addTarget(
         [weak](views::Control&) {
@@ -166,8 +165,7 @@ void OnboardingAskNotificationViewController::noButtonPressed() {
 }
 
 void OnboardingAskNotificationViewController::yesButtonPressed() {
-    std::weak_ptr<OnboardingAskNotificationViewController> weak =
-        std::static_pointer_cast<OnboardingAskNotificationViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto& notifications = NotificationManager::getSingletonInstance();
     notifications.authorizeForNotificationsAsked([weak](bool asked) {
         if (!asked) MurvelMixpanel::trackOnboardingStatus("alertbox");
@@ -196,8 +194,7 @@ void OnboardingSlidesDoneViewController::loadView() {
     dividerLine->setBackgroundColor(gfx::Color::white().withAlpha(0.4));
     root->addSubview(dividerLine);
     exploreButton = slideButton({40, H - 130, W - 80, 52}, "Start exploring", true);
-    std::weak_ptr<OnboardingSlidesDoneViewController> weak =
-        std::static_pointer_cast<OnboardingSlidesDoneViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     exploreButton->addTarget(
         [weak](views::Control&) {
             if (auto me = weak.lock()) me->startButtonPressed();
@@ -213,8 +210,7 @@ void OnboardingSlidesDoneViewController::viewDidLoad() {
     dividerLine->setAlpha(0);
     exploreButton->setAlpha(0);
     changeAppearance(1);
-    std::weak_ptr<OnboardingSlidesDoneViewController> weak =
-        std::static_pointer_cast<OnboardingSlidesDoneViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->asyncAfter(CheckInterval, [weak] {
         if (auto me = weak.lock()) me->checkForContent();
     });
@@ -225,8 +221,7 @@ void OnboardingSlidesDoneViewController::startButtonPressed() {
 }
 
 void OnboardingSlidesDoneViewController::checkForContent() {
-    std::weak_ptr<OnboardingSlidesDoneViewController> weak =
-        std::static_pointer_cast<OnboardingSlidesDoneViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     if (Session::current().loginState() != Session::AccountAttached) {
         base::DispatchQueue::main()->asyncAfter(CheckInterval, [weak] {
             if (auto me = weak.lock()) me->checkForContent();
@@ -249,8 +244,7 @@ void OnboardingSlidesDoneViewController::itemsArrived() {
     const size_t count = items ? items->size() : 0;
     retriever.reset();
     if (count < EnoughRecords) {
-        std::weak_ptr<OnboardingSlidesDoneViewController> weak =
-            std::static_pointer_cast<OnboardingSlidesDoneViewController>(shared_from_this());
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->asyncAfter(CheckInterval, [weak] {
             if (auto me = weak.lock()) me->checkForContent();
         });
@@ -278,8 +272,7 @@ void OnboardingSlidesDoneViewController::showAppearance(int appearance) {
 void OnboardingSlidesDoneViewController::changeAppearance(int appearance) {
     if (appearance == contentType) return;
     contentType = appearance;
-    std::weak_ptr<OnboardingSlidesDoneViewController> weak =
-        std::static_pointer_cast<OnboardingSlidesDoneViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.3, [this] { showAppearance(0); },
         [weak, appearance](bool) {
@@ -421,7 +414,7 @@ void Slides::loadView() {
 }
 
 void Slides::prepareForSegue(views::StoryboardSegue& segue, views::Responder*) {
-    auto self = std::static_pointer_cast<Slides>(shared_from_this());
+    auto self = base::strongSelf(this);
     if (auto done = std::dynamic_pointer_cast<OnboardingSlidesDoneViewController>(segue.destination())) {
         done->delegate = delegate;
     } else if (auto loading =
@@ -457,8 +450,8 @@ void Slides::viewDidLoad() {
         pageControl->setNumberOfPages(5);
         allowMoveFromPage(0, 1);
     }
-    scrollView->delegate = std::static_pointer_cast<Slides>(shared_from_this());
-    std::weak_ptr<Slides> weak = std::static_pointer_cast<Slides>(shared_from_this());
+    scrollView->delegate = base::strongSelf(this);
+    auto weak = base::weakSelf(this);
     timer = base::Timer::scheduledTimer(0.1, true, [weak] {
         if (auto me = weak.lock()) me->tooltipTick();
     });
@@ -502,7 +495,7 @@ void Slides::viewBecameVisible() {
     updateSubStage();
     if (!progressStarted) {
         progressStarted = true;
-        std::weak_ptr<Slides> weak = std::static_pointer_cast<Slides>(shared_from_this());
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->asyncAfter(0.1, [weak] {
             if (auto me = weak.lock()) me->startProgress();
         });
@@ -610,7 +603,7 @@ void Slides::stopTooltipTimer() {
 }
 
 void Slides::startProgress() {
-    std::weak_ptr<Slides> weak = std::static_pointer_cast<Slides>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto progress = base::Timer::scheduledTimer(0.1, true, [weak](base::Timer& t) {
         auto me = weak.lock();
         if (!me) return t.invalidate();

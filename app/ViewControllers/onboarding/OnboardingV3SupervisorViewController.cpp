@@ -15,6 +15,7 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -186,7 +187,7 @@ void Supervisor::prepareForSegue(views::StoryboardSegue& segue, views::Responder
     auto it = segueTable().find(segue.identifier());
     if (it == segueTable().end()) return;
     auto destination = segue.destination();
-    std::weak_ptr<OnboardingDelegate> me = std::static_pointer_cast<Supervisor>(shared_from_this());
+    auto me = base::weakSelf(this);
     PageEntry entry;
     entry.viewController = destination;
     entry.pageNumber = it->second;
@@ -210,7 +211,7 @@ void Supervisor::viewDidLoad() {
     previousPage = -1;
     allowFirstPage = 0;
     allowLastPage = 1;
-    scrollView->delegate = std::static_pointer_cast<Supervisor>(shared_from_this());
+    scrollView->delegate = base::strongSelf(this);
     viewDidLayoutSubviews();
     restoreSavedStage();
     if (getOnboardStage() == "notStarted") MurvelMixpanel::trackAnonymousOnboarding("first time open");

@@ -5,6 +5,7 @@
 
 #include "Vello/ContentManager.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "net/URL.h"
 #include "ui/Theme.h"
@@ -59,7 +60,7 @@ void ContactCardButton::setupContactCard() {
     overlay->setUserInteractionEnabled(false);
     addSubview(overlay);
 
-    std::weak_ptr<ContactCardButton> weak = std::static_pointer_cast<ContactCardButton>(shared_from_this());
+    auto weak = base::weakSelf(this);
     addGestureRecognizer(std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
         auto s = weak.lock();
         if (s && g.state() == views::GestureState::Ended) s->buttonPressed();
@@ -114,7 +115,7 @@ void ContactCardButton::loadImage(const std::string& url, const std::string& dig
     // before the card has a size), where the bytes arrive, and shown on the main queue.
     int side = int(std::ceil(std::trunc(0.68 * bounds().height()) * views::Screen::main().scale()));
     ContentManager::manager().deliverContentOnMain(
-        net::URL::parse(url), digest, std::static_pointer_cast<ContactCardButton>(shared_from_this()),
+        net::URL::parse(url), digest, base::strongSelf(this),
         [side](const std::optional<base::Data>& bytes) { return decodedPhoto(bytes, side); },
         &ContactCardButton::showPhoto);
 }

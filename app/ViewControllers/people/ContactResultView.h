@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ViewControllers/people/ContactCardButton.h"
+#include "base/SharedSelf.h"
 #include "model/DentFilter.h"
 #include "ui/ResultStripView.h"
 
@@ -55,10 +56,7 @@ private:
     void addEntries(const base::Array& page) override;
     void removeEntries() override;
     void reportFinishedEmpty() override;
-    std::shared_ptr<ContactCardButtonDelegate> cardDelegate() {
-        return std::static_pointer_cast<ContactCardButtonDelegate>(
-            std::static_pointer_cast<ContactResultView>(shared_from_this()));
-    }
+    std::shared_ptr<ContactCardButtonDelegate> cardDelegate() { return base::strongSelf(this); }
 
     std::weak_ptr<ContactResultViewDelegate> resultDelegate_;
     std::vector<std::shared_ptr<ContactCardButton>> cards_;

@@ -5,6 +5,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
@@ -99,7 +100,7 @@ void MergeContactViewController::viewDidLoad() {
     cancelButton_->setFrame({14, y, buttonWidth, 44});
     mergeButton_ = dialogButton("Merge", true);
     mergeButton_->setFrame({14 + buttonWidth + 12, y, buttonWidth, 44});
-    std::weak_ptr<MergeContactViewController> weak = self();
+    auto weak = base::weakSelf(this);
     cancelButton_->addTarget(
         [weak](views::Control&) {
             if (auto s = weak.lock()) s->cancelButtonPressed();
@@ -124,8 +125,8 @@ void MergeContactViewController::viewDidLoad() {
     mergeButton_->setAlpha(0.5);
     root->setAlpha(0);
     views::View::animate(0.2, [root] { root->setAlpha(1); });
-    peopleView_->dataSource = std::static_pointer_cast<views::TableViewDataSource>(self());
-    peopleView_->delegate = std::static_pointer_cast<views::TableViewDelegate>(self());
+    peopleView_->dataSource = base::strongSelf(this);
+    peopleView_->delegate = base::strongSelf(this);
     setupData();
 }
 
@@ -147,7 +148,7 @@ std::shared_ptr<views::TableViewCell> MergeContactViewController::cellForRowAtIn
     cell->setBackgroundColor(
         Theme::color(indexPath.row % 2 == 0 ? ColorRole::mergeRowEven : ColorRole::mergeRowOdd));
     cell->setOpaque(true);
-    cell->delegate = std::static_pointer_cast<PersonCellDelegate>(self());
+    cell->delegate = base::strongSelf(this);
     const auto& person = persons_[static_cast<std::size_t>(indexPath.row)];
     cell->setPerson(person, person == selectedForName_, person == selectedForPicture_);
     return cell;
@@ -199,7 +200,7 @@ void MergeContactViewController::mergeButtonPressed() {
     std::vector<std::string> ids;
     for (const auto& person : persons_) ids.push_back(idOf(person));
     auto request = BackendCommands::mergeContacts(ids, idOf(selectedForName_), idOf(selectedForPicture_));
-    std::weak_ptr<MergeContactViewController> weak = self();
+    auto weak = base::weakSelf(this);
     if (!request) {
         // An id is missing: nothing can be sent, and the merge has failed.
         base::DispatchQueue::main()->async([weak] {

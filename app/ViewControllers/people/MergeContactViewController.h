@@ -79,9 +79,6 @@ public:
 private:
     void setupData();
     void updateMergeButton();
-    std::shared_ptr<MergeContactViewController> self() {
-        return std::static_pointer_cast<MergeContactViewController>(shared_from_this());
-    }
 
     std::shared_ptr<MergePeopleDelegate> delegate_;
     std::shared_ptr<PeopleSelection> selection_;

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/PeopleCellData.h"
 #include "ui/LetterDiscView.h"
@@ -121,8 +122,7 @@ void PeopleCollectionCell::setPerson(const std::shared_ptr<PeopleCellData>& pers
         initials_->setTransform(gfx::AffineTransform::identity());
         return;
     }
-    std::weak_ptr<PeopleCollectionCell> weak =
-        std::static_pointer_cast<PeopleCollectionCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     person->requestImageWithCompletion(
         [weak, person](std::shared_ptr<gfx::Image> image, WheelActionItemPtr) {
             if (auto self = weak.lock()) self->pictureArrived(image, person);

@@ -1,6 +1,7 @@
 #include "ViewControllers/people/PeoplePopupViewController.h"
 
 #include "ViewControllers/people/PeopleViewController.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "shell/SubMenuView.h"
 #include "shell/WheelsMenuViewController.h"
@@ -35,7 +36,7 @@ void PeoplePopupViewController::viewDidLoad() {
     ModalPopupViewController::viewDidLoad();
     auto root = view();
     const auto bounds = root->bounds();
-    std::weak_ptr<PeoplePopupViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto action = [weak](void (PeoplePopupViewController::*member)()) {
         return [weak, member](views::Control&) {
             if (auto s = weak.lock()) (s.get()->*member)();
@@ -48,7 +49,7 @@ void PeoplePopupViewController::viewDidLoad() {
     if (!people) people = PeopleViewController::create();
     peopleViewController_ = people;
     people->setPrimaryHost(asHost());
-    people->popupController = self();
+    people->popupController = base::strongSelf(this);
     addChild(people);
     people->view()->setFrame(bounds);
     people->view()->setAutoresizingMask(views::Autoresizing::FlexibleWidth |
@@ -152,7 +153,7 @@ void PeoplePopupViewController::switchBars(bool selecting) {
         bottomBar_ = kHidden;
         selectionTopBar_ = kHidden;
     }
-    std::weak_ptr<PeoplePopupViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto relayout = [weak] {
         if (auto s = weak.lock()) {
             s->view()->setNeedsLayout();

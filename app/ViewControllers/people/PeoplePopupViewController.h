@@ -46,9 +46,6 @@ public:
     double showSelectionTopBarPriority() const { return selectionTopBar_; }
 
 private:
-    std::shared_ptr<PeoplePopupViewController> self() {
-        return std::static_pointer_cast<PeoplePopupViewController>(shared_from_this());
-    }
     void layoutBars();
     void switchBars(bool selecting);
 

@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/WheelActionItem.h"
@@ -140,18 +141,18 @@ void PeopleViewController::loadView() {
     scrubberLetterLabel_->setTextAlignment(gfx::TextAlignment::center);
     root->addSubview(scrubberLetterLabel_);
 
-    std::weak_ptr<PeopleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     pinch_ = std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (auto s = weak.lock()) s->handlePinch(static_cast<views::PinchGestureRecognizer&>(g));
     });
-    pinch_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+    pinch_->delegate = base::strongSelf(this);
     collection_->addGestureRecognizer(pinch_);
     collection_->addGestureRecognizer(
         std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
             if (auto s = weak.lock()) s->handleLongPress(g);
         }));
-    collection_->dataSource = std::static_pointer_cast<views::CollectionViewDataSource>(self());
-    collection_->delegate = std::static_pointer_cast<views::CollectionViewDelegateFlowLayout>(self());
+    collection_->dataSource = base::strongSelf(this);
+    collection_->delegate = base::strongSelf(this);
 }
 
 void PeopleViewController::viewDidLoad() {
@@ -163,7 +164,7 @@ void PeopleViewController::viewDidLoad() {
     refreshControl_->setBackgroundColor(gfx::Color::white().withAlpha(0.95));
     refreshControl_->setOpaque(true);
     collection_->addSubview(refreshControl_);
-    std::weak_ptr<PeopleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     refreshControl_->addTarget(
         [weak](views::Control&) {
             if (auto s = weak.lock()) s->pulledRefresh();
@@ -266,7 +267,7 @@ void PeopleViewController::multiSelectMergeButtonPressed() {
     auto controller = std::dynamic_pointer_cast<MergeContactViewController>(
         views::Storyboard(StoryboardName).instantiate(MergeContactViewController::kSceneIdentifier));
     if (!controller) return;
-    controller->setDelegate(self());
+    controller->setDelegate(base::strongSelf(this));
     controller->setSelection(peopleSelection_ ? peopleSelection_ : std::make_shared<PeopleSelection>());
     present(controller, true);
 }
@@ -322,7 +323,7 @@ void PeopleViewController::showNoContentIfEmpty() {
 void PeopleViewController::removeLoadingMessage() {
     if (!animatedLoadingView_ || animatedLoadingView_->alpha() < 0.9) return;
     auto loading = animatedLoadingView_;
-    std::weak_ptr<PeopleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.5, [loading] { loading->setAlpha(0); },
         [weak, loading](bool) {
@@ -359,8 +360,9 @@ void PeopleViewController::fetchPeopleFromOffset(std::int64_t offset, std::int64
     setWaiting(true);
     peopleDataRetriever_.observation = {};
     auto request = PeopleVelloRetriever::withDataOffset(offset, count, sortOrder_, myFilter);
-    peopleDataRetriever_.observation = deliverOnMain(
-        request, self(), &PeopleViewController::peopleDataRetriever_, &PeopleViewController::pageAnswered);
+    peopleDataRetriever_.observation =
+        deliverOnMain(request, base::strongSelf(this), &PeopleViewController::peopleDataRetriever_,
+                      &PeopleViewController::pageAnswered);
     peopleDataRetriever_.request = request;
     request->fetch();
 }
@@ -421,8 +423,9 @@ void PeopleViewController::fetchPeopleIndex() {
     setWaiting(true);
     peopleIndexRetriever_.observation = {};
     auto request = PeopleVelloRetriever::withIndexFilter(myFilter);
-    peopleIndexRetriever_.observation = deliverOnMain(
-        request, self(), &PeopleViewController::peopleIndexRetriever_, &PeopleViewController::indexAnswered);
+    peopleIndexRetriever_.observation =
+        deliverOnMain(request, base::strongSelf(this), &PeopleViewController::peopleIndexRetriever_,
+                      &PeopleViewController::indexAnswered);
     peopleIndexRetriever_.request = request;
     request->fetch();
 }
@@ -449,7 +452,7 @@ void PeopleViewController::receiveIndexData(const base::Array& index) {
     auto result = data_.receiveIndexData(index);
     if (!result.changed) removeLoadingMessage();
     alphaScrubView_->setAlpha(1);
-    std::weak_ptr<PeopleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     alphaScrubView_->setupScrubRange(result.letters, [weak](std::int32_t i) {
         if (auto s = weak.lock()) s->actionForScrubberDrag(i);
     });
@@ -488,7 +491,7 @@ void PeopleViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
         speedSampleOffset_ = offset;
         speedSampleTime_ = now;
     }
-    std::weak_ptr<PeopleViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         auto s = weak.lock();
         if (s && s->sortOrder_ == All && s->scrollSpeed_ < SlowScrollSpeed && !s->prefetchInProgress_)

@@ -162,9 +162,6 @@ public:
     const std::shared_ptr<views::Label>& noContentMessageLabel() const { return noContentMessageLabel_; }
 
 private:
-    std::shared_ptr<PeopleViewController> self() {
-        return std::static_pointer_cast<PeopleViewController>(shared_from_this());
-    }
     void pageAnswered(const PeopleVelloRetriever::Ptr& request);
     void indexAnswered(const PeopleVelloRetriever::Ptr& request);
     void receiveAlphaData(const base::Array& page, std::int64_t offset);

@@ -1,6 +1,7 @@
 #include "ViewControllers/people/PersonCell.h"
 
 #include "ViewControllers/people/PersonImageView.h"
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/PeopleCellData.h"
@@ -45,7 +46,7 @@ void PersonCell::buildPieces() {
     infoView_->setFont(Theme::caption());
     infoView_->setTextColor(Theme::color(ColorRole::secondaryText));
     infoView_->setNumberOfLines(0);
-    std::weak_ptr<PersonCell> weak = std::static_pointer_cast<PersonCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto choice = [&](void (PersonCell::*action)()) {
         auto button = views::Button::create();
         button->setImage(openChoice(), views::ControlState::Normal);

@@ -2,6 +2,7 @@
 
 #include "base/Bundle.h"
 #include "base/Format.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
@@ -38,10 +39,6 @@ PinmarkCell::PinmarkCell() : views::TableViewCell(views::TableViewCellStyle::Def
 }
 
 PinmarkCell::~PinmarkCell() = default;
-
-std::shared_ptr<PinmarkCell> PinmarkCell::self() {
-    return std::static_pointer_cast<PinmarkCell>(shared_from_this());
-}
 
 std::string PinmarkCell::categoryImageName(const std::optional<std::string>& category, bool large) {
     std::string name = category == "vehicle"     ? "pinmark_vehicle_ill"
@@ -86,7 +83,7 @@ void PinmarkCell::showPinmark(const PinmarkPtr& pinmark) {
     dentsView_->setText("");
     providersView_->setText("");
     if (!pinmark) return;
-    std::weak_ptr<PinmarkCell> weak = self();
+    auto weak = base::weakSelf(this);
     requestThumbnail(
         pinmark, false,
         [weak](const PinmarkPtr& p) {

@@ -49,7 +49,6 @@ public:
     void prepareForReuse() override;
 
 private:
-    std::shared_ptr<PinmarkCell> self();
     PinmarkPtr pinmark_;
     std::shared_ptr<views::Label> nameView_;
     std::shared_ptr<views::Button> thumbnailView_;

@@ -1,6 +1,7 @@
 #include "ViewControllers/pinmarks/PinmarksCreateResidenceViewController.h"
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -12,8 +13,7 @@ std::string PinmarksCreateResidenceViewController::infoText() const {
 
 void PinmarksCreateResidenceViewController::viewDidLoad() {
     PinmarksCreateViewController::viewDidLoad();
-    std::weak_ptr<PinmarksCreateResidenceViewController> weak =
-        std::static_pointer_cast<PinmarksCreateResidenceViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto changed = [weak] {
         if (auto s = weak.lock()) s->updatedAddress();
     };

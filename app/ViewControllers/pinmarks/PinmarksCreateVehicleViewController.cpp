@@ -1,6 +1,7 @@
 #include "ViewControllers/pinmarks/PinmarksCreateVehicleViewController.h"
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -12,8 +13,7 @@ std::string PinmarksCreateVehicleViewController::infoText() const {
 
 void PinmarksCreateVehicleViewController::viewDidLoad() {
     PinmarksCreateViewController::viewDidLoad();
-    std::weak_ptr<PinmarksCreateVehicleViewController> weak =
-        std::static_pointer_cast<PinmarksCreateVehicleViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     countryField_ = makeField("Country", nullptr);
     registrationNumberField_ = makeField("Registration number", [weak] {
         if (auto s = weak.lock()) s->updatedRegistrationNumber();

@@ -11,6 +11,7 @@
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "ui/AlertAction.h"
@@ -42,12 +43,8 @@ PinmarksCreateViewController::PinmarksCreateViewController() = default;
 
 PinmarksCreateViewController::~PinmarksCreateViewController() = default;
 
-std::shared_ptr<PinmarksCreateViewController> PinmarksCreateViewController::self() {
-    return std::static_pointer_cast<PinmarksCreateViewController>(shared_from_this());
-}
-
 void PinmarksCreateViewController::later(std::function<void(PinmarksCreateViewController&)> work) {
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, work = std::move(work)] {
         if (auto s = weak.lock()) work(*s);
     });
@@ -67,8 +64,8 @@ std::shared_ptr<views::TextField> PinmarksCreateViewController::makeField(const 
     field->setBackgroundColor(Theme::color(ColorRole::fieldBackground));
     field->layer()->setCornerRadius(6);
     field->returnKeyType = views::ReturnKeyType::Next;
-    field->delegate = std::static_pointer_cast<views::TextFieldDelegate>(self());
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    field->delegate = base::strongSelf(this);
+    auto weak = base::weakSelf(this);
     field->addTarget(
         [weak](views::Control& sender) {
             if (auto s = weak.lock()) s->beganEditing(static_cast<views::TextField&>(sender));
@@ -163,7 +160,7 @@ void PinmarksCreateViewController::loadView() {
 }
 
 void PinmarksCreateViewController::viewDidLoad() {
-    auto me = self();
+    auto me = base::strongSelf(this);
     nameField_ = makeField("Name", nullptr);
     nameField_->returnKeyType = views::ReturnKeyType::Done;
     nameField_->setTextAlignment(gfx::TextAlignment::center);
@@ -223,7 +220,7 @@ void PinmarksCreateViewController::viewWillAppear(bool animated) {
     if (updatedImage_) {
         showThumbnail(updatedImage_);
     } else {
-        std::weak_ptr<PinmarksCreateViewController> weak = self();
+        auto weak = base::weakSelf(this);
         PinmarkCell::requestThumbnail(
             pinmark_, false,
             [weak](const PinmarkPtr& p) {
@@ -344,7 +341,7 @@ void PinmarksCreateViewController::addPhrase() {
         field->returnKeyType = views::ReturnKeyType::Done;
     });
     alert->addAction(AlertAction::actionWithTitle(formLocalized("Cancel"), AlertAction::Cancel));
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    auto weak = base::weakSelf(this);
     std::weak_ptr<AlertController> weakAlert = alert;
     auto add = AlertAction::actionWithTitle(formLocalized("Add phrase"), AlertAction::Destructive,
                                             [weak, weakAlert](AlertAction&) {
@@ -373,7 +370,7 @@ void PinmarksCreateViewController::removePhrase(const SearchTokenPtr& phrase) {
 }
 
 void PinmarksCreateViewController::closeEditor(bool twoLevels) {
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, twoLevels] {
         auto s = weak.lock();
         if (!s) return;
@@ -394,7 +391,7 @@ void PinmarksCreateViewController::create() {
     if (createRetriever_.request) return;
     auto request = BackendCommands::createPinmark(nameField_->text(), pinmarkCategory(), pinmarkArguments());
     if (!request) return;  // without a name nothing is sent
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    auto weak = base::weakSelf(this);
     createRetriever_.request = request;
     createRetriever_.observation = deliverOnMain(
         request, weak, &PinmarksCreateViewController::createRetriever_,
@@ -430,7 +427,7 @@ void PinmarksCreateViewController::sendPicture(const std::string& identity, std:
     if (!request) return done();
     pictureRetriever_.request = request;
     pictureRetriever_.observation = deliverOnMain(
-        request, self(), firstAnswer,
+        request, base::strongSelf(this), firstAnswer,
         [done](PinmarksCreateViewController&, const std::shared_ptr<StringVelloRetriever>&) { done(); });
     request->fetch();
 }
@@ -440,7 +437,7 @@ void PinmarksCreateViewController::save() {
     auto request =
         BackendCommands::updatePinmark(pinmark_->values().get("id").stringValue(), updatedProperties());
     if (!request) return;  // a pinmark without id cannot be saved
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    auto weak = base::weakSelf(this);
     updateRetriever_.request = request;
     updateRetriever_.observation =
         deliverOnMain(request, weak, &PinmarksCreateViewController::updateRetriever_,
@@ -455,7 +452,7 @@ void PinmarksCreateViewController::save() {
 void PinmarksCreateViewController::updatePhoto() {
     auto picker = device::ImagePickerController::create();
     picker->allowsEditing = true;
-    picker->delegate = std::static_pointer_cast<device::ImagePickerControllerDelegate>(self());
+    picker->delegate = base::strongSelf(this);
     present(picker, true);
 }
 
@@ -469,7 +466,7 @@ std::shared_ptr<gfx::Image> PinmarksCreateViewController::thumbnailImage(const g
 void PinmarksCreateViewController::imagePickerDidFinishPicking(device::ImagePickerController& picker,
                                                                std::shared_ptr<gfx::Image> image) {
     picker.dismiss(true);
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::global()->async([weak, image] {
         auto reduced = image ? thumbnailImage(*image) : nullptr;
         base::DispatchQueue::main()->async([weak, reduced] {
@@ -506,7 +503,7 @@ void PinmarksCreateViewController::showCountryPicker() {
     if (currentTextField_) currentTextField_->resignFirstResponder();
     later([](PinmarksCreateViewController& s) {
         auto root = s.view();
-        std::weak_ptr<PinmarksCreateViewController> weak = s.self();
+        auto weak = base::weakSelf(&s);
         views::View::animate(
             0.25,
             [&s, root] {
@@ -528,7 +525,7 @@ void PinmarksCreateViewController::hideCountryPicker() {
     if (countryPickerConstraint_ <= PickerHidden) return;
     later([](PinmarksCreateViewController& s) {
         auto root = s.view();
-        std::weak_ptr<PinmarksCreateViewController> weak = s.self();
+        auto weak = base::weakSelf(&s);
         views::View::animate(
             0.25,
             [&s, root] {
@@ -560,7 +557,7 @@ void PinmarksCreateViewController::didSelectRow(views::PickerView&, int row, int
 void PinmarksCreateViewController::keyboardWillShow(const base::Notification& notification) {
     auto change = KeyboardChange::from(notification);
     auto root = view();
-    std::weak_ptr<PinmarksCreateViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         change.duration, 0, change.curve,
         [this, root, change] {

@@ -125,7 +125,6 @@ public:
     const std::shared_ptr<views::Button>& addPhraseButton() const { return addPhraseButton_; }
 
 protected:
-    std::shared_ptr<PinmarksCreateViewController> self();
     // A text field of the form, told of edits through `changed`.
     std::shared_ptr<views::TextField> makeField(const std::string& placeholder,
                                                 std::function<void()> changed);

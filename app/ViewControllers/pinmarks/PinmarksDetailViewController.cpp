@@ -14,6 +14,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
 #include "base/Locale.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "ui/AlertAction.h"
@@ -52,10 +53,6 @@ std::shared_ptr<views::Button> actionButton(const std::string& title, ColorRole 
 PinmarksDetailViewController::PinmarksDetailViewController() = default;
 
 PinmarksDetailViewController::~PinmarksDetailViewController() = default;
-
-std::shared_ptr<PinmarksDetailViewController> PinmarksDetailViewController::self() {
-    return std::static_pointer_cast<PinmarksDetailViewController>(shared_from_this());
-}
 
 std::optional<std::string> PinmarksDetailViewController::countryName(const Pinmark& pinmark) {
     auto code = pinmark.countryCode();
@@ -164,31 +161,30 @@ void PinmarksDetailViewController::loadView() {
 }
 
 void PinmarksDetailViewController::viewDidLoad() {
-    providerTypesView_->dataSource = std::static_pointer_cast<views::CollectionViewDataSource>(self());
+    providerTypesView_->dataSource = base::strongSelf(this);
     displayPinmark();
     auto request = BackendCommands::getAllProviderTypesWithoutSession();
     if (request) {
-        providerTypesRetriever_.observation =
-            deliverOnMain(request, self(), &PinmarksDetailViewController::providerTypesRetriever_,
-                          parseOff([](const JSONVelloRetriever& r) {
-                              std::map<std::string, ProviderTypePtr> known;
-                              auto answer = r.response();
-                              if (const base::Array* array = answer ? answer->getArray() : nullptr) {
-                                  for (const auto& entry : *array) {
-                                      const base::Dictionary* d = entry.getDictionary();
-                                      if (!d) continue;
-                                      auto type = ProviderType::withDictionary(*d);
-                                      if (type->displayName())
-                                          known[type->values().get("id").stringValue()] = type;
-                                  }
-                              }
-                              return known;
-                          }),
-                          [](PinmarksDetailViewController& s, std::map<std::string, ProviderTypePtr> known) {
-                              s.providerTypes_ = std::move(known);
-                              s.providerTypesRetriever_.reset();
-                              s.reloadProviderTypes();
-                          });
+        providerTypesRetriever_.observation = deliverOnMain(
+            request, base::strongSelf(this), &PinmarksDetailViewController::providerTypesRetriever_,
+            parseOff([](const JSONVelloRetriever& r) {
+                std::map<std::string, ProviderTypePtr> known;
+                auto answer = r.response();
+                if (const base::Array* array = answer ? answer->getArray() : nullptr) {
+                    for (const auto& entry : *array) {
+                        const base::Dictionary* d = entry.getDictionary();
+                        if (!d) continue;
+                        auto type = ProviderType::withDictionary(*d);
+                        if (type->displayName()) known[type->values().get("id").stringValue()] = type;
+                    }
+                }
+                return known;
+            }),
+            [](PinmarksDetailViewController& s, std::map<std::string, ProviderTypePtr> known) {
+                s.providerTypes_ = std::move(known);
+                s.providerTypesRetriever_.reset();
+                s.reloadProviderTypes();
+            });
         providerTypesRetriever_.request = request;
         request->fetch();
     }
@@ -203,7 +199,7 @@ void PinmarksDetailViewController::viewWillAppear(bool animated) {
     pinmarkRetriever_.request = request;
     if (!request) return;  // a pinmark without id cannot be refreshed: the one handed over stays
     pinmarkRetriever_.observation =
-        deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkRetriever_,
+        deliverOnMain(request, base::strongSelf(this), &PinmarksDetailViewController::pinmarkRetriever_,
                       parseOff(&JSONVelloRetriever::response),
                       [](PinmarksDetailViewController& s, const std::optional<base::Value>& answer) {
                           s.pinmarkRetriever_.reset();
@@ -219,7 +215,7 @@ void PinmarksDetailViewController::viewWillAppear(bool animated) {
 void PinmarksDetailViewController::displayPinmark() {
     if (!pinmark_ || !isViewLoaded()) return;
     nameView_->setText(pinmark_->name().value_or(""));
-    std::weak_ptr<PinmarksDetailViewController> weak = self();
+    auto weak = base::weakSelf(this);
     PinmarkCell::requestThumbnail(
         pinmark_, true,
         [weak](const PinmarkPtr& p) {
@@ -332,7 +328,7 @@ void PinmarksDetailViewController::cancel() {
 void PinmarksDetailViewController::deleteAction() {
     auto alert = AlertController::alertControllerWithTitle(detailLocalized("delete-pinmark-title"),
                                                            detailLocalized("delete-pinmark-message"), 1);
-    std::weak_ptr<PinmarksDetailViewController> weak = self();
+    auto weak = base::weakSelf(this);
     alert->addAction(AlertAction::actionWithTitle(detailLocalized("delete-pinmark-withoutdeets"),
                                                   AlertAction::Destructive, [weak](AlertAction&) {
                                                       if (auto s = weak.lock()) s->deletePinmark(false);
@@ -351,7 +347,7 @@ void PinmarksDetailViewController::deletePinmark(bool withDeets) {
     if (!request) return;  // no id: nothing can be deleted
     pinmarkDeleter_.request = request;
     pinmarkDeleter_.observation =
-        deliverOnMain(request, self(), &PinmarksDetailViewController::pinmarkDeleter_,
+        deliverOnMain(request, base::strongSelf(this), &PinmarksDetailViewController::pinmarkDeleter_,
                       [](PinmarksDetailViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
                           auto answer = r->response();
                           s.pinmarkDeleter_.reset();

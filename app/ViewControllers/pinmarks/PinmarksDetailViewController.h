@@ -87,7 +87,6 @@ public:
                                                                       views::IndexPath indexPath) override;
 
 private:
-    std::shared_ptr<PinmarksDetailViewController> self();
     std::vector<std::string> providerTypeIds() const;
 
     PinmarkPtr pinmark_;

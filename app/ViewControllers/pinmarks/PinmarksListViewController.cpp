@@ -6,6 +6,7 @@
 #include "ViewControllers/pinmarks/PinmarksDetailViewController.h"
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "shell/RightRevealButton.h"
 #include "ui/Theme.h"
@@ -47,10 +48,6 @@ std::shared_ptr<views::Button> addButton(const std::string& title) {
 PinmarksListViewController::PinmarksListViewController() = default;
 
 PinmarksListViewController::~PinmarksListViewController() = default;
-
-std::shared_ptr<PinmarksListViewController> PinmarksListViewController::self() {
-    return std::static_pointer_cast<PinmarksListViewController>(shared_from_this());
-}
 
 gfx::Color PinmarksListViewController::rowColor(int row) {
     return row % 2 == 1 ? Theme::color(ColorRole::shadedRow) : gfx::Color::white();
@@ -115,7 +112,7 @@ void PinmarksListViewController::loadView() {
 }
 
 void PinmarksListViewController::viewDidLoad() {
-    auto me = self();
+    auto me = base::strongSelf(this);
     pinmarksView_->dataSource = std::static_pointer_cast<views::TableViewDataSource>(me);
     pinmarksView_->delegate = std::static_pointer_cast<views::TableViewDelegate>(me);
     infoBox_->layer()->setCornerRadius(4);
@@ -153,7 +150,7 @@ void PinmarksListViewController::fetch() {
     if (!request) return;
     pinmarksRetriever_.observation.cancel();
     pinmarksRetriever_.observation = deliverOnMain(
-        request, self(), &PinmarksListViewController::pinmarksRetriever_,
+        request, base::strongSelf(this), &PinmarksListViewController::pinmarksRetriever_,
         parseOff(
             [](const JSONVelloRetriever& r) {
                 auto answer = r.response();

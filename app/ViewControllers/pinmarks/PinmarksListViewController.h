@@ -65,7 +65,6 @@ public:
     void didSelectRowAtIndexPath(views::TableView&, views::IndexPath indexPath) override;
 
 private:
-    std::shared_ptr<PinmarksListViewController> self();
     void showList(std::vector<PinmarkPtr> list);
 
     std::optional<std::vector<PinmarkPtr>> pinmarks_;

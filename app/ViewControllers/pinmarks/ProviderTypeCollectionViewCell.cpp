@@ -1,5 +1,6 @@
 #include "ViewControllers/pinmarks/ProviderTypeCollectionViewCell.h"
 
+#include "base/SharedSelf.h"
 #include "ui/Theme.h"
 #include "views/ImageView.h"
 #include "views/Label.h"
@@ -22,8 +23,7 @@ void ProviderTypeCollectionViewCell::setProviderType(const ProviderTypePtr& prov
     name_->setText(providerType ? providerType->displayName().value_or("") : "");
     icon_->setImage(nullptr);
     if (!providerType) return;
-    std::weak_ptr<ProviderTypeCollectionViewCell> weak =
-        std::static_pointer_cast<ProviderTypeCollectionViewCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     providerType->requestProviderImageWithCompletion(
         [weak, providerType](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
             auto cell = weak.lock();

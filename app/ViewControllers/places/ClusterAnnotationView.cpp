@@ -9,6 +9,7 @@
 
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "base/LruCache.h"
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "ui/CoreTextStyle.h"
@@ -276,7 +277,7 @@ void ClusterAnnotationView::setupSubviews() {
     if (auto old = viewWithTag(ButtonTag)) old->removeFromSuperview();
     // The disc takes its place and its touches at once; a picture not drawn before comes in a coming frame,
     // at the size it is drawn at.
-    auto self = std::static_pointer_cast<ClusterAnnotationView>(weak_from_this().lock());
+    auto self = base::weakSelf(this).lock();
     auto image = self ? drawnImage(*cluster) : preRenderImage(*cluster);
     double d = std::floor(discDiameterForCount(cluster->count));
     auto imageView = makeDiscImageView(image, image ? image->size() : gfx::Size{d, d});

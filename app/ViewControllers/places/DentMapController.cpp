@@ -4,6 +4,7 @@
 #include "ViewControllers/places/LocationEditViewController.h"
 #include "ViewControllers/shared/ScreenHooks.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "device/PlaceSearch.h"
 #include "gfx/Font.h"
 #include "model/BackendCommands.h"
@@ -79,12 +80,12 @@ void DentMapController::build(views::View& host) {
     container_->setClipsToBounds(true);
     container_->setAlpha(0);
     mapView_ = views::MapView::create({0, 0, width, height});
-    mapView_->delegate = std::static_pointer_cast<views::MapViewDelegate>(shared_from_this());
+    mapView_->delegate = base::strongSelf(this);
     container_->addSubview(mapView_);
     editView_ = views::View::create({0, height, width, 56});
     editView_->setBackgroundColor(Theme::color(ColorRole::placePanel));
     container_->addSubview(editView_);
-    std::weak_ptr<DentMapController> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     editButton_ = panelButton("Edit", Theme::color(ColorRole::placeAction));
     editButton_->setFrame({8, 10, 70, 36});
     editButton_->addTarget(
@@ -244,7 +245,7 @@ void DentMapController::resetLocation() {
     }
     // Already at its origin: nothing to send.
     if (sameCoordinate(dent_->coordinate(), origin)) return;
-    std::weak_ptr<DentMapController> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     sendRemove(dent_->coordinate(), [weak, origin](bool accepted) {
         auto controller = weak.lock();
         if (controller && accepted) controller->sendAdd(origin);
@@ -269,7 +270,7 @@ std::shared_ptr<DraggableDentMapController> DraggableDentMapController::present(
 
 void DraggableDentMapController::build(views::View& host) {
     DentMapController::build(host);
-    auto self = std::static_pointer_cast<DraggableDentMapController>(shared_from_this());
+    auto self = base::strongSelf(this);
     std::weak_ptr<DraggableDentMapController> weak = self;
     gfx::Rect frame = container_->frame();
     // The search field above the panel; its list of places opens below it, over the map.
@@ -320,9 +321,9 @@ void DraggableDentMapController::pinLocation(views::GestureRecognizer& recognize
     auto c = mapView_->convertPoint(recognizer.locationInView(mapView_.get()));
     dropPin_ = true;
     draggableDent_->setCoordinate({c.latitude, c.longitude});
-    std::weak_ptr<DentMapController> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
-        auto controller = std::static_pointer_cast<DraggableDentMapController>(weak.lock());
+        auto controller = weak.lock();
         if (!controller) return;
         auto map = controller->mapView();
         map->removeAnnotations(map->annotations());
@@ -366,14 +367,14 @@ void DraggableDentMapController::autocompletionsForString(AutocompleteView&, con
 void DraggableDentMapController::didAddToken(AutocompleteView&, const SearchTokenPtr& token) {
     auto place = std::dynamic_pointer_cast<LocationToken>(token);
     if (!place || !draggableDent_) return;
-    std::weak_ptr<DentMapController> weak = shared_from_this();
+    auto weak = base::weakSelf(this);
     place->requestLocationWithCompletion([weak](std::optional<device::Location> location) {
-        auto controller = std::static_pointer_cast<DraggableDentMapController>(weak.lock());
+        auto controller = weak.lock();
         // A place without a position moves nothing.
         if (!controller || !location || !controller->draggableDent_) return;
         controller->draggableDent_->setCoordinate({location->latitude, location->longitude});
         base::DispatchQueue::main()->async([weak] {
-            auto c = std::static_pointer_cast<DraggableDentMapController>(weak.lock());
+            auto c = weak.lock();
             if (!c) return;
             c->showDent(c->draggableDent_);
             c->searchField_->removeAllTokens();

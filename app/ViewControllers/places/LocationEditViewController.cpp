@@ -1,5 +1,6 @@
 #include "ViewControllers/places/LocationEditViewController.h"
 
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
@@ -32,11 +33,10 @@ void LocationEditViewController::loadView() {
     doneButton_->setTitle("Done", views::ControlState::Normal);
     doneButton_->setTitleColor(Theme::color(ColorRole::placeAction), views::ControlState::Normal);
     doneButton_->titleLabel()->setFont(Theme::barDoneButton());
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     doneButton_->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<LocationEditViewController>(weak.lock()))
-                self->doneButtonPressed();
+            if (auto self = weak.lock()) self->doneButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     bar_->addSubview(doneButton_);
@@ -45,7 +45,7 @@ void LocationEditViewController::loadView() {
 }
 
 void LocationEditViewController::viewDidLoad() {
-    auto self = std::dynamic_pointer_cast<LocationEditViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     mapView_->delegate = std::static_pointer_cast<views::MapViewDelegate>(self);
     // A record without a place shows the map without a pin.
     if (!dent_ || !dent_->hasLocation()) return;
@@ -58,9 +58,7 @@ void LocationEditViewController::viewWillAppear(bool animated) {
     views::ViewController::viewWillAppear(animated);
     if (!dent_ || !dent_->hasLocation()) return;
     // Back on the map after a disappearance (see viewDidDisappear).
-    if (mapView_->annotations().empty())
-        mapView_->addAnnotation(std::static_pointer_cast<views::MapAnnotation>(
-            std::dynamic_pointer_cast<LocationEditViewController>(shared_from_this())));
+    if (mapView_->annotations().empty()) mapView_->addAnnotation(base::strongSelf(this));
     mapView_->setRegion({coordinate_, {kSpan, kSpan}}, false);
 }
 

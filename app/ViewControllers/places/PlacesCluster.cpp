@@ -7,6 +7,7 @@
 #include "ViewControllers/places/ClusterAnnotationView.h"
 #include "ViewControllers/timeline/TimelineDiscItem.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
 #include "model/PlacesRegion.h"
@@ -127,7 +128,7 @@ DentFilterPtr PlacesCluster::dentFilterMergedWith(const DentFilterPtr& current) 
 }
 
 void PlacesCluster::requestImageWithCompletion(ImageCompletion, ImageFailure failure) {
-    if (failure) failure(std::static_pointer_cast<WheelActionItem>(shared_from_this()));
+    if (failure) failure(base::strongSelf(this));
 }
 
 std::optional<std::vector<std::string>> PlacesCluster::categories() const {
@@ -135,8 +136,7 @@ std::optional<std::vector<std::string>> PlacesCluster::categories() const {
 }
 
 void PlacesCluster::requestExtendedItemInfo(InfoCompletion completion) {
-    PlacesRegion::lookupRegionName(filter, std::static_pointer_cast<WheelActionItem>(shared_from_this()),
-                                   std::move(completion), geoName_);
+    PlacesRegion::lookupRegionName(filter, base::strongSelf(this), std::move(completion), geoName_);
 }
 
 void PlacesCluster::activityItemProviderWithCompletion(ShareItemsCompletion completion) {

@@ -11,6 +11,7 @@
 #include "ViewControllers/places/ClusterAnnotationView.h"
 #include "ViewControllers/shared/ScreenHooks.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/CheckPointSupervisor.h"
@@ -99,8 +100,8 @@ void PlacesViewController::loadView() {
 void PlacesViewController::viewDidLoad() {
     MainViewBaseViewController::viewDidLoad();
     longPressRecognizer_.reset();
-    placesView_->delegate = std::static_pointer_cast<views::MapViewDelegate>(self());
-    std::weak_ptr<PlacesViewController> weak = self();
+    placesView_->delegate = base::strongSelf(this);
+    auto weak = base::weakSelf(this);
     setAction("shortPressedCluster:", [weak](views::Responder* sender) {
         auto controller = weak.lock();
         if (auto* button = dynamic_cast<ClusterButton*>(sender); controller && button)
@@ -117,12 +118,12 @@ void PlacesViewController::viewDidAppear(bool animated) {
     MainViewBaseViewController::viewDidAppear(animated);
     MurvelMixpanel::trackView("places", std::nullopt, FilterManager::manager().dentFilter());
     if (!longPressRecognizer_) {
-        std::weak_ptr<PlacesViewController> weak = self();
+        auto weak = base::weakSelf(this);
         longPressRecognizer_ =
             std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
                 if (auto controller = weak.lock()) controller->longPressedCluster(g);
             });
-        longPressRecognizer_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+        longPressRecognizer_->delegate = base::strongSelf(this);
         placesView_->addGestureRecognizer(longPressRecognizer_);
     }
     if (auto* host = primaryHost()) host->primaryViewChanged(*this);
@@ -207,7 +208,7 @@ void PlacesViewController::fetchClusters() {
     auto request = JSONVelloRetriever::withCommand(
         "querygeoclusters", clusterArguments(region, myFilter, placesView_->bounds().size));
     placesRetriever_.observation = deliverOnMain(
-        request, self(), &PlacesViewController::placesRetriever_,
+        request, base::strongSelf(this), &PlacesViewController::placesRetriever_,
         [](PlacesViewController& controller, const JSONVelloRetriever::Ptr& answered) {
             controller.placesRetriever_.reset();
             controller.receiveClusters(answered->response());
@@ -243,7 +244,7 @@ void PlacesViewController::fetchArea() {
     auto filter = myFilter ? myFilter : DentFilter::emptyFilter();
     auto request = JSONVelloRetriever::withCommand(
         "queryarea", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
-    std::weak_ptr<PlacesViewController> weak = self();
+    auto weak = base::weakSelf(this);
     areaRetriever_.observation = deliverOnMain(
         request, weak, &PlacesViewController::areaRetriever_, parseOff(&JSONVelloRetriever::response),
         [weak](PlacesViewController& controller, const std::optional<base::Value>& answer) {

@@ -104,9 +104,6 @@ public:
 private:
     // Where the map stood under each filter a drill-down left.
     DrilldownPlaces<views::MapView::Camera> areasLeft_;
-    std::shared_ptr<PlacesViewController> self() {
-        return std::static_pointer_cast<PlacesViewController>(shared_from_this());
-    }
     void stopObserving();
     void drillDown(const DentFilterPtr& clusterFilter, const char* method);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/Bundle.h"
+#include "base/SharedSelf.h"
 #include "base/ZoneAndLocaleNames.h"
 
 namespace murvel {
@@ -61,8 +62,8 @@ void PickerController::attach(std::shared_ptr<views::PickerView> picker) {
 
 void PickerController::attachSearchField(std::shared_ptr<views::TextField> field) {
     searchField = std::move(field);
-    searchField->delegate = std::static_pointer_cast<views::TextFieldDelegate>(shared_from_this());
-    std::weak_ptr<PickerController> weak = shared_from_this();
+    searchField->delegate = base::strongSelf(this);
+    auto weak = base::weakSelf(this);
     searchField->addTarget(
         [weak](views::Control& sender) {
             if (auto me = weak.lock()) me->filterItems(static_cast<views::TextField&>(sender).text());

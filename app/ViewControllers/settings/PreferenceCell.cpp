@@ -4,6 +4,7 @@
 #include "ViewControllers/settings/PreferencesViewController.h"
 #include "ViewControllers/shared/OnboardingProgress.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/ZoneAndLocaleNames.h"
 #include "gfx/Image.h"
 #include "services/MurvelMixpanel.h"
@@ -211,8 +212,7 @@ MobileNetworkUploadCell::~MobileNetworkUploadCell() = default;
 void MobileNetworkUploadCell::awakeFromNib() {
     warningStrip->setShown(false);
     warningConstraint->setPriority(250);
-    std::weak_ptr<MobileNetworkUploadCell> weak =
-        std::static_pointer_cast<MobileNetworkUploadCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     observers_ = UploadSuspendedWarning::followChanges([weak] {
         if (auto self = weak.lock()) self->notificationReceived();
     });
@@ -224,8 +224,7 @@ bool MobileNetworkUploadCell::warningShown() const {
 }
 
 void MobileNetworkUploadCell::notificationReceived() {
-    std::weak_ptr<MobileNetworkUploadCell> weak =
-        std::static_pointer_cast<MobileNetworkUploadCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         if (auto self = weak.lock()) self->updateViewAppearance();
     });

@@ -7,6 +7,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Locale.h"
+#include "base/SharedSelf.h"
 #include "base/TimeZone.h"
 #include "model/FilterManager.h"
 #include "model/Notice.h"
@@ -160,7 +161,7 @@ void PreferencesViewController::loadView() {
 
 void PreferencesViewController::viewDidLoad() {
     PortraitBaseViewController::viewDidLoad();
-    auto self = std::static_pointer_cast<PreferencesViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     pickerController->delegate = self;
     preferencesView->dataSource = self;
     preferencesView->delegate = self;
@@ -357,8 +358,7 @@ void PreferencesViewController::save() {
     if (views::Responder* editing = views::Responder::currentFirstResponder())
         editing->resignFirstResponder();
     pickerController->hideChooser();
-    std::weak_ptr<PreferencesViewController> weak =
-        std::static_pointer_cast<PreferencesViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     base::Array saved;
     base::Dictionary values;
     for (const auto& [name, value] : changes_) {
@@ -387,8 +387,7 @@ bool PreferencesViewController::doesControllerPreventAction(views::Responder*,
         localized("You have unsaved changes"),
         localized("Are you sure you want to leave this view without saving your changes?"), 1);
     alert->addAction(AlertAction::actionWithTitle(localized("Cancel"), AlertAction::Cancel));
-    std::weak_ptr<PreferencesViewController> weak =
-        std::static_pointer_cast<PreferencesViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     alert->addAction(AlertAction::actionWithTitle(localized("Leave"), AlertAction::Destructive,
                                                   [completion = std::move(completion)](AlertAction&) {
                                                       base::DispatchQueue::main()->async(completion);

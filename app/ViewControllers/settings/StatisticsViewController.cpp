@@ -6,6 +6,7 @@
 #include "ViewControllers/settings/StorageIndicatorView.h"
 #include "ViewControllers/shared/ScreenFrame.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/FilterManager.h"
 #include "services/MurvelMixpanel.h"
 #include "ui/MurvelActivityIndicator.h"
@@ -114,7 +115,7 @@ void StatisticsViewController::loadView() {
 
 void StatisticsViewController::viewDidLoad() {
     views::ViewController::viewDidLoad();
-    auto self = std::static_pointer_cast<StatisticsViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     statisticsTableView->dataSource = self;
     statisticsTableView->delegate = self;
     statisticsTableView->estimatedRowHeight = statisticsTableView->rowHeight;
@@ -222,8 +223,7 @@ void StatisticsRootViewController::viewDidLoad() {
     storageIndicatorView->limitFont = Theme::caption();
     storageIndicatorView->inset = {0, 30, 5, 30};
     storageIndicatorView->updateAppearance();
-    std::weak_ptr<StatisticsRootViewController> weak =
-        std::static_pointer_cast<StatisticsRootViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     storageIndicatorView->loadStorageData([weak](const base::Dictionary& answer) {
         if (auto self = weak.lock()) self->storageArrived(answer);
     });

@@ -8,6 +8,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "views/Label.h"
 
 namespace murvel {
@@ -69,8 +70,8 @@ void StorageIndicatorView::loadStorageData(std::function<void(const base::Dictio
     retriever_.observation.cancel();
     retriever_.request = JSONVelloRetriever::withCommand("storage");
     retriever_.observation = deliverOnMain(
-        retriever_.request, std::static_pointer_cast<StorageIndicatorView>(shared_from_this()),
-        &StorageIndicatorView::retriever_, parseOff(&JSONVelloRetriever::response),
+        retriever_.request, base::strongSelf(this), &StorageIndicatorView::retriever_,
+        parseOff(&JSONVelloRetriever::response),
         [](StorageIndicatorView& self, const std::optional<base::Value>& answer) {
             if (answer && answer->isDictionary()) {
                 if (self.completion_) self.completion_(answer->dictionary());

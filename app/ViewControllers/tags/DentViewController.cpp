@@ -7,6 +7,7 @@
 #include "Vello/JSONVelloRetriever.h"
 #include "base/DateFormatter.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "base/Text.h"
 #include "model/BackendCommands.h"
 #include "model/HTMLColor.h"
@@ -118,7 +119,7 @@ void DentViewController::viewDidLoad() {
                         views::ControlState::Normal);
     ageView_->setTitle(dent_->dateDescription(), views::ControlState::Normal);
     std::weak_ptr<views::ImageView> icon = providerTypeIconView_;
-    std::weak_ptr<DentViewController> weak = std::static_pointer_cast<DentViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     dent_->requestProviderTypeIconWithCompletion(
         [icon, weak](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
             if (auto v = icon.lock()) v->setImage(std::move(image));
@@ -128,7 +129,7 @@ void DentViewController::viewDidLoad() {
 }
 
 void DentViewController::requestImage(const DentPtr& dent) {
-    std::weak_ptr<DentViewController> weak = std::static_pointer_cast<DentViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     dent->requestThumbnailImageWithCompletion(
         [weak](std::shared_ptr<gfx::Image> image, std::shared_ptr<Dent>) {
             if (auto s = weak.lock()) s->showImage(image);
@@ -169,14 +170,14 @@ void DentViewController::loadDent(DentPtr dent) {
     dentRetriever_.observation.cancel();
     dentRetriever_.request = dent ? BackendCommands::queryRawDent(dent->dentId().stringValue()) : nullptr;
     if (!dentRetriever_.request) return;
-    dentRetriever_.observation = deliverOnMain(
-        dentRetriever_.request, std::static_pointer_cast<DentViewController>(shared_from_this()),
-        &DentViewController::dentRetriever_, parseOff(&JSONVelloRetriever::response),
-        [](DentViewController& s, const std::optional<base::Value>& answer) {
-            const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
-            if (!d) return;
-            s.requestImage(Dent::withDictionary(*d));
-        });
+    dentRetriever_.observation =
+        deliverOnMain(dentRetriever_.request, base::strongSelf(this), &DentViewController::dentRetriever_,
+                      parseOff(&JSONVelloRetriever::response),
+                      [](DentViewController& s, const std::optional<base::Value>& answer) {
+                          const base::Dictionary* d = answer ? answer->getDictionary() : nullptr;
+                          if (!d) return;
+                          s.requestImage(Dent::withDictionary(*d));
+                      });
     dentRetriever_.request->fetch();
 }
 

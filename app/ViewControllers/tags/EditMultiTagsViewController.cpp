@@ -9,6 +9,7 @@
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "model/Notice.h"
 #include "services/NoticesManager.h"
@@ -33,10 +34,6 @@ std::string localizedText(std::string_view key) {
 EditMultiTagsViewController::EditMultiTagsViewController() = default;
 
 EditMultiTagsViewController::~EditMultiTagsViewController() = default;
-
-std::shared_ptr<EditMultiTagsViewController> EditMultiTagsViewController::self() {
-    return std::static_pointer_cast<EditMultiTagsViewController>(shared_from_this());
-}
 
 std::string EditMultiTagsViewController::tagNoticeText(const std::string& displayValue, std::size_t count) {
     return base::format(localizedText("notice-multitagging-added"), displayValue,
@@ -86,7 +83,7 @@ void EditMultiTagsViewController::loadView() {
 }
 
 void EditMultiTagsViewController::viewDidLoad() {
-    buildTagEntry(self(), view());
+    buildTagEntry(base::strongSelf(this), view());
     view()->addSubview(commonTokensView_);
     view()->addSubview(tokenField_);
     navigationBarView_->setBackgroundColor(Theme::brand());
@@ -179,7 +176,7 @@ void EditMultiTagsViewController::addTokenToDent(const SearchTokenPtr& token, co
                                           {"displayValue", deet->displayValue().value_or(*deet->value())}});
     // The record travels with its request; the user data carries the texts.
     auto observation = deliverOnMain(
-        request, self(), firstAnswer,
+        request, base::strongSelf(this), firstAnswer,
         [dent](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
             const auto& info = r->userInfo();
@@ -226,7 +223,7 @@ void EditMultiTagsViewController::tagAnswered(const std::shared_ptr<StringVelloR
 
 void EditMultiTagsViewController::showMap() {
     tokenField_->resignFirstResponder();
-    std::weak_ptr<EditMultiTagsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     TagEditorPlace::show(*this, Dent::withDictionary(base::Dictionary{}), [weak](Coordinate c) {
         if (auto s = weak.lock()) s->setDentCoordinate(c);
     });
@@ -252,7 +249,7 @@ void EditMultiTagsViewController::addLocationToDent(const DentPtr& dent, double 
         BackendCommands::removeLocationFromDent(dent->dentId().stringValue(), old.latitude, old.longitude);
     if (!request) return;
     auto observation = deliverOnMain(
-        request, self(), firstAnswer,
+        request, base::strongSelf(this), firstAnswer,
         [dent, coordinate](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
             bool current = s.takePending(s.removeLocationRetrievers_, r);
@@ -271,7 +268,7 @@ void EditMultiTagsViewController::sendLocation(const DentPtr& dent, Coordinate c
     request->setUserInfo(base::Dictionary{{"location", base::Dictionary{{"longitude", coordinate.longitude},
                                                                         {"latitude", coordinate.latitude}}}});
     auto observation = deliverOnMain(
-        request, self(), firstAnswer,
+        request, base::strongSelf(this), firstAnswer,
         [dent, coordinate](EditMultiTagsViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
             if (answer) dent->setCoordinate(coordinate);

@@ -73,7 +73,6 @@ public:
 
 private:
     using Pending = RequestSlot<StringVelloRetriever>;
-    std::shared_ptr<EditMultiTagsViewController> self();
     void tagAnswered(const std::shared_ptr<StringVelloRetriever>& request, bool accepted);
     void locationAnswered(const std::shared_ptr<StringVelloRetriever>& request, bool accepted);
     void sendLocation(const DentPtr& dent, Coordinate coordinate);

@@ -9,6 +9,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Format.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "shell/WheelsMenuViewController.h"
 #include "ui/AlertAction.h"
@@ -37,10 +38,6 @@ std::string tagEditorText(std::string_view key) {
 EditSearchTokensViewController::EditSearchTokensViewController() = default;
 
 EditSearchTokensViewController::~EditSearchTokensViewController() = default;
-
-std::shared_ptr<EditSearchTokensViewController> EditSearchTokensViewController::self() {
-    return std::static_pointer_cast<EditSearchTokensViewController>(shared_from_this());
-}
 
 std::string EditSearchTokensViewController::placeText(const Dent& dent) {
     if (!dent.hasLocation()) return "No place yet";
@@ -75,11 +72,11 @@ void EditSearchTokensViewController::loadView() {
 
 void EditSearchTokensViewController::viewDidLoad() {
     DentViewController::viewDidLoad();
-    buildTagEntry(self(), view());
+    buildTagEntry(base::strongSelf(this), view());
     // The field goes on top of the rows below it: its suggestion list opens over them.
     contentView_->addSubview(commonTokensView_);
     contentView_->addSubview(tokenField_);
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
+    auto weak = base::weakSelf(this);
     tokensView_->templateDeleteButton->addTarget(
         [weak](views::Control& sender) {
             auto* button = dynamic_cast<TokenButton*>(&sender);
@@ -172,7 +169,7 @@ bool EditSearchTokensViewController::textFieldShouldReturnWithText(AutocompleteV
         base::Dictionary{{"displayValue", text}, {"name", "tag"}, {"value", text}});
     if (dent()->hasSearchToken(*token)) return false;
     clearFieldLater();
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, token] {
         if (auto s = weak.lock()) s->sendTag(token);
     });
@@ -190,7 +187,7 @@ void EditSearchTokensViewController::sendTag(const DeetSearchTokenPtr& token) {
                                           {"displayValue", token->displayValue().value_or(*token->value())}});
     addTag_.request = request;
     addTag_.observation = deliverOnMain(
-        request, self(), &EditSearchTokensViewController::addTag_,
+        request, base::strongSelf(this), &EditSearchTokensViewController::addTag_,
         [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
             s.addTag_.reset();
@@ -209,7 +206,7 @@ void EditSearchTokensViewController::deleteToken(const SearchTokenPtr& token) {
     auto alert = AlertController::alertControllerWithTitle(
         tagEditorText("Delete tag?"), tagEditorText("Are you sure you want to delete this tag?"), 1);
     alert->addAction(AlertAction::actionWithTitle(tagEditorText("Cancel"), AlertAction::Cancel));
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
+    auto weak = base::weakSelf(this);
     alert->addAction(AlertAction::actionWithTitle(tagEditorText("Delete"), AlertAction::Destructive,
                                                   [weak, deet](AlertAction&) {
                                                       if (auto s = weak.lock()) s->sendRemoval(deet);
@@ -226,7 +223,7 @@ void EditSearchTokensViewController::sendRemoval(const DeetSearchTokenPtr& token
     request->setUserInfo(base::Dictionary{{"deetType", *token->deetType()}, {"value", *token->value()}});
     removeTag_.request = request;
     removeTag_.observation = deliverOnMain(
-        request, self(), &EditSearchTokensViewController::removeTag_,
+        request, base::strongSelf(this), &EditSearchTokensViewController::removeTag_,
         [](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
             s.removeTag_.reset();
@@ -240,7 +237,7 @@ void EditSearchTokensViewController::sendRemoval(const DeetSearchTokenPtr& token
 
 void EditSearchTokensViewController::showMap() {
     tokenField_->resignFirstResponder();
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
+    auto weak = base::weakSelf(this);
     TagEditorPlace::show(*this, dent(), [weak](Coordinate c) {
         if (auto s = weak.lock()) s->setDentCoordinate(c);
     });
@@ -259,7 +256,7 @@ void EditSearchTokensViewController::setDentCoordinate(Coordinate coordinate) {
     if (!request) return;
     removeLocation_.request = request;
     removeLocation_.observation = deliverOnMain(
-        request, self(), &EditSearchTokensViewController::removeLocation_,
+        request, base::strongSelf(this), &EditSearchTokensViewController::removeLocation_,
         [coordinate](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
             s.removeLocation_.reset();
@@ -283,7 +280,7 @@ void EditSearchTokensViewController::sendLocation(Coordinate coordinate) {
                                                                         {"latitude", coordinate.latitude}}}});
     addLocation_.request = request;
     addLocation_.observation = deliverOnMain(
-        request, self(), &EditSearchTokensViewController::addLocation_,
+        request, base::strongSelf(this), &EditSearchTokensViewController::addLocation_,
         [coordinate](EditSearchTokensViewController& s, const std::shared_ptr<StringVelloRetriever>& r) {
             auto answer = r->response();
             s.addLocation_.reset();
@@ -295,7 +292,7 @@ void EditSearchTokensViewController::sendLocation(Coordinate coordinate) {
 }
 
 void EditSearchTokensViewController::backButtonPressed() {
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
+    auto weak = base::weakSelf(this);
     dismiss(true, [weak] {
         base::DispatchQueue::main()->async([weak] {
             auto s = weak.lock();
@@ -308,7 +305,7 @@ void EditSearchTokensViewController::keyboardWillShow(const base::Notification& 
     auto change = KeyboardChange::from(notification);
     keyboardHeight_ = change.height;
     auto root = view();
-    std::weak_ptr<EditSearchTokensViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         change.duration, 0, change.curve,
         [root] {

@@ -77,7 +77,6 @@ protected:
 
 private:
     using Followed = RequestSlot<StringVelloRetriever>;
-    std::shared_ptr<EditSearchTokensViewController> self();
     void sendTag(const DeetSearchTokenPtr& token);
     void sendRemoval(const DeetSearchTokenPtr& token);
     void sendLocation(Coordinate coordinate);

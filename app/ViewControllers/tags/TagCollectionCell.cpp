@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "gfx/TextLayout.h"
 #include "model/DeetSearchToken.h"
@@ -170,7 +171,7 @@ void TagCollectionCell::setPerson(const std::shared_ptr<TagCellData>& item) {
         setPlaceholderData();
         return;
     }
-    std::weak_ptr<TagCollectionCell> weak = std::static_pointer_cast<TagCollectionCell>(shared_from_this());
+    auto weak = base::weakSelf(this);
     std::weak_ptr<TagCellData> weakItem = item;
     item->requestImageWithCompletion(
         [weak, weakItem](std::shared_ptr<gfx::Image> picture, WheelActionItemPtr) {

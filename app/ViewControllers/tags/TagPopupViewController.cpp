@@ -1,6 +1,7 @@
 #include "ViewControllers/tags/TagPopupViewController.h"
 
 #include "ViewControllers/tags/TagViewController.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "shell/SubMenuView.h"
@@ -49,13 +50,12 @@ void TagPopupViewController::loadView() {
 void TagPopupViewController::embedTagViewController(const std::shared_ptr<TagViewController>& tags) {
     tagViewController_ = tags;
     tags->setPrimaryHost(asHost());
-    tags->popupController = std::static_pointer_cast<TagPopupViewController>(shared_from_this());
+    tags->popupController = base::strongSelf(this);
 }
 
 void TagPopupViewController::viewDidLoad() {
     ModalPopupViewController::viewDidLoad();
-    std::weak_ptr<TagPopupViewController> weak =
-        std::static_pointer_cast<TagPopupViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     closeButton_->addTarget(
         [weak](views::Control&) {
             if (auto s = weak.lock()) s->closeButtonPressed();

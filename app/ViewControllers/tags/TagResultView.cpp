@@ -1,6 +1,7 @@
 #include "ViewControllers/tags/TagResultView.h"
 
 #include "ViewControllers/shared/ScreenHooks.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "model/TagCellData.h"
@@ -22,10 +23,6 @@ std::shared_ptr<TagResultView> TagResultView::create(const gfx::Rect& frame) {
     auto strip = std::make_shared<TagResultView>(frame);
     strip->initialize();
     return strip;
-}
-
-std::shared_ptr<TagResultView> TagResultView::self() {
-    return std::static_pointer_cast<TagResultView>(shared_from_this());
 }
 
 void TagResultView::layoutSubviews() {
@@ -66,7 +63,7 @@ void TagResultView::addEntries(const base::Array& entries) {
         const base::Dictionary* entry = element.getDictionary();
         if (!entry) continue;
         auto token = searchTokenFromTagEntry(*entry);
-        auto button = TagImageButton::create(token, std::static_pointer_cast<TagImageButtonDelegate>(self()));
+        auto button = TagImageButton::create(token, base::strongSelf(this));
         button->data = *entry;
         double width = TagImageButton::calculateTagViewSizeForToken(token, false).width + 10;
         button->setFrame({nextPosition_, 5, width, h - 10});
@@ -80,7 +77,7 @@ void TagResultView::addGoModalButton() {
     auto button = views::Button::create();
     button->setImage(gfx::Image::imageNamed("open_tags_button", {24, 24}, views::Screen::main().scale()),
                      views::ControlState::Normal);
-    std::weak_ptr<TagResultView> weak = self();
+    auto weak = base::weakSelf(this);
     button->addTarget(
         [weak](views::Control&) {
             if (auto s = weak.lock()) s->goModalButtonPressed();

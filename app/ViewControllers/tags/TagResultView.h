@@ -67,7 +67,6 @@ private:
     void addEntries(const base::Array& page) override;
     void removeEntries() override;
     void reportFinishedEmpty() override;
-    std::shared_ptr<TagResultView> self();
 };
 
 }  // namespace murvel

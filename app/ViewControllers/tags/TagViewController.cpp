@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
 #include "model/PreferencesManager.h"
@@ -80,10 +81,6 @@ TagViewController::~TagViewController() = default;
 
 std::shared_ptr<TagViewController> TagViewController::create() {
     return std::make_shared<TagViewController>();
-}
-
-std::shared_ptr<TagViewController> TagViewController::self() {
-    return std::static_pointer_cast<TagViewController>(shared_from_this());
 }
 
 // ---- The primary-view contract ----
@@ -168,7 +165,7 @@ void TagViewController::loadView() {
 }
 
 void TagViewController::viewDidLoad() {
-    auto me = self();
+    auto me = base::strongSelf(this);
     std::weak_ptr<TagViewController> weak = me;
     observe(Session::UpdatedCredentialsNotification, [weak](const base::Notification&) {
         base::DispatchQueue::main()->async([weak] {
@@ -295,7 +292,7 @@ void TagViewController::reloadWithMessage() {
 
 void TagViewController::removeLoadingMessage() {
     if (!animatedLoadingView_ || animatedLoadingView_->alpha() < 0.9) return;
-    std::weak_ptr<TagViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.5,
         [weak] {
@@ -438,8 +435,9 @@ void TagViewController::fetchTagIndex() {
     if (auto* host = primaryHost()) host->setWaiting(true);
     tagIndexRetriever_.observation = {};
     auto request = TagsVelloRetriever::withIndexFilter(myFilter);
-    tagIndexRetriever_.observation = deliverOnMain(request, self(), &TagViewController::tagIndexRetriever_,
-                                                   &TagViewController::indexAnswered);
+    tagIndexRetriever_.observation =
+        deliverOnMain(request, base::strongSelf(this), &TagViewController::tagIndexRetriever_,
+                      &TagViewController::indexAnswered);
     tagIndexRetriever_.request = request;
     request->fetch();
 }
@@ -465,7 +463,7 @@ void TagViewController::receiveIndexData(const base::Array& entries) {
     auto result = list_.receiveIndexData(entries);
     if (!result.changed) removeLoadingMessage();
     alphaScrubView_->setAlpha(1);
-    std::weak_ptr<TagViewController> weak = self();
+    auto weak = base::weakSelf(this);
     alphaScrubView_->setupScrubRange(result.letters, [weak](std::int32_t index) {
         if (auto s = weak.lock()) s->actionForScrubberDrag(index);
     });
@@ -480,8 +478,9 @@ void TagViewController::fetchTagsFromOffset(std::int64_t offset, std::int64_t co
     if (auto* host = primaryHost()) host->setWaiting(true);
     tagDataRetriever_.observation = {};
     auto request = TagsVelloRetriever::withDataOffset(offset, count, sortOrder_, myFilter);
-    tagDataRetriever_.observation = deliverOnMain(request, self(), &TagViewController::tagDataRetriever_,
-                                                  &TagViewController::pageAnswered);
+    tagDataRetriever_.observation =
+        deliverOnMain(request, base::strongSelf(this), &TagViewController::tagDataRetriever_,
+                      &TagViewController::pageAnswered);
     tagDataRetriever_.request = request;
     request->fetch();
 }
@@ -622,7 +621,7 @@ void TagViewController::scrollViewDidScroll(views::ScrollView& scrollView) {
         tracking.sampleOffset = y;
         tracking.sampleTime = now;
     }
-    std::weak_ptr<TagViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         if (auto s = weak.lock()) s->followScroll();
     });

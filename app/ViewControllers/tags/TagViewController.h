@@ -136,7 +136,6 @@ public:
     void indexAnswered(const TagsVelloRetriever::Ptr& request);
 
 private:
-    std::shared_ptr<TagViewController> self();
     void receiveAlphaData(const base::Array& entries, std::int64_t offset);
     void receiveOtherData(const base::Array& entries);
     void dropPageRequest();

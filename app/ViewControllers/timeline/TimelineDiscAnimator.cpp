@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ViewControllers/timeline/TimelineDiscItem.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -10,7 +11,7 @@ void TimelineDiscAnimator::addItem(const std::shared_ptr<TimelineDiscItem>& item
     if (!item) return;
     if (auto previous = item->animator.lock(); previous && previous.get() != this)
         previous->removeItem(item.get());
-    item->animator = weak_from_this();
+    item->animator = base::weakSelf(this);
     item->setRadius(item->wantedRadius() * directionalPercentageComplete(startTimeSecs()));
     item->setFriction(0.1);
     if (std::find(items_.begin(), items_.end(), item) == items_.end()) items_.push_back(item);

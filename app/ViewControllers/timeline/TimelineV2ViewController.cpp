@@ -15,6 +15,7 @@
 #include "base/Calendar.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/TimeZone.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
@@ -225,19 +226,17 @@ void TimelineV2ViewController::updateWithFilter(DentFilterPtr filter, bool zoomT
 void TimelineV2ViewController::awakeFromNib() {
     // The controller is not shared yet when made; the observer looks it up when the notification comes.
     observe("UpdatedCredentials", [this](const base::Notification&) {
-        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak] {
-            if (auto controller = std::static_pointer_cast<TimelineV2ViewController>(weak.lock()))
-                controller->updatedCredentials();
+            if (auto controller = weak.lock()) controller->updatedCredentials();
         });
     });
     // Saved settings change what the backend answers: the periods load again under them.
     observe(PreferencesManager::ChangedNotification, [this](const base::Notification& notification) {
         if (!PreferencesManager::savedContentPreferences(notification)) return;
-        std::weak_ptr<views::ViewController> weak = weak_from_this();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak] {
-            if (auto controller = std::static_pointer_cast<TimelineV2ViewController>(weak.lock()))
-                controller->updatedCredentials();
+            if (auto controller = weak.lock()) controller->updatedCredentials();
         });
     });
 }
@@ -264,7 +263,7 @@ void TimelineV2ViewController::viewDidLoad() {
     time_ = base::Date::now();
     period_ = Month;
     setBusy(false);
-    timelineView_->dataDelegate = self();
+    timelineView_->dataDelegate = base::strongSelf(this);
     timelineView_->setup();
     timelineView_->setPosition(base::Date::now(), 0.00017, 0.35, false);
 }
@@ -357,7 +356,7 @@ void TimelineV2ViewController::fetchTimespan(bool position) {
     auto request = JSONVelloRetriever::withCommand(
         "querytime", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
     timespanRetriever_.observation =
-        deliverOnMain(request, self(), &TimelineV2ViewController::timespanRetriever_,
+        deliverOnMain(request, base::strongSelf(this), &TimelineV2ViewController::timespanRetriever_,
                       &TimelineV2ViewController::timespanAnswered);
     timespanRetriever_.request = request;
     request->fetch();
@@ -434,9 +433,9 @@ std::vector<TimelineDiscItemPtr> TimelineV2ViewController::discsFromAnswer(
 void TimelineV2ViewController::loadPeriod(base::Date periodStart, int level) {
     auto arguments = clusterArguments(periodStart, level);
     if (auto* host = primaryHost()) host->setWaiting(true);
-    std::weak_ptr<TimelineV2ViewController> weak = self();
+    auto weak = base::weakSelf(this);
     JSONVelloRetrieverCache::getSingletonInstance().doCommand(
-        "querytimeclusters", arguments, std::weak_ptr<const void>(self()),
+        "querytimeclusters", arguments, base::weakSelf(this),
         [weak, periodStart, level](const JSONVelloRetriever::Ptr& request) {
             auto controller = weak.lock();
             if (!controller) return;
@@ -464,7 +463,7 @@ std::shared_ptr<gfx::Image> TimelineV2ViewController::requestPhotoForItem(Timeli
     std::weak_ptr<TimelineDiscItem> weakItem = item;
     std::string digest = *item->imageDigest;
     ContentManager::manager().deliverContentOnMain(
-        url, digest, self(),
+        url, digest, base::strongSelf(this),
         [](const std::optional<base::Data>& data) {
             return data ? gfx::Image::fillingFromData(
                               std::span<const std::uint8_t>(data->bytes(), data->size()), discPhotoSide())

@@ -119,9 +119,6 @@ public:
     void awakeFromNib() override;
 
 private:
-    std::shared_ptr<TimelineV2ViewController> self() {
-        return std::static_pointer_cast<TimelineV2ViewController>(shared_from_this());
-    }
     void setBusy(bool busy);
     // Forgets the time-span request under way: its answer would place the axis for another filter.
     void dropTimespan();

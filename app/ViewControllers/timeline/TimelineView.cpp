@@ -7,6 +7,7 @@
 #include <random>
 
 #include "ViewControllers/timeline/TimelineViewSupport.h"
+#include "base/SharedSelf.h"
 #include "views/Animation.h"
 #include "views/DisplayLink.h"
 #include "views/LongPressGestureRecognizer.h"
@@ -77,9 +78,9 @@ void TimelineView::setup() {
     scroller_->setContentSize({bounds().width(), ContentHeight});
     scroller_->setContentOffset({0, ContentMiddle});
     addSubview(scroller_);
-    scroller_->delegate = std::static_pointer_cast<TimelineView>(shared_from_this());
+    scroller_->delegate = base::strongSelf(this);
 
-    std::weak_ptr<TimelineView> weak = self();
+    auto weak = base::weakSelf(this);
     pinch_ = std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& g) {
         auto view = weak.lock();
         if (!view) return;
@@ -99,7 +100,7 @@ void TimelineView::setup() {
                 break;
         }
     });
-    pinch_->delegate = std::static_pointer_cast<views::GestureRecognizerDelegate>(self());
+    pinch_->delegate = base::strongSelf(this);
     addGestureRecognizer(pinch_);
     tap_ = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (auto view = weak.lock(); view && g.state() == views::GestureState::Recognized)

@@ -233,9 +233,6 @@ private:
     void removeLoadStatuses(const TimelineLoadStatus& loaded);
     bool hasPendingStatus() const;
     void wake();
-    std::shared_ptr<TimelineView> self() {
-        return std::static_pointer_cast<TimelineView>(shared_from_this());
-    }
 
     std::shared_ptr<views::ScrollView> scroller_;
     std::shared_ptr<TimelineRulersLayer> headerAndRulerLayer_;

@@ -9,6 +9,7 @@
 
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -99,7 +100,7 @@ void TimelineView::scrollViewDidScroll(views::ScrollView& scrollView) {
     }
     if (scrollSpeed_ < 200 && now - lastSlowLoadTime_ >= 1 && scrollView.isDecelerating()) {
         lastSlowLoadTime_ = now;
-        std::weak_ptr<TimelineView> weak = self();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->async([weak] {
             if (auto view = weak.lock()) view->loadDataForCurrentPosition();
         });

@@ -6,6 +6,7 @@
 #include "Vello/StringVelloRetriever.h"
 #include "Vello/TopicsVelloRetriever.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 
 namespace murvel {
 
@@ -26,7 +27,7 @@ void TopicsDataLoader::loadDataForCategory(const std::string& category, LoadComp
     completion_ = std::move(completion);
     category_ = category;
     auto request = TopicsVelloRetriever::withDataOffset(0, PageCount, category);
-    std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     std::weak_ptr<TopicsVelloRetriever> weakRequest = request;
     dataRetriever_.observation =
         deliverOnMain(request, weak, &TopicsDataLoader::dataRetriever_, &TopicsDataLoader::loadAnswered);
@@ -81,7 +82,7 @@ void TopicsDataLoader::updateTopic(const TopicsDiscItemPtr& topic, const std::st
     request->setPostBody(base::Data::fromString(""));
     std::uint64_t id = ++editId_;
     auto done = std::make_shared<EditCompletion>(std::move(completion));
-    std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     // The block runs once, on the main queue: on the first answer, failure or time-out.
     auto finish = [weak, id, done](bool success) {
         auto loader = weak.lock();
@@ -145,7 +146,7 @@ void TopicsDataLoader::processNext() {
         request = StringVelloRetriever::withCommand("removetopic", {escapedTopicArgument(topic.uuid)});
     }
     request->setPostBody(base::Data::fromString(""));
-    std::weak_ptr<TopicsDataLoader> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     // On the main queue: the step's answer, failure or time-out.
     auto answer = [weak, step](bool success) {
         if (auto loader = weak.lock()) loader->stepEnded(step, success);

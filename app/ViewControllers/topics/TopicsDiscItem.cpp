@@ -6,6 +6,7 @@
 #include "ViewControllers/topics/TopicCovers.h"
 #include "ViewControllers/topics/TopicDiscPictures.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
 #include "model/HTMLColor.h"
@@ -186,11 +187,11 @@ void TopicsDiscItem::copyInternalDataFrom(const TopicsDiscItemPtr& older) {
     // The button now reports to this item.
     buttonOwner_ = older->buttonOwner_;
     if (!buttonOwner_) buttonOwner_ = std::make_shared<std::weak_ptr<TopicsDiscItem>>();
-    *buttonOwner_ = self();
+    *buttonOwner_ = base::strongSelf(this);
     if (button) {
         for (const auto& recognizer : std::vector(button->gestureRecognizers()))
             button->removeGestureRecognizer(recognizer.get());
-        std::weak_ptr<TopicsDiscItem> weak = self();
+        auto weak = base::weakSelf(this);
         button->addGestureRecognizer(
             std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
                 if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));

@@ -224,7 +224,6 @@ public:
     }
 
 private:
-    TopicsDiscItemPtr self() { return std::static_pointer_cast<TopicsDiscItem>(shared_from_this()); }
     std::shared_ptr<views::ImageView> makeInfoDisc();
     // The device pixels a point that pictures of the disc shown at `shown` are drawn at: whole pixels across.
     double pictureScaleFor(double shown) const;

@@ -16,6 +16,7 @@
 #include "base/DispatchQueue.h"
 #include "base/Json.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
@@ -52,7 +53,7 @@ void TopicsDiscItem::fetchProviderImagesForFilter(const DentFilterPtr& filter) {
     auto request = JSONVelloRetriever::withCommand(
         "queryproviders", {filter->urlRepresentation().value_or(DentFilter::emptyFilterURLRepresentation())});
     providerImagesRetriever_.observation =
-        deliverOnMain(request, self(), &TopicsDiscItem::providerImagesRetriever_,
+        deliverOnMain(request, base::strongSelf(this), &TopicsDiscItem::providerImagesRetriever_,
                       parseOff([](const JSONVelloRetriever& answered) -> std::optional<base::Array> {
                           auto response = answered.response();
                           if (!response || !response->isArray()) return std::nullopt;
@@ -99,7 +100,7 @@ void TopicsDiscItem::receiveData(const base::Array& answer) {
 
 void TopicsDiscItem::loadProviderImages() {
     decodedProviderImageCount = 0;
-    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto weak = base::weakSelf(this);
     for (std::size_t i = 0; i < providerImages.size(); ++i) {
         const auto& entry = providerImages[i];
         if (!entry.source) continue;
@@ -142,7 +143,7 @@ void TopicsDiscItem::loadCover() {
         return;
     }
     coverLoading_ = true;
-    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto weak = base::weakSelf(this);
     fetchCover(cover, [weak, digest](const std::shared_ptr<gfx::Image>& picture) {
         auto item = weak.lock();
         if (!item) return;
@@ -179,7 +180,7 @@ void TopicsDiscItem::loadLocation() {
     double now = base::Clock::current().monotonic();
     double start = std::max(now, nextLookupSlot());
     nextLookupSlot() = start + 0.25;
-    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto weak = base::weakSelf(this);
     auto bottomLeft = region->regionBottomLeftPoint(), topRight = region->regionTopRightPoint();
     base::DispatchQueue::main()->asyncAfter(start - now, [weak, bottomLeft, topRight] {
         auto lookup = ReverseGeolocationLookup::withRegion(bottomLeft, topRight);

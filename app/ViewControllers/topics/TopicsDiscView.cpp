@@ -7,6 +7,7 @@
 
 #include "ViewControllers/topics/TopicCovers.h"
 #include "ViewControllers/topics/TopicDiscPictures.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "gfx/ImageCache.h"
 #include "model/HTMLColor.h"
@@ -75,7 +76,7 @@ std::shared_ptr<views::ImageView> TopicsDiscItem::makeInfoDisc() {
 }
 
 void TopicsDiscItem::attachButtonActions() {
-    buttonOwner_ = std::make_shared<std::weak_ptr<TopicsDiscItem>>(self());
+    buttonOwner_ = std::make_shared<std::weak_ptr<TopicsDiscItem>>(base::strongSelf(this));
     std::weak_ptr<std::weak_ptr<TopicsDiscItem>> owner = buttonOwner_;
     button->addTarget(
         [owner](views::Control&) {
@@ -83,7 +84,7 @@ void TopicsDiscItem::attachButtonActions() {
                 if (auto item = holder->lock()) item->buttonPressed();
         },
         views::ControlEvent::TouchUpInside);
-    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto weak = base::weakSelf(this);
     button->addGestureRecognizer(
         std::make_shared<views::LongPressGestureRecognizer>([weak](views::GestureRecognizer& g) {
             if (auto item = weak.lock()) item->buttonLongPressed(static_cast<int>(g.state()));
@@ -272,7 +273,7 @@ void TopicsDiscItem::updateTitleAnimated() {
     auto old = infoDisc;
     auto edgeOn = gfx::Transform3D::makeRotation(M_PI / 2, 0, 1, 0);
     old->layer()->setZPosition(200);
-    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto weak = base::weakSelf(this);
     std::weak_ptr<views::ImageView> weakOld = old;
     views::View::animate(
         1.0, [old, edgeOn] { old->layer()->setTransform(edgeOn); },
@@ -309,7 +310,7 @@ void TopicsDiscItem::updatePhotoDiscAnimated() {
 void TopicsDiscItem::fadeOutOldPhotoDisc() {
     showColourWhereUncovered(false);
     auto old = photoDisc;
-    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto weak = base::weakSelf(this);
     std::weak_ptr<views::ImageView> weakOld = old;
     views::View::animate(
         1.0, [old] { old->setAlpha(0); },
@@ -343,7 +344,7 @@ void TopicsDiscItem::fadeInNewPhotoDisc() {
     releaseCover();
     showColourWhereUncovered(false);
     double alpha = photoDiscAlpha;
-    std::weak_ptr<TopicsDiscItem> weak = self();
+    auto weak = base::weakSelf(this);
     std::weak_ptr<views::ImageView> weakFresh = fresh;
     views::View::animate(
         1.0, [fresh, alpha] { fresh->setAlpha(alpha); },
@@ -380,7 +381,7 @@ void TopicsDiscItem::setSelectMode(bool on) {
 }
 
 void TopicsDiscItem::buttonPressed() {
-    auto me = self();
+    auto me = base::strongSelf(this);
     auto target = delegate.lock();
     if (!selectMode) {
         if (target) target->shortPressedTopicsDiscItem(me);
@@ -398,7 +399,7 @@ void TopicsDiscItem::buttonPressed() {
 
 void TopicsDiscItem::buttonLongPressed(int gestureState) {
     if (gestureState != static_cast<int>(views::GestureState::Began) || selectMode) return;
-    if (auto target = delegate.lock()) target->longPressedTopicsDiscItem(self());
+    if (auto target = delegate.lock()) target->longPressedTopicsDiscItem(base::strongSelf(this));
 }
 
 }  // namespace murvel

@@ -1,6 +1,7 @@
 #include "ViewControllers/topics/TopicsMessageBoxViewController.h"
 
 #include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "base/SharedSelf.h"
 #include "views/Button.h"
 #include "views/Label.h"
 
@@ -26,8 +27,7 @@ void TopicsMessageBoxViewController::viewDidLoad() {
     messageLabel->setNumberOfLines(3);
     if (message) messageLabel->setText(*message);
     box->addSubview(messageLabel);
-    std::weak_ptr<TopicsMessageBoxViewController> weak =
-        std::static_pointer_cast<TopicsMessageBoxViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     wheel::buttonRow(
         *box, 124, kTopicsBoxWidth, confirmTitle,
         [weak] {

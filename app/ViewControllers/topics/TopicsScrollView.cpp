@@ -5,6 +5,7 @@
 
 #include "ViewControllers/timeline/TimelinePhysics.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "views/DisplayLink.h"
 #include "views/ImageView.h"
@@ -54,12 +55,12 @@ void TopicsScrollView::resetSharedStateForTesting() {
 }
 
 void TopicsScrollView::setup() {
-    delegate = self();
+    delegate = base::strongSelf(this);
     zoomScrollerImage_ = std::make_shared<views::ImageView>(std::shared_ptr<gfx::Image>());
     zoomScrollerImage_->setFrame({0, 0, 10, 10});
     zoomScroller_ = views::ScrollView::create({0, 0, 400, 700});
     zoomScroller_->setHidden(true);
-    zoomScroller_->delegate = self();
+    zoomScroller_->delegate = base::strongSelf(this);
     zoomScroller_->scrollsToTop = false;
     zoomScroller_->minimumZoomScale = 0.25;
     zoomScroller_->maximumZoomScale = 1.0;
@@ -73,7 +74,7 @@ void TopicsScrollView::setup() {
     if (auto v = noSavedDataInfoView.lock()) v->setAlpha(0);
     if (auto v = collectingDataInfoView.lock()) v->setAlpha(0);
     setupPhysicsEngineParameters();
-    std::weak_ptr<TopicsScrollView> weak = self();
+    auto weak = base::weakSelf(this);
     displayLink_ = views::DisplayLink::create([weak](views::DisplayLink&) {
         if (auto canvas = weak.lock()) canvas->displayLinkTick();
     });
@@ -357,7 +358,7 @@ void TopicsScrollView::setTopics(const std::vector<TopicsDiscItemPtr>& incoming)
     }
     if (!added.empty() || !unmatched.empty()) startPhysicsEngine();
     if (unmatched.empty()) return;
-    std::weak_ptr<TopicsScrollView> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.5,
         [weak, unmatched] {
@@ -384,7 +385,7 @@ void TopicsScrollView::setNewTopics(const std::vector<TopicsDiscItemPtr>& list) 
 
 void TopicsScrollView::clearAndSetTopics(const std::vector<TopicsDiscItemPtr>& list,
                                          std::function<void()> completion) {
-    std::weak_ptr<TopicsScrollView> weak = self();
+    auto weak = base::weakSelf(this);
     removeAllTopics([weak, list, completion = std::move(completion)] {
         if (auto canvas = weak.lock()) canvas->setNewTopics(list);
         if (completion) completion();
@@ -473,7 +474,7 @@ void TopicsScrollView::setTopicCountLimit(std::int64_t limit) {
 void TopicsScrollView::removeAllTopics(std::function<void()> completion) {
     stopPhysicsEngine();
     auto list = topics_;
-    std::weak_ptr<TopicsScrollView> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.35,
         [list] {
@@ -508,7 +509,7 @@ void TopicsScrollView::removeTopicsInList(const std::vector<TopicsDiscItemPtr>& 
     std::size_t visibleBefore = limitedCount(before);
     std::size_t from = visibleBefore >= removed.size() ? visibleBefore - removed.size() + 1 : 0;
     topUpTopicsFrom(std::min(from, topics_.size()), false);
-    std::weak_ptr<TopicsScrollView> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.3,
         [weak, removed] {

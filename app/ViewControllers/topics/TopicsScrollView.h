@@ -113,9 +113,6 @@ public:
     void scrollViewDidZoom(views::ScrollView& view) override;
 
 private:
-    std::shared_ptr<TopicsScrollView> self() {
-        return std::static_pointer_cast<TopicsScrollView>(shared_from_this());
-    }
     void setupPhysicsEngineParameters();
     void positionTopicDiscsStartAt(std::size_t begin, bool resetContentArea);
     void topUpTopicsFrom(std::size_t begin, bool resetContentArea);

@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "base/UserDefaults.h"
 #include "model/CheckPointSupervisor.h"
 #include "model/FilterManager.h"
@@ -153,11 +154,10 @@ void TopicsViewController::loadView() {
     compassButton_ = views::Button::create();
     compassButton_->setFrame({root->bounds().width() - 60, root->bounds().height() - 150, 44, 44});
     compassButton_->setImage(gfx::Image::imageNamed("tab_topic_icon"), views::ControlState::Normal);
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     compassButton_->addTarget(
         [weak](views::Control&) {
-            if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock()))
-                me->compassButtonPressed();
+            if (auto me = weak.lock()) me->compassButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     root->addSubview(compassButton_);
@@ -187,8 +187,7 @@ void TopicsViewController::loadView() {
     slider_->minimumTrackTintColor = Theme::color(ColorRole::sliderTrack);
     slider_->addTarget(
         [weak](views::Control& sender) {
-            if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock()))
-                me->maxTopicsChanged(static_cast<views::Slider&>(sender).value());
+            if (auto me = weak.lock()) me->maxTopicsChanged(static_cast<views::Slider&>(sender).value());
         },
         views::ControlEvent::ValueChanged);
     sliderView_->addSubview(slider_);
@@ -196,7 +195,7 @@ void TopicsViewController::loadView() {
     root->addSubview(sliderView_);
     auto tripleTap = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (g.state() != views::GestureState::Ended) return;
-        if (auto me = std::static_pointer_cast<TopicsViewController>(weak.lock())) me->trippleTapReceived();
+        if (auto me = weak.lock()) me->trippleTapReceived();
     });
     tripleTap->numberOfTapsRequired = 3;
     root->addGestureRecognizer(tripleTap);
@@ -206,7 +205,7 @@ void TopicsViewController::loadView() {
 void TopicsViewController::viewDidLoad() {
     MainViewBaseViewController::viewDidLoad();
     topicsScrollView_->setup();
-    topicsScrollView_->topicsDelegate = self();
+    topicsScrollView_->topicsDelegate = base::strongSelf(this);
     dataLoader_ = TopicsDataLoader::create();
     dataReceived_ = false;
     firstTimeInitialization_ = true;
@@ -227,7 +226,7 @@ void TopicsViewController::viewDidLoad() {
     slider_->setValue(sliderValueForLimit(limit));
     updateMaxTopicValue(limit);
 
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto update = [weak](const base::Notification&) {
         if (auto me = weak.lock()) me->requestTopicsDataUpdate();
     };
@@ -264,7 +263,7 @@ void TopicsViewController::viewDidAppear(bool animated) {
     if (firstTimeInitialization_) {
         firstTimeInitialization_ = false;
         dataReceived_ = false;
-        std::weak_ptr<TopicsViewController> weak = self();
+        auto weak = base::weakSelf(this);
         topicsScrollView_->removeAllTopics([weak] {
             auto me = weak.lock();
             if (!me) return;
@@ -299,7 +298,7 @@ void TopicsViewController::animateLoadScreen() {
     disc->setTransform(gfx::AffineTransform::identity());
     disc->setAlpha(1);
     // The completions hold the disc weakly: its layer holds them while they run.
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         2.0,
         [disc] {
@@ -353,14 +352,14 @@ bool TopicsViewController::needsRefresh(const std::string& category) const {
 }
 
 void TopicsViewController::requestTopicsDataUpdate() {
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         if (auto me = weak.lock()) me->loadTopics();
     });
 }
 
 void TopicsViewController::loadTopics() {
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     dataLoader_->loadDataForCategory(
         currentCategory_, [weak](bool success, const std::string& category, std::optional<base::Array> list) {
             auto me = weak.lock();
@@ -389,7 +388,7 @@ void TopicsViewController::receiveData(const base::Array& answer, const std::str
             continue;
         }
         auto item = TopicsDiscItem::initWithZoom(zoom);
-        item->delegate = self();
+        item->delegate = base::strongSelf(this);
         if (!item->decodeData(*data)) {
             base::Log::warning("Topics received bad data item, unable to decode topic.");
             continue;
@@ -430,7 +429,7 @@ void TopicsViewController::subMenuItemSelected(long index) {
     currentCategory_ = index != 0 ? Saved : Discover;
     topicsScrollView_->allowShowNoSavedContentMessage = currentCategory_ == Saved;
     if (needsRefresh(currentCategory_)) {
-        std::weak_ptr<TopicsViewController> weak = self();
+        auto weak = base::weakSelf(this);
         topicsScrollView_->removeAllTopics([weak] {
             if (auto me = weak.lock()) me->loadTopics();
         });
@@ -523,7 +522,7 @@ void TopicsViewController::endMultiSelect() {
 void TopicsViewController::multiSelectShareButtonPressed() {
     auto selected = selectedTopics();
     if (selected.empty()) return;
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto done = [weak] {
         if (auto me = weak.lock())
             if (auto host = me->primaryHost()) host->multiSelectDone();
@@ -564,7 +563,7 @@ void TopicsViewController::prepareForSegue(views::StoryboardSegue& segue, views:
         chooser->dentFilter = topic->dentFilter();
         chooser->chosenImageDigest = topic->selectedImageDigest();
         chooser->commandTitle = "Edit Topic";
-        std::weak_ptr<TopicsViewController> weak = self();
+        auto weak = base::weakSelf(this);
         chooser->completionHandler = [weak, topic](bool saved, ImageAndTitleChooserViewController& c) {
             auto me = weak.lock();
             if (!saved || !me) return;
@@ -578,7 +577,7 @@ void TopicsViewController::editTopicChosen(const TopicsDiscItemPtr& topic, const
     MurvelMixpanel::trackActOnContent("topics", "edit topic");
     std::string title = chosenTitle.empty() ? "(no title)" : chosenTitle;
     std::string digest = image && !image->empty() ? *image : "-";
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     dataLoader_->updateTopic(topic, title, digest, [weak, topic, title, digest](bool success) {
         auto me = weak.lock();
         if (!success || !me) return;
@@ -599,7 +598,7 @@ void TopicsViewController::showFailureHint(bool deleting, std::int64_t failed) {
 
 void TopicsViewController::finishRemoval(const std::vector<TopicsDiscItemPtr>& removed, std::int64_t selected,
                                          bool deleting) {
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.35, [] {},
         [weak](bool) {
@@ -617,7 +616,7 @@ void TopicsViewController::unwindDeleteOK() {
     auto selected = selectedTopics();
     MurvelMixpanel::trackActOnContent("topics", "delete topic");
     std::string category = currentCategory_;
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto count = static_cast<std::int64_t>(selected.size());
     dataLoader_->removeTopics(selected,
                               [weak, count, category](bool, std::vector<TopicsDiscItemPtr> removed) {
@@ -634,7 +633,7 @@ void TopicsViewController::unwindDeleteOK() {
 void TopicsViewController::unwindSaveOK() {
     auto selected = selectedTopics();
     MurvelMixpanel::trackActOnContent("topics", "save topic");
-    std::weak_ptr<TopicsViewController> weak = self();
+    auto weak = base::weakSelf(this);
     auto count = static_cast<std::int64_t>(selected.size());
     dataLoader_->changeTopicsCategory(selected, [weak, count](bool, std::vector<TopicsDiscItemPtr> saved) {
         auto me = weak.lock();

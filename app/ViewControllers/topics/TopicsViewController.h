@@ -136,9 +136,6 @@ public:
     void viewDidDisappear(bool animated) override;
 
 private:
-    std::shared_ptr<TopicsViewController> self() {
-        return std::static_pointer_cast<TopicsViewController>(shared_from_this());
-    }
     std::vector<TopicsDiscItemPtr>& listFor(const std::string& category);
     void endMultiSelect();
     void showFailureHint(bool deleting, std::int64_t failed);

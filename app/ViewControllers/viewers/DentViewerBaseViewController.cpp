@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ViewControllers/shared/ScreenHooks.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "views/Button.h"
@@ -48,11 +49,10 @@ std::shared_ptr<views::View> DentViewerBaseViewController::swipeToCloseSwipeView
 std::shared_ptr<views::Button> DentViewerBaseViewController::makeCloseButton() {
     auto button = views::Button::create();
     button->setImage(gfx::Image::imageNamed("CloseSearchIcon"), views::ControlState::Normal);
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     button->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<DentViewerBaseViewController>(weak.lock()))
-                self->closeButtonPressed();
+            if (auto self = weak.lock()) self->closeButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     return button;

@@ -5,6 +5,7 @@
 
 #include "base/Bundle.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
@@ -62,14 +63,12 @@ void DentWebViewerViewController::viewDidLoad() {
     webView = views::WebView::create();
     if (auto container = webViewContainer.lock()) container->insertSubview(webView, 0);
     webView->scrollView()->setContentInset(gfx::EdgeInsets{topContentInset(), 0, 0, 0});
-    webView->navigationDelegate =
-        std::dynamic_pointer_cast<views::WebViewNavigationDelegate>(shared_from_this());
+    webView->navigationDelegate = base::strongSelf(this);
     setStatusBarVisible(showsStatusBar());
     if (auto indicator = loadIndicator.lock()) indicator->startAnimating();
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto show = [weak](const std::optional<base::Data>& data) {
-        if (auto self = std::dynamic_pointer_cast<DentWebViewerViewController>(weak.lock()))
-            self->showContent(data);
+        if (auto self = weak.lock()) self->showContent(data);
     };
     if (dent)
         dent->requestContentWithCompletion([show](const std::optional<base::Data>& data,
@@ -86,9 +85,9 @@ void DentWebViewerViewController::viewDidLayoutSubviews() {
 }
 
 void DentWebViewerViewController::loadPage(std::string html) {
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, html = std::move(html)]() mutable {
-        auto self = std::dynamic_pointer_cast<DentWebViewerViewController>(weak.lock());
+        auto self = weak.lock();
         if (!self || !self->webView) return;
         self->webView->setPageZoom(1);  // viewport initial-scale=1.0
         self->webView->loadHTMLString(std::move(html), applicationFolderURL(), pageStyle());

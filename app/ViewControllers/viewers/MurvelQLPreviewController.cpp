@@ -1,5 +1,6 @@
 #include "ViewControllers/viewers/MurvelQLPreviewController.h"
 
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "ui/Theme.h"
 #include "views/Button.h"
@@ -13,11 +14,10 @@ void MurvelQLPreviewController::viewDidLoad() {
     done->setTitle("Done", views::ControlState::Normal);
     done->setTitleColor(gfx::Color::white(), views::ControlState::Normal);
     done->titleLabel()->setFont(Theme::barButton());
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     done->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<MurvelQLPreviewController>(weak.lock()))
-                self->doneButtonPressed();
+            if (auto self = weak.lock()) self->doneButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     doneButton_ = done;

@@ -8,6 +8,7 @@
 #include "base/Date.h"
 #include "base/DateFormatter.h"
 #include "base/Locale.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "services/SpotifyHelper.h"
@@ -69,11 +70,10 @@ void MusicDentViewController::loadView() {
     providerNameLabel = label(13, false, gfx::Color::white().withAlpha(0.5));
     playbackStatusLabel = label(15, true, Theme::color(ColorRole::musicPlaybackStatus));
     playButton = views::Button::create(views::ButtonType::Custom);
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     playButton->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<MusicDentViewController>(weak.lock()))
-                self->playButtonPressed();
+            if (auto self = weak.lock()) self->playButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     root->addSubview(playButton);
@@ -96,8 +96,7 @@ void MusicDentViewController::viewDidLoad() {
     playImage = wheel::icon("spotify_play_button");
     pauseImage = wheel::icon("spotify_pause_button");
 
-    std::weak_ptr<MusicDentViewController> weak =
-        std::static_pointer_cast<MusicDentViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto& center = base::NotificationCenter::defaultCenter();
     startedToken_ = center.addObserver(SpotifyMusicPlayer::StartedNotification, nullptr,
                                        [weak](const base::Notification& n) {
@@ -136,8 +135,7 @@ void MusicDentViewController::refresh() {
     dentTimeLabel->setText(time ? dateText(*time) : "");
     view()->setNeedsLayout();
     if (dent) {
-        std::weak_ptr<MusicDentViewController> weak =
-            std::static_pointer_cast<MusicDentViewController>(shared_from_this());
+        auto weak = base::weakSelf(this);
         auto shown = dent;
         dent->requestProviderTypeIconWithCompletion(
             [weak, shown](std::shared_ptr<gfx::Image> icon, std::shared_ptr<Dent> from) {
@@ -208,8 +206,7 @@ void MusicDentViewController::playButtonPressed() {
     }
     showPause(true);
     playbackStatusLabel->setText("");
-    std::weak_ptr<MusicDentViewController> weak =
-        std::static_pointer_cast<MusicDentViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     player.startPlay(*trackUri, [weak](bool succeeded) {
         if (succeeded) return;
         base::Log::warning("FAILED PLAYBACK!");

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Font.h"
 #include "gfx/Image.h"
 #include "ui/MurvelActivityIndicator.h"
@@ -25,10 +26,6 @@ constexpr double kIndicatorSide = 40;
 
 unsigned PhotoSlideViewController::supportedInterfaceOrientations() const {
     return views::InterfaceOrientationMask::AllButUpsideDown;
-}
-
-std::weak_ptr<PhotoSlideViewController> PhotoSlideViewController::weakSelf() {
-    return std::static_pointer_cast<PhotoSlideViewController>(shared_from_this());
 }
 
 std::shared_ptr<views::ImageView> PhotoSlideViewController::imageView(int page) const {
@@ -90,7 +87,7 @@ void PhotoSlideViewController::loadView() {
     headerLabel_->setTextAlignment(gfx::TextAlignment::center);
     headerLabel_->setAutoresizingMask(views::Autoresizing::FlexibleWidth);
     header_->addSubview(headerLabel_);
-    std::weak_ptr<views::ViewController> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     auto share = views::Button::create();
     share->setImage(gfx::Image::imageNamed("ShareIcon"), views::ControlState::Normal);
     if (!share->currentImage()) {
@@ -100,8 +97,7 @@ void PhotoSlideViewController::loadView() {
     share->setFrame(gfx::Rect{6, 20, 60, 44});
     share->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock()))
-                self->shareButtonPressed();
+            if (auto self = weak.lock()) self->shareButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     header_->addSubview(share);
@@ -112,8 +108,7 @@ void PhotoSlideViewController::loadView() {
     close->titleLabel()->setFont(Theme::closeButton());
     close->addTarget(
         [weak](views::Control&) {
-            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock()))
-                self->closeButtonPressed();
+            if (auto self = weak.lock()) self->closeButtonPressed();
         },
         views::ControlEvent::TouchUpInside);
     close->setFrame(gfx::Rect{root->bounds().width() - 50, 20, 44, 44});
@@ -123,19 +118,18 @@ void PhotoSlideViewController::loadView() {
 
     doubleTap_ = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (g.state() != views::GestureState::Ended) return;
-        if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock())) self->doubleTap();
+        if (auto self = weak.lock()) self->doubleTap();
     });
     doubleTap_->numberOfTapsRequired = 2;
     singleTap_ = std::make_shared<views::TapGestureRecognizer>([weak](views::GestureRecognizer& g) {
         if (g.state() != views::GestureState::Ended) return;
-        if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock())) self->shortTap();
+        if (auto self = weak.lock()) self->shortTap();
     });
     container_->addGestureRecognizer(doubleTap_);
     container_->addGestureRecognizer(singleTap_);
     root->addGestureRecognizer(
         std::make_shared<views::PanGestureRecognizer>([weak](views::GestureRecognizer& g) {
-            if (auto self = std::dynamic_pointer_cast<PhotoSlideViewController>(weak.lock()))
-                self->panGesture(g);
+            if (auto self = weak.lock()) self->panGesture(g);
         }));
     setView(root);
 }
@@ -147,7 +141,7 @@ void PhotoSlideViewController::viewDidLoad() {
     imageCache_.clear();
     currentIndex_ = startIndex;
     headerLabel_->setAlpha(0);
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     dataObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         UpdateNotification, nullptr, base::DispatchQueue::main(), [weak](const base::Notification&) {
             if (auto self = weak.lock()) self->newData();
@@ -232,7 +226,7 @@ void PhotoSlideViewController::loadPhotoForIndex(std::int64_t index) {
         updateVisibleImagesWithImage(nullptr, index);
         return;
     }
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     auto now = data->photoForIndex(index, [weak](std::shared_ptr<gfx::Image> image, std::int64_t at) {
         auto self = weak.lock();
         if (!self || !image) return;
@@ -477,7 +471,7 @@ void PhotoSlideViewController::fall(double duration, bool fromIdentity) {
     auto copy = view()->viewWithTag(kSwipeCopyTag);
     auto container = container_;
     double height = view()->bounds().height();
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         duration,
         [copy, container, height, fromIdentity] {
@@ -502,7 +496,7 @@ void PhotoSlideViewController::panningEndedInSwipeToClose(double verticalVelocit
         return;
     }
     auto copy = view()->viewWithTag(kSwipeCopyTag);
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.15,
         [copy] {
@@ -518,7 +512,7 @@ void PhotoSlideViewController::panningEndedInBounceBack() {
     auto copy = view()->viewWithTag(kSwipeCopyTag);
     auto container = container_;
     gfx::Rect home = inner_->convertRectTo(image2_->frame(), view().get());
-    auto weak = weakSelf();
+    auto weak = base::weakSelf(this);
     unsigned generation = panGeneration_;
     views::View::animateWithSpring(
         0.7, 0, 0.7, 0.6, views::AnimationOption::None,

@@ -133,7 +133,6 @@ private:
     void layoutPages();
     void applyImageSize();
     void newData();
-    std::weak_ptr<PhotoSlideViewController> weakSelf();
     void fall(double duration, bool fromIdentity);
 
     std::int64_t currentIndex_ = 0;

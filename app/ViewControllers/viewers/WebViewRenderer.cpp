@@ -5,6 +5,7 @@
 #include "ViewControllers/viewers/DentWebViewerViewController.h"
 #include "ViewControllers/viewers/MailMessageParser.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "views/Screen.h"
 
 namespace murvel {
@@ -56,7 +57,7 @@ void WebViewRenderer::checkQueueForJob() {
     if (queueRunning_ || !queue_ || queue_->empty()) return;
     queueRunning_ = true;
     unsigned number = ++jobNumber_;
-    std::weak_ptr<WebViewRenderer> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, number] {
         auto self = weak.lock();
         if (!self || self->jobNumber_ != number || !self->queue_ || self->queue_->empty()) return;
@@ -99,7 +100,7 @@ void WebViewRenderer::finishJob(std::shared_ptr<gfx::Image> image) {
 
 void WebViewRenderer::webViewDidFinishNavigation(views::WebView&) {
     unsigned number = jobNumber_;
-    std::weak_ptr<WebViewRenderer> weak = weak_from_this();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak, number] {
         auto self = weak.lock();
         if (!self || self->jobNumber_ != number || !self->queueRunning_) return;

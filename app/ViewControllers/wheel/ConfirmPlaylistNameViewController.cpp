@@ -6,6 +6,7 @@
 #include "Vello/ContentManager.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/DentBlockEnumerator.h"
@@ -69,7 +70,7 @@ void ConfirmPlaylistNameViewController::viewDidLoad() {
     y += 26 + 14;
 
     nameField = wheel::nameField({20, y, kBoxWidth - 40, 44}, defaultPlaylistName, DefaultName);
-    auto self = std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
+    auto self = base::strongSelf(this);
     nameField->delegate =
         std::shared_ptr<views::TextFieldDelegate>(self, static_cast<views::TextFieldDelegate*>(this));
     box->addSubview(nameField);
@@ -140,8 +141,7 @@ void ConfirmPlaylistNameViewController::viewDidLayoutSubviews() {
 void ConfirmPlaylistNameViewController::viewWillAppear(bool animated) {
     ModalPopupViewController::viewWillAppear(animated);
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<ConfirmPlaylistNameViewController> weak =
-        std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     keyboardShowToken_ = center.addObserver(views::AppNotification::KeyboardWillShow, nullptr,
                                             [weak](const base::Notification& n) {
                                                 if (auto s = weak.lock()) s->keyboardMoved(n, true);
@@ -173,8 +173,7 @@ void ConfirmPlaylistNameViewController::collectCandidates() {
     auto filter =
         (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"media"});
     auto collected = std::make_shared<std::vector<Candidate>>();
-    std::weak_ptr<ConfirmPlaylistNameViewController> weak =
-        std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     DentBlockEnumerator::withDentFilter(filter)->enumerateDentsWithChunkSize(
         10,
         [collected](const DentPtr& dent) {
@@ -205,8 +204,7 @@ void ConfirmPlaylistNameViewController::loadPage(std::size_t page) {
     if (page >= filteredImages_.size() || filteredImages_[page].inProcess) return;
     auto& candidate = filteredImages_[page];
     candidate.inProcess = true;
-    std::weak_ptr<ConfirmPlaylistNameViewController> weak =
-        std::static_pointer_cast<ConfirmPlaylistNameViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto arrived = [weak, page](std::optional<base::Data> data) {
         // Formatted where the bytes arrive, shown on the main queue.
         std::shared_ptr<gfx::Image> picture;

@@ -7,6 +7,7 @@
 #include "Vello/DataRetriever.h"
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "model/BackendCommands.h"
 #include "ui/MurvelActivityIndicator.h"
 #include "ui/Theme.h"
@@ -63,8 +64,7 @@ void HideDentConfirmationViewController::viewDidLoad() {
     double buttonWidth = (kHideBoxWidth - 20 * 2 - 12) / 2;
     cancelButton = wheel::button({20, 148, buttonWidth, 44}, "Cancel", false);
     hideButton = wheel::button({20 + buttonWidth + 12, 148, buttonWidth, 44}, "Hide", true);
-    std::weak_ptr<HideDentConfirmationViewController> weak =
-        std::static_pointer_cast<HideDentConfirmationViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     cancelButton->addTarget(
         [weak](views::Control&) {
             if (auto self = weak.lock()) self->pressedCancelButton();
@@ -123,9 +123,9 @@ void HideDentConfirmationViewController::tagDents(const std::vector<DentPtr>& de
     }
     hideRequest_.request = retriever;
     // A failure (reported by the request layer) ends without an answer.
-    hideRequest_.observation = deliverOnMain(
-        retriever, std::static_pointer_cast<HideDentConfirmationViewController>(shared_from_this()),
-        &HideDentConfirmationViewController::hideRequest_, &HideDentConfirmationViewController::answered);
+    hideRequest_.observation =
+        deliverOnMain(retriever, base::strongSelf(this), &HideDentConfirmationViewController::hideRequest_,
+                      &HideDentConfirmationViewController::answered);
     retriever->fetch();
 }
 

@@ -5,6 +5,7 @@
 
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/DentBlockEnumerator.h"
 #include "model/ReverseGeolocationLookup.h"
@@ -91,10 +92,6 @@ bool ImageAndTitleChooserViewController::imageAlreadyAdded(const std::string& di
 
 // ---- Loading ----
 
-std::shared_ptr<ImageAndTitleChooserViewController> ImageAndTitleChooserViewController::self() {
-    return std::static_pointer_cast<ImageAndTitleChooserViewController>(shared_from_this());
-}
-
 void ImageAndTitleChooserViewController::viewDidLoad() {
     ModalPopupViewController::viewDidLoad();
     auto root = view();
@@ -116,7 +113,7 @@ void ImageAndTitleChooserViewController::viewDidLoad() {
     // A title made from a place, a period and people is long: it shows whole in a smaller font.
     nameField->adjustsFontSizeToFitWidth = true;
     nameField->minimumFontSize = 11;
-    auto me = self();
+    auto me = base::strongSelf(this);
     nameField->delegate =
         std::shared_ptr<views::TextFieldDelegate>(me, static_cast<views::TextFieldDelegate*>(this));
     boxView->addSubview(nameField);
@@ -205,7 +202,7 @@ void ImageAndTitleChooserViewController::fillImageSelector() {
     auto filter =
         (dentFilter ? dentFilter : DentFilter::emptyFilter())->dentFilterByNarrowingWithCategories({"media"});
     auto collected = std::make_shared<std::vector<Candidate>>();
-    std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
+    auto weak = base::weakSelf(this);
     DentBlockEnumerator::withDentFilter(filter)->enumerateDentsWithChunkSize(
         10,
         [collected](const DentPtr& dent) {
@@ -233,7 +230,7 @@ void ImageAndTitleChooserViewController::candidatesCollected(std::vector<Candida
     imageScrollView->setContentSize({2 * sidePadding_ + slot * static_cast<double>(filteredImages_.size()),
                                      imageScrollView->bounds().height()});
     if (filteredImages_.empty()) {
-        std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
+        auto weak = base::weakSelf(this);
         base::DispatchQueue::main()->asyncAfter(0.5, [weak] {
             auto s = weak.lock();
             if (!s) return;
@@ -267,7 +264,7 @@ void ImageAndTitleChooserViewController::loadImageForPage(long index) {
     auto& candidate = filteredImages_[static_cast<std::size_t>(index)];
     if (candidate.inProcess) return;
     candidate.inProcess = true;
-    std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
+    auto weak = base::weakSelf(this);
     bool watermark = addWatermarkToImage;
     wheel::loadCover(candidate.url, candidate.digest,
                      [weak, index, watermark](std::optional<base::Data> data) {
@@ -302,7 +299,7 @@ void ImageAndTitleChooserViewController::showPicture(long index, std::shared_ptr
     select->setFrame(imageView->frame());
     select->setTag(static_cast<int>(index));
     select->setAccessibilityIdentifier("picture");
-    std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
+    auto weak = base::weakSelf(this);
     select->addTarget(
         [weak, index](views::Control&) {
             if (auto s = weak.lock()) s->selectButtonPressed(index);
@@ -352,8 +349,8 @@ void ImageAndTitleChooserViewController::scrollViewDidEndDragging(views::ScrollV
 
 void ImageAndTitleChooserViewController::finish(bool saved, bool animated) {
     if (saved) chosenTitle = nameField->text();
-    std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
-    auto me = self();
+    auto weak = base::weakSelf(this);
+    auto me = base::strongSelf(this);
     dismiss(animated, [me, saved] {
         if (auto done = me->completionHandler) done(saved, *me);
     });
@@ -379,7 +376,7 @@ bool ImageAndTitleChooserViewController::textFieldShouldReturn(views::TextField&
 void ImageAndTitleChooserViewController::viewWillAppear(bool animated) {
     ModalPopupViewController::viewWillAppear(animated);
     auto& center = base::NotificationCenter::defaultCenter();
-    std::weak_ptr<ImageAndTitleChooserViewController> weak = self();
+    auto weak = base::weakSelf(this);
     keyboardShowToken_ = center.addObserver(
         views::AppNotification::KeyboardWillShow, nullptr, [weak](const base::Notification& n) {
             if (auto s = weak.lock()) wheel::followKeyboard(*s->boxView, s->keyboardAdjustment_, n, true);

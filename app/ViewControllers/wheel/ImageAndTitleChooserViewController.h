@@ -108,7 +108,6 @@ public:
     std::shared_ptr<MurvelActivityIndicator> imageActivityIndicator;
 
 private:
-    std::shared_ptr<ImageAndTitleChooserViewController> self();
     void candidatesCollected(std::vector<Candidate> candidates);
     void showPicture(long index, std::shared_ptr<gfx::Image> picture);
     void finish(bool saved, bool animated);

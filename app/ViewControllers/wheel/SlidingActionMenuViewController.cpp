@@ -13,6 +13,7 @@
 #include "base/DispatchQueue.h"
 #include "base/NavigationFaults.h"
 #include "base/NotificationCenter.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
 #include "model/DentBlockEnumerator.h"
@@ -41,8 +42,7 @@ std::string SlidingActionMenuViewController::dentFilterToPlaylistDescription(con
 
 void SlidingActionMenuViewController::viewDidLoad() {
     ModalHalfSlideViewController::viewDidLoad();
-    std::weak_ptr<SlidingActionMenuViewController> me =
-        std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    auto me = base::weakSelf(this);
     setAction(TopicsSavedViewController::DoneAction, [me](views::Responder*) {
         if (auto sheet = me.lock()) sheet->unwindToSlidingActionMenu_Done();
     });
@@ -64,8 +64,7 @@ void SlidingActionMenuViewController::viewDidLoad() {
     filterDescriptionLabel->minimumScaleFactor = 0.7;
     sheet->addSubview(filterDescriptionLabel);
 
-    std::weak_ptr<SlidingActionMenuViewController> weak =
-        std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     auto row = [&](double y, const char* title, const char* icon,
                    void (SlidingActionMenuViewController::*action)()) {
         auto button = SlidingActionMenuButton::create({16, y, width - 32, kRowHeight});
@@ -111,8 +110,7 @@ void SlidingActionMenuViewController::setFilter(DentFilterPtr filter) {
     loadViewIfNeeded();
     dentFilter_ = std::move(filter);
     auto base = dentFilter_ ? dentFilter_ : DentFilter::emptyFilter();
-    std::weak_ptr<SlidingActionMenuViewController> weak =
-        std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     DentBlockEnumerator::withDentFilter(base->dentFilterByNarrowingWithCategories({"music"}))
         ->countWithCompletionHandler([weak](std::int64_t count) {
             if (auto self = weak.lock()) self->showCount(*self->createPlaylistButton, "song", count);
@@ -131,8 +129,7 @@ void SlidingActionMenuViewController::createPlaylistButtonPressed() {
     if (!dialog) dialog = std::make_shared<ConfirmPlaylistNameViewController>();
     dialog->defaultPlaylistName = filterDescriptionLabel->text();
     dialog->dentFilter = dentFilter_;
-    std::weak_ptr<SlidingActionMenuViewController> weak =
-        std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     dialog->completionHandler = [weak] {
         if (auto self = weak.lock()) self->dismiss(true);
     };
@@ -151,8 +148,7 @@ void SlidingActionMenuViewController::createTopicButtonPressed() {
     chooser->dentFilter = filter;
     chooser->chosenTitle = Chooser::dentFilterToTitleDescription(filter);
     chooser->commandTitle = "Create Topic";
-    std::weak_ptr<SlidingActionMenuViewController> weak =
-        std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     chooser->completionHandler = [weak, filter](bool saved, Chooser& answered) {
         auto self = weak.lock();
         if (!self || !saved) return;  // cancelled: the sheet stays
@@ -175,8 +171,7 @@ void SlidingActionMenuViewController::createTopicFromChooser(const DentFilterPtr
     std::string name = result.title.value_or("(no title)");
     // A failure is reported by the request layer; the sheet stays as it is.
     topicRequest_.observation = deliverOnMain(
-        retriever, std::static_pointer_cast<SlidingActionMenuViewController>(shared_from_this()),
-        &SlidingActionMenuViewController::topicRequest_,
+        retriever, base::strongSelf(this), &SlidingActionMenuViewController::topicRequest_,
         [name](SlidingActionMenuViewController& self, const std::shared_ptr<StringVelloRetriever>& r) {
             if (!r->response()) return;
             self.topicRequest_.reset();

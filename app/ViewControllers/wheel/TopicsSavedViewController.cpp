@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ViewControllers/wheel/WheelDialogStyle.h"
+#include "base/SharedSelf.h"
 #include "views/Button.h"
 #include "views/Label.h"
 
@@ -42,8 +43,7 @@ void TopicsSavedViewController::viewDidLoad() {
     box->addSubview(titleLabel);
     box->addSubview(messageLabel);
     doneButton = wheel::button({20, boxHeight - 20 - 48, kSavedBoxWidth - 40, 48}, "Done", true);
-    std::weak_ptr<TopicsSavedViewController> weak =
-        std::static_pointer_cast<TopicsSavedViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     doneButton->addTarget(
         [weak](views::Control&) {
             if (auto me = weak.lock()) me->pressedDone();

@@ -7,6 +7,7 @@
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/FilterManager.h"
 #include "model/PeopleVelloRetriever.h"
@@ -111,10 +112,6 @@ WheelActionView2Controller::~WheelActionView2Controller() {
     peopleRetriever_.observation = {};
 }
 
-std::shared_ptr<WheelActionView2Controller> WheelActionView2Controller::self() {
-    return std::static_pointer_cast<WheelActionView2Controller>(shared_from_this());
-}
-
 std::shared_ptr<gfx::Image> WheelActionView2Controller::createBackgroundImage(views::View& window) {
     auto snapshot = UIImageEffects::takeSnapshotOfView(window);
     if (!snapshot) return nullptr;
@@ -177,7 +174,7 @@ void WheelActionView2Controller::viewDidLoad() {
     root->addSubview(contentDescription);
     closeButton = views::Button::create();
     closeButton->setImage(wheel::icon("close_button"), views::ControlState::Normal);
-    std::weak_ptr<WheelActionView2Controller> weak = self();
+    auto weak = base::weakSelf(this);
     closeButton->addTarget(
         [weak](views::Control&) {
             if (auto s = weak.lock()) s->closeButtonPressed();
@@ -221,7 +218,7 @@ void WheelActionView2Controller::viewDidLoad() {
 }
 
 void WheelActionView2Controller::setupMainMenu() {
-    std::weak_ptr<WheelActionView2Controller> weak = self();
+    auto weak = base::weakSelf(this);
     auto item = [](const char* id, const char* label, const char* image, ColorRole color,
                    std::function<void()> action) {
         TabBarItem entry;
@@ -265,7 +262,7 @@ void WheelActionView2Controller::setupView() {
 
     middleButton->setAlpha(0);
     middleButton->setBackgroundColor(item->defaultColor());
-    std::weak_ptr<WheelActionView2Controller> weak = self();
+    auto weak = base::weakSelf(this);
     if (item->respondsTo(WheelActionItem::Optional::ItemTitle)) {
         middleTitle->setText(item->itemTitle().value_or(""));
         if (item->respondsTo(WheelActionItem::Optional::ItemIcon))
@@ -347,7 +344,7 @@ void WheelActionView2Controller::setupOverview() {
     auto rows = categoryTable(musicCategoryOffered(PreferencesManager::manager().accountProfile(),
                                                    PreferencesManager::manager().rawPreferences()));
     auto filter = dentFilterMergedWithGlobalFilter(item_->dentFilter());
-    std::weak_ptr<WheelActionView2Controller> weak = self();
+    auto weak = base::weakSelf(this);
     for (const auto& row : rows) {
         auto disc = CategoryWheelButton::create({0, 0, 95 * scaleFactor_, 138 * scaleFactor_}, row.filterId,
                                                 filter, row.color, row.icon);
@@ -365,7 +362,7 @@ void WheelActionView2Controller::setupOverview() {
 
 void WheelActionView2Controller::setupActions() {
     filterTypeCounts_.clear();
-    std::weak_ptr<WheelActionView2Controller> weak = self();
+    auto weak = base::weakSelf(this);
     for (const auto& disc : categoryButtons_) {
         std::string id = disc->filterId();
         disc->dentsInFilter([weak, id](std::int64_t count) {

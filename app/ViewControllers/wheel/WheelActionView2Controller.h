@@ -194,7 +194,6 @@ public:
                                                           const std::string& scheme);
 
 private:
-    std::shared_ptr<WheelActionView2Controller> self();
     void dismissThen(bool tellPresenter);
     std::int64_t countOf(const std::string& filterId) const;
     gfx::Point middleCenter() const;

@@ -8,6 +8,7 @@
 #include "ViewControllers/wheel/WheelDiscButtons.h"
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "device/ShareSheet.h"
 #include "gfx/Image.h"
 #include "model/DentContentProvider.h"
@@ -109,7 +110,7 @@ std::vector<WheelActionView2Controller::ActionSpec> WheelActionView2Controller::
 
 void WheelActionView2Controller::setupActionsStage2() {
     actionButtonSpecs_ = buildActionSpecs();
-    std::weak_ptr<WheelActionView2Controller> weak = self();
+    auto weak = base::weakSelf(this);
     for (const auto& spec : actionButtonSpecs_) {
         auto disc = ActionWheelButton::create({0, 0, 85 * scaleFactor_, 85 * scaleFactor_},
                                               gfx::Image::imageNamed(spec.image),
@@ -169,7 +170,7 @@ bool WheelActionView2Controller::hasExportAction() {
 }
 
 void WheelActionView2Controller::onExportAction() {
-    shareItem(item_, self(), "wheel-action", "act", nullptr);
+    shareItem(item_, base::strongSelf(this), "wheel-action", "act", nullptr);
 }
 
 void WheelActionView2Controller::shareItem(const WheelActionItemPtr& item,
@@ -258,7 +259,7 @@ void WheelActionView2Controller::loadExtendedContactInfo() {
         updateActionButtonsState();
         return;
     }
-    std::weak_ptr<WheelActionView2Controller> weak = self();
+    auto weak = base::weakSelf(this);
     base::DispatchQueue::main()->async([weak] {
         if (auto s = weak.lock()) s->setActionButtonsAnimation(true);
     });

@@ -5,6 +5,7 @@
 
 #include "ViewControllers/wheel/WheelDialogStyle.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Context.h"
 #include "gfx/Image.h"
 #include "model/BackendCommands.h"
@@ -230,8 +231,7 @@ void CategoryWheelButton::queryDentCount() {
     countRequest_.request = retriever;
     // A failure is reported by the request layer; the button shows no count.
     countRequest_.observation =
-        deliverOnMain(retriever, std::static_pointer_cast<CategoryWheelButton>(shared_from_this()),
-                      &CategoryWheelButton::countRequest_,
+        deliverOnMain(retriever, base::strongSelf(this), &CategoryWheelButton::countRequest_,
                       [](CategoryWheelButton& self, const std::shared_ptr<StringVelloRetriever>& r) {
                           self.countRequest_.reset();
                           self.animate(false);
@@ -267,8 +267,7 @@ void CategoryWheelButton::applyAnswer(std::optional<std::string> answer) {
     lit->setAlpha(0);
     lit->setUserInteractionEnabled(false);
     insertSubviewAbove(lit, discView.get());
-    std::weak_ptr<CategoryWheelButton> weak =
-        std::static_pointer_cast<CategoryWheelButton>(shared_from_this());
+    auto weak = base::weakSelf(this);
     views::View::animate(
         0.7, [lit] { lit->setAlpha(1); },
         [weak, lit](bool) {

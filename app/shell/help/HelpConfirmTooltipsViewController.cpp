@@ -1,5 +1,6 @@
 #include "shell/help/HelpConfirmTooltipsViewController.h"
 
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "shell/ApplicationHints.h"
 #include "ui/Theme.h"
@@ -103,8 +104,7 @@ void HelpConfirmTooltipsViewController::viewDidLoad() {
     const double buttonWidth = (ConfirmBoxWidth - 40 - 12) / 2;
     noButton_ = confirmButton({20, 252, buttonWidth, 48}, "No", false);
     yesButton_ = confirmButton({20 + buttonWidth + 12, 252, buttonWidth, 48}, "Yes", true);
-    std::weak_ptr<HelpConfirmTooltipsViewController> weak =
-        std::static_pointer_cast<HelpConfirmTooltipsViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     noButton_->addTarget(
         [weak](views::Control&) {
             if (auto me = weak.lock()) me->NoButtonPressed();

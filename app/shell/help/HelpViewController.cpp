@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/NavigationFaults.h"
 #include "base/Settings.h"
+#include "base/SharedSelf.h"
 #include "device/AlertPresenter.h"
 #include "device/MailComposer.h"
 #include "gfx/Image.h"
@@ -108,10 +109,6 @@ HelpViewController::HelpViewController() {
 }
 
 HelpViewController::~HelpViewController() = default;
-
-std::shared_ptr<HelpViewController> HelpViewController::self() {
-    return std::static_pointer_cast<HelpViewController>(shared_from_this());
-}
 
 // Loading.
 
@@ -214,7 +211,7 @@ void HelpViewController::loadView() {
 
 void HelpViewController::viewDidLoad() {
     views::ViewController::viewDidLoad();
-    std::weak_ptr<HelpViewController> weak = self();
+    auto weak = base::weakSelf(this);
     for (auto& button : playButtons_) {
         const views::View* sender = button.get();
         button->addTarget(
@@ -265,7 +262,7 @@ void HelpViewController::prepareForSegue(views::StoryboardSegue& segue, views::R
 // The video list.
 
 void HelpViewController::toggleVideos() {
-    auto weak = std::weak_ptr<HelpViewController>(self());
+    auto weak = base::weakSelf(this);
     auto content = contentView_;
     if (hideVideosConstraint_->priority() == HelpOpenPriority) {
         views::View::animate(
@@ -314,7 +311,7 @@ void HelpViewController::murvelVideoButtonPressed(const views::View* sender) {
 void HelpViewController::buildVideoOverlay() {
     auto root = view();
     const double W = root->bounds().width();
-    auto weak = std::weak_ptr<HelpViewController>(self());
+    auto weak = base::weakSelf(this);
 
     backdrop_ = std::make_shared<views::ImageView>(UIImageEffects::imageByApplyingBlurToImage(
         UIImageEffects::takeSnapshotOfView(*root), 20, gfx::Color::black().withAlpha(0.8), 0.7, nullptr));
@@ -355,7 +352,7 @@ void HelpViewController::buildVideoOverlay() {
 void HelpViewController::watchOrientation() {
     currentOrientation_ = device::DeviceOrientationSource::current();
     if (orientationObserver_) return;
-    auto weak = std::weak_ptr<HelpViewController>(self());
+    auto weak = base::weakSelf(this);
     orientationObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         device::DeviceOrientationSource::DidChangeNotification, nullptr, [weak](const base::Notification&) {
             if (auto me = weak.lock()) me->deviceOrientationChanged();
@@ -364,7 +361,7 @@ void HelpViewController::watchOrientation() {
 
 void HelpViewController::zoomIntoVideoOverlay(const views::View* sender, const std::string& url) {
     auto root = view();
-    auto weak = std::weak_ptr<HelpViewController>(self());
+    auto weak = base::weakSelf(this);
     backdrop_->setAlpha(0);
     videoView_->setAlpha(0);
     closeVideoButton_->setAlpha(0);
@@ -404,7 +401,7 @@ void HelpViewController::zoomIntoVideoOverlay(const views::View* sender, const s
 }
 
 void HelpViewController::playFilm(const std::string& url) {
-    auto weak = std::weak_ptr<HelpViewController>(self());
+    auto weak = base::weakSelf(this);
     auto video = videoView_;
     video->playVideoWithUrl(
         url,

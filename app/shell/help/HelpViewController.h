@@ -101,7 +101,6 @@ public:
     const std::shared_ptr<views::ImageView>& stateIcon() const { return stateIcon_; }
 
 private:
-    std::shared_ptr<HelpViewController> self();
     void closeVideoOverlay();
     // The video overlay, opened by murvelVideoButtonPressed: the blurred backdrop, the film's view with its
     // wait view and the close button, all still transparent.

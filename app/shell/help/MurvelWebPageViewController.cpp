@@ -2,6 +2,7 @@
 
 #include "base/DispatchQueue.h"
 #include "base/Log.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/HTMLColor.h"
 #include "net/HttpSession.h"
@@ -55,7 +56,7 @@ void MurvelWebPageViewController::viewDidLoad() {
     const auto paper = gfx::Color::white().withAlpha(0.9);
     webView_->setBackgroundColor(paper);
     webView_->scrollView()->setBackgroundColor(paper);
-    webView_->navigationDelegate = std::static_pointer_cast<MurvelWebPageViewController>(shared_from_this());
+    webView_->navigationDelegate = base::strongSelf(this);
     containerView_->addSubview(webView_);
     activityIndicator_->startAnimating();
 
@@ -70,8 +71,7 @@ void MurvelWebPageViewController::viewDidLoad() {
     request.url = *url;
     request.timeout = TimeOut;
     session_ = net::HttpSession::make("MurvelWebPage");
-    std::weak_ptr<MurvelWebPageViewController> weak =
-        std::static_pointer_cast<MurvelWebPageViewController>(shared_from_this());
+    auto weak = base::weakSelf(this);
     session_->dataTask(std::move(request), [weak](net::Result result) {
         std::optional<std::string> html;
         if (!result.error && result.response && result.response->status == 200)
