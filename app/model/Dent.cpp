@@ -227,11 +227,6 @@ Coordinate Dent::locationOrigin() const {
     return origin;
 }
 
-std::shared_ptr<Dent> Dent::sharedSelf() const {
-    auto item = std::const_pointer_cast<WheelActionItem>(weak_from_this().lock());
-    return std::static_pointer_cast<Dent>(item);
-}
-
 std::vector<DeetSearchTokenPtr> Dent::searchTokens() const {
     return keptSearchTokens();
 }

@@ -255,8 +255,6 @@ protected:
     std::optional<std::string> text(std::string_view key) const;
 
 private:
-    // This record as a shared object (nothing while no shared pointer holds it).
-    std::shared_ptr<Dent> sharedSelf() const;
     std::shared_ptr<DentContentProvider> contentProvider() const;
     // The kept token list, built on first use.
     const std::vector<DeetSearchTokenPtr>& keptSearchTokens() const;

@@ -7,6 +7,7 @@
 #include "Vello/ContentManager.h"
 #include "base/Crypto.h"
 #include "base/DispatchQueue.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 #include "model/DentContentProvider.h"
 #include "model/ModelHooks.h"
@@ -54,7 +55,7 @@ std::shared_ptr<gfx::Image> Dent::photo() const {
 }
 
 void Dent::requestThumbnailImageWithCompletion(DentImageCompletion completion, DentImageFailure failure) {
-    auto self = sharedSelf();
+    auto self = base::weakSelf(this).lock();
     if (auto picture = personImage()) {
         if (completion) completion(picture, self);
         return;
@@ -81,7 +82,7 @@ void Dent::requestImageWithCompletion(ImageCompletion completion, ImageFailure f
 }
 
 void Dent::requestFullsizeImageWithCompletion(DentImageCompletion completion) {
-    auto self = sharedSelf();
+    auto self = base::weakSelf(this).lock();
     auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
         if (completion) completion(image, self);
     };
@@ -133,7 +134,7 @@ bool requestLinkedTypeIcon(const std::optional<std::string>& url, const std::opt
 }  // namespace
 
 void Dent::requestProviderTypeIconWithCompletion(DentImageCompletion completion) {
-    auto self = sharedSelf();
+    auto self = base::weakSelf(this).lock();
     auto answerLinked = [self, completion, url = text("providerTypeImageURL"),
                          digest = text("providerTypeImageDigest")] {
         auto answer = [self, completion](std::shared_ptr<gfx::Image> image) {
@@ -167,7 +168,7 @@ void Dent::requestContentWithCompletion(ContentCompletion completion) {
 }
 
 void Dent::requestContentWithCompletion(DentContentCompletion completion) {
-    auto self = sharedSelf();
+    auto self = base::weakSelf(this).lock();
     const std::optional<std::string> type = actualContentType() ? actualContentType() : dentContentType();
     auto url = contentURL();
     auto object = digest();
@@ -184,7 +185,7 @@ void Dent::requestContentWithCompletion(DentContentCompletion completion) {
 }
 
 std::shared_ptr<DentContentProvider> Dent::contentProvider() const {
-    auto self = sharedSelf();
+    auto self = std::const_pointer_cast<Dent>(base::weakSelf(this).lock());
     return std::make_shared<DentContentProvider>(self ? self : copy());
 }
 

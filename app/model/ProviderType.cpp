@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/Bundle.h"
+#include "base/SharedSelf.h"
 #include "gfx/Image.h"
 
 namespace murvel {
@@ -54,8 +55,7 @@ std::shared_ptr<ProviderType> ProviderType::ofDent(const std::vector<std::shared
 void ProviderType::requestProviderImageWithCompletion(DentImageCompletion completion,
                                                       DentImageFailure failure) {
     if (auto picture = bundledImage()) {
-        auto self =
-            std::static_pointer_cast<Dent>(std::const_pointer_cast<WheelActionItem>(weak_from_this().lock()));
+        auto self = base::weakSelf(this).lock();
         if (completion) completion(picture, self);
         return;
     }

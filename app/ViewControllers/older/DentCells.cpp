@@ -382,8 +382,7 @@ void CollectionDentCell::showFullsizeImage(const std::shared_ptr<gfx::Image>& im
     // The thumbnail (or its placeholder plate) shows only until the full-size image is there.
     photoView_->setHidden(image != nullptr);
     gfx::Size size = image ? image->size() : gfx::Size{1, 1};
-    auto weak = base::strongSelf(this);
-    zoomView_->delegate = std::static_pointer_cast<views::ScrollViewDelegate>(weak);
+    zoomView_->delegate = base::strongSelf(this);
     zoomView_->setZoomScale(1);
     fullsizePhotoView_->setTransform(gfx::AffineTransform::identity());
     fullsizePhotoView_->setFrame({0, 0, size.width, size.height});

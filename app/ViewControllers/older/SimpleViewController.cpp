@@ -132,48 +132,47 @@ void SimpleViewController::loadView() {
 
 void SimpleViewController::viewDidLoad() {
     MainViewBaseViewController::viewDidLoad();
-    auto weak = base::strongSelf(this);
-    std::weak_ptr<SimpleViewController> weakSelf = weak;
-    dentsView_->dataSource = weakSelf;
-    dentsView_->delegate = weakSelf;
+    auto weak = base::weakSelf(this);
+    dentsView_->dataSource = weak;
+    dentsView_->delegate = weak;
     dentsView_->rowHeight = views::TableView::automaticDimension;
     estimatedRowHeight_ = view()->bounds().height() / 2;
     dentsView_->estimatedRowHeight = estimatedRowHeight_;
-    photosView_->dataSource = weakSelf;
-    photosView_->delegate = weakSelf;
-    slides_->setDentsProvider(weakSelf);
-    slides_->onShare = [weakSelf] {
-        if (auto s = weakSelf.lock()) s->shareDent();
+    photosView_->dataSource = weak;
+    photosView_->delegate = weak;
+    slides_->setDentsProvider(weak);
+    slides_->onShare = [weak] {
+        if (auto s = weak.lock()) s->shareDent();
     };
 
     refreshControl_ = MurvelRefreshControl::create();
     dentsView_->addSubview(refreshControl_);
     refreshControl_->addTarget(
-        [weakSelf](views::Control&) {
-            if (auto s = weakSelf.lock()) s->reload();
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->reload();
         },
         views::ControlEvent::ValueChanged);
     photosRefreshControl_ = MurvelRefreshControl::create();
     photosView_->addSubview(photosRefreshControl_);
     photosRefreshControl_->addTarget(
-        [weakSelf](views::Control&) {
-            if (auto s = weakSelf.lock()) s->loadPhotos();
+        [weak](views::Control&) {
+            if (auto s = weak.lock()) s->loadPhotos();
         },
         views::ControlEvent::ValueChanged);
     photosView_->addGestureRecognizer(
-        std::make_shared<views::PinchGestureRecognizer>([weakSelf](views::GestureRecognizer& g) {
-            if (auto s = weakSelf.lock()) s->resizePhotosGrid(static_cast<views::PinchGestureRecognizer&>(g));
+        std::make_shared<views::PinchGestureRecognizer>([weak](views::GestureRecognizer& g) {
+            if (auto s = weak.lock()) s->resizePhotosGrid(static_cast<views::PinchGestureRecognizer&>(g));
         }));
 
     // Every change of the current filter reloads; new credentials start over from the top.
-    filterObservation_ = FilterManager::manager().observe("dentFilter", [weakSelf] {
-        base::DispatchQueue::main()->async([weakSelf] {
-            if (auto s = weakSelf.lock()) s->reloadOnAppearAnimated(true);
+    filterObservation_ = FilterManager::manager().observe("dentFilter", [weak] {
+        base::DispatchQueue::main()->async([weak] {
+            if (auto s = weak.lock()) s->reloadOnAppearAnimated(true);
         });
     });
-    observe("UpdatedCredentials", [weakSelf](const base::Notification&) {
-        base::DispatchQueue::main()->async([weakSelf] {
-            auto s = weakSelf.lock();
+    observe("UpdatedCredentials", [weak](const base::Notification&) {
+        base::DispatchQueue::main()->async([weak] {
+            auto s = weak.lock();
             if (!s) return;
             s->dentsView_->setContentOffset({0, -s->dentsView_->adjustedContentInset().top});
             s->reload();
