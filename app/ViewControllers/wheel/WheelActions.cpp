@@ -76,8 +76,8 @@ std::int64_t WheelActionView2Controller::countOf(const std::string& filterId) co
 }
 
 std::vector<WheelActionView2Controller::ActionSpec> WheelActionView2Controller::buildActionSpecs() const {
-    std::weak_ptr<WheelActionView2Controller> weak = std::static_pointer_cast<WheelActionView2Controller>(
-        std::const_pointer_cast<views::ViewController>(shared_from_this()));
+    std::weak_ptr<WheelActionView2Controller> weak =
+        std::const_pointer_cast<WheelActionView2Controller>(base::strongSelf(this));
     auto enable = [weak](bool (WheelActionView2Controller::*check)()) {
         return [weak, check] {
             auto s = weak.lock();
