@@ -10,7 +10,6 @@
 #include "base/Json.h"
 #include "base/Log.h"
 #include "base/Text.h"
-#include "model/DentSupport.h"
 #include "model/MimeEncodedWord.h"
 
 namespace murvel {
@@ -26,13 +25,6 @@ std::string lowerASCII(std::string_view text) {
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && lowerASCII(text.substr(0, prefix.size())) == prefix;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ std::string Dent::headerValueFromLine(std::string_view line) {
     auto value = colon == std::string_view::npos ? line : line.substr(colon + 1);
     std::string joined;
     bool first = true;
-    for (auto word : split(value, " ")) {
+    for (const auto& word : base::split(value, " ")) {
         if (!first) joined += ' ';
         first = false;
         std::optional<std::string> decoded;
@@ -94,9 +86,10 @@ std::optional<std::string> Dent::parseQuotedPrintableString(std::string_view lin
     std::string bytes;
     bytes.reserve(line.size());
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '=' && i + 2 < line.size() && hexDigit(line[i + 1]) >= 0 &&
-            hexDigit(line[i + 2]) >= 0) {
-            bytes += static_cast<char>(hexDigit(line[i + 1]) * 16 + hexDigit(line[i + 2]));
+        if (line[i] == '=' && i + 2 < line.size() && base::hexDigitValue(line[i + 1]) >= 0 &&
+            base::hexDigitValue(line[i + 2]) >= 0) {
+            bytes +=
+                static_cast<char>(base::hexDigitValue(line[i + 1]) * 16 + base::hexDigitValue(line[i + 2]));
             i += 2;
         } else {
             bytes += line[i];
@@ -114,7 +107,7 @@ std::optional<std::string> Dent::summary() const {
         std::optional<std::string> result;
         bool textPart = false, quotedPrintable = false;
         int budget = -1;
-        for (auto line : split(*text, "\r\n")) {
+        for (const auto& line : base::split(*text, "\r\n")) {
             if (startsWithIgnoringCase(line, "subject:")) {
                 result = headerValueFromLine(line);
             } else if (startsWithIgnoringCase(line, "content-type: text/plain")) {

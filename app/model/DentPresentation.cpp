@@ -7,6 +7,7 @@
 
 #include "base/Bundle.h"
 #include "base/Log.h"
+#include "base/Text.h"
 #include "base/ThreadChecks.h"
 #include "gfx/Image.h"
 #include "model/DentSupport.h"
@@ -166,8 +167,8 @@ std::shared_ptr<gfx::Image> Dent::dentIcon() const {
 
 std::shared_ptr<gfx::Image> Dent::documentIcon() const {
     const auto type = contentType().value_or("");
-    auto parts = split(type, "/");
-    std::erase_if(parts, [](std::string_view p) { return p.empty(); });
+    auto parts = base::split(type, "/");
+    std::erase_if(parts, [](const std::string& p) { return p.empty(); });
     // The content type comes from the backend: only plain type names become file names.
     if (parts.size() >= 2 && isPlainTypeName(parts[0]) && isPlainTypeName(parts[1])) {
         if (auto image = resourceImage("DocumentIcons/" + std::string(parts[0]), std::string(parts[1])))

@@ -185,8 +185,9 @@ public:
     };
     // None before the map is placed.
     std::optional<Camera> camera() const;
-    // Moves the map to `camera` at once, without animation; on a view with no size yet the camera waits for
-    // the first layout, as setRegion's region does.
+    // Moves the map to `camera` at once, without animation (the places view puts its map back this way when
+    // the person returns to it). A view that has no size yet keeps the camera and moves to it at its first
+    // layout, as it does with a region given to setRegion.
     void setCamera(const Camera& camera);
     // Moves the map to `centre` at the zoom it has.
     void setCenterCoordinate(MapCoordinate centre, bool animated);
