@@ -1,7 +1,6 @@
 #include "ViewControllers/feed/CollectionDataSource.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cstdio>
 #include <mutex>
@@ -46,9 +45,7 @@ void CollectionDataSource::clearContent() {
     perceptualHashes_.clear();
     perceptualHashes_.reserve(100);
     shortHashes_.clear();
-    blockHeads_.clear();
     blockValuesSeen_.assign(HashBlocks * BlockValueWords, 0);
-    blockNext_.clear();
     dentDigests_.clear();
     dataItems_.clear();
     loaded_ = false;
@@ -234,39 +231,30 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     if (!hashText || hashText->empty()) return false;  // an empty hash is no hash
     if (const auto eightBytes = Base64Helper::decodeBase64Word(*hashText, Base64Helper::UrlSafe)) {
         const std::uint64_t word = *eightBytes;
-        // Where blockValuesSeen_ keeps whether some hash had this hash's bits in a block.
-        const auto seenBit = [word](std::size_t block) {
-            return block * BlockValueWords * 64 + blockBits(word, block);
-        };
-        // One chain a bucket on average at most: the heads grow with the hashes, fourfold, since each growth
-        // chains every hash again.
-        if (blockHeads_.empty() || (shortHashes_.size() >= (std::size_t(1) << headBits_) && headBits_ < 13))
-            rechainShortHashes(std::max(6u, static_cast<unsigned>(std::bit_width(shortHashes_.size())) + 1));
-        // The heads are read below whatever the look-up finds: asked for at once, they arrive together.
-        std::size_t heads[HashBlocks];
+        // A head is read only where its bit says it was written: the heads need no filling first.
+        if (!blockHeads_)
+            blockHeads_ = std::make_unique_for_overwrite<std::int32_t[]>(HashBlocks * BlockValues);
+        KeptHash kept{word, {}};
         for (std::size_t block = 0; block < HashBlocks; ++block) {
-            heads[block] = shortHashBucket(word, block);
-            __builtin_prefetch(&blockHeads_[heads[block]]);
-        }
-        for (std::size_t block = 0; block < HashBlocks; ++block) {
+            const std::size_t at = block * BlockValues + blockBits(word, block);
             // Most values of a block no hash has had yet: then there is no chain to walk.
-            const std::size_t seen = seenBit(block);
-            if (!(blockValuesSeen_[seen / 64] >> (seen % 64) & 1)) continue;
-            for (std::int32_t at = blockHeads_[heads[block]]; at >= 0;
-                 at = blockNext_[static_cast<std::size_t>(at) * HashBlocks + block]) {
-                if (bitCount(word ^ shortHashes_[static_cast<std::size_t>(at)]) < 5) return true;
+            if (!(blockValuesSeen_[at / 64] >> (at % 64) & 1)) {
+                kept.before[block] = -1;
+                continue;
+            }
+            kept.before[block] = blockHeads_[at];
+            for (std::int32_t other = blockHeads_[at]; other >= 0;
+                 other = shortHashes_[static_cast<std::size_t>(other)].before[block]) {
+                if (bitCount(word ^ shortHashes_[static_cast<std::size_t>(other)].word) < 5) return true;
             }
         }
         // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
-        auto index = static_cast<std::int32_t>(shortHashes_.size());
-        shortHashes_.push_back(word);
-        std::int32_t previous[HashBlocks];
-        for (std::size_t block = 0; block < HashBlocks; ++block) previous[block] = blockHeads_[heads[block]];
-        blockNext_.insert(blockNext_.end(), std::begin(previous), std::end(previous));
+        const auto index = static_cast<std::int32_t>(shortHashes_.size());
+        shortHashes_.push_back(kept);
         for (std::size_t block = 0; block < HashBlocks; ++block) {
-            blockHeads_[heads[block]] = index;
-            const std::size_t seen = seenBit(block);
-            blockValuesSeen_[seen / 64] |= std::uint64_t(1) << (seen % 64);
+            const std::size_t at = block * BlockValues + blockBits(word, block);
+            blockHeads_[at] = index;
+            blockValuesSeen_[at / 64] |= std::uint64_t(1) << (at % 64);
         }
         return false;
     }
@@ -279,22 +267,6 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
     }
     perceptualHashes_.emplace_back(decoded->bytes(), decoded->bytes() + decoded->size());
     return false;
-}
-
-std::size_t CollectionDataSource::shortHashBucket(std::uint64_t word, std::size_t block) const {
-    return (block << headBits_) + ((blockBits(word, block) * 0x9E3779B1u) >> (32 - headBits_));
-}
-
-void CollectionDataSource::rechainShortHashes(unsigned headBits) {
-    headBits_ = std::min(headBits, 13u);
-    blockHeads_.assign(HashBlocks << headBits_, -1);
-    for (std::size_t index = 0; index < shortHashes_.size(); ++index) {
-        for (std::size_t block = 0; block < HashBlocks; ++block) {
-            std::size_t head = shortHashBucket(shortHashes_[index], block);
-            blockNext_[index * HashBlocks + block] = blockHeads_[head];
-            blockHeads_[head] = static_cast<std::int32_t>(index);
-        }
-    }
 }
 
 void CollectionDataSource::addCard(FeedItemData::Ptr card, const base::Value* searchTokens) {

@@ -142,8 +142,6 @@ private:
     void rebuildSections();
     void addCard(FeedItemData::Ptr card, const base::Value* searchTokens);  // the record's "searchTokens"
     bool isNearDuplicatePhoto(const base::String* perceptualHash);
-    std::size_t shortHashBucket(std::uint64_t word, std::size_t block) const;
-    void rechainShortHashes(unsigned headBits);  // with 2^headBits buckets a block
 
     bool prefetchInProgress_ = false;
     bool multiSelectActivated_ = false;
@@ -152,20 +150,22 @@ private:
     DigestSet dentDigests_;
     std::vector<std::vector<std::uint8_t>> perceptualHashes_;
     // The 8-byte hashes, chained by each of their five blocks of 13, 13, 13, 13 and 12 bits: two hashes less
-    // than 5 bits apart agree in one block at least, so only hashes that share a block are compared. A
-    // block's bits pick one of 2^headBits_ buckets (at least as many as hashes, up to one per value of the
-    // bits): blockHeads_[block << headBits_ + bucket] is the last hash there (or -1), and blockNext_[hash * 5
-    // + block] the one before it in the same bucket. Heads that grow with the hashes stay in the nearest
-    // caches.
+    // than 5 bits apart agree in one block at least, so only hashes that share a block are compared.
+    // blockHeads_[block * 8192 + the block's bits] is the last hash with those bits there, and each kept hash
+    // holds, per block, the one before it with the same bits (-1 for none).
     static constexpr std::size_t HashBlocks = 5;
-    std::vector<std::uint64_t> shortHashes_;
-    std::vector<std::int32_t> blockHeads_;
-    std::vector<std::int32_t> blockNext_;
-    // A bit for each value of each block that some hash has: 1 KB a block, which stays near where the heads
-    // would not, and spares most look-ups the heads.
-    static constexpr std::size_t BlockValueWords = 8192 / 64;
+    static constexpr std::size_t BlockValues = 8192;
+    struct KeptHash {
+        std::uint64_t word;
+        std::int32_t before[HashBlocks];
+    };
+    std::vector<KeptHash> shortHashes_;
+    std::unique_ptr<std::int32_t[]> blockHeads_;  // made with the first hash
+    // A bit for each value of each block that some hash has, which tells where a head has been written: 1 KB
+    // a block, which stays in the nearest caches where the heads do not, so that the heads are read only
+    // where some hash shares a block and are otherwise only written.
+    static constexpr std::size_t BlockValueWords = BlockValues / 64;
     std::vector<std::uint64_t> blockValuesSeen_ = std::vector<std::uint64_t>(HashBlocks * BlockValueWords, 0);
-    unsigned headBits_ = 0;
     std::vector<FeedItemData::Ptr> dataItems_;
     std::vector<std::size_t> sectionStarts_;  // where each section begins in dataItems_
     std::vector<MusicSessionItem::Ptr> sessionData_;

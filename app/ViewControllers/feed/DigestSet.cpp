@@ -11,8 +11,7 @@ constexpr std::size_t kMarkGroup = 8;  // marks read as one word
 constexpr std::uint64_t kEveryMarkLow = 0x0101010101010101ULL;
 constexpr std::uint64_t kEveryMarkHigh = 0x8080808080808080ULL;
 constexpr std::size_t kFirstSlots = 2048;
-constexpr std::size_t kSlotGrowth = 4;              // few moves: each costs a pass over the texts
-constexpr std::size_t kGuessedEntryBytes = 8 + 32;  // a text's entry before any is held
+constexpr std::size_t kSlotGrowth = 4;  // few moves: each costs a pass over the texts
 
 std::uint8_t digestMark(std::uint32_t hash) {
     return static_cast<std::uint8_t>(0x80 | (hash >> 25));
@@ -36,29 +35,39 @@ std::uint64_t digestHalfWord(const char* p) {
     return half;
 }
 
-std::uint64_t digestMix(std::uint64_t hash, std::uint64_t word) {
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-    return hash ^ (hash >> 32);
+// The 128-bit product of two words folded to one, which mixes every bit of both into the result, and the
+// two words again: where one of them is zero the product would otherwise forget the other.
+std::uint64_t digestMultiply(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64) ^ a ^ b;
 }
 
-// Digests are short: eight bytes at a time, the last eight (or four) read where they end, overlapping the
-// bytes before them, with the length mixed in first so that such overlaps tell texts apart.
+// Digests are short: sixteen bytes at a time in two words that are multiplied together, the last sixteen (or
+// eight, or four) read where they end, overlapping the bytes before them, with the length mixed in first so
+// that such overlaps tell texts apart. One product per sixteen bytes keeps the steps that wait for each other
+// few.
 std::uint32_t digestHash(std::string_view text) {
     const char* p = text.data();
     std::size_t n = text.size();
-    std::uint64_t hash = digestMix(0x243F6A8885A308D3ULL, n);
-    if (n >= 8) {
-        for (; n > 8; p += 8, n -= 8) hash = digestMix(hash, digestWord(p));
-        hash = digestMix(hash, digestWord(p + n - 8));
+    std::uint64_t a = 0x243F6A8885A308D3ULL ^ n;
+    std::uint64_t b = 0x13198A2E03707344ULL;
+    if (n > 16) {
+        for (; n > 16; p += 16, n -= 16)
+            a = digestMultiply(digestWord(p) ^ a, digestWord(p + 8) ^ 0xA4093822299F31D0ULL);
+        a ^= digestWord(p + n - 16);
+        b ^= digestWord(p + n - 8);
+    } else if (n >= 8) {
+        a ^= digestWord(p);
+        b ^= digestWord(p + n - 8);
     } else if (n >= 4) {
-        hash = digestMix(hash, digestHalfWord(p) << 32 | digestHalfWord(p + n - 4));
+        a ^= digestHalfWord(p) << 32 | digestHalfWord(p + n - 4);
     } else if (n > 0) {
         const auto byte = [p](std::size_t i) {
             return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i]));
         };
-        hash = digestMix(hash, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
+        a ^= byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1);
     }
-    hash *= 0xBF58476D1CE4E5B9ULL;
+    const std::uint64_t hash = digestMultiply(a ^ 0x082EFA98EC4E6C89ULL, b ^ 0x452821E638D01377ULL);
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
@@ -105,7 +114,7 @@ std::size_t DigestSet::find(std::string_view digest, std::uint32_t hash, bool& f
         if (free) hits &= free ^ (free - 1);
         for (; hits; hits &= hits - 1) {
             const std::size_t i = (at + static_cast<std::size_t>(std::countr_zero(hits)) / 8) & mask;
-            const char* entry = text_.data() + slots_[i];
+            const char* entry = entryAt(slots_[i]);
             if (digestEntryWord(entry) == hash && digestEntryWord(entry + 4) == digest.size() &&
                 std::string_view(entry + 8, digest.size()) == digest) {
                 found = true;
@@ -132,11 +141,12 @@ bool DigestSet::insert(std::string_view digest) {
     bool found = false;
     const std::size_t at = find(digest, hash, found);
     if (found) return false;
-    slots_[at] = static_cast<std::uint32_t>(text_.size());
+    char* entry = appendEntry(8 + digest.size(), slots_[at]);
+    if (!entry) return true;  // more texts than places can name (gigabytes): new, but not kept
     setMark(at, digestMark(hash));
     const std::uint32_t head[2] = {hash, static_cast<std::uint32_t>(digest.size())};
-    text_.append(reinterpret_cast<const char*>(head), sizeof head);
-    text_.append(digest);
+    std::memcpy(entry, head, sizeof head);
+    std::memcpy(entry + 8, digest.data(), digest.size());
     ++count_;
     return true;
 }
@@ -145,14 +155,21 @@ void DigestSet::reserve(std::size_t count) {
     std::size_t slots = slotCount_ == 0 ? kFirstSlots : slotCount_;
     while (count * 4 > slots * 3) slots *= kSlotGrowth;
     if (slots != slotCount_) rehash(slots);
-    // The texts' room too, by the length of those held (a guess at first), growing by half at least so that
-    // many calls cost few moves.
-    const std::size_t entryBytes = count_ ? text_.size() / count_ : kGuessedEntryBytes;
-    if (count > count_) {
-        const std::size_t wanted = text_.size() + (count - count_) * entryBytes;
-        if (wanted > text_.capacity())
-            text_.reserve(std::max(wanted, text_.capacity() + text_.capacity() / 2));
+}
+
+char* DigestSet::appendEntry(std::size_t bytes, std::uint32_t& place) {
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
+        if (blocks_.size() == kMostBlocks) return nullptr;
+        // Small at first, for the feeds that show a few records: each block twice the one before.
+        const std::size_t doubled = blocks_.empty() ? kFirstBlockBytes : 2 * blocks_.back().size;
+        const std::size_t size = std::max(std::min(doubled, kBlockBytes), bytes);
+        blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), 0, size});
     }
+    TextBlock& block = blocks_.back();
+    place = static_cast<std::uint32_t>((blocks_.size() - 1) << kPlaceBits | block.used);
+    char* entry = block.bytes.get() + block.used;
+    block.used += bytes;
+    return entry;
 }
 
 void DigestSet::rehash(std::size_t slots) {
@@ -162,17 +179,21 @@ void DigestSet::rehash(std::size_t slots) {
     marks_.assign(slots + kMarkGroup, 0);
     slotCount_ = slots;
     const std::size_t mask = slots - 1;
-    for (std::size_t offset = 0; offset < text_.size();) {
-        const std::uint32_t hash = digestEntryWord(text_.data() + offset);
-        const std::size_t at = freeSlotFrom(hash & mask);
-        slots_[at] = static_cast<std::uint32_t>(offset);
-        setMark(at, digestMark(hash));
-        offset += 8 + digestEntryWord(text_.data() + offset + 4);
+    for (std::size_t number = 0; number < blocks_.size(); ++number) {
+        const TextBlock& block = blocks_[number];
+        for (std::size_t offset = 0; offset < block.used;) {
+            const char* entry = block.bytes.get() + offset;
+            const std::uint32_t hash = digestEntryWord(entry);
+            const std::size_t at = freeSlotFrom(hash & mask);
+            slots_[at] = static_cast<std::uint32_t>(number << kPlaceBits | offset);
+            setMark(at, digestMark(hash));
+            offset += 8 + digestEntryWord(entry + 4);
+        }
     }
 }
 
 void DigestSet::clear() {
-    text_.clear();
+    blocks_.clear();
     slots_.reset();
     marks_.clear();
     slotCount_ = 0;

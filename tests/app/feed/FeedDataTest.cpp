@@ -192,13 +192,24 @@ TEST_F(FeedDataTest, LookAlikePhotosThroughManyHashes) {
         EXPECT_EQ((*s->dataItems())[i]->dataId(), std::to_string(2000 + i - 600));
 }
 
+// The texts fill several of the set's blocks, and one is longer than a block.
 TEST(FeedDigestSet, KeepsEveryTextThroughGrowth) {
     DigestSet set;
-    for (int i = 0; i < 3000; ++i) EXPECT_TRUE(set.insert("digest" + std::to_string(i)));
-    for (int i = 0; i < 3000; ++i) EXPECT_FALSE(set.insert("digest" + std::to_string(i)));
-    EXPECT_TRUE(set.contains("digest0"));
-    EXPECT_FALSE(set.contains("digest"));
-    EXPECT_EQ(set.size(), 3000u);
+    const std::string padding(40, 'x');
+    const std::string huge(200000, 'h');
+    for (int i = 0; i < 3000; ++i) {
+        EXPECT_TRUE(set.insert("digest" + std::to_string(i) + padding));
+        if (i == 1000) {
+            EXPECT_TRUE(set.insert(huge));
+        }
+    }
+    for (int i = 0; i < 3000; ++i) EXPECT_FALSE(set.insert("digest" + std::to_string(i) + padding));
+    EXPECT_FALSE(set.insert(huge));
+    EXPECT_TRUE(set.contains("digest0" + padding));
+    EXPECT_TRUE(set.contains("digest2999" + padding));
+    EXPECT_FALSE(set.contains("digest" + padding));
+    EXPECT_FALSE(set.contains(huge.substr(1)));
+    EXPECT_EQ(set.size(), 3001u);
     set.clear();
     EXPECT_TRUE(set.insert("digest0"));
     set.reserve(5000);  // moves what it holds into the larger table
