@@ -235,8 +235,9 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         if (!blockHeads_)
             blockHeads_ = std::make_unique_for_overwrite<std::int32_t[]>(HashBlocks * BlockValues);
         KeptHash kept{word, {}};
+        std::size_t heads[HashBlocks];  // where each block's head and bit lie
         for (std::size_t block = 0; block < HashBlocks; ++block) {
-            const std::size_t at = block * BlockValues + blockBits(word, block);
+            const std::size_t at = heads[block] = block * BlockValues + blockBits(word, block);
             // Most values of a block no hash has had yet: then there is no chain to walk.
             if (!(blockValuesSeen_[at / 64] >> (at % 64) & 1)) {
                 kept.before[block] = -1;
@@ -251,8 +252,7 @@ bool CollectionDataSource::isNearDuplicatePhoto(const base::String* hashText) {
         // Hashes of other lengths differ from this one by 8 bits a byte at least: never near.
         const auto index = static_cast<std::int32_t>(shortHashes_.size());
         shortHashes_.push_back(kept);
-        for (std::size_t block = 0; block < HashBlocks; ++block) {
-            const std::size_t at = block * BlockValues + blockBits(word, block);
+        for (const std::size_t at : heads) {
             blockHeads_[at] = index;
             blockValuesSeen_[at / 64] |= std::uint64_t(1) << (at % 64);
         }

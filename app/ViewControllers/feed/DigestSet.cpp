@@ -166,7 +166,7 @@ char* DigestSet::appendEntry(std::size_t bytes, std::uint32_t& place) {
         blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), 0, size});
     }
     TextBlock& block = blocks_.back();
-    place = static_cast<std::uint32_t>((blocks_.size() - 1) << kPlaceBits | block.used);
+    place = placeOf(blocks_.size() - 1, block.used);
     char* entry = block.bytes.get() + block.used;
     block.used += bytes;
     return entry;
@@ -185,7 +185,7 @@ void DigestSet::rehash(std::size_t slots) {
             const char* entry = block.bytes.get() + offset;
             const std::uint32_t hash = digestEntryWord(entry);
             const std::size_t at = freeSlotFrom(hash & mask);
-            slots_[at] = static_cast<std::uint32_t>(number << kPlaceBits | offset);
+            slots_[at] = placeOf(number, offset);
             setMark(at, digestMark(hash));
             offset += 8 + digestEntryWord(entry + 4);
         }

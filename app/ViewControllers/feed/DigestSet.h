@@ -30,6 +30,9 @@ private:
     // Room at the end of the texts for an entry of `bytes`; `place` is where it lies (see slots_). Null when
     // every block a place can name is taken.
     char* appendEntry(std::size_t bytes, std::uint32_t& place);
+    static std::uint32_t placeOf(std::size_t block, std::size_t offset) {
+        return static_cast<std::uint32_t>(block << kPlaceBits | offset);
+    }
     const char* entryAt(std::uint32_t place) const {
         return blocks_[place >> kPlaceBits].bytes.get() + (place & ((std::uint32_t(1) << kPlaceBits) - 1));
     }
